@@ -1,0 +1,6 @@
+# Warnings for the project's own targets; third-party headers come in as system includes.
+function(qz_warnings target)
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Wshadow=local -Wnon-virtual-dtor -Wcast-align -Wunused
+    -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough)
+endfunction()
