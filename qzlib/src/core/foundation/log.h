@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/foundation/TString.h"
+
+// The engine's diagnostic log, "logfile.txt" in the folder given at start-up. Each line is
+// written at once (open, write, close), from any thread. Once the file has grown past 102,400
+// bytes, writing goes back to byte 51,200, so the first 51,200 bytes (start-up) are always kept.
+namespace OC50 {
+
+// A folder: created when missing (one level), the log becomes folder + "/logfile.txt" and any
+// old log there is deleted. Null (or an empty text) switches logging off. A text beginning with
+// "__MEMORYMAX__" followed by one character and a number only records that number.
+void SetLogDirectory(const char* folder);
+
+// Appends "<local time>: <message>\n". Dropped without a sound when the file cannot be written.
+void WriteLog(const TString& message);
+
+// The current log file path; empty while logging is off.
+TString GetLogFilePath();
+
+// Memory counters shown by the renderer's statistics; nothing updates them, so both read 0.
+int GetMemoryCounter();
+int GetMemoryMaxCounter();
+
+} // namespace OC50

@@ -1,0 +1,12 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qzos {
+
+// Opens (creating when missing, never truncating) the file, writes the bytes at the offset and
+// closes it again. Answers how many bytes reached the file, or -1 when it could not be opened.
+std::int64_t WriteFileAt(const std::string& path, std::uint64_t offset, std::string_view bytes);
+
+} // namespace qzos

@@ -1,0 +1,185 @@
+#include "core/foundation/log.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace OC50;
+
+namespace {
+
+const std::string kBanner = "\n\n\n\n ****************** LOG WRAP AROUND ******************\n\n\n\n";
+const char* const kTimeForm = "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}: ";
+
+class LogTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetLogDirectory(dir.Path().c_str()); }
+    void TearDown() override { SetLogDirectory(nullptr); }
+
+    std::string LogPath() const { return dir.File("logfile.txt"); }
+    std::string Contents() const { return qztest::ReadFile(LogPath()); }
+    std::uintmax_t Size() const { return std::filesystem::file_size(LogPath()); }
+
+    qztest::TempDir dir{"qzlog"};
+};
+
+} // namespace
+
+TEST_F(LogTest, SettingTheFolderStartsAFreshLog) {
+    ASSERT_TRUE(qztest::WriteFile(LogPath(), std::string(5000, 'x')));
+    SetLogDirectory(dir.Path().c_str());
+    EXPECT_FALSE(std::filesystem::exists(LogPath()));
+    EXPECT_EQ(std::string(GetLogFilePath().CStr()), LogPath());
+
+    WriteLog(TString("hello"));
+    WriteLog(TString::Format("value %d", 42));
+    const std::regex form(std::string(kTimeForm) + "hello\n" + kTimeForm + "value 42\n");
+    EXPECT_TRUE(std::regex_match(Contents(), form)) << Contents();
+    EXPECT_EQ(GetMemoryCounter(), 0);
+    EXPECT_EQ(GetMemoryMaxCounter(), 0);
+}
+
+TEST_F(LogTest, CreatesOneFolderLevel) {
+    const std::string logs = dir.File("logs");
+    SetLogDirectory(logs.c_str());
+    WriteLog(TString("in logs"));
+    EXPECT_TRUE(std::filesystem::exists(logs + "/logfile.txt"));
+
+    const std::string deep = dir.File("a/b");
+    SetLogDirectory(deep.c_str());
+    WriteLog(TString("lost"));
+    EXPECT_FALSE(std::filesystem::exists(deep));
+}
+
+TEST_F(LogTest, MemoryMaxSettingLeavesTheLogAlone) {
+    WriteLog(TString("one"));
+    const auto before = Size();
+    SetLogDirectory("__MEMORYMAX__=256");
+    EXPECT_EQ(std::string(GetLogFilePath().CStr()), LogPath());
+    EXPECT_FALSE(std::filesystem::exists("__MEMORYMAX__=256"));
+    WriteLog(TString("two"));
+    EXPECT_EQ(Size(), 2 * before); // appended, not restarted
+}
+
+TEST_F(LogTest, NullOrEmptyFolderSwitchesLoggingOff) {
+    for (const char* off : {static_cast<const char*>(nullptr), ""}) {
+        SetLogDirectory(dir.Path().c_str());
+        SetLogDirectory(off);
+        EXPECT_TRUE(GetLogFilePath().IsEmpty());
+        WriteLog(TString("nowhere"));
+        EXPECT_FALSE(std::filesystem::exists(LogPath()));
+    }
+}
+
+TEST_F(LogTest, UnwritableFolderDropsLines) {
+    const std::string blocker = dir.File("blocker");
+    ASSERT_TRUE(qztest::WriteFile(blocker, "a file where the folder should be"));
+    SetLogDirectory(blocker.c_str());
+    EXPECT_EQ(std::string(GetLogFilePath().CStr()), blocker + "/logfile.txt");
+    WriteLog(TString("dropped"));
+    EXPECT_EQ(qztest::ReadFile(blocker), "a file where the folder should be");
+
+    SetLogDirectory(dir.Path().c_str()); // a usable folder works again
+    WriteLog(TString("kept"));
+    EXPECT_NE(Contents().find("kept\n"), std::string::npos);
+}
+
+TEST_F(LogTest, WrapsPastTheLimitBackToTheMiddle) {
+    WriteLog(TString("a"));
+    const auto first = Size();
+    const std::size_t prefix = first - 2; // time text and ": "
+
+    // One line that ends exactly at 102,400: the position is not yet past the limit.
+    const std::size_t fill = 102400 - first - prefix - 1;
+    WriteLog(TString(std::string(fill, 'f').c_str()));
+    ASSERT_EQ(Size(), 102400u);
+    WriteLog(TString("b"));
+    ASSERT_EQ(Size(), 102400u + prefix + 2);
+
+    // Now past it: the next line goes to 51,200 behind the banner, and nothing is cut off.
+    WriteLog(TString("c"));
+    const std::string text = Contents();
+    ASSERT_EQ(text.size(), 102400u + prefix + 2);
+    EXPECT_EQ(text.compare(51200, kBanner.size(), kBanner), 0);
+    const std::regex cLine(std::string(kTimeForm) + "c\n");
+    EXPECT_TRUE(std::regex_match(text.substr(51200 + kBanner.size(), prefix + 2), cLine));
+    EXPECT_TRUE(std::regex_match(text.substr(102400), std::regex(std::string(kTimeForm) + "b\n")));
+    EXPECT_EQ(text.find_first_not_of('f', first + prefix), 51200u); // the fill line up to the banner
+}
+
+TEST_F(LogTest, LinesFromManyThreadsStayWholeAcrossTheWrap) {
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 25000;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t) {
+        writers.emplace_back([t] {
+            for (int i = 0; i < kPerThread; ++i) WriteLog(TString::Format("t%d n%05d", t, i));
+        });
+    }
+    for (auto& writer : writers) writer.join();
+
+    const std::string text = Contents();
+    const std::regex lineForm(std::string(kTimeForm) + "t([0-3]) n([0-9]{5})");
+    const std::size_t lineLength = text.find('\n') + 1;
+
+    // Every line has the same length, so where each one went is known. Lines behind the banner
+    // all start at the same places; the first run (from byte 0) may reach further and leave the
+    // end of one of its lines beyond them.
+    std::size_t position = 0, firstRunEnd = 0, wrappedEnd = 0;
+    bool wrapped = false;
+    for (int i = 0; i < kThreads * kPerThread; ++i) {
+        if (position > 102400) {
+            position = 51200 + kBanner.size();
+            wrapped = true;
+        }
+        position += lineLength;
+        std::size_t& end = wrapped ? wrappedEnd : firstRunEnd;
+        end = std::max(end, position);
+    }
+    ASSERT_TRUE(wrapped);
+    ASSERT_EQ(text.size(), std::max(firstRunEnd, wrappedEnd));
+
+    // Checks the whole lines in [begin, end); answers the last sequence number seen per thread.
+    auto checkLines = [&](std::size_t begin, std::size_t end, bool ordered) {
+        std::map<int, int> last;
+        for (std::size_t at = begin; at + lineLength <= end; at += lineLength) {
+            std::smatch match;
+            const std::string line = text.substr(at, lineLength - 1);
+            EXPECT_TRUE(std::regex_match(line, match, lineForm)) << "torn line at " << at << ": " << line;
+            EXPECT_EQ(text[at + lineLength - 1], '\n') << "at " << at;
+            if (match.empty()) continue;
+            const int thread = std::stoi(match[1]);
+            const int number = std::stoi(match[2]);
+            if (ordered && last.count(thread)) {
+                EXPECT_GT(number, last[thread]) << "at " << at;
+            }
+            last[thread] = number;
+        }
+        return last;
+    };
+
+    // The start-up part is intact: whole lines in order from the first byte up to 51,200.
+    checkLines(0, 51200, true);
+    EXPECT_EQ(text.compare(51200, kBanner.size(), kBanner), 0);
+    // Behind the banner: whole lines only, newer ones up to the write position, older after it.
+    const std::size_t cycleStart = 51200 + kBanner.size();
+    checkLines(cycleStart, wrappedEnd, false);
+    const auto newest = checkLines(cycleStart, position, true);
+    if (firstRunEnd > wrappedEnd) {
+        // The tail of a line from the first run: no line break until its own end.
+        EXPECT_EQ(text.find('\n', wrappedEnd), firstRunEnd - 1);
+    }
+    // The very last line written is some thread's final one.
+    std::smatch match;
+    const std::string lastLine = text.substr(position - lineLength, lineLength - 1);
+    ASSERT_TRUE(std::regex_match(lastLine, match, lineForm));
+    EXPECT_EQ(std::stoi(match[2]), kPerThread - 1);
+    EXPECT_FALSE(newest.empty());
+}
