@@ -1,0 +1,76 @@
+#pragma once
+// The device on OpenGL 2.1 (compatibility profile) through an SDL2 window. Drawing goes into a
+// back buffer of our own (a framebuffer object stored top row first, like every render target),
+// which Present copies into the window. Fixed function throughout, but for the toon path, which is
+// a small GLSL 1.20 program. GL has no device loss: losses are injected or come from Reset.
+#include "platform/gpu/gpu_device_common.h"
+
+#include <memory>
+#include <string>
+
+struct SDL_Window;
+
+namespace qzgpu {
+
+struct GlApi;
+struct GlShared;
+
+class GlDevice : public DeviceCommon {
+public:
+    ~GlDevice() override;
+
+    const char* BackendName() const override { return "gl"; }
+    // The window drawn into (the device's own hidden one when none was given).
+    SDL_Window* Window() const { return window_; }
+
+    // For textures: reads a render target's pixels into its memory (owner thread only).
+    Result ReadTargetIntoTexture(Texture& texture);
+
+protected:
+    Result DoReset(const PresentParams& params) override;
+    Result DoPresent() override;
+    Result DoClear(uint32_t flags, uint32_t argb, float depth, const Rect& area) override;
+    Result DoCreateTexture(Texture& texture) override;
+    Result DoSetRenderTarget(const TexturePtr& target) override;
+    Result DoReadPixels(const TexturePtr& target, const Rect& area, void* dst, uint32_t dstPitch) override;
+    Result DoDraw(const DrawCall& call) override;
+    Result DoSetCursorProperties(uint32_t hotX, uint32_t hotY, Texture& image) override;
+    void DoSetCursorPosition(int32_t x, int32_t y) override;
+    void DoShowCursor(bool show) override;
+
+private:
+    friend Result CreateGlDevice(SDL_Window* window, const PresentParams& params, std::unique_ptr<GlDevice>& out,
+                                 std::string* detail);
+    struct Impl;
+    GlDevice(const PresentParams& params, const Caps& caps, std::unique_ptr<Impl> impl);
+
+    void MakeCurrent();
+    Result CreateBackBuffer(const PresentParams& params);
+    void DestroyBackBuffer();
+    void ResolveBackBuffer();
+    uint32_t TargetFramebuffer() const;
+    void BindTargetFramebuffer();
+    Result EnsureRenderTarget(Texture& texture);
+    Result EnsureUploaded(Texture& texture);
+    void ApplySampler(uint32_t stage, Texture& texture);
+    Result BindStage(uint32_t stage, bool useStageTexture);
+    void ApplyRenderStates();
+    void ApplyCombiners(uint32_t activeStages);
+    void ApplyLighting(const DrawCall& call);
+    bool EnsureToonProgram();
+    void ApplyToon();
+    void DeleteDeadObjects();
+    Result TakeGlError();
+
+    SDL_Window* window_ = nullptr;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Makes a GL device drawing into `window` (made with SDL_WINDOW_OPENGL), or, when window is null,
+// into a hidden window of its own. SDL's video subsystem is started when it is not running, and
+// left running. Full screen and size of a given window are the window layer's; Present scales.
+// On failure `detail` (when given) says why, e.g. no GL context could be made.
+Result CreateGlDevice(SDL_Window* window, const PresentParams& params, std::unique_ptr<GlDevice>& out,
+                      std::string* detail = nullptr);
+
+}  // namespace qzgpu

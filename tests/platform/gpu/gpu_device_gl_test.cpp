@@ -1,0 +1,489 @@
+// Draws through OpenGL (SDL's offscreen video driver in tests), reads back and compares with the
+// image the renderer's conventions promise: pixel centres on whole coordinates, top row first,
+// straight alpha, ARGB vertex colours.
+#include "platform/gpu/gl/gpu_device_gl.h"
+#include "platform/gpu/golden_image.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+using namespace qzgpu;
+using qztest::Image;
+using qztest::MatchesImage;
+
+namespace {
+
+constexpr uint32_t kW = 64, kH = 48;
+
+struct ScreenVertex {
+    float x, y, z, rhw;
+    uint32_t argb;
+    float u, v;
+};
+static_assert(sizeof(ScreenVertex) == 28);
+
+struct ColorVertex {
+    float x, y, z;
+    uint32_t argb;
+    float u, v;
+};
+
+struct LitVertex {
+    float x, y, z;
+    float nx, ny, nz;
+    float u, v;
+};
+static_assert(sizeof(LitVertex) == 32);
+
+uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return (a << 24) | (r << 16) | (g << 8) | b; }
+uint32_t Ch(uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }
+
+// Straight-alpha "source over": what blending with SrcAlpha / InvSrcAlpha gives.
+uint32_t Over(uint32_t src, uint32_t dst, bool keepDstAlpha = true) {
+    const float a = Ch(src, 24) / 255.0f;
+    auto mix = [&](int shift) {
+        return static_cast<uint32_t>(std::lround(Ch(src, shift) * a + Ch(dst, shift) * (1.0f - a)));
+    };
+    return ((keepDstAlpha ? Ch(dst, 24) : mix(24)) << 24) | (mix(16) << 16) | (mix(8) << 8) | mix(0);
+}
+
+// Corners of a rectangle in target pixels, as a fan, with texture coordinates 0..1.
+std::vector<ScreenVertex> ScreenQuad(float l, float t, float r, float b, uint32_t argb) {
+    return {{l, t, 0.5f, 1.0f, argb, 0, 0}, {r, t, 0.5f, 1.0f, argb, 1, 0}, {r, b, 0.5f, 1.0f, argb, 1, 1},
+            {l, b, 0.5f, 1.0f, argb, 0, 1}};
+}
+
+// The renderer's 2D projection: left-handed orthographic over the viewport, y down, pixel
+// centres on whole coordinates.
+Matrix4 Ortho2d(float w, float h) {
+    const float l = 0.5f, r = w + 0.5f, t = 0.5f, b = h + 0.5f, zn = 0.0f, zf = 1.0f;
+    Matrix4 m{};
+    m.m[0][0] = 2.0f / (r - l);
+    m.m[1][1] = 2.0f / (t - b);
+    m.m[2][2] = 1.0f / (zf - zn);
+    m.m[3][0] = (l + r) / (l - r);
+    m.m[3][1] = (t + b) / (b - t);
+    m.m[3][2] = zn / (zn - zf);
+    m.m[3][3] = 1.0f;
+    return m;
+}
+
+class GlDeviceTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        const Result r = CreateGlDevice(nullptr, PresentParams{kW, kH, false, 0}, dev, &why);
+        if (r == kErrNotAvailable && why.rfind("no GL context", 0) == 0)
+            GTEST_SKIP() << "no OpenGL context could be made (SDL_VIDEODRIVER="
+                         << (std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "unset")
+                         << "): " << why;
+        ASSERT_EQ(r, kOk) << ErrorName(r) << ": " << why;
+    }
+
+    Image Read(const TexturePtr& target = nullptr) {
+        const uint32_t w = target ? target->Width() : dev->GetPresentParams().width;
+        const uint32_t h = target ? target->Height() : dev->GetPresentParams().height;
+        Image img(w, h);
+        const Result r = dev->ReadPixels(target, {0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)},
+                                         img.pixels.data(), w * 4);
+        EXPECT_EQ(r, kOk) << ErrorName(r);
+        return img;
+    }
+
+    // The 2D set-up the renderer uses: no lighting, depth or culling.
+    void Plain2dStates() {
+        ASSERT_EQ(dev->SetRenderState(RenderState::Lighting, 0), kOk);
+        ASSERT_EQ(dev->SetRenderState(RenderState::DepthEnable, 0), kOk);
+        ASSERT_EQ(dev->SetRenderState(RenderState::CullMode, static_cast<uint32_t>(CullMode::None)), kOk);
+    }
+
+    void Blend(bool on) {
+        ASSERT_EQ(dev->SetRenderState(RenderState::AlphaBlendEnable, on ? 1 : 0), kOk);
+        ASSERT_EQ(dev->SetRenderState(RenderState::SrcBlend, static_cast<uint32_t>(BlendFactor::SrcAlpha)), kOk);
+        ASSERT_EQ(dev->SetRenderState(RenderState::DestBlend, static_cast<uint32_t>(BlendFactor::InvSrcAlpha)), kOk);
+    }
+
+    // Texture alpha times vertex alpha, texture colour times vertex colour.
+    void ModulateStage0() {
+        ASSERT_EQ(dev->SetStageState(0, StageState::AlphaOp, static_cast<uint32_t>(StageOp::Modulate)), kOk);
+        ASSERT_EQ(dev->SetStageState(0, StageState::AlphaArg2, static_cast<uint32_t>(StageArg::Diffuse)), kOk);
+    }
+
+    TexturePtr MakeTexture(uint32_t w, uint32_t h, Format f, const std::vector<uint8_t>& bytes, uint32_t usage = 0) {
+        TexturePtr t;
+        EXPECT_EQ(dev->CreateTexture({w, h, f, usage}, t), kOk);
+        if (!t) return t;
+        LockedRect lr;
+        EXPECT_EQ(t->Lock(LockMode::Discard, lr), kOk);
+        const uint32_t row = w * BytesPerPixel(f);
+        for (uint32_t y = 0; y < h; ++y)
+            std::memcpy(static_cast<uint8_t*>(lr.bits) + size_t{y} * static_cast<uint32_t>(lr.pitch),
+                        bytes.data() + size_t{y} * row, row);
+        EXPECT_EQ(t->Unlock(), kOk);
+        return t;
+    }
+
+    void DrawFan(const std::vector<ScreenVertex>& q) {
+        const Result r = dev->DrawUser(PrimitiveType::TriangleFan, kFormatScreen, q.data(), static_cast<uint32_t>(q.size()));
+        ASSERT_EQ(r, kOk) << ErrorName(r);
+    }
+
+    std::unique_ptr<GlDevice> dev;
+};
+
+// A 4x4 texture of distinct colours with alpha from opaque to a quarter.
+std::vector<uint32_t> TexelPattern() {
+    std::vector<uint32_t> t(16);
+    const uint32_t alphas[4] = {255, 192, 128, 64};
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x) t[y * 4 + x] = Argb(alphas[(x + y) % 4], 40 + x * 60, 30 + y * 70, 200 - x * 40);
+    return t;
+}
+
+std::vector<uint8_t> Bytes(const std::vector<uint32_t>& words) {
+    std::vector<uint8_t> b(words.size() * 4);
+    std::memcpy(b.data(), words.data(), b.size());
+    return b;
+}
+
+TEST_F(GlDeviceTest, ClearTexturedBlendedQuadAndFilledRectMatchTheExpectedImage) {
+    const uint32_t background = Argb(255, 20, 60, 100);
+    const auto texels = TexelPattern();
+    TexturePtr tex = MakeTexture(4, 4, Format::A8R8G8B8, Bytes(texels));
+    ASSERT_NE(tex, nullptr);
+
+    ASSERT_EQ(dev->Clear(kClearTarget | kClearDepth, background, 1.0f), kOk);
+    ASSERT_EQ(dev->BeginScene(), kOk);
+    Plain2dStates();
+    Blend(true);
+    ModulateStage0();
+    ASSERT_EQ(dev->SetTexture(0, tex), kOk);
+    // Texel centres on pixel centres: each texel covers 8x8 pixels, (8,8) to (39,39).
+    DrawFan(ScreenQuad(7.5f, 7.5f, 39.5f, 39.5f, 0xFFFFFFFFu));
+    // A filled rectangle: no texture, blending off, edges through pixel centres.
+    Blend(false);
+    ASSERT_EQ(dev->SetTexture(0, nullptr), kOk);
+    DrawFan(ScreenQuad(44, 4, 60, 20, Argb(255, 250, 200, 10)));
+    // A half-transparent vertex colour over the texture's corner.
+    Blend(true);
+    DrawFan(ScreenQuad(44, 24, 60, 40, Argb(128, 0, 0, 255)));
+    ASSERT_EQ(dev->EndScene(), kOk);
+
+    Image expected(kW, kH, background);
+    for (uint32_t y = 8; y < 40; ++y)
+        for (uint32_t x = 8; x < 40; ++x)
+            expected.At(x, y) = Over(texels[((y - 8) / 8) * 4 + (x - 8) / 8], background);
+    expected.Fill(44, 4, 60, 20, Argb(255, 250, 200, 10));
+    expected.Fill(44, 24, 60, 40, Over(Argb(128, 0, 0, 255), background));
+    EXPECT_TRUE(MatchesImage(Read(), expected, "gl_quad_and_rect"));
+    EXPECT_EQ(dev->Present(), kOk);
+}
+
+TEST_F(GlDeviceTest, TransformedGeometryFollowsTheOrthographicPixelGrid) {
+    ASSERT_EQ(dev->Clear(kClearTarget, 0xFF000000u, 1.0f), kOk);
+    ASSERT_EQ(dev->BeginScene(), kOk);
+    Plain2dStates();
+    ASSERT_EQ(dev->SetTransform(TransformKind::Projection, Ortho2d(kW, kH)), kOk);
+    // Whole coordinates are pixel centres: a quad from 10 to 20 covers pixels 10..19.
+    const uint32_t c = Argb(255, 0, 255, 0);
+    const ColorVertex quad[4] = {{10, 5, 0.1f, c, 0, 0}, {20, 5, 0.1f, c, 1, 0}, {20, 15, 0.1f, c, 1, 1},
+                                 {10, 15, 0.1f, c, 0, 1}};
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    ASSERT_EQ(dev->DrawIndexedUser(PrimitiveType::TriangleList, kFormatColor2d, quad, 4, indices, 6), kOk);
+    // A viewport moves the same quad: the projection covers the viewport, not the target.
+    ASSERT_EQ(dev->SetViewport({30, 20, 32, 24, 0, 1}), kOk);
+    ASSERT_EQ(dev->SetTransform(TransformKind::Projection, Ortho2d(32, 24)), kOk);
+    ASSERT_EQ(dev->DrawUser(PrimitiveType::TriangleFan, kFormatColor2d, quad, 4), kOk);
+    ASSERT_EQ(dev->EndScene(), kOk);
+
+    Image expected(kW, kH, 0xFF000000u);
+    expected.Fill(10, 5, 20, 15, c);
+    expected.Fill(40, 25, 50, 35, c);
+    EXPECT_TRUE(MatchesImage(Read(), expected, "gl_ortho_grid"));
+}
+
+TEST_F(GlDeviceTest, CullModesCullTheWindingSeenOnScreen) {
+    // Clockwise on screen (y down): top-left, top-right, bottom-right.
+    const uint32_t c = 0xFFFFFFFFu;
+    const std::vector<ScreenVertex> clockwise = {
+        {4, 4, 0.5f, 1, c, 0, 0}, {28, 4, 0.5f, 1, c, 0, 0}, {28, 28, 0.5f, 1, c, 0, 0}};
+    const std::vector<ScreenVertex> counter = {clockwise[0], clockwise[2], clockwise[1]};
+    struct Case {
+        CullMode mode;
+        bool cwDrawn, ccwDrawn;
+    };
+    for (Case k : {Case{CullMode::None, true, true}, Case{CullMode::Clockwise, false, true},
+                   Case{CullMode::CounterClockwise, true, false}}) {
+        SCOPED_TRACE(static_cast<int>(k.mode));
+        ASSERT_EQ(dev->Clear(kClearTarget, 0xFF000000u, 1.0f), kOk);
+        ASSERT_EQ(dev->BeginScene(), kOk);
+        Plain2dStates();
+        ASSERT_EQ(dev->SetRenderState(RenderState::CullMode, static_cast<uint32_t>(k.mode)), kOk);
+        ASSERT_EQ(dev->DrawUser(PrimitiveType::TriangleList, kFormatScreen, clockwise.data(), 3), kOk);
+        std::vector<ScreenVertex> moved = counter;
+        for (auto& v : moved) v.x += 32;
+        ASSERT_EQ(dev->DrawUser(PrimitiveType::TriangleList, kFormatScreen, moved.data(), 3), kOk);
+        ASSERT_EQ(dev->EndScene(), kOk);
+        const Image img = Read();
+        EXPECT_EQ(img.At(24, 8) == 0xFFFFFFFFu, k.cwDrawn);
+        EXPECT_EQ(img.At(56, 8) == 0xFFFFFFFFu, k.ccwDrawn);
+    }
+}
+
+TEST_F(GlDeviceTest, RenderTargetKeepsTopRowFirstWhenDrawnAsATexture) {
+    TexturePtr rt;
+    ASSERT_EQ(dev->CreateTexture({16, 16, Format::A8R8G8B8, kUsageRenderTarget}, rt), kOk);
+    ASSERT_EQ(dev->SetRenderTarget(rt), kOk);
+    ASSERT_EQ(dev->Clear(kClearTarget | kClearDepth, Argb(255, 255, 0, 0), 1.0f), kOk);
+    ASSERT_EQ(dev->BeginScene(), kOk);
+    Plain2dStates();
+    ASSERT_EQ(dev->SetTexture(0, nullptr), kOk);
+    DrawFan(ScreenQuad(0, 0, 4, 4, Argb(255, 0, 255, 0)));  // top-left corner
+    ASSERT_EQ(dev->EndScene(), kOk);
+
+    // A lock of a render target is a read-back.
+    LockedRect lr;
+    ASSERT_EQ(rt->Lock(LockMode::ReadWrite, lr), kOk);
+    const auto* px = static_cast<const uint32_t*>(lr.bits);
+    EXPECT_EQ(px[0], Argb(255, 0, 255, 0));
+    EXPECT_EQ(px[3 * 16 + 3], Argb(255, 0, 255, 0));
+    EXPECT_EQ(px[4 * 16 + 4], Argb(255, 255, 0, 0));
+    EXPECT_EQ(px[15 * 16 + 15], Argb(255, 255, 0, 0));
+    ASSERT_EQ(rt->Unlock(), kOk);
+
+    ASSERT_EQ(dev->SetRenderTarget(nullptr), kOk);
+    ASSERT_EQ(dev->Clear(kClearTarget, 0xFF000000u, 1.0f), kOk);
+    ASSERT_EQ(dev->BeginScene(), kOk);
+    Plain2dStates();
+    ASSERT_EQ(dev->SetTexture(0, rt), kOk);
+    DrawFan(ScreenQuad(7.5f, 7.5f, 39.5f, 39.5f, 0xFFFFFFFFu));  // 2x magnified, point sampled
+    ASSERT_EQ(dev->EndScene(), kOk);
+
+    Image expected(kW, kH, 0xFF000000u);
+    expected.Fill(8, 8, 40, 40, Argb(255, 255, 0, 0));
+    expected.Fill(8, 8, 16, 16, Argb(255, 0, 255, 0));
+    EXPECT_TRUE(MatchesImage(Read(), expected, "gl_render_target"));
+    Image rtExpected(16, 16, Argb(255, 255, 0, 0));
+    rtExpected.Fill(0, 0, 4, 4, Argb(255, 0, 255, 0));
+    EXPECT_TRUE(MatchesImage(Read(rt), rtExpected, "gl_render_target_readback"));
+}
+
+TEST_F(GlDeviceTest, SixteenBitFormatsDrawTheirColours) {
+    struct Case {
+        const char* name;
+        Format format;
+        uint16_t texel;
+        uint32_t expected;  // opaque black background, blending on
+    };
+    auto expand = [](uint32_t v, uint32_t bits) { return static_cast<uint32_t>(std::lround(v * 255.0 / ((1u << bits) - 1))); };
+    const Case cases[] = {
+        // red 255, green 128, blue 8 stored in 5-6-5
+        {"R5G6B5", Format::R5G6B5, 0xFC01, Argb(255, 255, expand(32, 6), expand(1, 5))},
+        {"A1R5G5B5 opaque", Format::A1R5G5B5, 0x83E0, Argb(255, 0, 255, 0)},
+        {"A1R5G5B5 clear", Format::A1R5G5B5, 0x03E0, Argb(255, 0, 0, 0)},
+        {"A4R4G4B4 half", Format::A4R4G4B4, 0x80F0, Over(Argb(expand(8, 4), 0, 255, 0), 0xFF000000u)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes(4 * 4 * 2);
+        for (size_t i = 0; i < 16; ++i) std::memcpy(&bytes[i * 2], &c.texel, 2);
+        TexturePtr tex = MakeTexture(4, 4, c.format, bytes);
+        ASSERT_NE(tex, nullptr);
+        ASSERT_EQ(dev->Clear(kClearTarget, 0xFF000000u, 1.0f), kOk);
+        ASSERT_EQ(dev->BeginScene(), kOk);
+        Plain2dStates();
+        Blend(true);
+        ASSERT_EQ(dev->SetTexture(0, tex), kOk);
+        DrawFan(ScreenQuad(0, 0, 16, 16, 0xFFFFFFFFu));
+        ASSERT_EQ(dev->EndScene(), kOk);
+        Image expected(kW, kH, 0xFF000000u);
+        expected.Fill(0, 0, 16, 16, c.expected);
+        EXPECT_TRUE(MatchesImage(Read(), expected, std::string("gl_format_") + FormatName(c.format)));
+    }
+}
+
+TEST_F(GlDeviceTest, ChangedTexturesAreUploadedAgainWhenDrawn) {
+    std::vector<uint32_t> red(16, Argb(255, 255, 0, 0));
+    TexturePtr tex = MakeTexture(4, 4, Format::X8R8G8B8, Bytes(red));
+    auto draw = [&] {
+        ASSERT_EQ(dev->BeginScene(), kOk);
+        Plain2dStates();
+        ASSERT_EQ(dev->SetTexture(0, tex), kOk);
+        DrawFan(ScreenQuad(0, 0, 8, 8, 0xFFFFFFFFu));
+        ASSERT_EQ(dev->EndScene(), kOk);
+    };
+    draw();
+    EXPECT_EQ(Read().At(3, 3), Argb(255, 255, 0, 0));
+    // Written on another thread, as the loader does; the draw on ours picks it up.
+    std::thread loader([&] {
+        LockedRect lr;
+        ASSERT_EQ(tex->Lock(LockMode::ReadWrite, lr), kOk);
+        for (int i = 0; i < 16; ++i) static_cast<uint32_t*>(lr.bits)[i] = Argb(0, 0, 0, 255);  // alpha ignored
+        ASSERT_EQ(tex->Unlock(), kOk);
+    });
+    loader.join();
+    draw();
+    EXPECT_EQ(Read().At(3, 3), Argb(255, 0, 0, 255));
+    TextureStats stats;
+    ASSERT_EQ(dev->GetTextureStats(stats), kOk);
+    EXPECT_EQ(stats.texturesUploadedThisFrame, 2u);
+    EXPECT_EQ(stats.textureCount, 1u);
+}
+
+TEST_F(GlDeviceTest, InjectedLossResetsAndDrawingWorksAgain) {
+    const auto texels = TexelPattern();
+    TexturePtr tex = MakeTexture(4, 4, Format::A8R8G8B8, Bytes(texels));
+    ASSERT_NE(tex, nullptr);
+
+    dev->InjectDeviceLoss(1);
+    EXPECT_EQ(dev->BeginScene(), kErrDeviceLost);
+    EXPECT_EQ(dev->Present(), kErrDeviceLost);
+    EXPECT_EQ(dev->TestCooperativeLevel(), kErrDeviceLost);
+    EXPECT_EQ(dev->TestCooperativeLevel(), kErrDeviceNotReset);
+    // The reset also changes the mode: a new size and antialiasing.
+    const uint32_t samples = std::min(4u, dev->GetCaps().maxMultisamples);
+    ASSERT_EQ(dev->Reset(PresentParams{80, 60, false, samples}), kOk);
+    EXPECT_EQ(dev->TestCooperativeLevel(), kOk);
+
+    ASSERT_EQ(dev->Clear(kClearTarget | kClearDepth, 0xFF000000u, 1.0f), kOk);
+    ASSERT_EQ(dev->BeginScene(), kOk);
+    Plain2dStates();
+    ASSERT_EQ(dev->SetTexture(0, tex), kOk);  // made before the loss, uploaded again
+    DrawFan(ScreenQuad(23.5f, 11.5f, 55.5f, 43.5f, 0xFFFFFFFFu));
+    ASSERT_EQ(dev->EndScene(), kOk);
+    ASSERT_EQ(dev->Present(), kOk);
+
+    Image expected(80, 60, 0xFF000000u);
+    for (uint32_t y = 12; y < 44; ++y)
+        for (uint32_t x = 24; x < 56; ++x) {
+            const uint32_t t = texels[((y - 12) / 8) * 4 + (x - 24) / 8];
+            expected.At(x, y) = 0xFF000000u | (t & 0x00FFFFFFu);  // blending is off after the reset
+        }
+    // Antialiasing may soften the quad's edges: allow those pixels.
+    EXPECT_TRUE(MatchesImage(Read(), expected, "gl_after_reset", 2, samples > 1 ? 0.05 : 0.001));
+}
+
+TEST_F(GlDeviceTest, LitTrianglesTakeTheMaterialAndDirectionalLight) {
+    ASSERT_EQ(dev->Clear(kClearTarget | kClearDepth, 0xFF000000u, 1.0f), kOk);
+    ASSERT_EQ(dev->BeginScene(), kOk);
+    ASSERT_EQ(dev->SetRenderState(RenderState::CullMode, static_cast<uint32_t>(CullMode::None)), kOk);
+    ASSERT_EQ(dev->SetStageState(0, StageState::ColorOp, static_cast<uint32_t>(StageOp::Disable)), kOk);
+    Light light;
+    light.direction = {0, 0, 1};  // straight into the screen, onto normals facing the viewer
+    light.diffuse = {1, 1, 1, 1};
+    ASSERT_EQ(dev->SetLight(0, light), kOk);
+    ASSERT_EQ(dev->LightEnable(0, true), kOk);
+    Material mat;
+    mat.diffuse = {0.5f, 0.25f, 1.0f, 1.0f};
+    ASSERT_EQ(dev->SetMaterial(mat), kOk);
+    ASSERT_EQ(dev->SetRenderState(RenderState::Ambient, Argb(255, 40, 40, 40)), kOk);
+    mat.ambient = {1, 1, 1, 1};
+    ASSERT_EQ(dev->SetMaterial(mat), kOk);
+    // Identity transforms: clip space directly; the whole target.
+    const LitVertex tri[4] = {{-1, 1, 0.5f, 0, 0, -1, 0, 0}, {1, 1, 0.5f, 0, 0, -1, 0, 0},
+                              {1, -1, 0.5f, 0, 0, -1, 0, 0}, {-1, -1, 0.5f, 0, 0, -1, 0, 0}};
+    ASSERT_EQ(dev->DrawUser(PrimitiveType::TriangleFan, kFormatLit, tri, 4), kOk);
+    ASSERT_EQ(dev->EndScene(), kOk);
+    const Image img = Read();
+    const uint32_t p = img.At(kW / 2, kH / 2);
+    EXPECT_NEAR(Ch(p, 16), 128 + 40, 3);
+    EXPECT_NEAR(Ch(p, 8), 64 + 40, 3);
+    EXPECT_NEAR(Ch(p, 0), 255, 3);
+}
+
+TEST_F(GlDeviceTest, ToonPathTintsTheTextureByTheRamp) {
+    if (dev->GetCaps().maxTextureStages < 4) GTEST_SKIP() << "fewer than four texture stages";
+    std::vector<uint32_t> ramp(4, Argb(255, 128, 128, 128));
+    std::vector<uint32_t> white(4, 0xFFFFFFFFu);
+    TexturePtr rampTex = MakeTexture(2, 2, Format::X8R8G8B8, Bytes(ramp));
+    TexturePtr tex = MakeTexture(2, 2, Format::X8R8G8B8, Bytes(white));
+    ASSERT_EQ(dev->Clear(kClearTarget | kClearDepth, 0xFF000000u, 1.0f), kOk);
+    ASSERT_EQ(dev->BeginScene(), kOk);
+    ASSERT_EQ(dev->SetRenderState(RenderState::CullMode, static_cast<uint32_t>(CullMode::None)), kOk);
+    ASSERT_EQ(dev->SetTexture(2, rampTex), kOk);
+    ASSERT_EQ(dev->SetTexture(3, tex), kOk);
+    ToonShading toon;
+    toon.lightDirection = {0, 0, 1};
+    toon.lightDiffuse = {1, 1, 1, 1};
+    toon.materialDiffuse = {1, 0.5f, 1, 1};
+    ASSERT_EQ(dev->SetToonShading(&toon), kOk);
+    const LitVertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1, 0, 0}, {1, 1, 0.5f, 0, 0, -1, 1, 0},
+                               {1, -1, 0.5f, 0, 0, -1, 1, 1}, {-1, -1, 0.5f, 0, 0, -1, 0, 1}};
+    ASSERT_EQ(dev->DrawUser(PrimitiveType::TriangleFan, kFormatLit, quad, 4), kOk);
+    ASSERT_EQ(dev->SetToonShading(nullptr), kOk);
+    ASSERT_EQ(dev->EndScene(), kOk);
+    const uint32_t p = Read().At(kW / 2, kH / 2);
+    EXPECT_NEAR(Ch(p, 16), 128, 2);
+    EXPECT_NEAR(Ch(p, 8), 64, 2);
+    EXPECT_NEAR(Ch(p, 0), 128, 2);
+}
+
+TEST_F(GlDeviceTest, TwoDevicesEachDrawIntoTheirOwnContext) {
+    std::unique_ptr<GlDevice> second;
+    std::string why;
+    ASSERT_EQ(CreateGlDevice(nullptr, PresentParams{16, 16, false, 0}, second, &why), kOk) << why;
+    // The second device's context is current now; the first must still reach its own.
+    ASSERT_EQ(dev->Clear(kClearTarget, Argb(255, 255, 0, 0), 1.0f), kOk);
+    ASSERT_EQ(second->Clear(kClearTarget, Argb(255, 0, 0, 255), 1.0f), kOk);
+    EXPECT_EQ(Read().At(5, 5), Argb(255, 255, 0, 0));
+    uint32_t px[16 * 16];
+    ASSERT_EQ(second->ReadPixels(nullptr, {0, 0, 16, 16}, px, 16 * 4), kOk);
+    EXPECT_EQ(px[5 * 16 + 5], Argb(255, 0, 0, 255));
+    second.reset();
+    ASSERT_EQ(dev->Clear(kClearTarget, Argb(255, 0, 255, 0), 1.0f), kOk);
+    EXPECT_EQ(Read().At(5, 5), Argb(255, 0, 255, 0));
+}
+
+TEST_F(GlDeviceTest, FullScreenToggleAndResizeGoThroughResetAndDrawAgain) {
+    for (const PresentParams& p : {PresentParams{kW, kH, true, 0}, PresentParams{100, 70, false, 0},
+                                   PresentParams{kW, kH, false, 0}}) {
+        SCOPED_TRACE(testing::Message() << p.width << "x" << p.height << (p.fullscreen ? " full screen" : ""));
+        ASSERT_EQ(dev->Reset(p), kOk);
+        ASSERT_EQ(dev->GetViewport().width, p.width);
+        ASSERT_EQ(dev->Clear(kClearTarget, 0xFF000000u, 1.0f), kOk);
+        ASSERT_EQ(dev->BeginScene(), kOk);
+        Plain2dStates();
+        DrawFan(ScreenQuad(static_cast<float>(p.width) - 10, static_cast<float>(p.height) - 10,
+                           static_cast<float>(p.width), static_cast<float>(p.height), Argb(255, 9, 99, 199)));
+        ASSERT_EQ(dev->EndScene(), kOk);
+        ASSERT_EQ(dev->Present(), kOk);
+        Image expected(p.width, p.height, 0xFF000000u);
+        expected.Fill(static_cast<int>(p.width) - 10, static_cast<int>(p.height) - 10, static_cast<int>(p.width),
+                      static_cast<int>(p.height), Argb(255, 9, 99, 199));
+        EXPECT_TRUE(MatchesImage(Read(), expected, "gl_mode_" + std::to_string(p.width)));
+    }
+}
+
+TEST_F(GlDeviceTest, ATextureLockedWhileDrawnShowsItsPixelsOnceUnlocked) {
+    TexturePtr tex;
+    ASSERT_EQ(dev->CreateTexture({4, 4, Format::A8R8G8B8, 0}, tex), kOk);
+    LockedRect lr;
+    ASSERT_EQ(tex->Lock(LockMode::ReadWrite, lr), kOk);
+    for (int i = 0; i < 16; ++i) static_cast<uint32_t*>(lr.bits)[i] = Argb(255, 0, 200, 0);
+    auto draw = [&] {
+        ASSERT_EQ(dev->BeginScene(), kOk);
+        Plain2dStates();
+        ASSERT_EQ(dev->SetTexture(0, tex), kOk);
+        DrawFan(ScreenQuad(0, 0, 8, 8, 0xFFFFFFFFu));
+        ASSERT_EQ(dev->EndScene(), kOk);
+    };
+    draw();  // still being written: what it shows is not defined, but it must not read the pixels
+    ASSERT_EQ(tex->Unlock(), kOk);
+    draw();
+    EXPECT_EQ(Read().At(4, 4), Argb(255, 0, 200, 0));
+
+    // After a reset the texture is uploaded again, even while a reader holds it locked.
+    dev->InjectDeviceLoss(0);
+    ASSERT_EQ(dev->Reset(dev->GetPresentParams()), kOk);
+    ASSERT_EQ(tex->Lock(LockMode::ReadOnly, lr), kOk);
+    draw();
+    ASSERT_EQ(tex->Unlock(), kOk);
+    draw();
+    EXPECT_EQ(Read().At(4, 4), Argb(255, 0, 200, 0));
+}
+
+}  // namespace
