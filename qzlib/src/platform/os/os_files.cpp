@@ -84,17 +84,33 @@ bool GetFileId(const std::string& path, FileId* id) {
 std::FILE* OpenStream(const std::string& path, const char* mode) {
     if (path.empty() || !mode)
         return nullptr;
-    std::string m = mode;
-    m += 'e'; // close-on-exec: modules and spawned programs must not inherit our files
-    std::FILE* f = std::fopen(path.c_str(), m.c_str());
-    if (!f)
+    const std::string m = mode;
+    int flags = O_RDONLY;
+    if (m == "wb")
+        flags = O_WRONLY | O_CREAT | O_TRUNC;
+    else if (m == "ab")
+        flags = O_WRONLY | O_CREAT | O_APPEND;
+    else if (m == "rb+")
+        flags = O_RDWR;
+    else if (m != "rb")
+        return nullptr;
+    // Non-blocking so that a pipe or device named by mistake cannot stall the caller; only
+    // regular files are handed out. Close-on-exec: modules and spawned programs must not
+    // inherit our files.
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0)
         return nullptr;
     struct stat st {};
-    if (::fstat(::fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-        std::fclose(f);
-        errno = EISDIR;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
         return nullptr;
     }
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl >= 0)
+        ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    std::FILE* f = ::fdopen(fd, mode);
+    if (!f)
+        ::close(fd);
     return f;
 }
 

@@ -38,7 +38,8 @@ struct FileId {
 };
 bool GetFileId(const std::string& path, FileId* id);
 
-// fopen with a C mode string ("rb", "wb", "ab", "rb+"); refuses folders; close-on-exec.
+// A buffered stream on a regular file in a C mode ("rb", "wb", "ab", "rb+"); folders, pipes
+// and devices are refused without blocking; close-on-exec.
 std::FILE* OpenStream(const std::string& path, const char* mode);
 
 // Lists one folder's entries in the order the system gives them, "." and ".." left out.

@@ -1,0 +1,24 @@
+#pragma once
+// Special folders of the desktop (XDG base directories). Every answer is an absolute path
+// without a trailing '/', or empty when the folder cannot be had. Unset HOME or XDG
+// variables fall back to the password database, then to empty.
+#include <string>
+
+namespace qzos {
+
+// The user's home folder.
+std::string HomeFolder();
+
+// $XDG_DATA_HOME (when absolute), else ~/.local/share; created (private) when missing.
+std::string UserDataRoot();
+
+// The all-users data root: a shared folder ("/var/games" unless set otherwise), created when
+// missing; empty when it cannot be made or is not writable by this user.
+std::string SharedDataRoot();
+// Points the all-users root elsewhere (tests); empty restores the default.
+void SetSharedDataRoot(const std::string& folder);
+
+// The XDG desktop folder ($XDG_DESKTOP_DIR or user-dirs.dirs) when it exists, else home.
+std::string DesktopFolder();
+
+} // namespace qzos
