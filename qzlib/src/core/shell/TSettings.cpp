@@ -1,5 +1,7 @@
 #include "core/shell/TSettings.h"
 
+#include "core/shell/developer_check.h"
+
 #include "core/foundation/TThread.h"
 #include "core/foundation/TXmlDocument.h"
 #include "core/foundation/file_helpers.h"
@@ -28,7 +30,7 @@ TSettingsStore& Store() {
 }
 
 std::atomic<TSettings::ChangeHook> gChangeHook{nullptr};
-std::atomic<TSettings::DeveloperCheck> gDeveloperCheck{nullptr};
+std::atomic<TSettings::DeveloperCheck> gDeveloperCheck{&CheckDeveloperCode};
 
 bool Lookup(const TString& key, TString* value) {
     TSettingsStore& store = Store();

@@ -30,8 +30,8 @@ public:
     using ChangeHook = void (*)(const TString& key, const TString& value);
     static void SetChangeHook(ChangeHook hook);
 
-    // Tests a developer code against this computer's id under the encryption key (the
-    // saved-data cipher provides it). Without one no code passes.
+    // Tests a developer code against this computer's id under the encryption key; the default
+    // is CheckDeveloperCode (developer_check.h). With a null check no code passes.
     using DeveloperCheck = bool (*)(const TString& code, const TString& computerId, const TString& encryptionKey);
     static void SetDeveloperCheck(DeveloperCheck check);
 };
