@@ -1,0 +1,61 @@
+#include "core/foundation/TAssetMap.h"
+
+#include "core/foundation/TAssetManager.h"
+#include "core/foundation/log.h"
+
+namespace OC50 {
+
+namespace {
+
+TString WithForwardSlashes(TString name) {
+    name.Replace(TString("\\"), TString("/"), TStringFlags(TStringFlags::All));
+    return name;
+}
+
+} // namespace
+
+void TAssetMap::AddAsset(TString name, std::shared_ptr<TAsset> asset, bool quiet) {
+    name = WithForwardSlashes(std::move(name));
+    if (asset) {
+        m_entries[name] = std::move(asset);
+        return;
+    }
+    TAssetManager* manager = TAssetManager::GetInstance();
+    if (manager != nullptr) asset = manager->LoadAsset(name, false, false);
+    if (asset) {
+        m_entries[name] = std::move(asset);
+    } else if (!quiet) {
+        WriteLog(TString::Format("TAssetMap::AddAsset: Error loading %s", name));
+    }
+}
+
+void TAssetMap::AddAssets(const char* const* names) {
+    if (names == nullptr) return;
+    for (; *names != nullptr; ++names) AddAsset(TString(*names), nullptr, false);
+}
+
+std::shared_ptr<TAsset> TAssetMap::GetOfKind(const TString& rawName, TClassId id, Kind kind) {
+    const TString name = WithForwardSlashes(rawName);
+    auto entry = m_entries.try_emplace(name).first;
+    if (!entry->second && m_autoLoad) {
+        AddAsset(name, nullptr, false);
+        entry = m_entries.find(name);
+    }
+    if (entry->second) return entry->second->IsKindOf(id) ? entry->second : nullptr;
+
+    const char* autoLoad = m_autoLoad ? "true" : "false";
+    switch (kind) {
+    case Kind::Texture:
+        WriteLog(TString::Format("Texture asset not found: %s (auto load set to %s)", name, autoLoad));
+        break;
+    case Kind::AnimatedTexture:
+        WriteLog(TString::Format("Animated texture asset not found: %s (auto load set to %s)", name, autoLoad));
+        break;
+    case Kind::Sound:
+        WriteLog(TString::Format("Sound asset not found: %s", name));
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace OC50

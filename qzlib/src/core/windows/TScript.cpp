@@ -1,0 +1,535 @@
+#include "core/windows/TScript.h"
+
+#include <string>
+#include <utility>
+
+#include "core/foundation/TFile.h"
+#include "core/foundation/log.h"
+#include "core/shell/TSettings.h"
+#include "core/windows/TLuaFunction.h"
+#include "core/windows/TLuaThread.h"
+#include "core/windows/TScriptCode.h"
+#include "core/windows/lua_binding.h"
+
+namespace OC50 {
+
+namespace {
+
+// Registry key of the script that made (or adopted) a state. The global _SCRIPT says the
+// same to Lua, but a script may overwrite its globals; the registry it cannot reach.
+constexpr const char* kScriptKey = "qz.script";
+
+constexpr const char* kDumpTableText =
+    "function _Internal_DumpEntry( key, value, indent )\n"
+    "  local pad = string.rep( ' ', indent )\n"
+    "  if type( value ) == 'table' then\n"
+    "    return pad .. tostring( key ) .. ' -> {\\n' .. _Internal_DumpTable( value, indent + 2 ) .. pad .. '}\\n'\n"
+    "  end\n"
+    "  return pad .. tostring( key ) .. ' -> ' .. tostring( value ) .. '\\n'\n"
+    "end\n"
+    "function _Internal_DumpTable( t, indent )\n"
+    "  if indent > 10 then return string.rep( ' ', indent ) .. '...\\n' end\n"
+    "  local parts = {}\n"
+    "  table.foreach( t, function( k, v ) parts[#parts + 1] = _Internal_DumpEntry( k, v, indent ) end )\n"
+    "  return table.concat( parts )\n"
+    "end\n"
+    "function DumpTable( t ) DebugOut( 'Dump Table: \\n' .. _Internal_DumpTable( t, 2 ) ) end\n"
+    "Dumptable = DumpTable\n";
+
+// Each closure keeps its own arguments (count included, so trailing nils survive).
+constexpr const char* kGetClosureText =
+    "function GetClosure( f, ... )\n"
+    "  local n = select( '#', ... )\n"
+    "  local args = { ... }\n"
+    "  return function() return f( unpack( args, 1, n ) ) end\n"
+    "end\n";
+
+// File runners are Lua functions so that a wait inside a file run from a coroutine yields
+// through them; every loader takes text only.
+constexpr const char* kFileRunnersText =
+    "function dofile( name )\n"
+    "  local f, e = loadfile( name )\n"
+    "  if not f then error( e, 2 ) end\n"
+    "  return f()\n"
+    "end\n"
+    "do\n"
+    "  local rawload = load\n"
+    "  function load( chunk, name ) return rawload( chunk, name, 't' ) end\n"
+    "  loadstring = load\n"
+    "end\n";
+
+// Engine code reads globals raw: a script may give _G an __index that raises (strict mode),
+// and these reads run outside any protected call.
+void GetGlobalRaw(lua_State* L, const char* name) {
+    lua_pushstring(L, name);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+}
+
+void DiscardDebugOutput(TString) {}
+
+int ToParams(lua_State* L) {
+    if (!lua_istable(L, 1)) return 0;
+    const int count = static_cast<int>(lua_objlen(L, 1));
+    if (count <= 0) return 0;
+    if (!lua_checkstack(L, count)) return luaL_error(L, "toparams: too many values (%d)", count);
+    for (int i = 1; i <= count; ++i) lua_rawgeti(L, 1, i);
+    return count;
+}
+
+TString ErrorText(lua_State* L, int index) {
+    if (lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER) return LuaArgToString(L, index);
+    return TString::Format("(error object is a %s value)", luaL_typename(L, index));
+}
+
+int Alert(lua_State* L) {
+    WriteLog(TString::Format("Lua error: %s", ErrorText(L, 1)));
+    return 0;
+}
+
+int Panic(lua_State* L) {
+    WriteLog(TString::Format("ERROR: unprotected Lua error: %s", ErrorText(L, -1)));
+    return 0;
+}
+
+// loadfile( name ): the file's chunk through the engine's file layer, or nil and a message.
+int LoadFile(lua_State* L) {
+    int status = 0;
+    {
+        const TString name = LuaArgToString(L, 1);
+        TString error;
+        std::shared_ptr<TScriptCode> code = name.IsEmpty() ? nullptr : LoadScriptCode(name, TString(), &error);
+        if (!code) {
+            LuaPushString(L, error.IsEmpty() ? TString("loadfile needs a file name") : error);
+            status = LUA_ERRFILE;
+        } else {
+            status = code->Load(L, name);
+        }
+    }
+    if (status == 0) return 1;
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+}
+
+// The package searcher for Lua modules: package.path through the engine's file layer.
+int SearchModule(lua_State* L) {
+    bool failed = false;
+    {
+        std::string module = LuaArgToString(L, 1).CStr();
+        for (char& c : module)
+            if (c == '.') c = '/';
+        GetGlobalRaw(L, "package");
+        if (lua_istable(L, -1)) {
+            lua_pushstring(L, "path");
+            lua_rawget(L, -2);
+        } else {
+            lua_pushnil(L);
+        }
+        const std::string path = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_pop(L, 2);
+
+        std::string tried;
+        bool found = false;
+        std::size_t start = 0;
+        while (!found && start <= path.size()) {
+            std::size_t end = path.find(';', start);
+            if (end == std::string::npos) end = path.size();
+            std::string candidate = path.substr(start, end - start);
+            start = end + 1;
+            if (candidate.empty()) continue;
+            for (std::size_t at = candidate.find('?'); at != std::string::npos; at = candidate.find('?', at + module.size()))
+                candidate.replace(at, 1, module);
+            const TString file(candidate.c_str());
+            if (!FileExists(file)) {
+                tried += "\n\tno file '" + candidate + "'";
+                continue;
+            }
+            found = true;
+            TString error;
+            std::shared_ptr<TScriptCode> code = LoadScriptCode(file, TString(path.c_str()), &error);
+            if (code && code->Load(L, file) == 0) break;
+            if (code) error = ErrorText(L, -1);
+            lua_pushfstring(L, "error loading module '%s' from file '%s':\n\t%s", module.c_str(), candidate.c_str(),
+                            error.CStr());
+            failed = true;
+        }
+        if (!found) lua_pushstring(L, tried.c_str());
+    }
+    if (failed) return lua_error(L);
+    return 1;
+}
+
+void PushAlert(lua_State* L) {
+    GetGlobalRaw(L, "_ALERT");
+    if (lua_isfunction(L, -1)) return;
+    lua_pop(L, 1);
+    lua_pushcfunction(L, &Alert);
+}
+
+// Start-up chunks run without a handler; their failures are ignored.
+void RunQuietly(lua_State* L, const char* text, const char* name) {
+    const int top = lua_gettop(L);
+    if (luaL_loadbufferx(L, text, std::char_traits<char>::length(text), name, "t") == 0) lua_pcall(L, 0, LUA_MULTRET, 0);
+    lua_settop(L, top);
+}
+
+void SwitchJitOff(lua_State* L) {
+    luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+}
+
+} // namespace
+
+bool IsLuaJitDisabled() {
+    static const bool disabled = GetSettingBool("nojit");
+    return disabled;
+}
+
+TScript* TScript::FromState(lua_State* L) {
+    if (!L) return nullptr;
+    lua_getfield(L, LUA_REGISTRYINDEX, kScriptKey);
+    auto* script = static_cast<TScript*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return script;
+}
+
+TScript::TScript(lua_State* state) {
+    Stop();
+    if (state) {
+        mState = state;
+        if (TScript* owner = FromState(state)) {
+            // A coroutine shares its owner's globals: initialising them again would undo what
+            // scripts installed since (console hooks, package.path).
+            mRoot = owner->mRoot;
+            mPackagePath = owner->mPackagePath;
+            return;
+        }
+    } else {
+        mState = luaL_newstate();
+        if (!mState) {
+            WriteLog("ERROR: cannot create a Lua state");
+            return;
+        }
+        mOwnsState = true;
+        lua_atpanic(mState, &Panic);
+    }
+    mRoot = mState;
+    mStateLife = std::make_shared<lua_State*>(mState);
+    lua_pushlightuserdata(mState, this);
+    lua_setfield(mState, LUA_REGISTRYINDEX, kScriptKey);
+    lua_pushlightuserdata(mState, this);
+    lua_setfield(mState, LUA_GLOBALSINDEX, "_SCRIPT");
+    Init();
+    SetPackagePath(kDefaultPackagePath);
+}
+
+TScript::~TScript() {
+    mRunningThread.reset();
+    ReleaseWrappers();
+    if (!mStateLife) return;
+    mStateLife.reset();
+    if (mOwnsState) {
+        lua_gc(mState, LUA_GCCOLLECT, 0);
+        lua_close(mState);
+    } else {
+        lua_pushnil(mState);
+        lua_setfield(mState, LUA_REGISTRYINDEX, kScriptKey);
+    }
+}
+
+void TScript::Init() {
+    lua_State* L = mState;
+    const bool noJit = IsLuaJitDisabled();
+    struct Library {
+        const char* name;
+        lua_CFunction open;
+    };
+    const Library libraries[] = {
+        {"", &luaopen_base}, {LUA_LOADLIBNAME, &luaopen_package}, {LUA_TABLIBNAME, &luaopen_table},
+        {LUA_STRLIBNAME, &luaopen_string}, {LUA_JITLIBNAME, &luaopen_jit},
+    };
+    for (const Library& library : libraries) {
+        if (noJit && library.open == &luaopen_jit) continue;
+        lua_pushcfunction(L, library.open);
+        lua_pushstring(L, library.name);
+        lua_call(L, 1, 0);
+    }
+    if (noJit) SwitchJitOff(L);
+
+    lua_pushcfunction(L, &Alert);
+    lua_setfield(L, LUA_GLOBALSINDEX, "_ALERT");
+    LuaPushFunctionClosure(L, &DiscardDebugOutput);
+    lua_setfield(L, LUA_GLOBALSINDEX, "DebugOut");
+    LuaPushFunctionClosure(L, &ToParams);
+    lua_setfield(L, LUA_GLOBALSINDEX, "toparams");
+    LuaPushFunctionClosure(L, &LoadFile);
+    lua_setfield(L, LUA_GLOBALSINDEX, "loadfile");
+
+    // Modules load through the engine's file layer as text; native modules are not loaded.
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "loaders");
+    if (lua_istable(L, -1)) {
+        LuaPushFunctionClosure(L, &SearchModule);
+        lua_rawseti(L, -2, 2);
+        lua_pushnil(L);
+        lua_rawseti(L, -2, 3);
+        lua_pushnil(L);
+        lua_rawseti(L, -2, 4);
+    }
+    lua_pop(L, 2);
+
+    RunQuietly(L, kDumpTableText, "DumpTable");
+    RunQuietly(L, kGetClosureText, "GetClosure");
+    RunQuietly(L, kFileRunnersText, "FileRunners");
+}
+
+void TScript::SetPackagePath(const TString& path) {
+    const TString text = TString("package.path='") + path + "' ;";
+    const int top = lua_gettop(mRoot);
+    if (luaL_loadstring(mRoot, text.CStr()) == 0) lua_pcall(mRoot, 0, 0, 0);
+    lua_settop(mRoot, top);
+    mPackagePath = path;
+}
+
+lua_State* TScript::GetLuaState() const {
+    const TScript* script = this;
+    while (script->mRunningThread) script = script->mRunningThread.get();
+    return script->mState;
+}
+
+bool TScript::IsThread() const {
+    return false;
+}
+
+bool TScript::IsYielded() const {
+    lua_State* L = GetLuaState();
+    return L && lua_status(L) == LUA_YIELD;
+}
+
+bool TScript::IsInOwnCoroutine(lua_State* L) const {
+    const TScript* inner = this;
+    while (inner->mRunningThread) inner = inner->mRunningThread.get();
+    return inner != this && inner->mState == L && inner->mResuming;
+}
+
+bool TScript::InjectFunction() {
+    lua_pop(mRoot, 1);
+    return false;
+}
+
+TLuaThread* TScript::CreateThread() {
+    return new TLuaThread(mRoot);
+}
+
+int TScript::RunFunction() {
+    if (!mRoot) return LUA_ERRRUN;
+    lua_State* L = GetLuaState();
+    if (lua_gettop(L) == 0) {
+        WriteLog("ERROR: TScript::RunFunction without a function on the stack");
+        return LUA_ERRRUN;
+    }
+    if (L != mRoot) lua_xmove(L, mRoot, 1);
+    return RunOnOwnState();
+}
+
+int TScript::RunOnOwnState() {
+    lua_State* L = mRoot;
+    ReleaseWrappers();
+
+    if (IsYielded()) {
+        // The coroutine waits: offer the function for later (the window script queues it).
+        GetGlobalRaw(L, "GetClosure");
+        if (lua_isfunction(L, -1)) {
+            lua_insert(L, -2);
+            PushAlert(L);
+            lua_insert(L, -3);
+            const int status = lua_pcall(L, 1, 1, -3);
+            lua_remove(L, -2);
+            if (status != 0) return status;
+        } else {
+            lua_pop(L, 1);
+        }
+        TLuaFunction closure(L);
+        closure.Push();
+        if (InjectFunction()) return 0;
+        closure.Push();
+    }
+
+    PushAlert(L);
+    lua_insert(L, -2);
+    const int status = lua_pcall(L, 0, 1, -2);
+    lua_remove(L, -2);
+    if (status != 0) return status;
+    if (!lua_isfunction(L, -1) || IsYielded()) return 0;
+
+    const TScript* inner = this;
+    while (inner->mRunningThread) inner = inner->mRunningThread.get();
+    if (inner->mResuming) {
+        // Replacing the coroutine would delete it while it runs.
+        WriteLog("ERROR: a function answered from inside the running coroutine does not start a new one");
+        return 0;
+    }
+    if (GetTimeSinceDue() == -1) Schedule(0, 1);
+    mRunningThread.reset();
+    if (IsThread()) return 0;
+    TLuaThread* thread = CreateThread();
+    mRunningThread.reset(thread);
+    lua_xmove(L, thread->mState, 1);
+    Resume(0);
+    return 0;
+}
+
+int TScript::Resume(int nargs) {
+    if (!mState) return LUA_ERRRUN;
+    const TScript* inner = this;
+    while (inner->mRunningThread) inner = inner->mRunningThread.get();
+    if (inner->mResuming) {
+        WriteLog("ERROR: a coroutine cannot resume itself");
+        return LUA_ERRRUN;
+    }
+    ReleaseWrappers();
+    if (mRunningThread) {
+        const int status = mRunningThread->Resume(nargs);
+        if (status != LUA_YIELD) mRunningThread.reset();
+        return status;
+    }
+    // Only a coroutine can be resumed; a plain script has nothing suspended.
+    if (!IsThread()) return 0;
+
+    lua_State* co = mState;
+    mResuming = true;
+    const int status = lua_resume(co, nargs);
+    mResuming = false;
+    if (status != 0 && status != LUA_YIELD) {
+        const TString message = ErrorText(co, -1);
+        luaL_traceback(mRoot, co, nullptr, 0);
+        const TString trace = LuaArgToString(mRoot, -1);
+        lua_pop(mRoot, 1);
+        WriteLog(TString::Format("Lua Error: %s\n\twhen %s", message, "resuming the script's coroutine") + "\n" +
+                 trace);
+    }
+    // What the coroutine yielded or answered is not used; the next resume brings its own values.
+    lua_settop(co, 0);
+    return status;
+}
+
+bool TScript::Animate() {
+    const int status = Resume(0);
+    if (status != LUA_YIELD || !IsYielded()) {
+        Stop();
+        mRunningThread.reset();
+    }
+    return true;
+}
+
+void TScript::DoLuaString(const TString& code, int length) {
+    lua_State* L = mRoot;
+    if (!L) return;
+    const int top = lua_gettop(L);
+    int size = code.ByteLength();
+    if (length >= 0 && length < size) size = length;
+    const char* phase = "parsing";
+    int status = luaL_loadbufferx(L, code.CStr(), static_cast<size_t>(size), code.CStr(), "t");
+    if (status == 0) {
+        phase = "running";
+        status = RunOnOwnState();
+        if (status == 0) {
+            lua_settop(L, top);
+            return;
+        }
+    }
+    if (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER) {
+        const TString text = TString::Format("Lua Error: %s\n\twhen %s", LuaArgToString(L, -1), phase);
+        WriteLog(TString::Format("DoLuaString %s %s", text, code));
+        GetGlobalRaw(L, "LuaErrorMessage");
+        if (!lua_isnil(L, -1)) {
+            // Protected: a failing hook must not take the program down.
+            PushAlert(L);
+            lua_insert(L, -2);
+            LuaPushString(L, text);
+            lua_pcall(L, 1, 0, -3);
+        }
+    }
+    lua_settop(L, top);
+}
+
+bool TScript::DoLuaFile(const TString& file) {
+    lua_State* L = mRoot;
+    if (!L) return false;
+    const int top = lua_gettop(L);
+    if (file.IsEmpty() || !FileExists(file)) return false;
+    TString error;
+    std::shared_ptr<TScriptCode> code = LoadScriptCode(file, mPackagePath, &error);
+    const int loaded = code ? code->Load(L, file) : LUA_ERRFILE;
+    if (loaded != 0) {
+        PushAlert(L);
+        if (error.IsNotEmpty() || !code)
+            LuaPushString(L, error);
+        else
+            lua_pushvalue(L, -2);
+        lua_pcall(L, 1, 0, 0);
+        lua_settop(L, top);
+        return false;
+    }
+    const int status = RunOnOwnState();
+    lua_settop(L, top);
+    if (status != 0) {
+        WriteLog(TString::Format("Failed to run script %s: %d", file, status));
+        return false;
+    }
+    return true;
+}
+
+void TScript::AddWrapper(TLuaObjectWrapper* wrapper) {
+    if (!wrapper) return;
+    TScript* owner = FromState(mState);
+    (owner ? owner : this)->mWrappers.emplace_back(wrapper);
+}
+
+void TScript::ReleaseWrappers() {
+    if (!mState) return;
+    TScript* owner = FromState(mState);
+    if (!owner) owner = this;
+    // Moved out first: a wrapper's destructor may register another.
+    std::vector<std::unique_ptr<TLuaObjectWrapper>> dying = std::move(owner->mWrappers);
+    owner->mWrappers.clear();
+}
+
+double TScript::PopNumber() {
+    lua_State* L = GetLuaState();
+    if (!L || lua_gettop(L) == 0) return 0.0;
+    const double value = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    return value;
+}
+
+TString TScript::PopString() {
+    lua_State* L = GetLuaState();
+    if (!L || lua_gettop(L) == 0) return TString();
+    TString value = LuaArgToString(L, -1);
+    lua_pop(L, 1);
+    return value;
+}
+
+TColor TScript::PopColor() {
+    lua_State* L = GetLuaState();
+    if (!L || lua_gettop(L) == 0) return TColor();
+    float channels[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (lua_istable(L, -1)) {
+        for (int i = 0; i < 4; ++i) {
+            lua_rawgeti(L, -1, i + 1);
+            channels[i] = static_cast<float>(lua_tonumber(L, -1));
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+    return TColor(channels[0], channels[1], channels[2], channels[3]);
+}
+
+void TScript::SetGlobalString(const TString& name, const TString& value) {
+    if (!mRoot) return;
+    LuaPushString(mRoot, name);
+    LuaPushString(mRoot, value);
+    lua_rawset(mRoot, LUA_GLOBALSINDEX);
+}
+
+} // namespace OC50

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <lua.hpp>
+
+#include <memory>
+#include <vector>
+
+#include "core/foundation/TAnimTask.h"
+#include "core/foundation/TColor.h"
+#include "core/foundation/TString.h"
+
+namespace OC50 {
+
+class TLuaObjectWrapper;
+class TLuaThread;
+
+// A Lua state that runs Lua text, files and functions, and a timed task that resumes the one
+// coroutine a run may start (a run answering a function). A native function that waits ends
+// with `return lua_yield(L, n)`; the task resumes the coroutine at every update pass while it
+// stays suspended. Code always runs on the script's own state, never on a suspended coroutine.
+class TScript : public TAnimTask {
+public:
+    // The engine's default package path.
+    static constexpr const char* kDefaultPackagePath = "?.lua;scripts/?.lua;../?.lua;../../?.lua";
+
+    // Null: a new state with the engine's libraries and globals. A state: runs on it (a
+    // coroutine of a state that a script made shares that script's globals).
+    explicit TScript(lua_State* state = nullptr);
+    ~TScript() override;
+
+    // The timed step: resumes the coroutine; unschedules once it is no longer suspended.
+    bool Animate() override;
+    // Offers the function on top of the own state's stack for deferred running while the
+    // coroutine is suspended. A plain script pops it and answers false (it runs at once).
+    virtual bool InjectFunction();
+    // Resumes the coroutine with nargs values pushed on GetLuaState(); answers the Lua status
+    // (LUA_YIELD again, 0 finished, else an error, which is logged with a traceback).
+    virtual int Resume(int nargs);
+    virtual bool IsThread() const;
+
+    // The state of the innermost running coroutine, else the own state. Values for Resume
+    // and the stack helpers live here.
+    lua_State* GetLuaState() const;
+    // The state code runs on: the state this script (or the script owning the coroutine) made.
+    lua_State* GetOwnState() const { return mRoot; }
+    // The script that made the state L belongs to, or null.
+    static TScript* FromState(lua_State* L);
+
+    // Runs the first `length` bytes of a Lua text (-1: all). A compile error is logged as
+    // "Lua Error: %s\n\twhen parsing" and handed to the global LuaErrorMessage when defined; a
+    // run-time error is logged through _ALERT. The stack is left as it was.
+    void DoLuaString(const TString& code, int length = -1);
+    // Runs a Lua file (text only; read through the engine's file layer). False: missing file,
+    // compile error (logged through _ALERT) or run error.
+    bool DoLuaFile(const TString& file);
+    // Calls the function on top of GetLuaState()'s stack without arguments, protected, with
+    // _ALERT as the message handler; leaves one result on the own state. A function result
+    // becomes the script's coroutine and starts at once. Answers the Lua status.
+    int RunFunction();
+
+    bool IsYielded() const;
+    // Whether L is the coroutine this script is resuming right now: a native wait yields only
+    // then, since a yield elsewhere would not come back through this script's task.
+    bool IsInOwnCoroutine(lua_State* L) const;
+
+    // Wrappers handed over here are deleted at the next run or resume of any script of the
+    // state (they belong to the script that made the state).
+    void AddWrapper(TLuaObjectWrapper* wrapper);
+    void ReleaseWrappers();
+
+    // Stack helpers on GetLuaState(); an empty stack answers the neutral value.
+    double PopNumber();
+    TString PopString();
+    // The table on top: entries 1-4 are red, green, blue, alpha (missing ones 0). Popped.
+    TColor PopColor();
+    void SetGlobalString(const TString& name, const TString& value);
+
+    const TString& GetPackagePath() const { return mPackagePath; }
+
+protected:
+    // A coroutine on the own state, with the JIT settings of this run.
+    TLuaThread* CreateThread();
+
+private:
+    void Init();
+    int RunOnOwnState();
+    void SetPackagePath(const TString& path);
+
+    lua_State* mState = nullptr;  // own state, or the coroutine for a TLuaThread
+    lua_State* mRoot = nullptr;   // the state code runs on
+    bool mOwnsState = false;
+    std::unique_ptr<TLuaThread> mRunningThread;
+    std::vector<std::unique_ptr<TLuaObjectWrapper>> mWrappers;
+    TString mPackagePath;
+    // Reset before the state closes, so wrappers that outlive the script leave Lua alone.
+    std::shared_ptr<lua_State*> mStateLife;
+
+protected:
+    bool mResuming = false;  // inside lua_resume of this coroutine
+
+    friend class TLuaObjectWrapper;
+};
+
+// Whether the setting "nojit" is on (read once per run).
+bool IsLuaJitDisabled();
+
+} // namespace OC50

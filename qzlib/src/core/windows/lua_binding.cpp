@@ -1,0 +1,87 @@
+#include "core/windows/lua_binding.h"
+
+#include <cxxabi.h>
+
+#include <cmath>
+#include <limits>
+#include <typeinfo>
+
+namespace OC50 {
+
+int LuaGetInt(lua_State* L, int index) {
+    const double value = lua_tonumber(L, index);
+    if (std::isnan(value)) return 0;
+    if (value >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (value <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
+bool LuaGetBool(lua_State* L, int index) {
+    return lua_toboolean(L, index) != 0;
+}
+
+TString LuaArgToString(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TSTRING && lua_type(L, index) != LUA_TNUMBER) return TString();
+    size_t length = 0;
+    const char* text = lua_tolstring(L, index, &length);
+    return TString(text, static_cast<int>(length));
+}
+
+void LuaPushInt(lua_State* L, int value) {
+    lua_pushnumber(L, static_cast<lua_Number>(value));
+}
+
+void LuaPushBool(lua_State* L, bool value) {
+    lua_pushboolean(L, value ? 1 : 0);
+}
+
+void LuaPushString(lua_State* L, const TString& value) {
+    lua_pushlstring(L, value.CStr(), static_cast<size_t>(value.ByteLength()));
+}
+
+void LuaPushExceptionMessage(lua_State* L, std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        lua_pushfstring(L, "native function failed: %s", e.what());
+    } catch (...) {
+        lua_pushstring(L, "native function failed with an unknown exception");
+    }
+}
+
+namespace lua_binding_detail {
+
+bool IsCxxException() {
+    // The C++ runtime knows no type for a foreign (interpreter) exception.
+    return abi::__cxa_current_exception_type() != nullptr;
+}
+
+namespace {
+
+constexpr const char* kBindingMeta = "qz.member_binding";
+
+int CollectMemberBinding(lua_State* L) {
+    auto* bound = static_cast<TMemberBinding*>(lua_touserdata(L, 1));
+    if (bound) bound->~TMemberBinding();
+    return 0;
+}
+
+} // namespace
+
+TMemberBinding* NewMemberBinding(lua_State* L) {
+    void* memory = lua_newuserdata(L, sizeof(TMemberBinding));
+    auto* bound = new (memory) TMemberBinding();
+    if (luaL_newmetatable(L, kBindingMeta)) {
+        lua_pushcfunction(L, &CollectMemberBinding);
+        lua_setfield(L, -2, "__gc");
+        // Scripts cannot read or replace the metatable.
+        lua_pushboolean(L, 0);
+        lua_setfield(L, -2, "__metatable");
+    }
+    lua_setmetatable(L, -2);
+    return bound;
+}
+
+} // namespace lua_binding_detail
+
+} // namespace OC50

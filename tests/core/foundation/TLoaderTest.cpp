@@ -1,0 +1,322 @@
+// The background loader: order, waited loads, suspension, pause, shutdown, and where
+// references are dropped.
+#include "core/foundation/TLoader.h"
+
+#include "FakeAsset.h"
+#include "core/foundation/TMutex.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace OC50;
+using namespace std::chrono_literals;
+using qztest::FakeAsset;
+using qztest::Gate;
+using qztest::WaitUntil;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+class TLoaderTest : public qztest::AssetFixture {
+protected:
+    void TearDown() override {
+        TLoader::SetRendererLock(nullptr);
+        TLoader::SetNullRendererQuery(nullptr);
+        AssetFixture::TearDown();
+    }
+
+    bool AllLoaded(const std::vector<std::shared_ptr<FakeAsset>>& assets) {
+        return WaitUntil(manager.get(), [&] {
+            return std::all_of(assets.begin(), assets.end(),
+                               [](const auto& a) { return a->GetLoadState() == TAsset::kLoaded; });
+        });
+    }
+};
+
+long Elapsed(Clock::time_point since) {
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+}
+
+} // namespace
+
+TEST_F(TLoaderTest, QueuedJobsLoadInOrderAndDieOnlyWhenTheMainThreadReleasesThem) {
+    std::vector<std::weak_ptr<FakeAsset>> weak;
+    {
+        auto first = Make("first");
+        auto second = Make("second");
+        auto third = Make("third");
+        // Loader-thread code may neither empty the finished list nor drop references.
+        third->onLoad = [](FakeAsset&) { TLoader::GetInstance()->ReleaseFinished(); };
+        for (const auto& a : {first, second, third}) {
+            weak.push_back(a);
+            a->RequestLoad(false);
+        }
+    }
+    ASSERT_TRUE(WaitUntil(nullptr, [&] {
+        return std::all_of(weak.begin(), weak.end(), [](const auto& w) {
+            const auto a = w.lock();
+            return a && a->GetLoadState() == TAsset::kLoaded;
+        });
+    }));
+    EXPECT_EQ((std::vector<std::string>{"first", "second", "third"}), journal.LoadOrder());
+    EXPECT_EQ(0, journal.destroyed.load());
+    manager->Update();
+    EXPECT_EQ(3, journal.destroyed.load());
+}
+
+TEST_F(TLoaderTest, LoadNowJumpsAHundredJobQueue) {
+    std::mt19937 random(20261214);
+    std::uniform_int_distribution<int> loadMs(2, 10);
+    std::vector<std::shared_ptr<FakeAsset>> assets;
+    for (int i = 0; i < 100; ++i) assets.push_back(Make(std::to_string(i), loadMs(random)));
+    for (const auto& a : assets) a->RequestLoad(false);
+
+    const auto& wanted = assets[89];
+    const auto start = Clock::now();
+    wanted->LoadNow();
+    const long took = Elapsed(start);
+    EXPECT_EQ(TAsset::kLoaded, wanted->GetLoadState());
+    EXPECT_LT(took, wanted->LoadMs() + 500) << "the wait should cover one job in flight and its own load";
+
+    ASSERT_TRUE(AllLoaded(assets));
+    const auto order = journal.LoadOrder();
+    ASSERT_EQ(100u, order.size());
+    const auto position = std::find(order.begin(), order.end(), "89") - order.begin();
+    EXPECT_LT(position, 89) << "the waited job did not move ahead";
+    for (const auto& a : assets) EXPECT_EQ(1, a->loads.load()) << a->Name();
+
+    assets.clear();
+    manager->Update();
+    EXPECT_EQ(100, journal.destroyed.load());
+}
+
+TEST_F(TLoaderTest, WaitingForTheJobInFlightLeavesTheQueueAlone) {
+    Gate gate;
+    auto inFlight = Make("in flight");
+    inFlight->gate = &gate;
+    auto behind = Make("behind");
+    inFlight->RequestLoad(false);
+    behind->RequestLoad(false);
+    ASSERT_TRUE(WaitUntil(nullptr, [&] { return gate.reached.load(); }));
+
+    auto waiter = std::async(std::launch::async, [&] { inFlight->LoadNow(); });
+    std::this_thread::sleep_for(20ms);
+    gate.open = true;
+    ASSERT_EQ(std::future_status::ready, waiter.wait_for(10s));
+    EXPECT_EQ(TAsset::kLoaded, inFlight->GetLoadState());
+    ASSERT_TRUE(AllLoaded({inFlight, behind}));
+    // Its second request found it in flight: no second load.
+    EXPECT_EQ((std::vector<std::string>{"in flight", "behind"}), journal.LoadOrder());
+}
+
+TEST_F(TLoaderTest, TwoThreadsWaitingAtOnceAreBothServed) {
+    Gate gate;
+    auto blocker = Make("blocker");
+    blocker->gate = &gate;
+    auto x = Make("x");
+    auto y = Make("y");
+    blocker->RequestLoad(false);
+    x->RequestLoad(false);
+    y->RequestLoad(false);
+    ASSERT_TRUE(WaitUntil(nullptr, [&] { return gate.reached.load(); }));
+
+    auto waitX = std::async(std::launch::async, [&] { x->LoadNow(); });
+    auto waitY = std::async(std::launch::async, [&] { y->LoadNow(); });
+    std::this_thread::sleep_for(100ms);
+    gate.open = true;
+    ASSERT_EQ(std::future_status::ready, waitX.wait_for(10s));
+    ASSERT_EQ(std::future_status::ready, waitY.wait_for(10s));
+    EXPECT_EQ(TAsset::kLoaded, x->GetLoadState());
+    EXPECT_EQ(TAsset::kLoaded, y->GetLoadState());
+    EXPECT_EQ(1, x->loads.load());
+    EXPECT_EQ(1, y->loads.load());
+}
+
+TEST_F(TLoaderTest, JobsTakenLoadedOrFailedAreNotLoadedAgain) {
+    struct Case {
+        int before;
+        int after;
+    } cases[] = {{TAsset::kLoaded, TAsset::kLoaded}, {TAsset::kFailed, TAsset::kFailed}, {7, TAsset::kFailed}};
+    for (const Case& c : cases) {
+        auto asset = Make("preset");
+        auto sentinel = Make("sentinel");
+        asset->SetLoadState(c.before);
+        manager->QueueLoad(asset, false);
+        sentinel->RequestLoad(false);
+        ASSERT_TRUE(AllLoaded({sentinel}));
+        EXPECT_EQ(c.after, asset->GetLoadState()) << c.before;
+        EXPECT_EQ(0, asset->loads.load()) << c.before;
+    }
+}
+
+TEST_F(TLoaderTest, ALoadCaughtBySuspensionIsPutBackAndLoadsAfterTheNextRequest) {
+    Gate gate;
+    auto caught = Make("caught");
+    caught->gate = &gate;
+    std::atomic<bool> suspendedSeen{false};
+    caught->onLoad = [&](FakeAsset& self) {
+        if (self.loads.load() == 1) suspendedSeen = TLoader::GetInstance()->IsSuspendedOnLoaderThread();
+    };
+    caught->RequestLoad(false);
+    ASSERT_TRUE(WaitUntil(nullptr, [&] { return gate.reached.load(); }));
+    loader->Suspend();
+    EXPECT_FALSE(loader->IsSuspendedOnLoaderThread());
+    gate.open = true;
+    ASSERT_TRUE(WaitUntil(nullptr, [&] { return journal.LoadOrder().size() == 1; }));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(suspendedSeen.load());
+    EXPECT_EQ(TAsset::kNotLoaded, caught->GetLoadState());
+
+    // One request: both the put-back job and the new one load.
+    auto next = Make("next");
+    next->RequestLoad(false);
+    ASSERT_TRUE(AllLoaded({caught, next}));
+    EXPECT_EQ(2, caught->loads.load());
+    EXPECT_EQ(1, next->loads.load());
+}
+
+TEST_F(TLoaderTest, EveryQueuedJobLoadsAfterAPauseEvenTheOnePutBack) {
+    Gate gate;
+    auto inFlight = Make("in flight");
+    inFlight->gate = &gate;
+    auto b = Make("b");
+    auto c = Make("c");
+    inFlight->RequestLoad(false);
+    ASSERT_TRUE(WaitUntil(nullptr, [&] { return gate.reached.load(); }));
+
+    // The renderer pauses and resumes on its own thread.
+    std::atomic<bool> paused{false};
+    std::atomic<bool> resume{false};
+    std::thread renderer([&] {
+        loader->Pause();
+        paused = true;
+        while (!resume) std::this_thread::sleep_for(1ms);
+        loader->Resume();
+    });
+    ASSERT_TRUE(WaitUntil(nullptr, [&] { return !loader->IsEnabled(); }));
+    b->RequestLoad(false);
+    c->RequestLoad(false);
+    gate.open = true;
+    ASSERT_TRUE(WaitUntil(nullptr, [&] { return paused.load(); }));
+    EXPECT_EQ(TAsset::kNotLoaded, inFlight->GetLoadState());
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(0, b->loads.load());
+
+    resume = true;
+    renderer.join();
+    ASSERT_TRUE(AllLoaded({inFlight, b, c}));
+    EXPECT_EQ(2, inFlight->loads.load());
+}
+
+TEST_F(TLoaderTest, LoadNowWhilePausedReturnsAndTheJobLoadsOnResume) {
+    auto asset = Make("wanted");
+    loader->Pause();
+    const auto start = Clock::now();
+    asset->LoadNow();
+    EXPECT_LT(Elapsed(start), 1000);
+    EXPECT_EQ(TAsset::kNotLoaded, asset->GetLoadState());
+    loader->Resume();
+    ASSERT_TRUE(AllLoaded({asset}));
+}
+
+TEST_F(TLoaderTest, WithoutADeviceLoadNowReturnsAtOnceAndLoadsInTheBackground) {
+    TLoader::SetNullRendererQuery([] { return true; });
+    Gate gate;
+    auto asset = Make("no device");
+    asset->gate = &gate;
+    const auto start = Clock::now();
+    asset->LoadNow();
+    EXPECT_LT(Elapsed(start), 1000);
+    gate.open = true;
+    ASSERT_TRUE(AllLoaded({asset}));
+}
+
+TEST_F(TLoaderTest, AWaitingThreadLendsItsRendererHoldsToTheLoader) {
+    TMutex rendererLock;
+    TLoader::SetRendererLock(&rendererLock);
+    auto texture = Make("texture");
+    texture->onLoad = [&](FakeAsset&) { TMutexLock hold(&rendererLock); };
+    ASSERT_TRUE(rendererLock.Lock());
+    ASSERT_TRUE(rendererLock.Lock());
+    texture->LoadNow();
+    EXPECT_EQ(TAsset::kLoaded, texture->GetLoadState());
+    EXPECT_EQ(2, rendererLock.GetHoldsOfCurrentThread());
+    rendererLock.Unlock();
+    rendererLock.Unlock();
+}
+
+TEST_F(TLoaderTest, LoadNowOnTheLoaderThreadLoadsInPlace) {
+    auto part = Make("part");
+    auto whole = Make("whole");
+    std::atomic<int> partStateSeen{-1};
+    whole->onLoad = [&](FakeAsset& self) {
+        part->LoadNow();
+        partStateSeen = part->GetLoadState();
+        self.LoadNow();  // itself, while in flight: nothing more happens
+    };
+    whole->LoadNow();
+    EXPECT_EQ(TAsset::kLoaded, whole->GetLoadState());
+    EXPECT_EQ(TAsset::kLoaded, partStateSeen.load());
+    EXPECT_EQ(1, whole->loads.load());
+    EXPECT_EQ(1, part->loads.load());
+}
+
+TEST_F(TLoaderTest, AnAssetDroppedWhileQueuedStillLoadsAndDiesOnTheMainThread) {
+    Gate gate;
+    auto blocker = Make("blocker");
+    blocker->gate = &gate;
+    blocker->RequestLoad(false);
+    std::weak_ptr<FakeAsset> dropped;
+    {
+        auto asset = Make("dropped");
+        dropped = asset;
+        asset->RequestLoad(false);
+    }
+    gate.open = true;
+    ASSERT_TRUE(WaitUntil(manager.get(), [&] { return dropped.expired(); }));
+    EXPECT_EQ((std::vector<std::string>{"blocker", "dropped"}), journal.LoadOrder());
+}
+
+TEST_F(TLoaderTest, StopDuringALoadFinishesThatJobOnly) {
+    auto slow = Make("slow");
+    std::atomic<bool> started{false};
+    slow->onLoad = [&](FakeAsset&) {
+        started = true;
+        while (!TLoader::GetInstance()->IsStopRequested()) std::this_thread::sleep_for(1ms);
+    };
+    auto never = Make("never");
+    slow->RequestLoad(false);
+    never->RequestLoad(false);
+    ASSERT_TRUE(WaitUntil(nullptr, [&] { return started.load(); }));
+    loader->Join();
+    EXPECT_EQ(TAsset::kLoaded, slow->GetLoadState());
+    EXPECT_EQ(0, never->loads.load());
+    // Once stopped, a waited load does not hang.
+    never->LoadNow();
+    EXPECT_EQ(TAsset::kNotLoaded, never->GetLoadState());
+}
+
+TEST_F(TLoaderTest, ShuttingDownWithAFullQueueJoinsQuickly) {
+    for (int i = 0; i < 100; ++i) Make(std::to_string(i), 20)->RequestLoad(false);
+    const auto start = Clock::now();
+    ShutDown();
+    EXPECT_LT(Elapsed(start), 1000);
+    EXPECT_LT(journal.LoadOrder().size(), 100u);
+    EXPECT_EQ(100, journal.destroyed.load());
+}
+
+TEST_F(TLoaderTest, ShuttingDownWhilePausedStillEnds) {
+    loader->Pause();
+    Make("queued")->RequestLoad(false);
+    const auto start = Clock::now();
+    loader->Join();
+    EXPECT_LT(Elapsed(start), 1000);
+    loader->Resume();
+}
