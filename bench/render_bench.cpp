@@ -1,0 +1,75 @@
+// A 2D frame of sprites: quads of one texture added to the draw cache as fans and flushed as one
+// batch at the end of the frame. The null device keeps the GPU out of the measurement, so this is
+// the cost of the fan conversion, the copy, the coordinate mapping and the state flush.
+#include "core/render/TDrawCache.h"
+#include "core/render/TRenderer.h"
+#include "core/render/TVertexSet.h"
+#include "platform/gpu/gpu_device.h"
+#include "tests/core/render/TestTexture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+using namespace OC50;
+
+struct Scene {
+    std::unique_ptr<qzgpu::Device> device;
+    TRenderer* renderer = nullptr;
+    std::shared_ptr<rendertest::TestTexture> texture;
+
+    explicit Scene(bool region) {
+        qzgpu::CreateDevice("null", nullptr, qzgpu::PresentParams{1024, 768, false, 0}, device);
+        renderer = TRenderer::GetInstance();
+        TRendererImpl* impl = renderer->GetImpl();
+        impl->SetDevice(device.get());
+        impl->SetDeviceState(TRendererImpl::kStateCreated);
+        impl->SetScreenSize(1024, 768);
+        impl->SetDeviceState(TRendererImpl::kStateReset);
+        impl->SetDeviceState(TRendererImpl::kStateRestored);
+        renderer->GetData()->drawCache->InitBuffers();
+        auto page = std::make_shared<rendertest::TestTexture>(256, 256);
+        page->CreateOn(*device, 0xFFFFFFFFu);
+        if (region) {
+            texture = std::make_shared<rendertest::TestTexture>(32, 32);
+            texture->MakeRegionOf(page, {0.25f, 0.5f, 0.125f, 0.125f});
+        } else {
+            texture = page;
+        }
+    }
+    ~Scene() {
+        renderer->GetImpl()->SetDevice(nullptr);
+        TRenderer::Destroy();
+    }
+};
+
+void Frame(Scene& scene, int quads) {
+    TRenderer& renderer = *scene.renderer;
+    TRendererImpl& impl = *renderer.GetImpl();
+    renderer.BeginDraw();
+    renderer.Begin2d();
+    impl.SetBlendMode(0);
+    impl.SetTexture(SetTexture(*renderer.GetData(), scene.texture));
+    TColorVertex quad[4];
+    const TVec2 tex[2] = {TVec2(0, 0), TVec2(1, 1)};
+    for (int i = 0; i < quads; ++i) {
+        const float x = static_cast<float>(i % 32) * 32, y = static_cast<float>(i / 32 % 24) * 32;
+        const TVec2 corners[4] = {TVec2(x, y), TVec2(x + 32, y), TVec2(x + 32, y + 32), TVec2(x, y + 32)};
+        BuildQuad(quad, corners, tex, 1.0f, TColor(1, 1, 1, 1));
+        DrawVertices(renderer, kTriangleFan, TVertexSet(quad, 4));
+    }
+    renderer.End2d();
+    renderer.EndDraw(1);
+}
+
+void BM_QuadFrame(benchmark::State& state) {
+    Scene scene(state.range(1) != 0);
+    const int quads = static_cast<int>(state.range(0));
+    for (auto _ : state) Frame(scene, quads);
+    state.SetItemsProcessed(state.iterations() * quads);
+}
+BENCHMARK(BM_QuadFrame)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->ArgNames({"quads", "region"});
+
+}  // namespace

@@ -1,0 +1,200 @@
+#include "core/render/TRenderer.h"
+
+#include "core/foundation/TLoader.h"
+#include "core/foundation/log.h"
+#include "core/render/TDrawCache.h"
+#include "core/render/TTexture.h"
+
+#include <cmath>
+
+namespace OC50 {
+
+namespace {
+
+TRenderer* gRenderer = nullptr;
+
+void Log(const char* text) { WriteLog(UnescapePercent(TString(text))); }
+
+// Asked by the loader, on its own thread, whether waiting for a load makes sense.
+bool IsNullRenderer() { return TRendererImpl::AnswersNullRenderer(); }
+
+}  // namespace
+
+TRenderer* TRenderer::GetInstance() {
+    if (gRenderer == nullptr) gRenderer = new TRenderer();
+    return gRenderer;
+}
+
+TRenderer* TRenderer::PeekInstance() { return gRenderer; }
+
+void TRenderer::Destroy() {
+    if (gRenderer == nullptr) return;
+    TLoader::SetNullRendererQuery(nullptr);
+    TLoader::SetRendererLock(nullptr);
+    delete gRenderer;
+    gRenderer = nullptr;
+}
+
+TMutex* TRenderer::GetRendererLock() {
+    TRendererData* data = TRendererData::GetInstance();
+    return data != nullptr ? &data->lock : nullptr;
+}
+
+TRenderer::TRenderer() : mData(new TRendererData()), mImpl(new TRendererImpl()) {
+    mData->drawCache = std::make_unique<TDrawCache>(mData, mImpl);
+    // A thread that waits for a load gives this lock up meanwhile, so the loader can reach
+    // texture storage.
+    TLoader::SetRendererLock(&mData->lock);
+    TLoader::SetNullRendererQuery(&IsNullRenderer);
+}
+
+TRenderer::~TRenderer() {
+    delete mImpl;
+    mImpl = nullptr;
+    delete mData;
+    mData = nullptr;
+}
+
+void TRenderer::FlushDrawCache() {
+    if (mData->drawCache) mData->drawCache->Flush();
+}
+
+bool TRenderer::BeginDraw() {
+    // A second BeginDraw would take the lock once more and leave it held after EndDraw.
+    if (IsDrawing()) {
+        Log("ERROR: Calling BeginDraw inside a BeginDraw or BeginRenderTarget block!");
+        return false;
+    }
+    mData->lock.Lock(TMutex::kInfinite);
+    mData->inBeginDraw = mImpl->BeginDraw();
+    if (!mData->inBeginDraw) mData->lock.Unlock();
+    return mData->inBeginDraw;
+}
+
+void TRenderer::EndDraw(int flags) {
+    // Only a frame that BeginDraw opened holds the lock for EndDraw to give back.
+    if (!mData->inBeginDraw || mData->inRenderTarget) {
+        Log("ERROR: Calling EndDraw outside of a BeginDraw block!");
+        return;
+    }
+    FlushDrawCache();
+    mImpl->EndScene(static_cast<uint32_t>(flags));
+    mData->inBeginDraw = false;
+    mData->lock.Unlock();
+    mImpl->AfterEndDraw(static_cast<uint32_t>(flags));
+}
+
+bool TRenderer::BeginRenderTarget(std::shared_ptr<TTexture> target) {
+    FlushDrawCache();
+    if (mData->inBeginDraw || mData->inRenderTarget) return false;
+    mData->lock.Lock(TMutex::kInfinite);
+    mData->inRenderTarget = true;
+    const bool ok = mImpl->BeginRenderTarget(target);
+    mData->inRenderTarget = ok;
+    mData->inBeginDraw = ok;
+    if (!ok) mData->lock.Unlock();
+    ClearZBuffer(1.0f);
+    return mData->inRenderTarget;
+}
+
+void TRenderer::EndRenderTarget() {
+    if (!mData->inRenderTarget) {
+        Log("ERROR: Calling EndRenderTarget outside of a BeginRenderTarget block!");
+        return;
+    }
+    FlushDrawCache();
+    mImpl->EndRenderTarget();
+    mData->inRenderTarget = false;
+    mData->inBeginDraw = false;
+    mData->lock.Unlock();
+}
+
+bool TRenderer::Begin2d() {
+    if (mData->in2d) {
+        Log("Begin2d called when already in Begin2d state");
+        return false;
+    }
+    if (mData->in3d) {
+        Log("Begin2d called when already in Begin3d state");
+        return false;
+    }
+    if (!IsDrawing()) {
+        Log("ERROR: Calling Begin2d outside of a BeginDraw or BeginRenderTarget block!");
+        return false;
+    }
+    SetEffect(Get2dEffect());
+    if (!mData->backEndIn2d) mData->backEndIn2d = mImpl->Begin2d();
+    mData->in2d = mData->backEndIn2d;
+    return mData->in2d;
+}
+
+void TRenderer::End2d() {
+    if (!mData->in2d) {
+        Log("End2d called when not in Begin2d state");
+        return;
+    }
+    if (!IsDrawing()) Log("ERROR: Calling End2d after EndDraw or EndRenderTarget!");
+    mImpl->End2d();
+    mData->in2d = false;
+}
+
+bool TRenderer::Begin3d() {
+    if (mData->in2d) {
+        Log("Begin3d called when already in Begin2d state");
+        return false;
+    }
+    if (mData->in3d) {
+        Log("Begin3d called when already in Begin3d state");
+        return false;
+    }
+    if (!IsDrawing()) {
+        Log("ERROR: Calling Begin3d outside of a BeginDraw or BeginRenderTarget block!");
+        return false;
+    }
+    mData->backEndIn2d = false;
+    mData->in3d = mImpl->Begin3d();
+    return mData->in3d;
+}
+
+void TRenderer::End3d() {
+    if (!mData->in3d) {
+        Log("End3d called when not in Begin3d state");
+        return;
+    }
+    if (!IsDrawing()) Log("Calling End3d after EndDraw or EndRenderTarget!");
+    mImpl->End3d();
+    mData->in3d = false;
+}
+
+void TRenderer::SetEffect(std::shared_ptr<TEffect> effect) {
+    if (mData->in2d) return;
+    if (effect != mData->currentEffect) FlushDrawCache();
+    mData->currentEffect = std::move(effect);
+}
+
+void TRenderer::ClearZBuffer(float value) {
+    if (std::isnan(value)) {
+        Log("ERROR: ClearZBuffer called with a depth that is not a number!");
+        return;
+    }
+    FlushDrawCache();
+    mImpl->ClearZBuffer(value);
+}
+
+void TRenderer::SetCaptureTexture(std::shared_ptr<TTexture> texture) {
+    if (!texture) {
+        mData->captureTexture.reset();
+        return;
+    }
+    // The copy is written into the texture's own pixels: a region of another texture, a
+    // render target (whose lock only reads back) or a 16-bit texture cannot take it.
+    const TRect& screen = mImpl->GetScreenRect();
+    const qzgpu::TexturePtr storage = texture->GetDeviceTexture();
+    if (static_cast<int64_t>(texture->GetWidth()) != screen.GetWidth() ||
+        static_cast<int64_t>(texture->GetHeight()) != screen.GetHeight() || texture->GetSourceTexture() ||
+        !storage || storage->IsRenderTarget() || qzgpu::BytesPerPixel(storage->GetFormat()) != 4)
+        return;
+    mData->captureTexture = std::move(texture);
+}
+
+}  // namespace OC50

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "core/foundation/TClock.h"
+#include "core/foundation/TQzLinkList.h"
+#include "core/foundation/TTaskList.h"
+#include "core/windows/TWindow.h"
+
+namespace OC50 {
+
+class TTask;
+
+// A window that starts a modal layer: input and messages rising through the tree stop here.
+// It keeps the windows that track the mouse in its layer, the layer's timers and tasks on a
+// clock of its own, and the window that takes the focus when the modal gets it.
+class TModalWindow : public TWindow {
+public:
+    static TClassId ClassId();
+
+    TModalWindow();
+    ~TModalWindow() override;
+
+    const char* GetClassName() const override;
+    bool IsKindOf(TClassId id) const override;
+    bool IsA(TClassId id) const override;
+    // Resumes the clock.
+    bool OnAttached() override;
+    // Passes the focus on to the default focus window.
+    void OnSetFocus(TWindow* previous) override;
+
+    // Appends a window once; the change flag is left alone.
+    void AddTracked(TWindow* window);
+    // Takes a tracked window out, sets the change flag and tells the window the pointer left.
+    void RemoveTracked(TWindow* window);
+    bool IsTracked(const TWindow* window) const;
+    const TQzLinkList<TWindow*>& GetTracked() const { return mTracked; }
+    bool IsTrackedChanged() const { return mTrackedChanged; }
+    void SetTrackedChanged(bool changed) { mTrackedChanged = changed; }
+
+    // Records whether the child covers the whole modal; the modal is opaque while one does.
+    void SetCoverChild(TWindow* child, bool covers);
+
+    void AddTask(TTask* task);
+    void RunTasks(int pass);
+    void DeleteTasks();
+    std::shared_ptr<TClock> GetClock() const { return mClock; }
+
+    void SetDefaultFocus(TWindow* window);
+    TWindow* GetDefaultFocus() const { return mDefaultFocus; }
+
+private:
+    TQzLinkList<TWindow*> mTracked;
+    bool mTrackedChanged = false;
+    std::unique_ptr<TTaskList> mTasks;
+    std::shared_ptr<TClock> mClock;
+    TWindow* mDefaultFocus = nullptr;
+    std::vector<TWindow*> mCoverChildren;
+};
+
+} // namespace OC50

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/windows/TModalWindow.h"
+
+namespace OC50 {
+
+// The root modal window, "_screen_": the bottom of the modal stack, as large as the display.
+class TScreen : public TModalWindow {
+public:
+    static TClassId ClassId();
+
+    TScreen();
+
+    const char* GetClassName() const override;
+    bool IsKindOf(TClassId id) const override;
+    bool IsA(TClassId id) const override;
+};
+
+} // namespace OC50

@@ -1,0 +1,119 @@
+#pragma once
+// Shared by the renderer tests: a renderer attached to a device the test owns (the platform's
+// role), the engine log read line by line, and a texture with device storage.
+#include "core/foundation/log.h"
+#include "core/render/TRenderer.h"
+#include "core/render/TTexture.h"
+#include "platform/gpu/gpu_device.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qztest {
+
+// Points the engine log at a temporary folder; Take answers the texts written since last time.
+class RendererLog {
+public:
+    RendererLog() { OC50::SetLogDirectory(mDir.Path().c_str()); }
+    ~RendererLog() { OC50::SetLogDirectory(nullptr); }
+    RendererLog(const RendererLog&) = delete;
+    RendererLog& operator=(const RendererLog&) = delete;
+
+    std::vector<std::string> Take() {
+        const std::string all = ReadFile(mDir.File("logfile.txt"));
+        const std::string fresh = all.size() > mSeen ? all.substr(mSeen) : std::string();
+        mSeen = all.size();
+        std::vector<std::string> lines;
+        std::istringstream in(fresh);
+        for (std::string line; std::getline(in, line);) {
+            const size_t mark = line.find(": ");
+            lines.push_back(mark == std::string::npos ? line : line.substr(mark + 2));
+        }
+        return lines;
+    }
+
+private:
+    TempDir mDir{"qzrenderlog"};
+    size_t mSeen = 0;
+};
+
+// A texture over a device texture, standing in for the texture kinds.
+class DeviceTexture : public OC50::TTexture {
+public:
+    DeviceTexture(qzgpu::TexturePtr storage, uint32_t width, uint32_t height)
+        : mStorage(std::move(storage)), mWidth(width), mHeight(height) {}
+
+    uint32_t GetWidth() override { return mWidth; }
+    uint32_t GetHeight() override { return mHeight; }
+    bool IsSlow() override { return false; }
+    bool IsRenderTarget() override { return mStorage && mStorage->IsRenderTarget(); }
+    bool GetSourceRect(OC50::TTextureSourceRect*, bool*) override { return false; }
+    qzgpu::TexturePtr GetDeviceTexture() override { return mStorage; }
+
+private:
+    qzgpu::TexturePtr mStorage;
+    uint32_t mWidth, mHeight;
+};
+
+// Plays the platform: makes the device, the renderer, and runs the device callbacks.
+class RendererFixture : public testing::Test {
+protected:
+    static constexpr uint32_t kWidth = 64, kHeight = 48;
+
+    // False (with the test skipped) when the back end cannot run here.
+    bool Start(const char* backend) {
+        const qzgpu::Result r = qzgpu::CreateDevice(backend, nullptr, Params(), device);
+        if (r == qzgpu::kErrNotAvailable) {
+            skipped = true;
+            return false;
+        }
+        EXPECT_EQ(r, qzgpu::kOk) << qzgpu::ErrorName(r);
+        if (!device) return false;
+        renderer = OC50::TRenderer::GetInstance();
+        impl = renderer->GetImpl();
+        impl->SetDevice(device.get());
+        impl->SetDeviceState(OC50::TRendererImpl::kStateCreated);
+        impl->SetScreenSize(kWidth, kHeight);
+        impl->SetDeviceState(OC50::TRendererImpl::kStateReset);
+        impl->SetDeviceState(OC50::TRendererImpl::kStateRestored);
+        log.Take();
+        return true;
+    }
+
+    void TearDown() override {
+        if (OC50::TRenderer::PeekInstance() != nullptr) impl->SetDevice(nullptr);
+        OC50::TRenderer::Destroy();
+        device.reset();
+    }
+
+    static qzgpu::PresentParams Params() { return qzgpu::PresentParams{kWidth, kHeight, false, 0}; }
+
+    // What the platform does once the device answers that it can be reset.
+    void ResetLostDevice() {
+        impl->SetDeviceState(OC50::TRendererImpl::kStateLost);
+        ASSERT_EQ(device->Reset(Params()), qzgpu::kOk);
+        impl->SetDeviceState(OC50::TRendererImpl::kStateReset);
+        impl->SetDeviceState(OC50::TRendererImpl::kStateRestored);
+    }
+
+    std::shared_ptr<DeviceTexture> MakeTexture(uint32_t w, uint32_t h, uint32_t usage,
+                                               qzgpu::Format format = qzgpu::Format::A8R8G8B8) {
+        qzgpu::TexturePtr storage;
+        EXPECT_EQ(device->CreateTexture({w, h, format, usage}, storage), qzgpu::kOk);
+        return std::make_shared<DeviceTexture>(storage, w, h);
+    }
+
+    int LockHolds() const { return renderer->GetData()->lock.GetLockCount(); }
+
+    RendererLog log;
+    std::unique_ptr<qzgpu::Device> device;
+    OC50::TRenderer* renderer = nullptr;
+    OC50::TRendererImpl* impl = nullptr;
+    bool skipped = false;
+};
+
+}  // namespace qztest

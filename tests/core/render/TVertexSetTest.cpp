@@ -1,0 +1,322 @@
+#include "core/render/TVertexSet.h"
+
+#include "core/render/RendererTestSupport.h"
+#include "core/render/TDrawCache.h"
+#include "core/render/TestTexture.h"
+#include "platform/gpu/golden_image.h"
+#include "platform/gpu/null/gpu_device_null.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace OC50;
+using qzgpu::PrimitiveType;
+using rendertest::TestTexture;
+
+namespace {
+
+const TVec2 kUnitTex[2] = {TVec2(0, 0), TVec2(1, 1)};
+
+TColor32 QuadColor(float alpha, const TColor& color) {
+    TColorVertex v[4];
+    const TVec2 corners[4] = {TVec2(0, 0), TVec2(1, 0), TVec2(1, 1), TVec2(0, 1)};
+    BuildQuad(v, corners, kUnitTex, alpha, color);
+    for (int k = 1; k < 4; ++k) EXPECT_EQ(v[k].color.argb, v[0].color.argb);
+    return v[0].color;
+}
+
+}  // namespace
+
+TEST(TVertexSetTest, ConstructorsSetFormatAndCount) {
+    TLitVertex lit[2];
+    TColorVertex3d c3[3] = {};
+    TColorVertex c2[4] = {};
+    TScreenVertex screen[5] = {};
+    TVertexSet a(lit, 2), b(c3, 3), c(c2, 4), d(screen, 5);
+    EXPECT_EQ(a.GetFormat(), 0u);
+    EXPECT_EQ(b.GetFormat(), 1u);
+    EXPECT_EQ(c.GetFormat(), 2u);
+    EXPECT_EQ(d.GetFormat(), 3u);
+    EXPECT_EQ(d.GetCount(), 5u);
+    EXPECT_EQ(d.GetVertices(), static_cast<void*>(screen));
+
+    // The draw cache describes its own buffer with a caller's format and count.
+    TScreenVertex other[5] = {};
+    TVertexSet e(d, other);
+    EXPECT_EQ(e.GetFormat(), 3u);
+    EXPECT_EQ(e.GetCount(), 5u);
+    EXPECT_EQ(e.GetVertices(), static_cast<void*>(other));
+
+    c.SetCount(-3);
+    EXPECT_EQ(c.GetCount(), 0u);
+    EXPECT_EQ(TVertexSet(c2, -1).GetCount(), 0u);
+
+    EXPECT_FLOAT_EQ(lit[1].nz, 0.0f);  // lit vertices start zeroed
+}
+
+TEST(TVertexSetTest, BuildQuadColourBytes) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float alpha;
+        TColor color;
+        uint32_t argb;
+    } cases[] = {
+        {1.0f, TColor(1, 1, 1, 0), 0xFFFFFFFFu},   // the colour's own alpha is not used
+        {1.5f, TColor(0, 0, 0, 1), 0xFF000000u},   // alpha clamps
+        {-0.2f, TColor(0, 0, 0, 1), 0x00000000u},
+        {0.5f, TColor(0.5f, 0, 0, 1), 0x7F7F0000u},  // truncation toward zero
+        {1.0f, TColor(1.5f, 0, 0, 1), 0xFF7E0000u},  // 382 keeps its low 8 bits: 126
+        {1.0f, TColor(0, -1.0f, 0, 1), 0xFF000100u},  // -255 keeps its low 8 bits: 1
+        {nan, TColor(nan, inf, -inf, 1), 0x00000000u},  // nothing undefined reaches the bytes
+        {1.0f, TColor(1e30f, 0, 0, 1), 0xFF000000u | (static_cast<uint32_t>(std::fmod(std::trunc(1e30 * 255), 256.0)) << 16)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "alpha " << c.alpha << " r " << c.color.r);
+        EXPECT_EQ(QuadColor(c.alpha, c.color).argb, c.argb);
+    }
+}
+
+TEST(TVertexSetTest, BuildQuadCornersAndTextureCoordinates) {
+    TColorVertex v[4];
+    const TVec2 corners[4] = {TVec2(10, 20), TVec2(30, 20), TVec2(30, 40), TVec2(10, 40)};
+    const TVec2 tex[2] = {TVec2(0.25f, 0.5f), TVec2(0.75f, 1.0f)};
+    BuildQuad(v, corners, tex, 1.0f, TColor(1, 1, 1, 1));
+    const float expected[4][4] = {{10, 20, 0.25f, 0.5f}, {30, 20, 0.75f, 0.5f}, {30, 40, 0.75f, 1.0f},
+                                  {10, 40, 0.25f, 1.0f}};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_FLOAT_EQ(v[k].x, expected[k][0]);
+        EXPECT_FLOAT_EQ(v[k].y, expected[k][1]);
+        EXPECT_FLOAT_EQ(v[k].z, 0.1f);
+        EXPECT_FLOAT_EQ(v[k].u, expected[k][2]);
+        EXPECT_FLOAT_EQ(v[k].v, expected[k][3]);
+    }
+}
+
+TEST(TVertexSetTest, TransformingBuildQuadLeavesTransformedCornersWithoutOffset) {
+    TColorVertex v[4];
+    TVec2 corners[4] = {TVec2(0, 0), TVec2(2, 0), TVec2(2, 1), TVec2(0, 1)};
+    TMat3 m;  // scale 2, then move by (5, 7)
+    m.Scale(2.0f);
+    m[2] = TVec3(5, 7, 1);
+    BuildQuad(TVec2(100, 200), v, corners, kUnitTex, m, 1.0f, TColor(1, 1, 1, 1));
+    const TVec2 transformed[4] = {TVec2(5, 7), TVec2(9, 7), TVec2(9, 9), TVec2(5, 9)};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_FLOAT_EQ(corners[k].x, transformed[k].x);
+        EXPECT_FLOAT_EQ(corners[k].y, transformed[k].y);
+        EXPECT_FLOAT_EQ(v[k].x, transformed[k].x + 100);
+        EXPECT_FLOAT_EQ(v[k].y, transformed[k].y + 200);
+        EXPECT_FLOAT_EQ(v[k].z, 0.1f);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The renderer's drawing calls.
+
+namespace {
+
+class DrawingCalls : public qztest::RendererFixture {
+protected:
+    bool StartWith(const char* backend) {
+        if (!Start(backend)) return false;
+        data = renderer->GetData();
+        data->width = static_cast<int32_t>(kWidth);
+        data->height = static_cast<int32_t>(kHeight);
+        data->drawCache->InitBuffers();
+        return true;
+    }
+    qzgpu::NullDevice* Null() { return static_cast<qzgpu::NullDevice*>(device.get()); }
+
+    std::shared_ptr<TestTexture> MakeFilled(uint32_t w, uint32_t h, uint32_t argb) {
+        auto t = std::make_shared<TestTexture>(w, h);
+        EXPECT_TRUE(t->CreateOn(*device, argb));
+        return t;
+    }
+
+    // What the default 2D effect asks for: straight alpha blending over the target.
+    void Set2dState() {
+        impl->SetBlendMode(0);
+        impl->SetPlainAlphaBlend(true);
+        impl->SetAlphaWrite(true);
+        impl->SetCullMode(1);
+        impl->SetDepthTest(false);
+        impl->SetDepthWrite(false);
+        impl->SetTextureFilter(1);
+        impl->SetTextureAddress(0, 0, 0);
+    }
+
+    TRendererData* data = nullptr;
+};
+
+}  // namespace
+
+TEST_F(DrawingCalls, DrawingOutsideABlockIsRefused) {
+    ASSERT_TRUE(StartWith("null"));
+    TColorVertex quad[4] = {};
+    const uint16_t idx[3] = {0, 1, 2};
+    DrawVertices(*renderer, kTriangleFan, TVertexSet(quad, 4));
+    DrawIndexedVertices(*renderer, kTriangleList, TVertexSet(quad, 4), idx, 3);
+    ASSERT_TRUE(renderer->BeginDraw());
+    DrawVertices(*renderer, kTriangleFan, TVertexSet(quad, 4));
+    renderer->EndDraw(1);
+    EXPECT_EQ(Null()->DrawCount(), 0u);
+    EXPECT_EQ(log.Take(), (std::vector<std::string>{"DrawVertices called when not in Begin2d or Begin3d state",
+                                                    "DrawIndexedVertices called when not in Begin2d or Begin3d state",
+                                                    "DrawVertices called when not in Begin2d or Begin3d state"}));
+}
+
+TEST_F(DrawingCalls, SetTextureDrawsTheBatchOnlyWhenTheStorageChanges) {
+    ASSERT_TRUE(StartWith("null"));
+    auto page = MakeFilled(8, 8, 0xFFFFFFFFu);
+    auto a = std::make_shared<TestTexture>(4, 4);
+    auto b = std::make_shared<TestTexture>(4, 4);
+    a->MakeRegionOf(page, {0, 0, 0.5f, 0.5f});
+    b->MakeRegionOf(page, {0.5f, 0, 0.5f, 0.5f});
+    auto other = MakeFilled(4, 4, 0xFFFFFFFFu);
+    auto slow = MakeFilled(4, 4, 0xFFFFFFFFu);
+    slow->SetSlow(true);
+
+    ASSERT_TRUE(renderer->BeginDraw());
+    ASSERT_TRUE(renderer->Begin2d());
+    TColorVertex quad[4] = {};
+    auto pendingAfter = [&](std::shared_ptr<TTexture> t) {
+        DrawVertices(*renderer, kTriangleFan, TVertexSet(quad, 4));
+        impl->SetTexture(SetTexture(*data, std::move(t)));
+        return data->drawCache->IsPending();
+    };
+    EXPECT_FALSE(pendingAfter(a));     // from nothing to a region: flushed
+    EXPECT_TRUE(pendingAfter(a));      // the same texture again
+    EXPECT_TRUE(pendingAfter(b));      // another region of the same page
+    EXPECT_FALSE(pendingAfter(other));  // a texture with storage of its own
+    EXPECT_FALSE(pendingAfter(page));
+    EXPECT_EQ(SetTexture(*data, slow), nullptr);  // never drawn
+    EXPECT_EQ(data->textureAsGiven, nullptr);
+    EXPECT_EQ(data->resolvedTexture, nullptr);
+    renderer->End2d();
+    renderer->EndDraw(1);
+}
+
+TEST_F(DrawingCalls, FillRectOnTheScreenIsCutToTheScreenAndLeavesTheStateAlone) {
+    ASSERT_TRUE(StartWith("null"));
+    impl->SetBlendMode(2);
+    FillRect(*renderer, TRect(-10, -10, 5000, 5000), TColor(1, 0, 0, 1), nullptr);  // opens its own frame
+    ASSERT_EQ(Null()->DrawCount(), 1u);
+    EXPECT_EQ(Null()->LastDraw().type, PrimitiveType::TriangleFan);
+    TColorVertex drawn[4];
+    std::memcpy(drawn, Null()->LastVertices().data(), sizeof(drawn));
+    const float expected[4][2] = {{0, 0}, {64, 0}, {64, 48}, {0, 48}};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_FLOAT_EQ(drawn[k].x, expected[k][0]) << k;
+        EXPECT_FLOAT_EQ(drawn[k].y, expected[k][1]) << k;
+    }
+    EXPECT_EQ(drawn[0].color.argb, 0xFFFF0000u);
+    EXPECT_EQ(impl->GetWantedState().blendMode, 2);
+    EXPECT_EQ(impl->GetAppliedState().blendMode, 5);
+    EXPECT_FALSE(renderer->IsDrawing());
+
+    // Areas wholly outside fill nothing.
+    for (const TRect& r : {TRect(65, 0, 70, 10), TRect(0, 49, 10, 60), TRect(-20, 0, -1, 10), TRect(0, -20, 10, -1),
+                           TRect(10, 10, 10, 20)})
+        FillRect(*renderer, r, TColor(1, 0, 0, 1), nullptr);
+    EXPECT_EQ(Null()->DrawCount(), 1u);
+}
+
+TEST_F(DrawingCalls, FillRectInATextureStaysInsideIt) {
+    ASSERT_TRUE(StartWith("null"));
+    auto texture = MakeFilled(64, 64, 0u);
+    FillRect(*renderer, TRect(60, 60, 80, 80), TColor(0, 0, 1, 1), texture);
+    int filled = 0;
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x) filled += texture->PixelAt(x, y) == 0xFF0000FFu;
+    EXPECT_EQ(filled, 16);
+    EXPECT_EQ(texture->PixelAt(63, 63), 0xFF0000FFu);
+}
+
+TEST_F(DrawingCalls, FillRectOnARenderTargetInsideAFrameIsRefused) {
+    ASSERT_TRUE(StartWith("null"));
+    auto target = MakeTexture(16, 16, qzgpu::kUsageRenderTarget);
+    ASSERT_TRUE(renderer->BeginDraw());
+    FillRect(*renderer, TRect(0, 0, 4, 4), TColor(1, 1, 1, 1), target);
+    renderer->EndDraw(1);
+    EXPECT_EQ(Null()->DrawCount(), 0u);
+    EXPECT_EQ(log.Take(), std::vector<std::string>{
+                              "Attempt to draw to a render target texture with FillRect, and BeginRenderTarget() failed"});
+
+    // Outside a frame the target takes the fill.
+    FillRect(*renderer, TRect(0, 0, 4, 4), TColor(1, 1, 1, 1), target);
+    EXPECT_EQ(Null()->DrawCount(), 1u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// On OpenGL: what the drawing calls put on the screen.
+
+namespace {
+
+qzgpu::Matrix4 Ortho2d(float w, float h) {
+    const float l = 0.5f, r = w + 0.5f, t = 0.5f, b = h + 0.5f;
+    qzgpu::Matrix4 m{};
+    m.m[0][0] = 2.0f / (r - l);
+    m.m[1][1] = 2.0f / (t - b);
+    m.m[2][2] = 1.0f;
+    m.m[3][0] = (l + r) / (l - r);
+    m.m[3][1] = (t + b) / (b - t);
+    m.m[3][3] = 1.0f;
+    return m;
+}
+
+uint32_t Channel(uint32_t argb, int shift) { return (argb >> shift) & 0xFFu; }
+
+// Straight-alpha source over an opaque back buffer (which keeps no alpha of its own).
+uint32_t Over(uint32_t src, float srcAlpha, uint32_t dst) {
+    uint32_t out = 0xFF000000u;
+    for (int shift : {0, 8, 16}) {
+        const float v = Channel(src, shift) * srcAlpha + Channel(dst, shift) * (1 - srcAlpha);
+        out |= static_cast<uint32_t>(std::lround(v)) << shift;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(DrawingCalls, TexturedBlendedQuadAndFillRectOnOpenGl) {
+    if (!StartWith("gl")) {
+        if (skipped) GTEST_SKIP() << "no OpenGL context here";
+        FAIL();
+    }
+    const uint32_t background = 0xFF202060u;
+    const uint32_t texel = 0xC0FF8000u;  // orange, alpha 192
+    auto texture = MakeFilled(8, 8, texel);
+
+    ASSERT_TRUE(renderer->BeginDraw());
+    ASSERT_EQ(device->Clear(qzgpu::kClearTarget, background, 1.0f), qzgpu::kOk);
+    ASSERT_EQ(device->SetTransform(qzgpu::TransformKind::Projection, Ortho2d(kWidth, kHeight)), qzgpu::kOk);
+    ASSERT_TRUE(renderer->Begin2d());
+    Set2dState();
+    impl->SetTexture(SetTexture(*data, texture));
+    TColorVertex quad[4];
+    const TVec2 corners[4] = {TVec2(8, 8), TVec2(40, 8), TVec2(40, 40), TVec2(8, 40)};
+    const TVec2 tex[2] = {TVec2(0, 0), TVec2(1, 1)};
+    BuildQuad(quad, corners, tex, 0.5f, TColor(1, 1, 1, 1));
+    DrawVertices(*renderer, kTriangleFan, TVertexSet(quad, 4));
+    // Replaces the pixels, half over the quad: the colour's alpha does not blend.
+    FillRect(*renderer, TRect(32, 24, 56, 44), TColor(0, 1, 0, 0.5f), nullptr);
+    renderer->End2d();
+    renderer->EndDraw(1);
+
+    qztest::Image actual(kWidth, kHeight);
+    ASSERT_EQ(device->ReadPixels(nullptr, qzgpu::Rect{0, 0, kWidth, kHeight}, actual.pixels.data(), kWidth * 4),
+              qzgpu::kOk);
+
+    qztest::Image expected(kWidth, kHeight, background);
+    const float srcAlpha = (192.0f / 255.0f) * (127.0f / 255.0f);
+    expected.Fill(8, 8, 40, 40, Over(texel, srcAlpha, background));
+    expected.Fill(32, 24, 56, 44, 0xFF00FF00u);
+    EXPECT_TRUE(qztest::MatchesImage(actual, expected, "render_quad_and_fill"));
+}
