@@ -4,6 +4,7 @@
 #include "core/foundation/log.h"
 #include "core/render/TDrawCache.h"
 #include "core/render/TTexture.h"
+#include "core/render/TVertexSet.h"
 
 #include <cmath>
 
@@ -195,6 +196,19 @@ void TRenderer::SetCaptureTexture(std::shared_ptr<TTexture> texture) {
         !storage || storage->IsRenderTarget() || qzgpu::BytesPerPixel(storage->GetFormat()) != 4)
         return;
     mData->captureTexture = std::move(texture);
+}
+
+void TRenderer::DrawVertices(int primitiveType, const TVertexSet& set) {
+    OC50::DrawVertices(*this, primitiveType, set);
+}
+
+void TRenderer::DrawIndexedVertices(int primitiveType, const TVertexSet& set, const uint16_t* indices,
+                                    int indexCount) {
+    OC50::DrawIndexedVertices(*this, primitiveType, set, indices, indexCount);
+}
+
+void TRenderer::FillRect(const TRect& rect, const TColor& color, std::shared_ptr<TTexture> target) {
+    OC50::FillRect(*this, rect, color, std::move(target));
 }
 
 }  // namespace OC50

@@ -18,6 +18,9 @@ namespace OC50 {
 
 class TEffect;
 class TTexture;
+class TVertexSet;
+class TColor;
+class TRect;
 
 class TRenderer {
 public:
@@ -61,6 +64,12 @@ public:
     // the game area's size with storage of its own is taken; anything else is dropped silently.
     void SetCaptureTexture(std::shared_ptr<TTexture> texture);
     std::shared_ptr<TTexture> GetCaptureTexture() const { return mData->captureTexture; }
+
+    // Drawing inside a 2D or 3D block; misuse and bad sets are logged and draw nothing.
+    void DrawVertices(int primitiveType, const TVertexSet& set);
+    void DrawIndexedVertices(int primitiveType, const TVertexSet& set, const uint16_t* indices, int indexCount);
+    // Replaces the pixels of a rectangle of the current target, or of a texture.
+    void FillRect(const TRect& rect, const TColor& color, std::shared_ptr<TTexture> target = nullptr);
 
     // The renderer lock through the live renderer data; null when there is none.
     static TMutex* GetRendererLock();
