@@ -5,6 +5,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -118,6 +119,41 @@ std::string DesktopFolder() {
     if (!desktop.empty() && IsFolder(desktop))
         return desktop;
     return home;
+}
+
+std::string CurrentFolder() {
+    std::vector<char> buf(4096);
+    while (::getcwd(buf.data(), buf.size()) == nullptr) {
+        if (errno != ERANGE || buf.size() >= (1u << 20))
+            return {};
+        buf.resize(buf.size() * 2);
+    }
+    return std::string(buf.data());
+}
+
+bool SetCurrentFolder(const std::string& folder) {
+    return !folder.empty() && ::chdir(folder.c_str()) == 0;
+}
+
+std::string ExecutablePath() {
+    std::vector<char> buf(4096);
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+        if (n < 0)
+            return {};
+        if (static_cast<std::size_t>(n) < buf.size())
+            return std::string(buf.data(), static_cast<std::size_t>(n));
+        if (buf.size() >= (1u << 20))
+            return {};
+        buf.resize(buf.size() * 2);
+    }
+}
+
+std::string RuntimeFolder() {
+    const std::string dir = StripTrailingSlash(Env("XDG_RUNTIME_DIR"));
+    if (dir.empty() || dir[0] != '/' || !IsFolder(dir))
+        return {};
+    return dir;
 }
 
 } // namespace qzos

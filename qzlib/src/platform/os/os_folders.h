@@ -21,4 +21,15 @@ void SetSharedDataRoot(const std::string& folder);
 // The XDG desktop folder ($XDG_DESKTOP_DIR or user-dirs.dirs) when it exists, else home.
 std::string DesktopFolder();
 
+// The process's current folder (absolute), empty when it cannot be read.
+std::string CurrentFolder();
+// Makes an existing folder the process's current folder; false (nothing changed) otherwise.
+bool SetCurrentFolder(const std::string& folder);
+
+// The running program's full path (from /proc/self/exe), empty when it cannot be had.
+std::string ExecutablePath();
+
+// $XDG_RUNTIME_DIR when it is an absolute path to an existing folder, else empty.
+std::string RuntimeFolder();
+
 } // namespace qzos
