@@ -1,0 +1,222 @@
+#include "core/windows/TAssetLoader.h"
+
+#include <cstddef>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "core/foundation/TAsset.h"
+#include "core/foundation/TAssetManager.h"
+#include "core/foundation/TFile.h"
+#include "core/foundation/file_map.h"
+#include "core/foundation/log.h"
+#include "core/windows/TScript.h"
+
+// The support chunk, embedded from assetloadersupport.lua at build time.
+extern const char qz_assetloadersupport_lua[];
+extern const std::size_t qz_assetloadersupport_lua_size;
+
+namespace OC50 {
+
+class TAssetLoaderImpl {
+public:
+    std::map<TString, TString> optionPrefixes;
+    std::set<TString> files;
+    std::set<TString> atlasFiles;
+    std::vector<std::shared_ptr<TAsset>> atlases;
+    std::vector<std::shared_ptr<TAsset>> assets;
+    int atlasDepth = 0;
+    TString pendingAtlasName;
+};
+
+namespace {
+
+constexpr const char* kSupportChunkName = "assetloadersupport.lua";
+
+TAtlasMaker& AtlasMaker() {
+    static TAtlasMaker maker;
+    return maker;
+}
+
+std::string_view View(const TString& text) {
+    return {text.CStr(), static_cast<std::size_t>(text.ByteLength())};
+}
+
+// The text before the option part.
+std::string_view WithoutOptions(const TString& text) {
+    const std::string_view view = View(text);
+    return view.substr(0, view.find('?'));
+}
+
+// The entry that lists a file: its name alone or followed by option words; end when none.
+std::set<TString>::iterator FindListing(std::set<TString>& list, const TString& name) {
+    const std::string_view plain = View(name);
+    for (auto it = list.lower_bound(name); it != list.end() && View(*it).starts_with(plain); ++it)
+        if (WithoutOptions(*it) == plain) return it;
+    return list.end();
+}
+
+// Every prefix the name begins with adds its words, longer prefixes first. All of them are
+// tried: a prefix of another branch sorting in between ("images/logo" between "images/" and
+// "images/menu/") must not cost "images/menu/x" the words of "images/".
+TString ApplyOptionWords(const std::map<TString, TString>& prefixes, const TString& name) {
+    TString result = name;
+    const std::string_view plain = View(name);
+    for (auto it = prefixes.rbegin(); it != prefixes.rend(); ++it) {
+        const std::string_view prefix = View(it->first);
+        if (prefix.size() >= plain.size() || !plain.starts_with(prefix))
+            continue;
+        result += View(result).find('?') == std::string_view::npos ? "?" : ",";
+        result += it->second;
+    }
+    return result;
+}
+
+// An animated texture's ".xml" loads its own frames: names that begin with its name without
+// ".xml" are dropped. Option words do not hide the ".xml".
+void PruneAnimationMembers(std::set<TString>& list) {
+    constexpr std::string_view kXml = ".xml";
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        const std::string_view plain = WithoutOptions(*it);
+        if (!plain.ends_with(kXml)) continue;
+        const std::string stem(plain.substr(0, plain.size() - kXml.size()));
+        for (auto other = list.lower_bound(TString(stem.c_str(), static_cast<int>(stem.size())));
+             other != list.end() && View(*other).starts_with(stem);) {
+            if (other == it)
+                ++other;
+            else
+                other = list.erase(other);
+        }
+    }
+}
+
+void PushAlert(lua_State* L) {
+    lua_pushstring(L, "_ALERT");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+}
+
+} // namespace
+
+TAssetLoader::TAssetLoader() : mImpl(std::make_unique<TAssetLoaderImpl>()) {}
+
+TAssetLoader::~TAssetLoader() = default;
+
+void TAssetLoader::SetAtlasMaker(TAtlasMaker maker) {
+    AtlasMaker() = std::move(maker);
+}
+
+bool TAssetLoader::RunAssetList(const TString& file, const TString& table) {
+    if (file.IsEmpty() || !FileExists(file)) {
+        WriteLog(TString::Format("TAssetLoader: asset list %s not found", file));
+        return false;
+    }
+
+    // The state lives for this run only: nothing bound into it outlives the call.
+    TScript script;
+    lua_State* L = script.GetOwnState();
+    if (!L) return false;
+    const int top = lua_gettop(L);
+
+    LuaBindMember(L, "_AddFiles", this, &TAssetLoader::_AddFiles);
+    LuaBindMember(L, "SetFlags", this, &TAssetLoader::SetFlags);
+    LuaBindMember(L, "Start", this, &TAssetLoader::Start);
+    LuaBindMember(L, "GetNextFile", this, &TAssetLoader::GetNextFile);
+    LuaBindMember(L, "_StartAtlas", this, &TAssetLoader::_StartAtlas);
+    LuaBindMember(L, "_EndAtlas", this, &TAssetLoader::_EndAtlas);
+
+    if (luaL_loadbufferx(L, qz_assetloadersupport_lua, qz_assetloadersupport_lua_size, kSupportChunkName, "t") == 0) {
+        PushAlert(L);
+        lua_insert(L, -2);
+        lua_pcall(L, 0, 0, -2);
+    }
+    lua_settop(L, top);
+
+    if (!script.DoLuaFile(file)) return false;
+    if (table.IsEmpty()) return true;
+
+    // Globals are read raw: a list script may give _G an __index that raises.
+    PushAlert(L);
+    LuaPushString(L, table);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    const bool isTable = lua_istable(L, -1);
+    if (isTable) {
+        lua_pushstring(L, "Load");
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        lua_insert(L, -2);
+        lua_pcall(L, 1, 0, top + 1);
+    }
+    lua_settop(L, top);
+    return isTable;
+}
+
+void TAssetLoader::Start() {
+    // A Lua error inside an atlas group leaves it open; what it collected still gets built.
+    while (mImpl->atlasDepth > 0) _EndAtlas();
+    PruneAnimationMembers(mImpl->files);
+    const std::set<TString> listed = std::exchange(mImpl->files, {});
+    for (const TString& name : listed) LoadListed(name);
+}
+
+TString TAssetLoader::GetNextFile(TString folder, TString previous, bool recursive) {
+    TString name = previous;
+    if (!NextFileInDirectory(folder, &name, recursive)) return TString();
+    return name;
+}
+
+int TAssetLoader::_AddFiles(TString folder, bool remove, bool recursive) {
+    TString name;
+    while (true) {
+        name = GetNextFile(folder, name, recursive);
+        if (name.IsEmpty()) break;
+        std::set<TString>& target = mImpl->atlasDepth != 0 ? mImpl->atlasFiles : mImpl->files;
+        if (remove) {
+            // Listed with option words or without: either way the file goes.
+            for (auto it = FindListing(target, name); it != target.end(); it = FindListing(target, name))
+                target.erase(it);
+        } else if (FindListing(target, name) == target.end()) {
+            target.insert(ApplyOptionWords(mImpl->optionPrefixes, name));
+        }
+    }
+    return 0;
+}
+
+void TAssetLoader::SetFlags(TString prefix, TString words) {
+    mImpl->optionPrefixes[prefix] = words;
+}
+
+void TAssetLoader::_StartAtlas(TString name) {
+    ++mImpl->atlasDepth;
+    if (name.IsNotEmpty() && mImpl->pendingAtlasName.IsEmpty()) mImpl->pendingAtlasName = name;
+}
+
+void TAssetLoader::_EndAtlas() {
+    // An end without a start would leave the depth below zero and misfile every later name.
+    if (mImpl->atlasDepth <= 0) return;
+    if (--mImpl->atlasDepth != 0) return;
+
+    PruneAnimationMembers(mImpl->atlasFiles);
+    const TString name = std::exchange(mImpl->pendingAtlasName, TString());
+    if (mImpl->atlasFiles.empty()) return;
+    const std::set<TString> collected = std::exchange(mImpl->atlasFiles, {});
+
+    const TAtlasMaker maker = AtlasMaker();
+    if (maker) {
+        std::shared_ptr<TAsset> atlas = maker(name, std::vector<TString>(collected.begin(), collected.end()));
+        if (atlas) mImpl->atlases.push_back(std::move(atlas));
+        return;
+    }
+    for (const TString& file : collected) LoadListed(file);
+}
+
+void TAssetLoader::LoadListed(const TString& name) {
+    TAssetManager* manager = TAssetManager::GetInstance();
+    std::shared_ptr<TAsset> asset = manager ? manager->LoadAsset(name, false, false) : nullptr;
+    if (asset)
+        mImpl->assets.push_back(std::move(asset));
+    else
+        WriteLog(TString::Format("TAssetLoader Failed to load %s", name));
+}
+
+} // namespace OC50
