@@ -2,7 +2,11 @@
 
 #include "core/windows/TWindow.h"
 
+#include <memory>
+
 namespace OC50 {
+
+class TTexture;
 
 // A window that shows an image.
 class TImage : public TWindow {
@@ -24,8 +28,21 @@ public:
     void SetFlipFlags(int flags);
     int GetFlipFlags() const { return mFlipFlags; }
 
+    // Shows the texture and sizes the window to it times the scale (a quarter turn swaps the
+    // sides); an empty texture leaves the size alone.
+    void SetTexture(std::shared_ptr<TTexture> texture, float scale = 1.0f);
+    std::shared_ptr<TTexture> GetTexture() const { return mTexture; }
+    // A quarter turn: the window becomes the texture's height by its width.
+    void SetRotate(bool rotate);
+    bool GetRotate() const { return mRotate; }
+
 private:
+    void FitToTexture();
+
     int mFlipFlags = 0;
+    std::shared_ptr<TTexture> mTexture;
+    float mScale = 1.0f;
+    bool mRotate = false;
 };
 
 } // namespace OC50
