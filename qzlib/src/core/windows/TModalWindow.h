@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,19 @@ public:
     bool OnAttached() override;
     // Passes the focus on to the default focus window.
     void OnSetFocus(TWindow* previous) override;
+    // Enter runs the default button's command, Escape the cancel button's.
+    bool OnChar(TString character) override;
+    // A registered hot key presses its button; the character of the same stroke is swallowed.
+    bool OnKeyDown(int8_t key, int modifiers) override;
+
+    // Binds a key name ("ctrl-S", "F1", "@a" for any modifiers) to a button below the modal;
+    // an empty button name removes the key.
+    virtual void RegisterHotKey(const TString& key, const TString& button);
+    // The canonical form of a key name: modifiers as "shift-", "ctrl-", "alt-" in that order,
+    // a one-character key upper-cased, a longer one lower-cased.
+    static TString NormalizeHotKey(const TString& key);
+    // Presses the named button below the modal (logged when there is none).
+    void PressHotKey(const TString& button);
 
     // Appends a window once; the change flag is left alone.
     void AddTracked(TWindow* window);
@@ -57,6 +71,7 @@ private:
     std::shared_ptr<TClock> mClock;
     TWindow* mDefaultFocus = nullptr;
     std::vector<TWindow*> mCoverChildren;
+    std::map<TString, TString> mHotKeys;
 };
 
 } // namespace OC50

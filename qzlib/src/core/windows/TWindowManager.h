@@ -1,11 +1,12 @@
 #pragma once
 
+#include <deque>
 #include <vector>
 
 #include "core/foundation/TClassId.h"
 #include "core/foundation/TPoint.h"
-#include "core/foundation/TQzLinkList.h"
 #include "core/foundation/TString.h"
+#include "core/windows/lua_binding.h"
 
 namespace OC50 {
 
@@ -15,67 +16,153 @@ class TScreen;
 class TMessage;
 class TLuaFunction;
 class TWindowScript;
+struct TWindowEvent;
 
-// Owner of the top of the window tree: the root screen, the stack of modal windows, the focus
-// and the windows waiting to be deleted at a safe moment. Main thread only.
-class TWindowManager {
+// Owner of the top of the window tree: the root screen, the stack of modal windows, the windows
+// on top of everything, the focus, the windows waiting to be deleted and the queue of window
+// messages. It routes input events into the tree, runs the frame update and draws the tree.
+// Main thread only.
+//
+// Windows are never deleted while code may still run on their behalf: a window handed to
+// SafeDestroyWindow leaves the tree at once and is deleted at the next safe point (the start of
+// an event dispatch, the end of an update), never inside a dispatch, update, draw or message
+// delivery that is still running further up the stack.
+class TWindowManager : public TLuaBindable {
 public:
     TWindowManager();
     TWindowManager(const TWindowManager&) = delete;
     TWindowManager& operator=(const TWindowManager&) = delete;
-    virtual ~TWindowManager();
+    ~TWindowManager() override;
 
-    // The live manager, or null before one exists (the first one made serves until it dies).
+    // The platform's manager; before the platform exists (tools, tests) the first live manager.
     static TWindowManager* Instance();
 
-    // Makes the screen the root and the first modal. The caller sizes it.
+    // ---- modal stack
+
+    // Makes the screen the root and the first modal, sized to the renderer's viewport when a
+    // renderer exists.
     void SetRootWindow(TScreen* screen);
     TScreen* GetRootWindow() const { return mRoot; }
     void PushModal(TModalWindow* modal);
-    // Removes the top modal and queues it for deletion; nothing on an empty stack.
+    // Removes the top modal and queues it for deletion. The root stays until Shutdown.
     void PopModal();
+    // Pops modals down to and including the one with that name or identity text (never the
+    // root), then resumes the clock of the modal left on top.
+    void DoPopModal(const TString& name);
     TModalWindow* GetTopModal() const { return mModals.empty() ? nullptr : mModals.back(); }
+    bool IsStackChanged() const { return mStackChanged; }
+    void SetTopModalOnly(bool on) { mTopModalOnly = on; }
+    bool IsTopModalOnly() const { return mTopModalOnly; }
 
-    // Answers whether the focus window differs afterwards.
+    // ---- windows on top of everything (owned by the manager)
+
+    // Puts the window in front of the list and answers its OnAttached.
+    bool AddTopWindow(TWindow* window);
+    // Takes it out without deleting it; false when it was not there.
+    bool RemoveTopWindow(TWindow* window);
+    bool IsTopWindow(const TWindow* window) const;
+
+    // ---- focus
+
+    // Answers whether the focus window differs afterwards. No window is told it lost the focus.
     bool SetFocus(TWindow* window);
     TWindow* GetFocus() const { return mFocus; }
 
-    // The caller has taken the window out of its parent; it is deleted at the next safe point.
+    // ---- deferred destruction
+
+    // Queues a window for deletion (a window still in a parent is taken out first). Queued
+    // messages for it or its subtree lose their target; it leaves every tracked list.
     void SafeDestroyWindow(TWindow* window);
+    // Deletes the queued windows; called from inside a dispatch, update, draw or delivery it
+    // leaves them for the next safe point.
     void DeletePendingWindows();
     bool IsPendingDestruction(const TWindow* window) const;
-    // From the window destructor: forgets the window as focus, tracked and default focus window.
+    // From the window destructor: forgets the window everywhere the manager holds it.
     void OnWindowDestroyed(TWindow* window);
     // Takes the window out of the tracked lists of every modal on the stack.
     void ForgetTracking(TWindow* window);
-    // Pops every modal and deletes the queued windows.
+    // Pops every modal (the root too), deletes the queued windows, the windows on top and the
+    // queued messages.
     void Shutdown();
 
     void Invalidate() { mRedraw = true; }
     bool NeedsRedraw() const { return mRedraw; }
     void ClearRedraw() { mRedraw = false; }
+    void SetMoviePlaying(bool on) { mMoviePlaying = on; }
+    bool IsMoviePlaying() const { return mMoviePlaying; }
 
     // No hover handling is installed.
     bool OnMouseHover(TWindow* window, const TPoint& point);
+
+    // ---- events, frame, messages
+
+    // Routes one input event into the tree: tracked windows, windows on top, the top modal or
+    // the focus window. An unhandled left-button release and an unhandled key press with a focus
+    // window reach the scripts as "mouse:up", "key:<name>" or "raw:<character>".
+    void HandleEvent(const TWindowEvent& event);
+    // Runs the platform's per-frame tasks, delivers messages, runs the top modal's tasks and
+    // deletes the queued windows. The seconds are not used. False without the platform.
+    bool Update(float seconds);
+    // Runs the draw-pass tasks and draws the modal stack and the windows on top in one frame.
+    void Draw();
+    void DrawModals();
+
+    // Owns the message from here on. One addressed to a window queued for deletion is dropped.
+    void PostMessage(TMessage* message);
+    void DeliverMessages();
+    void DeliverMessage(TMessage* message);
+    size_t GetQueuedMessageCount() const { return mMessages.size(); }
 
     // A message no window handled goes to the window script; without one it is logged and
     // deleted. Owns the message (and the command) from here on.
     void OnScriptMessage(TMessage* message, TLuaFunction* command);
 
-    // The script stays owned by whoever made it.
+    // ---- window script
+
+    // Attaches the script (null detaches). With the platform present the script becomes a task
+    // of the platform's per-frame list, which owns it from then on.
     void SetScript(TWindowScript* script);
     TWindowScript* GetScript() const { return mScript; }
+    // Runs Lua text in the window script with the window as its current window.
+    void DoLuaString(TWindow* context, const TString& code);
     // Registers a window type with the script; false without a script.
     bool AddWindowType(const TString& name, TClassId creator);
 
 private:
+    // Marks a dispatch, update, draw or delivery on the stack.
+    class TBusy {
+    public:
+        explicit TBusy(TWindowManager& manager) : mManager(manager) { ++mManager.mBusy; }
+        ~TBusy() { --mManager.mBusy; }
+        TBusy(const TBusy&) = delete;
+        TBusy& operator=(const TBusy&) = delete;
+
+    private:
+        TWindowManager& mManager;
+    };
+
+    // Deletes the queued windows when only the caller's own TBusy is on the stack.
+    void SafePoint();
+    void DeletePendingNow();
+    bool IsInPendingSubtree(const TWindow* window) const;
+    void RouteMouse(const TWindowEvent& event, TModalWindow* top);
+    void RouteLeave(TModalWindow* top);
+    void RouteKey(const TWindowEvent& event, TModalWindow* top);
+    bool IsRenderDeviceAvailable() const;
+
     TScreen* mRoot = nullptr;
+    bool mStackChanged = false;
     std::vector<TModalWindow*> mModals;  // bottom first
-    TQzLinkList<TWindow*> mPending;
+    std::deque<TWindow*> mPending;       // in the order handed over
+    std::deque<TWindow*> mTopWindows;    // the most recently added first
+    bool mMoviePlaying = false;
+    bool mTopModalOnly = false;
+    bool mRedraw = true;
     TWindow* mFocus = nullptr;
     TWindowScript* mScript = nullptr;
-    bool mRedraw = true;
-    bool mDeleting = false;
+    std::deque<TMessage*> mMessages;     // oldest first
+    int mBusy = 0;
+    bool mShuttingDown = false;
 };
 
 // Hands a window to the manager's deletion queue, or deletes it at once when no manager exists.

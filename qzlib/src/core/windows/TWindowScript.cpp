@@ -1,6 +1,7 @@
 #include "core/windows/TWindowScript.h"
 
 #include "core/foundation/log.h"
+#include "core/windows/TButton.h"
 #include "core/windows/TImage.h"
 #include "core/windows/TLuaFunction.h"
 #include "core/windows/TMessage.h"
@@ -56,6 +57,7 @@ void AppendTop(lua_State* L, int table) {
 
 TWindowScript::TWindowScript(lua_State* state) : TScript(state) {
     AddWindowType("Bitmap", TImage::ClassId());
+    AddWindowType("Button", TButton::ClassId());
     AddWindowType("Text", TText::ClassId());
     AddWindowType("TextEdit", TTextEdit::ClassId());
     AddWindowType("Window", TWindow::ClassId());
