@@ -1,0 +1,219 @@
+#include "core/shell/engine/engine_main.h"
+
+#include "core/foundation/TAssetManager.h"
+#include "core/foundation/TThread.h"
+#include "core/foundation/log.h"
+#include "core/render/TRenderer.h"
+#include "core/render/TRendererImpl.h"
+#include "core/shell/TDllCollateHandler.h"
+#include "core/shell/TDllGameState.h"
+#include "core/shell/TGameState.h"
+#include "core/shell/TPlatform.h"
+#include "core/shell/TPlatformData.h"
+#include "core/shell/TPlatformServices.h"
+#include "core/shell/TSettings.h"
+#include "core/shell/engine/TDisplay.h"
+#include "core/shell/engine/TMainLoop.h"
+#include "core/shell/engine/display_mode.h"
+#include "core/shell/setup_directories.h"
+#include "core/windows/TScriptCode.h"
+#include "core/windows/TWindowManager.h"
+#include "core/windows/TWindowScript.h"
+#include "platform/os/os_folders.h"
+#include "platform/os/os_module.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace OC50 {
+
+namespace {
+
+bool Has(const TString& commandLine, const char* sw) { return commandLine.Find(TString(sw)) >= 0; }
+
+// The display is the framework: it exists from the renderer's creation to its destruction.
+std::unique_ptr<TDisplay>& Display() {
+    static std::unique_ptr<TDisplay> display;
+    return display;
+}
+
+// What the platform reaches in the libraries above it.
+void InstallEngineServices() {
+    TPlatformServices& services = PlatformServices();
+    services.createWindowManager = [] { return std::make_shared<TWindowManager>(); };
+    // The manager lists the script among the platform's tasks, whose teardown deletes it.
+    services.createWindowScript = [](TWindowManager* manager) {
+        if (manager)
+            manager->SetScript(new TWindowScript);
+    };
+    services.isDeviceReady = [] {
+        TDisplay* display = Display().get();
+        TRendererImpl* impl = TRendererImpl::GetInstance();
+        return display && display->GetDevice() && impl && impl->IsDeviceReady();
+    };
+    services.destroyRenderer = [] {
+        TMainLoop::Shutdown();
+        // The device goes first: the renderer hears it lost and destroyed, assets let go of it.
+        Display().reset();
+        TRenderer::Destroy();
+    };
+    TDisplay::InstallServices();
+}
+
+// The portal editions' game-state handlers come with the portal code; these are their places
+// in the start-up order.
+enum class Portal { Kiv, Ferrow, Brell };
+void InstallPortalHandler(Portal) {}
+
+} // namespace
+
+TString GetCheatCode(const TString& commandLine, bool* found) {
+    const std::string_view line = commandLine.CStr();
+    const std::size_t at = line.find("--cheat");
+    if (found)
+        *found = at != std::string_view::npos;
+    if (at == std::string_view::npos)
+        return TString();
+    // One separator character (a blank, "=" or anything else) stands between switch and code.
+    const std::size_t start = at + 7 + 1;
+    if (start >= line.size())
+        return TString();
+    std::string_view code = line.substr(start);
+    code = code.substr(0, code.find(' '));
+    return TString(code.data(), static_cast<int>(code.size()));
+}
+
+void RecordStartPaths() {
+    const std::string exe = qzos::ExecutablePath();
+    TSettings::SetSetting("exepath", TString(exe.c_str()));
+    const std::size_t slash = exe.rfind('/');
+    const std::string folder = slash == std::string::npos ? exe : exe.substr(0, slash + 1);
+    TSettings::SetSetting("programdir", TString(folder.c_str()));
+    TSettings::SetSetting("startupdir", TString(qzos::CurrentFolder().c_str()));
+}
+
+void RunTestHook(const char** commandLine) {
+    const std::string folder = qzos::ProgramFolder();
+    if (folder.empty())
+        return;
+    // Kept open for the whole run: the new command line may live in the module.
+    static qzos::Module module;
+    if (!module.IsOpen() && !module.Open(folder + "/assets/qzharness.so"))
+        return;
+    using TestHookFunction = void (*)(const char** commandLine);
+    if (auto hook = reinterpret_cast<TestHookFunction>(module.Symbol("TestHook")))
+        hook(commandLine);
+}
+
+void EnginePreInit(const TString& settingsDocument) {
+    TDllCollateHandler::Install();
+    GetThreadIndex();
+    RecordStartPaths();
+    LoadSettingsFile(settingsDocument);
+}
+
+int EngineMain(const char* commandLine, GameInitCallback init, GameMessageCallback message, GameDrawCallback draw,
+               GameUpdateCallback update, GameShutdownCallback shutdown, bool allowMultiple) {
+    InstallEngineServices();
+
+    RunTestHook(&commandLine);
+    const TString cmd(commandLine ? commandLine : "");
+
+    const bool hostWindow = Has(cmd, "-wnd=");
+    if (hostWindow || Has(cmd, "--multiple"))
+        allowMultiple = true;
+
+    TPlatformData* data = TPlatformData::Create(cmd.CStr(), allowMultiple);
+    if (data->IsAnotherInstanceRunning()) {
+        delete data;
+        PlatformServices() = TPlatformServices();
+        return 0;
+    }
+    if (TAssetManager* assets = data->GetAssetManager())
+        RegisterScriptCodeFactory(*assets);
+    data->SetCallbacks(draw, update, message, shutdown);
+
+    if (hostWindow) {
+        // No host window can be named here: whatever follows "-wnd=" names no window.
+        delete data;
+        PlatformServices() = TPlatformServices();
+        return -1;
+    }
+
+    if (Has(cmd, "-kiv"))
+        InstallPortalHandler(Portal::Kiv);
+    if (Has(cmd, "-ferrow"))
+        InstallPortalHandler(Portal::Ferrow);
+    if (Has(cmd, "-brell"))
+        InstallPortalHandler(Portal::Brell);
+
+    const bool axTest = Has(cmd, "--axtest");
+    if (axTest) {
+        data->SetTestMode(true);
+        data->SetEmbedded(true);
+    }
+
+    SetupDirectories(data, data->GetGameName());
+
+    const bool portalHost = Has(cmd, "-pq=");
+    if (!data->IsEmbedded() || portalHost) {
+        const TString folder = data->GetUserDataFolder();
+        SetLogDirectory(folder.CStr());
+    } else {
+        SetLogDirectory(nullptr);
+    }
+
+    new TPlatform(data);
+
+    // Only now: the file system mounted by the platform scanned the data folders.
+    if (axTest)
+        TPlatform::SetSetting("activex", "1");
+
+    TRenderer::GetInstance();
+    Display() = std::make_unique<TDisplay>(data);
+    Display()->SetModeChangeHandler(&SetDisplayMode);
+
+    TPlatform::GetInstance()->InitSound();
+
+    TPlatform::SetSetting("installkey", GetShortPath(TPlatform::GetSetting("programdir")));
+    TPlatform::SetSetting("startupdir", data->GetStartupFolder());
+
+    bool cheat = false;
+    const TString cheatCode = GetCheatCode(cmd, &cheat);
+    if (cheat)
+        TPlatform::SetSetting("cheatcode", cheatCode);
+
+    StoreCommandLineOptions(cmd);
+
+    if (portalHost)
+        InstallPortalHandler(Portal::Kiv);
+
+    LoadGameStateModules();
+
+    if (TGameState* state = TGameState::GetInstance()) {
+        state->SetState("cmdline", cmd);
+        state->SetState("commondatadir", data->GetCommonDataFolder());
+        state->SetState("userdatadir", data->GetUserDataFolder());
+    }
+
+    int exitCode = 0;
+    if (init && init(cmd.CStr())) {
+        exitCode = TMainLoop::Run(data);
+    } else {
+        WriteLog(TString("qzInit returned FALSE: going to immediate shutdown."));
+        exitCode = data->GetExitCode();
+    }
+
+    if (shutdown)
+        shutdown();
+    if (TWindowManager* manager = TPlatform::GetInstance()->GetWindowManager())
+        manager->Shutdown();
+    TGameState::DestroyInstance();
+    TPlatform::Destroy();
+    TMainLoop::SetSoundFrameStep(nullptr);
+    PlatformServices() = TPlatformServices();
+    return exitCode;
+}
+
+} // namespace OC50

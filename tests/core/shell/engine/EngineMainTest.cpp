@@ -1,0 +1,252 @@
+// The engine main run in this process with recording callbacks: what the command line stores,
+// the order of the game's callbacks, the paths that end early and the teardown.
+#include "core/foundation/log.h"
+#include "core/render/TRenderer.h"
+#include "core/shell/TGameState.h"
+#include "core/shell/TPlatform.h"
+#include "core/shell/TPlatformData.h"
+#include "core/shell/TSettings.h"
+#include "core/shell/engine/TDisplay.h"
+#include "core/shell/engine/display_mode.h"
+#include "core/shell/engine/engine_main.h"
+#include "core/windows/TWindowManager.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace OC50;
+
+std::string Str(const TString& s) { return std::string(s.CStr(), static_cast<size_t>(s.ByteLength())); }
+
+// What the callbacks saw; the callbacks are plain functions, so they reach it through this.
+struct Recorder {
+    std::vector<std::string> calls;
+    std::map<std::string, std::string> settings;  // read during init
+    std::map<std::string, std::string> states;    // game-state values read during init
+    bool platformDuringInit = false;
+    bool windowManagerDuringInit = false;
+    bool rendererDuringInit = false;
+    bool platformDuringShutdown = false;
+    // What init does beyond recording; answers init's result.
+    std::function<bool()> initBody = [] { return false; };
+    std::function<void()> updateBody = [] {};
+};
+
+Recorder* gRec = nullptr;
+
+const char* kSettingKeys[] = {"cheatcode", "a", "b", "", "-x", "downloadurl", "stringtest", "activex",
+                              "installkey", "startupdir", "userdata", "exepath", "programdir", "gamename"};
+
+bool Init(const char*) {
+    gRec->calls.push_back("init");
+    gRec->platformDuringInit = TPlatform::GetInstance() != nullptr;
+    gRec->windowManagerDuringInit = gRec->platformDuringInit && TPlatform::GetInstance()->GetWindowManager();
+    gRec->rendererDuringInit = TRenderer::PeekInstance() != nullptr;
+    for (const char* key : kSettingKeys)
+        gRec->settings[key] = Str(TSettings::GetSetting(key, "<unset>"));
+    if (TGameState* state = TGameState::GetInstance())
+        for (const char* name : {"cmdline", "userdatadir", "commondatadir"})
+            gRec->states[name] = Str(state->GetState(name));
+    return gRec->initBody();
+}
+
+bool Message(const TWindowEvent* event) {
+    gRec->calls.push_back("message " + std::to_string(event->kind));
+    return true;
+}
+
+void Draw() {
+    if (gRec->calls.empty() || gRec->calls.back() != "draw")
+        gRec->calls.push_back("draw");
+}
+
+void Update(float) {
+    gRec->calls.push_back("update");
+    gRec->updateBody();
+}
+
+void Shutdown() {
+    gRec->calls.push_back("shutdown");
+    gRec->platformDuringShutdown = TPlatform::GetInstance() != nullptr;
+}
+
+class EngineMainTest : public testing::Test {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        m_oldCwd = fs::current_path();
+        fs::create_directories(m_root.File("assets"));
+        qztest::WriteFile(m_root.File("assets/settings.xml"),
+                          "<settings><gamename>enginetest</gamename><publisher>qztest</publisher></settings>");
+        fs::current_path(m_root.Path());
+        // A log of an earlier test in this process would answer for this one.
+        fs::remove_all(UserFolder());
+        gRec = &rec;
+    }
+
+    void TearDown() override {
+        gRec = nullptr;
+        SetLogDirectory(nullptr);
+        TSettings::Clear();
+        std::filesystem::current_path(m_oldCwd);
+    }
+
+    int Run(const std::string& commandLine) {
+        EnginePreInit();
+        return EngineMain(commandLine.c_str(), &Init, &Message, &Draw, &Update, &Shutdown, false);
+    }
+
+    // The user data folder below the test process's private data home.
+    std::string UserFolder() const { return std::string(std::getenv("XDG_DATA_HOME")) + "/qztest/enginetest"; }
+    std::string Log() const { return qztest::ReadFile(UserFolder() + "/logfile.txt"); }
+
+    Recorder rec;
+    qztest::TempDir m_root{"qzengine"};
+
+private:
+    std::filesystem::path m_oldCwd;
+};
+
+TEST_F(EngineMainTest, StoresTheCommandLineBeforeInitAndTearsDownAfterAFalseInit) {
+    struct Case {
+        std::string commandLine;
+        std::map<std::string, std::string> expected;  // "<unset>" for a key that must not be stored
+    };
+    const Case cases[] = {
+        {"--cheat abc options=a=1&b=2 -x=3 -url=http://d/l --stringtest",
+         {{"cheatcode", "abc"}, {"a", "1"}, {"b", "2"}, {"-x", "<unset>"}, {"downloadurl", "http://d/l"},
+          {"stringtest", "1"}}},
+        {"--cheat=abc --multiple", {{"cheatcode", "abc"}, {"a", "<unset>"}, {"stringtest", "<unset>"}}},
+        {"-url= --cheat", {{"cheatcode", ""}, {"downloadurl", ""}}},
+        {"options= a=1", {{"a", "<unset>"}, {"", "<unset>"}}},
+        {"options=a", {{"a", "<unset>"}}},
+        {"options=a=", {{"a", ""}}},
+        {"options==5", {{"", "5"}}},
+        {"", {{"cheatcode", "<unset>"}, {"activex", "<unset>"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        rec = Recorder();
+        EXPECT_EQ(0, Run(c.commandLine));
+        for (const auto& [key, value] : c.expected)
+            EXPECT_EQ(value, rec.settings[key]) << "setting \"" << key << "\"";
+
+        // The engine stood complete when init ran; init's false skipped the loop only.
+        EXPECT_TRUE(rec.platformDuringInit);
+        EXPECT_TRUE(rec.windowManagerDuringInit);
+        EXPECT_TRUE(rec.rendererDuringInit);
+        EXPECT_EQ((std::vector<std::string>{"init", "shutdown"}), rec.calls);
+        EXPECT_TRUE(rec.platformDuringShutdown) << "the game shuts down before the engine";
+        EXPECT_EQ(nullptr, TPlatform::GetInstance());
+        EXPECT_EQ(nullptr, TRenderer::PeekInstance());
+        EXPECT_EQ(nullptr, TDisplay::GetInstance());
+
+        EXPECT_EQ(c.commandLine, rec.states["cmdline"]);
+        EXPECT_EQ(UserFolder(), rec.states["userdatadir"]);
+        EXPECT_EQ(UserFolder(), rec.settings["userdata"]);
+        EXPECT_FALSE(rec.settings["installkey"].empty());
+        EXPECT_FALSE(rec.settings["exepath"].empty());
+        EXPECT_EQ('/', rec.settings["programdir"].back());
+        EXPECT_EQ(m_root.Path(), rec.settings["startupdir"]);
+        EXPECT_EQ("enginetest", rec.settings["gamename"]) << "settings.xml is read before the engine starts";
+
+        const std::string log = Log();
+        EXPECT_NE(std::string::npos, log.find("enginetest, version ."));
+        EXPECT_NE(std::string::npos, log.find("qzInit returned FALSE: going to immediate shutdown."));
+    }
+}
+
+TEST_F(EngineMainTest, AHostWindowEndsBeforeTheGameStarts) {
+    // No host window can be named on this system: every "-wnd=" value names none.
+    for (const char* commandLine : {"-wnd=0", "-wnd=zz", "-wnd=1a2b --multiple", "x-wnd="}) {
+        SCOPED_TRACE(commandLine);
+        rec = Recorder();
+        EXPECT_EQ(-1, Run(commandLine));
+        EXPECT_TRUE(rec.calls.empty());
+        EXPECT_EQ(nullptr, TPlatform::GetInstance());
+        EXPECT_EQ(nullptr, TDisplay::GetInstance());
+    }
+}
+
+TEST_F(EngineMainTest, EmbeddedTestModeWritesNoLogUnlessAPortalHostAsks) {
+    rec.initBody = [] {
+        gRec->calls.push_back(TPlatform::GetInstance()->GetData()->IsEmbedded() ? "embedded" : "not embedded");
+        return false;
+    };
+    EXPECT_EQ(0, Run("--axtest"));
+    EXPECT_EQ("1", rec.settings["activex"]);
+    EXPECT_EQ((std::vector<std::string>{"init", "embedded", "shutdown"}), rec.calls);
+    EXPECT_TRUE(Log().empty()) << "embedded without -pq= writes no log";
+    EXPECT_TRUE(GetLogFilePath().IsEmpty());
+
+    rec = Recorder();
+    EXPECT_EQ(0, Run("--axtest -pq=1"));
+    EXPECT_EQ("1", rec.settings["activex"]);
+    EXPECT_NE(std::string::npos, Log().find("qzInit returned FALSE"));
+}
+
+TEST_F(EngineMainTest, TheMainLoopUpdatesThenDrawsUntilTheGameQuits) {
+    rec.initBody = [] { return SetDisplayMode(320, 240, false, false, 0); };
+    int frames = 0;
+    rec.updateBody = [&frames] {
+        if (++frames == 3)
+            TPlatform::GetInstance()->PostQuitMessage(7);
+    };
+    EXPECT_EQ(7, Run("--multiple"));
+    // Two whole frames; the update that asked to quit is not drawn.
+    EXPECT_EQ((std::vector<std::string>{"init", "update", "draw", "update", "draw", "update", "shutdown"}), rec.calls);
+    EXPECT_EQ(nullptr, TPlatform::GetInstance());
+}
+
+TEST_F(EngineMainTest, AQueuedCloseReachesTheGameAtTheNextFrame) {
+    rec.initBody = [] {
+        if (!SetDisplayMode(320, 240, false, false, 0))
+            return false;
+        TDisplay* display = TDisplay::GetInstance();
+        // The display that the window manager, the input and the device depend on is there.
+        return display && display->GetDevice() && TPlatform::GetInstance()->GetWindowManager()->GetRootWindow();
+    };
+    int frames = 0;
+    rec.updateBody = [&frames] {
+        TPlatformData* data = TPlatform::GetInstance()->GetData();
+        if (++frames == 1) {
+            TWindowEvent close;
+            close.kind = TWindowEvent::Close;
+            data->GetEventQueue().push_back(close);
+        } else {
+            TPlatform::GetInstance()->PostQuitMessage(0);
+        }
+    };
+    EXPECT_EQ(0, Run(""));
+    EXPECT_EQ((std::vector<std::string>{"init", "update", "draw", "message 0", "update", "shutdown"}), rec.calls);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EngineMainTest, ASecondStartEndsAtOnceUnlessMultipleAreAllowed) {
+    // A running copy of the program holds the single-instance guard.
+    TPlatformData* first = TPlatformData::Create("", false);
+    ASSERT_FALSE(first->IsAnotherInstanceRunning());
+    rec.initBody = [] { return false; };
+    EXPECT_EQ(0, Run(""));
+    EXPECT_TRUE(rec.calls.empty()) << "the game did not start";
+    EXPECT_TRUE(first->TakeRaiseRequest()) << "the running copy was asked to come to the front";
+
+    rec = Recorder();
+    EXPECT_EQ(0, Run("--multiple"));
+    EXPECT_EQ((std::vector<std::string>{"init", "shutdown"}), rec.calls);
+    delete first;
+}
+
+} // namespace

@@ -1,0 +1,191 @@
+// The test game run as its own process on the sample assets, driven by its input script: the
+// window, the main-loop script, synthesized input, the full-screen switch, a lost device, the
+// close and the log; then the ways it must fail cleanly.
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1000;
+    std::string log;
+};
+
+// The bytes of a binary PPM's pixels with its size; empty when it is no such file.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::string rgb;
+    unsigned Pixel(int x, int y) const {
+        const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+        return static_cast<unsigned>(static_cast<unsigned char>(rgb[at])) << 16 |
+               static_cast<unsigned>(static_cast<unsigned char>(rgb[at + 1])) << 8 |
+               static_cast<unsigned>(static_cast<unsigned char>(rgb[at + 2]));
+    }
+};
+
+Picture ReadPpm(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    Picture picture;
+    std::string magic;
+    int depth = 0;
+    if (!(in >> magic >> picture.width >> picture.height >> depth) || magic != "P6" || depth != 255)
+        return Picture();
+    in.get();
+    picture.rgb.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (picture.rgb.size() != static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 3)
+        return Picture();
+    return picture;
+}
+
+class TestGameTest : public testing::Test {
+protected:
+    // Runs the game from the repository root (where "assets" is) with private data folders.
+    // driver: the SDL video driver; wrapper: a program the game runs under (xvfb-run).
+    Outcome RunGame(const std::string& arguments, const std::string& script, const std::string& driver = "offscreen",
+                    const std::string& wrapper = std::string()) {
+        namespace fs = std::filesystem;
+        const std::string data = m_root.File("data");
+        const std::string runtime = m_root.File("runtime");
+        fs::remove_all(data);
+        fs::create_directories(data);
+        fs::create_directories(runtime);
+        std::ostringstream command;
+        command << "cd '" << QZ_SOURCE_DIR << "' && XDG_DATA_HOME='" << data << "' XDG_RUNTIME_DIR='" << runtime
+                << "' SDL_VIDEODRIVER=" << driver << " SDL_AUDIODRIVER=dummy QZ_TESTGAME_SCRIPT='" << script
+                << "' LSAN_OPTIONS=suppressions='" << QZ_SOURCE_DIR
+                << "/tests/core/shell/engine/testgame/lsan_suppressions.txt' timeout 120 " << wrapper << " '"
+                << QZ_TESTGAME_EXE << "' " << arguments << " > '" << m_root.File("output.txt") << "' 2>&1";
+        const int status = std::system(command.str().c_str());
+        Outcome outcome;
+        // The shell's wait status: the exit code sits in the second byte.
+        outcome.exitCode = status == -1 ? -1000 : (status >> 8) & 0xFF;
+        outcome.log = qztest::ReadFile(data + "/qzgames/seabar/logfile.txt");
+        return outcome;
+    }
+
+    std::string Output() const { return qztest::ReadFile(m_root.File("output.txt")); }
+    std::string Shot() const { return m_root.File("shot.ppm"); }
+
+    // Each line appears in the log, in this order.
+    static testing::AssertionResult InOrder(const std::string& log, const std::vector<std::string>& lines) {
+        size_t at = 0;
+        for (const std::string& line : lines) {
+            const size_t found = log.find(line, at);
+            if (found == std::string::npos)
+                return testing::AssertionFailure() << "\"" << line << "\" missing or out of order in:\n" << log;
+            at = found + line.size();
+        }
+        return testing::AssertionSuccess();
+    }
+
+    // The screen shows the script's colour around the game's box.
+    void ExpectDrawn(const Picture& picture) {
+        ASSERT_EQ(1024, picture.width);
+        ASSERT_EQ(768, picture.height);
+        std::set<unsigned> colours;
+        for (int y = 0; y < picture.height; y += 16)
+            for (int x = 0; x < picture.width; x += 16)
+                colours.insert(picture.Pixel(x, y));
+        EXPECT_GE(colours.size(), 2u) << "a blank screen";
+        // gBackgroundColor = { 0.10, 0.45, 0.60 } from scripts/mainloop.lua, give or take rounding.
+        const unsigned corner = picture.Pixel(5, 5);
+        EXPECT_NEAR(0x1A, static_cast<int>(corner >> 16), 1);
+        EXPECT_NEAR(0x73, static_cast<int>((corner >> 8) & 0xFF), 1);
+        EXPECT_NEAR(0x99, static_cast<int>(corner & 0xFF), 1);
+        EXPECT_EQ(0xFFCC33u, picture.Pixel(512, 384));
+    }
+
+    qztest::TempDir m_root{"qztestgame"};
+};
+
+TEST_F(TestGameTest, RunsItsScriptTakesInputSurvivesADeviceLossAndClosesCleanly) {
+    const Outcome outcome =
+        RunGame("", "click,key,altenter,deviceloss,shot=" + Shot() + ",close");
+    EXPECT_EQ(0, outcome.exitCode) << Output();
+    EXPECT_TRUE(InOrder(outcome.log, {
+        "seabar, version .",
+        "testgame: init",
+        "testgame: window 1024x768",
+        "testgame: scripts/mainloop.lua ran",
+        "testgame: event 1 code 0 at 100,120",  // left button down
+        "testgame: event 3 code 0 at 100,120",  // left button up
+        "testgame: event 7 code 65",            // key "A" down
+        "testgame: event 9 code 97",            // the character "a"
+        "testgame: event 8 code 65",            // key up
+        "testgame: full screen ",
+        "testgame: step deviceloss",
+        "testgame: device lost (renderer state 4)",
+        "testgame: device reset (renderer state 1)",
+        "testgame: device restored",
+        "testgame: screenshot",
+        "testgame: close",
+        "testgame: shut down",
+    }));
+    ExpectDrawn(ReadPpm(Shot()));
+}
+
+TEST_F(TestGameTest, OpensARealWindowAndTogglesFullScreenUnderXvfb) {
+    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    const Outcome outcome = RunGame("", "altenter,altenter,shot=" + Shot() + ",close", "x11",
+                                    "xvfb-run -a -s '-screen 0 1280x1024x24'");
+    EXPECT_EQ(0, outcome.exitCode) << Output();
+    EXPECT_TRUE(InOrder(outcome.log, {
+        "testgame: window 1024x768 windowed",
+        "testgame: scripts/mainloop.lua ran",
+        "device lost", "device reset", "testgame: full screen 1", "device restored",
+        "device lost", "device reset", "testgame: full screen 0", "device restored",
+        "testgame: screenshot",
+        "testgame: close",
+        "testgame: shut down",
+    }));
+    ExpectDrawn(ReadPpm(Shot()));
+}
+
+TEST_F(TestGameTest, WithoutADisplayItSaysSoAndEnds) {
+    const Outcome outcome = RunGame("", "close", "nonexistent");
+    EXPECT_NE(0, outcome.exitCode);
+    EXPECT_NE(124, outcome.exitCode) << "it hung";
+    EXPECT_TRUE(InOrder(outcome.log, {
+        "No display available",
+        "qzInit returned FALSE: going to immediate shutdown.",
+        "testgame: shut down",
+    }));
+}
+
+TEST_F(TestGameTest, MalformedCommandLinesEndCleanly) {
+    struct Case {
+        std::string arguments;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"-wnd=", 255},  // -1: no host window
+        {"-wnd=zz", 255},
+        {"--cheat", 0},
+        {"'options=&&==x&a'", 0},
+        {"'-wd=\"/no such folder'", 0},
+        {"'-url=' --stringtest options=", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Outcome outcome = RunGame(c.arguments, "close");
+        EXPECT_EQ(c.exitCode, outcome.exitCode) << Output();
+        if (c.exitCode == 0) {
+            EXPECT_TRUE(InOrder(outcome.log, {"testgame: scripts/mainloop.lua ran", "testgame: close",
+                                              "testgame: shut down"}));
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,336 @@
+#include "testgame_callbacks.h"
+
+#include "core/foundation/TAsset.h"
+#include "core/foundation/TAssetManager.h"
+#include "core/foundation/TColor.h"
+#include "core/foundation/TColor32.h"
+#include "core/foundation/log.h"
+#include "core/render/TRenderer.h"
+#include "core/render/TRendererImpl.h"
+#include "core/shell/TPlatform.h"
+#include "core/shell/TPlatformData.h"
+#include "core/shell/TSettings.h"
+#include "core/shell/TStringTable.h"
+#include "core/shell/engine/TDisplay.h"
+#include "core/shell/engine/TWindowMessages.h"
+#include "core/shell/engine/display_mode.h"
+#include "core/shell/engine/engine_main.h"
+#include "core/windows/TWindowManager.h"
+#include "core/windows/TWindowScript.h"
+#include "platform/window/window_main.h"
+
+#include <lua.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qztestgame {
+
+using namespace OC50;
+
+namespace {
+
+constexpr uint32_t kWidth = 1024;
+constexpr uint32_t kHeight = 768;
+// Frames between two scripted steps, so that queued events and mode changes have landed.
+constexpr int kStepFrames = 8;
+
+void Log(const std::string& text) { WriteLog(TString(("testgame: " + text).c_str())); }
+
+// Hears the device go and come back through the asset manager, as every device-bound asset does.
+class DeviceWatch : public TAsset {
+public:
+    void Release() override {
+        Log("device lost (renderer state " + std::to_string(State()) + ")");
+        m_lost = true;
+    }
+    void Restore() override {
+        if (!m_lost)
+            return;
+        Log("device reset (renderer state " + std::to_string(State()) + ")");
+        m_resetPending = true;
+    }
+    // After the reset: the renderer is ready again.
+    bool TakeRestored() {
+        if (!m_resetPending || State() != TRendererImpl::kStateRestored)
+            return false;
+        m_resetPending = false;
+        m_lost = false;
+        return true;
+    }
+
+private:
+    static int State() {
+        TRendererImpl* impl = TRendererImpl::GetInstance();
+        return impl ? impl->GetDeviceState() : -1;
+    }
+    bool m_lost = false;
+    bool m_resetPending = false;
+};
+
+struct Game {
+    TColor background{0.0f, 0.0f, 0.0f, 1.0f};
+    std::shared_ptr<DeviceWatch> watch;
+    std::vector<std::string> steps;
+    size_t nextStep = 0;
+    int framesToWait = kStepFrames;
+    bool waitingForFullScreen = false;
+    bool waitingForRestore = false;
+    std::string shotPath;
+};
+
+Game* gGame = nullptr;
+
+TPlatformData* Data() {
+    TPlatform* platform = TPlatform::GetInstance();
+    return platform ? platform->GetData() : nullptr;
+}
+
+void Send(const qzwin::Event& event) { TWindowMessages::MsgProc(Data(), event); }
+
+qzwin::Event Make(qzwin::EventKind kind) {
+    qzwin::Event event;
+    event.kind = kind;
+    return event;
+}
+
+void SendKey(int virtualKey, uint32_t modifiers, bool down) {
+    qzwin::Event event = Make(down ? qzwin::EventKind::KeyDown : qzwin::EventKind::KeyUp);
+    event.virtualKey = virtualKey;
+    event.modifiers = modifiers;
+    Send(event);
+}
+
+void RunStep(const std::string& step) {
+    Log("step " + step);
+    if (step == "click") {
+        for (const qzwin::EventKind kind : {qzwin::EventKind::ButtonDown, qzwin::EventKind::ButtonUp}) {
+            qzwin::Event event = Make(kind);
+            event.button = qzwin::kButtonLeft;
+            event.x = 100;
+            event.y = 120;
+            Send(event);
+        }
+    } else if (step == "key") {
+        SendKey('A', 0, true);
+        qzwin::Event typed = Make(qzwin::EventKind::Char);
+        typed.codePoint = 'a';
+        Send(typed);
+        SendKey('A', 0, false);
+    } else if (step == "altenter") {
+        gGame->waitingForFullScreen = true;
+        SendKey(13, qzwin::kModAlt, true);
+        SendKey(13, qzwin::kModAlt, false);
+    } else if (step == "deviceloss") {
+        TDisplay* display = TDisplay::GetInstance();
+        if (display && display->GetDevice()) {
+            gGame->waitingForRestore = true;
+            display->GetDevice()->InjectDeviceLoss(2);
+        } else {
+            Log("no device to lose");
+        }
+    } else if (step.rfind("shot=", 0) == 0) {
+        gGame->shotPath = step.substr(5);
+    } else if (step == "close") {
+        Send(Make(qzwin::EventKind::Close));
+    } else {
+        Log("unknown step " + step);
+    }
+}
+
+void RunScript() {
+    if (gGame->waitingForFullScreen || gGame->waitingForRestore || !gGame->shotPath.empty())
+        return;
+    if (gGame->nextStep >= gGame->steps.size() || --gGame->framesToWait > 0)
+        return;
+    gGame->framesToWait = kStepFrames;
+    RunStep(gGame->steps[gGame->nextStep++]);
+}
+
+// The back buffer as it stands before the present, into a binary PPM.
+void TakeScreenshot(const std::string& path) {
+    TDisplay* display = TDisplay::GetInstance();
+    TPlatformData* data = Data();
+    if (!display || !display->GetDevice() || !data)
+        return;
+    const uint32_t width = data->m_backBufferWidth;
+    const uint32_t height = data->m_backBufferHeight;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    const qzgpu::Rect area{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
+    const qzgpu::Result result = display->GetDevice()->ReadPixels(nullptr, area, pixels.data(), width * 4);
+    if (qzgpu::Failed(result)) {
+        Log("screenshot failed: " + qzgpu::FormatErrorLine(result, "testgame", __LINE__));
+        return;
+    }
+    std::set<uint32_t> colours;
+    std::string bytes;
+    bytes.reserve(pixels.size() * 3);
+    for (const uint32_t argb : pixels) {
+        colours.insert(argb & 0xFFFFFFu);
+        bytes.push_back(static_cast<char>((argb >> 16) & 0xFF));
+        bytes.push_back(static_cast<char>((argb >> 8) & 0xFF));
+        bytes.push_back(static_cast<char>(argb & 0xFF));
+    }
+    if (FILE* file = std::fopen(path.c_str(), "wb")) {
+        std::fprintf(file, "P6\n%u %u\n255\n", width, height);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+    Log("screenshot " + path + " " + std::to_string(width) + "x" + std::to_string(height) + " colours " +
+        std::to_string(colours.size()));
+}
+
+// The colour "scripts/mainloop.lua" left in gBackgroundColor (three numbers from 0 to 1).
+bool ReadBackground(lua_State* L, TColor& colour) {
+    lua_getfield(L, LUA_GLOBALSINDEX, "gBackgroundColor");
+    bool ok = lua_istable(L, -1);
+    float parts[3] = {0, 0, 0};
+    for (int i = 0; ok && i < 3; ++i) {
+        lua_rawgeti(L, -1, i + 1);
+        ok = lua_isnumber(L, -1) != 0;
+        parts[i] = static_cast<float>(lua_tonumber(L, -1));
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    if (ok)
+        colour = TColor(parts[0], parts[1], parts[2], 1.0f);
+    return ok;
+}
+
+} // namespace
+
+void SetGameSettings() {
+    TSettings::SetSetting("publisher", "qzgames");
+    if (TSettings::GetSetting("gamename").IsEmpty())
+        TSettings::SetSetting("gamename", "qztestgame");
+}
+
+bool GameInit(const char* commandLine) {
+    Log(std::string("init with \"") + (commandLine ? commandLine : "") + "\"");
+    gGame = new Game;
+    if (const char* script = std::getenv("QZ_TESTGAME_SCRIPT")) {
+        std::stringstream words(script);
+        std::string word;
+        while (std::getline(words, word, ','))
+            if (!word.empty())
+                gGame->steps.push_back(word);
+    }
+
+    TPlatform* platform = TPlatform::GetInstance();
+    TStringTable* strings = platform->GetStringTable();
+    if (strings && strings->Size() > 0)
+        TSettings::SetSetting("windowtitle", strings->GetString("IDS_WINDOWTITLE", "", "", "", "", ""));
+
+    if (!SetDisplayMode(kWidth, kHeight, false, false, 0)) {
+        Log("no display");
+        return false;
+    }
+    TDisplay* display = TDisplay::GetInstance();
+    TPlatformData* data = platform->GetData();
+    Log("window " + std::to_string(data->m_backBufferWidth) + "x" + std::to_string(data->m_backBufferHeight) +
+        (display->IsFullscreen() ? " full screen" : " windowed"));
+
+    gGame->watch = std::make_shared<DeviceWatch>();
+    gGame->watch->SetLoadState(TAsset::kLoaded);
+    platform->GetAssetManager()->RegisterAsset("testgame/devicewatch", gGame->watch, false);
+
+    TWindowManager* manager = platform->GetWindowManager();
+    TWindowScript* script = manager ? manager->GetScript() : nullptr;
+    if (!script || !script->DoLuaFile("scripts/mainloop.lua") || !ReadBackground(script->GetOwnState(), gGame->background)) {
+        Log("scripts/mainloop.lua did not run");
+        return false;
+    }
+    Log("scripts/mainloop.lua ran");
+    return true;
+}
+
+bool GameMessageHook(const TWindowEvent* event) {
+    if (!event || !gGame)
+        return true;
+    switch (event->kind) {
+    case TWindowEvent::Close:
+        Log("close");
+        TPlatform::GetInstance()->PostQuitMessage(0);
+        return true;
+    case TWindowEvent::FullScreen:
+        Log("full screen " + std::to_string(event->code));
+        gGame->waitingForFullScreen = false;
+        return true;
+    case TWindowEvent::Move:
+    case TWindowEvent::Hover:
+    case TWindowEvent::Leave:
+        break;
+    default:
+        Log("event " + std::to_string(event->kind) + " code " + std::to_string(event->code) + " at " +
+            std::to_string(event->point.x) + "," + std::to_string(event->point.y) + " modifiers " +
+            std::to_string(event->modifiers));
+        break;
+    }
+    if (TWindowManager* manager = TPlatform::GetInstance()->GetWindowManager())
+        manager->HandleEvent(*event);
+    return true;
+}
+
+void GameDraw() {
+    TRenderer* renderer = TRenderer::PeekInstance();
+    TDisplay* display = TDisplay::GetInstance();
+    if (!gGame || !renderer || !display || !display->GetDevice() || !renderer->BeginDraw())
+        return;
+    // The screen in the script's colour with a box in the middle, cleared straight on the device.
+    qzgpu::Device* device = display->GetDevice();
+    const qzgpu::Viewport whole = device->GetViewport();
+    device->Clear(qzgpu::kClearTarget, TColor32(gGame->background).argb, 1.0f);
+    qzgpu::Viewport box = whole;
+    box.x = whole.x + whole.width / 2 - 100;
+    box.y = whole.y + whole.height / 2 - 100;
+    box.width = 200;
+    box.height = 200;
+    if (qzgpu::Succeeded(device->SetViewport(box))) {
+        device->Clear(qzgpu::kClearTarget, 0xFFFFCC33u, 1.0f);
+        device->SetViewport(whole);
+    }
+    if (TWindowManager* manager = TPlatform::GetInstance()->GetWindowManager())
+        manager->DrawModals();
+    renderer->EndDraw(1);
+    if (!gGame->shotPath.empty()) {
+        TakeScreenshot(gGame->shotPath);
+        gGame->shotPath.clear();
+    }
+}
+
+void GameUpdate(float seconds) {
+    if (!gGame)
+        return;
+    if (gGame->watch && gGame->watch->TakeRestored()) {
+        Log("device restored");
+        gGame->waitingForRestore = false;
+    }
+    if (TWindowManager* manager = TPlatform::GetInstance()->GetWindowManager())
+        manager->Update(seconds);
+    RunScript();
+}
+
+void GameShutdown() {
+    Log("shut down");
+    delete gGame;
+    gGame = nullptr;
+}
+
+int RunTestGame(int argc, char** argv) {
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            commandLine += ' ';
+        commandLine += argv[i];
+    }
+    EnginePreInit();
+    SetGameSettings();
+    return EngineMain(commandLine.c_str(), &GameInit, &GameMessageHook, &GameDraw, &GameUpdate, &GameShutdown, false);
+}
+
+} // namespace qztestgame
