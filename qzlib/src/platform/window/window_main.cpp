@@ -70,6 +70,12 @@ void MainWindow::SetTitle(const std::string& title) {
     if (window_) SDL_SetWindowTitle(Sdl(window_), title.c_str());
 }
 
+void MainWindow::Raise() {
+    if (!window_) return;
+    SDL_RestoreWindow(Sdl(window_));
+    SDL_RaiseWindow(Sdl(window_));
+}
+
 bool MainWindow::SetFullscreen(bool fullscreen) {
     if (!window_) return false;
     return SDL_SetWindowFullscreen(Sdl(window_), fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;

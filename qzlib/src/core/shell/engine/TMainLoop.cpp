@@ -129,6 +129,9 @@ bool TMainLoop::RunOnce(TPlatformData* data) {
         data->PostQuit(-1);
         return false;
     }
+    // A second start of the game asked this one to come to the front.
+    if (data->TakeRaiseRequest())
+        display->GetWindow().Raise();
     if (!display->GetDevice() && !display->ApplyDisplayMode(640, 480, false, false, 0)) {
         // The display has logged why; make sure the loop ends even if it asked nothing.
         if (!data->IsQuitRequested())
