@@ -1,6 +1,7 @@
 // Text conversion, paths and the per-user, all-users and desktop folders.
 #include "core/foundation/file_helpers.h"
 #include "platform/os/os_folders.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -16,28 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Sets or removes an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
+using qztest::ScopedEnv;
 
 std::optional<std::string> g_publisher;
 
