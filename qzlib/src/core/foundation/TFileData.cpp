@@ -1,5 +1,7 @@
 #include "core/foundation/TFileData.h"
 
+#include <cstring>
+
 namespace OC50 {
 
 bool SeekTarget(std::uint32_t* position, std::uint32_t size, long offset, int origin) {
@@ -23,6 +25,19 @@ bool SeekTarget(std::uint32_t* position, std::uint32_t size, long offset, int or
     }
     *position = static_cast<std::uint32_t>(target);
     return true;
+}
+
+unsigned ReadAt(const std::uint8_t* bytes, std::uint32_t size, std::uint32_t* position, bool* eof,
+                void* buffer, unsigned count) {
+    std::uint32_t copied = count;
+    if (static_cast<std::uint64_t>(*position) + count > size) {
+        copied = size - *position;
+        *eof = true;
+    }
+    if (copied > 0)
+        std::memcpy(buffer, bytes + *position, copied);
+    *position += copied;
+    return copied;
 }
 
 } // namespace OC50

@@ -50,4 +50,9 @@ public:
 // start (the position counts unsigned, so it wraps), answers false and *position = size.
 bool SeekTarget(std::uint32_t* position, std::uint32_t size, long offset, int origin);
 
+// Shared by the in-memory kinds: copies up to `count` bytes from `bytes` at *position, moves
+// the position on and answers the bytes copied; *eof is set when the read runs short.
+unsigned ReadAt(const std::uint8_t* bytes, std::uint32_t size, std::uint32_t* position, bool* eof,
+                void* buffer, unsigned count);
+
 } // namespace OC50

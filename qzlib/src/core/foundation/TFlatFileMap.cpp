@@ -5,8 +5,6 @@
 #include "core/foundation/file_map.h"
 #include "core/foundation/log.h"
 
-#include <cstring>
-
 namespace OC50 {
 
 bool TFlatFileMap::Open(const TFileMapValue& resolved, int mode) {
@@ -57,15 +55,7 @@ void TFlatFileMap::Seek(long offset, int origin) {
 unsigned TFlatFileMap::Read(void* buffer, unsigned size) {
     if (!m_address || !buffer)
         return 0;
-    std::uint32_t count = size;
-    if (static_cast<std::uint64_t>(m_position) + size > m_size) {
-        count = m_size - m_position;
-        m_eof = true;
-    }
-    if (count > 0)
-        std::memcpy(buffer, m_address + m_position, count);
-    m_position += count;
-    return count;
+    return ReadAt(m_address, m_size, &m_position, &m_eof, buffer, size);
 }
 
 } // namespace OC50

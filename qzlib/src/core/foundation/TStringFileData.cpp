@@ -34,15 +34,7 @@ void TStringFileData::Seek(long offset, int origin) {
 unsigned TStringFileData::Read(void* buffer, unsigned size) {
     if (!buffer)
         return 0;
-    std::uint32_t count = size;
-    if (static_cast<std::uint64_t>(m_position) + size > m_size) {
-        count = m_size - m_position;
-        m_eof = true;
-    }
-    if (count > 0)
-        std::memcpy(buffer, m_buffer.get() + m_position, count);
-    m_position += count;
-    return count;
+    return ReadAt(m_buffer.get(), m_size, &m_position, &m_eof, buffer, size);
 }
 
 unsigned TStringFileData::Write(const void* buffer, unsigned size) {
