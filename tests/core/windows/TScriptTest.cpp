@@ -12,6 +12,7 @@
 #include "core/foundation/TTaskList.h"
 #include "core/shell/TSettings.h"
 #include "core/windows/TLuaFunction.h"
+#include "core/windows/TLuaTable.h"
 #include "core/windows/TScriptCode.h"
 #include "core/windows/lua_binding.h"
 #include "tests/core/windows/LuaTestSupport.h"
@@ -523,6 +524,14 @@ TEST_F(TScriptTest, StackHelpersReadAndPop) {
 
     script.SetGlobalString("greeting", "hallo");
     EXPECT_EQ(Eval(script, "greeting"), "hallo");
+
+    script.DoLuaString("names = { 'ann', 'bo' } count = 3");
+    std::unique_ptr<TLuaTable> names = script.GetGlobalTable("names");
+    ASSERT_TRUE(names);
+    EXPECT_EQ(names->GetString(2, "none"), TString("bo"));
+    EXPECT_FALSE(script.GetGlobalTable("count")) << "a number is no table";
+    EXPECT_FALSE(script.GetGlobalTable("missing"));
+    EXPECT_EQ(lua_gettop(L), 0);
 }
 
 TEST_F(TScriptTest, DumpTableWritesNestedEntriesToDebugOut) {

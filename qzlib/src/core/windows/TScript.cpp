@@ -7,6 +7,7 @@
 #include "core/foundation/log.h"
 #include "core/shell/TSettings.h"
 #include "core/windows/TLuaFunction.h"
+#include "core/windows/TLuaTable.h"
 #include "core/windows/TLuaThread.h"
 #include "core/windows/TScriptCode.h"
 #include "core/windows/lua_binding.h"
@@ -530,6 +531,17 @@ void TScript::SetGlobalString(const TString& name, const TString& value) {
     LuaPushString(mRoot, name);
     LuaPushString(mRoot, value);
     lua_rawset(mRoot, LUA_GLOBALSINDEX);
+}
+
+std::unique_ptr<TLuaTable> TScript::GetGlobalTable(const TString& name) {
+    if (!mRoot) return nullptr;
+    LuaPushString(mRoot, name);
+    lua_rawget(mRoot, LUA_GLOBALSINDEX);
+    if (!lua_istable(mRoot, -1)) {
+        lua_pop(mRoot, 1);
+        return nullptr;
+    }
+    return std::make_unique<TLuaTable>(mRoot);  // takes and pops the table
 }
 
 } // namespace OC50

@@ -12,6 +12,7 @@
 namespace OC50 {
 
 class TLuaObjectWrapper;
+class TLuaTable;
 class TLuaThread;
 
 // A Lua state that runs Lua text, files and functions, and a timed task that resumes the one
@@ -74,6 +75,9 @@ public:
     // The table on top: entries 1-4 are red, green, blue, alpha (missing ones 0). Popped.
     TColor PopColor();
     void SetGlobalString(const TString& name, const TString& value);
+    // A handle on the global of that name when it is a table, else null; the stack is left as
+    // found.
+    std::unique_ptr<TLuaTable> GetGlobalTable(const TString& name);
 
     const TString& GetPackagePath() const { return mPackagePath; }
 
