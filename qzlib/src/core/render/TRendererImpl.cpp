@@ -187,14 +187,7 @@ bool TRendererImpl::BeginRenderTargetSurface(const qzgpu::TexturePtr& target, in
 
     // No scene began (device lost): nothing will end this block, so put the screen back now
     // rather than leave every later frame drawing into the texture.
-    r = device->SetRenderTarget(mSavedRenderTarget);
-    if (qzgpu::Failed(r)) ReportDeviceError(r, __LINE__);
-    ReleaseSavedRenderTarget();
-    r = device->SetScissorRect(mSavedScissor);
-    if (qzgpu::Failed(r)) ReportDeviceError(r, __LINE__);
-    mScreenRect = mSavedScreenRect;
-    SetViewport(mSavedViewportRect.left, mSavedViewportRect.top, mSavedViewportRect.right,
-                mSavedViewportRect.bottom);
+    RestoreScreenTarget(*device, true);
     return false;
 }
 
@@ -205,11 +198,15 @@ void TRendererImpl::EndRenderTarget() {
         return;
     }
     EndScene(0);
-    if (mHasSavedRenderTarget) {
-        qzgpu::Result r = device->SetRenderTarget(mSavedRenderTarget);
+    RestoreScreenTarget(*device, mHasSavedRenderTarget);
+}
+
+void TRendererImpl::RestoreScreenTarget(qzgpu::Device& device, bool restoreTarget) {
+    if (restoreTarget) {
+        qzgpu::Result r = device.SetRenderTarget(mSavedRenderTarget);
         if (qzgpu::Failed(r)) ReportDeviceError(r, __LINE__);
         ReleaseSavedRenderTarget();
-        r = device->SetScissorRect(mSavedScissor);
+        r = device.SetScissorRect(mSavedScissor);
         if (qzgpu::Failed(r)) ReportDeviceError(r, __LINE__);
     }
     mScreenRect = mSavedScreenRect;

@@ -118,6 +118,8 @@ public:
     void DrawIndexedVertices(int primitiveType, const TVertexSet& set, const uint16_t* indices, int indexCount);
 
 private:
+    // Puts back the screen's target (when one was saved), scissor, screen rectangle and viewport.
+    void RestoreScreenTarget(qzgpu::Device& device, bool restoreTarget);
     void ReleaseSavedRenderTarget();
 
     TRenderState mWanted;

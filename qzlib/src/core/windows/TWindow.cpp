@@ -508,34 +508,51 @@ void TWindow::ApplyAlign(TWindowStyle& style, bool force) {
     ApplyAlignY(style, force);
 }
 
-void TWindow::ApplyAlignX(TWindowStyle& style, bool force) {
-    int64_t x = ReadInt(style, "x", 0);
-    int64_t w = ReadInt(style, "w", GetWidth());
+namespace {
+
+// One axis of a description: its keys, its bits of "align" and the window's current extent.
+struct AlignAxis {
+    const char* posKey;
+    const char* sizeKey;
+    int centreBit;
+    int farBit;
+    int64_t currentSize;
+    int64_t parentExtent;
+};
+
+// Where a described axis lands; false when it stays as it is (a relative placement in a parent
+// with no extent yet, or an empty size that is not forced).
+bool PlaceFromStyle(const TWindowStyle& style, bool force, bool hasParent, const AlignAxis& axis,
+                           int64_t& p, int64_t& s) {
+    p = ReadInt(style, axis.posKey, 0);
+    s = ReadInt(style, axis.sizeKey, axis.currentSize);
     int64_t align = ReadInt(style, "align", -1);
     if (align < 0) align = 0;
-    const bool centre = (align & 1) != 0;
-    const bool far = (align & 2) != 0;
-    const int64_t parentWidth = mParent ? mParent->GetWidth() : 0;
-    const bool relative = w < 0 || w >= 120000 || x >= 40000 || centre || far;
-    if (mParent && relative && parentWidth == 0) return;
-    if (!force && w == 0 && (centre || far || x >= 40000)) return;
-    PlaceAxis(x, w, mParent != nullptr, parentWidth, centre, far);
+    const bool centre = (align & axis.centreBit) != 0;
+    const bool far = (align & axis.farBit) != 0;
+    const bool relative = s < 0 || s >= 120000 || p >= 40000 || centre || far;
+    if (hasParent && relative && axis.parentExtent == 0) return false;
+    if (!force && s == 0 && (centre || far || p >= 40000)) return false;
+    TWindow::PlaceAxis(p, s, hasParent, axis.parentExtent, centre, far);
+    return true;
+}
+
+} // namespace
+
+void TWindow::ApplyAlignX(TWindowStyle& style, bool force) {
+    int64_t x = 0;
+    int64_t w = 0;
+    const AlignAxis axis{"x", "w", 1, 2, GetWidth(), mParent ? mParent->GetWidth() : 0};
+    if (!PlaceFromStyle(style, force, mParent != nullptr, axis, x, w)) return;
     SetPosition(mRect.left != 0 ? mRect.left : Saturate(x), mRect.top);
     SetSize(GetWidth() != 0 ? GetWidth() : Saturate(w), GetHeight());
 }
 
 void TWindow::ApplyAlignY(TWindowStyle& style, bool force) {
-    int64_t y = ReadInt(style, "y", 0);
-    int64_t h = ReadInt(style, "h", GetHeight());
-    int64_t align = ReadInt(style, "align", -1);
-    if (align < 0) align = 0;
-    const bool centre = (align & 4) != 0;
-    const bool far = (align & 8) != 0;
-    const int64_t parentHeight = mParent ? mParent->GetHeight() : 0;
-    const bool relative = h < 0 || h >= 120000 || y >= 40000 || centre || far;
-    if (mParent && relative && parentHeight == 0) return;
-    if (!force && h == 0 && (centre || far || y >= 40000)) return;
-    PlaceAxis(y, h, mParent != nullptr, parentHeight, centre, far);
+    int64_t y = 0;
+    int64_t h = 0;
+    const AlignAxis axis{"y", "h", 4, 8, GetHeight(), mParent ? mParent->GetHeight() : 0};
+    if (!PlaceFromStyle(style, force, mParent != nullptr, axis, y, h)) return;
     SetPosition(mRect.left, mRect.top != 0 ? mRect.top : Saturate(y));
     SetSize(GetWidth(), GetHeight() != 0 ? GetHeight() : Saturate(h));
 }
