@@ -1,7 +1,7 @@
-#include "core/shell/engine/TWindowMessages.h"
+#include "core/engine/TWindowMessages.h"
 
 #include "EngineFixture.h"
-#include "core/shell/engine/TDisplay.h"
+#include "core/engine/TDisplay.h"
 #include "platform/window/window_keys.h"
 
 #include <SDL.h>

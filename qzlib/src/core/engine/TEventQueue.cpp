@@ -1,9 +1,9 @@
-#include "core/shell/engine/TEventQueue.h"
+#include "core/engine/TEventQueue.h"
 
 #include "core/foundation/log.h"
 #include "core/shell/TPlatform.h"
-#include "core/shell/engine/TDisplay.h"
-#include "core/shell/engine/TWindowMessages.h"
+#include "core/engine/TDisplay.h"
+#include "core/engine/TWindowMessages.h"
 #include "platform/window/window_main.h"
 
 #include <utility>

@@ -1,4 +1,4 @@
-#include "core/shell/engine/engine_main.h"
+#include "core/engine/engine_main.h"
 
 #include "core/foundation/TAssetManager.h"
 #include "core/foundation/TThread.h"
@@ -12,9 +12,9 @@
 #include "core/shell/TPlatformData.h"
 #include "core/shell/TPlatformServices.h"
 #include "core/shell/TSettings.h"
-#include "core/shell/engine/TDisplay.h"
-#include "core/shell/engine/TMainLoop.h"
-#include "core/shell/engine/display_mode.h"
+#include "core/engine/TDisplay.h"
+#include "core/engine/TMainLoop.h"
+#include "core/engine/display_mode.h"
 #include "core/shell/setup_directories.h"
 #include "core/windows/TScriptCode.h"
 #include "core/windows/TWindowManager.h"

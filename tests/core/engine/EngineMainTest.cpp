@@ -6,9 +6,9 @@
 #include "core/shell/TPlatform.h"
 #include "core/shell/TPlatformData.h"
 #include "core/shell/TSettings.h"
-#include "core/shell/engine/TDisplay.h"
-#include "core/shell/engine/display_mode.h"
-#include "core/shell/engine/engine_main.h"
+#include "core/engine/TDisplay.h"
+#include "core/engine/display_mode.h"
+#include "core/engine/engine_main.h"
 #include "core/windows/TWindowManager.h"
 #include "support/TempDir.h"
 

@@ -1,4 +1,4 @@
-#include "core/shell/engine/TDeviceCallbacks.h"
+#include "core/engine/TDeviceCallbacks.h"
 
 #include "core/foundation/TAssetManager.h"
 #include "core/foundation/TLoader.h"
@@ -8,7 +8,7 @@
 #include "core/render/TRendererImpl.h"
 #include "core/shell/TPlatformData.h"
 #include "core/shell/TPlatformServices.h"
-#include "core/shell/engine/TEventQueue.h"
+#include "core/engine/TEventQueue.h"
 
 namespace OC50 {
 

@@ -1,4 +1,4 @@
-#include "core/shell/engine/display_mode.h"
+#include "core/engine/display_mode.h"
 
 #include "core/foundation/TLoader.h"
 #include "core/foundation/TString.h"
@@ -6,7 +6,7 @@
 #include "core/render/TRenderer.h"
 #include "core/render/TRendererImpl.h"
 #include "core/shell/TPlatform.h"
-#include "core/shell/engine/TDisplay.h"
+#include "core/engine/TDisplay.h"
 #include "core/windows/TScreen.h"
 #include "core/windows/TWindowManager.h"
 

@@ -1,11 +1,11 @@
-#include "core/shell/engine/TWindowMessages.h"
+#include "core/engine/TWindowMessages.h"
 
 #include "core/shell/TPlatform.h"
 #include "core/shell/TPlatformData.h"
 #include "core/shell/TSettings.h"
 #include "core/shell/TWindowEvent.h"
-#include "core/shell/engine/TDisplay.h"
-#include "core/shell/engine/TEventQueue.h"
+#include "core/engine/TDisplay.h"
+#include "core/engine/TEventQueue.h"
 #include "platform/window/window_keys.h"
 
 #include <vector>

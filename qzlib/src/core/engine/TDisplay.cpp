@@ -1,4 +1,4 @@
-#include "core/shell/engine/TDisplay.h"
+#include "core/engine/TDisplay.h"
 
 #include "core/foundation/log.h"
 #include "core/render/TRendererImpl.h"
@@ -6,9 +6,9 @@
 #include "core/shell/TPlatformData.h"
 #include "core/shell/TPlatformServices.h"
 #include "core/shell/TSettings.h"
-#include "core/shell/engine/TDeviceCallbacks.h"
-#include "core/shell/engine/TDisplayModeList.h"
-#include "core/shell/engine/TEventQueue.h"
+#include "core/engine/TDeviceCallbacks.h"
+#include "core/engine/TDisplayModeList.h"
+#include "core/engine/TEventQueue.h"
 #include "platform/window/window_display.h"
 
 #include <algorithm>

@@ -64,7 +64,7 @@ protected:
         command << "cd '" << QZ_SOURCE_DIR << "' && XDG_DATA_HOME='" << data << "' XDG_RUNTIME_DIR='" << runtime
                 << "' SDL_VIDEODRIVER=" << driver << " SDL_AUDIODRIVER=dummy QZ_TESTGAME_SCRIPT='" << script
                 << "' LSAN_OPTIONS=suppressions='" << QZ_SOURCE_DIR
-                << "/tests/core/shell/engine/testgame/lsan_suppressions.txt' timeout 120 " << wrapper << " '"
+                << "/tests/core/engine/testgame/lsan_suppressions.txt' timeout 120 " << wrapper << " '"
                 << QZ_TESTGAME_EXE << "' " << arguments << " > '" << m_root.File("output.txt") << "' 2>&1";
         const int status = std::system(command.str().c_str());
         Outcome outcome;

@@ -1,11 +1,11 @@
-#include "core/shell/engine/TDisplay.h"
+#include "core/engine/TDisplay.h"
 
 #include "EngineFixture.h"
 #include "core/foundation/TAsset.h"
 #include "core/foundation/TAssetManager.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TRendererImpl.h"
-#include "core/shell/engine/TDisplayModeList.h"
+#include "core/engine/TDisplayModeList.h"
 #include "platform/window/window_display.h"
 
 #include <gtest/gtest.h>

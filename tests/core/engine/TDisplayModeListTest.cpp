@@ -1,4 +1,4 @@
-#include "core/shell/engine/TDisplayModeList.h"
+#include "core/engine/TDisplayModeList.h"
 
 #include <gtest/gtest.h>
 

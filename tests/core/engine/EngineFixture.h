@@ -5,7 +5,7 @@
 #include "core/shell/PlatformFixture.h"
 #include "core/shell/TPlatformData.h"
 #include "core/shell/TWindowEvent.h"
-#include "core/shell/engine/TEventQueue.h"
+#include "core/engine/TEventQueue.h"
 #include "core/windows/TWindowManager.h"
 
 #include <memory>
