@@ -1,0 +1,37 @@
+# The staged sample tree: build/<preset>/stage/assets/ holds the text of assets/ copied and every
+# file the asset tools generate beside it. The game, ./play and the tests read the staged tree.
+#
+#   qz_generated_assets(<name> OUTPUTS <paths below stage/assets> COMMAND <cmd...> DEPENDS <files...>)
+#
+# adds one generator step (its command runs with the staged asset folder as working folder) to the
+# `sample_assets` target. Generators must write the same bytes on every run.
+
+set(QZ_STAGE_DIR ${CMAKE_BINARY_DIR}/stage)
+set(QZ_STAGE_ASSETS ${QZ_STAGE_DIR}/assets)
+
+file(GLOB_RECURSE qz_asset_texts CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/assets
+  ${CMAKE_SOURCE_DIR}/assets/*)
+set(qz_staged_texts "")
+foreach(rel IN LISTS qz_asset_texts)
+  set(out ${QZ_STAGE_ASSETS}/${rel})
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/assets/${rel} ${out}
+    DEPENDS ${CMAKE_SOURCE_DIR}/assets/${rel} VERBATIM)
+  list(APPEND qz_staged_texts ${out})
+endforeach()
+add_custom_target(sample_assets ALL DEPENDS ${qz_staged_texts})
+
+function(qz_generated_assets name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "OUTPUTS;COMMAND;DEPENDS")
+  set(outs "")
+  foreach(rel IN LISTS arg_OUTPUTS)
+    list(APPEND outs ${QZ_STAGE_ASSETS}/${rel})
+  endforeach()
+  add_custom_command(OUTPUT ${outs}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${QZ_STAGE_ASSETS}
+    COMMAND ${arg_COMMAND}
+    WORKING_DIRECTORY ${QZ_STAGE_ASSETS}
+    DEPENDS ${arg_DEPENDS} VERBATIM)
+  add_custom_target(sample_assets_${name} DEPENDS ${outs})
+  add_dependencies(sample_assets sample_assets_${name})
+endfunction()
