@@ -23,7 +23,8 @@ struct Worker {
 };
 
 std::mutex gWorkersLock;
-std::vector<Worker> gWorkers;
+// Never destroyed: a process that ends without Shutdown must not destroy running threads.
+std::vector<Worker>& gWorkers = *new std::vector<Worker>;
 std::atomic<bool> gShuttingDown{false};
 
 // Joins the threads that have ended. Called with the lock held.
@@ -124,6 +125,7 @@ void TSimpleHttp::AddParameter(const TString& name, const TString& value) {
 }
 
 void TSimpleHttp::Start(int flags) {
+    qznet::HttpGlobalInit();
     Abandon();
     auto request = std::make_shared<TSimpleHttpRequest>();
     request->url = m_url.CStr();
