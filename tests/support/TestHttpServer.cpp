@@ -40,10 +40,21 @@ bool WaitReadable(int fd, const std::atomic<bool>& stop, Clock::time_point deadl
     return false;
 }
 
-// Sleeps in 50 ms steps; false when asked to stop.
-bool Pause(const std::atomic<bool>& stop, int ms) {
+// Whether the client has hung up (what it still sends is dropped).
+bool PeerClosed(int fd) {
+    pollfd p{fd, POLLIN | POLLRDHUP, 0};
+    if (::poll(&p, 1, 0) <= 0)
+        return false;
+    if (p.revents & (POLLRDHUP | POLLHUP | POLLERR))
+        return true;
+    char buffer[256];
+    return ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) == 0;
+}
+
+// Sleeps in 50 ms steps; false when asked to stop or the client has gone.
+bool Pause(int fd, const std::atomic<bool>& stop, int ms) {
     for (int waited = 0; waited < ms; waited += 50) {
-        if (stop)
+        if (stop || PeerClosed(fd))
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -231,7 +242,7 @@ void TestHttpServer::Handle(int connection) {
     case Behaviour::Trickle:
         if (!SendAll(connection, "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 1000\r\n\r\n"))
             break;
-        for (int i = 0; i < 1000 && Pause(m_stop, 1000); ++i)
+        for (int i = 0; i < 1000 && Pause(connection, m_stop, 1000); ++i)
             if (!SendAll(connection, "x"))
                 break;
         break;
