@@ -167,8 +167,9 @@ TEST_F(PostsTest, TheStoredAnswerSuspendsPostingUntilItsDate) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "(no file)");
         std::filesystem::remove(UserFile("postsettings.xml"));
-        if (c.stored)
+        if (c.stored) {
             ASSERT_TRUE(qztest::WriteFile(UserFile("postsettings.xml"), c.stored));
+        }
         EXPECT_EQ(c.suspended, TPlatform::IsPostingSuspended());
         EXPECT_EQ(!c.suspended, TPlatform::PostSettings(false));
     }

@@ -71,8 +71,9 @@ TEST_F(TSimpleHttpTest, SendsExactlyTheRequestsItWasGiven) {
         EXPECT_EQ("qzlib", r.headers.at("user-agent"));
         EXPECT_EQ("no-cache", r.headers.at("pragma"));
         EXPECT_EQ(0u, r.headers.count("expect"));
-        if (cases[i].post)
+        if (cases[i].post) {
             EXPECT_EQ("application/x-www-form-urlencoded", r.headers.at("content-type"));
+        }
     }
     // A new request forgets the old one's parameters and status.
     http.SetRequest(server.Url("/y").c_str(), false, TString());
@@ -149,8 +150,9 @@ TEST_F(TSimpleHttpTest, AFailedRequestLeavesTheFileAsItWasWithinTheTimeOuts) {
         http.Start(1);
         EXPECT_EQ(2, Wait(http));
         const auto elapsed = std::chrono::steady_clock::now() - start;
-        if (!c.https)
+        if (!c.https) {
             EXPECT_LT(elapsed, std::chrono::milliseconds(kTotalMs + 2000)) << "the time-outs bound the wait";
+        }
         EXPECT_TRUE(qztest::ReadFile(file) == old) << "the old answer is kept byte for byte";
     }
     EXPECT_TRUE(Logged("Error creating connection (InternetOpenUrl) 7"));   // refused
