@@ -359,7 +359,9 @@ TEST_F(PortalHandlerTest, WithoutAnEditionNothingIsPaused) {
     EXPECT_EQ(0, TKivFerrowHandler::LiveCount());
     EXPECT_EQ(0u, PortalGetHostPausedTime());
     state->SetState("windowmessage", "4");
+    PostHostMessage("GameEnd", true);
     EXPECT_TRUE(host.pieces.empty());
+    EXPECT_EQ(0u, PortalGetHostPausedTime());
 }
 
 } // namespace

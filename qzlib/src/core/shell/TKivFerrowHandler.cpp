@@ -377,6 +377,8 @@ uint32_t PortalGetHostPausedTime() {
 
 void PostHostMessage(const TString& text, bool pause) {
     TPortalState& s = PortalState();
+    if (!TalksToHost())
+        return;
     if (HasPortalHostSwitch()) {
         s.gameRunning = true;
         return;

@@ -77,8 +77,9 @@ void InstallBrellHandler();
 uint32_t PortalGetHostPausedTime();
 
 // Posts a text to the host as user messages of eight bytes each (four in each word,
-// little-endian), the terminating zero included; with pause the host pause begins. With "-pq="
-// nothing is posted, the game only counts as running.
+// little-endian), the terminating zero included; with pause the host pause begins. Nothing
+// outside the Kiv and Ferrow editions; with "-pq=" nothing is posted, the game only counts as
+// running.
 void PostHostMessage(const TString& text, bool pause);
 
 } // namespace OC50

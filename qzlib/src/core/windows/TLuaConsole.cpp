@@ -58,6 +58,7 @@ void TLuaConsole::Init(int width, int height) {
 }
 
 void TLuaConsole::BindScript(TScript* script) {
+    if (!IsCheatMode()) return;
     mState.script = script;
     if (!script) return;
     lua_State* L = script->GetOwnState();

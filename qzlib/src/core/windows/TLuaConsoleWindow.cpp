@@ -9,10 +9,6 @@ namespace OC50 {
 
 TLuaConsoleWindow::TLuaConsoleWindow(int width, int height) : mText("Lua Console"), mWidth(width), mHeight(height) {}
 
-const char* TLuaConsoleWindow::GetClassName() const {
-    return "TLuaConsoleWindow";
-}
-
 void TLuaConsoleWindow::SetText(const TString& text) {
     const int excess = text.ByteLength() - kMaxTextBytes;
     if (excess <= 0) {

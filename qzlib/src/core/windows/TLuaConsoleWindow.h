@@ -14,7 +14,6 @@ public:
 
     TLuaConsoleWindow(int width, int height);
 
-    const char* GetClassName() const override;
     void Draw() override;
 
     // What the console's text graphic shows.
