@@ -3,6 +3,7 @@
 #include "core/foundation/log.h"
 #include "core/render/TRenderer.h"
 #include "core/shell/TGameState.h"
+#include "core/shell/TKivFerrowHandler.h"
 #include "core/shell/TPlatform.h"
 #include "core/shell/TPlatformData.h"
 #include "core/shell/TSettings.h"
@@ -192,6 +193,34 @@ TEST_F(EngineMainTest, EmbeddedTestModeWritesNoLogUnlessAPortalHostAsks) {
     EXPECT_EQ(0, Run("--axtest -pq=1"));
     EXPECT_EQ("1", rec.settings["activex"]);
     EXPECT_NE(std::string::npos, Log().find("qzInit returned FALSE"));
+}
+
+TEST_F(EngineMainTest, PortalSwitchesInstallOneHandlerThatNamesTheEdition) {
+    struct Case {
+        const char* commandLine;
+        const char* mode;
+        int handlers;
+    } cases[] = {
+        {"-kiv", "kiv", 1},        {"-pq=1", "kiv", 1},    {"-kiv -pq=1", "kiv", 1},
+        {"-ferrow -com_interval", "ferrow", 1},            {"-brell", "brell", 1},
+        {"", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        rec = Recorder();
+        PortalState() = TPortalState();
+        int handlers = -1;
+        rec.initBody = [&handlers] {
+            gRec->states["systemmode"] = Str(TGameState::GetInstance()->GetState("systemmode"));
+            handlers = TKivFerrowHandler::LiveCount();
+            return false;
+        };
+        EXPECT_EQ(0, Run(c.commandLine));
+        EXPECT_EQ(c.mode, rec.states["systemmode"]);
+        EXPECT_EQ(c.handlers, handlers);
+        EXPECT_EQ(0, TKivFerrowHandler::LiveCount()) << "deleted with the game state";
+    }
+    PortalState() = TPortalState();
 }
 
 TEST_F(EngineMainTest, TheMainLoopUpdatesThenDrawsUntilTheGameQuits) {

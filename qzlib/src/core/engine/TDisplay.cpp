@@ -305,6 +305,10 @@ void TDisplay::InstallServices() {
         else
             qzwin::ShowSystemCursor(show);
     };
+    services.releaseMouseCapture = [] {
+        if (TDisplay* display = GetInstance())
+            display->GetWindow().ReleaseCapture();
+    };
     services.setDeviceCursor = [](const std::shared_ptr<TTexture>& texture, int x, int y) {
         const qzgpu::TexturePtr image = texture ? texture->GetDeviceTexture() : qzgpu::TexturePtr();
         if (!image) {

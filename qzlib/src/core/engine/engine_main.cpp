@@ -8,6 +8,7 @@
 #include "core/shell/TDllCollateHandler.h"
 #include "core/shell/TDllGameState.h"
 #include "core/shell/TGameState.h"
+#include "core/shell/TKivFerrowHandler.h"
 #include "core/shell/TPlatform.h"
 #include "core/shell/TPlatformData.h"
 #include "core/shell/TPlatformServices.h"
@@ -60,11 +61,6 @@ void InstallEngineServices() {
     };
     TDisplay::InstallServices();
 }
-
-// The portal editions' game-state handlers come with the portal code; these are their places
-// in the start-up order.
-enum class Portal { Kiv, Ferrow, Brell };
-void InstallPortalHandler(Portal) {}
 
 } // namespace
 
@@ -142,11 +138,11 @@ int EngineMain(const char* commandLine, GameInitCallback init, GameMessageCallba
     }
 
     if (Has(cmd, "-kiv"))
-        InstallPortalHandler(Portal::Kiv);
+        InstallKivHandler();
     if (Has(cmd, "-ferrow"))
-        InstallPortalHandler(Portal::Ferrow);
+        InstallFerrowHandler();
     if (Has(cmd, "-brell"))
-        InstallPortalHandler(Portal::Brell);
+        InstallBrellHandler();
 
     const bool axTest = Has(cmd, "--axtest");
     if (axTest) {
@@ -187,7 +183,7 @@ int EngineMain(const char* commandLine, GameInitCallback init, GameMessageCallba
     StoreCommandLineOptions(cmd);
 
     if (portalHost)
-        InstallPortalHandler(Portal::Kiv);
+        InstallKivHandler();
 
     LoadGameStateModules();
 

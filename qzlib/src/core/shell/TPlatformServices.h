@@ -42,6 +42,8 @@ struct TPlatformServices {
     std::function<void(bool)> showDeviceCursor;
     // Loads the image when needed and makes it the device cursor; empty means the arrow.
     std::function<void(const std::shared_ptr<TTexture>&, int x, int y)> setDeviceCursor;
+    // Lets the pointer go when the game holds it (a portal host pausing the game).
+    std::function<void()> releaseMouseCapture;
 
     // Renderer.
     std::function<bool()> isDeviceReady;

@@ -758,6 +758,11 @@ bool TWindow::DrawTree(int pass) {
     return true;
 }
 
+std::weak_ptr<void> TWindow::GetLifeToken() {
+    if (!mLifeToken) mLifeToken = std::make_shared<char>(0);
+    return mLifeToken;
+}
+
 // ---- casts
 
 TText* CastToText(TWindow* window) {

@@ -195,6 +195,9 @@ public:
     // Draws the subtree; false when the window is hidden.
     bool DrawTree(int pass);
 
+    // Expires when the window is deleted; what TWindowHandle checks.
+    std::weak_ptr<void> GetLifeToken();
+
 protected:
     // Constructors of derived classes set the fixed bits directly.
     void SetConstructionFlags(uint32_t bits) { mFlags |= bits; }
@@ -209,6 +212,7 @@ private:
     uint32_t mFlags = 0;
     uint32_t mSerial = 0;
     TWindowAnim* mAnim = nullptr;
+    std::shared_ptr<void> mLifeToken;  // made when first asked for
 
     friend class TWindowAnim;
 };

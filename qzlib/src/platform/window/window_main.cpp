@@ -66,6 +66,10 @@ void MainWindow::Destroy() {
     hoverArmed_ = false;
 }
 
+void MainWindow::ReleaseCapture() {
+    if (window_ && buttonsDown_) SDL_CaptureMouse(SDL_FALSE);
+}
+
 void MainWindow::SetTitle(const std::string& title) {
     if (window_) SDL_SetWindowTitle(Sdl(window_), title.c_str());
 }

@@ -95,6 +95,8 @@ public:
     bool RequestHover();
     // Where the pointer is now, in back-buffer pixels.
     void PointerPosition(int32_t& x, int32_t& y) const;
+    // Lets the pointer go while buttons are held; the buttons' releases still arrive.
+    void ReleaseCapture();
 
 private:
     void Map(int32_t x, int32_t y, int32_t& outX, int32_t& outY) const;
