@@ -30,7 +30,7 @@ inline std::vector<std::string> Only(const Journal& journal, const std::string& 
 class CountedMessage : public OC50::TMessage {
 public:
     CountedMessage(int& deaths, OC50::TWindow* target = nullptr, const char* name = "probe")
-        : TMessage(OC50::TMessage::kButtonCommand, name, reinterpret_cast<std::uintptr_t>(target)), mDeaths(deaths) {}
+        : TMessage(OC50::TMessage::kButtonPress, name, reinterpret_cast<std::uintptr_t>(target)), mDeaths(deaths) {}
     ~CountedMessage() override { ++mDeaths; }
 
 private:
