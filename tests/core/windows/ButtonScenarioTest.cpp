@@ -11,6 +11,7 @@
 #include "core/windows/TMessage.h"
 #include "core/windows/TWindowScript.h"
 #include "tests/core/windows/LuaTestSupport.h"
+#include "tests/core/windows/ManagerTestSupport.h"
 #include "tests/core/windows/WindowTestSupport.h"
 
 using namespace OC50;
@@ -103,21 +104,7 @@ protected:
     // The messages that reached the dialog's script, as "type:name", and an emptied queue.
     std::vector<std::string> TakeScriptMessages() {
         world.manager.DeliverMessages();
-        std::vector<std::string> out;
-        lua_getglobal(L, "gMessageQueue");
-        for (int i = 1; lua_istable(L, -1); ++i) {
-            lua_rawgeti(L, -1, i);
-            if (lua_isnil(L, -1)) {
-                lua_pop(L, 1);
-                break;
-            }
-            auto** slot = static_cast<TMessage**>(lua_touserdata(L, -1));
-            if (slot && *slot) out.push_back(std::to_string((*slot)->GetType()) + ":" + (*slot)->GetName().CStr());
-            lua_pop(L, 1);
-        }
-        lua_pop(L, 1);
-        Run("gMessageQueue = {}");
-        return out;
+        return qztest::TakeQueuedMessages(script);
     }
 
     std::string Radios() {

@@ -107,25 +107,7 @@ protected:
 
     void Char(int code) { world.manager.HandleEvent(qztest::MakeEvent(TWindowEvent::Char, TPoint(), code)); }
 
-    // Messages that reached the script, as "type:name", oldest first; the queue is emptied.
-    std::vector<std::string> ScriptMessages() {
-        lua_State* L = script.GetOwnState();
-        std::vector<std::string> out;
-        lua_getglobal(L, "gMessageQueue");
-        for (int i = 1; lua_istable(L, -1); ++i) {
-            lua_rawgeti(L, -1, i);
-            if (lua_isnil(L, -1)) {
-                lua_pop(L, 1);
-                break;
-            }
-            TMessage* message = GetLuaMessage(L, -1);
-            out.push_back(message ? std::to_string(message->GetType()) + ":" + message->GetName().CStr() : "<none>");
-            lua_pop(L, 1);
-        }
-        lua_pop(L, 1);
-        luaL_dostring(L, "gMessageQueue = {}");
-        return out;
-    }
+    std::vector<std::string> ScriptMessages() { return qztest::TakeQueuedMessages(script); }
 
     // The links the opener was started with, once `count` have arrived (or after 5 s).
     std::vector<std::string> Links(size_t count) {
