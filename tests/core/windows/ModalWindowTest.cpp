@@ -19,6 +19,7 @@
 #include "core/windows/TLuaMessageWrapper.h"
 #include "core/windows/TMessage.h"
 #include "core/windows/TWindowScript.h"
+#include "core/windows/TWindowStyle.h"
 #include "tests/core/shell/PlatformFixture.h"
 #include "tests/core/windows/ManagerTestSupport.h"
 
@@ -283,4 +284,20 @@ TEST_F(ModalWindowTest, ACoveredModalsTimersStandStill) {
     EXPECT_GT(ticks(), before);
     EXPECT_EQ(below->GetClock()->GetTime(), frozen + 100);
     ScriptMessages();
+}
+
+TEST_F(ModalWindowTest, ADescribedModalGrowsToItsChildren) {
+    lua_State* L = script.GetOwnState();
+    luaL_dostring(L, "return { fit = false }");
+    TWindowStyle style(L, -1);
+    lua_pop(L, 1);
+    auto* modal = new TModalWindow();
+    dialog->AddChild(modal, false);
+    modal->SetSize(300, 20);
+    auto* wide = new TWindow();
+    modal->AddChild(wide, false);
+    wide->SetPosition(10, 5);
+    wide->SetSize(100, 60);
+    modal->PostChildrenInit(style);
+    EXPECT_EQ(modal->GetRect(), TRect(0, 0, 300, 65)) << "never below its own size";
 }
