@@ -11,6 +11,7 @@
 #include "core/windows/TMessage.h"
 #include "core/windows/TWindowScript.h"
 #include "tests/core/windows/LuaTestSupport.h"
+#include "tests/core/windows/ManagerTestSupport.h"
 #include "tests/core/windows/WindowTestSupport.h"
 
 using namespace OC50;
@@ -103,21 +104,7 @@ protected:
     // The messages that reached the dialog's script, as "type:name", and an emptied queue.
     std::vector<std::string> TakeScriptMessages() {
         world.manager.DeliverMessages();
-        std::vector<std::string> out;
-        lua_getglobal(L, "gMessageQueue");
-        for (int i = 1; lua_istable(L, -1); ++i) {
-            lua_rawgeti(L, -1, i);
-            if (lua_isnil(L, -1)) {
-                lua_pop(L, 1);
-                break;
-            }
-            auto** slot = static_cast<TMessage**>(lua_touserdata(L, -1));
-            if (slot && *slot) out.push_back(std::to_string((*slot)->GetType()) + ":" + (*slot)->GetName().CStr());
-            lua_pop(L, 1);
-        }
-        lua_pop(L, 1);
-        Run("gMessageQueue = {}");
-        return out;
+        return qztest::TakeQueuedMessages(script);
     }
 
     std::string Radios() {
@@ -142,14 +129,6 @@ TEST_F(ButtonScenarioTest, ClicksReachTheDialogScriptInOrder) {
     ASSERT_NE(Button("ok"), nullptr);
     const std::string dialogId = dialog->GetIdString().CStr();
 
-    // A close button asks for the dialog to close, names itself as the return value, then
-    // posts its command.
-    Click("ok");
-    EXPECT_EQ(TakeScriptMessages(), (std::vector<std::string>{"1:" + dialogId, "3:ok"}));
-    EXPECT_EQ(Global("gReturnValue"), "ok");
-    EXPECT_EQ(sounds, (std::vector<std::string>{"roll?inmemory", "click?inmemory", "roll?inmemory"}));
-    EXPECT_EQ(Button("ok")->GetState(), TButton::kNormal);
-
     Click("mute");
     EXPECT_TRUE(Button("mute")->GetToggleState());
     EXPECT_EQ(TakeScriptMessages(), (std::vector<std::string>{"3:mute"}));
@@ -163,7 +142,15 @@ TEST_F(ButtonScenarioTest, ClicksReachTheDialogScriptInOrder) {
     EXPECT_EQ(Global("seenName"), kInjectingName);
     EXPECT_EQ(Global("injected"), "nil");
     EXPECT_EQ(Global("Sneaky"), "nil");
+
+    // A close button names itself as the return value and asks for its dialog to close: the
+    // dialog takes the request itself and goes; its command and its end reach the script.
+    EXPECT_EQ(sounds, (std::vector<std::string>{}));
+    Click("ok");
+    EXPECT_EQ(sounds, (std::vector<std::string>{"roll?inmemory", "click?inmemory", "roll?inmemory"}));
     EXPECT_EQ(Global("gReturnValue"), "ok");
+    EXPECT_EQ(TakeScriptMessages(), (std::vector<std::string>{"3:ok", "6:" + dialogId}));
+    EXPECT_EQ(world.manager.GetTopModal(), world.screen);
 }
 
 TEST_F(ButtonScenarioTest, RadioGroupsSwitchOnlyTheirOwnButtons) {
@@ -181,19 +168,29 @@ TEST_F(ButtonScenarioTest, RadioGroupsSwitchOnlyTheirOwnButtons) {
 }
 
 TEST_F(ButtonScenarioTest, EnterAndEscapeRunTheCommandsOfTheDefaultAndCancelButtons) {
-    Send(TWindowEvent::Char, TPoint(), 13);
-    EXPECT_EQ(TakeScriptMessages(), (std::vector<std::string>{"1:" + std::string(dialog->GetIdString().CStr()), "3:ok"}));
-    // No pressed look and no sound for a key.
-    EXPECT_EQ(Button("ok")->GetState(), TButton::kNormal);
-    EXPECT_TRUE(sounds.empty());
+    const std::string dialogId = dialog->GetIdString().CStr();
+    // The cancel button stays: its command, then the default action (sent at once, while the
+    // command waits for delivery).
     Send(TWindowEvent::Char, TPoint(), 27);
-    EXPECT_EQ(TakeScriptMessages(), (std::vector<std::string>{"3:cancel"}));
+    EXPECT_EQ(TakeScriptMessages(), (std::vector<std::string>{"2:", "3:cancel"}));
+    // No pressed look and no sound for a key.
+    EXPECT_EQ(Button("cancel")->GetState(), TButton::kNormal);
+    EXPECT_TRUE(sounds.empty());
 
-    // Without an enabled cancel button Escape does nothing.
+    // Without an enabled cancel button Escape is only the default action; other characters
+    // are not the modal's.
     Button("cancel")->SetEnabled(false);
     Send(TWindowEvent::Char, TPoint(), 27);
     Send(TWindowEvent::Char, TPoint(), 'x');
-    EXPECT_TRUE(TakeScriptMessages().empty());
+    EXPECT_EQ(TakeScriptMessages(), (std::vector<std::string>{"2:"}));
+
+    // The default button closes the dialog; it is still in the tree when its command returns.
+    Send(TWindowEvent::Char, TPoint(), 13);
+    EXPECT_EQ(TakeScriptMessages(), (std::vector<std::string>{"2:", "3:ok"}));
+    EXPECT_EQ(world.manager.GetTopModal(), world.screen);
+    EXPECT_TRUE(sounds.empty());
+    world.manager.DeletePendingWindows();
+    EXPECT_EQ(TakeScriptMessages(), (std::vector<std::string>{"6:" + dialogId}));
 }
 
 TEST_F(ButtonScenarioTest, HotKeysPressTheirButtonAndEatTheCharacter) {

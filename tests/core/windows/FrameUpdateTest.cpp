@@ -285,7 +285,7 @@ TEST_F(FrameUpdateTest, MessagesGoToTheirWindowInOrderAndQuitEndsTheLoop) {
     EXPECT_EQ(deaths, 3);
 
     manager->PostMessage(new CountedMessage(deaths, addressed));
-    manager->PostMessage(new TMessage(TMessage::kQuit, "quit"));
+    manager->PostMessage(new TMessage(TMessage::kQuitNow, "quit"));
     EXPECT_TRUE(manager->Update(0.016f));
     EXPECT_TRUE(data->IsQuitRequested());
     EXPECT_EQ(data->GetExitCode(), 0);

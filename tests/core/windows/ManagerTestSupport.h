@@ -9,6 +9,7 @@
 
 #include <lua.hpp>
 
+#include "core/windows/TLuaMessageWrapper.h"
 #include "core/windows/TMessage.h"
 #include "core/windows/TWindowScript.h"
 #include "platform/os/os_clock.h"
@@ -30,7 +31,7 @@ inline std::vector<std::string> Only(const Journal& journal, const std::string& 
 class CountedMessage : public OC50::TMessage {
 public:
     CountedMessage(int& deaths, OC50::TWindow* target = nullptr, const char* name = "probe")
-        : TMessage(OC50::TMessage::kButtonCommand, name, reinterpret_cast<std::uintptr_t>(target)), mDeaths(deaths) {}
+        : TMessage(OC50::TMessage::kButtonPress, name, reinterpret_cast<std::uintptr_t>(target)), mDeaths(deaths) {}
     ~CountedMessage() override { ++mDeaths; }
 
 private:
@@ -53,6 +54,28 @@ inline std::vector<std::string> QueuedNames(OC50::TWindowScript& script) {
     }
     lua_pop(L, 1);
     return names;
+}
+
+// The messages waiting in the script's gMessageQueue as "type:name", oldest first; the queue is
+// emptied.
+inline std::vector<std::string> TakeQueuedMessages(OC50::TWindowScript& script) {
+    std::vector<std::string> out;
+    lua_State* L = script.GetOwnState();
+    lua_getglobal(L, "gMessageQueue");
+    for (int i = 1; lua_istable(L, -1); ++i) {
+        lua_rawgeti(L, -1, i);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            break;
+        }
+        OC50::TMessage* message = OC50::GetLuaMessage(L, -1);
+        out.push_back(message ? std::to_string(message->GetType()) + ":" + message->GetName().CStr() : "<none>");
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_setglobal(L, "gMessageQueue");
+    return out;
 }
 
 // Time that moves only when the test says so.

@@ -304,6 +304,7 @@ TEST_F(ButtonTest, CloseAndSendToParentChooseWhereTheMessagesGo) {
 
     // A dialog opened over another: the command goes to the window that opened it.
     auto* inner = new RecordingDialog(journal, "inner");
+    const std::string innerId = inner->GetIdString().CStr();
     world.manager.PushModal(inner);
     auto* panel = new TWindow();
     panel->SetName("panel");
@@ -337,7 +338,8 @@ TEST_F(ButtonTest, CloseAndSendToParentChooseWhereTheMessagesGo) {
     up->AddFlags(TWindow::kSendToParent);
     up->SetAction(new CallAction([&](TButton*) { world.manager.PopModal(); }));
     EXPECT_TRUE(up->DoCommand());
-    EXPECT_EQ(Delivered(), (qztest::Journal{"dialog:3:up@dialog"}));
+    // The first inner dialog's end was posted when it was deleted.
+    EXPECT_EQ(Delivered(), (qztest::Journal{"dialog:6:" + innerId + "@-", "dialog:3:up@dialog"}));
     world.manager.DeletePendingWindows();
 }
 

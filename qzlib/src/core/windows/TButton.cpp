@@ -84,7 +84,7 @@ TButton::LuaAction::~LuaAction() = default;
 
 void TButton::LuaAction::Run(TButton* button) {
     const TString name = button ? button->GetName() : TString();
-    auto* message = new TMessage(TMessage::kLuaAction, TString("LuaAction:") + name, 0);
+    auto* message = new TMessage(TMessage::kCommandOnly, TString("LuaAction:") + name, 0);
     TWindowManager* manager = TWindowManager::Instance();
     if (!manager) {
         WriteLog(TString::Format("Warning: Lua action of button[%s] dropped: no window manager", name));
@@ -318,7 +318,7 @@ bool TButton::DoCommand() {
     TWindowManager* manager = TWindowManager::Instance();
     if (GetFlags() & kClose) {
         if (TModalWindow* modal = GetParentModal()) {
-            Post(new TMessage(TMessage::kCloseRequest, modal->GetIdString(), 0));
+            Post(new TMessage(TMessage::kCloseWindow, modal->GetIdString(), 0));
             if (TWindowScript* script = manager ? manager->GetScript() : nullptr)
                 script->SetGlobalString("gReturnValue", GetName());
         }
@@ -329,7 +329,7 @@ bool TButton::DoCommand() {
         TModalWindow* top = manager ? manager->GetTopModal() : nullptr;
         target = top ? top->GetParent() : nullptr;
     }
-    auto* message = new TMessage(TMessage::kButtonCommand, GetName(), reinterpret_cast<std::uintptr_t>(target));
+    auto* message = new TMessage(TMessage::kButtonPress, GetName(), reinterpret_cast<std::uintptr_t>(target));
     if (!mAction) {
         Post(message);
         return false;

@@ -2,8 +2,12 @@
 
 namespace OC50 {
 
+TMessage* TMessage::Create() {
+    return new TMessage(kGeneric, TString(), 0);
+}
+
 TClassId TMessage::ClassId() {
-    return reinterpret_cast<TClassId>(&TMessage::ClassId);
+    return reinterpret_cast<TClassId>(&TMessage::Create);
 }
 
 TMessage::TMessage(int type, const TString& name, std::uintptr_t data) : mType(type), mName(name), mData(data) {}
@@ -19,7 +23,13 @@ bool TMessage::IsKindOf(TClassId id) const {
 }
 
 bool TMessage::IsA(TClassId id) const {
-    return IsKindOf(id);
+    return id == ClassId();
+}
+
+void TMessage::Assign(int type, const TString& name, std::uintptr_t data) {
+    mType = type;
+    mName = name;
+    mData = data;
 }
 
 } // namespace OC50

@@ -7,6 +7,7 @@
 #include "core/foundation/log.h"
 #include "core/shell/TPlatform.h"
 #include "core/windows/TButton.h"
+#include "core/windows/TMessage.h"
 #include "core/windows/TWindowManager.h"
 
 namespace OC50 {
@@ -41,6 +42,9 @@ TModalWindow::TModalWindow() : mTasks(std::make_unique<TTaskList>()), mClock(TCl
 }
 
 TModalWindow::~TModalWindow() {
+    // The dialog library learns from this that the modal is gone.
+    if (TWindowManager* manager = TWindowManager::Instance())
+        manager->PostMessage(new TMessage(TMessage::kModalClosed, GetIdString(), 0));
     // The timers of this layer end with it; their windows are told through the tasks.
     mTasks.reset();
 }
@@ -59,6 +63,36 @@ bool TModalWindow::IsA(TClassId id) const {
 
 bool TModalWindow::OnAttached() {
     if (mClock) mClock->Resume();
+    return true;
+}
+
+void TModalWindow::PostChildrenInit(TWindowStyle& style) {
+    FitToChildren();
+    TWindow::PostChildrenInit(style);
+}
+
+bool TModalWindow::OnMessage(TMessage* message) {
+    if (!message) return false;
+    const TString& name = message->GetName();
+    if (message->GetType() == TMessage::kCloseWindow && !name.IsEmpty()) {
+        // A modal already gone (a close clicked twice in one frame) matches nothing: no pop.
+        if (TWindowManager* manager = TWindowManager::Instance()) manager->DoPopModal(name);
+        return true;
+    }
+    const TString kLink("http=");
+    if (name.Substring(0, kLink.Length()) == kLink) {
+        const TString link = name.Substring(kLink.Length());
+        if (!link.IsEmpty())
+            if (TPlatform* platform = TPlatform::GetInstance()) platform->OpenUrl(link);
+        return true;
+    }
+    return false;
+}
+
+bool TModalWindow::OnMouseDown(const TPoint&) {
+    TWindowManager* manager = TWindowManager::Instance();
+    if (!mDefaultFocus || !manager || manager->GetFocus() == mDefaultFocus) return false;
+    manager->SetFocus(mDefaultFocus);
     return true;
 }
 
@@ -128,8 +162,11 @@ bool TModalWindow::OnChar(TString character) {
     FindDefault buttons;
     ApplySpider(buttons, false);
     TButton* button = c == 13 ? buttons.GetDefault() : buttons.GetCancel();
-    if (!button) return false;
-    button->DoCommand();
+    // True: the command took the button out of the tree, its dialog is gone.
+    if (button && button->DoCommand()) return true;
+    TWindowManager* manager = TWindowManager::Instance();
+    TWindow* focus = manager ? manager->GetFocus() : nullptr;
+    (focus ? focus : this)->SendMessage(new TMessage(TMessage::kDefaultAction, TString(), 0));
     return true;
 }
 

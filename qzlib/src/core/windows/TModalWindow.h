@@ -26,11 +26,18 @@ public:
     const char* GetClassName() const override;
     bool IsKindOf(TClassId id) const override;
     bool IsA(TClassId id) const override;
-    // Resumes the clock.
+    // Resumes the clock; the first resume starts it at 0.
     bool OnAttached() override;
+    // Grows to the extent of the children first.
+    void PostChildrenInit(TWindowStyle& style) override;
+    // Close requests pop the modal they name; "http=" links are opened.
+    bool OnMessage(TMessage* message) override;
+    // A press that no child took gives the focus back to the default focus window.
+    bool OnMouseDown(const TPoint& point) override;
     // Passes the focus on to the default focus window.
     void OnSetFocus(TWindow* previous) override;
-    // Enter runs the default button's command, Escape the cancel button's.
+    // Enter runs the default button's command, Escape the cancel button's; unless that closed
+    // the dialog, a default-action message follows.
     bool OnChar(TString character) override;
     // A registered hot key presses its button; the character of the same stroke is swallowed.
     bool OnKeyDown(int8_t key, int modifiers) override;

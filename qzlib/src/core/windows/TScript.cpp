@@ -512,18 +512,49 @@ TString TScript::PopString() {
 }
 
 TColor TScript::PopColor() {
-    lua_State* L = GetLuaState();
+    return PopColor(GetLuaState());
+}
+
+TColor TScript::PopColor(lua_State* L) {
     if (!L || lua_gettop(L) == 0) return TColor();
     float channels[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     if (lua_istable(L, -1)) {
         for (int i = 0; i < 4; ++i) {
             lua_rawgeti(L, -1, i + 1);
-            channels[i] = static_cast<float>(lua_tonumber(L, -1));
+            channels[i] = LuaNumberToFloat(lua_tonumber(L, -1));
             lua_pop(L, 1);
         }
     }
     lua_pop(L, 1);
     return TColor(channels[0], channels[1], channels[2], channels[3]);
+}
+
+bool TScript::PopBool() {
+    return PopBool(GetLuaState());
+}
+
+bool TScript::PopBool(lua_State* L) {
+    if (!L || lua_gettop(L) == 0) return false;
+    bool value = false;
+    switch (const int type = lua_type(L, -1)) {
+    case LUA_TNIL:
+        break;
+    case LUA_TBOOLEAN:
+        value = lua_toboolean(L, -1) != 0;
+        break;
+    case LUA_TNUMBER:
+        // A NaN is not 0, so it reads true.
+        value = lua_tonumber(L, -1) != 0.0;
+        break;
+    case LUA_TSTRING:
+        WriteLog(TString::Format("PopBool used on lua string %s", LuaArgToString(L, -1)));
+        break;
+    default:
+        WriteLog(TString::Format("PopBool used on a type that isn't a number, a boolean, or nil. (type: %d)", type));
+        break;
+    }
+    lua_pop(L, 1);
+    return value;
 }
 
 void TScript::SetGlobalString(const TString& name, const TString& value) {

@@ -72,8 +72,14 @@ public:
     // Stack helpers on GetLuaState(); an empty stack answers the neutral value.
     double PopNumber();
     TString PopString();
-    // The table on top: entries 1-4 are red, green, blue, alpha (missing ones 0). Popped.
+    // The table on top: entries 1-4 are red, green, blue, alpha (missing or non-numeric
+    // ones 0). Popped.
     TColor PopColor();
+    static TColor PopColor(lua_State* L);
+    // The value on top as a boolean: nil false, a number true unless 0, a string or any other
+    // type false (logged). Popped.
+    bool PopBool();
+    static bool PopBool(lua_State* L);
     void SetGlobalString(const TString& name, const TString& value);
     // A handle on the global of that name when it is a table, else null; the stack is left as
     // found.

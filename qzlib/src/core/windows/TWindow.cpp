@@ -429,8 +429,9 @@ void TWindow::SendMessage(TMessage* message) {
         if (w->IsKindOf(TModalWindow::ClassId())) {
             if (TWindow* focus = static_cast<TModalWindow*>(w)->GetDefaultFocus()) {
                 TMessage* offered = message;
+                // A wrapper over a value that holds no message is offered as itself.
                 if (message->IsKindOf(TLuaMessageWrapper::ClassId()))
-                    offered = static_cast<TLuaMessageWrapper*>(message)->GetWrappedMessage();
+                    if (TMessage* held = static_cast<TLuaMessageWrapper*>(message)->GetWrappedMessage()) offered = held;
                 if (focus->OnMessage(offered)) {
                     delete message;
                     return;

@@ -377,7 +377,7 @@ void TWindowManager::RouteMouse(const TWindowEvent& event, TModalWindow* top) {
     ev.point = p;
     target->ScreenToClient(ev.point);
     if (!target->HandleEvent(ev, false) && event.kind == TWindowEvent::LeftUp)
-        PostMessage(new TMessage(TMessage::kUnhandledInput, "mouse:up", 0));
+        PostMessage(new TMessage(TMessage::kPressAnyKey, "mouse:up", 0));
     DeliverMessages();
 }
 
@@ -405,7 +405,7 @@ void TWindowManager::RouteKey(const TWindowEvent& event, TModalWindow* top) {
     if (!focus->HandleEvent(event, false) && event.kind == TWindowEvent::KeyDown) {
         const TString name = event.code < 0 ? TString("key:") + GetKeyName(event.code)
                                             : TString("raw:") + TString(static_cast<uint32_t>(event.code));
-        PostMessage(new TMessage(TMessage::kUnhandledInput, name, 0));
+        PostMessage(new TMessage(TMessage::kPressAnyKey, name, 0));
     }
     DeliverMessages();
 }
@@ -505,7 +505,7 @@ void TWindowManager::DeliverMessages() {
 void TWindowManager::DeliverMessage(TMessage* message) {
     if (!message) return;
     TBusy busy(*this);
-    if (message->GetType() == TMessage::kQuit) {
+    if (message->GetType() == TMessage::kQuitNow) {
         delete message;
         if (TPlatform* platform = TPlatform::GetInstance()) platform->PostQuitMessage(0);
         return;

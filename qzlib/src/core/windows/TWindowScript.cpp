@@ -4,6 +4,7 @@
 #include "core/windows/TButton.h"
 #include "core/windows/TImage.h"
 #include "core/windows/TLuaFunction.h"
+#include "core/windows/TLuaMessageWrapper.h"
 #include "core/windows/TMessage.h"
 #include "core/windows/TModalWindow.h"
 #include "core/windows/TText.h"
@@ -15,8 +16,6 @@ namespace OC50 {
 
 namespace {
 
-constexpr const char* kMessageMeta = "qz.TMessage";
-
 // The name goes into Lua text: only a plain Lua name may.
 bool IsLuaName(const TString& name) {
     const char* text = name.CStr();
@@ -26,14 +25,6 @@ bool IsLuaName(const TString& name) {
     for (const char* c = text + 1; *c; ++c)
         if (!letter(*c) && !(*c >= '0' && *c <= '9')) return false;
     return true;
-}
-
-int DeleteQueuedMessage(lua_State* L) {
-    if (auto** slot = static_cast<TMessage**>(lua_touserdata(L, 1))) {
-        delete *slot;
-        *slot = nullptr;
-    }
-    return 0;
 }
 
 // The global table of that name, made when missing, on top of the stack.
@@ -56,6 +47,7 @@ void AppendTop(lua_State* L, int table) {
 } // namespace
 
 TWindowScript::TWindowScript(lua_State* state) : TScript(state) {
+    RegisterLuaMessageMetatable(GetOwnState());
     AddWindowType("Bitmap", TImage::ClassId());
     AddWindowType("Button", TButton::ClassId());
     AddWindowType("Text", TText::ClassId());
@@ -161,13 +153,7 @@ void TWindowScript::QueueMessage(TMessage* message, TLuaFunction* command) {
     const int top = lua_gettop(L);
     if (message) {
         PushGlobalTable(L, "gMessageQueue");
-        auto** slot = static_cast<TMessage**>(lua_newuserdata(L, sizeof(TMessage*)));
-        *slot = message;
-        if (luaL_newmetatable(L, kMessageMeta)) {
-            lua_pushcfunction(L, &DeleteQueuedMessage);
-            lua_setfield(L, -2, "__gc");
-        }
-        lua_setmetatable(L, -2);
+        PushLuaMessage(L, message);
         AppendTop(L, top + 1);
     }
     if (command) {

@@ -1,18 +1,45 @@
 #include "core/windows/TWindowStyle.h"
 
+#include <unordered_set>
+
 #include "core/foundation/log.h"
 #include "core/windows/TLuaFunction.h"
+#include "core/windows/TScript.h"
+#include "core/windows/lua_binding.h"
 
 namespace OC50 {
 
 namespace {
-// A longer "parent" chain is taken as a loop.
-constexpr int kMaxParents = 64;
+
+// A chain longer than this is taken as endless (a "parent" that is always a new table).
+constexpr int kMaxDefaultStyles = 100000;
 
 TLuaTable MakeTable(lua_State* L, int index) {
     lua_pushvalue(L, index);
     return TLuaTable(L);
 }
+
+// Reads t[key] raw from the table on top and leaves the value above it.
+void RawField(lua_State* L, const TString& key) {
+    LuaPushString(L, key);
+    lua_rawget(L, -2);
+}
+
+// The remembered top is put back whatever a getter found.
+class TStackGuard {
+public:
+    explicit TStackGuard(lua_State* L) : mState(L), mTop(L ? lua_gettop(L) : 0) {}
+    ~TStackGuard() {
+        if (mState) lua_settop(mState, mTop);
+    }
+    TStackGuard(const TStackGuard&) = delete;
+    TStackGuard& operator=(const TStackGuard&) = delete;
+
+private:
+    lua_State* mState;
+    int mTop;
+};
+
 } // namespace
 
 TWindowStyle::TWindowStyle(const TLuaTable& table) : mTable(table) {}
@@ -22,97 +49,75 @@ TWindowStyle::TWindowStyle(lua_State* L, int index) : mTable(MakeTable(L, index)
 bool TWindowStyle::PushValue(const TString& key) const {
     lua_State* L = mTable.GetLuaState();
     if (!L || !mTable.Push()) return false;
-    // Raw reads only: a metamethod's error would unwind through this frame.
-    for (int depth = 0; depth < kMaxParents && lua_type(L, -1) == LUA_TTABLE; ++depth) {
-        lua_pushstring(L, key.CStr());
-        lua_rawget(L, -2);
+    const int top = lua_gettop(L) - 1;
+    // Reads are raw: a metamethod's error would unwind through native frames. A description
+    // that is no table is read as an empty one.
+    if (lua_type(L, -1) == LUA_TTABLE) {
+        RawField(L, key);
         if (!lua_isnil(L, -1)) {
-            lua_remove(L, -2);
+            lua_replace(L, top + 1);
+            return true;
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+
+    lua_pushstring(L, "gCurrentDefaultStyle");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    // A style met again means the chain loops: the key is found nowhere.
+    std::unordered_set<const void*> visited;
+    for (int depth = 0; depth < kMaxDefaultStyles && lua_type(L, -1) == LUA_TTABLE; ++depth) {
+        if (!visited.insert(lua_topointer(L, -1)).second) break;
+        RawField(L, key);
+        if (!lua_isnil(L, -1)) {
+            lua_replace(L, top + 1);
             return true;
         }
         lua_pop(L, 1);
         lua_pushstring(L, "parent");
         lua_rawget(L, -2);
-        lua_remove(L, -2);
+        lua_replace(L, -2);
     }
-    lua_pop(L, 1);
-    lua_pushstring(L, "gCurrentDefaultStyle");
-    lua_rawget(L, LUA_GLOBALSINDEX);
-    if (lua_type(L, -1) == LUA_TTABLE) {
-        lua_pushstring(L, key.CStr());
-        lua_rawget(L, -2);
-        lua_remove(L, -2);
-        if (!lua_isnil(L, -1)) return true;
-    }
-    lua_pop(L, 1);
+    lua_settop(L, top);
     return false;
 }
 
-void TWindowStyle::LogWrongType(const TString& key, const char* wanted, int type) const {
-    WriteLog(TString::Format("ERROR: Window description key '%s' should be a %s, not a %s; using the default", key,
-                             wanted, lua_typename(mTable.GetLuaState(), type)));
-}
-
 TString TWindowStyle::GetString(const TString& key, const TString& defaultValue) const {
-    if (!PushValue(key)) return defaultValue;
-    lua_State* L = mTable.GetLuaState();
-    TString result = defaultValue;
-    const int type = lua_type(L, -1);
-    if (type == LUA_TSTRING || type == LUA_TNUMBER) {
-        size_t length = 0;
-        const char* text = lua_tolstring(L, -1, &length);
-        result = TString(text, static_cast<int>(length));
-    } else {
-        LogWrongType(key, "string", type);
-    }
-    lua_pop(L, 1);
-    return result;
+    TStackGuard guard(GetLuaState());
+    return PushValue(key) ? LuaArgToString(GetLuaState(), -1) : defaultValue;
 }
 
 double TWindowStyle::GetFloat(const TString& key, double defaultValue) const {
-    if (!PushValue(key)) return defaultValue;
-    lua_State* L = mTable.GetLuaState();
-    double result = defaultValue;
-    const int type = lua_type(L, -1);
-    if (lua_isnumber(L, -1))
-        result = lua_tonumber(L, -1);
-    else
-        LogWrongType(key, "number", type);
-    lua_pop(L, 1);
-    return result;
+    TStackGuard guard(GetLuaState());
+    return PushValue(key) ? lua_tonumber(GetLuaState(), -1) : defaultValue;
+}
+
+int TWindowStyle::GetInt(const TString& key, int defaultValue) const {
+    return LuaNumberToInt(GetFloat(key, static_cast<double>(defaultValue)));
 }
 
 bool TWindowStyle::GetBool(const TString& key, bool defaultValue) const {
+    TStackGuard guard(GetLuaState());
+    return PushValue(key) ? TScript::PopBool(GetLuaState()) : defaultValue;
+}
+
+TColor TWindowStyle::GetColor(const TString& key, const TColor& defaultValue) const {
+    TStackGuard guard(GetLuaState());
     if (!PushValue(key)) return defaultValue;
-    lua_State* L = mTable.GetLuaState();
-    bool result = defaultValue;
-    const int type = lua_type(L, -1);
-    if (type == LUA_TBOOLEAN)
-        result = lua_toboolean(L, -1) != 0;
-    else
-        LogWrongType(key, "boolean", type);
-    lua_pop(L, 1);
-    return result;
+    if (!lua_istable(GetLuaState(), -1)) return defaultValue;
+    return TScript::PopColor(GetLuaState());
 }
 
 TLuaTable* TWindowStyle::GetTable(const TString& key) const {
-    if (!PushValue(key)) return nullptr;
-    lua_State* L = mTable.GetLuaState();
-    const int type = lua_type(L, -1);
-    if (type == LUA_TTABLE) return new TLuaTable(L);
-    LogWrongType(key, "table", type);
-    lua_pop(L, 1);
-    return nullptr;
+    TStackGuard guard(GetLuaState());
+    if (!PushValue(key) || !lua_istable(GetLuaState(), -1)) return nullptr;
+    return new TLuaTable(GetLuaState());
 }
 
 TLuaFunction* TWindowStyle::GetFunction(const TString& key) const {
-    if (!PushValue(key)) return nullptr;
-    lua_State* L = mTable.GetLuaState();
-    const int type = lua_type(L, -1);
-    if (type == LUA_TFUNCTION) return new TLuaFunction(L);
-    LogWrongType(key, "function", type);
-    lua_pop(L, 1);
-    return nullptr;
+    TStackGuard guard(GetLuaState());
+    if (!PushValue(key) || !lua_isfunction(GetLuaState(), -1)) return nullptr;
+    return new TLuaFunction(GetLuaState());
 }
 
 } // namespace OC50

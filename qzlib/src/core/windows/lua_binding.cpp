@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <typeinfo>
@@ -9,11 +10,21 @@
 namespace OC50 {
 
 int LuaGetInt(lua_State* L, int index) {
-    const double value = lua_tonumber(L, index);
+    return LuaNumberToInt(lua_tonumber(L, index));
+}
+
+int LuaNumberToInt(double value) {
     if (std::isnan(value)) return 0;
     if (value >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
     if (value <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
     return static_cast<int>(value);
+}
+
+float LuaNumberToFloat(double value) {
+    constexpr double kMax = std::numeric_limits<float>::max();
+    // NaN and the infinities convert as they are; only finite values can overflow a float.
+    if (!std::isfinite(value)) return static_cast<float>(value);
+    return static_cast<float>(std::clamp(value, -kMax, kMax));
 }
 
 bool LuaGetBool(lua_State* L, int index) {

@@ -38,6 +38,10 @@ private:
 // Argument getters: index counts from 1; a missing argument reads as nil.
 // The number truncated toward zero; out-of-range values saturate and NaN gives 0.
 int LuaGetInt(lua_State* L, int index);
+// The same conversions for a number already read.
+int LuaNumberToInt(double value);
+// Finite values are kept inside the float range.
+float LuaNumberToFloat(double value);
 bool LuaGetBool(lua_State* L, int index);
 // A string or a number as text; anything else gives the empty text.
 TString LuaArgToString(lua_State* L, int index);
