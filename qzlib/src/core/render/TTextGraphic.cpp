@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <numbers>
 
@@ -57,9 +56,9 @@ bool ReadFontFile(const TString& name, std::vector<std::uint8_t>* image) {
     TFile* file = FileOpen(name, FileModeRead);
     if (!file)
         return false;
-    FileSeek(file, 0, SEEK_END);
+    FileSeek(file, 0, FileSeekEnd);
     const long size = FileTell(file);
-    FileSeek(file, 0, SEEK_SET);
+    FileSeek(file, 0, FileSeekStart);
     if (size < 0 || static_cast<unsigned long>(size) > TMiniVecFont::kMaxImageSize) {
         if (size > 0) {
             WriteLog(TString::Format(UnescapePercent("ERROR: Font file %s is larger than %d bytes; not read."), name,
