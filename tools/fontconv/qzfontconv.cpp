@@ -218,6 +218,8 @@ bool Convert(FT_Library library, const char* fontPath, const std::set<std::uint3
         return false;
     }
     FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+    // The overlap check renders at this size; the outlines written are read unscaled.
+    FT_Set_Pixel_Sizes(face, 0, kOverlapPixels);
 
     std::vector<Glyph> glyphs;
     double largest = 1;
