@@ -148,6 +148,14 @@ TEST_F(FontRegistryTest, TheBuiltInFontNeverTouchesTheFileSystem) {
     EXPECT_GT(builtin->GetAscent(), 0.0f);
 }
 
+TEST_F(FontRegistryTest, RawPathsAreNeverOpenedAsFonts) {
+    qztest::TempDir dir("qzfonts");
+    const std::vector<std::uint8_t> face = BuildFont(FaceGlyphs());
+    ASSERT_TRUE(qztest::WriteFile(dir.File("face.mvec"), std::string(face.begin(), face.end())));
+    TMiniVecFont* raw = TTextGraphic::GetFont(TString(("::" + dir.File("face.mvec")).c_str()));
+    EXPECT_EQ(raw->GetImage(), TTextGraphic::GetFont("__DEFAULT")->GetImage());
+}
+
 TEST_F(FontRegistryTest, OversizedFilesAreNotReadButLogged) {
     qztest::RendererLog log;
     std::vector<std::uint8_t> huge = BuildFont(FaceGlyphs());

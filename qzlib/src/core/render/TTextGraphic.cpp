@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <numbers>
 
@@ -53,6 +54,10 @@ std::map<TString, std::shared_ptr<void>>& Registry() {
 }
 
 bool ReadFontFile(const TString& name, std::vector<std::uint8_t>* image) {
+    // Faces come from mark-up, which may be typed by the player: a raw "::" path could name any
+    // file or device (a FIFO would block the game), so fonts are read from asset names only.
+    if (std::strncmp(name.CStr(), "::", 2) == 0)
+        return false;
     TFile* file = FileOpen(name, FileModeRead);
     if (!file)
         return false;
