@@ -1,5 +1,5 @@
-# Text files the engine carries inside its libraries (its own Lua scripts), generated into a
-# source file at build time with CMake alone.
+# Files the engine carries inside its libraries (its own Lua scripts, the built-in font), generated
+# into a source file at build time with CMake alone. Any bytes may be embedded, binary ones too.
 #
 #   qz_embed_text(<target> NAME <symbol> FILE <path>)
 #
