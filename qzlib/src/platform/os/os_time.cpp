@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 
 namespace qzos {
 
@@ -18,6 +19,36 @@ std::string LocalTimeText() {
                   kDays[(parts.tm_wday % 7 + 7) % 7], kMonths[(parts.tm_mon % 12 + 12) % 12],
                   parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, parts.tm_year + 1900);
     return text;
+}
+
+namespace {
+
+std::mutex gSourceMutex;
+LocalTimeSource gSource;
+
+} // namespace
+
+LocalDateTime LocalNow() {
+    {
+        std::lock_guard<std::mutex> lock(gSourceMutex);
+        if (gSource) return gSource();
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    LocalDateTime moment;
+    if (localtime_r(&now, &parts) == nullptr) return moment;
+    moment.year = parts.tm_year + 1900;
+    moment.month = parts.tm_mon + 1;
+    moment.day = parts.tm_mday;
+    moment.hour = parts.tm_hour;
+    moment.minute = parts.tm_min;
+    moment.second = parts.tm_sec;
+    return moment;
+}
+
+void SetLocalTimeSource(LocalTimeSource source) {
+    std::lock_guard<std::mutex> lock(gSourceMutex);
+    gSource = std::move(source);
 }
 
 } // namespace qzos

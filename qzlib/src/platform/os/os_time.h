@@ -8,3 +8,26 @@ namespace qzos {
 std::string LocalTimeText();
 
 } // namespace qzos
+
+#include <functional>
+
+namespace qzos {
+
+// A moment of local civil time.
+struct LocalDateTime {
+    int year = 1970;
+    int month = 1;   // 1-12
+    int day = 1;     // 1-31
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+// The current local date and time, from the installed source or the system clock.
+LocalDateTime LocalNow();
+
+// Tests install their own calendar; an empty source restores the system's.
+using LocalTimeSource = std::function<LocalDateTime()>;
+void SetLocalTimeSource(LocalTimeSource source);
+
+} // namespace qzos
