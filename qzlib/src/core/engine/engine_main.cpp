@@ -7,6 +7,7 @@
 #include "core/render/TRendererImpl.h"
 #include "core/shell/TDllCollateHandler.h"
 #include "core/shell/TDllGameState.h"
+#include "core/shell/TKestrelHandler.h"
 #include "core/shell/TGameState.h"
 #include "core/shell/TPlatform.h"
 #include "core/shell/TPlatformData.h"
@@ -14,6 +15,7 @@
 #include "core/shell/TSettings.h"
 #include "core/engine/TDisplay.h"
 #include "core/engine/TMainLoop.h"
+#include "core/engine/TSpecsCollector.h"
 #include "core/engine/display_mode.h"
 #include "core/shell/setup_directories.h"
 #include "core/windows/TScriptCode.h"
@@ -59,6 +61,8 @@ void InstallEngineServices() {
         TRenderer::Destroy();
     };
     TDisplay::InstallServices();
+    services.createMetricsHandler = []() -> TGameStateHandler* { return new TKestrelHandler; };
+    TSpecsCollector::InstallServices();
 }
 
 // The portal editions' game-state handlers come with the portal code; these are their places
@@ -212,6 +216,7 @@ int EngineMain(const char* commandLine, GameInitCallback init, GameMessageCallba
     TGameState::DestroyInstance();
     TPlatform::Destroy();
     TMainLoop::SetSoundFrameStep(nullptr);
+    TSpecsCollector::Shutdown();
     PlatformServices() = TPlatformServices();
     return exitCode;
 }
