@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -26,6 +27,18 @@ namespace {
 
 using OC50::TPlatform;
 using OC50::TSpecsCollector;
+
+// Whether the word stands in the text on its own (not inside a longer name such as a driver's).
+bool HasWord(const std::string& text, const std::string& word) {
+    const auto part = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; };
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const bool before = at > 0 && part(text[at - 1]);
+        const bool after = at + word.size() < text.size() && part(text[at + word.size()]);
+        if (!before && !after)
+            return true;
+    }
+    return false;
+}
 
 class HardwareReportTest : public qztest::PlatformFixture {
 protected:
@@ -178,7 +191,7 @@ TEST_F(HardwareReportTest, TheFirstDeviceWritesTheReportAndTheHandlerRecordsIt) 
                                          std::string(user ? user->pw_name : "root"), std::string("0123456789abcdef"),
                                          std::string("1234"), std::string("MachineName")}) {
             if (!secret.empty())
-                EXPECT_EQ(std::string::npos, text.find(secret)) << secret;
+                EXPECT_FALSE(HasWord(text, secret)) << secret;
         }
         if (!computerId.empty())
             EXPECT_EQ(std::string::npos, text.find(computerId));

@@ -21,12 +21,17 @@ std::string Root() {
     return gRoot;
 }
 
+// Read in modest pieces: /proc/sys refuses a single read of several megabytes.
 bool ReadBounded(const std::string& path, std::string* text) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    text->assign(kMaxFileBytes, '\0');
-    in.read(text->data(), static_cast<std::streamsize>(kMaxFileBytes));
-    text->resize(static_cast<std::size_t>(in.gcount()));
+    text->clear();
+    char chunk[16384];
+    while (text->size() < kMaxFileBytes) {
+        in.read(chunk, sizeof chunk);
+        text->append(chunk, static_cast<std::size_t>(in.gcount()));
+        if (!in) break;
+    }
     return !in.bad();
 }
 
