@@ -184,17 +184,19 @@ TEST_F(HardwareReportTest, TheFirstDeviceWritesTheReportAndTheHandlerRecordsIt) 
     gethostname(host, sizeof host - 1);
     const passwd* user = getpwuid(getuid());
     const std::string computerId = OC50::TSettings::GetSetting("computerid").CStr();
-    for (const std::string file : {"/dxdiag.xml", "/metrics.txt"}) {
+    for (const char* file : {"/dxdiag.xml", "/metrics.txt"}) {
         const std::string text = qztest::ReadFile(UserFolder() + file);
         SCOPED_TRACE(file);
-        for (const std::string secret : {std::string("secret-host"), std::string(host),
+        for (const std::string& secret : {std::string("secret-host"), std::string(host),
                                          std::string(user ? user->pw_name : "root"), std::string("0123456789abcdef"),
                                          std::string("1234"), std::string("MachineName")}) {
-            if (!secret.empty())
+            if (!secret.empty()) {
                 EXPECT_FALSE(HasWord(text, secret)) << secret;
+            }
         }
-        if (!computerId.empty())
+        if (!computerId.empty()) {
             EXPECT_EQ(std::string::npos, text.find(computerId));
+        }
     }
 }
 

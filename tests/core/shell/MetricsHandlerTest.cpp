@@ -212,7 +212,7 @@ TEST_F(MetricsHandlerTest, FieldsAreQuotedSoNoneSplitsARecord) {
 }
 
 TEST_F(MetricsHandlerTest, ATimeFileThatIsNotFourBytesCountsAsNothing) {
-    for (const std::string bytes : {std::string(), std::string("\x01\x02\x03", 3), std::string("\x10\x27\x00\x00\x01", 5),
+    for (const std::string& bytes : {std::string(), std::string("\x01\x02\x03", 3), std::string("\x10\x27\x00\x00\x01", 5),
                                     std::string("\x10\x27\x00\x00", 4)}) {
         SCOPED_TRACE(bytes.size());
         std::filesystem::remove(UserFolder() + "/metrics.txt");

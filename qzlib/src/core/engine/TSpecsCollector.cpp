@@ -17,6 +17,10 @@ namespace OC50 {
 namespace {
 
 struct State {
+    ~State() {
+        if (worker.joinable())
+            worker.join();
+    }
     TString pendingFolder;
     bool pending = false;
     std::thread worker;
