@@ -16,8 +16,9 @@
 
 namespace {
 
+// Kept for the whole process (never destroyed): the exit handler below still reads it.
 const std::string& Root() {
-    static const std::string root = [] {
+    static const std::string* root = [] {
         char folder[] = "/tmp/qzspecsfuzzXXXXXX";
         const char* made = mkdtemp(folder);
         const std::string path = made ? made : "/tmp";
@@ -26,9 +27,13 @@ const std::string& Root() {
         std::filesystem::create_directories(path + "/sys/etc");
         OC50::SetUserDataFolder(OC50::TString((path + "/user").c_str()));
         qzos::SetSystemInfoRoot(path + "/sys");
-        return path;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(Root(), ignored);
+        });
+        return new std::string(path);
     }();
-    return root;
+    return *root;
 }
 
 void Write(const std::string& path, std::string_view bytes) {
