@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +52,18 @@ Picture ReadPpm(const std::string& path) {
     return picture;
 }
 
+// Whether the word stands in the text on its own (not inside a longer name such as a driver's).
+bool HasWord(const std::string& text, const std::string& word) {
+    const auto part = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; };
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const bool before = at > 0 && part(text[at - 1]);
+        const bool after = at + word.size() < text.size() && part(text[at + word.size()]);
+        if (!before && !after)
+            return true;
+    }
+    return false;
+}
+
 class TestGameTest : public testing::Test {
 protected:
     // Runs the game from the repository root (where "assets" is) with private data folders.
@@ -58,13 +73,14 @@ protected:
         namespace fs = std::filesystem;
         const std::string data = m_root.File("data");
         const std::string runtime = m_root.File("runtime");
-        fs::remove_all(data);
+        if (!keepData)
+            fs::remove_all(data);
         fs::create_directories(data);
         fs::create_directories(runtime);
         if (!m_metrics.empty())
             qztest::WriteFile(data + "/qzgames/seabar/metrics.txt", m_metrics);
         std::ostringstream command;
-        command << "cd '" << QZ_SOURCE_DIR << "' && XDG_DATA_HOME='" << data << "' XDG_RUNTIME_DIR='" << runtime
+        command << "cd '" << (workFolder.empty() ? std::string(QZ_SOURCE_DIR) : workFolder) << "' && XDG_DATA_HOME='" << data << "' XDG_RUNTIME_DIR='" << runtime
                 << "' SDL_VIDEODRIVER=" << driver << " SDL_AUDIODRIVER=dummy QZ_TESTGAME_SCRIPT='" << script
                 << "' LSAN_OPTIONS=suppressions='" << QZ_SOURCE_DIR
                 << "/tests/core/engine/testgame/lsan_suppressions.txt' timeout 120 " << wrapper << " '"
@@ -111,6 +127,10 @@ protected:
 
     qztest::TempDir m_root{"qztestgame"};
     std::string m_metrics;  // the metrics file the game finds, when not empty
+    // Runs share the data folder, as a player's runs do.
+    bool keepData = false;
+    // Where the game starts (its "assets" folder beside); the repository root when empty.
+    std::string workFolder;
 };
 
 TEST_F(TestGameTest, RunsItsScriptTakesInputSurvivesADeviceLossAndClosesCleanly) {
@@ -210,6 +230,57 @@ TEST_F(TestGameTest, ShutdownPostsToTheConfiguredSiteAndEndsCleanlyWhenRefused) 
     EXPECT_EQ(0, refused.exitCode) << Output();
     EXPECT_TRUE(InOrder(refused.log, {"testgame: shut down", "Error creating connection (InternetOpenUrl) 7",
                                       "PostMetrics{", "Error creating connection (POST) 7"}));
+}
+
+TEST_F(TestGameTest, KestrelModeGrowsTheMetricsFileEachRunAndSendsNothing) {
+    keepData = true;
+    // The sample tree with Kestrel mode switched on in its settings, metrics posting off.
+    workFolder = m_root.File("work");
+    std::filesystem::create_directories(workFolder);
+    std::filesystem::copy(std::string(QZ_SOURCE_DIR) + "/assets", workFolder + "/assets",
+                          std::filesystem::copy_options::recursive);
+    std::string settings = qztest::ReadFile(workFolder + "/assets/settings.xml");
+    settings.replace(settings.find("</settings>"), 11, "  <kestrel>1</kestrel>\n</settings>");
+    ASSERT_TRUE(qztest::WriteFile(workFolder + "/assets/settings.xml", settings));
+    const std::string folder = m_root.File("data") + "/qzgames/seabar";
+    const std::string script = "state=begin-status:run,state=add-value:played,state=end-:x,close";
+    auto count = [](const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+
+    const Outcome first = RunGame("options=postmetrics=0", script);
+    EXPECT_EQ(0, first.exitCode) << Output();
+    const std::string once = qztest::ReadFile(folder + "/metrics.txt");
+    EXPECT_EQ(1u, count(once, "\r\nrun,") + (once.rfind("run,", 0) == 0 ? 1 : 0)) << once;
+    EXPECT_EQ(1u, count(once, "ComputerSpecFields,")) << once;
+    EXPECT_EQ(1u, count(once, "ComputerSpecs,")) << once;
+    EXPECT_NE(std::string::npos, once.find(",\"played\"\r\n")) << once;
+    EXPECT_EQ(4u, qztest::ReadFile(folder + "/time.dat").size());
+    // The engine wrote the diagnostic report itself once the game's device existed.
+    const std::string report = qztest::ReadFile(folder + "/dxdiag.xml");
+    EXPECT_NE(std::string::npos, report.find("<CardName>")) << report;
+    EXPECT_NE(std::string::npos, once.find("\"CardName\"")) << once;
+
+    const Outcome second = RunGame("options=postmetrics=0", script);
+    EXPECT_EQ(0, second.exitCode) << Output();
+    const std::string twice = qztest::ReadFile(folder + "/metrics.txt");
+    EXPECT_EQ(0u, twice.rfind(once, 0)) << "records are only appended";
+    EXPECT_EQ(2u, count(twice, "ComputerSpecs,")) << twice;
+    EXPECT_EQ(2u, count(twice, ",\"played\"\r\n")) << twice;
+
+    // Nothing was asked of or sent to the metrics host, and nothing names this machine.
+    EXPECT_FALSE(std::filesystem::exists(folder + "/postsettings.xml"));
+    EXPECT_EQ(std::string::npos, second.log.find("exitStats"));
+    EXPECT_EQ(std::string::npos, second.log.find("postSettings"));
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    if (host[0] && std::string(host) != "localhost") {
+        EXPECT_FALSE(HasWord(twice, host));
+        EXPECT_FALSE(HasWord(report, host));
+    }
 }
 
 } // namespace

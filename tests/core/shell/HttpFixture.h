@@ -21,13 +21,19 @@ protected:
     void SetUp() override {
         PlatformFixture::SetUp();
         qznet::SetHttpTimeouts(kConnectMs, kTotalMs);
-        qzos::SetLocalDateSource([this] { return today; });
+        qzos::SetLocalTimeSource([this] {
+            qzos::LocalDateTime moment;  // midnight of `today` (YYYYMMDD)
+            moment.year = today / 10000;
+            moment.month = today / 100 % 100;
+            moment.day = today % 100;
+            return moment;
+        });
     }
 
     void TearDown() override {
         OC50::TSimpleHttp::Shutdown();
         qznet::SetHttpTimeouts(0, 0);
-        qzos::SetLocalDateSource({});
+        qzos::SetLocalTimeSource({});
         PlatformFixture::TearDown();
     }
 

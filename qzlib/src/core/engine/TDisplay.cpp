@@ -9,6 +9,7 @@
 #include "core/engine/TDeviceCallbacks.h"
 #include "core/engine/TDisplayModeList.h"
 #include "core/engine/TEventQueue.h"
+#include "core/engine/TSpecsCollector.h"
 #include "platform/window/window_display.h"
 
 #include <algorithm>
@@ -140,6 +141,7 @@ bool TDisplay::CreateDevice(qzgpu::PresentParams params) {
     TDeviceCallbacks::OnDeviceCreated(m_device.get(), m_data);
     // Every new device is reset once before it is drawn to.
     TDeviceCallbacks::OnDeviceReset(m_device.get(), m_data);
+    TSpecsCollector::OnDeviceCreated(m_device.get());
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "core/render/TRendererImpl.h"
 #include "core/shell/TDllCollateHandler.h"
 #include "core/shell/TDllGameState.h"
+#include "core/shell/TKestrelHandler.h"
 #include "core/shell/TGameState.h"
 #include "core/shell/TKivFerrowHandler.h"
 #include "core/shell/TPlatform.h"
@@ -15,6 +16,7 @@
 #include "core/shell/TSettings.h"
 #include "core/engine/TDisplay.h"
 #include "core/engine/TMainLoop.h"
+#include "core/engine/TSpecsCollector.h"
 #include "core/engine/display_mode.h"
 #include "core/shell/setup_directories.h"
 #include "core/windows/TScriptCode.h"
@@ -60,6 +62,8 @@ void InstallEngineServices() {
         TRenderer::Destroy();
     };
     TDisplay::InstallServices();
+    services.createMetricsHandler = []() -> TGameStateHandler* { return new TKestrelHandler; };
+    TSpecsCollector::InstallServices();
 }
 
 } // namespace
@@ -208,6 +212,7 @@ int EngineMain(const char* commandLine, GameInitCallback init, GameMessageCallba
     TGameState::DestroyInstance();
     TPlatform::Destroy();
     TMainLoop::SetSoundFrameStep(nullptr);
+    TSpecsCollector::Shutdown();
     PlatformServices() = TPlatformServices();
     return exitCode;
 }

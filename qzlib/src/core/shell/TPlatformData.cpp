@@ -1,8 +1,11 @@
 #include "core/shell/TPlatformData.h"
 
 #include "core/foundation/TAssetManager.h"
+#include "core/foundation/TFile.h"
+#include "core/foundation/TXmlDocument.h"
 #include "core/foundation/file_helpers.h"
 #include "core/foundation/log.h"
+#include "core/shell/TDeviceSpecs.h"
 #include "core/shell/TPlatform.h"
 #include "core/shell/TPlatformServices.h"
 #include "core/shell/TSettings.h"
@@ -289,6 +292,74 @@ TString GetSwitchValue(const TString& commandLine, const char* name, bool* found
     std::string_view value = line.substr(at + std::string_view(name).size());
     value = value.substr(0, value.find(' '));
     return TString(value.data(), static_cast<int>(value.size()));
+}
+
+namespace {
+
+// A diagnostic report is some kilobytes; anything far larger is not one and is not parsed.
+constexpr long kMaxDiagnosticReportBytes = 4L << 20;
+
+void CopyGroup(const TiXmlElement* group, TiXmlElement* parent, std::initializer_list<const char*> names) {
+    if (!group)
+        return;
+    for (const char* name : names)
+        CopySpecElement(group->FirstChildElement(name), parent);
+}
+
+const TiXmlElement* Child(const TiXmlElement* parent, const char* name) {
+    return parent ? parent->FirstChildElement(name) : nullptr;
+}
+
+void CopyDiagnosticReport(TiXmlElement* root) {
+    TFile file;
+    if (!file.Open("user:dxdiag.xml", FileModeRead))
+        return;
+    if (file.GetSize() > kMaxDiagnosticReportBytes) {
+        WriteLog(TString::FormatPrintf("dxdiag.xml left out of the hardware report: %ld bytes.", file.GetSize()));
+        return;
+    }
+    TXmlDocument report;
+    if (!report.LoadFile(&file))
+        return;
+    const TiXmlElement* diag = report.FirstChildElement("DxDiag");
+    if (!diag)
+        return;
+    CopyGroup(Child(diag, "SystemInformation"), root,
+              {"MachineName", "OperatingSystem", "Language", "PageFile", "Processor", "Memory", "DirectXVersion",
+               "Processor"});
+    CopyGroup(Child(Child(diag, "DisplayDevices"), "DisplayDevice"), root,
+              {"CardName", "Manufacturer", "ChipType", "DACType", "DeviceKey", "DisplayMemory", "CurrentMode",
+               "MonitorMaxRes", "DriverVersion", "DriverDate", "DriverSize", "DDIVersion", "DeviceIdentifier",
+               "VendorID", "DeviceID", "RevisionID"});
+    CopyGroup(Child(Child(Child(diag, "DirectSound"), "SoundDevices"), "SoundDevice"), root,
+              {"Description", "HardwareID", "DriverDate", "DriverSize", "DriverProvider", "PrimaryBuffers"});
+}
+
+} // namespace
+
+TString TPlatformData::CollectSystemSpecs(const TDeviceSpecs* device) {
+    TXmlDocument document;
+    TiXmlElement* root = document.InsertEndChild(TiXmlElement("specs"))->ToElement();
+    if (!device) {
+        AddSpecElement(root, "NoDX9", "DirectX 9 lib not found or couldn't load");
+    } else {
+        AddSpecElement(root, "MaxTextureSize",
+                       TString::FormatPrintf("%dx%d", static_cast<int>(device->maxTextureWidth),
+                                             static_cast<int>(device->maxTextureHeight)));
+        AddSpecElement(root, "PixelShaderMask", TString::FormatPrintf("%x", device->pixelShaderVersion));
+        AddSpecElement(root, "VertexShaderMask", TString::FormatPrintf("%x", device->vertexShaderVersion));
+        AddSpecElement(root, "MaxSimultaneousTextures",
+                       TString::FormatPrintf("%d", static_cast<int>(device->maxSimultaneousTextures)));
+        AddSpecElement(root, "MaxPrimitiveCount", TString::FormatPrintf("%d", static_cast<int>(device->maxPrimitiveCount)));
+        AddSpecElement(root, "StretchRectFilterCaps", TString::FormatPrintf("%x", device->stretchRectFilterCaps));
+        AddSpecElement(root, "TextureAddressCaps", TString::FormatPrintf("%x", device->textureAddressCaps));
+        AddSpecElement(root, "PrimitiveMiscCaps", TString::FormatPrintf("%x", device->primitiveMiscCaps));
+        AddSpecElement(root, "RasterCaps", TString::FormatPrintf("%x", device->rasterCaps));
+        AddSpecElement(root, "DevCaps", TString::FormatPrintf("%x", device->devCaps));
+        AddSpecElement(root, "FVFCaps", TString::FormatPrintf("%x", device->fvfCaps));
+    }
+    CopyDiagnosticReport(root);
+    return document.PrintToString();
 }
 
 } // namespace OC50

@@ -25,6 +25,7 @@ class SingleInstance;
 namespace OC50 {
 
 class TAssetManager;
+struct TDeviceSpecs;
 class TStringTable;
 class TTexture;
 class TWindowManager;
@@ -54,6 +55,9 @@ public:
 
     // The settings store's hook, for every setting stored once the platform singleton exists.
     void OnSettingChanged(const TString& key, const TString& value);
+    // The hardware report as XML text: the device's capabilities (NoDX9 without a device),
+    // then what "user:dxdiag.xml" says of the system, the display and the sound device.
+    static TString CollectSystemSpecs(const TDeviceSpecs* device);
     void SetBuildTag();
 
     // Services (also reached through TPlatform).

@@ -309,6 +309,8 @@ struct Caps {
     uint32_t maxLights = 0;
     uint32_t maxMultisamples = 0;
     std::string adapterDescription;  // the driver's own name for the adapter
+    std::string adapterVendor;       // who made the driver, in its own words
+    std::string driverVersion;       // the driver's version text
 };
 
 enum ClearFlags : uint32_t { kClearTarget = 0x01, kClearDepth = 0x02 };

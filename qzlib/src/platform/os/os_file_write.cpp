@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qzos {
@@ -26,6 +27,32 @@ std::int64_t WriteFileAt(const std::string& path, std::uint64_t offset, std::str
     }
     ::close(fd);
     return written;
+}
+
+bool AppendToFile(const std::string& path, std::string_view bytes) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    struct stat info{};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    ssize_t n;
+    do {
+        n = ::write(fd, bytes.data(), bytes.size());
+    } while (n < 0 && errno == EINTR);
+    const bool whole = n >= 0 && static_cast<std::size_t>(n) == bytes.size();
+    if (!whole && n > 0) {
+        // Take the partial record back off the end; with O_APPEND it is the last thing there.
+        struct stat after{};
+        if (::fstat(fd, &after) == 0 && after.st_size >= n)
+            (void)::ftruncate(fd, after.st_size - n);
+    }
+    ::close(fd);
+    return whole;
 }
 
 } // namespace qzos

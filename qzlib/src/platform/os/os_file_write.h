@@ -10,3 +10,12 @@ namespace qzos {
 std::int64_t WriteFileAt(const std::string& path, std::uint64_t offset, std::string_view bytes);
 
 } // namespace qzos
+
+namespace qzos {
+
+// Appends the bytes to the end of the file (created private, 0600, when missing) with one write,
+// so records appended by several writers never interleave. A write that falls short (a full
+// disk) is cut back off, so no torn record stays behind. False when nothing was appended.
+bool AppendToFile(const std::string& path, std::string_view bytes);
+
+} // namespace qzos

@@ -7,13 +7,6 @@
 
 namespace qzos {
 
-namespace {
-
-std::mutex gDateLock;
-DateSource gDateSource;
-
-} // namespace
-
 std::string LocalTimeText() {
     static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -29,21 +22,39 @@ std::string LocalTimeText() {
     return text;
 }
 
-int LocalDateNumber() {
+namespace {
+
+std::mutex gSourceMutex;
+LocalTimeSource gSource;
+
+} // namespace
+
+LocalDateTime LocalNow() {
     {
-        std::lock_guard<std::mutex> lock(gDateLock);
-        if (gDateSource)
-            return gDateSource();
+        std::lock_guard<std::mutex> lock(gSourceMutex);
+        if (gSource) return gSource();
     }
     const std::time_t now = std::time(nullptr);
     std::tm parts{};
-    if (localtime_r(&now, &parts) == nullptr) return 0;
-    return ((parts.tm_year + 1900) * 100 + parts.tm_mon + 1) * 100 + parts.tm_mday;
+    LocalDateTime moment;
+    if (localtime_r(&now, &parts) == nullptr) return moment;
+    moment.year = parts.tm_year + 1900;
+    moment.month = parts.tm_mon + 1;
+    moment.day = parts.tm_mday;
+    moment.hour = parts.tm_hour;
+    moment.minute = parts.tm_min;
+    moment.second = parts.tm_sec;
+    return moment;
 }
 
-void SetLocalDateSource(DateSource source) {
-    std::lock_guard<std::mutex> lock(gDateLock);
-    gDateSource = std::move(source);
+void SetLocalTimeSource(LocalTimeSource source) {
+    std::lock_guard<std::mutex> lock(gSourceMutex);
+    gSource = std::move(source);
+}
+
+int LocalDateNumber() {
+    const LocalDateTime today = LocalNow();
+    return (today.year * 100 + today.month) * 100 + today.day;
 }
 
 } // namespace qzos

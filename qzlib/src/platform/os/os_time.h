@@ -8,11 +8,24 @@ namespace qzos {
 // without a line end. Safe to call from any thread.
 std::string LocalTimeText();
 
+// A moment of local civil time.
+struct LocalDateTime {
+    int year = 1970;
+    int month = 1;   // 1-12
+    int day = 1;     // 1-31
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+// The current local date and time, from the installed source or the system clock.
+LocalDateTime LocalNow();
+
+// Tests install their own calendar; an empty source restores the system's.
+using LocalTimeSource = std::function<LocalDateTime()>;
+void SetLocalTimeSource(LocalTimeSource source);
+
 // Today's local date as the number YYYYMMDD (month and day counted from 1).
 int LocalDateNumber();
-
-// Tests install their own date; an empty source restores the system's.
-using DateSource = std::function<int()>;
-void SetLocalDateSource(DateSource source);
 
 } // namespace qzos

@@ -7,6 +7,7 @@
 #include "core/foundation/log.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TRendererImpl.h"
+#include "core/shell/TGameState.h"
 #include "core/shell/TPlatform.h"
 #include "core/shell/TPlatformData.h"
 #include "core/shell/TSettings.h"
@@ -136,6 +137,13 @@ void RunStep(const std::string& step) {
         }
     } else if (step.rfind("shot=", 0) == 0) {
         gGame->shotPath = step.substr(5);
+    } else if (step.rfind("state=", 0) == 0) {
+        // "state=name:value": a game-state change as the game's scripts make them.
+        const std::string change = step.substr(6);
+        const size_t colon = change.find(':');
+        if (TGameState* state = TGameState::GetInstance())
+            state->SetState(change.substr(0, colon).c_str(),
+                            colon == std::string::npos ? "" : change.substr(colon + 1).c_str());
     } else if (step == "close") {
         Send(Make(qzwin::EventKind::Close));
     } else {

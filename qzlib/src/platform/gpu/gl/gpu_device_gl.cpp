@@ -380,6 +380,9 @@ Result CreateGlDevice(SDL_Window* window, const PresentParams& params, std::uniq
     caps.maxMultisamples = static_cast<uint32_t>(std::max(samples, 0));
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     caps.adapterDescription = renderer ? renderer : "";
+    const char* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
+    caps.adapterVendor = vendor ? vendor : "";
+    caps.driverVersion = version;
     if (params.width > caps.maxTextureWidth || params.height > caps.maxTextureHeight ||
         (params.multisamples > 1 && params.multisamples > caps.maxMultisamples))
         return fail(kErrInvalidCall, "present parameters beyond what the driver offers");
