@@ -16,6 +16,7 @@
 #include "core/engine/TMainLoop.h"
 #include "core/engine/display_mode.h"
 #include "core/shell/setup_directories.h"
+#include "core/sound/TOggDataSourceBuilder.h"
 #include "core/windows/TScriptCode.h"
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowScript.h"
@@ -58,6 +59,7 @@ void InstallEngineServices() {
         Display().reset();
         TRenderer::Destroy();
     };
+    services.registerOggSource = [] { RegisterOggDataSourceBuilder(); };
     TDisplay::InstallServices();
 }
 
