@@ -295,6 +295,11 @@ bool ParseLine(const std::string& text, int number, Recipe* out) {
 
 } // namespace
 
+// Under the address sanitizer: libvorbisenc 1.3.7 loses one block of its set-up for streams of
+// more than two channels (the six-channel test stream).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisenc.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: soundgen <recipe.txt> <output folder>\n");

@@ -60,6 +60,8 @@ std::size_t MemoryReadCallback(void* ptr, std::size_t size, std::size_t count, v
         return 0;
     const std::size_t wanted = std::min<std::size_t>(count, SIZE_MAX / size) * size;
     const std::size_t bytes = std::min<std::size_t>(wanted, static_cast<std::size_t>(image->size - image->position));
+    if (bytes == 0)
+        return 0;
     std::memcpy(ptr, image->data.data() + image->position, bytes);
     image->position += static_cast<std::int32_t>(bytes);
     return bytes;
