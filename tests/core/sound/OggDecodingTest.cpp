@@ -64,24 +64,21 @@ TEST_F(OggDecodingTest, StreamedCompressedAndDecodedSourcesGiveTheSameBytes) {
                            "sound/bell.oga",         "packed/tone_s44_half.ogg", "packed/bell.oga"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
-        auto streamed = std::make_shared<TOggDataSource>();
-        auto compressed = std::make_shared<TOggDataSource>();
-        auto toDecode = std::make_shared<TOggDataSource>();
-        ASSERT_TRUE(streamed->Open(name, true));
-        ASSERT_TRUE(compressed->Open(name, false));
-        ASSERT_TRUE(toDecode->Open(name, false));
-        TMemDataSource decoded(toDecode);
+        const auto kinds = qztest::AllKinds(name);
+        TSoundDataSource& streamed = *kinds[0];
+        TSoundDataSource& decoded = *kinds[2];
+        ASSERT_TRUE(dynamic_cast<TMemDataSource*>(&decoded));
 
-        const std::vector<std::uint8_t> reference = ReadWhole(*streamed);
+        const std::vector<std::uint8_t> reference = ReadWhole(streamed);
         ASSERT_FALSE(reference.empty());
-        EXPECT_EQ(streamed->GetLength(), reference.size());
+        EXPECT_EQ(streamed.GetLength(), reference.size());
         // Steps that fall inside frames and across pages.
-        EXPECT_EQ(reference, ReadWhole(*compressed, 7777));
+        EXPECT_EQ(reference, ReadWhole(*kinds[1], 7777));
         EXPECT_EQ(reference, ReadWhole(decoded, 4093));
         EXPECT_EQ(reference.size(), decoded.GetLength());
-        EXPECT_EQ(streamed->GetSampleRate(), decoded.GetSampleRate());
-        EXPECT_EQ(streamed->GetChannels(), decoded.GetChannels());
-        EXPECT_EQ(streamed->GetDuration(), decoded.GetDuration());
+        EXPECT_EQ(streamed.GetSampleRate(), decoded.GetSampleRate());
+        EXPECT_EQ(streamed.GetChannels(), decoded.GetChannels());
+        EXPECT_EQ(streamed.GetDuration(), decoded.GetDuration());
     }
 }
 

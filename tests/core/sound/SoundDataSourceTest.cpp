@@ -8,6 +8,7 @@
 #include <memory>
 
 using namespace OC50;
+using qztest::AllKinds;
 using qztest::ReadWhole;
 
 namespace {
@@ -93,17 +94,6 @@ TEST_F(SoundDataSourceTest, ABuilderServesItsExtensionAndALaterOneReplacesIt) {
     EXPECT_EQ((std::vector<std::string>{"sound/nothing.tst stream", "sound/voice"}), second.asked);
     EXPECT_EQ("sound/voice.tst", std::string(FindSoundFile("sound/voice").CStr()));
     RegisterSoundDataSourceBuilder("tst", nullptr);
-}
-
-// Each way of holding one sound, opened afresh.
-std::vector<std::shared_ptr<TSoundDataSource>> AllKinds(const char* name) {
-    auto streamed = std::make_shared<TOggDataSource>();
-    auto compressed = std::make_shared<TOggDataSource>();
-    auto toDecode = std::make_shared<TOggDataSource>();
-    EXPECT_TRUE(streamed->Open(name, true));
-    EXPECT_TRUE(compressed->Open(name, false));
-    EXPECT_TRUE(toDecode->Open(name, false));
-    return {streamed, compressed, std::make_shared<TMemDataSource>(toDecode)};
 }
 
 TEST_F(SoundDataSourceTest, ReadsAtAcrossAndPastTheEnd) {

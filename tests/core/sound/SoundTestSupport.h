@@ -8,6 +8,8 @@
 #include "core/foundation/file_map.h"
 #include "core/foundation/log.h"
 #include "core/shell/TSettings.h"
+#include "core/sound/TMemDataSource.h"
+#include "core/sound/TOggDataSource.h"
 #include "core/sound/TOggDataSourceBuilder.h"
 #include "core/sound/TSoundDataSource.h"
 #include "support/TempDir.h"
@@ -17,6 +19,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,6 +88,17 @@ inline std::vector<std::uint8_t> ReadWhole(OC50::TSoundDataSource& source, std::
         if (got < step)
             return out;
     }
+}
+
+// Each way of holding one sound, opened afresh: streamed, compressed in memory, decoded.
+inline std::vector<std::shared_ptr<OC50::TSoundDataSource>> AllKinds(const char* name) {
+    auto streamed = std::make_shared<OC50::TOggDataSource>();
+    auto compressed = std::make_shared<OC50::TOggDataSource>();
+    auto toDecode = std::make_shared<OC50::TOggDataSource>();
+    EXPECT_TRUE(streamed->Open(name, true));
+    EXPECT_TRUE(compressed->Open(name, false));
+    EXPECT_TRUE(toDecode->Open(name, false));
+    return {streamed, compressed, std::make_shared<OC50::TMemDataSource>(toDecode)};
 }
 
 // The Ogg pages of a file: offset and total length of each.
