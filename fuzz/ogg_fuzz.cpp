@@ -13,7 +13,7 @@
 namespace {
 
 // Vorbis packets can expand a thousandfold; past this a run only costs time.
-constexpr std::uint32_t kMostDecoded = 4u << 20;
+constexpr std::uint32_t kMostDecoded = 1u << 20;
 
 void ReadAround(OC50::TSoundDataSource& source, const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> buffer(65536);
