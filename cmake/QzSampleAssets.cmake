@@ -35,3 +35,7 @@ function(qz_generated_assets name)
   add_custom_target(sample_assets_${name} DEPENDS ${outs})
   add_dependencies(sample_assets sample_assets_${name})
 endfunction()
+
+# Generated binary fixtures of the tests, benchmarks and fuzz seeds live beside the build, not
+# in the game's tree: the sound tests' tones (target `sound_test_tones`, tools/soundgen).
+set(QZ_SOUND_TONES_DIR ${CMAKE_BINARY_DIR}/testdata/sound)

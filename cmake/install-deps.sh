@@ -7,6 +7,7 @@ qz_packages=(
   libcurl4-openssl-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libgl-dev libegl-dev libgl1-mesa-dri xvfb xauth
   libfreetype-dev fonts-dejavu-core
+  sound-theme-freedesktop
 )
 
 qz_install_deps() {

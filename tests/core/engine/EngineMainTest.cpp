@@ -10,6 +10,7 @@
 #include "core/engine/TDisplay.h"
 #include "core/engine/display_mode.h"
 #include "core/engine/engine_main.h"
+#include "core/sound/TSoundDataSourceBuilder.h"
 #include "core/windows/TWindowManager.h"
 #include "support/TempDir.h"
 
@@ -164,6 +165,24 @@ TEST_F(EngineMainTest, StoresTheCommandLineBeforeInitAndTearsDownAfterAFalseInit
         EXPECT_NE(std::string::npos, log.find("enginetest, version ."));
         EXPECT_NE(std::string::npos, log.find("qzInit returned FALSE: going to immediate shutdown."));
     }
+}
+
+TEST_F(EngineMainTest, TheGameFindsItsSoundsThroughTheOggBuilderTheStartUpRegistered) {
+    std::filesystem::create_directories(m_root.File("assets/audio/sfx"));
+    std::filesystem::copy_file(std::string(QZ_STAGE_ASSETS) + "/audio/sfx/buttonclick.ogg",
+                               m_root.File("assets/audio/sfx/buttonclick.ogg"));
+    std::string found;
+    std::uint64_t length = 0;
+    rec.initBody = [&] {
+        found = Str(FindSoundFile("audio/sfx/buttonclick"));
+        if (auto source = CreateSoundDataSource("audio/sfx/buttonclick", false))
+            length = source->GetLength();
+        return false;
+    };
+    EXPECT_EQ(0, Run("--multiple"));
+    EXPECT_EQ("audio/sfx/buttonclick.ogg", found);
+    // The sample click: 0.08 s of mono 22,050 Hz.
+    EXPECT_EQ(1764u * 2, length);
 }
 
 TEST_F(EngineMainTest, AHostWindowEndsBeforeTheGameStarts) {

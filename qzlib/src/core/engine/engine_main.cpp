@@ -19,6 +19,7 @@
 #include "core/engine/TSpecsCollector.h"
 #include "core/engine/display_mode.h"
 #include "core/shell/setup_directories.h"
+#include "core/sound/TOggDataSourceBuilder.h"
 #include "core/windows/TScriptCode.h"
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowScript.h"
@@ -61,6 +62,7 @@ void InstallEngineServices() {
         Display().reset();
         TRenderer::Destroy();
     };
+    services.registerOggSource = [] { RegisterOggDataSourceBuilder(); };
     TDisplay::InstallServices();
     services.createMetricsHandler = []() -> TGameStateHandler* { return new TKestrelHandler; };
     TSpecsCollector::InstallServices();
