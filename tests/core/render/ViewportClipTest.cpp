@@ -342,3 +342,26 @@ TEST_F(ViewportClipTest, FillRectInA3dBlockReturnsToIt) {
     EXPECT_FALSE(renderer->IsDrawing());
     EXPECT_EQ(data->lock.GetLockCount(), 0);
 }
+
+// A change of the effect between two draws never reaches the vertices batched before it: quad A
+// with blend mode 0 and quad B with mode 1 are two draws, blending on for the first only.
+TEST_F(ViewportClipTest, AStateChangeBetweenTwoDrawsSplitsTheBatch) {
+    renderer->PushViewport(TRect(0, 0, 1024, 768));
+    ASSERT_TRUE(renderer->BeginDraw());
+    ASSERT_TRUE(renderer->Begin2d());
+    null->ClearRecord();
+    Batch();
+    std::static_pointer_cast<T2dEffect>(renderer->Get2dEffect())->SetBlendMode(1);
+    Batch();
+    renderer->End2d();
+    renderer->EndDraw(1);
+    EXPECT_EQ(null->DrawCount(), 2u);
+    std::vector<uint32_t> blendAtDraw;
+    uint32_t blend = null->GetRenderState(RenderState::AlphaBlendEnable);
+    for (const qzgpu::RecordedCall& c : null->Calls()) {
+        if (c.kind == CallKind::SetRenderState && c.state == static_cast<uint32_t>(RenderState::AlphaBlendEnable))
+            blend = c.value;
+        if (c.kind == CallKind::DrawUser || c.kind == CallKind::DrawIndexedUser) blendAtDraw.push_back(blend);
+    }
+    EXPECT_EQ(blendAtDraw, (std::vector<uint32_t>{1, 0}));
+}
