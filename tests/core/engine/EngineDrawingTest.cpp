@@ -3,6 +3,7 @@
 // own projection and the default 2D effect, and the window manager drawing a clipped tree.
 // Read back from the back buffer and compared with reviewed reference images.
 #include "EngineFixture.h"
+#include "core/render/RendererTestSupport.h"
 #include "core/engine/TDisplay.h"
 #include "core/engine/display_mode.h"
 #include "core/render/T2dEffect.h"
@@ -76,11 +77,7 @@ protected:
     }
 
     void Quad(float l, float t, float r, float b, const TColor& color, float alpha) {
-        TColorVertex quad[4];
-        const TVec2 corners[4] = {TVec2(l, t), TVec2(r, t), TVec2(r, b), TVec2(l, b)};
-        const TVec2 tex[2] = {TVec2(0, 0), TVec2(1, 1)};
-        BuildQuad(quad, corners, tex, alpha, color);
-        renderer->DrawVertices(kTriangleFan, TVertexSet(quad, 4));
+        qztest::DrawQuad(*renderer, l, t, r, b, color, alpha);
     }
 
     TRenderer* renderer = nullptr;

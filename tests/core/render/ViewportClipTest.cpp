@@ -47,11 +47,7 @@ protected:
 
     // One quad waiting in the batch, so that a flush shows.
     void Batch() {
-        TColorVertex quad[4] = {};
-        const TVec2 corners[4] = {TVec2(0, 0), TVec2(4, 0), TVec2(4, 4), TVec2(0, 4)};
-        const TVec2 tex[2] = {TVec2(0, 0), TVec2(1, 1)};
-        BuildQuad(quad, corners, tex, 1, TColor(1, 1, 1, 1));
-        renderer->DrawVertices(kTriangleFan, TVertexSet(quad, 4));
+        qztest::DrawQuad(*renderer, 0, 0, 4, 4, TColor(1, 1, 1, 1), 1);
         ASSERT_TRUE(data->drawCache->IsPending());
     }
 
