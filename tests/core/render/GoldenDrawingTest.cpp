@@ -69,6 +69,8 @@ TEST_F(GoldenDrawingTest, SevenBlendModesWithAlphaReadBack) {
     }
     renderer->End2d();
     renderer->EndRenderTarget();
+    // A target larger than the back buffer takes its viewport without a device error.
+    for (const std::string& line : log.Take()) EXPECT_EQ(line.find("DX Error"), std::string::npos) << line;
 
     qztest::Image actual(kW, kH);
     ASSERT_EQ(device->ReadPixels(target->GetDeviceTexture(), qzgpu::Rect{0, 0, kW, kH}, actual.pixels.data(), kW * 4),

@@ -238,11 +238,12 @@ bool TRendererImpl::BeginRenderTargetSurface(const qzgpu::TexturePtr& target, in
     const TRect whole(0, 0, width, height);
     TRenderer* renderer = TRenderer::PeekInstance();
     mSavedViewportDepth = renderer != nullptr ? renderer->GetData()->viewportStack.size() : 0;
-    if (renderer != nullptr) renderer->PushViewport(whole);
 
     qzgpu::Result r = device->SetRenderTarget(target);
     if (qzgpu::Failed(r)) ReportDeviceError(r, __LINE__);
-    if (renderer != nullptr) renderer->SetViewport(whole);
+    // Pushed once the texture is the target: the device refuses a viewport larger than the
+    // back buffer it would otherwise be checked against.
+    if (renderer != nullptr) renderer->PushViewport(whole);
     else SetViewport(0, 0, width, height);
     if (BeginDraw()) return true;
 
