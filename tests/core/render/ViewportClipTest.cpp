@@ -361,3 +361,51 @@ TEST_F(ViewportClipTest, AStateChangeBetweenTwoDrawsSplitsTheBatch) {
     }
     EXPECT_EQ(blendAtDraw, (std::vector<uint32_t>{1, 0}));
 }
+
+namespace {
+
+// An effect that draws its pass itself.
+class SelfDrawingEffect : public TEffect {
+public:
+    bool Apply(TRendererImpl&, TRendererData&) override { return false; }
+    void Draw(TRendererData&, int, const TVertexSet& set, const uint16_t* indices, int indexCount) override {
+        ++draws;
+        vertices = set.GetCount();
+        indexed = indices != nullptr && indexCount > 0;
+    }
+    int draws = 0;
+    uint32_t vertices = 0;
+    bool indexed = true;
+};
+
+}  // namespace
+
+// One pass per effect of the chain, the batch drawn between passes; an effect that draws its own
+// pass adds nothing to the batch.
+TEST_F(ViewportClipTest, EffectChainDrawsOnePassPerEffect) {
+    renderer->PushViewport(TRect(0, 0, 1024, 768));
+    ASSERT_TRUE(renderer->BeginDraw());
+    ASSERT_TRUE(renderer->Begin3d());
+    auto first = std::make_shared<TEffect>();
+    auto second = std::make_shared<TEffect>();
+    second->SetBlendMode(2);
+    first->SetNext(second);
+    renderer->SetEffect(first);
+    null->ClearRecord();
+    Batch();
+    EXPECT_EQ(null->DrawCount(), 1u);  // the first pass, drawn before the second was added
+
+    auto self = std::make_shared<SelfDrawingEffect>();
+    second->SetNext(self);
+    const uint32_t before = null->DrawCount();
+    TColorVertex tri[3] = {};
+    renderer->DrawVertices(kTriangleList, TVertexSet(tri, 3));
+    EXPECT_EQ(self->draws, 1);
+    EXPECT_EQ(self->vertices, 3u);
+    EXPECT_FALSE(self->indexed);
+    EXPECT_FALSE(data->drawCache->IsPending());
+    // The earlier draw's last pass (drawn because the chain changed), then this draw's first two.
+    EXPECT_EQ(null->DrawCount(), before + 3);
+    renderer->End3d();
+    renderer->EndDraw(1);
+}
