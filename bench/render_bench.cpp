@@ -1,6 +1,7 @@
 // A 2D frame of sprites: quads of one texture added to the draw cache as fans and flushed as one
 // batch at the end of the frame. The null device keeps the GPU out of the measurement, so this is
 // the cost of the fan conversion, the copy, the coordinate mapping and the state flush.
+#include "core/render/T2dEffect.h"
 #include "core/render/TDrawCache.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TVertexSet.h"
@@ -47,11 +48,10 @@ struct Scene {
 
 void Frame(Scene& scene, int quads) {
     TRenderer& renderer = *scene.renderer;
-    TRendererImpl& impl = *renderer.GetImpl();
     renderer.BeginDraw();
     renderer.Begin2d();
-    impl.SetBlendMode(0);
-    impl.SetTexture(SetTexture(*renderer.GetData(), scene.texture));
+    // Drawers set their texture on the default 2D effect that Begin2d made current.
+    std::static_pointer_cast<TBasicEffect>(renderer.Get2dEffect())->SetTexture(scene.texture);
     TColorVertex quad[4];
     const TVec2 tex[2] = {TVec2(0, 0), TVec2(1, 1)};
     for (int i = 0; i < quads; ++i) {
@@ -71,5 +71,32 @@ void BM_QuadFrame(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * quads);
 }
 BENCHMARK(BM_QuadFrame)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->ArgNames({"quads", "region"});
+
+// 1,000 quads through the default 2D effect with its blend mode changing every 100 (through the
+// seven modes): each change draws the batch so far, so a frame makes ten draws and ten flushes of
+// the blend states.
+void BM_BlendModeEvery100(benchmark::State& state) {
+    Scene scene(false);
+    TRenderer& renderer = *scene.renderer;
+    TColorVertex quad[4];
+    const TVec2 tex[2] = {TVec2(0, 0), TVec2(1, 1)};
+    for (auto _ : state) {
+        renderer.BeginDraw();
+        renderer.Begin2d();
+        auto effect = std::static_pointer_cast<T2dEffect>(renderer.Get2dEffect());
+        effect->SetTexture(scene.texture);
+        for (int i = 0; i < 1000; ++i) {
+            if (i % 100 == 0) effect->SetBlendMode(i / 100 % 7);
+            const float x = static_cast<float>(i % 32) * 32, y = static_cast<float>(i / 32 % 24) * 32;
+            const TVec2 corners[4] = {TVec2(x, y), TVec2(x + 32, y), TVec2(x + 32, y + 32), TVec2(x, y + 32)};
+            BuildQuad(quad, corners, tex, 1.0f, TColor(1, 1, 1, 1));
+            renderer.DrawVertices(kTriangleFan, TVertexSet(quad, 4));
+        }
+        renderer.End2d();
+        renderer.EndDraw(1);
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_BlendModeEvery100);
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Writes the binary seeds of the fuzz harnesses with the engine's own writer:
-// fuzz_seeds <corpus root>  ->  <root>/container_fuzz/*, <root>/zxml_fuzz/*
+// fuzz_seeds <corpus root>  ->  <root>/container_fuzz/*, <root>/zxml_fuzz/*, <root>/effect_fuzz/*
+#include "core/3d/effect.pb.h"
 #include "core/foundation/TAssetPackWriter.h"
+#include "core/render/T2dEffect.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -29,6 +31,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(root / "container_fuzz", ec);
     std::filesystem::create_directories(root / "zxml_fuzz", ec);
+    std::filesystem::create_directories(root / "effect_fuzz", ec);
 
     bool ok = true;
     OC50::TAssetPackWriter two;
@@ -42,6 +45,20 @@ int main(int argc, char** argv) {
     ok = ok && OC50::TAssetPackWriter::CompressXml(kSettings, &bytes) &&
          Write(root / "zxml_fuzz" / "seed-settings.zxml", bytes);
     ok = ok && Write(root / "zxml_fuzz" / "seed-settings.xml", kSettings);
+    // A three-pass chain: a textured 2D effect, a plain effect, a 2D effect in another mode.
+    auto first = OC50::T2dEffect::Create();
+    first->SetAddressU(1);
+    auto second = std::make_shared<OC50::TEffect>();
+    second->SetDefaults();
+    auto third = OC50::T2dEffect::Create();
+    third->SetBlendMode(3);
+    first->SetNext(second);
+    second->SetNext(third);
+    OcProtoBuf::Effect chain;
+    first->WriteMessage(chain);
+    chain.mutable_basic_effect()->set_texture("wood.png");
+    ok = ok && Write(root / "effect_fuzz" / "seed-chain.bin", chain.SerializeAsString());
+
     if (!ok) {
         std::fprintf(stderr, "fuzz_seeds: cannot write the seeds below %s\n", root.c_str());
         return 1;

@@ -1,3 +1,4 @@
+#include "core/render/TBasicEffect.h"
 #include "core/render/TDrawCache.h"
 
 #include "core/render/RendererTestSupport.h"
@@ -224,9 +225,8 @@ TEST_F(DrawCacheTest, ThousandQuadsOfOneTextureAreOneDraw) {
     auto frame = [&] {
         ASSERT_TRUE(renderer->BeginDraw());
         ASSERT_TRUE(renderer->Begin2d());
-        impl->SetBlendMode(0);
-        impl->SetCullMode(1);
-        impl->SetTexture(SetTexture(*renderer->GetData(), texture));
+        // Drawers set their texture on the default 2D effect that Begin2d made current.
+        std::static_pointer_cast<TBasicEffect>(renderer->Get2dEffect())->SetTexture(texture);
         for (int i = 0; i < 1000; ++i) {
             const float x = static_cast<float>(i % 40), y = static_cast<float>(i / 40);
             const TVec2 corners[4] = {TVec2(x, y), TVec2(x + 1, y), TVec2(x + 1, y + 1), TVec2(x, y + 1)};

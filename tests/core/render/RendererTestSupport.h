@@ -4,6 +4,7 @@
 #include "core/foundation/log.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
+#include "core/render/TVertexSet.h"
 #include "platform/gpu/gpu_device.h"
 #include "support/TempDir.h"
 
@@ -14,6 +15,17 @@
 #include <vector>
 
 namespace qztest {
+
+// A quad from (l, t) to (r, b) as the 2D drawers draw one: four vertices as a fan, untextured
+// coordinates 0..1, through the current effect.
+inline void DrawQuad(OC50::TRenderer& renderer, float l, float t, float r, float b, const OC50::TColor& color,
+                     float alpha) {
+    OC50::TColorVertex quad[4];
+    const OC50::TVec2 corners[4] = {OC50::TVec2(l, t), OC50::TVec2(r, t), OC50::TVec2(r, b), OC50::TVec2(l, b)};
+    const OC50::TVec2 tex[2] = {OC50::TVec2(0, 0), OC50::TVec2(1, 1)};
+    OC50::BuildQuad(quad, corners, tex, alpha, color);
+    renderer.DrawVertices(OC50::kTriangleFan, OC50::TVertexSet(quad, 4));
+}
 
 // Points the engine log at a temporary folder; Take answers the texts written since last time.
 class RendererLog {

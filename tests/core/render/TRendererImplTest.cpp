@@ -115,12 +115,11 @@ TEST_F(RendererImplTest, OptionsAnswerGfxnullAndLogFailures) {
     EXPECT_FALSE(impl->BeginDraw());
 }
 
-TEST_F(RendererImplTest, AnUnknownBlendModeIsLoggedAndRefused) {
+TEST_F(RendererImplTest, AnUnknownBlendModeIsTakenAndLoggedOnlyWhenFlushed) {
     impl->SetBlendMode(2);
     impl->SetBlendMode(7);
-    impl->SetBlendMode(-1);
-    EXPECT_EQ(impl->GetWantedState().blendMode, 2);
-    EXPECT_EQ(log.Take(), (std::vector<std::string>{"Unknown blendMode 7", "Unknown blendMode ffffffff"}));
+    EXPECT_EQ(impl->GetWantedState().blendMode, 7);
+    EXPECT_TRUE(log.Take().empty());
 }
 
 TEST_F(RendererImplTest, RenderTargetsWithoutADeviceAreLogged) {

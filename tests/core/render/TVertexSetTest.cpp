@@ -1,6 +1,7 @@
 #include "core/render/TVertexSet.h"
 
 #include "core/render/RendererTestSupport.h"
+#include "core/render/TBasicEffect.h"
 #include "core/render/TDrawCache.h"
 #include "core/render/TestTexture.h"
 #include "platform/gpu/golden_image.h"
@@ -140,18 +141,6 @@ protected:
         return t;
     }
 
-    // What the default 2D effect asks for: straight alpha blending over the target.
-    void Set2dState() {
-        impl->SetBlendMode(0);
-        impl->SetPlainAlphaBlend(true);
-        impl->SetAlphaWrite(true);
-        impl->SetCullMode(1);
-        impl->SetDepthTest(false);
-        impl->SetDepthWrite(false);
-        impl->SetTextureFilter(1);
-        impl->SetTextureAddress(0, 0, 0);
-    }
-
     TRendererData* data = nullptr;
 };
 
@@ -186,9 +175,12 @@ TEST_F(DrawingCalls, SetTextureDrawsTheBatchOnlyWhenTheStorageChanges) {
     ASSERT_TRUE(renderer->BeginDraw());
     ASSERT_TRUE(renderer->Begin2d());
     TColorVertex quad[4] = {};
+    // Draws with the effect's texture, then makes t the texture the next draw takes.
+    auto effect = std::static_pointer_cast<TBasicEffect>(renderer->Get2dEffect());
     auto pendingAfter = [&](std::shared_ptr<TTexture> t) {
         DrawVertices(*renderer, kTriangleFan, TVertexSet(quad, 4));
-        impl->SetTexture(SetTexture(*data, std::move(t)));
+        effect->SetTexture(t);
+        SetTexture(*data, std::move(t));
         return data->drawCache->IsPending();
     };
     EXPECT_FALSE(pendingAfter(a));     // from nothing to a region: flushed
@@ -259,18 +251,6 @@ TEST_F(DrawingCalls, FillRectOnARenderTargetInsideAFrameIsRefused) {
 
 namespace {
 
-qzgpu::Matrix4 Ortho2d(float w, float h) {
-    const float l = 0.5f, r = w + 0.5f, t = 0.5f, b = h + 0.5f;
-    qzgpu::Matrix4 m{};
-    m.m[0][0] = 2.0f / (r - l);
-    m.m[1][1] = 2.0f / (t - b);
-    m.m[2][2] = 1.0f;
-    m.m[3][0] = (l + r) / (l - r);
-    m.m[3][1] = (t + b) / (b - t);
-    m.m[3][3] = 1.0f;
-    return m;
-}
-
 uint32_t Channel(uint32_t argb, int shift) { return (argb >> shift) & 0xFFu; }
 
 // Straight-alpha source over an opaque back buffer (which keeps no alpha of its own).
@@ -296,10 +276,9 @@ TEST_F(DrawingCalls, TexturedBlendedQuadAndFillRectOnOpenGl) {
 
     ASSERT_TRUE(renderer->BeginDraw());
     ASSERT_EQ(device->Clear(qzgpu::kClearTarget, background, 1.0f), qzgpu::kOk);
-    ASSERT_EQ(device->SetTransform(qzgpu::TransformKind::Projection, Ortho2d(kWidth, kHeight)), qzgpu::kOk);
+    // Begin2d installs the 2D projection over the viewport and the default 2D effect.
     ASSERT_TRUE(renderer->Begin2d());
-    Set2dState();
-    impl->SetTexture(SetTexture(*data, texture));
+    std::static_pointer_cast<TBasicEffect>(renderer->Get2dEffect())->SetTexture(texture);
     TColorVertex quad[4];
     const TVec2 corners[4] = {TVec2(8, 8), TVec2(40, 8), TVec2(40, 40), TVec2(8, 40)};
     const TVec2 tex[2] = {TVec2(0, 0), TVec2(1, 1)};

@@ -1,5 +1,6 @@
 #include "platform/gpu/golden_image.h"
 
+#include <png.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -115,6 +116,35 @@ testing::AssertionResult MatchesImage(const Image& actual, const Image& expected
                                        << " pixels differ by more than " << tolerance << " (largest " << worst
                                        << "); first at (" << firstX << ", " << firstY << "): " << first
                                        << "; images in " << base << ".*.png";
+}
+
+bool ReadPng(const std::string& path, Image& image) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
+    png.format = PNG_FORMAT_BGRA;  // little-endian A8R8G8B8 words
+    Image out(png.width, png.height);
+    if (!png_image_finish_read(&png, nullptr, out.pixels.data(), 0, nullptr)) {
+        png_image_free(&png);
+        return false;
+    }
+    image = std::move(out);
+    return true;
+}
+
+testing::AssertionResult MatchesReference(const Image& actual, const std::string& folder, const std::string& name,
+                                          int tolerance, double maxFraction) {
+    Image expected;
+    const std::string reference = folder + "/" + name + ".png";
+    if (!ReadPng(reference, expected)) {
+        const std::filesystem::path dir = GoldenOutputDir();
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        WritePng((dir / (name + ".actual.png")).string(), actual);
+        return testing::AssertionFailure() << name << ": no reference " << reference << "; the actual image is in "
+                                           << (dir / (name + ".actual.png")).string();
+    }
+    return MatchesImage(actual, expected, name, tolerance, maxFraction);
 }
 
 }  // namespace qztest

@@ -27,6 +27,13 @@ struct Image {
 std::string GoldenOutputDir();
 
 bool WritePng(const std::string& path, const Image& image);
+// False when the file is missing or not a PNG.
+bool ReadPng(const std::string& path, Image& image);
+
+// Compares with a reviewed reference image, <folder>/<name>.png. A missing reference fails and
+// leaves the actual image in the output folder for review; references are never written here.
+testing::AssertionResult MatchesReference(const Image& actual, const std::string& folder, const std::string& name,
+                                          int tolerance = 2, double maxFraction = 0.001);
 
 // Passes when no more than maxFraction of the pixels differ by more than `tolerance` in any
 // channel. On failure writes <name>.actual.png, <name>.expected.png and <name>.diff.png.

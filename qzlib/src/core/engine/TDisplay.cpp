@@ -100,13 +100,17 @@ bool TDisplay::ApplyDisplayMode(uint32_t width, uint32_t height, bool fullscreen
     params.multisamples = static_cast<uint32_t>(NormalizedLevel(multisample));
     const bool ok = m_device ? ResetDevice(params) : CreateDevice(params);
 
-    if ((renderer = TRendererImpl::GetInstance()) != nullptr) {
-        renderer->GetAppliedState().Invalidate();
-        renderer->SetScreenSize(static_cast<int>(width), static_cast<int>(height));
-    }
     if (m_device) {
         m_data->m_backBufferWidth = m_device->GetPresentParams().width;
         m_data->m_backBufferHeight = m_device->GetPresentParams().height;
+    }
+    if ((renderer = TRendererImpl::GetInstance()) != nullptr) {
+        renderer->GetAppliedState().Invalidate();
+        renderer->SetLetterboxOffset(GetLetterboxOffset());
+        // No host window to draw scaled into here: the switch stays off (embedded mode has none).
+        renderer->SetViewportScale(false, m_data->GetViewportScale(), static_cast<int>(m_data->m_backBufferWidth),
+                                   static_cast<int>(m_data->m_backBufferHeight));
+        renderer->SetScreenSize(static_cast<int>(width), static_cast<int>(height));
     }
     m_window.SetBackBufferSize(m_data->m_backBufferWidth, m_data->m_backBufferHeight);
     return ok;

@@ -40,6 +40,12 @@ bool SetDisplayMode(uint32_t width, uint32_t height, bool fullscreen, bool lette
         rendererData->width = static_cast<int32_t>(width);
         rendererData->height = static_cast<int32_t>(height);
     }
+    // The first mode becomes the clip stack's bottom entry; each later one replaces the entry
+    // above it.
+    if (renderer) {
+        renderer->PopClipRect();
+        renderer->PushClipRect(TRect(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)));
+    }
     return ok;
 }
 

@@ -201,6 +201,9 @@ int EngineMain(const char* commandLine, GameInitCallback init, GameMessageCallba
 
     int exitCode = 0;
     if (init && init(cmd.CStr())) {
+        // The viewport stack's bottom entry: the screen's viewport, never popped.
+        TRenderer* renderer = TRenderer::GetInstance();
+        renderer->PushViewport(renderer->GetViewport());
         exitCode = TMainLoop::Run(data);
     } else {
         WriteLog(TString("qzInit returned FALSE: going to immediate shutdown."));

@@ -100,54 +100,6 @@ void SendColorBlend(Device& device, BlendFactor src, BlendFactor dst) {
     SetBlend(device, RenderState::DestBlend, dst);
 }
 
-// Blend states of a mode for the applied alpha-write and plain-alpha-blend flags.
-bool ApplyBlendMode(Device& device, int mode, bool alphaWrite, bool plainAlphaBlend) {
-    SendAlphaFactors(device, alphaWrite);
-    if (!plainAlphaBlend) {
-        SetFlag(device, RenderState::SeparateAlphaBlendEnable, true);
-        SendAlphaFactors(device, alphaWrite);
-        SendColorBlend(device, BlendFactor::Zero, BlendFactor::One);
-        SetFlag(device, RenderState::AlphaBlendEnable, true);
-    }
-    switch (mode) {
-        case 0:
-        case 2:
-        case 3:
-        case 4: {
-            static constexpr BlendFactor kSrc[] = {BlendFactor::SrcAlpha, BlendFactor::One, BlendFactor::SrcAlpha,
-                                                   BlendFactor::Zero, BlendFactor::Zero};
-            static constexpr BlendFactor kDst[] = {BlendFactor::InvSrcAlpha, BlendFactor::One, BlendFactor::One,
-                                                   BlendFactor::InvSrcColor, BlendFactor::SrcColor};
-            SetFlag(device, RenderState::SeparateAlphaBlendEnable, false);
-            SendColorBlend(device, kSrc[mode], kDst[mode]);
-            SetFlag(device, RenderState::AlphaBlendEnable, true);
-            break;
-        }
-        case 1:
-            SetFlag(device, RenderState::SeparateAlphaBlendEnable, false);
-            SetFlag(device, RenderState::AlphaBlendEnable, false);
-            break;
-        case 5:
-            SetFlag(device, RenderState::SeparateAlphaBlendEnable, true);
-            SetFlag(device, RenderState::AlphaBlendEnable, true);
-            SendAlphaFactors(device, alphaWrite);
-            SendColorBlend(device, BlendFactor::One, BlendFactor::Zero);
-            break;
-        case 6:
-            SetFlag(device, RenderState::SeparateAlphaBlendEnable, true);
-            SetBlend(device, RenderState::SrcBlendAlpha, alphaWrite ? BlendFactor::One : BlendFactor::Zero);
-            SetBlend(device, RenderState::DestBlendAlpha, BlendFactor::One);
-            SetFlag(device, RenderState::AlphaBlendEnable, true);
-            if (plainAlphaBlend) SendColorBlend(device, BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha);
-            else SendColorBlend(device, BlendFactor::Zero, BlendFactor::One);
-            break;
-        default:
-            WriteLog(TString::Format(TString("Unknown blendMode %x"), static_cast<unsigned int>(mode)));
-            break;
-    }
-    return true;
-}
-
 bool ApplyAlphaTest(Device& device, uint32_t ref) {
     if (ref != 0) {
         SetRenderStateCached(device, RenderState::AlphaTestEnable, 1);
@@ -365,6 +317,59 @@ TTexturePtr TRenderState::NullTexture() {
     return null;
 }
 
+void SendBlendMode(Device& device, int mode, bool alphaWrite, bool plainAlphaBlend,
+                   const TAdditiveSixQuery& additiveSix) {
+    SendAlphaFactors(device, alphaWrite);
+    if (!plainAlphaBlend) {
+        SetFlag(device, RenderState::SeparateAlphaBlendEnable, true);
+        SendAlphaFactors(device, alphaWrite);
+        SendColorBlend(device, BlendFactor::Zero, BlendFactor::One);
+        SetFlag(device, RenderState::AlphaBlendEnable, true);
+    }
+    switch (mode) {
+        case 0:
+        case 2:
+        case 3:
+        case 4: {
+            static constexpr BlendFactor kSrc[] = {BlendFactor::SrcAlpha, BlendFactor::One, BlendFactor::SrcAlpha,
+                                                   BlendFactor::Zero, BlendFactor::Zero};
+            static constexpr BlendFactor kDst[] = {BlendFactor::InvSrcAlpha, BlendFactor::One, BlendFactor::One,
+                                                   BlendFactor::InvSrcColor, BlendFactor::SrcColor};
+            SetFlag(device, RenderState::SeparateAlphaBlendEnable, false);
+            SendColorBlend(device, kSrc[mode], kDst[mode]);
+            SetFlag(device, RenderState::AlphaBlendEnable, true);
+            break;
+        }
+        case 1:
+            SetFlag(device, RenderState::SeparateAlphaBlendEnable, false);
+            SetFlag(device, RenderState::AlphaBlendEnable, false);
+            break;
+        case 5:
+            SetFlag(device, RenderState::SeparateAlphaBlendEnable, true);
+            SetFlag(device, RenderState::AlphaBlendEnable, true);
+            SendAlphaFactors(device, alphaWrite);
+            SendColorBlend(device, BlendFactor::One, BlendFactor::Zero);
+            break;
+        case 6:
+            if (additiveSix && additiveSix()) {
+                SetFlag(device, RenderState::SeparateAlphaBlendEnable, false);
+                SendColorBlend(device, BlendFactor::One, BlendFactor::One);
+                SetFlag(device, RenderState::AlphaBlendEnable, true);
+                break;
+            }
+            SetFlag(device, RenderState::SeparateAlphaBlendEnable, true);
+            SetBlend(device, RenderState::SrcBlendAlpha, alphaWrite ? BlendFactor::One : BlendFactor::Zero);
+            SetBlend(device, RenderState::DestBlendAlpha, BlendFactor::One);
+            SetFlag(device, RenderState::AlphaBlendEnable, true);
+            if (plainAlphaBlend) SendColorBlend(device, BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha);
+            else SendColorBlend(device, BlendFactor::Zero, BlendFactor::One);
+            break;
+        default:
+            WriteLog(TString::Format(TString("Unknown blendMode %x"), static_cast<unsigned int>(mode)));
+            break;
+    }
+}
+
 void ResetDeviceStateShadows() { GetShadows().Fill(); }
 
 void ReportDeviceError(Result result, int line) {
@@ -405,7 +410,8 @@ Result SetSamplerStateCached(Device& device, uint32_t sampler, SamplerState stat
     return r;
 }
 
-void FlushRenderState(Device& device, const TRenderState& wanted, TRenderState& applied) {
+void FlushRenderState(Device& device, const TRenderState& wanted, TRenderState& applied,
+                      const TAdditiveSixQuery& additiveSix) {
     bool stagesDirty = false;
 
     if (wanted.alphaWrite != applied.alphaWrite) {
@@ -443,8 +449,8 @@ void FlushRenderState(Device& device, const TRenderState& wanted, TRenderState& 
         applied.shadeMode = wanted.shadeMode;
         stagesDirty = true;
     }
-    if (wanted.blendMode != applied.blendMode &&
-        ApplyBlendMode(device, wanted.blendMode, applied.alphaWrite == 1, applied.plainAlphaBlend == 1)) {
+    if (wanted.blendMode != applied.blendMode) {
+        SendBlendMode(device, wanted.blendMode, applied.alphaWrite == 1, applied.plainAlphaBlend == 1, additiveSix);
         applied.blendMode = wanted.blendMode;
         stagesDirty = true;
     }
@@ -492,8 +498,8 @@ qzgpu::VertexFormat DeviceVertexFormat(int format) {
 }
 
 uint32_t PrepareRenderStateDraw(Device& device, const TRenderState& wanted, TRenderState& applied, int format,
-                                int primitiveType, uint32_t count) {
-    FlushRenderState(device, wanted, applied);
+                                int primitiveType, uint32_t count, const TAdditiveSixQuery& additiveSix) {
+    FlushRenderState(device, wanted, applied, additiveSix);
     if (format >= static_cast<int>(TVertexSet::kColor3d) && format <= static_cast<int>(TVertexSet::kScreen)) {
         SetRenderStateCached(device, RenderState::Lighting, 0);
     } else {
@@ -510,10 +516,10 @@ void AfterRenderStateDraw(Device& device, const TRenderState& applied) {
 }
 
 void DrawVertexSet(Device& device, const TRenderState& wanted, TRenderState& applied, int primitiveType,
-                   const TVertexSet& set) {
+                   const TVertexSet& set, const TAdditiveSixQuery& additiveSix) {
     if (!CheckSet("DrawVertices", primitiveType, set)) return;
     PrepareRenderStateDraw(device, wanted, applied, static_cast<int>(set.GetFormat()), primitiveType,
-                           set.GetCount());
+                           set.GetCount(), additiveSix);
     const Result r = device.DrawUser(static_cast<qzgpu::PrimitiveType>(primitiveType),
                                      DeviceVertexFormat(static_cast<int>(set.GetFormat())), set.GetVertices(),
                                      set.GetCount());
@@ -523,7 +529,8 @@ void DrawVertexSet(Device& device, const TRenderState& wanted, TRenderState& app
 }
 
 void DrawIndexedVertexSet(Device& device, const TRenderState& wanted, TRenderState& applied, int primitiveType,
-                          const TVertexSet& set, const uint16_t* indices, int indexCount) {
+                          const TVertexSet& set, const uint16_t* indices, int indexCount,
+                          const TAdditiveSixQuery& additiveSix) {
     if (!CheckSet("DrawIndexedVertices", primitiveType, set)) return;
     if (indexCount <= 0 || indices == nullptr) return;
     for (int i = 0; i < indexCount; ++i) {
@@ -534,7 +541,7 @@ void DrawIndexedVertexSet(Device& device, const TRenderState& wanted, TRenderSta
         }
     }
     PrepareRenderStateDraw(device, wanted, applied, static_cast<int>(set.GetFormat()), primitiveType,
-                           static_cast<uint32_t>(indexCount));
+                           static_cast<uint32_t>(indexCount), additiveSix);
     const Result r = device.DrawIndexedUser(static_cast<qzgpu::PrimitiveType>(primitiveType),
                                             DeviceVertexFormat(static_cast<int>(set.GetFormat())),
                                             set.GetVertices(), set.GetCount(), indices,

@@ -10,6 +10,7 @@
 #include "platform/gpu/gpu_device.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace OC50 {
@@ -111,13 +112,23 @@ void ReportDeviceError(qzgpu::Result result, int line);
 // The flush and the draw calls. The back end runs them on its device only while the device is
 // ready (not lost) and a scene is open.
 
+// Asked only for blend mode 6: whether the adapter needs plain additive blending there instead.
+using TAdditiveSixQuery = std::function<bool()>;
+
+// The blend states of a mode for the alpha-write and plain-alpha-blend flags; a mode outside
+// 0..6 is logged ("Unknown blendMode %x") and counts as sent.
+void SendBlendMode(qzgpu::Device& device, int mode, bool alphaWrite, bool plainAlphaBlend,
+                   const TAdditiveSixQuery& additiveSix);
+
 // Sends every field where wanted and applied differ, in the device's order, and copies each sent
 // field into applied.
-void FlushRenderState(qzgpu::Device& device, const TRenderState& wanted, TRenderState& applied);
+void FlushRenderState(qzgpu::Device& device, const TRenderState& wanted, TRenderState& applied,
+                      const TAdditiveSixQuery& additiveSix = {});
 // Flush, lighting, the shading path; answers the primitives that `count` vertices (or indices)
 // make for the type (0 for an unknown type).
 uint32_t PrepareRenderStateDraw(qzgpu::Device& device, const TRenderState& wanted, TRenderState& applied,
-                                int format, int primitiveType, uint32_t count);
+                                int format, int primitiveType, uint32_t count,
+                                const TAdditiveSixQuery& additiveSix = {});
 // Back to solid fill after a wireframe draw.
 void AfterRenderStateDraw(qzgpu::Device& device, const TRenderState& applied);
 // The device layout of a vertex format; any value outside 1..3 is the lit layout.
@@ -126,8 +137,9 @@ qzgpu::VertexFormat DeviceVertexFormat(int format);
 // Draw a set at once from memory. Refused (with a log line) for an unknown primitive type or a
 // set without vertices; the indexed draw also refuses indices at or beyond the vertex count.
 void DrawVertexSet(qzgpu::Device& device, const TRenderState& wanted, TRenderState& applied, int primitiveType,
-                   const TVertexSet& set);
+                   const TVertexSet& set, const TAdditiveSixQuery& additiveSix = {});
 void DrawIndexedVertexSet(qzgpu::Device& device, const TRenderState& wanted, TRenderState& applied,
-                          int primitiveType, const TVertexSet& set, const uint16_t* indices, int indexCount);
+                          int primitiveType, const TVertexSet& set, const uint16_t* indices, int indexCount,
+                          const TAdditiveSixQuery& additiveSix = {});
 
 }  // namespace OC50

@@ -2,6 +2,7 @@
 
 #include "core/foundation/TLoader.h"
 #include "core/foundation/log.h"
+#include "core/render/T2dEffect.h"
 #include "core/render/TDrawCache.h"
 #include "core/render/TTexture.h"
 #include "core/render/TVertexSet.h"
@@ -43,6 +44,7 @@ TMutex* TRenderer::GetRendererLock() {
 
 TRenderer::TRenderer() : mData(new TRendererData()), mImpl(new TRendererImpl()) {
     mData->drawCache = std::make_unique<TDrawCache>(mData, mImpl);
+    mData->default2dEffect = T2dEffect::Create();
     // A thread that waits for a load gives this lock up meanwhile, so the loader can reach
     // texture storage.
     TLoader::SetRendererLock(&mData->lock);
@@ -54,6 +56,13 @@ TRenderer::~TRenderer() {
     mImpl = nullptr;
     delete mData;
     mData = nullptr;
+}
+
+void TRenderer::ReapplyScreenViewport() {
+    // The back end put the screen's viewport back while the block was still open, so without
+    // the letterbox offset; now that drawing goes to the screen again it applies.
+    const TRect v = mImpl->GetViewport();
+    mImpl->SetViewport(v.left, v.top, v.right, v.bottom);
 }
 
 void TRenderer::FlushDrawCache() {
@@ -93,7 +102,10 @@ bool TRenderer::BeginRenderTarget(std::shared_ptr<TTexture> target) {
     const bool ok = mImpl->BeginRenderTarget(target);
     mData->inRenderTarget = ok;
     mData->inBeginDraw = ok;
-    if (!ok) mData->lock.Unlock();
+    if (!ok) {
+        mData->lock.Unlock();
+        ReapplyScreenViewport();
+    }
     ClearZBuffer(1.0f);
     return mData->inRenderTarget;
 }
@@ -108,6 +120,7 @@ void TRenderer::EndRenderTarget() {
     mData->inRenderTarget = false;
     mData->inBeginDraw = false;
     mData->lock.Unlock();
+    ReapplyScreenViewport();
 }
 
 bool TRenderer::Begin2d() {
@@ -124,8 +137,33 @@ bool TRenderer::Begin2d() {
         return false;
     }
     SetEffect(Get2dEffect());
+    // The 2D drawing defaults, every block: a drawer's change lasts until the next Begin2d.
+    if (auto* effect = dynamic_cast<TBasicEffect*>(mData->default2dEffect.get())) {
+        effect->SetPlainAlphaBlend(true);
+        effect->SetAlphaWrite(true);
+        effect->SetAddressU(0);
+        effect->SetAddressV(0);
+        effect->SetBlendMode(0);
+        effect->SetCullMode(1);
+        effect->SetDepthTest(false);
+        effect->SetDepthWrite(false);
+        effect->SetFilter(1);
+    }
+    const TMat4 identity;
+    if (!mData->viewDefault) {
+        SetViewMatrix(identity);
+        mData->viewDefault = true;
+    }
+    if (!mData->worldDefault) {
+        SetWorldMatrix(identity);
+        mData->worldDefault = true;
+    }
     if (!mData->backEndIn2d) mData->backEndIn2d = mImpl->Begin2d();
     mData->in2d = mData->backEndIn2d;
+    if (!mData->projectionDefault) {
+        SetOrthoProjection(0.0f, 1.0f);
+        mData->projectionDefault = true;
+    }
     return mData->in2d;
 }
 
@@ -136,6 +174,9 @@ void TRenderer::End2d() {
     }
     if (!IsDrawing()) Log("ERROR: Calling End2d after EndDraw or EndRenderTarget!");
     mImpl->End2d();
+    const TMat4 identity;
+    if (!mData->viewDefault) SetViewMatrix(identity);
+    if (!mData->worldDefault) SetWorldMatrix(identity);
     mData->in2d = false;
 }
 
@@ -153,6 +194,10 @@ bool TRenderer::Begin3d() {
         return false;
     }
     mData->backEndIn2d = false;
+    const TMat4 identity;
+    SetViewMatrix(identity);
+    SetWorldMatrix(identity);
+    SetProjectionMatrix(identity);
     mData->in3d = mImpl->Begin3d();
     return mData->in3d;
 }
@@ -164,7 +209,112 @@ void TRenderer::End3d() {
     }
     if (!IsDrawing()) Log("Calling End3d after EndDraw or EndRenderTarget!");
     mImpl->End3d();
+    const TMat4 identity;
+    SetWorldMatrix(identity);
+    SetViewMatrix(identity);
     mData->in3d = false;
+}
+
+void TRenderer::SetWorldMatrix(const TMat4& m) {
+    FlushDrawCache();
+    mData->worldDefault = false;
+    mImpl->SetWorldMatrix(m);
+}
+
+void TRenderer::SetViewMatrix(const TMat4& m) {
+    FlushDrawCache();
+    mData->viewDefault = false;
+    mImpl->SetViewMatrix(m);
+}
+
+void TRenderer::SetProjectionMatrix(const TMat4& m) {
+    FlushDrawCache();
+    mData->projectionDefault = false;
+    mImpl->SetProjectionMatrix(m);
+}
+
+void TRenderer::SetOrthoProjection(float nearPlane, float farPlane) {
+    FlushDrawCache();
+    mData->projectionDefault = false;
+    mImpl->SetOrthoProjection(nearPlane, farPlane);
+}
+
+TMat4 TRenderer::GetWorldMatrix() const {
+    TMat4 m;
+    GetWorldMatrix(m);
+    return m;
+}
+
+TMat4 TRenderer::GetViewMatrix() const {
+    TMat4 m;
+    GetViewMatrix(m);
+    return m;
+}
+
+TMat4 TRenderer::GetProjectionMatrix() const {
+    TMat4 m;
+    GetProjectionMatrix(m);
+    return m;
+}
+
+namespace {
+
+bool SameRect(const TRect& a, const TRect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+}  // namespace
+
+void TRenderer::SetViewport(const TRect& r) {
+    std::vector<TRect>& stack = mData->viewportStack;
+    if (!stack.empty() && SameRect(stack.back(), r)) {
+        mImpl->SetViewport(r.left, r.top, r.right, r.bottom);
+        return;
+    }
+    if (stack.empty()) stack.push_back(r);
+    else stack.back() = r;
+    mData->projectionDefault = false;
+    FlushDrawCache();
+    mImpl->SetViewport(r.left, r.top, r.right, r.bottom);
+}
+
+void TRenderer::PushViewport(const TRect& r) {
+    mData->viewportStack.push_back(mImpl->GetViewport());
+    SetViewport(r);
+}
+
+void TRenderer::PopViewport() {
+    std::vector<TRect>& stack = mData->viewportStack;
+    if (stack.size() < 2) return;
+    const TRect below = stack[stack.size() - 2];
+    SetViewport(below);
+    stack.pop_back();
+}
+
+void TRenderer::RestoreViewportStack(size_t depthBefore, const TRect& before) {
+    if (depthBefore != 0) return;
+    FlushDrawCache();
+    mData->viewportStack.clear();
+    mData->projectionDefault = false;
+    mImpl->SetViewport(before.left, before.top, before.right, before.bottom);
+}
+
+void TRenderer::PushClipRect(const TRect& r) {
+    FlushDrawCache();
+    mData->clipStack.push_back(r);
+    mImpl->SetClipRect(r);
+}
+
+void TRenderer::PopClipRect() {
+    std::vector<TRect>& stack = mData->clipStack;
+    if (stack.size() <= 1) return;
+    FlushDrawCache();
+    stack.pop_back();
+    mImpl->SetClipRect(stack.back());
+}
+
+TRect TRenderer::GetClipRect() const {
+    return mData->clipStack.empty() ? TRect(0, 0, 0, 0) : mData->clipStack.back();
 }
 
 void TRenderer::SetEffect(std::shared_ptr<TEffect> effect) {

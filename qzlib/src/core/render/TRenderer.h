@@ -9,6 +9,9 @@
 //
 // Main thread only, except the renderer lock, which other threads take while they touch
 // texture storage.
+#include "core/foundation/TColor.h"
+#include "core/foundation/TMat4.h"
+#include "core/foundation/TRect.h"
 #include "core/render/TRendererData.h"
 #include "core/render/TRendererImpl.h"
 
@@ -19,8 +22,6 @@ namespace OC50 {
 class TEffect;
 class TTexture;
 class TVertexSet;
-class TColor;
-class TRect;
 
 class TRenderer {
 public:
@@ -65,6 +66,42 @@ public:
     void SetCaptureTexture(std::shared_ptr<TTexture> texture);
     std::shared_ptr<TTexture> GetCaptureTexture() const { return mData->captureTexture; }
 
+    // Transforms live on the device. Each setter flushes and marks its transform as no longer
+    // the one Begin2d installed, so the next Begin2d installs it anew.
+    void SetWorldMatrix(const TMat4& m);
+    void SetViewMatrix(const TMat4& m);
+    void SetProjectionMatrix(const TMat4& m);
+    // The 2D projection over the current viewport.
+    void SetOrthoProjection(float nearPlane, float farPlane);
+    void GetWorldMatrix(TMat4& m) const { mImpl->GetWorldMatrix(m); }
+    void GetViewMatrix(TMat4& m) const { mImpl->GetViewMatrix(m); }
+    void GetProjectionMatrix(TMat4& m) const { mImpl->GetProjectionMatrix(m); }
+    // By value: the identity when there is no device to read from.
+    TMat4 GetWorldMatrix() const;
+    TMat4 GetViewMatrix() const;
+    TMat4 GetProjectionMatrix() const;
+    // The render-state block's ambient colour, which nothing changes: (0, 0, 0, -1).
+    TColor GetAmbientColor() const { return mData->renderStateBlock.ambientColor; }
+
+    // Viewports: the current one is the back end's; the top of the stack mirrors it once the
+    // stack is in use. Its bottom entry (the screen's, pushed after the game's start-up) is never
+    // popped.
+    const TRect& GetViewport() const { return mImpl->GetViewport(); }
+    void SetViewport(const TRect& r);
+    void PushViewport(const TRect& r);
+    void PopViewport();
+    // A block that pushed onto a stack of `depthBefore` entries has popped again: when the stack
+    // was empty before, it is emptied again and `before` set directly, so a block run before the
+    // first push leaves neither its viewport nor a stale bottom entry behind.
+    void RestoreViewportStack(size_t depthBefore, const TRect& before);
+
+    // Clip (scissor) rectangles: a pushed rectangle replaces the clip, it is not intersected
+    // with the one below. The bottom entry is never popped.
+    void PushClipRect(const TRect& r);
+    void PopClipRect();
+    // The top of the stack; (0, 0, 0, 0) when it is empty.
+    TRect GetClipRect() const;
+
     // Drawing inside a 2D or 3D block; misuse and bad sets are logged and draw nothing.
     void DrawVertices(int primitiveType, const TVertexSet& set);
     void DrawIndexedVertices(int primitiveType, const TVertexSet& set, const uint16_t* indices, int indexCount);
@@ -81,6 +118,7 @@ private:
     TRenderer& operator=(const TRenderer&) = delete;
 
     void FlushDrawCache();
+    void ReapplyScreenViewport();
 
     TRendererData* mData;
     TRendererImpl* mImpl;

@@ -2,12 +2,17 @@
 
 #include "core/foundation/TLoader.h"
 #include "core/foundation/log.h"
+#include "core/render/TEffect.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
 #include "core/shell/TSettings.h"
 
+#include "core/render/TVertexSet.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace OC50 {
@@ -19,6 +24,57 @@ std::atomic<TRendererImpl*> gInstance{nullptr};
 std::atomic<bool> gHasDevice{false};
 
 void Log(const char* text) { WriteLog(UnescapePercent(TString(text))); }
+
+// The letterbox offset applies only while the front end draws to the screen.
+bool DrawingToScreen() {
+    const TRenderer* renderer = TRenderer::PeekInstance();
+    return renderer == nullptr || renderer->IsDrawingToScreen();
+}
+
+int32_t Saturate(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                     std::numeric_limits<int32_t>::max()));
+}
+
+uint32_t ToUnsigned(int64_t v) {
+    return static_cast<uint32_t>(std::clamp<int64_t>(v, 0, std::numeric_limits<uint32_t>::max()));
+}
+
+// One axis of a viewport cut to a screen extent: start raised to 0 and kept inside, end lowered
+// to the extent and never before the start. An empty extent gives an empty span at 0.
+void CutSpan(int64_t start, int64_t end, int64_t extent, int64_t& lo, int64_t& hi) {
+    if (extent <= 0) {
+        lo = hi = 0;
+        return;
+    }
+    lo = std::max<int64_t>(start, 0);
+    if (lo >= extent) lo = extent - 1;
+    hi = std::min<int64_t>(end, extent);
+    if (hi < lo) hi = lo;
+}
+
+// Integer part of value x factor + 0.5, as the device's unsigned field.
+int64_t Scaled(int64_t value, double factor) {
+    const double v = std::floor(static_cast<double>(value) * factor + 0.5);
+    return static_cast<int64_t>(std::clamp(v, 0.0, 4294967295.0));
+}
+
+qzgpu::Matrix4 ToDevice(const TMat4& m) {
+    qzgpu::Matrix4 d{};
+    for (int r = 0; r < 4; ++r) {
+        const TVec4& row = m[static_cast<size_t>(r)];
+        d.m[r][0] = row.x;
+        d.m[r][1] = row.y;
+        d.m[r][2] = row.z;
+        d.m[r][3] = row.w;
+    }
+    return d;
+}
+
+TMat4 FromDevice(const qzgpu::Matrix4& d) {
+    return TMat4(TVec4(d.m[0][0], d.m[0][1], d.m[0][2], d.m[0][3]), TVec4(d.m[1][0], d.m[1][1], d.m[1][2], d.m[1][3]),
+                 TVec4(d.m[2][0], d.m[2][1], d.m[2][2], d.m[2][3]), TVec4(d.m[3][0], d.m[3][1], d.m[3][2], d.m[3][3]));
+}
 
 }  // namespace
 
@@ -179,10 +235,16 @@ bool TRendererImpl::BeginRenderTargetSurface(const qzgpu::TexturePtr& target, in
     mScreenRect.right = width;
     mScreenRect.bottom = height;
     mSavedViewportRect = mViewportRect;
+    const TRect whole(0, 0, width, height);
+    TRenderer* renderer = TRenderer::PeekInstance();
+    mSavedViewportDepth = renderer != nullptr ? renderer->GetData()->viewportStack.size() : 0;
 
     qzgpu::Result r = device->SetRenderTarget(target);
     if (qzgpu::Failed(r)) ReportDeviceError(r, __LINE__);
-    SetViewport(0, 0, width, height);
+    // Pushed once the texture is the target: the device refuses a viewport larger than the
+    // back buffer it would otherwise be checked against.
+    if (renderer != nullptr) renderer->PushViewport(whole);
+    else SetViewport(0, 0, width, height);
     if (BeginDraw()) return true;
 
     // No scene began (device lost): nothing will end this block, so put the screen back now
@@ -210,8 +272,13 @@ void TRendererImpl::RestoreScreenTarget(qzgpu::Device& device, bool restoreTarge
         if (qzgpu::Failed(r)) ReportDeviceError(r, __LINE__);
     }
     mScreenRect = mSavedScreenRect;
-    SetViewport(mSavedViewportRect.left, mSavedViewportRect.top, mSavedViewportRect.right,
-                mSavedViewportRect.bottom);
+    if (TRenderer* renderer = TRenderer::PeekInstance()) {
+        renderer->PopViewport();
+        renderer->RestoreViewportStack(mSavedViewportDepth, mSavedViewportRect);
+    } else {
+        SetViewport(mSavedViewportRect.left, mSavedViewportRect.top, mSavedViewportRect.right,
+                    mSavedViewportRect.bottom);
+    }
 }
 
 bool TRendererImpl::AnswersNullRenderer() {
@@ -250,17 +317,232 @@ void TRendererImpl::SetScreenSize(int width, int height) {
 qzgpu::Result TRendererImpl::SetViewport(int left, int top, int right, int bottom) {
     qzgpu::Device* device = GetDevice();
     if (device == nullptr) return qzgpu::kErrNotAvailable;
-    if (left < 0 || top < 0 || right < left || bottom < top) return qzgpu::kErrInvalidCall;
     const TRect old = mViewportRect;
     mViewportRect = TRect(left, top, right, bottom);
-    const qzgpu::Viewport vp{static_cast<uint32_t>(left), static_cast<uint32_t>(top),
-                             static_cast<uint32_t>(right - left), static_cast<uint32_t>(bottom - top), 0.0f, 1.0f};
-    const qzgpu::Result r = device->SetViewport(vp);
+    const qzgpu::Result r = ApplyViewport(*device, mViewportRect, mScreenRect);
     if (qzgpu::Failed(r)) {
         mViewportRect = old;
         ReportDeviceError(r, __LINE__);
     }
     return r;
+}
+
+qzgpu::Result TRendererImpl::ApplyViewport(qzgpu::Device& device, const TRect& viewport, const TRect& screen) {
+    const bool toScreen = DrawingToScreen();
+    const int64_t ox = toScreen ? mLetterbox.x : 0;
+    const int64_t oy = toScreen ? mLetterbox.y : 0;
+    int64_t x0, x1, y0, y1;
+    CutSpan(viewport.left, viewport.right, screen.GetWidth(), x0, x1);
+    CutSpan(viewport.top, viewport.bottom, screen.GetHeight(), y0, y1);
+    int64_t x = std::max<int64_t>(ox + x0, 0);
+    int64_t y = std::max<int64_t>(oy + y0, 0);
+    int64_t width = x1 - x0;
+    int64_t height = y1 - y0;
+    if (mScaleOn) {
+        const double f = mScaleFactor;
+        x = Scaled(x, f);
+        y = Scaled(y, f);
+        width = Scaled(width, f);
+        height = Scaled(height, f);
+        // A host window narrower than the scaled game area cuts the viewport at its edge; a cut
+        // past the start leaves it empty rather than wrapping round.
+        if (static_cast<double>(mWindowWidth) < static_cast<double>(x + width) / f)
+            width = std::max<int64_t>(Scaled(mWindowWidth, f) - x, 0);
+        if (static_cast<double>(mWindowHeight) < static_cast<double>(y + height) / f)
+            height = std::max<int64_t>(Scaled(mWindowHeight, f) - y, 0);
+    }
+    const qzgpu::Viewport vp{ToUnsigned(x), ToUnsigned(y), ToUnsigned(width), ToUnsigned(height), 0.0f, 1.0f};
+    return device.SetViewport(vp);
+}
+
+void TRendererImpl::SetViewportScale(bool on, float factor, int windowWidth, int windowHeight) {
+    mScaleOn = on;
+    mScaleFactor = (std::isfinite(factor) && factor > 0.0f) ? factor : 1.0f;
+    mWindowWidth = std::max(windowWidth, 0);
+    mWindowHeight = std::max(windowHeight, 0);
+}
+
+void TRendererImpl::SetClipRect(const TRect& rect) {
+    mClipRect = rect;
+    qzgpu::Device* device = GetDevice();
+    if (device == nullptr) return;
+    const bool toScreen = DrawingToScreen();
+    const int64_t ox = toScreen ? mLetterbox.x : 0;
+    const int64_t oy = toScreen ? mLetterbox.y : 0;
+    const qzgpu::Rect scissor{Saturate(rect.left + ox), Saturate(rect.top + oy), Saturate(rect.right + ox),
+                              Saturate(rect.bottom + oy)};
+    const qzgpu::Result r = device->SetScissorRect(scissor);
+    if (qzgpu::Failed(r)) ReportDeviceError(r, __LINE__);
+    const TRect& s = mScreenRect;
+    const bool inside = s.left < rect.left || s.right > rect.right || s.top < rect.top || s.bottom > rect.bottom;
+    SetRenderStateCached(*device, qzgpu::RenderState::ScissorTestEnable, inside ? 1u : 0u);
+}
+
+void TRendererImpl::SetWorldMatrix(const TMat4& m) {
+    if (qzgpu::Device* device = GetDevice()) {
+        const qzgpu::Result r = device->SetTransform(qzgpu::TransformKind::World, ToDevice(m));
+        if (qzgpu::Failed(r)) ReportDeviceError(r, __LINE__);
+    }
+}
+
+void TRendererImpl::SetViewMatrix(const TMat4& m) {
+    if (qzgpu::Device* device = GetDevice()) {
+        const qzgpu::Result r = device->SetTransform(qzgpu::TransformKind::View, ToDevice(m));
+        if (qzgpu::Failed(r)) ReportDeviceError(r, __LINE__);
+    }
+}
+
+void TRendererImpl::SetProjectionMatrix(const TMat4& m) {
+    if (qzgpu::Device* device = GetDevice()) {
+        const qzgpu::Result r = device->SetTransform(qzgpu::TransformKind::Projection, ToDevice(m));
+        if (qzgpu::Failed(r)) ReportDeviceError(r, __LINE__);
+    }
+}
+
+namespace {
+
+void ReadTransform(qzgpu::Device* device, qzgpu::TransformKind kind, TMat4& out) {
+    if (device == nullptr) return;
+    qzgpu::Matrix4 d{};
+    const qzgpu::Result r = device->GetTransform(kind, d);
+    if (qzgpu::Failed(r)) {
+        ReportDeviceError(r, __LINE__);
+        return;
+    }
+    out = FromDevice(d);
+}
+
+}  // namespace
+
+void TRendererImpl::GetWorldMatrix(TMat4& m) const { ReadTransform(GetDevice(), qzgpu::TransformKind::World, m); }
+void TRendererImpl::GetViewMatrix(TMat4& m) const { ReadTransform(GetDevice(), qzgpu::TransformKind::View, m); }
+void TRendererImpl::GetProjectionMatrix(TMat4& m) const {
+    ReadTransform(GetDevice(), qzgpu::TransformKind::Projection, m);
+}
+
+void TRendererImpl::SetOrthoProjection(float nearPlane, float farPlane) {
+    const TRect& v = mViewportRect;
+    const TRect& s = mScreenRect;
+    const double w = static_cast<double>(v.GetWidth());
+    const double h = static_cast<double>(v.GetHeight());
+    double l = 0, t = 0, r = w, b = h;
+    if (v.left < s.left) l = static_cast<double>(s.left) - v.left;
+    if (v.top < s.top) t = static_cast<double>(s.top) - v.top;
+    if (v.right > s.right) r = w + (static_cast<double>(s.right) - v.right);
+    if (v.bottom > s.bottom) b = h + (static_cast<double>(s.bottom) - v.bottom);
+    TMat4 m;
+    // An empty viewport would give a projection of infinities: the one there is stays.
+    if (!m.SetOrthoOffCenter(static_cast<float>(l + 0.5), static_cast<float>(r + 0.5), static_cast<float>(b + 0.5),
+                             static_cast<float>(t + 0.5), nearPlane, farPlane))
+        return;
+    SetProjectionMatrix(m);
+}
+
+void TRendererImpl::FillRect(uint32_t left, uint32_t top, uint32_t right, uint32_t bottom, const TColor& color,
+                             const std::shared_ptr<TTexture>& target) {
+    TRenderer* renderer = TRenderer::PeekInstance();
+    if (renderer == nullptr) return;
+    const bool wasDrawing = renderer->IsDrawing();
+    if (left >= right || top >= bottom) return;
+
+    if (target) {
+        // The caller's clamp is not trusted: the rectangle is cut to the texture again.
+        right = std::min(right, target->GetWidth());
+        bottom = std::min(bottom, target->GetHeight());
+        if (left >= right || top >= bottom) return;
+        void* bits = nullptr;
+        int pitch = 0;
+        if (!target->Lock(&bits, &pitch, 0)) return;
+        if (bits != nullptr && pitch >= static_cast<int>(right)) {
+            const uint32_t word = TColor32(color).argb;
+            for (uint32_t y = top; y < bottom; ++y) {
+                uint32_t* row = static_cast<uint32_t*>(bits) + static_cast<size_t>(y) * static_cast<size_t>(pitch);
+                std::fill(row + left, row + right, word);
+            }
+        }
+        target->Unlock();
+        return;
+    }
+
+    if (mScaleOn && renderer->IsDrawingToScreen()) {
+        const double f = mScaleFactor;
+        left = static_cast<uint32_t>(std::clamp(std::trunc(left * f), 0.0, 4294967295.0));
+        top = static_cast<uint32_t>(std::clamp(std::trunc(top * f), 0.0, 4294967295.0));
+        right = static_cast<uint32_t>(std::clamp(std::trunc(right * f), 0.0, 4294967295.0));
+        bottom = static_cast<uint32_t>(std::clamp(std::trunc(bottom * f), 0.0, 4294967295.0));
+    }
+
+    TRenderStateSaver saver(&mWanted);
+    if (!wasDrawing && !renderer->BeginDraw()) return;
+    const bool was2d = renderer->IsIn2d();
+    const bool was3d = renderer->IsIn3d();
+    TMat4 view, world, projection;
+    std::shared_ptr<TEffect> effect3d;
+    if (was3d) {
+        view = renderer->GetViewMatrix();
+        world = renderer->GetWorldMatrix();
+        projection = renderer->GetProjectionMatrix();
+        effect3d = renderer->GetData()->GetEffect();
+        renderer->End3d();
+    }
+    const float keptFactor = mScaleFactor;
+    if (!renderer->IsDrawingToScreen()) mScaleFactor = 1.0f;
+    const bool began2d = !was2d && renderer->Begin2d();
+
+    const TVec2 origin(static_cast<float>(mViewportRect.left), static_cast<float>(mViewportRect.top));
+    const TVec2 corners[4] = {
+        TVec2(static_cast<float>(left), static_cast<float>(top)) - origin,
+        TVec2(static_cast<float>(right), static_cast<float>(top)) - origin,
+        TVec2(static_cast<float>(right), static_cast<float>(bottom)) - origin,
+        TVec2(static_cast<float>(left), static_cast<float>(bottom)) - origin,
+    };
+    const TVec2 tex[2] = {TVec2(0, 0), TVec2(1, 1)};
+    TColorVertex quad[4];
+    BuildQuad(quad, corners, tex, color.a, color);
+    mWanted.texture.reset();
+    mWanted.blendMode = 5;
+    mWanted.alphaTestRef = 0;
+    mWanted.depthWrite = 0;
+    mWanted.depthTest = 0;
+    DrawVertices(kTriangleFan, TVertexSet(quad, 4));
+
+    if (began2d) renderer->End2d();
+    mScaleFactor = keptFactor;
+    if (was3d) {
+        renderer->Begin3d();
+        renderer->SetViewMatrix(view);
+        renderer->SetWorldMatrix(world);
+        renderer->SetProjectionMatrix(projection);
+        // Begin2d made the 2D effect current; the 3D drawing after the fill goes on with its own.
+        renderer->SetEffect(effect3d);
+    }
+    if (!wasDrawing) renderer->EndDraw(1);
+}
+
+bool TRendererImpl::AdapterIs(int32_t& state, const char* text) {
+    if (state != 2) return state == 0;
+    qzgpu::Device* device = GetDevice();
+    const std::string& description = device != nullptr ? device->GetCaps().adapterDescription : std::string();
+    // No description yet: asked again at the next mode-6 flush.
+    if (description.empty()) return false;
+    state = description.find(text) != std::string::npos ? 0 : 1;
+    return state == 0;
+}
+
+bool TRendererImpl::IsMirage3() { return AdapterIs(mMirage3, "Mirage 3"); }
+
+bool TRendererImpl::IsRadeon9600XT() { return AdapterIs(mRadeon9600XT, "Radeon 9600 XT"); }
+
+TAdditiveSixQuery TRendererImpl::AdditiveSix() {
+    return [this] { return IsMirage3() || IsRadeon9600XT(); };
+}
+
+bool TRendererImpl::ApplyBlendMode(int mode) {
+    qzgpu::Device* device = GetDevice();
+    if (device == nullptr) return false;
+    SendBlendMode(*device, mode, mApplied.alphaWrite == 1, mApplied.plainAlphaBlend == 1,
+                  AdditiveSix());
+    return true;
 }
 
 void TRendererImpl::ClearZBuffer(float depth) {
@@ -298,32 +580,25 @@ bool TRendererImpl::Begin3d() {
     return true;
 }
 
-void TRendererImpl::SetBlendMode(int mode) {
-    // Refused here rather than at the flush, where the blend states would be left half set.
-    if (mode < 0 || mode > 6) {
-        WriteLog(TString::Format(TString("Unknown blendMode %x"), static_cast<unsigned int>(mode)));
-        return;
-    }
-    mWanted.blendMode = mode;
-}
-
 void TRendererImpl::FlushState() {
     qzgpu::Device* device = GetDevice();
     if (device == nullptr || mLost.load()) return;
-    FlushRenderState(*device, mWanted, mApplied);
+    FlushRenderState(*device, mWanted, mApplied, AdditiveSix());
 }
 
 void TRendererImpl::DrawVertices(int primitiveType, const TVertexSet& set) {
     qzgpu::Device* device = GetDevice();
     if (device == nullptr || mLost.load()) return;
-    DrawVertexSet(*device, mWanted, mApplied, primitiveType, set);
+    DrawVertexSet(*device, mWanted, mApplied, primitiveType, set,
+                  AdditiveSix());
 }
 
 void TRendererImpl::DrawIndexedVertices(int primitiveType, const TVertexSet& set, const uint16_t* indices,
                                         int indexCount) {
     qzgpu::Device* device = GetDevice();
     if (device == nullptr || mLost.load()) return;
-    DrawIndexedVertexSet(*device, mWanted, mApplied, primitiveType, set, indices, indexCount);
+    DrawIndexedVertexSet(*device, mWanted, mApplied, primitiveType, set, indices, indexCount,
+                         AdditiveSix());
 }
 
 }  // namespace OC50

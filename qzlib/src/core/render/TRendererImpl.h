@@ -6,6 +6,8 @@
 //
 // The device belongs to the platform, which hands it over with SetDevice; the back end never
 // owns it. Everything here runs on the thread that owns the device.
+#include "core/foundation/TMat4.h"
+#include "core/foundation/TPoint.h"
 #include "core/foundation/TRect.h"
 #include "core/foundation/TString.h"
 #include "core/render/TRenderState.h"
@@ -79,11 +81,44 @@ public:
     // Game area and viewport.
     void SetScreenSize(int width, int height);
     const TRect& GetScreenRect() const { return mScreenRect; }
-    // Answers the device's result; the old rectangle stays when the device refuses the new one.
+    // Stores the rectangle and puts it on the device (cut to the screen rectangle); the old
+    // rectangle comes back when the device refuses it. Without a device nothing is stored.
     qzgpu::Result SetViewport(int left, int top, int right, int bottom);
     const TRect& GetViewport() const { return mViewportRect; }
+    // The device viewport of a viewport rectangle: cut to the screen, moved by the letterbox
+    // offset on the screen, scaled when the viewport scale is on.
+    qzgpu::Result ApplyViewport(qzgpu::Device& device, const TRect& viewport, const TRect& screen);
+    // Where the game area starts inside the back buffer; the display sets it with each mode.
+    void SetLetterboxOffset(const TPoint& offset) { mLetterbox = offset; }
+    const TPoint& GetLetterboxOffset() const { return mLetterbox; }
+    // Drawing scaled into a host window of the given size. A factor that is not a positive
+    // finite number counts as 1.
+    void SetViewportScale(bool on, float factor, int windowWidth, int windowHeight);
+    bool IsViewportScaleOn() const { return mScaleOn; }
+    float GetViewportScaleFactor() const { return mScaleFactor; }
+    // Clip (scissor) rectangle, moved by the letterbox offset on the screen; the scissor test is
+    // on when an edge lies inside the screen rectangle.
+    void SetClipRect(const TRect& rect);
+    const TRect& GetClipRect() const { return mClipRect; }
     // Clears the depth buffer under the screen rectangle.
     void ClearZBuffer(float depth);
+
+    // Transforms on the device; without a device the readers leave the matrix as it was.
+    void SetWorldMatrix(const TMat4& m);
+    void SetViewMatrix(const TMat4& m);
+    void SetProjectionMatrix(const TMat4& m);
+    void GetWorldMatrix(TMat4& m) const;
+    void GetViewMatrix(TMat4& m) const;
+    void GetProjectionMatrix(TMat4& m) const;
+    // The 2D projection over the viewport (its part outside the screen cut off), pixel centres
+    // on whole coordinates; an empty viewport keeps the projection there is.
+    void SetOrthoProjection(float nearPlane, float farPlane);
+
+    // Replaces the pixels of a rectangle (right and bottom exclusive) with a colour: on the
+    // current target through a quad of its own (opening a frame and a 2D block when needed), or
+    // in the pixels of a target texture (cut to the texture).
+    void FillRect(uint32_t left, uint32_t top, uint32_t right, uint32_t bottom, const TColor& color,
+                  const std::shared_ptr<TTexture>& target);
 
     // Device switches of the drawing states.
     bool Begin2d();
@@ -91,10 +126,17 @@ public:
     void End2d() {}
     void End3d() {}
 
+    // Adapters on which blend mode 6 is plain additive blending; settled by the first mode-6
+    // flush that finds an adapter description, then kept for the run.
+    bool IsMirage3();
+    bool IsRadeon9600XT();
+    // Sends the blend states of a mode for the applied flags; false only without a device.
+    bool ApplyBlendMode(int mode);
+
     // The wanted record: setters write it at any time; nothing reaches the device before a draw.
     void SetShadeMode(int mode) { mWanted.shadeMode = mode; }
-    // A mode outside 0..6 is logged and refused; the wanted mode stays.
-    void SetBlendMode(int mode);
+    // Any value is taken; one outside 0..6 is logged when a flush meets it.
+    void SetBlendMode(int mode) { mWanted.blendMode = mode; }
     void SetTextureFilter(int filter) { mWanted.textureFilter = filter; }
     void SetTextureAddress(int u, int v, int stage) { mWanted.SetTextureAddress(u, v, stage); }
     void SetCullMode(int mode) { mWanted.cullMode = mode; }
@@ -122,12 +164,25 @@ private:
     void RestoreScreenTarget(qzgpu::Device& device, bool restoreTarget);
     void ReleaseSavedRenderTarget();
 
+    TAdditiveSixQuery AdditiveSix();
+    // Whether the adapter description contains a text: 2 not known yet, 0 yes, 1 no.
+    bool AdapterIs(int32_t& state, const char* text);
+
+    int32_t mMirage3 = 2;
+    int32_t mRadeon9600XT = 2;
     TRenderState mWanted;
     TRenderState mApplied;
+    TPoint mLetterbox;
+    bool mScaleOn = false;
+    float mScaleFactor = 1.0f;
+    int mWindowWidth = 0;
+    int mWindowHeight = 0;
     TRect mScreenRect;
     TRect mSavedScreenRect;
     TRect mViewportRect;
     TRect mSavedViewportRect;
+    // Viewport-stack depth before a render-target block (see BeginRenderTargetSurface).
+    size_t mSavedViewportDepth = 0;
     TRect mClipRect;
     bool mLoaderSuspended = false;
     int mDeviceState = 0;

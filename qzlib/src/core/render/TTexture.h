@@ -3,6 +3,7 @@
 // storage it covers, and the device texture that drawing binds. Loading, pixel access and the
 // concrete kinds come with the texture classes.
 #include "core/foundation/TAsset.h"
+#include "core/foundation/TString.h"
 #include "platform/gpu/gpu_device.h"
 
 #include <cstdint>
@@ -54,6 +55,13 @@ public:
         return false;
     }
     virtual void Unlock() {}
+
+    // The name the texture was found by (written into effect messages); main thread only.
+    const TString& GetName() const { return mName; }
+    void SetName(const TString& name) { mName = name; }
+
+private:
+    TString mName;
 };
 
 }  // namespace OC50

@@ -4,6 +4,7 @@
 #include "core/foundation/TString.h"
 #include "core/foundation/log.h"
 #include "core/render/TDrawCache.h"
+#include "core/render/TEffect.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
 
@@ -139,55 +140,31 @@ bool ClampToArea(TRect& r, int32_t width, int32_t height) {
     return true;
 }
 
-// Draws the rectangle on the current target as one quad that replaces the pixels, opening a
-// frame and a 2D block when none is open; the wanted drawing state is left as it was.
-void FillOnTarget(TRenderer& renderer, const TRect& r, const TColor& color) {
-    if (r.left >= r.right || r.top >= r.bottom) return;
+// Runs the current effect chain over a set: one pass per effect, batched when the effect lets
+// the draw cache take it, drawn by the effect otherwise.
+void RunEffectChain(TRenderer& renderer, int primitiveType, const TVertexSet& set, const uint16_t* indices,
+                    int indexCount, bool indexed) {
+    TRendererData* data = renderer.GetData();
     TRendererImpl* impl = renderer.GetImpl();
-    TRenderStateSaver saver(&impl->GetWantedState());
-
-    const bool wasDrawing = renderer.IsDrawing();
-    if (!wasDrawing && !renderer.BeginDraw()) return;
-    const bool was2d = renderer.IsIn2d();
-    const bool was3d = renderer.IsIn3d();
-    if (was3d) renderer.End3d();
-    const bool began2d = !was2d && renderer.Begin2d();
-
-    const TRect& viewport = impl->GetViewport();
-    const TVec2 origin(static_cast<float>(viewport.left), static_cast<float>(viewport.top));
-    const TVec2 corners[4] = {
-        TVec2(static_cast<float>(r.left), static_cast<float>(r.top)) - origin,
-        TVec2(static_cast<float>(r.right), static_cast<float>(r.top)) - origin,
-        TVec2(static_cast<float>(r.right), static_cast<float>(r.bottom)) - origin,
-        TVec2(static_cast<float>(r.left), static_cast<float>(r.bottom)) - origin,
+    std::shared_ptr<TEffect> effect = data->GetEffect();
+    // Vertices batched under the old settings are drawn with them.
+    if (effect && effect->IsDirty()) data->drawCache->Flush();
+    auto add = [&] {
+        if (indexed) data->drawCache->AddIndexedVertices(primitiveType, set, indices, indexCount);
+        else data->drawCache->AddVertices(primitiveType, set);
     };
-    const TVec2 tex[2] = {TVec2(0, 0), TVec2(1, 1)};
-    TColorVertex quad[4];
-    BuildQuad(quad, corners, tex, color.a, color);
-
-    impl->SetTexture(nullptr);
-    impl->SetBlendMode(5);
-    impl->SetAlphaTestRef(0);
-    impl->SetDepthWrite(false);
-    impl->SetDepthTest(false);
-    impl->DrawVertices(kTriangleFan, TVertexSet(quad, 4));
-
-    if (began2d) renderer.End2d();
-    if (was3d) renderer.Begin3d();
-    if (!wasDrawing) renderer.EndDraw(1);
-}
-
-void FillTexturePixels(TTexture& texture, const TRect& r, const TColor& color) {
-    if (r.left >= r.right || r.top >= r.bottom) return;
-    void* bits = nullptr;
-    int pitch = 0;
-    if (!texture.Lock(&bits, &pitch, 0)) return;
-    const uint32_t word = TColor32(color).argb;
-    for (int32_t y = r.top; y < r.bottom; ++y) {
-        uint32_t* row = static_cast<uint32_t*>(bits) + static_cast<ptrdiff_t>(y) * pitch;
-        for (int32_t x = r.left; x < r.right; ++x) row[x] = word;
+    if (!effect) {
+        // No effect set (3D code that sets none): one pass with the back end's state as it is.
+        add();
+        return;
     }
-    texture.Unlock();
+    while (effect) {
+        impl->SetTexture(SetTexture(*data, effect->GetTexture()));
+        if (effect->Apply(*impl, *data)) add();
+        else effect->Draw(*data, primitiveType, set, indexed ? indices : nullptr, indexed ? indexCount : 0);
+        effect = effect->GetNext();
+        if (effect) data->drawCache->Flush();
+    }
 }
 
 }  // namespace
@@ -196,9 +173,7 @@ void DrawVertices(TRenderer& renderer, int primitiveType, const TVertexSet& set)
     if (!CanDraw(renderer, "DrawVertices called when not in Begin2d or Begin3d state", "DrawVertices",
                  primitiveType))
         return;
-    // One pass with the back end's wanted state; the effect chain runs its passes here once
-    // effects exist.
-    renderer.GetData()->drawCache->AddVertices(primitiveType, set);
+    RunEffectChain(renderer, primitiveType, set, nullptr, 0, false);
 }
 
 void DrawIndexedVertices(TRenderer& renderer, int primitiveType, const TVertexSet& set, const uint16_t* indices,
@@ -206,30 +181,46 @@ void DrawIndexedVertices(TRenderer& renderer, int primitiveType, const TVertexSe
     if (!CanDraw(renderer, "DrawIndexedVertices called when not in Begin2d or Begin3d state",
                  "DrawIndexedVertices", primitiveType))
         return;
-    renderer.GetData()->drawCache->AddIndexedVertices(primitiveType, set, indices, indexCount);
+    RunEffectChain(renderer, primitiveType, set, indices, indexCount, true);
 }
 
 void FillRect(TRenderer& renderer, const TRect& rect, const TColor& color, std::shared_ptr<TTexture> target) {
     TRendererData* data = renderer.GetData();
+    TRendererImpl* impl = renderer.GetImpl();
     if (data->drawCache) data->drawCache->Flush();
 
     if (!target) {
-        const TRect& viewport = renderer.GetImpl()->GetViewport();
+        const TRect& viewport = impl->GetViewport();
         TRect r(rect.left + viewport.left, rect.top + viewport.top, rect.right + viewport.left,
                 rect.bottom + viewport.top);
         r.Intersection(r, viewport);
         if (!ClampToArea(r, data->width, data->height)) return;
-        FillOnTarget(renderer, r, color);
+        impl->FillRect(static_cast<uint32_t>(r.left), static_cast<uint32_t>(r.top), static_cast<uint32_t>(r.right),
+                       static_cast<uint32_t>(r.bottom), color, nullptr);
         data->projectionDefault = false;
         return;
     }
 
     if (target->IsRenderTarget()) {
+        const TRect whole(0, 0, static_cast<int32_t>(target->GetWidth()), static_cast<int32_t>(target->GetHeight()));
+        const size_t viewportDepth = data->viewportStack.size();
+        const TRect viewportBefore = impl->GetViewport();
+        const size_t clipDepth = data->clipStack.size();
+        const TRect clipBefore = impl->GetClipRect();
+        renderer.PushViewport(whole);
+        renderer.PushClipRect(whole);
         if (renderer.BeginRenderTarget(target)) {
             FillRect(renderer, rect, color, nullptr);
             renderer.EndRenderTarget();
         } else {
             Log("Attempt to draw to a render target texture with FillRect, and BeginRenderTarget() failed");
+        }
+        renderer.PopClipRect();
+        renderer.PopViewport();
+        renderer.RestoreViewportStack(viewportDepth, viewportBefore);
+        if (clipDepth == 0) {
+            data->clipStack.clear();
+            impl->SetClipRect(clipBefore);
         }
         return;
     }
@@ -237,7 +228,8 @@ void FillRect(TRenderer& renderer, const TRect& rect, const TColor& color, std::
     TRect r = rect;
     if (!ClampToArea(r, static_cast<int32_t>(target->GetWidth()), static_cast<int32_t>(target->GetHeight())))
         return;
-    FillTexturePixels(*target, r, color);
+    impl->FillRect(static_cast<uint32_t>(r.left), static_cast<uint32_t>(r.top), static_cast<uint32_t>(r.right),
+                   static_cast<uint32_t>(r.bottom), color, target);
     data->projectionDefault = false;
 }
 

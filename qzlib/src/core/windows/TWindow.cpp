@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/foundation/log.h"
+#include "core/render/TRenderer.h"
 #include "core/shell/TWindowEvent.h"
 #include "core/windows/TImage.h"
 #include "core/windows/TLuaMessageWrapper.h"
@@ -741,10 +742,19 @@ TWindow* TWindow::ChildAtPointFrom(const TPoint& point, TChildIter from) const {
 
 bool TWindow::DrawTree(int pass) {
     if (!(mFlags & kVisible)) return false;
+    // Inside a frame the renderer's clip stack is the clip, and each window draws in its own
+    // viewport; outside one (and before the first display mode) the tree keeps its own.
+    TRenderer* renderer = TRenderer::PeekInstance();
+    const bool drawing = renderer && renderer->IsDrawing() && !renderer->GetData()->clipStack.empty();
+    const TRect global = GetGlobalRect();
     TRect clip;
-    clip.Intersection(CurrentClip(), GetGlobalRect());
+    clip.Intersection(drawing ? renderer->GetClipRect() : CurrentClip(), global);
     if (IsEmptyRect(clip)) return true;
     gClipStack.push_back(clip);
+    if (drawing) {
+        renderer->PushViewport(global);
+        renderer->PushClipRect(clip);
+    }
     Draw();
     TChildIter it = mChildren->RBegin();
     TChildIter end = mChildren->REnd();
@@ -755,6 +765,10 @@ bool TWindow::DrawTree(int pass) {
         if (child && !(child->mFlags & kModal)) child->DrawTree(pass);
     }
     PostDraw();
+    if (drawing) {
+        renderer->PopViewport();
+        renderer->PopClipRect();
+    }
     gClipStack.pop_back();
     return true;
 }

@@ -36,6 +36,9 @@ public:
     const std::array<TexturePtr, kMaxStages>& LastDrawTextures() const { return lastDrawTextures_; }
     // Forgets the record (not the device state).
     void ClearRecord();
+    // Tests give the device the capabilities and adapter description of another adapter.
+    void SetCaps(const Caps& caps) { caps_ = caps; }
+    void SetAdapterDescription(const std::string& description) { caps_.adapterDescription = description; }
 
     struct CursorRecord {
         uint32_t hotX = 0, hotY = 0;

@@ -1,0 +1,24 @@
+#include "core/3d/o3d_parse.h"
+
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/message_lite.h>
+
+namespace OC50 {
+
+bool ParseO3dMessage(const void* data, size_t size, google::protobuf::MessageLite& message) {
+    message.Clear();
+    if (size > kO3dMaxBytes || (data == nullptr && size != 0)) return false;
+    google::protobuf::io::CodedInputStream in(static_cast<const uint8_t*>(data), static_cast<int>(size));
+    in.SetRecursionLimit(kO3dMaxNesting);
+    if (!message.MergePartialFromCodedStream(&in) || !in.ConsumedEntireMessage()) {
+        message.Clear();
+        return false;
+    }
+    if (!message.IsInitialized()) {
+        message.Clear();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace OC50
