@@ -2,6 +2,7 @@
 // window, the main-loop script, synthesized input, the full-screen switch, a lost device, the
 // close and the log; then the ways it must fail cleanly.
 #include "support/TempDir.h"
+#include "support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,8 @@ protected:
         fs::remove_all(data);
         fs::create_directories(data);
         fs::create_directories(runtime);
+        if (!m_metrics.empty())
+            qztest::WriteFile(data + "/qzgames/seabar/metrics.txt", m_metrics);
         std::ostringstream command;
         command << "cd '" << QZ_SOURCE_DIR << "' && XDG_DATA_HOME='" << data << "' XDG_RUNTIME_DIR='" << runtime
                 << "' SDL_VIDEODRIVER=" << driver << " SDL_AUDIODRIVER=dummy QZ_TESTGAME_SCRIPT='" << script
@@ -107,6 +110,7 @@ protected:
     }
 
     qztest::TempDir m_root{"qztestgame"};
+    std::string m_metrics;  // the metrics file the game finds, when not empty
 };
 
 TEST_F(TestGameTest, RunsItsScriptTakesInputSurvivesADeviceLossAndClosesCleanly) {
@@ -186,6 +190,26 @@ TEST_F(TestGameTest, MalformedCommandLinesEndCleanly) {
                                               "testgame: shut down"}));
         }
     }
+}
+
+TEST_F(TestGameTest, ShutdownPostsToTheConfiguredSiteAndEndsCleanlyWhenRefused) {
+    m_metrics = "start\n";
+    qztest::TestHttpServer server;
+    server.SetAnswer(200, "<settings/>");
+    const Outcome posted = RunGame("'options=postmetrics=1&site=" + server.Site() + "'", "close");
+    EXPECT_EQ(0, posted.exitCode) << Output();
+    const std::vector<qztest::HttpExchange> requests = server.Requests();
+    ASSERT_EQ(2u, requests.size()) << posted.log;
+    EXPECT_EQ("GET /servlet/postSettings?game=seabar HTTP/1.1", requests[0].requestLine);
+    EXPECT_EQ("POST /servlet/exitStats HTTP/1.1", requests[1].requestLine);
+    EXPECT_NE(std::string::npos, requests[1].body.find("&game_data=start%0A"));
+    EXPECT_TRUE(InOrder(posted.log, {"testgame: close", "testgame: shut down", "PostMetrics{ game = ''"}));
+
+    const Outcome refused =
+        RunGame("'options=postmetrics=1&site=127.0.0.1:" + std::to_string(qztest::TestHttpServer::RefusingPort()) + "'", "close");
+    EXPECT_EQ(0, refused.exitCode) << Output();
+    EXPECT_TRUE(InOrder(refused.log, {"testgame: shut down", "Error creating connection (InternetOpenUrl) 7",
+                                      "PostMetrics{", "Error creating connection (POST) 7"}));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/foundation/TTask.h"
 #include "core/foundation/TTaskList.h"
 #include "core/shell/TGameStateHandler.h"
+#include "support/TestHttpServer.h"
 
 #include <string>
 #include <vector>
@@ -49,12 +50,6 @@ protected:
         s.createWindowScript = [this](OC50::TWindowManager* manager) {
             steps.push_back(manager ? "make window script" : "make window script without manager");
         };
-        s.postSettings = [this](bool send) {
-            steps.push_back(send ? "post settings" : "ask posting");
-            platformDuringPost = TPlatform::GetInstance();
-            return send;
-        };
-        s.postExitMetrics = note("post exit metrics");
         s.registerOggSource = note("register ogg");
         s.setNoFlipCenter = note("no flip center");
         s.releaseSilhouetteScratch = note("free silhouettes");
@@ -62,8 +57,6 @@ protected:
         s.destroyRenderer = note("destroy renderer");
         s.destroySoundManager = note("destroy sound manager");
     }
-
-    TPlatform* platformDuringPost = reinterpret_cast<TPlatform*>(1);
 };
 
 TEST_F(TPlatformTest, StartsAndStopsInOrder) {
@@ -77,17 +70,16 @@ TEST_F(TPlatformTest, StartsAndStopsInOrder) {
         "make window manager",
         "cheatmode", "singleton", "derivedsettings", "platformdata", "random",
         "make window script", "windowscript", "computerid", "folders",
-        "ask posting", "metrics", "filesystem", "strings", "version",
+        "metrics", "filesystem", "strings", "version",
         "register ogg", "ogg", "loader", "no flip center", "noflipcenter",
         // teardown
         "free silhouettes", "silhouettes", "delete window manager", "windowmanager",
         "task deleted", "tasks", "destroy vector fonts", "vectorfonts", "loaderstopped",
         "destroy renderer", "renderer", "destroy sound manager", "soundmanager",
         "singletoncleared", "platformdatadeleted",
-        "post settings", "post exit metrics", "posts", "settingscleared", "filesystemshutdown",
+        "posts", "settingscleared", "filesystemshutdown",
     };
     EXPECT_EQ(expected, steps);
-    EXPECT_EQ(nullptr, platformDuringPost);
     EXPECT_EQ(nullptr, TPlatform::GetInstance());
     EXPECT_TRUE(TSettings::GetSetting("gamename").IsEmpty()) << "the settings store is emptied";
 }
@@ -154,11 +146,13 @@ TEST_F(TPlatformTest, InstallsTheMetricsHandlerOnlyWhenAsked) {
         bool posting;
         bool installed;
     };
+    qztest::TestHttpServer server;
     for (const Case c : {Case{"0", false, false}, Case{"0", true, true}, Case{"1", false, true}}) {
         SCOPED_TRACE(std::string("kestrel ") + c.kestrel + (c.posting ? ", posting" : ""));
         TSettings::SetSetting("gamename", "gstest");
         TSettings::SetSetting("kestrel", c.kestrel);
-        OC50::PlatformServices().postSettings = [c](bool) { return c.posting; };
+        TSettings::SetSetting("postmetrics", c.posting ? "1" : "0");
+        TSettings::SetSetting("site", server.Site().c_str());
         OC50::PlatformServices().createMetricsHandler = [] { return new NullHandler; };
         StartPlatform();
         EXPECT_EQ(c.installed ? 1u : 0u, OC50::TGameState::HandlerCount());

@@ -1,8 +1,10 @@
 #include "core/shell/TPlatform.h"
 
 #include "core/foundation/TAssetManager.h"
+#include "core/foundation/TFile.h"
 #include "core/foundation/TLoader.h"
 #include "core/foundation/TTaskList.h"
+#include "core/foundation/TXmlDocument.h"
 #include "core/foundation/create_guid.h"
 #include "core/foundation/file_map.h"
 #include "core/foundation/log.h"
@@ -11,10 +13,18 @@
 #include "core/shell/TPlatformData.h"
 #include "core/shell/TPlatformServices.h"
 #include "core/shell/TSettings.h"
+#include "core/shell/TSimpleHttp.h"
 #include "core/shell/TStringTable.h"
 #include "core/shell/compute_computer_id.h"
+#include "platform/os/os_atomic_write.h"
+#include "platform/os/os_time.h"
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <string_view>
 
 namespace OC50 {
 
@@ -75,6 +85,85 @@ const unsigned char kSystemCursorPng[597] = {
     0x04, 0xC9, 0x53, 0x01, 0x0F, 0x99, 0x72, 0x62, 0x4F, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E,
     0x44, 0xAE, 0x42, 0x60, 0x82,
 };
+
+constexpr const char* kSettingsAnswer = "user:postsettings.xml";
+constexpr const char* kMetricsFile = "user:metrics.txt";
+// A name that never resolves: nothing leaves the machine until a host is configured.
+constexpr const char* kDefaultSite = "metrics.invalid";
+constexpr unsigned kMetricsHeadBytes = 65536;
+
+// Leading blanks, a sign and digits; no digits read as 0, too many saturate.
+long long ReadSaturatedInteger(const char* text) {
+    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\v' || *text == '\f')
+        ++text;
+    const bool negative = *text == '-';
+    if (*text == '-' || *text == '+')
+        ++text;
+    const long long limit = std::numeric_limits<long long>::max();
+    long long value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        const int digit = *text - '0';
+        value = value > (limit - digit) / 10 ? limit : value * 10 + digit;
+    }
+    return negative ? -value : value;
+}
+
+// The host part of "site", without a port.
+std::string SiteHost(const std::string& site) {
+    if (!site.empty() && site[0] == '[')
+        return site.substr(0, site.find(']') + 1);
+    return site.substr(0, site.find_first_of(":/"));
+}
+
+// The computer id is identifying, so it travels only over verified https; a host on the
+// loopback interface is this machine, where nothing leaves it.
+TString PostUrl(const char* path) {
+    const std::string site = TPlatform::GetSetting("site", kDefaultSite).CStr();
+    const std::string host = SiteHost(site);
+    const bool loopback = host == "localhost" || host.rfind("127.", 0) == 0 || host == "[::1]";
+    return TString(((loopback ? "http://" : "https://") + site + path).c_str());
+}
+
+// The query of the settings request; by default the game's name.
+TString PostSettingsQuery() {
+    return TPlatform::GetSetting("postsettingsparam", TString("?game=") + UrlEncode(TPlatform::GetSetting("gamename")));
+}
+
+void WaitForRequest(const TSimpleHttp& http) {
+    // Every request ends within the HTTP time-outs.
+    while (http.GetStatus() == 0)
+        SleepWaitStep();
+}
+
+// Up to the first 64 KiB of the metrics file; false when it is missing or does not open.
+bool ReadMetricsHead(std::string* head) {
+    if (!FileExists(TString(kMetricsFile)))
+        return false;
+    TFile* file = FileOpen(kMetricsFile, 0);
+    if (!file)
+        return false;
+    head->resize(kMetricsHeadBytes);
+    head->resize(FileRead(file, head->data(), kMetricsHeadBytes));
+    FileClose(file);
+    return true;
+}
+
+// Removes what the host accepted from the front of the metrics file, so every record leaves
+// once and the file does not grow without end. Left alone if its head changed meanwhile.
+void DropSentMetrics(const std::string& sent) {
+    const TFileMapValue target = ResolveFilePath(TString(kMetricsFile), true);
+    if (!target.IsDisk())
+        return;
+    std::ifstream in(target.path.CStr(), std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.eof() && in.fail())
+        return;
+    if (content.compare(0, sent.size(), sent) != 0)
+        return;
+    std::string error;
+    if (!qzos::WriteFileAtomic(target.path.CStr(), std::string_view(content).substr(sent.size()), std::string(), &error))
+        WriteLog(TString::FormatPrintf("Cannot shorten %s: %s", kMetricsFile, error.c_str()));
+}
 
 } // namespace
 
@@ -202,6 +291,7 @@ TPlatform::~TPlatform() {
     // Only the static settings and the file layer are used from here on.
     if (PostSettings(true))
         PostExitMetrics();
+    TSimpleHttp::Shutdown();
     Trace("posts");
 
     TSettings::Clear();
@@ -273,12 +363,64 @@ void TPlatform::SetSetting(const TString& key, const TString& value) { TSettings
 void TPlatform::EvaluateCheatMode() { TSettings::EvaluateCheatMode(); }
 
 bool TPlatform::PostSettings(bool send) {
-    return PlatformServices().postSettings ? PlatformServices().postSettings(send) : false;
+    if (!GetSettingBool("postmetrics") || IsPostingSuspended())
+        return false;
+    if (!send)
+        return true;
+    TSimpleHttp http;
+    http.SetRequest(PostUrl("/servlet/postSettings") + PostSettingsQuery(), false, kSettingsAnswer);
+    http.Start(1);
+    WaitForRequest(http);
+    // A fresh answer counts at once.
+    return !IsPostingSuspended();
+}
+
+bool TPlatform::IsPostingSuspended() {
+    if (!FileExists(TString(kSettingsAnswer)))
+        return false;
+    TXmlDocument document;
+    if (!document.LoadFile(kSettingsAnswer))
+        return false;
+    const TiXmlElement* root = document.FirstChildElement();
+    const TiXmlElement* disable = root ? root->FirstChildElement("disablepostmetrics") : nullptr;
+    const char* until = disable ? disable->Attribute("until") : nullptr;
+    if (!until)
+        return false;
+    const long long date = ReadSaturatedInteger(until);
+    if (date < 0)
+        return true;
+    return date > 0 && qzos::LocalDateNumber() < date;
 }
 
 void TPlatform::PostExitMetrics() {
-    if (PlatformServices().postExitMetrics)
-        PlatformServices().postExitMetrics();
+    std::string head;
+    if (!ReadMetricsHead(&head) || head.empty())
+        return;
+    // The text sent stops at the first zero byte, which leaves with it.
+    const size_t zero = head.find('\0');
+    const std::string text = head.substr(0, zero);
+    const size_t consumed = zero == std::string::npos ? head.size() : zero + 1;
+
+    const TString game = GetSetting("qzgamehandle");
+    const TString version = GetSetting("version");
+    const TString variant = "windows";
+    const TString portal = GetSetting("portalname");
+    const TString guid = GetSetting("postmetricsid", GetSetting("computerid"));
+    TSimpleHttp http;
+    http.SetRequest(PostUrl("/servlet/exitStats"), true, TString());
+    http.AddParameter("game", game);
+    http.AddParameter("game_version", version);
+    http.AddParameter("game_variant", variant);
+    http.AddParameter("portalname", portal);
+    http.AddParameter("guid", guid);
+    http.AddParameter("game_data", TString(text.c_str(), static_cast<int>(text.size())));
+    WriteLog(TString::FormatPrintf(
+        "PostMetrics{ game = '%s', game_version = '%s', game_variant = '%s', portalname = '%s', guid = '%s' }",
+        game.CStr(), version.CStr(), variant.CStr(), portal.CStr(), guid.CStr()));
+    http.Start(1);
+    WaitForRequest(http);
+    if (http.GetStatus() == 1)
+        DropSentMetrics(head.substr(0, consumed));
 }
 
 TString GetKeyName(int key) {

@@ -64,8 +64,13 @@ public:
     static TString GetSetting(const TString& key, const TString& defaultValue = TString());
     static void SetSetting(const TString& key, const TString& value);
     static void EvaluateCheatMode();
-    // The settings request (send false only asks whether posting is on) and the exit statistics.
+    // Whether posting is on and not suspended; with send, first asks the metrics host again and
+    // stores its answer as "user:postsettings.xml". Blocks until the request ends.
     static bool PostSettings(bool send);
+    // Whether the stored answer suspends posting today.
+    static bool IsPostingSuspended();
+    // Posts the head of "user:metrics.txt" with the game's identity; what the host accepted
+    // leaves the file. Blocks until the request ends.
     static void PostExitMetrics();
 
 private:

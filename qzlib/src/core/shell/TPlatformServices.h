@@ -23,8 +23,6 @@ struct TPlatformServices {
     // Start-up and teardown, in the order the platform calls them.
     std::function<std::shared_ptr<TWindowManager>()> createWindowManager;
     std::function<void(TWindowManager*)> createWindowScript;  // made and handed to the manager
-    std::function<bool(bool send)> postSettings;              // the settings request
-    std::function<void()> postExitMetrics;                    // the exit statistics
     std::function<TGameStateHandler*()> createMetricsHandler; // the built-in metrics handler
     std::function<void()> registerOggSource;
     std::function<void()> setNoFlipCenter;
