@@ -387,18 +387,16 @@ TEST_F(SpoolerTest, SpoolersComeAndGoWhileTheSdlCallbackMixes) {
     TSoundManagerData data("sdl");
     ASSERT_NE(nullptr, GetDirectSound());
     auto source = Stereo(4 * kHalfFrames);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    int made = 0;
-    while (std::chrono::steady_clock::now() < until) {
+    for (int made = 0; made < 20; ++made) {
         auto spooler = Make(source, made % 2 == 1);
         spooler->Play(true, 0.0f);
         spooler->SetGroupVolume(0.5f);
         spooler->Service(false);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         spooler->Service(false);
-        ++made;  // destroyed here, perhaps while the callback mixes it
+        EXPECT_TRUE(spooler->IsPlaying());
+        // destroyed here, perhaps while the callback mixes it
     }
-    EXPECT_GT(made, 10);
 }
 
 TEST_F(SpoolerTest, MissingDriverLogsAndSpoolersStaySilentAndEnd) {
