@@ -259,7 +259,7 @@ public:
             for (uint32_t c = 0; c < channels; ++c) {
                 const float a = SampleAt(ring, frame, c, channels);
                 const float b = nextSilent ? 0.0f : static_cast<float>(SampleAt(ring, next, c, channels));
-                const float s = frac == 0.0f ? a : a + (b - a) * frac;
+                const float s = a + (b - a) * frac;
                 if (c == 0)
                     left = s;
                 right = s;  // a mono buffer feeds both sides
@@ -317,6 +317,12 @@ private:
     uint32_t m_lockBytes1 = 0;
     uint32_t m_lockBytes2 = 0;
 };
+
+Result CheckPrimaryFormat(const BufferFormat& format) {
+    return format.channels == kDeviceChannels && format.sampleRate == kDeviceRate && format.bitsPerSample == 16
+               ? kOk
+               : kErrBadFormat;
+}
 
 Mixer::Mixer(std::function<bool()> probe) : m_probe(std::move(probe)) {}
 

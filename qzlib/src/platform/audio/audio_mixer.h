@@ -15,6 +15,9 @@ namespace qzaudio {
 
 class MixBuffer;
 
+// Both back ends mix to one format only.
+Result CheckPrimaryFormat(const BufferFormat& format);
+
 class Mixer : public std::enable_shared_from_this<Mixer> {
 public:
     // probe: asked, outside the lock, whether the device has gone away; may be empty.

@@ -12,11 +12,7 @@ Result ManualDevice::CreateBuffer(const BufferFormat& format, uint32_t bytes, Bu
     return m_mixer->CreateBuffer(format, bytes, out);
 }
 
-Result ManualDevice::SetPrimaryFormat(const BufferFormat& format) {
-    return format.channels == kDeviceChannels && format.sampleRate == kDeviceRate && format.bitsPerSample == 16
-               ? kOk
-               : kErrBadFormat;
-}
+Result ManualDevice::SetPrimaryFormat(const BufferFormat& format) { return CheckPrimaryFormat(format); }
 
 void ManualDevice::Pull(int16_t* out, uint32_t frames) { m_mixer->Mix(out, frames); }
 

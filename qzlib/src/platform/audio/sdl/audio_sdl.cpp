@@ -29,12 +29,7 @@ public:
         return m_mixer->CreateBuffer(format, bytes, out);
     }
 
-    Result SetPrimaryFormat(const BufferFormat& format) override {
-        return format.channels == kDeviceChannels && format.sampleRate == kDeviceRate &&
-                       format.bitsPerSample == 16
-                   ? kOk
-                   : kErrBadFormat;
-    }
+    Result SetPrimaryFormat(const BufferFormat& format) override { return CheckPrimaryFormat(format); }
 
     static void Callback(void* userdata, Uint8* stream, int len) {
         // The device holds the mixer until the device is closed, so the pointer outlives every call.
