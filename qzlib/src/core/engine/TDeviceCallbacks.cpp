@@ -57,8 +57,8 @@ void TDeviceCallbacks::OnDeviceReset(qzgpu::Device*, TPlatformData* data) {
             assets->RestoreAll();
     }
     SetRendererState(TRendererImpl::kStateRestored);
-    if (TRendererImpl* impl = TRendererImpl::GetInstance())
-        impl->SetOption(TString("initcache"), TString("1"));
+    if (TRenderer* renderer = TRenderer::PeekInstance())
+        renderer->SetOption(TString("initcache"), TString("1"));
     // A reset loses the device cursor.
     if (data && PlatformServices().setDeviceCursor)
         data->SetCursor(data->GetCursorImage(), data->GetCursorHotSpot().x, data->GetCursorHotSpot().y);
