@@ -6,6 +6,8 @@
 #include "core/render/TRenderer.h"
 #include "core/render/TRendererImpl.h"
 #include "core/engine/TDisplayModeList.h"
+#include "core/shell/TSettings.h"
+#include "platform/gpu/gl/gpu_device_gl.h"
 #include "platform/window/window_display.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +104,32 @@ TEST_F(TDisplayTest, ModeChangesRunTheSameSequenceAndDestructionEndsIt) {
     display.reset();
     EXPECT_EQ(log, (std::vector<std::string>{"release@4", "release@3"}));
     EXPECT_EQ(TRendererImpl::GetInstance()->GetDevice(), nullptr);
+}
+
+TEST_F(TDisplayTest, PresentIntervalFollowsFullScreenAndVsyncwinmode) {
+    using qzgpu::PresentInterval;
+    struct Case {
+        bool fullscreen;
+        const char* vsyncwinmode;
+        PresentInterval asked;
+    };
+    const Case cases[] = {
+        {true, "0", PresentInterval::One},       {true, "1", PresentInterval::One},
+        {false, "1", PresentInterval::One},      {false, "0", PresentInterval::Immediate},
+        {false, "", PresentInterval::Immediate},
+    };
+    for (const Case& c : cases) {
+        OC50::TSettings::SetSetting("vsyncwinmode", c.vsyncwinmode);
+        ASSERT_TRUE(display->ApplyDisplayMode(640, 480, c.fullscreen, false, 0));
+        const std::string label = std::string(c.fullscreen ? "full screen" : "window") + ", vsyncwinmode=\"" +
+                                  c.vsyncwinmode + "\"";
+        ASSERT_EQ(display->IsFullscreen(), c.fullscreen) << label;
+        EXPECT_EQ(display->GetDevice()->GetPresentParams().presentInterval, c.asked) << label;
+        // What the driver reports back for the window's context.
+        auto* gl = dynamic_cast<qzgpu::GlDevice*>(display->GetDevice());
+        ASSERT_NE(gl, nullptr);
+        EXPECT_EQ(gl->ReportedSwapInterval(), c.asked == PresentInterval::One ? 1 : 0) << label;
+    }
 }
 
 TEST_F(TDisplayTest, AntialiasingFallsBackToWhatTheDeviceOffers) {

@@ -97,6 +97,7 @@ bool TDisplay::ApplyDisplayMode(uint32_t width, uint32_t height, bool fullscreen
     params.height = m_data->m_backBufferHeight;
     params.fullscreen = fullscreen;
     params.multisamples = static_cast<uint32_t>(NormalizedLevel(multisample));
+    params.presentInterval = PresentIntervalFor(fullscreen);
     const bool ok = m_device ? ResetDevice(params) : CreateDevice(params);
 
     if ((renderer = TRendererImpl::GetInstance()) != nullptr) {
@@ -109,6 +110,13 @@ bool TDisplay::ApplyDisplayMode(uint32_t width, uint32_t height, bool fullscreen
     }
     m_window.SetBackBufferSize(m_data->m_backBufferWidth, m_data->m_backBufferHeight);
     return ok;
+}
+
+qzgpu::PresentInterval TDisplay::PresentIntervalFor(bool fullscreen) {
+    // Windowed, waiting for the sync is the player's choice; unpaced frames keep cores busy.
+    if (fullscreen || GetSettingBool(TString("vsyncwinmode")))
+        return qzgpu::PresentInterval::One;
+    return qzgpu::PresentInterval::Immediate;
 }
 
 bool TDisplay::CreateDevice(qzgpu::PresentParams params) {

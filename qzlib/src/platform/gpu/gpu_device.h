@@ -292,11 +292,15 @@ constexpr uint64_t kMaxTextureBytes = uint64_t{64} << 20;
 
 // ---------------------------------------------------------------------------------------------
 // The device.
+// How Present waits: for the display's vertical sync, or not at all.
+enum class PresentInterval : uint32_t { Immediate = 0, One = 1 };
+
 struct PresentParams {
     uint32_t width = 800;   // back buffer size in pixels
     uint32_t height = 600;
     bool fullscreen = false;
     uint32_t multisamples = 0;  // 0 or 1: none; 2, 4, ...: antialiasing samples
+    PresentInterval presentInterval = PresentInterval::Immediate;
 };
 
 struct Caps {

@@ -404,6 +404,7 @@ Result CreateGlDevice(SDL_Window* window, const PresentParams& params, std::uniq
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBindTexture(GL_TEXTURE_2D, 0);
 
+    dev->ApplySwapInterval(params);
     if (Result r = dev->CreateBackBuffer(params); Failed(r)) return fail(r, "back buffer could not be made");
     dev->BindTargetFramebuffer();
     if (Result r = dev->TakeGlError(); Failed(r)) return fail(r, "OpenGL error while setting up");
@@ -417,6 +418,16 @@ Result CreateGlDevice(SDL_Window* window, const PresentParams& params, std::uniq
 // Another device (or the program) may have made its own context current since our last call.
 void GlDevice::MakeCurrent() {
     if (SDL_GL_GetCurrentContext() != impl_->context) SDL_GL_MakeCurrent(window_, impl_->context);
+}
+
+// A driver that cannot wait for the vertical sync keeps presenting at once; what it reports says so.
+void GlDevice::ApplySwapInterval(const PresentParams& params) {
+    SDL_GL_SetSwapInterval(params.presentInterval == PresentInterval::One ? 1 : 0);
+}
+
+int GlDevice::ReportedSwapInterval() {
+    MakeCurrent();
+    return SDL_GL_GetSwapInterval();
 }
 
 Result GlDevice::CreateBackBuffer(const PresentParams& params) {
@@ -619,6 +630,7 @@ Result GlDevice::DoReset(const PresentParams& params) {
             SDL_SetWindowSize(window_, static_cast<int>(params.width), static_cast<int>(params.height));
     }
     DeleteDeadObjects();
+    ApplySwapInterval(params);
     // The renderer sees the same thing as a real device loss: a new back buffer, fresh state.
     renderTarget_.reset();
     Result r = CreateBackBuffer(params);

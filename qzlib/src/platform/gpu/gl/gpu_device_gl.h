@@ -23,6 +23,10 @@ public:
     // The window drawn into (the device's own hidden one when none was given).
     SDL_Window* Window() const { return window_; }
 
+    // The swap interval the driver reports for the device's context (0 immediate, 1 vertical
+    // sync, -1 adaptive).
+    int ReportedSwapInterval();
+
     // For textures: reads a render target's pixels into its memory (owner thread only).
     Result ReadTargetIntoTexture(Texture& texture);
 
@@ -45,6 +49,7 @@ private:
     GlDevice(const PresentParams& params, const Caps& caps, std::unique_ptr<Impl> impl);
 
     void MakeCurrent();
+    void ApplySwapInterval(const PresentParams& params);
     Result CreateBackBuffer(const PresentParams& params);
     void DestroyBackBuffer();
     void ResolveBackBuffer();
