@@ -50,7 +50,7 @@ Picture ReadPpm(const std::string& path) {
 
 class TestGameTest : public testing::Test {
 protected:
-    // Runs the game from the repository root (where "assets" is) with private data folders.
+    // Runs the game in the staged sample tree (where "assets" is) with private data folders.
     // driver: the SDL video driver; wrapper: a program the game runs under (xvfb-run).
     Outcome RunGame(const std::string& arguments, const std::string& script, const std::string& driver = "offscreen",
                     const std::string& wrapper = std::string()) {
@@ -61,7 +61,7 @@ protected:
         fs::create_directories(data);
         fs::create_directories(runtime);
         std::ostringstream command;
-        command << "cd '" << QZ_SOURCE_DIR << "' && XDG_DATA_HOME='" << data << "' XDG_RUNTIME_DIR='" << runtime
+        command << "cd '" << QZ_STAGE_DIR << "' && XDG_DATA_HOME='" << data << "' XDG_RUNTIME_DIR='" << runtime
                 << "' SDL_VIDEODRIVER=" << driver << " SDL_AUDIODRIVER=dummy QZ_TESTGAME_SCRIPT='" << script
                 << "' LSAN_OPTIONS=suppressions='" << QZ_SOURCE_DIR
                 << "/tests/core/engine/testgame/lsan_suppressions.txt' timeout 120 " << wrapper << " '"

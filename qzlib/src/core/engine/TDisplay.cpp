@@ -22,7 +22,7 @@ TDisplay* gDisplay = nullptr;
 int NormalizedLevel(int level) { return (level == 2 || level == 4 || level == 6) ? level : 0; }
 
 void LogDeviceError(qzgpu::Result result, int line) {
-    WriteLog(TString(qzgpu::FormatErrorLine(result, "display", line).c_str()));
+    WriteLog(DXErrorLine(result, "display", line));
 }
 
 } // namespace

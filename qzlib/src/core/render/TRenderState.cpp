@@ -368,7 +368,7 @@ TTexturePtr TRenderState::NullTexture() {
 void ResetDeviceStateShadows() { GetShadows().Fill(); }
 
 void ReportDeviceError(Result result, int line) {
-    WriteLog(TString(qzgpu::FormatErrorLine(result, kErrorFile, line).c_str()));
+    WriteLog(DXErrorLine(result, kErrorFile, line));
 }
 
 Result SetRenderStateCached(Device& device, RenderState state, uint32_t value) {

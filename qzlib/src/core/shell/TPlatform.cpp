@@ -1,7 +1,9 @@
 #include "core/shell/TPlatform.h"
 
 #include "core/foundation/TAssetManager.h"
+#include "core/foundation/TClock.h"
 #include "core/foundation/TLoader.h"
+#include "core/foundation/TRandom.h"
 #include "core/foundation/TTaskList.h"
 #include "core/foundation/create_guid.h"
 #include "core/foundation/file_map.h"
@@ -13,6 +15,7 @@
 #include "core/shell/TSettings.h"
 #include "core/shell/TStringTable.h"
 #include "core/shell/compute_computer_id.h"
+#include "platform/os/os_clock.h"
 
 #include <cstring>
 
@@ -84,6 +87,16 @@ void TPlatform::Destroy() {
     delete gInstance;
 }
 
+namespace {
+
+// Tasks and clocks run on the platform's time, which a host's pause holds still.
+std::uint32_t PlatformClockTime() {
+    const TPlatform* platform = TPlatform::GetInstance();
+    return platform ? platform->GetTime() : static_cast<std::uint32_t>(qzos::MonotonicMs());
+}
+
+} // namespace
+
 TPlatform::TPlatform(TPlatformData* data) {
     const TPlatformServices& services = PlatformServices();
 
@@ -108,6 +121,7 @@ TPlatform::TPlatform(TPlatformData* data) {
 
     m_data = data;
     Trace("platformdata");
+    TClock::SetTimeSource(&PlatformClockTime);
 
     std::uint32_t key[12];
     for (int i = 0; i < 3; ++i)
@@ -162,6 +176,7 @@ TPlatform::TPlatform(TPlatformData* data) {
 
 TPlatform::~TPlatform() {
     const TPlatformServices& services = PlatformServices();
+    TClock::SetTimeSource(nullptr);
 
     Call(services.releaseSilhouetteScratch);
     Trace("silhouettes");
@@ -249,7 +264,7 @@ void TPlatform::OpenUrl(const TString& link) { m_data->OpenUrl(link.CStr()); }
 int TPlatform::RandRange(int min, int max) { return m_data->GetRandom().Range(min, max); }
 
 float TPlatform::RandFloat() {
-    return static_cast<float>(m_data->GetRandom().NextUInt32() / 4294967295.0);
+    return UnitFloatFromWord(m_data->GetRandom().NextUInt32());
 }
 
 void TPlatform::CreateGuid(void* guid16) {
