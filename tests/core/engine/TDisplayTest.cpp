@@ -6,6 +6,8 @@
 #include "core/render/TRenderer.h"
 #include "core/render/TRendererImpl.h"
 #include "core/engine/TDisplayModeList.h"
+#include "core/render/TestTexture.h"
+#include "core/shell/TPlatform.h"
 #include "core/shell/TSettings.h"
 #include "platform/gpu/gl/gpu_device_gl.h"
 #include "platform/window/window_display.h"
@@ -203,6 +205,27 @@ TEST_F(TDisplayTest, DisplayModesComeFromTheSystem) {
         EXPECT_GT(m->bitsPerPixel, 0u);
     }
     list->Destroy();
+}
+
+// A cursor image not loaded yet is loaded before it is shown, not replaced by the arrow.
+TEST_F(TDisplayTest, ACursorImageIsLoadedBeforeItIsShown) {
+    class LazyTexture : public rendertest::TestTexture {
+    public:
+        LazyTexture() : TestTexture(8, 8) { SetLoadState(kNotLoaded); }
+        bool DoLoad() override {
+            ++loads;
+            return true;
+        }
+        int loads = 0;
+    };
+    OC50::TDisplay::InstallServices();
+    ASSERT_TRUE(display->ApplyDisplayMode(640, 480, false, false, 0));
+    auto cursor = std::make_shared<LazyTexture>();
+    OC50::TPlatform::GetInstance()->SetCursor(cursor, 1, 2);
+    EXPECT_EQ(cursor->loads, 1);
+    EXPECT_EQ(cursor->GetLoadState(), OC50::TAsset::kLoaded);
+    OC50::TPlatform::GetInstance()->SetCursor(cursor, 1, 2);
+    EXPECT_EQ(cursor->loads, 1) << "a loaded image is not loaded again";
 }
 
 TEST_F(TDisplayTest, ClipboardFailuresAreReportedNotHidden) {

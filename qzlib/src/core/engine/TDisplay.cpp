@@ -313,6 +313,10 @@ void TDisplay::InstallServices() {
         else
             qzwin::ShowSystemCursor(show);
     };
+    services.loadTextureNow = [](const std::shared_ptr<TTexture>& texture) {
+        if (texture && texture->GetLoadState() != TAsset::kLoaded)
+            texture->LoadNow();
+    };
     services.setDeviceCursor = [](const std::shared_ptr<TTexture>& texture, int x, int y) {
         const qzgpu::TexturePtr image = texture ? texture->GetDeviceTexture() : qzgpu::TexturePtr();
         if (!image) {

@@ -245,7 +245,9 @@ void TPlatform::AddTask(TTask* task) { m_data->GetTaskList().Add(task); }
 bool TPlatform::RemoveTask(TTask* task) { return m_data->GetTaskList().Remove(task); }
 
 void TPlatform::SetCursor(const std::shared_ptr<TTexture>& texture, int x, int y) {
-    // The window layer's cursor service loads the image when it is not loaded yet.
+    // An image not loaded yet would show as the arrow.
+    if (texture && PlatformServices().loadTextureNow)
+        PlatformServices().loadTextureNow(texture);
     m_data->SetCursor(texture, x, y);
 }
 

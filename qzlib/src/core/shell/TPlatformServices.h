@@ -44,6 +44,8 @@ struct TPlatformServices {
     std::function<void(bool)> showDeviceCursor;
     // Loads the image when needed and makes it the device cursor; empty means the arrow.
     std::function<void(const std::shared_ptr<TTexture>&, int x, int y)> setDeviceCursor;
+    // Loads a texture now when it is not loaded yet (the cursor image before it is shown).
+    std::function<void(const std::shared_ptr<TTexture>&)> loadTextureNow;
 
     // Renderer.
     std::function<bool()> isDeviceReady;

@@ -289,6 +289,11 @@ struct Caps {
     uint32_t maxLights = 0;
     uint32_t maxMultisamples = 0;
     std::string adapterDescription;  // the driver's own name for the adapter
+    bool alphaTestGreaterEqual = true;    // the alpha test can pass alpha >= reference
+    bool postShaderBlending = true;       // blending after the pixel stage into the back buffer
+    uint32_t pixelShaderVersion = 0;      // 0xFFFF0000 | major << 8 | minor; 0: none
+    uint32_t vertexShaderVersion = 0;     // 0xFFFE0000 | major << 8 | minor; 0: none
+    Format backBufferFormat = Format::X8R8G8B8;
 };
 
 enum ClearFlags : uint32_t { kClearTarget = 0x01, kClearDepth = 0x02 };

@@ -387,6 +387,9 @@ Result CreateGlDevice(SDL_Window* window, const PresentParams& params, std::uniq
     caps.maxMultisamples = static_cast<uint32_t>(std::max(samples, 0));
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     caps.adapterDescription = renderer ? renderer : "";
+    // GLSL 1.20 and fixed-function blending and alpha test: at least shader model 2.
+    caps.pixelShaderVersion = 0xFFFF0200u;
+    caps.vertexShaderVersion = 0xFFFE0200u;
     if (params.width > caps.maxTextureWidth || params.height > caps.maxTextureHeight ||
         (params.multisamples > 1 && params.multisamples > caps.maxMultisamples))
         return fail(kErrInvalidCall, "present parameters beyond what the driver offers");

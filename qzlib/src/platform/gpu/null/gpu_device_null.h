@@ -45,6 +45,9 @@ public:
     };
     const CursorRecord& Cursor() const { return cursor_; }
 
+    // What the device says it can do, for tests of the engine's acceptance check.
+    void SetCaps(const Caps& caps) { caps_ = caps; }
+
 protected:
     Result DoReset(const PresentParams& params) override;
     Result DoPresent() override { return kOk; }
