@@ -1,6 +1,8 @@
 // A 2D frame of sprites: quads of one texture added to the draw cache as fans and flushed as one
-// batch at the end of the frame. The null device keeps the GPU out of the measurement, so this is
-// the cost of the fan conversion, the copy, the coordinate mapping and the state flush.
+// batch at the end of the frame. On the null device the GPU stays out of the measurement, so
+// BM_QuadFrame is the cost of the fan conversion, the copy, the coordinate mapping and the state
+// flush. BM_PresentedFrame draws and presents whole frames on the gl device (SDL's offscreen
+// driver unless SDL_VIDEODRIVER says otherwise): an empty frame is the fixed cost of a frame.
 #include "core/render/T2dEffect.h"
 #include "core/render/TDrawCache.h"
 #include "core/render/TRenderer.h"
@@ -10,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -21,8 +24,9 @@ struct Scene {
     TRenderer* renderer = nullptr;
     std::shared_ptr<rendertest::TestTexture> texture;
 
-    explicit Scene(bool region) {
-        qzgpu::CreateDevice("null", nullptr, qzgpu::PresentParams{1024, 768, false, 0}, device);
+    explicit Scene(bool region, const char* backend = "null") {
+        qzgpu::CreateDevice(backend, nullptr, qzgpu::PresentParams{1024, 768, false, 0}, device);
+        if (!device) return;
         renderer = TRenderer::GetInstance();
         TRendererImpl* impl = renderer->GetImpl();
         impl->SetDevice(device.get());
@@ -30,7 +34,7 @@ struct Scene {
         impl->SetScreenSize(1024, 768);
         impl->SetDeviceState(TRendererImpl::kStateReset);
         impl->SetDeviceState(TRendererImpl::kStateRestored);
-        renderer->GetData()->drawCache->InitBuffers();
+        renderer->SetOption(TString("initcache"), TString("1"));
         auto page = std::make_shared<rendertest::TestTexture>(256, 256);
         page->CreateOn(*device, 0xFFFFFFFFu);
         if (region) {
@@ -41,6 +45,7 @@ struct Scene {
         }
     }
     ~Scene() {
+        if (!renderer) return;
         renderer->GetImpl()->SetDevice(nullptr);
         TRenderer::Destroy();
     }
@@ -98,5 +103,32 @@ void BM_BlendModeEvery100(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_BlendModeEvery100);
+
+void BM_PresentedFrame(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    Scene scene(false, "gl");
+    if (!scene.device) {
+        state.SkipWithError("no gl device here");
+        return;
+    }
+    const int quads = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        // The game clears its background each frame.
+        scene.device->Clear(qzgpu::kClearTarget | qzgpu::kClearDepth, 0xFF203040u, 1.0f);
+        if (quads == 0) {
+            scene.renderer->BeginDraw();
+            scene.renderer->EndDraw(1);
+        } else {
+            Frame(scene, quads);
+        }
+        scene.device->Present();
+        // A software driver draws lazily: one pixel read back waits for the frame to be done.
+        uint32_t pixel = 0;
+        scene.device->ReadPixels(nullptr, qzgpu::Rect{0, 0, 1, 1}, &pixel, 4);
+        benchmark::DoNotOptimize(pixel);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PresentedFrame)->Arg(0)->Arg(100)->Arg(1000)->ArgName("quads")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -60,8 +60,6 @@ protected:
         }
         // What the engine main does once the game's initialisation succeeded.
         renderer->PushViewport(renderer->GetViewport());
-        // The "initcache" option sizes the draw cache elsewhere; here the buffers are made directly.
-        renderer->GetData()->drawCache->InitBuffers();
     }
     void TearDown() override {
         display.reset();

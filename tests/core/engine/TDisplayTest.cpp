@@ -6,6 +6,10 @@
 #include "core/render/TRenderer.h"
 #include "core/render/TRendererImpl.h"
 #include "core/engine/TDisplayModeList.h"
+#include "core/render/TestTexture.h"
+#include "core/shell/TPlatform.h"
+#include "core/shell/TSettings.h"
+#include "platform/gpu/gl/gpu_device_gl.h"
 #include "platform/window/window_display.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +108,32 @@ TEST_F(TDisplayTest, ModeChangesRunTheSameSequenceAndDestructionEndsIt) {
     EXPECT_EQ(TRendererImpl::GetInstance()->GetDevice(), nullptr);
 }
 
+TEST_F(TDisplayTest, PresentIntervalFollowsFullScreenAndVsyncwinmode) {
+    using qzgpu::PresentInterval;
+    struct Case {
+        bool fullscreen;
+        const char* vsyncwinmode;
+        PresentInterval asked;
+    };
+    const Case cases[] = {
+        {true, "0", PresentInterval::One},       {true, "1", PresentInterval::One},
+        {false, "1", PresentInterval::One},      {false, "0", PresentInterval::Immediate},
+        {false, "", PresentInterval::Immediate},
+    };
+    for (const Case& c : cases) {
+        OC50::TSettings::SetSetting("vsyncwinmode", c.vsyncwinmode);
+        ASSERT_TRUE(display->ApplyDisplayMode(640, 480, c.fullscreen, false, 0));
+        const std::string label = std::string(c.fullscreen ? "full screen" : "window") + ", vsyncwinmode=\"" +
+                                  c.vsyncwinmode + "\"";
+        ASSERT_EQ(display->IsFullscreen(), c.fullscreen) << label;
+        EXPECT_EQ(display->GetDevice()->GetPresentParams().presentInterval, c.asked) << label;
+        // What the driver reports back for the window's context.
+        auto* gl = dynamic_cast<qzgpu::GlDevice*>(display->GetDevice());
+        ASSERT_NE(gl, nullptr);
+        EXPECT_EQ(gl->ReportedSwapInterval(), c.asked == PresentInterval::One ? 1 : 0) << label;
+    }
+}
+
 TEST_F(TDisplayTest, AntialiasingFallsBackToWhatTheDeviceOffers) {
     ASSERT_TRUE(display->ApplyDisplayMode(640, 480, false, false, 6));
     const uint32_t most = display->GetDevice()->GetCaps().maxMultisamples;
@@ -175,6 +205,27 @@ TEST_F(TDisplayTest, DisplayModesComeFromTheSystem) {
         EXPECT_GT(m->bitsPerPixel, 0u);
     }
     list->Destroy();
+}
+
+// A cursor image not loaded yet is loaded before it is shown, not replaced by the arrow.
+TEST_F(TDisplayTest, ACursorImageIsLoadedBeforeItIsShown) {
+    class LazyTexture : public rendertest::TestTexture {
+    public:
+        LazyTexture() : TestTexture(8, 8) { SetLoadState(kNotLoaded); }
+        bool DoLoad() override {
+            ++loads;
+            return true;
+        }
+        int loads = 0;
+    };
+    OC50::TDisplay::InstallServices();
+    ASSERT_TRUE(display->ApplyDisplayMode(640, 480, false, false, 0));
+    auto cursor = std::make_shared<LazyTexture>();
+    OC50::TPlatform::GetInstance()->SetCursor(cursor, 1, 2);
+    EXPECT_EQ(cursor->loads, 1);
+    EXPECT_EQ(cursor->GetLoadState(), OC50::TAsset::kLoaded);
+    OC50::TPlatform::GetInstance()->SetCursor(cursor, 1, 2);
+    EXPECT_EQ(cursor->loads, 1) << "a loaded image is not loaded again";
 }
 
 TEST_F(TDisplayTest, ClipboardFailuresAreReportedNotHidden) {

@@ -2,6 +2,7 @@
 
 #include "EngineFixture.h"
 #include "core/engine/TDisplay.h"
+#include "core/shell/TPlatform.h"
 #include "platform/window/window_keys.h"
 
 #include <SDL.h>
@@ -137,6 +138,25 @@ TEST_F(TWindowMessagesTest, ButtonsWheelAndCharacters) {
     EXPECT_EQ(Events()[0].modifiers, TWindowEvent::kControl);
     EXPECT_EQ(Events()[0].point.x, 5);
     EXPECT_EQ(Events()[0].point.y, 6);
+}
+
+TEST_F(TWindowMessagesTest, WhileAMovieTakesInputClicksAndTheWheelAreHeldBackMovesAreNot) {
+    OC50::TWindowManager* manager = OC50::TPlatform::GetInstance()->GetWindowManager();
+    ASSERT_NE(manager, nullptr);
+    manager->SetMoviePlaying(true);
+    for (int button : {qzwin::kButtonLeft, qzwin::kButtonRight, qzwin::kButtonMiddle, qzwin::kButtonX1}) {
+        Mouse(qzwin::EventKind::ButtonDown, button, 1, 1);
+        Mouse(qzwin::EventKind::ButtonUp, button, 1, 1);
+    }
+    Mouse(qzwin::EventKind::Wheel, 0, 1, 1, 0, 1);
+    Mouse(qzwin::EventKind::Move, 0, 2, 3);
+    ASSERT_EQ(Events().size(), 1u);
+    EXPECT_EQ(Events()[0].kind, TWindowEvent::Move);
+
+    manager->SetMoviePlaying(false);
+    Mouse(qzwin::EventKind::ButtonDown, qzwin::kButtonLeft, 1, 1);
+    Mouse(qzwin::EventKind::Wheel, 0, 1, 1, 0, 1);
+    EXPECT_EQ(Events().size(), 3u);
 }
 
 TEST_F(TWindowMessagesTest, CloseAndActivationWaitInTheQueue) {

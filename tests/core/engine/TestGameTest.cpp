@@ -66,7 +66,7 @@ bool HasWord(const std::string& text, const std::string& word) {
 
 class TestGameTest : public testing::Test {
 protected:
-    // Runs the game from the repository root (where "assets" is) with private data folders.
+    // Runs the game in the staged sample tree (where "assets" is) with private data folders.
     // driver: the SDL video driver; wrapper: a program the game runs under (xvfb-run).
     Outcome RunGame(const std::string& arguments, const std::string& script, const std::string& driver = "offscreen",
                     const std::string& wrapper = std::string()) {
@@ -80,7 +80,7 @@ protected:
         if (!m_metrics.empty())
             qztest::WriteFile(data + "/qzgames/seabar/metrics.txt", m_metrics);
         std::ostringstream command;
-        command << "cd '" << (workFolder.empty() ? std::string(QZ_SOURCE_DIR) : workFolder) << "' && XDG_DATA_HOME='" << data << "' XDG_RUNTIME_DIR='" << runtime
+        command << "cd '" << (workFolder.empty() ? std::string(QZ_STAGE_DIR) : workFolder) << "' && XDG_DATA_HOME='" << data << "' XDG_RUNTIME_DIR='" << runtime
                 << "' SDL_VIDEODRIVER=" << driver << " SDL_AUDIODRIVER=dummy QZ_TESTGAME_SCRIPT='" << script
                 << "' LSAN_OPTIONS=suppressions='" << QZ_SOURCE_DIR
                 << "/tests/core/engine/testgame/lsan_suppressions.txt' timeout 120 " << wrapper << " '"
@@ -237,7 +237,7 @@ TEST_F(TestGameTest, KestrelModeGrowsTheMetricsFileEachRunAndSendsNothing) {
     // The sample tree with Kestrel mode switched on in its settings, metrics posting off.
     workFolder = m_root.File("work");
     std::filesystem::create_directories(workFolder);
-    std::filesystem::copy(std::string(QZ_SOURCE_DIR) + "/assets", workFolder + "/assets",
+    std::filesystem::copy(std::string(QZ_STAGE_ASSETS), workFolder + "/assets",
                           std::filesystem::copy_options::recursive);
     std::string settings = qztest::ReadFile(workFolder + "/assets/settings.xml");
     settings.replace(settings.find("</settings>"), 11, "  <kestrel>1</kestrel>\n</settings>");

@@ -107,6 +107,15 @@ TEST_F(DataFolderTest, PublisherSettingPicksTheMiddleFolder) {
     }
 }
 
+// The player's folders are the player's alone.
+TEST_F(DataFolderTest, UserFoldersAreMadePrivate) {
+    g_publisher = std::string("privpub");
+    ASSERT_EQ(0, GetDataFolderPath(false, "privgame", m_buffer, sizeof m_buffer));
+    const auto mode = [](const std::string& path) { return fs::status(path).permissions() & fs::perms::all; };
+    EXPECT_EQ(mode(UserRoot() + "/privpub"), fs::perms::owner_all);
+    EXPECT_EQ(mode(UserRoot() + "/privpub/privgame"), fs::perms::owner_all);
+}
+
 TEST_F(DataFolderTest, SmallBufferAnswersTheNeededLengthAndCreatesNothing) {
     g_publisher = "smallbuf";
     const std::string expected = UserRoot() + "/smallbuf/game/";

@@ -4,6 +4,7 @@
 #include "core/foundation/file_helpers.h"
 #include "core/foundation/file_map.h"
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -273,12 +274,13 @@ TEST_F(FileMapTest, EmbeddedModeLeavesTheDataFoldersOutOfTheScan) {
 TEST_F(FileMapTest, ReadOnlyUserFileResolvesOnlyWhenScanned) {
     Write("user/ro.dat", "ro");
     fs::permissions(Root() + "/user/ro.dat", fs::perms::owner_read | fs::perms::group_read);
-    if (std::ofstream(Root() + "/user/ro.dat", std::ios::app))
-        GTEST_SKIP() << "running with permission to write anything";
-    ShutdownFileSystem();
-    EXPECT_TRUE(ResolveFilePath(TString("user:ro.dat"), true).IsEmpty());
-    Start();
-    EXPECT_FALSE(ResolveFilePath(TString("user:ro.dat"), true).IsEmpty());
+    qztest::RunUnprivileged(Root(), [this] {
+        ASSERT_FALSE(std::ofstream(Root() + "/user/ro.dat", std::ios::app)) << "the file must not be writable";
+        ShutdownFileSystem();
+        EXPECT_TRUE(ResolveFilePath(TString("user:ro.dat"), true).IsEmpty());
+        Start();
+        EXPECT_FALSE(ResolveFilePath(TString("user:ro.dat"), true).IsEmpty());
+    });
 }
 
 TEST_F(FileMapTest, WalksAFolderWithAndWithoutSubfolders) {
@@ -309,15 +311,14 @@ TEST_F(FileMapTest, ScanSurvivesSymbolicLinkLoopsAndOddNames) {
 TEST_F(FileMapTest, UnreadableFolderAddsNothing) {
     Write("assets/locked/in.lua", "in");
     fs::permissions(Root() + "/assets/locked", fs::perms::none);
-    std::error_code ec;
-    const bool readable = fs::directory_iterator(Root() + "/assets/locked", ec) != fs::directory_iterator();
-    if (readable) {
-        fs::permissions(Root() + "/assets/locked", fs::perms::owner_all);
-        GTEST_SKIP() << "running with permission to read anything";
-    }
-    Start();
-    EXPECT_FALSE(InMap("locked/in.lua"));
-    EXPECT_TRUE(InMap("fx/b.lua"));
+    qztest::RunUnprivileged(Root(), [this] {
+        std::error_code ec;
+        ASSERT_EQ(fs::directory_iterator(Root() + "/assets/locked", ec), fs::directory_iterator())
+            << "the folder must not be readable";
+        Start();
+        EXPECT_FALSE(InMap("locked/in.lua"));
+        EXPECT_TRUE(InMap("fx/b.lua"));
+    });
     fs::permissions(Root() + "/assets/locked", fs::perms::owner_all);
 }
 

@@ -7,9 +7,13 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace OC50;
 
@@ -182,4 +186,48 @@ TEST_F(LogTest, LinesFromManyThreadsStayWholeAcrossTheWrap) {
     ASSERT_TRUE(std::regex_match(lastLine, match, lineForm));
     EXPECT_EQ(std::stoi(match[2]), kPerThread - 1);
     EXPECT_FALSE(newest.empty());
+}
+
+// Two processes sharing one log ("--multiple"): every line arrives whole, none over another.
+TEST_F(LogTest, TwoProcessesWritingOneLogKeepEveryLineWhole) {
+    constexpr int kLines = 300;  // both together stay below the wrap
+    auto writeLines = [](char tag) {
+        for (int i = 0; i < kLines; ++i)
+            WriteLog(TString::FormatPrintf("%c line %04d %s", tag, i, std::string(40, tag).c_str()));
+    };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        writeLines('b');
+        std::_Exit(0);
+    }
+    writeLines('a');
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    const std::string text = Contents();
+    const std::regex whole(std::string(kTimeForm) + "([ab]) line [0-9]{4} ([ab]){40}");
+    std::map<char, int> counts;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, whole)) << "torn line: " << line;
+        ++counts[m[1].str()[0]];
+    }
+    EXPECT_EQ(counts['a'], kLines);
+    EXPECT_EQ(counts['b'], kLines);
+}
+
+TEST_F(LogTest, DeviceErrorTextsNameTheirCodeAndAreKept) {
+    const std::string lost = GetDXErrorText(static_cast<std::int32_t>(0x8A5E0004u));
+    EXPECT_EQ(lost, "DEVICE_LOST: The device is lost and cannot be reset yet.");
+    const std::string memory = GetDXErrorText(static_cast<std::int32_t>(0x8A5E0003u));
+    EXPECT_EQ(memory, "OUT_OF_VIDEO_MEMORY: The graphics device has no memory left for the request.");
+    EXPECT_EQ(std::string(GetLastDXErrorText().CStr()), memory);
+    EXPECT_EQ(std::string(GetDXErrorText(static_cast<std::int32_t>(0x80004005u))),
+              "UNKNOWN_ERROR: Unknown error code.");
+    EXPECT_EQ(std::string(DXErrorLine(static_cast<std::int32_t>(0x8A5E0005u), "rendererimpl", 42).CStr()),
+              "DX Error: DEVICE_NOT_RESET: The device is lost and can be reset now. (0x8a5e0005), File rendererimpl, "
+              "Line 42");
 }

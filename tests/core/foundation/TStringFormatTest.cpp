@@ -111,7 +111,10 @@ TEST(TStringFormat, HostileSpecsAreHarmless) {
               "7|   ab|" + PointerText(nullptr));
     EXPECT_EQ(F("%ls|%hs|%Ls", "a", TString("b"), "c"), "a|b|c");
     EXPECT_EQ(F("%d", std::numeric_limits<float>::quiet_NaN()), "0");
-    EXPECT_EQ(F("%d", 1e30f), "-1");  // saturated to 64 bits, then the low 32
+    // A float's integer is the value truncated to an int, saturating at its range.
+    EXPECT_EQ(F("%d", 1e30f), "2147483647");
+    EXPECT_EQ(F("%d|%d|%d", 3e9f, -3e9f, -2.9f), "2147483647|-2147483648|-2");
+    EXPECT_EQ(F("%lld|%u", 3e9, 3e9), "2147483647|2147483647");
     EXPECT_EQ(F("%c", std::numeric_limits<double>::infinity()), "");
 }
 

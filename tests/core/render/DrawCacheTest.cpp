@@ -251,3 +251,28 @@ TEST_F(DrawCacheTest, ThousandQuadsOfOneTextureAreOneDraw) {
     EXPECT_EQ(null->CallCount(qzgpu::CallKind::SetStageState), 0u);
     EXPECT_EQ(null->CallCount(qzgpu::CallKind::SetTexture), 0u);
 }
+
+// The renderer's own start-up path: its options size a fresh cache, even after a set was dropped
+// because nothing had sized it yet.
+class DrawCacheOptions : public qztest::RendererFixture {};
+
+TEST_F(DrawCacheOptions, InitcacheSizesTheCacheEvenAfterADroppedSet) {
+    ASSERT_TRUE(Start("null"));
+    TDrawCache* cache = renderer->GetData()->drawCache.get();
+    ASSERT_TRUE(renderer->BeginDraw());
+    std::vector<TColorVertex> v = Vertices(6);
+    cache->AddVertices(kTriangleList, TVertexSet(v.data(), 6));
+    EXPECT_EQ(cache->GetCapacity(), 0u);
+    EXPECT_FALSE(cache->IsPending());
+
+    renderer->SetOption(TString("initcache"), TString("0"));
+    EXPECT_EQ(cache->GetCapacity(), 65535u);
+    cache->AddVertices(kTriangleList, TVertexSet(v.data(), 6));
+    EXPECT_TRUE(cache->IsPending());
+    renderer->EndDraw(1);
+
+    renderer->SetOption(TString("width"), TString("640"));
+    renderer->SetOption(TString("height"), TString("not a number"));
+    EXPECT_EQ(renderer->GetData()->width, 640);
+    EXPECT_EQ(renderer->GetData()->height, 0);
+}

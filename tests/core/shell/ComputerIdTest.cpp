@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 
 using OC50::ComputeComputerId;
@@ -20,6 +22,10 @@ protected:
         const std::string dir = m_root.File("sys/class/net/" + name + "/");
         ASSERT_TRUE(qztest::WriteFile(dir + "address", address + "\n"));
         ASSERT_TRUE(qztest::WriteFile(dir + "flags", flags + "\n"));
+    }
+    // A physical interface: its device link (a folder in the fake tree).
+    void AddDevice(const std::string& name) {
+        std::filesystem::create_directories(m_root.File("sys/class/net/" + name + "/device"));
     }
     void SetMachineId(const std::string& id) {
         ASSERT_TRUE(qztest::WriteFile(m_root.File("etc/machine-id"), id + "\n"));
@@ -44,6 +50,21 @@ TEST_F(ComputerIdTest, FirstNonLoopbackInterfaceByName) {
     // 00 11 22 33 44 55 33 44: the first pair from 00 ^ 11 is Q and B.
     EXPECT_EQ(Id(), "QBSDQDWHQFFJWKDK");
     EXPECT_EQ(Id(), "QBSDQDWHQFFJWKDK");
+}
+
+// A container bridge or VPN interface appearing does not change the id.
+TEST_F(ComputerIdTest, PhysicalInterfacesComeBeforeVirtualOnes) {
+    AddInterface("eth0", "00:11:22:33:44:55");
+    AddDevice("eth0");
+    const std::string id = Id();
+    AddInterface("br-1a2b", "02:42:ac:11:00:01");
+    AddInterface("docker0", "02:42:ac:11:00:02");
+    AddInterface("aa-vpn", "02:42:ac:11:00:03");
+    EXPECT_EQ(Id(), id);
+    EXPECT_EQ(Id(), "QBSDQDWHQFFJWKDK");
+    // With no physical interface, the virtual ones by name.
+    std::filesystem::remove_all(m_root.File("sys/class/net/eth0"));
+    EXPECT_NE(Id(), id);
 }
 
 TEST_F(ComputerIdTest, EqualAddressBytesGiveTheFixedPattern) {

@@ -1,5 +1,6 @@
 // The folders settled at start-up, with missing environment, unusable folders and "-wd=".
 #include "PlatformFixture.h"
+#include "core/shell/TDllCollateHandler.h"
 
 #include <filesystem>
 
@@ -18,6 +19,10 @@ protected:
         OC50::SetupDirectories(m_data.get(), "gstest");
     }
     TString Setting(const char* key) { return TSettings::GetSetting(key, "<none>"); }
+    void TearDown() override {
+        OC50::TDllCollateHandler::Uninstall();
+        PlatformFixture::TearDown();
+    }
 
     std::unique_ptr<OC50::TPlatformData> m_data;
 };
@@ -84,8 +89,27 @@ TEST_F(SetupDirectoriesTest, WorkingFolderSwitch) {
         Setup(c.commandLine);
         EXPECT_TRUE(fs::equivalent(c.expected, fs::current_path())) << fs::current_path();
         EXPECT_EQ(TString(UserFolder().c_str()), Setting("userdata")) << "the folder is not stored";
+        // The one asset folder moves with it: the platform's, "workingdir" and the file map's.
+        const std::string assets = fs::current_path().string() + "/assets/";
+        EXPECT_EQ(TString(assets.c_str()), Setting("workingdir"));
+        EXPECT_EQ(TString(assets.c_str()), m_data->GetAssetFolder());
     }
     EXPECT_TRUE(Logged("Switching current directory to: " + File("missing")));
+}
+
+} // namespace
+
+namespace {
+
+// The locale module is looked for in the asset folder that "-wd=" makes current.
+TEST_F(SetupDirectoriesTest, TheLocaleModuleMovesWithTheWorkingFolder) {
+    fs::create_directories(File("game/assets"));
+    fs::copy_file(QZ_TEST_COLLATE_MODULE, File("game/assets/qzlocale.so"));
+    Setup("-wd=" + File("game"));
+    // The test module orders text backwards.
+    EXPECT_GT(TString("a").Compare(TString("b")), 0);
+    OC50::TDllCollateHandler::Uninstall();
+    EXPECT_LT(TString("a").Compare(TString("b")), 0);
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 // the small services.
 #include "PlatformFixture.h"
 
+#include "core/foundation/TAnimTask.h"
+#include "core/foundation/TClock.h"
+#include "core/foundation/TRandom.h"
 #include "core/foundation/TTask.h"
 #include "core/foundation/TTaskList.h"
 #include "core/shell/TGameStateHandler.h"
@@ -194,6 +197,42 @@ TEST_F(TPlatformTest, RandomNumbersStayInRange) {
         ASSERT_LE(f, 1.0f);
     }
     EXPECT_TRUE(sawLow && sawHigh);
+
+    // RandFloat is the platform generator's next word mapped by UnitFloatFromWord.
+    data->GetRandom().Seed(5489);
+    OC50::TRandom same;
+    same.Seed(5489);
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(platform->RandFloat(), OC50::UnitFloatFromWord(same.NextUInt32()));
+}
+
+// Time a host holds the game paused passes for no clock and no task.
+TEST_F(TPlatformTest, ClocksAndTasksRunOnThePlatformsTime) {
+    std::uint32_t paused = 0;
+    OC50::PlatformServices().pausedMs = [&paused] { return paused; };
+    StartPlatform();
+    auto clock = OC50::TClock::Create();
+    clock->Resume();
+    struct Idle : OC50::TAnimTask {
+        bool Animate() override { return true; }
+    } task;
+    const std::uint32_t clockBefore = clock->GetTime(), taskBefore = task.GetTime();
+    paused += 100000;
+    EXPECT_LT(static_cast<std::int32_t>(clock->GetTime() - clockBefore), -90000);
+    EXPECT_LT(static_cast<std::int32_t>(task.GetTime() - taskBefore), -90000);
+    EXPECT_LT(static_cast<std::int32_t>(task.GetTime() - TPlatform::GetInstance()->GetTime()), 1000);
+}
+
+TEST(UnitFloatFromWordTest, TimesTwoToTheMinus32RoundedOnce) {
+    EXPECT_EQ(OC50::UnitFloatFromWord(0), 0.0f);
+    EXPECT_EQ(OC50::UnitFloatFromWord(1), 0x1p-32f);
+    EXPECT_EQ(OC50::UnitFloatFromWord(0x80000000u), 0.5f);
+    EXPECT_EQ(OC50::UnitFloatFromWord(0x00FFFFFFu), 0x00FFFFFFp-32f);
+    // Exactly the 128 largest words round up to 1.
+    int ones = 0;
+    for (uint32_t w = 0xFFFFFF00u; w != 0; ++w) ones += OC50::UnitFloatFromWord(w) == 1.0f;
+    EXPECT_EQ(ones, 128);
+    EXPECT_EQ(OC50::UnitFloatFromWord(0xFFFFFF80u), 1.0f);
+    EXPECT_LT(OC50::UnitFloatFromWord(0xFFFFFF7Fu), 1.0f);
 }
 
 TEST(GetKeyNameTest, NamesKeys) {

@@ -9,6 +9,8 @@
 #include <sqlite3.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -403,3 +405,42 @@ TEST_F(TPrefsDBTest, ANewFileInAReadOnlyFolderIsNotCreated) {
 }
 
 } // namespace
+
+// A writer killed inside a transaction leaves a journal; read with saving off, the file still
+// shows its committed state, and stays as it is.
+TEST_F(TPrefsDBTest, AJournalLeftByAKilledWriterReadsAsTheCommittedStateWithSavingOff) {
+    {
+        TPrefsDB db;
+        db.SetString("volume", "committed", -1, false);
+        db.Commit();
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Enough changes for a tiny cache to spill them into the file before any commit.
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(DbPath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) _exit(2);
+        sqlite3_exec(db,
+                     "PRAGMA cache_size = 2; BEGIN; DELETE FROM uservalues; DELETE FROM globals;"
+                     "CREATE TABLE spill(x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                     "WHERE i < 2000) INSERT INTO spill SELECT randomblob(500) FROM n;",
+                     nullptr, nullptr, nullptr);
+        _exit(0);  // killed before the commit: no rollback, the journal stays
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(std::filesystem::exists(DbPath() + "-journal"));
+    const std::string before = DbBytes();
+
+    {
+        TPrefsDB db(false);
+        EXPECT_EQ(Str(db.GetString("volume", "", -1)), "committed");
+    }
+    EXPECT_EQ(DbBytes(), before) << "nothing written with saving off";
+    EXPECT_TRUE(std::filesystem::exists(DbPath() + "-journal"));
+
+    // With saving on, the journal is rolled back in place.
+    TPrefsDB db;
+    EXPECT_EQ(Str(db.GetString("volume", "", -1)), "committed");
+}

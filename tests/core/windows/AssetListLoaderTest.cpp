@@ -97,10 +97,12 @@ TEST_F(AssetListLoaderTest, ListWithExclusionAtlasGroupAndPrefixesIssuesExactlyT
         }
     )"));
     // The group's files load when it closes; the list's at the start, in name order. The
-    // exclusion takes the big files although they were listed with option words; the animation
-    // keeps its frames (and "heroine", which shares its name's beginning) to itself.
+    // exclusion names the big files without the option words they were listed with, so they
+    // stay; the animation keeps its frames (and "heroine", which shares its name's beginning)
+    // to itself.
     EXPECT_EQ((Names{"images/icons/one.png", "images/icons/two.png", "anims/hero.xml", "images/menu/bg.png?slow",
-                     "images/menu/button.png?slow", "sounds/click.ogg?group=2", "sounds/music/theme.ogg?group=2"}),
+                     "images/menu/big/deep/x.png?slow", "images/menu/big/huge.png?slow", "images/menu/button.png?slow",
+                     "sounds/click.ogg?group=2", "sounds/music/theme.ogg?group=2"}),
               TakeLoads());
     EXPECT_FALSE(log.Contains("Lua error"));
     EXPECT_FALSE(log.Contains("Failed to load"));
@@ -151,6 +153,8 @@ TEST_F(AssetListLoaderTest, MasksAndListFunctionsSelectTheirFiles) {
          {"images/menu/bg.png", "images/menu/button.png"}},
         {R"({ "sounds/click.ogg", "sounds/click.ogg", "-sounds/nothing", "-zzz" })", {"sounds/click.ogg"}},
         {R"({ "nothing/matches/*" })", {}},
+        // Removing a name listed with option words does nothing: the listed text carries them.
+        {R"({}; SetFlags( "sounds/", "a" ); Add( "sounds/" ); Exclude( "sounds/" ))", {"sounds/click.ogg?a"}},
         // A file listed once keeps the words it was listed with.
         {R"({}; SetFlags( "sounds/", "a" ); Add( "sounds/" ); SetFlags( "sounds/", "b" ); Add( "sounds/*" ))",
          {"sounds/click.ogg?a"}},
@@ -164,7 +168,7 @@ TEST_F(AssetListLoaderTest, MasksAndListFunctionsSelectTheirFiles) {
     EXPECT_FALSE(log.Contains("TAssetLoader"));
 }
 
-TEST_F(AssetListLoaderTest, OptionWordsFollowEveryPrefixOfTheName) {
+TEST_F(AssetListLoaderTest, OptionWordsFollowThePrefixesSortingBeforeTheName) {
     using Flags = std::vector<std::pair<const char*, const char*>>;
     const struct {
         Flags flags;
@@ -174,10 +178,10 @@ TEST_F(AssetListLoaderTest, OptionWordsFollowEveryPrefixOfTheName) {
         {{}, "images/menu/bg.png", "images/menu/bg.png"},
         {{{"images/menu/", "slow"}}, "images/menu/bg.png", "images/menu/bg.png?slow"},
         {{{"images/", "alpha"}, {"images/menu/", "slow"}}, "images/menu/bg.png", "images/menu/bg.png?slow,alpha"},
-        // A prefix of another branch sorting in between does not hide the shorter one.
+        // A prefix of another branch sorting in between ends the walk before the shorter one.
         {{{"images/", "alpha"}, {"images/logo", "nomip"}, {"images/menu/", "slow"}},
          "images/menu/bg.png",
-         "images/menu/bg.png?slow,alpha"},
+         "images/menu/bg.png?slow"},
         {{{"images/menu/bg.png", "slow"}}, "images/menu/bg.png", "images/menu/bg.png"},
         {{{"Images/", "slow"}}, "images/menu/bg.png", "images/menu/bg.png"},
         {{{"images/", "slow"}, {"images/", "alpha"}}, "images/logo.png", "images/logo.png?alpha"},

@@ -370,6 +370,14 @@ TEST_F(TScriptTest, DoLuaFileRunsTextAndRefusesEverythingElse) {
     EXPECT_EQ(Eval(script, "loaded"), "nil");
 }
 
+TEST_F(TScriptTest, LoadfileFailuresSayWhatFailed) {
+    TScript script;
+    EXPECT_EQ(Eval(script, "select(2, loadfile())"), "can't open NULL filename");
+    EXPECT_EQ(Eval(script, "select(2, loadfile(nil))"), "can't open NULL filename");
+    EXPECT_EQ(Eval(script, "select(2, loadfile('missing.lua'))"), "cannot open missing.lua: No such file or directory");
+    EXPECT_NE(Eval(script, "select(2, pcall(dofile, 'missing.lua'))").find("cannot open missing.lua"), std::string::npos);
+}
+
 TEST_F(TScriptTest, RequireFindsModulesThroughThePackagePath) {
     files.Add("scripts/helper.lua", "return { answer = 42 }\n");
     TScript script;

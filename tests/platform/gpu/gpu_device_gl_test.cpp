@@ -206,6 +206,43 @@ TEST_F(GlDeviceTest, TransformedGeometryFollowsTheOrthographicPixelGrid) {
     EXPECT_TRUE(MatchesImage(Read(), expected, "gl_ortho_grid"));
 }
 
+// The window stores rows bottom first, textures top first: a scissored clear and a clockwise
+// triangle under clockwise culling land the same way on both.
+TEST_F(GlDeviceTest, ScreenAndRenderTargetAgreeOnRowsScissorAndWinding) {
+    EXPECT_TRUE(dev->DrawsIntoWindow());
+    TexturePtr target;
+    ASSERT_EQ(dev->CreateTexture({kW, kH, Format::A8R8G8B8, kUsageRenderTarget}, target), kOk);
+    const uint32_t c = 0xFFFFFFFFu;
+    const std::vector<ScreenVertex> clockwise = {
+        {40, 4, 0.5f, 1, c, 0, 0}, {60, 4, 0.5f, 1, c, 0, 0}, {60, 24, 0.5f, 1, c, 0, 0}};
+    const std::vector<ScreenVertex> counter = {
+        {40, 30, 0.5f, 1, c, 0, 0}, {60, 50, 0.5f, 1, c, 0, 0}, {60, 30, 0.5f, 1, c, 0, 0}};
+    for (const TexturePtr& t : {TexturePtr(), target}) {
+        SCOPED_TRACE(t ? "render target" : "screen");
+        ASSERT_EQ(dev->SetRenderTarget(t), kOk);
+        ASSERT_EQ(dev->BeginScene(), kOk);
+        ASSERT_EQ(dev->Clear(kClearTarget, 0xFF000000u, 1.0f), kOk);
+        ASSERT_EQ(dev->SetRenderState(RenderState::ScissorTestEnable, 1), kOk);
+        ASSERT_EQ(dev->SetScissorRect({2, 3, 12, 9}), kOk);
+        ASSERT_EQ(dev->Clear(kClearTarget, 0xFFFF0000u, 1.0f), kOk);
+        ASSERT_EQ(dev->SetRenderState(RenderState::ScissorTestEnable, 0), kOk);
+        Plain2dStates();
+        ASSERT_EQ(dev->SetRenderState(RenderState::CullMode, static_cast<uint32_t>(CullMode::CounterClockwise)), kOk);
+        ASSERT_EQ(dev->DrawUser(PrimitiveType::TriangleList, kFormatScreen, clockwise.data(), 3), kOk);
+        ASSERT_EQ(dev->DrawUser(PrimitiveType::TriangleList, kFormatScreen, counter.data(), 3), kOk);
+        ASSERT_EQ(dev->EndScene(), kOk);
+        const Image img = Read(t);
+        EXPECT_EQ(img.At(2, 3), 0xFFFF0000u);
+        EXPECT_EQ(img.At(11, 8), 0xFFFF0000u);
+        EXPECT_EQ(img.At(12, 8), 0xFF000000u);
+        EXPECT_EQ(img.At(11, 9), 0xFF000000u);
+        EXPECT_EQ(img.At(1, 3), 0xFF000000u);
+        EXPECT_EQ(img.At(58, 8), c);           // clockwise kept
+        EXPECT_EQ(img.At(58, 34), 0xFF000000u);  // counter-clockwise culled
+    }
+    ASSERT_EQ(dev->SetRenderTarget(nullptr), kOk);
+}
+
 TEST_F(GlDeviceTest, CullModesCullTheWindingSeenOnScreen) {
     // Clockwise on screen (y down): top-left, top-right, bottom-right.
     const uint32_t c = 0xFFFFFFFFu;

@@ -28,8 +28,6 @@ TEST(GpuErrorNames, NameEveryCodeForTheLogLine) {
     EXPECT_STREQ(ErrorName(kErrDeviceLost), "DEVICE_LOST");
     EXPECT_STREQ(ErrorName(kErrOutOfVideoMemory), "OUT_OF_VIDEO_MEMORY");
     EXPECT_STREQ(ErrorName(static_cast<Result>(0x80004005u)), "UNKNOWN_ERROR");
-    EXPECT_EQ(FormatErrorLine(kErrDeviceNotReset, "rendererimpl", 42),
-              "DX Error: DEVICE_NOT_RESET (0x8a5e0005), File rendererimpl, Line 42");
     for (Result r : {kErrInvalidCall, kErrOutOfMemory, kErrOutOfVideoMemory, kErrDeviceLost, kErrDeviceNotReset,
                      kErrNotAvailable, kErrWrongThread, kErrNotLocked, kErrAlreadyLocked, kErrDriverInternal}) {
         EXPECT_TRUE(Failed(r));

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -47,6 +48,23 @@ TEST(OsAtomicWrite, ReplacesTheContentAndKeepsThePreviousOne) {
     EXPECT_EQ(qztest::ReadFile(path), "");
     EXPECT_EQ(qztest::ReadFile(previous), std::string(100000, 'x')) << "no previous path: the copy stays";
     EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"scores.dat", "scores.dat.bak"})) << "no temporary left";
+}
+
+// What a save killed mid-way leaves goes at the next save; a fresh temporary (another instance
+// saving right now) and names that only look alike stay.
+TEST(OsAtomicWrite, StaleTemporariesOfAKilledSaveAreRemoved) {
+    qztest::TempDir dir;
+    const std::string path = dir.File("hiscore.dat"), previous = dir.File("hiscore.dat.bak");
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const char* name : {"hiscore.dat.tmp-AbC123", "hiscore.dat.bak.tmp-x0x0x0", "hiscore.dat.tmp-fresh1",
+                             "hiscore.dat.tmp-toolong1", "other.dat.tmp-AbC123"}) {
+        ASSERT_TRUE(qztest::WriteFile(dir.File(name), "left over"));
+        if (std::string(name).find("fresh") == std::string::npos) fs::last_write_time(dir.File(name), old);
+    }
+    std::string error;
+    ASSERT_TRUE(qzos::WriteFileAtomic(path, "scores", previous, &error)) << error;
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"hiscore.dat", "hiscore.dat.tmp-fresh1",
+                                                           "hiscore.dat.tmp-toolong1", "other.dat.tmp-AbC123"}));
 }
 
 TEST(OsAtomicWrite, FailuresLeaveEverythingAsItWas) {

@@ -8,6 +8,7 @@
 #include "core/render/TRendererImpl.h"
 #include "core/shell/TPlatformData.h"
 #include "core/shell/TPlatformServices.h"
+#include "core/shell/TSettings.h"
 #include "core/engine/TEventQueue.h"
 
 namespace OC50 {
@@ -15,6 +16,8 @@ namespace OC50 {
 namespace {
 
 bool gDialogBoxMode = false;
+// The pixel shader version last written to the log (none: 0).
+uint32_t gLoggedPixelShaderVersion = 0;
 
 void SetRendererState(int state) {
     if (TRendererImpl* impl = TRendererImpl::GetInstance())
@@ -25,6 +28,15 @@ void SetRendererState(int state) {
 
 bool TDeviceCallbacks::IsDeviceAcceptable(const qzgpu::Device& device) {
     using namespace qzgpu;
+    const Caps& caps = device.GetCaps();
+    if (!GetSettingBool(TString("disablealphatest")) && !caps.alphaTestGreaterEqual) {
+        WriteLog(TString("Device failed: No support for alpha test D3DCMP_GREATEREQUAL"));
+        return false;
+    }
+    if (!caps.postShaderBlending) {
+        WriteLog(TString("Device failed: No support for alpha blending."));
+        return false;
+    }
     if (Failed(device.CheckTextureFormat(Format::A8R8G8B8, kUsageAutoMipmap))) {
         WriteLog(TString("Device failed: No support for texture wrapping and mipmapping."));
         return false;
@@ -37,7 +49,22 @@ bool TDeviceCallbacks::IsDeviceAcceptable(const qzgpu::Device& device) {
         WriteLog(TString("Device failed: No support for dynamic textures."));
         return false;
     }
-    return true;
+    if (caps.pixelShaderVersion != gLoggedPixelShaderVersion) {
+        WriteLog(TString::FormatPrintf("Pixel Shader Version: %x", caps.pixelShaderVersion));
+        gLoggedPixelShaderVersion = caps.pixelShaderVersion;
+    }
+    if (GetSettingBool(TString("needshaders"))) {
+        if (caps.pixelShaderVersion < 0xFFFF0104u) {
+            WriteLog(TString("Device failed: No support for pixel shader 1.4."));
+            return false;
+        }
+        if (caps.vertexShaderVersion < 0xFFFE0101u) {
+            WriteLog(TString("Device failed: No support for vertex shader 1.1."));
+            return false;
+        }
+    }
+    // 32-bit colour without alpha only; anything else is refused without a word.
+    return caps.backBufferFormat == Format::X8R8G8B8;
 }
 
 void TDeviceCallbacks::OnDeviceCreated(qzgpu::Device*, TPlatformData*) { SetRendererState(TRendererImpl::kStateCreated); }
@@ -57,8 +84,8 @@ void TDeviceCallbacks::OnDeviceReset(qzgpu::Device*, TPlatformData* data) {
             assets->RestoreAll();
     }
     SetRendererState(TRendererImpl::kStateRestored);
-    if (TRendererImpl* impl = TRendererImpl::GetInstance())
-        impl->SetOption(TString("initcache"), TString("1"));
+    if (TRenderer* renderer = TRenderer::PeekInstance())
+        renderer->SetOption(TString("initcache"), TString("1"));
     // A reset loses the device cursor.
     if (data && PlatformServices().setDeviceCursor)
         data->SetCursor(data->GetCursorImage(), data->GetCursorHotSpot().x, data->GetCursorHotSpot().y);

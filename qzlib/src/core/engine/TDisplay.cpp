@@ -23,7 +23,7 @@ TDisplay* gDisplay = nullptr;
 int NormalizedLevel(int level) { return (level == 2 || level == 4 || level == 6) ? level : 0; }
 
 void LogDeviceError(qzgpu::Result result, int line) {
-    WriteLog(TString(qzgpu::FormatErrorLine(result, "display", line).c_str()));
+    WriteLog(DXErrorLine(result, "display", line));
 }
 
 } // namespace
@@ -98,6 +98,7 @@ bool TDisplay::ApplyDisplayMode(uint32_t width, uint32_t height, bool fullscreen
     params.height = m_data->m_backBufferHeight;
     params.fullscreen = fullscreen;
     params.multisamples = static_cast<uint32_t>(NormalizedLevel(multisample));
+    params.presentInterval = PresentIntervalFor(fullscreen);
     const bool ok = m_device ? ResetDevice(params) : CreateDevice(params);
 
     if (m_device) {
@@ -114,6 +115,13 @@ bool TDisplay::ApplyDisplayMode(uint32_t width, uint32_t height, bool fullscreen
     }
     m_window.SetBackBufferSize(m_data->m_backBufferWidth, m_data->m_backBufferHeight);
     return ok;
+}
+
+qzgpu::PresentInterval TDisplay::PresentIntervalFor(bool fullscreen) {
+    // Windowed, waiting for the sync is the player's choice; unpaced frames keep cores busy.
+    if (fullscreen || GetSettingBool(TString("vsyncwinmode")))
+        return qzgpu::PresentInterval::One;
+    return qzgpu::PresentInterval::Immediate;
 }
 
 bool TDisplay::CreateDevice(qzgpu::PresentParams params) {
@@ -314,6 +322,10 @@ void TDisplay::InstallServices() {
     services.releaseMouseCapture = [] {
         if (TDisplay* display = GetInstance())
             display->GetWindow().ReleaseCapture();
+    };
+    services.loadTextureNow = [](const std::shared_ptr<TTexture>& texture) {
+        if (texture && texture->GetLoadState() != TAsset::kLoaded)
+            texture->LoadNow();
     };
     services.setDeviceCursor = [](const std::shared_ptr<TTexture>& texture, int x, int y) {
         const qzgpu::TexturePtr image = texture ? texture->GetDeviceTexture() : qzgpu::TexturePtr();

@@ -65,6 +65,10 @@ public:
     // it through its own mode change. Unset, the mode is applied here directly.
     void SetModeChangeHandler(std::function<void(uint32_t, uint32_t, bool, bool, int)> handler);
 
+    // What Present waits for: the vertical sync in full screen, and in a window when the setting
+    // "vsyncwinmode" is on; otherwise nothing.
+    static qzgpu::PresentInterval PresentIntervalFor(bool fullscreen);
+
     // Hooks the clipboard and the cursor into the platform services.
     static void InstallServices();
 

@@ -45,7 +45,7 @@ std::function<void()>& SoundFrameStep() {
 void LogDeviceError(TPlatformData* data, qzgpu::Result result, int line) {
     if (result == qzgpu::kErrOutOfVideoMemory && data)
         data->OnOutOfVideoMemory();
-    WriteLog(TString(qzgpu::FormatErrorLine(result, "platformdata", line).c_str()));
+    WriteLog(DXErrorLine(result, "platformdata", line));
 }
 
 // Frame move, frame render and the present, once the device can draw.

@@ -6,6 +6,7 @@
 #include "core/shell/TWindowEvent.h"
 #include "core/engine/TDisplay.h"
 #include "core/engine/TEventQueue.h"
+#include "core/windows/TWindowManager.h"
 #include "platform/window/window_keys.h"
 
 #include <vector>
@@ -67,7 +68,16 @@ void OnKey(TPlatformData* data, const qzwin::Event& event, bool down) {
     PostKey(data, event.virtualKey, down, modifiers);
 }
 
+// While a movie takes the input, clicks and the wheel are the movie's.
+bool MovieTakesInput() {
+    const TPlatform* platform = TPlatform::GetInstance();
+    const TWindowManager* manager = platform ? platform->GetWindowManager() : nullptr;
+    return manager && manager->IsMoviePlaying();
+}
+
 void OnButton(TPlatformData* data, const qzwin::Event& event, bool down) {
+    if (MovieTakesInput())
+        return;
     int32_t kind = TWindowEvent::Button;
     int32_t code = 0;
     uint32_t modifiers = event.modifiers & kMouseBits;
@@ -200,6 +210,8 @@ void TWindowMessages::MsgProc(TPlatformData* data, const qzwin::Event& event) {
         OnButton(data, event, false);
         break;
     case qzwin::EventKind::Wheel:
+        if (MovieTakesInput())
+            break;
         PostAtOnce(data, TWindowEvent::Button, event.wheel > 0 ? 6 : 7, event.modifiers & kMouseBits,
                    GamePoint(event.x, event.y));
         break;

@@ -33,16 +33,12 @@ bool SetDisplayMode(uint32_t width, uint32_t height, bool fullscreen, bool lette
     }
     const bool ok = display->ApplyDisplayMode(width, height, fullscreen, letterbox, multisample);
 
-    if (TRendererImpl* impl = TRendererImpl::GetInstance())
-        impl->SetOption(TString("initcache"), TString("1"));
-    // The renderer's game-area size (its "width" and "height" options).
-    if (TRendererData* rendererData = renderer ? renderer->GetData() : nullptr) {
-        rendererData->width = static_cast<int32_t>(width);
-        rendererData->height = static_cast<int32_t>(height);
-    }
-    // The first mode becomes the clip stack's bottom entry; each later one replaces the entry
-    // above it.
     if (renderer) {
+        renderer->SetOption(TString("initcache"), TString("1"));
+        renderer->SetOption(TString("width"), TString::Format(TString("%d"), static_cast<int>(width)));
+        renderer->SetOption(TString("height"), TString::Format(TString("%d"), static_cast<int>(height)));
+        // The first mode becomes the clip stack's bottom entry; each later one replaces the entry
+        // above it.
         renderer->PopClipRect();
         renderer->PushClipRect(TRect(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)));
     }

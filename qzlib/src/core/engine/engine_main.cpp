@@ -96,12 +96,17 @@ void RecordStartPaths() {
 }
 
 void RunTestHook(const char** commandLine) {
-    const std::string folder = qzos::ProgramFolder();
+    // Runs before "-wd=" is applied: the asset folder is the one that switch will make current.
+    bool switchGiven = false;
+    const TString wd = GetWorkingFolderSwitch(TString(commandLine && *commandLine ? *commandLine : ""), &switchGiven);
+    std::string folder = switchGiven ? std::string(wd.CStr()) : qzos::CurrentFolder();
     if (folder.empty())
         return;
+    if (folder.back() != '/')
+        folder += '/';
     // Kept open for the whole run: the new command line may live in the module.
     static qzos::Module module;
-    if (!module.IsOpen() && !module.Open(folder + "/assets/qzharness.so"))
+    if (!module.IsOpen() && !module.Open(folder + "assets/qzharness.so"))
         return;
     using TestHookFunction = void (*)(const char** commandLine);
     if (auto hook = reinterpret_cast<TestHookFunction>(module.Symbol("TestHook")))

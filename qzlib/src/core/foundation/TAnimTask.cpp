@@ -20,7 +20,7 @@ TAnimTask::~TAnimTask() = default;
 
 uint32_t TAnimTask::GetTime() const {
     if (mClock) return mClock->GetTime();
-    return static_cast<uint32_t>(qzos::MonotonicMs());
+    return TClock::PlatformNow();
 }
 
 bool TAnimTask::IsReady(int pass) {

@@ -2,6 +2,8 @@
 
 #include "platform/os/os_clock.h"
 
+#include <atomic>
+
 namespace OC50 {
 
 std::shared_ptr<TClock> TClock::Create() {
@@ -26,7 +28,16 @@ bool TClock::IsA(TClassId id) const {
 
 TClock::~TClock() = default;
 
+namespace {
+
+std::atomic<TClock::TimeSource> gTimeSource{nullptr};
+
+} // namespace
+
+void TClock::SetTimeSource(TimeSource source) { gTimeSource.store(source); }
+
 uint32_t TClock::PlatformNow() {
+    if (const TimeSource source = gTimeSource.load()) return source();
     // 32-bit milliseconds wrap after ~49 days; every difference below is taken modulo 2^32.
     return static_cast<uint32_t>(qzos::MonotonicMs());
 }

@@ -31,8 +31,14 @@ public:
     // Sets the time without touching the paused state.
     virtual void SetTime(uint32_t ms);
 
-private:
+    // The milliseconds every clock and every task without a clock runs on: the platform's time
+    // (TPlatform::GetTime, which stands still while a host holds the game paused) once the
+    // platform sets it as the source; the monotonic clock until then.
+    using TimeSource = uint32_t (*)();
+    static void SetTimeSource(TimeSource source);
     static uint32_t PlatformNow();
+
+private:
 
     bool mPaused = true;
     bool mStarted = false;

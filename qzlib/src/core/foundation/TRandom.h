@@ -32,4 +32,8 @@ private:
     int mIndex = kN + 1;
 };
 
+// A word as a float in [0, 1]: the word times 2^-32, rounded once to the nearest float, so the
+// 128 largest words give exactly 1.
+float UnitFloatFromWord(uint32_t word);
+
 } // namespace OC50

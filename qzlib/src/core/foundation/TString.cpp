@@ -159,7 +159,11 @@ int CompareText(const char* a, const char* b, bool ignoreCase) {
     if (!a) a = kEmptyText;
     if (!b) b = kEmptyText;
     if (a[0] == 0 || b[0] == 0) return (a[0] != 0) - (b[0] != 0);
-    if (const TCollateFunction collate = Collation()) return collate(a, b);
+    if (const TCollateFunction collate = Collation()) {
+        // A module may answer any int: only its sign survives the 8-bit answer of Compare.
+        const int order = collate(a, b);
+        return (order > 0) - (order < 0);
+    }
     const unsigned char* p = reinterpret_cast<const unsigned char*>(a);
     const unsigned char* q = reinterpret_cast<const unsigned char*>(b);
     // Our own answers are -1, 0 or 1 so that keeping the low byte keeps the sign.
@@ -722,7 +726,7 @@ int TString::FindFirstNotOf(TString set, int start) const {
 
 std::int8_t TString::Compare(const TString& other, TStringFlags flags) const {
     if (m_data == other.m_data) return 0;
-    // Only the low byte is kept; a collation must answer so that it carries the sign.
+    // CompareText answers -1, 0 or 1, which the low byte keeps.
     return static_cast<std::int8_t>(
         CompareText(CStr(), other.CStr(), flags.Has(TStringFlags::IgnoreCase)));
 }

@@ -155,6 +155,14 @@ std::int64_t Truncate(double value) {
     return static_cast<std::int64_t>(value);
 }
 
+// A floating argument's integer form: truncated to an int, saturating at the int range.
+std::int64_t TruncateToInt(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483647.0) return INT_MAX;
+    if (value <= -2147483648.0) return INT_MIN;
+    return static_cast<std::int64_t>(value);
+}
+
 std::int64_t PointerValue(const void* p) {
     return static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(p));
 }
@@ -311,13 +319,13 @@ TString TStringFormatter::FormatArg(unsigned long long value) const {
 
 TString TStringFormatter::FormatArg(float value) const {
     const std::int64_t truncated = Truncate(value);
-    return Convert(*this, static_cast<std::uint32_t>(truncated), truncated, value, value,
+    return Convert(*this, static_cast<std::uint32_t>(truncated), TruncateToInt(value), value, value,
                    [&] { return TString::FormatPrintf("%f", static_cast<double>(value)); });
 }
 
 TString TStringFormatter::FormatArg(double value) const {
     const std::int64_t truncated = Truncate(value);
-    return Convert(*this, static_cast<std::uint32_t>(truncated), truncated, value, value,
+    return Convert(*this, static_cast<std::uint32_t>(truncated), TruncateToInt(value), value, value,
                    [&] { return TString::FormatPrintf("%f", value); });
 }
 

@@ -217,12 +217,13 @@ int GetDataFolderPath(bool allUsers, const char* gameName, char* buffer, int siz
     const std::size_t needed = folder.size() + publisher.size() + game.size() + 1;
     if (size <= 0 || needed + 1 > static_cast<std::size_t>(size))
         return static_cast<int>(needed);
+    // A player's data is theirs alone; the shared folder is for every user.
     if (!publisher.empty()) {
         folder += publisher;
-        qzos::MakeFolder(folder);
+        qzos::MakeFolder(folder, !allUsers);
     }
     folder += game;
-    qzos::MakeFolder(folder);
+    qzos::MakeFolder(folder, !allUsers);
     folder += '/';
     // The shared folder is only worth having when this user can write to it.
     if (allUsers && !qzos::PathAccess(folder, qzos::kAccessReadWrite))

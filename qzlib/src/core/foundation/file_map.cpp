@@ -6,6 +6,7 @@
 #include "core/foundation/asset_packs.h"
 #include "core/foundation/file_helpers.h"
 #include "platform/os/os_files.h"
+#include "platform/os/os_folders.h"
 
 #include <cstdio>
 #include <cstring>
@@ -254,6 +255,14 @@ void SetDesktopFolder(const TString& folder) { SetFolder(&FileSystemState::deskt
 TString GetUserDataFolder() { return GetFolder(&FileSystemState::userFolder); }
 TString GetCommonDataFolder() { return GetFolder(&FileSystemState::commonFolder); }
 TString GetDesktopFolder() { return GetFolder(&FileSystemState::desktopFolder); }
+
+TString GetAssetFolderPath() {
+    std::string folder = qzos::CurrentFolder();
+    if (folder.empty()) return TString();
+    if (folder.back() != '/') folder += '/';
+    folder += "assets/";
+    return TString(folder.c_str(), static_cast<int>(folder.size()));
+}
 
 void SetKestrelMode(bool on) {
     TMutexLock lock(&State().folderLock);

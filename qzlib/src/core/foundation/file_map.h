@@ -77,6 +77,10 @@ TString GetCommonDataFolder();
 TString GetDesktopFolder();
 
 // Kestrel mode reads the manifest "kestrel.txt" instead of "final.txt".
+// The one asset folder: "assets/" in the working folder (the current folder, which "-wd="
+// moves), as an absolute path with a final '/'. Empty when the working folder cannot be read.
+TString GetAssetFolderPath();
+
 void SetKestrelMode(bool on);
 bool IsKestrelMode();
 

@@ -1,5 +1,6 @@
 #include "core/foundation/log.h"
 
+#include "platform/gpu/gpu_errors.h"
 #include "platform/os/os_file_write.h"
 #include "platform/os/os_files.h"
 #include "platform/os/os_time.h"
@@ -28,6 +29,7 @@ struct LogState {
     TString path;
     std::uint32_t position = 0;
     int memoryMax = 0;
+    TString lastDXError;
 };
 
 LogState& State() {
@@ -78,22 +80,49 @@ void WriteLog(const TString& message) {
     std::lock_guard<std::mutex> hold(state.lock);
     if (state.path.IsEmpty()) return;
 
-    std::uint32_t offset = state.position;
-    std::string bytes;
-    if (offset > kWrapLimit) {
-        offset = kWrapTo;
-        bytes = kWrapBanner;
-    }
-    bytes.append(line.CStr(), static_cast<std::size_t>(line.ByteLength()));
-    const std::int64_t written = qzos::WriteFileAt(state.path.CStr(), offset, bytes);
+    // Under the file's lock, as another instance ("--multiple") may write the same log.
+    const auto place = [&state](std::uint64_t size, std::string& bytes) -> std::uint64_t {
+        std::uint64_t offset = state.position;
+        // Lines of another instance since our last one: ours go after them, never over them.
+        if (size > offset && size <= kWrapLimit) offset = size;
+        if (offset > kWrapLimit) {
+            offset = kWrapTo;
+            bytes.insert(0, kWrapBanner);
+        }
+        return offset;
+    };
+    std::uint64_t offset = 0;
+    const std::int64_t written =
+        qzos::WriteFileLocked(state.path.CStr(), place,
+                              std::string(line.CStr(), static_cast<std::size_t>(line.ByteLength())), &offset);
     if (written < 0) return; // the file could not be opened: the line is lost
-    state.position = offset + static_cast<std::uint32_t>(written);
+    state.position = static_cast<std::uint32_t>(offset + static_cast<std::uint64_t>(written));
 }
 
 TString GetLogFilePath() {
     LogState& state = State();
     std::lock_guard<std::mutex> hold(state.lock);
     return state.path;
+}
+
+const char* GetDXErrorText(std::int32_t code) {
+    thread_local std::string answer;
+    answer = std::string(qzgpu::ErrorName(code)) + ": " + qzgpu::ErrorDescription(code);
+    LogState& state = State();
+    std::lock_guard<std::mutex> hold(state.lock);
+    state.lastDXError = TString(answer.c_str());
+    return answer.c_str();
+}
+
+TString GetLastDXErrorText() {
+    LogState& state = State();
+    std::lock_guard<std::mutex> hold(state.lock);
+    return state.lastDXError;
+}
+
+TString DXErrorLine(std::int32_t code, const char* file, int line) {
+    return TString::FormatPrintf("DX Error: %s (0x%x), File %s, Line %d", GetDXErrorText(code),
+                                 static_cast<unsigned>(code), file ? file : "", line);
 }
 
 int GetMemoryCounter() {

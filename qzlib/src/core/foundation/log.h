@@ -2,6 +2,8 @@
 
 #include "core/foundation/TString.h"
 
+#include <cstdint>
+
 // The engine's diagnostic log, "logfile.txt" in the folder given at start-up. Each line is
 // written at once (open, write, close), from any thread. Once the file has grown past 102,400
 // bytes, writing goes back to byte 51,200, so the first 51,200 bytes (start-up) are always kept.
@@ -17,6 +19,13 @@ void WriteLog(const TString& message);
 
 // The current log file path; empty while logging is off.
 TString GetLogFilePath();
+
+// The text of a GPU device result code: its name, ": " and its description. Valid on the calling
+// thread until its next call; also kept as the last error text.
+const char* GetDXErrorText(std::int32_t code);
+TString GetLastDXErrorText();
+// "DX Error: <text> (0x<code>), File <file>, Line <line>": the line every failed device call logs.
+TString DXErrorLine(std::int32_t code, const char* file, int line);
 
 // Memory counters shown by the renderer's statistics; nothing updates them, so both read 0.
 int GetMemoryCounter();

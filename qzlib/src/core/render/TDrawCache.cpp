@@ -32,6 +32,9 @@ void TDrawCache::InitBuffers() {
         mVertexBuffer = std::make_unique<uint8_t[]>(size);
         mBufferSize = size;
         mBatchSet.SetVertices(mVertexBuffer.get());
+        // The format may already be set (a set dropped before the buffers existed sets it), and
+        // then no format change would follow to size the batch.
+        if (mStride != 0) mCapacity = std::min(mBufferSize / mStride, kMaxBatchVertices);
     }
     if (mIndexCapacity == 0) {
         mIndexCapacity = kMaxBatchVertices;

@@ -373,7 +373,7 @@ void SendBlendMode(Device& device, int mode, bool alphaWrite, bool plainAlphaBle
 void ResetDeviceStateShadows() { GetShadows().Fill(); }
 
 void ReportDeviceError(Result result, int line) {
-    WriteLog(TString(qzgpu::FormatErrorLine(result, kErrorFile, line).c_str()));
+    WriteLog(DXErrorLine(result, kErrorFile, line));
 }
 
 Result SetRenderStateCached(Device& device, RenderState state, uint32_t value) {

@@ -65,6 +65,18 @@ void TRenderer::ReapplyScreenViewport() {
     mImpl->SetViewport(v.left, v.top, v.right, v.bottom);
 }
 
+void TRenderer::SetOption(TString key, TString value) {
+    if (key == TString("initcache")) {
+        if (mData->drawCache) mData->drawCache->InitBuffers();
+        return;
+    }
+    if (key == TString("width")) mData->width = value.ToInt(0);
+    else if (key == TString("height")) mData->height = value.ToInt(0);
+    mImpl->SetOption(key, value);
+}
+
+TString TRenderer::GetOption(TString key) const { return mImpl->GetOption(key); }
+
 void TRenderer::FlushDrawCache() {
     if (mData->drawCache) mData->drawCache->Flush();
 }

@@ -108,6 +108,11 @@ public:
     // Replaces the pixels of a rectangle of the current target, or of a texture.
     void FillRect(const TRect& rect, const TColor& color, std::shared_ptr<TTexture> target = nullptr);
 
+    // "initcache" (any value) sizes the draw cache for the device; "width" and "height" set the
+    // game-area size and go on to the back end, like every other key.
+    void SetOption(TString key, TString value);
+    TString GetOption(TString key) const;
+
     // The renderer lock through the live renderer data; null when there is none.
     static TMutex* GetRendererLock();
 

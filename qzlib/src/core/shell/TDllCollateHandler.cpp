@@ -1,6 +1,7 @@
 #include "core/shell/TDllCollateHandler.h"
 
 #include "core/foundation/log.h"
+#include "platform/os/os_folders.h"
 
 #include <atomic>
 #include <cstring>
@@ -19,7 +20,7 @@ namespace {
 // here may compare two non-empty TStrings, or that comparison would wait for itself.
 
 std::mutex g_installMutex;
-std::string g_programFolder;  // empty: the running program's folder
+std::string g_programFolder;  // the folder holding "assets/"; empty: the working folder
 
 // Handlers made by the loader. Never freed: a comparison on another thread may still be
 // running in a module when a later install replaces it.
@@ -58,7 +59,7 @@ TCollateFunction LoadCollation() {
 } // namespace
 
 std::unique_ptr<TDllCollateHandler> TDllCollateHandler::Create() {
-    const std::string folder = qzos::ProgramFolder();
+    const std::string folder = qzos::CurrentFolder();
     if (folder.empty())
         return nullptr;
     return Create(TString(folder.c_str(), static_cast<int>(folder.size())));

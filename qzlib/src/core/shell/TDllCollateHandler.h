@@ -20,10 +20,11 @@ public:
     static constexpr const char* ModuleFileName = "qzlocale.so";
     static constexpr const char* ExportName = "qzCollate";
 
-    // A handler for the module below the running program's folder, or null when there is no
-    // usable module. A module that is there but does not load or lacks the export is logged.
+    // A handler for the module in the asset folder ("assets/" in the working folder), or null
+    // when there is no usable module. A module that is there but does not load or lacks the
+    // export is logged.
     static std::unique_ptr<TDllCollateHandler> Create();
-    // The same below another program folder.
+    // The same in the "assets/" folder of another folder.
     static std::unique_ptr<TDllCollateHandler> Create(const TString& programFolder);
 
     // Points TString comparisons at the module: the first comparison of two non-empty texts

@@ -2,7 +2,9 @@
 
 #include "core/foundation/TAssetManager.h"
 #include "core/foundation/TFile.h"
+#include "core/foundation/TClock.h"
 #include "core/foundation/TLoader.h"
+#include "core/foundation/TRandom.h"
 #include "core/foundation/TTaskList.h"
 #include "core/foundation/TXmlDocument.h"
 #include "core/foundation/create_guid.h"
@@ -18,6 +20,7 @@
 #include "core/shell/compute_computer_id.h"
 #include "platform/os/os_atomic_write.h"
 #include "platform/os/os_time.h"
+#include "platform/os/os_clock.h"
 
 #include <cstring>
 #include <fstream>
@@ -173,6 +176,16 @@ void TPlatform::Destroy() {
     delete gInstance;
 }
 
+namespace {
+
+// Tasks and clocks run on the platform's time, which a host's pause holds still.
+std::uint32_t PlatformClockTime() {
+    const TPlatform* platform = TPlatform::GetInstance();
+    return platform ? platform->GetTime() : static_cast<std::uint32_t>(qzos::MonotonicMs());
+}
+
+} // namespace
+
 TPlatform::TPlatform(TPlatformData* data) {
     const TPlatformServices& services = PlatformServices();
 
@@ -197,6 +210,7 @@ TPlatform::TPlatform(TPlatformData* data) {
 
     m_data = data;
     Trace("platformdata");
+    TClock::SetTimeSource(&PlatformClockTime);
 
     std::uint32_t key[12];
     for (int i = 0; i < 3; ++i)
@@ -251,6 +265,7 @@ TPlatform::TPlatform(TPlatformData* data) {
 
 TPlatform::~TPlatform() {
     const TPlatformServices& services = PlatformServices();
+    TClock::SetTimeSource(nullptr);
 
     Call(services.releaseSilhouetteScratch);
     Trace("silhouettes");
@@ -320,7 +335,9 @@ void TPlatform::AddTask(TTask* task) { m_data->GetTaskList().Add(task); }
 bool TPlatform::RemoveTask(TTask* task) { return m_data->GetTaskList().Remove(task); }
 
 void TPlatform::SetCursor(const std::shared_ptr<TTexture>& texture, int x, int y) {
-    // The window layer's cursor service loads the image when it is not loaded yet.
+    // An image not loaded yet would show as the arrow.
+    if (texture && PlatformServices().loadTextureNow)
+        PlatformServices().loadTextureNow(texture);
     m_data->SetCursor(texture, x, y);
 }
 
@@ -339,7 +356,7 @@ void TPlatform::OpenUrl(const TString& link) { m_data->OpenUrl(link.CStr()); }
 int TPlatform::RandRange(int min, int max) { return m_data->GetRandom().Range(min, max); }
 
 float TPlatform::RandFloat() {
-    return static_cast<float>(m_data->GetRandom().NextUInt32() / 4294967295.0);
+    return UnitFloatFromWord(m_data->GetRandom().NextUInt32());
 }
 
 void TPlatform::CreateGuid(void* guid16) {

@@ -11,6 +11,7 @@
 #include "core/shell/TSettings.h"
 #include "core/shell/TStringTable.h"
 #include "platform/os/os_clock.h"
+#include "core/foundation/file_map.h"
 #include "platform/os/os_folders.h"
 #include "platform/os/os_open_url.h"
 #include "platform/os/os_single_instance.h"
@@ -117,7 +118,7 @@ TPlatformData::TPlatformData(const char* commandLine, bool allowMultiple) {
         }
     }
 
-    m_assetFolder = m_programFolder + TString("assets/");
+    m_assetFolder = GetAssetFolderPath();
     m_startTime = qzos::MonotonicMs();
     m_userDataFolder = m_programFolder;
     m_commonDataFolder = m_programFolder;

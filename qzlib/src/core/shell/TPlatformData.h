@@ -81,7 +81,9 @@ public:
     void SetUserDataFolder(const TString& folder) { m_userDataFolder = folder; }
     void SetCommonDataFolder(const TString& folder) { m_commonDataFolder = folder; }
     void SetDesktopFolder(const TString& folder) { m_desktopFolder = folder; }
+    // "assets/" in the working folder (GetAssetFolderPath); SetupDirectories settles it after "-wd=".
     const TString& GetAssetFolder() const { return m_assetFolder; }
+    void SetAssetFolder(const TString& folder) { m_assetFolder = folder; }
     const TString& GetProgramFolder() const { return m_programFolder; }
     const TString& GetExecutablePath() const { return m_executablePath; }
     const TString& GetStartupFolder() const { return m_startupFolder; }

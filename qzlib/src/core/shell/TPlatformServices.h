@@ -44,6 +44,8 @@ struct TPlatformServices {
     std::function<void(const std::shared_ptr<TTexture>&, int x, int y)> setDeviceCursor;
     // Lets the pointer go when the game holds it (a portal host pausing the game).
     std::function<void()> releaseMouseCapture;
+    // Loads a texture now when it is not loaded yet (the cursor image before it is shown).
+    std::function<void(const std::shared_ptr<TTexture>&)> loadTextureNow;
 
     // Renderer.
     std::function<bool()> isDeviceReady;

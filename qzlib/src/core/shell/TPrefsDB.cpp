@@ -9,7 +9,9 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -213,10 +215,46 @@ void TPrefsStore::GiveUpFile(const std::string& why) {
     m_deletedUsers.clear();
 }
 
+namespace {
+
+// A copy of the database and its journal in a private folder, so the journal of a killed writer
+// can be rolled back without writing the player's file; empty when the copy cannot be made.
+std::string CopyWithJournal(const std::string& path, std::string* folder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::string pattern = (fs::temp_directory_path(error) / "qzprefs-XXXXXX").string();
+    if (error || !::mkdtemp(pattern.data())) return std::string();
+    *folder = pattern;
+    const std::string copy = pattern + "/prefsdb.dat";
+    fs::copy_file(path, copy, error);
+    if (!error) fs::copy_file(path + "-journal", copy + "-journal", error);
+    return error ? std::string() : copy;
+}
+
+} // namespace
+
 bool TPrefsStore::Open(bool create, std::string* why) {
     int flags = m_savingEnabled ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
     if (create) flags |= SQLITE_OPEN_CREATE;
-    if (sqlite3_open_v2(m_path.c_str(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    std::string path = m_path;
+    // A read-only connection cannot roll back what a killed writer left in the journal, and would
+    // read nothing: read the committed state from a rolled-back copy instead.
+    std::string scratchFolder;
+    struct ScratchRemover {
+        std::string* folder;
+        ~ScratchRemover() {
+            std::error_code ignored;
+            if (!folder->empty()) std::filesystem::remove_all(*folder, ignored);
+        }
+    } removeScratch{&scratchFolder};
+    if (!m_savingEnabled && qzos::PathAccess(m_path + "-journal", qzos::kAccessExists)) {
+        const std::string copy = CopyWithJournal(m_path, &scratchFolder);
+        if (!copy.empty()) {
+            path = copy;
+            flags = SQLITE_OPEN_READWRITE;
+        }
+    }
+    if (sqlite3_open_v2(path.c_str(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         *why = m_db ? sqlite3_errmsg(m_db) : "out of memory";
         Close();
         return false;

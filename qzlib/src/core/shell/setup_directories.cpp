@@ -1,6 +1,8 @@
 #include "core/shell/setup_directories.h"
 
 #include "core/foundation/file_helpers.h"
+#include "core/foundation/file_map.h"
+#include "core/shell/TDllCollateHandler.h"
 #include "core/foundation/log.h"
 #include "core/shell/TPlatformData.h"
 #include "core/shell/TSettings.h"
@@ -69,8 +71,13 @@ void SetupDirectories(TPlatformData* data, const TString& gameName) {
     const TString folder = GetWorkingFolderSwitch(TPlatformData::CommandLine(), &switchGiven);
     if (switchGiven) {
         WriteLog(TString::FormatPrintf("Switching current directory to: %s", folder.CStr()));
-        if (!qzos::SetCurrentFolder(folder.CStr()))
+        if (!qzos::SetCurrentFolder(folder.CStr())) {
             WriteLog(TString::FormatPrintf("Current directory not switched: %s is no folder.", folder.CStr()));
+        } else {
+            // The asset folder moves with the working folder; so does the locale module in it.
+            data->SetAssetFolder(GetAssetFolderPath());
+            TDllCollateHandler::Install();
+        }
     }
 
     TSettings::SetSetting("userdata", data->GetUserDataFolder());

@@ -20,7 +20,8 @@ constexpr int kFolderCommonData = 35;
 TString GetSpecialFolder(int kind, const TString& gameName);
 
 // Fills the platform data's folders (data folders without a final '/'), switches the current
-// folder for "-wd=" and stores "userdata", "commondata" and "workingdir".
+// folder for "-wd=" (the asset folder and the locale module move with it) and stores "userdata",
+// "commondata" and "workingdir" (the asset folder).
 void SetupDirectories(TPlatformData* data, const TString& gameName);
 
 // The folder named by "-wd=": in double quotes (up to the next quote) or up to the next blank;

@@ -58,16 +58,15 @@ std::set<TString>::iterator FindListing(std::set<TString>& list, const TString& 
     return list.end();
 }
 
-// Every prefix the name begins with adds its words, longer prefixes first. All of them are
-// tried: a prefix of another branch sorting in between ("images/logo" between "images/" and
-// "images/menu/") must not cost "images/menu/x" the words of "images/".
+// The prefixes sorting before the name add their words, the greatest first; the walk ends at the
+// first prefix the name does not begin with, so a prefix of another branch sorting in between
+// ("images/logo" between "images/" and "images/menu/") ends it. Lists are written for that.
 TString ApplyOptionWords(const std::map<TString, TString>& prefixes, const TString& name) {
     TString result = name;
     const std::string_view plain = View(name);
-    for (auto it = prefixes.rbegin(); it != prefixes.rend(); ++it) {
-        const std::string_view prefix = View(it->first);
-        if (prefix.size() >= plain.size() || !plain.starts_with(prefix))
-            continue;
+    for (auto it = std::make_reverse_iterator(prefixes.lower_bound(name)); it != prefixes.rend(); ++it) {
+        if (!plain.starts_with(View(it->first)))
+            break;
         result += View(result).find('?') == std::string_view::npos ? "?" : ",";
         result += it->second;
     }
@@ -172,9 +171,8 @@ int TAssetLoader::_AddFiles(TString folder, bool remove, bool recursive) {
         if (name.IsEmpty()) break;
         std::set<TString>& target = mImpl->atlasDepth != 0 ? mImpl->atlasFiles : mImpl->files;
         if (remove) {
-            // Listed with option words or without: either way the file goes.
-            for (auto it = FindListing(target, name); it != target.end(); it = FindListing(target, name))
-                target.erase(it);
+            // Only the name as it stands: a name listed with option words carries them, and stays.
+            target.erase(name);
         } else if (FindListing(target, name) == target.end()) {
             target.insert(ApplyOptionWords(mImpl->optionPrefixes, name));
         }

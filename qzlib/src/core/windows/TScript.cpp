@@ -1,5 +1,7 @@
 #include "core/windows/TScript.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -96,11 +98,14 @@ int Panic(lua_State* L) {
 int LoadFile(lua_State* L) {
     int status = 0;
     {
+        // No name would mean standard input, which a game never reads.
+        const bool noName = lua_isnoneornil(L, 1);
         const TString name = LuaArgToString(L, 1);
         TString error;
-        std::shared_ptr<TScriptCode> code = name.IsEmpty() ? nullptr : LoadScriptCode(name, TString(), &error);
+        std::shared_ptr<TScriptCode> code = noName ? nullptr : LoadScriptCode(name, TString(), &error);
+        if (!code && noName) error = "can't open NULL filename";
         if (!code) {
-            LuaPushString(L, error.IsEmpty() ? TString("loadfile needs a file name") : error);
+            LuaPushString(L, error.IsEmpty() ? TString::FormatPrintf("cannot open %s: %s", name.CStr(), std::strerror(ENOENT)) : error);
             status = LUA_ERRFILE;
         } else {
             status = code->Load(L, name);

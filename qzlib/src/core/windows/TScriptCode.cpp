@@ -1,5 +1,7 @@
 #include "core/windows/TScriptCode.h"
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "core/foundation/TAssetManager.h"
@@ -10,16 +12,18 @@ namespace OC50 {
 
 namespace {
 
-// The whole file through the engine's file layer; false when it cannot be opened.
-bool ReadWholeFile(const TString& file, std::string* bytes) {
+// The whole file through the engine's file layer; null, or the step that failed ("open" or
+// "read").
+const char* ReadWholeFile(const TString& file, std::string* bytes) {
     TFile handle;
-    if (!handle.Open(file, FileModeRead)) return false;
+    errno = 0;
+    if (!handle.Open(file, FileModeRead)) return "open";
     const long size = handle.GetSize();
-    if (size < 0) return false;
+    if (size < 0) return "read";
     bytes->resize(static_cast<std::size_t>(size));
     if (size > 0 && handle.Read(bytes->data(), static_cast<unsigned>(size)) != static_cast<unsigned>(size))
-        return false;
-    return true;
+        return "read";
+    return nullptr;
 }
 
 } // namespace
@@ -71,8 +75,10 @@ std::shared_ptr<TScriptCode> LoadScriptCode(const TString& file, const TString& 
     }
 
     std::string bytes;
-    if (!ReadWholeFile(file, &bytes)) {
-        if (error) *error = TString::Format("cannot open %s", file);
+    if (const char* step = ReadWholeFile(file, &bytes)) {
+        // The file layer may fail without a C library error (a name the file map does not know).
+        const int cause = errno != 0 ? errno : ENOENT;
+        if (error) *error = TString::FormatPrintf("cannot %s %s: %s", step, file.CStr(), std::strerror(cause));
         return nullptr;
     }
     auto code = std::make_shared<TScriptCode>(std::move(bytes));

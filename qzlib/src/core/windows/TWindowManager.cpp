@@ -1,5 +1,7 @@
 #include "core/windows/TWindowManager.h"
 
+#include "core/windows/game_state_lua.h"
+
 #include <algorithm>
 
 #include "core/foundation/TAssetManager.h"
@@ -549,6 +551,7 @@ void TWindowManager::SetScript(TWindowScript* script) {
     if (lua_State* L = mScript->GetOwnState()) {
         LuaBindMember(L, "SetTopModalOnly", this, &TWindowManager::SetTopModalOnly);
         LuaBindMember(L, "DoPopModal", this, &TWindowManager::DoPopModal);
+        BindGameStateFunctions(L);
     }
     if (script != previous)
         if (TPlatform* platform = TPlatform::GetInstance()) platform->AddTask(script);

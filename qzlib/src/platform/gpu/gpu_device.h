@@ -15,33 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/gpu/gpu_errors.h"
+
 namespace qzgpu {
-
-// ---------------------------------------------------------------------------------------------
-// Results: 32-bit codes, negative on failure, so that they can be logged as one hex number.
-using Result = int32_t;
-
-constexpr Result kOk = 0;
-constexpr Result kErrInvalidCall = static_cast<Result>(0x8A5E0001u);
-constexpr Result kErrOutOfMemory = static_cast<Result>(0x8A5E0002u);
-constexpr Result kErrOutOfVideoMemory = static_cast<Result>(0x8A5E0003u);
-constexpr Result kErrDeviceLost = static_cast<Result>(0x8A5E0004u);
-constexpr Result kErrDeviceNotReset = static_cast<Result>(0x8A5E0005u);
-constexpr Result kErrNotAvailable = static_cast<Result>(0x8A5E0006u);
-constexpr Result kErrWrongThread = static_cast<Result>(0x8A5E0007u);
-constexpr Result kErrNotLocked = static_cast<Result>(0x8A5E0008u);
-constexpr Result kErrAlreadyLocked = static_cast<Result>(0x8A5E0009u);
-constexpr Result kErrDriverInternal = static_cast<Result>(0x8A5E000Au);
-
-inline bool Failed(Result r) { return r < 0; }
-inline bool Succeeded(Result r) { return r >= 0; }
-
-// Short name of a code ("DEVICE_LOST"); "UNKNOWN_ERROR" for codes not in the table.
-const char* ErrorName(Result r);
-// One sentence on what the code means.
-const char* ErrorDescription(Result r);
-// "DX Error: <name> (0x<code>), File <file>, Line <line>": the renderer's log line for a failure.
-std::string FormatErrorLine(Result r, const char* file, int line);
 
 // ---------------------------------------------------------------------------------------------
 // Plain value types.
@@ -292,11 +268,15 @@ constexpr uint64_t kMaxTextureBytes = uint64_t{64} << 20;
 
 // ---------------------------------------------------------------------------------------------
 // The device.
+// How Present waits: for the display's vertical sync, or not at all.
+enum class PresentInterval : uint32_t { Immediate = 0, One = 1 };
+
 struct PresentParams {
     uint32_t width = 800;   // back buffer size in pixels
     uint32_t height = 600;
     bool fullscreen = false;
     uint32_t multisamples = 0;  // 0 or 1: none; 2, 4, ...: antialiasing samples
+    PresentInterval presentInterval = PresentInterval::Immediate;
 };
 
 struct Caps {
@@ -311,6 +291,11 @@ struct Caps {
     std::string adapterDescription;  // the driver's own name for the adapter
     std::string adapterVendor;       // who made the driver, in its own words
     std::string driverVersion;       // the driver's version text
+    bool alphaTestGreaterEqual = true;    // the alpha test can pass alpha >= reference
+    bool postShaderBlending = true;       // blending after the pixel stage into the back buffer
+    uint32_t pixelShaderVersion = 0;      // 0xFFFF0000 | major << 8 | minor; 0: none
+    uint32_t vertexShaderVersion = 0;     // 0xFFFE0000 | major << 8 | minor; 0: none
+    Format backBufferFormat = Format::X8R8G8B8;
 };
 
 enum ClearFlags : uint32_t { kClearTarget = 0x01, kClearDepth = 0x02 };

@@ -1,11 +1,13 @@
 #include "platform/os/os_atomic_write.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace qzos {
@@ -122,6 +124,29 @@ bool KeepPrevious(const std::string& path, const std::string& previousPath, std:
     return true;
 }
 
+// Temporary files of `path` (".tmp-" and six characters) left by a save that was killed. Only
+// old ones: a fresh one may belong to another instance saving right now.
+void RemoveStaleTemporaries(const std::string& path) {
+    constexpr std::time_t kStaleSeconds = 60;
+    const std::string folder = FolderOf(path);
+    const std::size_t slash = path.rfind('/');
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp-";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string full = folder + "/" + name;
+        struct stat st {};
+        if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime > kStaleSeconds)
+            ::unlink(full.c_str());
+    }
+    ::closedir(dir);
+}
+
 bool SyncFolder(const std::string& folder) {
     int fd;
     do {
@@ -142,6 +167,10 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, const std:
         return Fail(error, "no file name", EINVAL);
     if (!previousPath.empty() && FolderOf(previousPath) != FolderOf(path))
         return Fail(error, "the previous copy must lie beside " + path, EINVAL);
+
+    RemoveStaleTemporaries(path);
+    if (!previousPath.empty())
+        RemoveStaleTemporaries(previousPath);
 
     struct stat st {};
     const int mode = ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;

@@ -13,6 +13,9 @@ namespace qzos {
 // With `previousPath` (a name in the same folder) the former content, when there was a file,
 // is kept there as well, replaced the same way, so it is never half written either.
 //
+// Temporary files a killed save left beside `path` or `previousPath` (older than a minute) are
+// removed first.
+//
 // False on failure, with the reason in *error. The file is then as it was, except when only the
 // last step, the flush of the folder, failed: the new content is in place but a power loss may
 // still undo the rename.

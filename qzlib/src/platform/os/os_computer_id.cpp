@@ -71,7 +71,16 @@ bool InterfaceAddress(const std::filesystem::path& root, std::array<std::uint8_t
     for (std::filesystem::directory_iterator it(root / "sys/class/net", ec), end; !ec && it != end;
          it.increment(ec))
         dirs.push_back(it->path());
-    std::sort(dirs.begin(), dirs.end());
+    // Physical interfaces (those with a device link) first: bridges and virtual interfaces come
+    // and go with containers and VPNs and would change the id. Each group by name.
+    const auto physical = [](const std::filesystem::path& dir) {
+        std::error_code missing;
+        return std::filesystem::exists(dir / "device", missing);
+    };
+    std::sort(dirs.begin(), dirs.end(), [&](const auto& a, const auto& b) {
+        const bool pa = physical(a), pb = physical(b);
+        return pa != pb ? pa : a < b;
+    });
 
     for (const auto& dir : dirs) {
         if (IsLoopback(dir)) continue;

@@ -2,18 +2,23 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace qzos {
 
-std::int64_t WriteFileAt(const std::string& path, std::uint64_t offset, std::string_view bytes) {
+namespace {
+
+int OpenForWriting(const std::string& path) {
     int fd;
     do {
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return -1;
+    return fd;
+}
 
+std::int64_t WriteAll(int fd, std::uint64_t offset, std::string_view bytes) {
     std::int64_t written = 0;
     while (static_cast<std::size_t>(written) < bytes.size()) {
         const ssize_t n = ::pwrite(fd, bytes.data() + written, bytes.size() - static_cast<std::size_t>(written),
@@ -25,6 +30,15 @@ std::int64_t WriteFileAt(const std::string& path, std::uint64_t offset, std::str
         if (n == 0) break;
         written += n;
     }
+    return written;
+}
+
+} // namespace
+
+std::int64_t WriteFileAt(const std::string& path, std::uint64_t offset, std::string_view bytes) {
+    const int fd = OpenForWriting(path);
+    if (fd < 0) return -1;
+    const std::int64_t written = WriteAll(fd, offset, bytes);
     ::close(fd);
     return written;
 }
@@ -53,6 +67,22 @@ bool AppendToFile(const std::string& path, std::string_view bytes) {
     }
     ::close(fd);
     return whole;
+}
+
+std::int64_t WriteFileLocked(const std::string& path,
+                             const std::function<std::uint64_t(std::uint64_t size, std::string& bytes)>& place,
+                             std::string bytes, std::uint64_t* offset) {
+    const int fd = OpenForWriting(path);
+    if (fd < 0) return -1;
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    struct stat info {};
+    const std::uint64_t size = ::fstat(fd, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    const std::uint64_t at = place(size, bytes);
+    const std::int64_t written = WriteAll(fd, at, bytes);
+    if (offset) *offset = at;
+    ::close(fd);  // lets the lock go
+    return written;
 }
 
 } // namespace qzos

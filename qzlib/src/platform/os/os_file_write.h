@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,13 @@ namespace qzos {
 // Opens (creating when missing, never truncating) the file, writes the bytes at the offset and
 // closes it again. Answers how many bytes reached the file, or -1 when it could not be opened.
 std::int64_t WriteFileAt(const std::string& path, std::uint64_t offset, std::string_view bytes);
+
+// The same under an exclusive lock on the file, which every process writing it this way takes:
+// `place` sees the file's size under the lock and answers the offset for the bytes (which it may
+// change). The offset used goes to *offset.
+std::int64_t WriteFileLocked(const std::string& path,
+                             const std::function<std::uint64_t(std::uint64_t size, std::string& bytes)>& place,
+                             std::string bytes, std::uint64_t* offset);
 
 } // namespace qzos
 

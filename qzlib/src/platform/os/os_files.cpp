@@ -39,10 +39,10 @@ std::string AbsolutePath(const std::string& path) {
     return out;
 }
 
-bool MakeFolder(const std::string& path) {
+bool MakeFolder(const std::string& path, bool privateMode) {
     if (path.empty())
         return false;
-    if (::mkdir(path.c_str(), 0777) == 0)
+    if (::mkdir(path.c_str(), privateMode ? 0700 : 0777) == 0)
         return true;
     return errno == EEXIST && IsFolder(path);
 }

@@ -20,8 +20,9 @@ bool PathAccess(const std::string& path, int mode);
 constexpr std::size_t kMaxPath = 4096;
 std::string AbsolutePath(const std::string& path);
 
-// Creates one folder level; an existing folder counts as success.
-bool MakeFolder(const std::string& path);
+// Creates one folder level (private: owner only, 0700); an existing folder counts as success
+// and keeps its mode.
+bool MakeFolder(const std::string& path, bool privateMode = false);
 // Creates a folder and every missing parent; private (0700) when `privateMode`.
 bool MakeFolders(const std::string& path, bool privateMode);
 

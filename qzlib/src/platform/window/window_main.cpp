@@ -35,6 +35,9 @@ bool MainWindow::Create(const std::string& title, uint32_t width, uint32_t heigh
     // allocated: load it once more and keep it for the life of the process.
     static const bool glLibraryPinned = SDL_GL_LoadLibrary(nullptr) == 0;
     (void)glLibraryPinned;
+    // Frames are drawn straight into the window: its visual needs the depth our buffers have.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,

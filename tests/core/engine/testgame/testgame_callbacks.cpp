@@ -172,7 +172,7 @@ void TakeScreenshot(const std::string& path) {
     const qzgpu::Rect area{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
     const qzgpu::Result result = display->GetDevice()->ReadPixels(nullptr, area, pixels.data(), width * 4);
     if (qzgpu::Failed(result)) {
-        Log("screenshot failed: " + qzgpu::FormatErrorLine(result, "testgame", __LINE__));
+        Log(std::string("screenshot failed: ") + DXErrorLine(result, "testgame", __LINE__).CStr());
         return;
     }
     std::set<uint32_t> colours;

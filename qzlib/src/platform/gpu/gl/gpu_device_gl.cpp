@@ -132,15 +132,17 @@ float ReadFloat(const uint8_t* p) {
     return f;
 }
 
-// Maps the renderer's clip space (depth 0..1, y up on a target stored top row first) to GL's,
-// with the half-pixel shift between the two pixel-centre conventions. Row-vector form.
-Matrix4 ClipFix(uint32_t vpWidth, uint32_t vpHeight) {
+// Maps the renderer's clip space (depth 0..1, y up) to GL's, with the half-pixel shift between
+// the two pixel-centre conventions. Textures are stored top row first, the window bottom row
+// first: on the window y keeps its sense. Row-vector form.
+Matrix4 ClipFix(uint32_t vpWidth, uint32_t vpHeight, bool windowRows) {
+    const float down = windowRows ? -1.0f : 1.0f;  // GL's sign of "down the screen"
     Matrix4 f{};
     f.m[0][0] = 1.0f;
-    f.m[1][1] = -1.0f;
+    f.m[1][1] = -down;
     f.m[2][2] = 2.0f;
     f.m[3][0] = (1.0f - 2.0f * kTieBreak) / static_cast<float>(std::max(vpWidth, 1u));
-    f.m[3][1] = (1.0f - 2.0f * kTieBreak) / static_cast<float>(std::max(vpHeight, 1u));
+    f.m[3][1] = down * (1.0f - 2.0f * kTieBreak) / static_cast<float>(std::max(vpHeight, 1u));
     f.m[3][2] = -1.0f;
     f.m[3][3] = 1.0f;
     return f;
@@ -258,7 +260,11 @@ struct GlDevice::Impl {
     bool ownsWindow = false;
     std::shared_ptr<GlShared> shared = std::make_shared<GlShared>();
 
-    GLuint bbFbo = 0, bbColor = 0, bbDepth = 0;  // the back buffer, single sample
+    // Frames go straight into the window's back buffer when it has the back buffer's size;
+    // otherwise into a back buffer of our own that Present scales into the window.
+    bool direct = false;
+    int surfaceWidth = 0, surfaceHeight = 0;  // the window's drawable size when the device was made
+    GLuint bbFbo = 0, bbColor = 0, bbDepth = 0;  // our own back buffer (0 when direct), single sample
     GLuint msFbo = 0, msColor = 0, msDepth = 0;  // drawn into when antialiased
     bool bbKeepsAlpha = false;
     GLuint white = 0;
@@ -345,6 +351,7 @@ Result CreateGlDevice(SDL_Window* window, const PresentParams& params, std::uniq
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     if (!window) {
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
         if (params.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -383,6 +390,9 @@ Result CreateGlDevice(SDL_Window* window, const PresentParams& params, std::uniq
     const char* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
     caps.adapterVendor = vendor ? vendor : "";
     caps.driverVersion = version;
+    // GLSL 1.20 and fixed-function blending and alpha test: at least shader model 2.
+    caps.pixelShaderVersion = 0xFFFF0200u;
+    caps.vertexShaderVersion = 0xFFFE0200u;
     if (params.width > caps.maxTextureWidth || params.height > caps.maxTextureHeight ||
         (params.multisamples > 1 && params.multisamples > caps.maxMultisamples))
         return fail(kErrInvalidCall, "present parameters beyond what the driver offers");
@@ -391,6 +401,7 @@ Result CreateGlDevice(SDL_Window* window, const PresentParams& params, std::uniq
     std::unique_ptr<GlDevice> dev(new GlDevice(params, caps, std::move(impl)));
     undo.armed = false;  // the device owns everything now
     dev->window_ = window;
+    SDL_GL_GetDrawableSize(window, &raw->surfaceWidth, &raw->surfaceHeight);
 
     // Fixed state that never changes.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -407,6 +418,7 @@ Result CreateGlDevice(SDL_Window* window, const PresentParams& params, std::uniq
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBindTexture(GL_TEXTURE_2D, 0);
 
+    dev->ApplySwapInterval(params);
     if (Result r = dev->CreateBackBuffer(params); Failed(r)) return fail(r, "back buffer could not be made");
     dev->BindTargetFramebuffer();
     if (Result r = dev->TakeGlError(); Failed(r)) return fail(r, "OpenGL error while setting up");
@@ -420,6 +432,16 @@ Result CreateGlDevice(SDL_Window* window, const PresentParams& params, std::uniq
 // Another device (or the program) may have made its own context current since our last call.
 void GlDevice::MakeCurrent() {
     if (SDL_GL_GetCurrentContext() != impl_->context) SDL_GL_MakeCurrent(window_, impl_->context);
+}
+
+// A driver that cannot wait for the vertical sync keeps presenting at once; what it reports says so.
+void GlDevice::ApplySwapInterval(const PresentParams& params) {
+    SDL_GL_SetSwapInterval(params.presentInterval == PresentInterval::One ? 1 : 0);
+}
+
+int GlDevice::ReportedSwapInterval() {
+    MakeCurrent();
+    return SDL_GL_GetSwapInterval();
 }
 
 Result GlDevice::CreateBackBuffer(const PresentParams& params) {
@@ -446,9 +468,10 @@ Result GlDevice::CreateBackBuffer(const PresentParams& params) {
         gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
         return gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     };
+    impl_->direct = WindowFits(params);
     // The back buffer keeps no alpha (reads back as opaque); RGBA only where RGB cannot be drawn to.
     impl_->bbKeepsAlpha = false;
-    if (!make(impl_->bbFbo, impl_->bbColor, impl_->bbDepth, 0, GL_RGB8)) {
+    if (!impl_->direct && !make(impl_->bbFbo, impl_->bbColor, impl_->bbDepth, 0, GL_RGB8)) {
         DestroyBackBuffer();
         impl_->bbKeepsAlpha = true;
         if (!make(impl_->bbFbo, impl_->bbColor, impl_->bbDepth, 0, GL_RGBA8)) {
@@ -459,7 +482,14 @@ Result GlDevice::CreateBackBuffer(const PresentParams& params) {
         }
     }
     if (params.multisamples > 1) {
-        const GLenum fmt = impl_->bbKeepsAlpha ? GL_RGBA8 : GL_RGB8;
+        GLenum fmt = impl_->bbKeepsAlpha ? GL_RGBA8 : GL_RGB8;
+        if (impl_->direct) {
+            // A multisampled buffer resolves only into a buffer of its own format.
+            gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+            GLint alphaBits = 0;
+            glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
+            fmt = alphaBits > 0 ? GL_RGBA8 : GL_RGB8;
+        }
         if (!make(impl_->msFbo, impl_->msColor, impl_->msDepth, static_cast<GLsizei>(params.multisamples), fmt)) {
             DestroyBackBuffer();
             gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -512,7 +542,26 @@ uint32_t GlDevice::TargetFramebuffer() const {
     return impl_->msFbo ? impl_->msFbo : impl_->bbFbo;
 }
 
+bool GlDevice::WindowFits(const PresentParams& params) const {
+    int ww = 0, wh = 0;
+    SDL_GL_GetDrawableSize(window_, &ww, &wh);
+    if (static_cast<uint32_t>(ww) != params.width || static_cast<uint32_t>(wh) != params.height) return false;
+    // SDL's offscreen driver keeps the surface it made the window with, whatever size the window
+    // is given later.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return !(driver && std::strcmp(driver, "offscreen") == 0) ||
+           (impl_->surfaceWidth == ww && impl_->surfaceHeight == wh);
+}
+
 void GlDevice::BindTargetFramebuffer() { impl_->gl.BindFramebuffer(GL_FRAMEBUFFER, TargetFramebuffer()); }
+
+bool GlDevice::DrawsIntoWindow() const { return impl_->direct; }
+
+bool GlDevice::DrawsWindowRows() const { return !renderTarget_ && impl_->direct; }
+
+int32_t GlDevice::GlRow(int32_t top, int32_t height) const {
+    return DrawsWindowRows() ? static_cast<int32_t>(TargetHeight()) - top - height : top;
+}
 
 Result GlDevice::EnsureRenderTarget(Texture& texture) {
     GlApi& gl = impl_->gl;
@@ -582,7 +631,8 @@ Result GlDevice::DoReadPixels(const TexturePtr& target, const Rect& area, void* 
     MakeCurrent();
     GlApi& gl = impl_->gl;
     GLuint fbo = impl_->bbFbo;
-    bool forceOpaque = impl_->bbKeepsAlpha;
+    // The window's alpha is whatever its visual keeps.
+    bool forceOpaque = impl_->bbKeepsAlpha || impl_->direct;
     if (target) {
         if (Result r = EnsureRenderTarget(*target); Failed(r)) return r;
         fbo = BackendOf(*target)->fbo;
@@ -593,7 +643,11 @@ Result GlDevice::DoReadPixels(const TexturePtr& target, const Rect& area, void* 
     const GLsizei w = area.right - area.left, h = area.bottom - area.top;
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
     auto* out = static_cast<uint8_t*>(dst);
-    if (dstPitch % 4 == 0) {
+    if (!target && impl_->direct) {
+        for (GLsizei y = 0; y < h; ++y)
+            glReadPixels(area.left, GlRow(area.top + y, 1), w, 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                         out + static_cast<size_t>(y) * dstPitch);
+    } else if (dstPitch % 4 == 0) {
         glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(dstPitch / 4));
         glReadPixels(area.left, area.top, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out);
         glPixelStorei(GL_PACK_ROW_LENGTH, 0);
@@ -622,6 +676,7 @@ Result GlDevice::DoReset(const PresentParams& params) {
             SDL_SetWindowSize(window_, static_cast<int>(params.width), static_cast<int>(params.height));
     }
     DeleteDeadObjects();
+    ApplySwapInterval(params);
     // The renderer sees the same thing as a real device loss: a new back buffer, fresh state.
     renderTarget_.reset();
     Result r = CreateBackBuffer(params);
@@ -636,18 +691,26 @@ Result GlDevice::DoPresent() {
     ResolveBackBuffer();
     int ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(window_, &ww, &wh);
-    if (ww <= 0 || wh <= 0) {
-        ww = static_cast<int>(params_.width);
-        wh = static_cast<int>(params_.height);
-    }
     const GLint w = static_cast<GLint>(params_.width), h = static_cast<GLint>(params_.height);
-    glDisable(GL_SCISSOR_TEST);
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, impl_->bbFbo);
-    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    // Our rows run top to bottom; the window's bottom to top.
-    gl.BlitFramebuffer(0, 0, w, h, 0, wh, ww, 0, GL_COLOR_BUFFER_BIT, (ww == w && wh == h) ? GL_NEAREST : GL_LINEAR);
+    const bool windowFits = WindowFits(params_);
+    if (!impl_->direct) {
+        if (ww <= 0 || wh <= 0) {
+            ww = w;
+            wh = h;
+        }
+        glDisable(GL_SCISSOR_TEST);
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, impl_->bbFbo);
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        // Our rows run top to bottom; the window's bottom to top.
+        gl.BlitFramebuffer(0, 0, w, h, 0, wh, ww, 0, GL_COLOR_BUFFER_BIT, (ww == w && wh == h) ? GL_NEAREST : GL_LINEAR);
+        impl_->appliedValid = false;
+    }
     SDL_GL_SwapWindow(window_);
-    impl_->appliedValid = false;
+    // The window changed size under us (a full-screen switch settling): draw the next frames the
+    // way that fits it.
+    if (windowFits != impl_->direct && !renderTarget_) {
+        if (Result r = CreateBackBuffer(params_); Failed(r)) return r;
+    }
     BindTargetFramebuffer();
     return TakeGlError();
 }
@@ -655,7 +718,7 @@ Result GlDevice::DoPresent() {
 Result GlDevice::DoClear(uint32_t flags, uint32_t argb, float depth, const Rect& area) {
     MakeCurrent();
     glEnable(GL_SCISSOR_TEST);
-    glScissor(area.left, area.top, area.right - area.left, area.bottom - area.top);
+    glScissor(area.left, GlRow(area.top, area.bottom - area.top), area.right - area.left, area.bottom - area.top);
     GLbitfield bits = 0;
     if (flags & kClearTarget) {
         float c[4];
@@ -877,7 +940,7 @@ void GlDevice::ApplyRenderStates() {
         r.left = std::max(r.left, 0);
         r.top = std::max(r.top, 0);
         const GLsizei w = std::max(0, r.right - r.left), h = std::max(0, r.bottom - r.top);
-        glScissor(r.left, r.top, w, h);
+        glScissor(r.left, GlRow(r.top, h), w, h);
     }
 }
 
@@ -1086,6 +1149,9 @@ Result GlDevice::DoDraw(const DrawCall& call) {
     ApplyRenderStates();
 
     const uint32_t tw = TargetWidth(), th = TargetHeight();
+    // Drawn into the window, y keeps its sense, which mirrors the winding GL sees.
+    const bool windowRows = DrawsWindowRows();
+    glFrontFace(windowRows ? GL_CW : GL_CCW);
     if (rhw) {
         // Pre-transformed vertices are target pixels: no viewport scaling, no transforms.
         glViewport(0, 0, static_cast<GLsizei>(tw), static_cast<GLsizei>(th));
@@ -1097,10 +1163,12 @@ Result GlDevice::DoDraw(const DrawCall& call) {
         glDisable(GL_LIGHTING);
         glDisable(GL_COLOR_MATERIAL);
     } else {
-        glViewport(static_cast<GLint>(viewport_.x), static_cast<GLint>(viewport_.y),
+        glViewport(static_cast<GLint>(viewport_.x),
+                   GlRow(static_cast<int32_t>(viewport_.y), static_cast<int32_t>(viewport_.height)),
                    static_cast<GLsizei>(viewport_.width), static_cast<GLsizei>(viewport_.height));
         glDepthRange(viewport_.minZ, viewport_.maxZ);
-        const Matrix4 proj = transforms_[U(TransformKind::Projection)] * ClipFix(viewport_.width, viewport_.height);
+        const Matrix4 proj =
+            transforms_[U(TransformKind::Projection)] * ClipFix(viewport_.width, viewport_.height, windowRows);
         glMatrixMode(GL_PROJECTION);
         glLoadMatrixf(&proj.m[0][0]);
         if (toon) {
@@ -1126,7 +1194,7 @@ Result GlDevice::DoDraw(const DrawCall& call) {
             const float x = ReadFloat(p), y = ReadFloat(p + 4), z = ReadFloat(p + 8), r = ReadFloat(p + 12);
             const float w = (r > 0.0f && std::isfinite(r)) ? 1.0f / r : 1.0f;
             v.pos[0] = ((x + shift) * sx - 1.0f) * w;
-            v.pos[1] = ((y + shift) * sy - 1.0f) * w;
+            v.pos[1] = (windowRows ? 1.0f - (y + shift) * sy : (y + shift) * sy - 1.0f) * w;
             v.pos[2] = (2.0f * z - 1.0f) * w;
             v.pos[3] = w;
             p += 16;

@@ -1,7 +1,8 @@
 #pragma once
-// The device on OpenGL 2.1 (compatibility profile) through an SDL2 window. Drawing goes into a
-// back buffer of our own (a framebuffer object stored top row first, like every render target),
-// which Present copies into the window. Fixed function throughout, but for the toon path, which is
+// The device on OpenGL 2.1 (compatibility profile) through an SDL2 window. Frames go straight into
+// the window's back buffer when the window has the back buffer's size (antialiased frames through
+// a multisampled buffer resolved into it); otherwise into a back buffer of our own, stored top row
+// first like every render target, which Present scales into the window. Fixed function throughout, but for the toon path, which is
 // a small GLSL 1.20 program. GL has no device loss: losses are injected or come from Reset.
 #include "platform/gpu/gpu_device_common.h"
 
@@ -22,6 +23,13 @@ public:
     const char* BackendName() const override { return "gl"; }
     // The window drawn into (the device's own hidden one when none was given).
     SDL_Window* Window() const { return window_; }
+
+    // The swap interval the driver reports for the device's context (0 immediate, 1 vertical
+    // sync, -1 adaptive).
+    int ReportedSwapInterval();
+
+    // Frames go straight into the window's back buffer (no copy at Present).
+    bool DrawsIntoWindow() const;
 
     // For textures: reads a render target's pixels into its memory (owner thread only).
     Result ReadTargetIntoTexture(Texture& texture);
@@ -45,11 +53,18 @@ private:
     GlDevice(const PresentParams& params, const Caps& caps, std::unique_ptr<Impl> impl);
 
     void MakeCurrent();
+    void ApplySwapInterval(const PresentParams& params);
     Result CreateBackBuffer(const PresentParams& params);
     void DestroyBackBuffer();
     void ResolveBackBuffer();
     uint32_t TargetFramebuffer() const;
     void BindTargetFramebuffer();
+    // The window's drawable has the back buffer's size, so frames can go straight into it.
+    bool WindowFits(const PresentParams& params) const;
+    // True while the screen is the target and frames go straight into the window, whose rows
+    // run bottom to top; GlRow gives GL's first row of a band of rows counted from the top.
+    bool DrawsWindowRows() const;
+    int32_t GlRow(int32_t top, int32_t height) const;
     Result EnsureRenderTarget(Texture& texture);
     Result EnsureUploaded(Texture& texture);
     void ApplySampler(uint32_t stage, Texture& texture);

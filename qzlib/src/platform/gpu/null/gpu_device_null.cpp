@@ -27,6 +27,8 @@ Caps NullDevice::MakeCaps() {
     c.maxLights = kMaxLights;
     c.maxMultisamples = 8;
     c.adapterDescription = "Null device";
+    c.pixelShaderVersion = 0xFFFF0200u;
+    c.vertexShaderVersion = 0xFFFE0200u;
     return c;
 }
 
