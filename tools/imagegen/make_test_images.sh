@@ -35,4 +35,8 @@ for f in rgb gray graya rgba gray4 rgb12 signed subsampled tiled lossy; do
   opj_decompress -i "$f.jp2" -o "$f.jp2.pgx" >/dev/null
 done
 opj_decompress -i bare.j2k -o bare.j2k.pgx >/dev/null
+# PNGs written by another program: 8-bit RGBA, gray with alpha, 16-bit RGB.
+for f in rgba graya rgb12; do
+  opj_decompress -i "$f.jp2" -o "$f.png" >/dev/null
+done
 rm -f ./*.raw

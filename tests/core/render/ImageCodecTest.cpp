@@ -219,21 +219,25 @@ TEST_F(ImageCodecTest, EncoderMadeJpeg2000MatchesTheReferenceDecoder) {
     }
 }
 
-TEST_F(ImageCodecTest, ShippedPngsMatchLibpngsOwnReader) {
+// Shipped by Debian's documentation (skipped where it is stripped) and written by opj_decompress.
+TEST_F(ImageCodecTest, OutsidePngsMatchLibpngsOwnReader) {
     struct Shipped {
-        const char* path;
+        std::string path;
         uint32_t hasAlpha;
     };
-    for (const Shipped& s : {Shipped{"/usr/share/doc/libpng-dev/examples/pngtest.png", 1},
-                             Shipped{"/usr/share/doc/libogg-dev/html/fish_xiph_org.png", 0}}) {
+    const std::vector<Shipped> files = {{"/usr/share/doc/libpng-dev/examples/pngtest.png", 1},
+                                        {"/usr/share/doc/libogg-dev/html/fish_xiph_org.png", 1},
+                                        {kImages + "/rgba.png", 1},
+                                        {kImages + "/graya.png", 1}};
+    for (const Shipped& s : files) {
         SCOPED_TRACE(s.path);
         if (!FileThere(s.path)) {
-            std::printf("skipped: %s is not installed\n", s.path);
+            std::printf("skipped: %s is not installed\n", s.path.c_str());
             continue;
         }
         png_image ref{};
         ref.version = PNG_IMAGE_VERSION;
-        ASSERT_TRUE(png_image_begin_read_from_file(&ref, s.path));
+        ASSERT_TRUE(png_image_begin_read_from_file(&ref, s.path.c_str()));
         ref.format = PNG_FORMAT_BGRA;
         std::vector<uint8_t> want(PNG_IMAGE_SIZE(ref));
         ASSERT_TRUE(png_image_finish_read(&ref, nullptr, want.data(), 0, nullptr));
@@ -241,6 +245,7 @@ TEST_F(ImageCodecTest, ShippedPngsMatchLibpngsOwnReader) {
         ASSERT_TRUE(LoadPng(Raw(s.path).c_str(), &p.data, &p.width, &p.height, &p.hasAlpha));
         ASSERT_EQ(p.width, ref.width);
         ASSERT_EQ(p.height, ref.height);
+        EXPECT_EQ(p.hasAlpha, s.hasAlpha);
         int worst = 0;
         for (std::size_t i = 0; i < std::size_t{p.width} * p.height; ++i)
             for (int c = 0; c < 4; ++c)
@@ -424,6 +429,16 @@ TEST_F(ImageCodecTest, LyingSizesAndBadChecksumsAreRefused) {
         Pixels p;
         EXPECT_FALSE(LoadPng("user:lie.png", &p.data, &p.width, &p.height, &p.hasAlpha)) << lie.width;
     }
+    // A text chunk that claims 1.9 GB after the header is not reserved.
+    {
+        std::string bad = png;
+        std::string text("\0\0\0\0tEXtkey\0value", 18);
+        PutBig32(text, 0, 1929379849u);
+        bad.insert(33, text);
+        ASSERT_TRUE(qztest::WriteFile(m_dir.File("text.png"), bad));
+        Pixels p;
+        EXPECT_FALSE(LoadPng("user:text.png", &p.data, &p.width, &p.height, &p.hasAlpha));
+    }
     // A JPEG whose frame header claims 65000 x 65000.
     ASSERT_TRUE(SaveJpeg("user:one.jpg", 0.5f, 1, 1, 4, &pixel));
     std::string jpeg = qztest::ReadFile(m_dir.File("one.jpg"));
@@ -463,10 +478,11 @@ TEST(ImageKind, TheExtensionAtTheEndDecides) {
 
 TEST(ImageSize, LimitsHoldBeforeAllocation) {
     EXPECT_TRUE(ImageSizeAllowed(1, 1));
-    EXPECT_TRUE(ImageSizeAllowed(8192, 8192));
+    EXPECT_TRUE(ImageSizeAllowed(4096, 4096));
+    EXPECT_FALSE(ImageSizeAllowed(8192, 8192 + 1));
     EXPECT_FALSE(ImageSizeAllowed(0, 5));
     EXPECT_FALSE(ImageSizeAllowed(kMaxImageSide + 1, 1));
-    EXPECT_FALSE(ImageSizeAllowed(kMaxImageSide, kMaxImageSide)); // more than 2^26 pixels
+    EXPECT_FALSE(ImageSizeAllowed(kMaxImageSide, kMaxImageSide)); // more than 2^24 pixels
     EXPECT_EQ(AllocateImagePixels(70000, 70000), nullptr);
 }
 

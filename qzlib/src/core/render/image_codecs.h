@@ -14,7 +14,7 @@ namespace OC50 {
 // gigabytes, and width x height x 4 must fit 32 bits. The texture loader narrows this to the
 // device's own limit.
 constexpr uint32_t kMaxImageSide = 16384;
-constexpr uint64_t kMaxImagePixels = uint64_t{1} << 26;
+constexpr uint64_t kMaxImagePixels = uint64_t{1} << 24;
 bool ImageSizeAllowed(uint64_t width, uint64_t height);
 
 bool LoadJpeg(const char* fileName, TColor32** pixels, uint32_t* width, uint32_t* height);

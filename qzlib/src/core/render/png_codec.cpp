@@ -13,6 +13,11 @@
 namespace OC50 {
 namespace {
 
+constexpr png_alloc_size_t kMaxChunkBytes = 8u << 20;
+constexpr png_uint_32 kMaxCachedChunks = 1000;
+const png_byte kSkippedChunks[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0pCAL\0sCAL\0eXIf\0tIME\0hIST\0sBIT\0oFFs\0pHYs\0"
+                                  "cHRM\0sRGB\0bKGD";
+
 [[noreturn]] void PngErrorHandler(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngWarningHandler(png_structp, png_const_charp) {}
 
@@ -52,6 +57,14 @@ bool DecodePng(PngReadJob* job) {
         return false;
     // The header is refused before anything of its size is allocated.
     png_set_user_limits(job->png, kMaxImageSide, kMaxImageSide);
+    // Nor does a chunk's stated length: text or profile chunks are held to a few MiB each.
+    png_set_chunk_malloc_max(job->png, kMaxChunkBytes);
+    png_set_chunk_cache_max(job->png, kMaxCachedChunks);
+    // Chunks the pixels do not need are skipped unread: libpng would reserve a text chunk's
+    // stated length whatever the limit above says.
+    png_set_keep_unknown_chunks(job->png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(job->png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks,
+                                static_cast<int>(sizeof(kSkippedChunks) / 5));
     png_set_read_fn(job->png, job->file, PngReadCallback);
     png_set_sig_bytes(job->png, 8);
     png_read_info(job->png, job->info);
