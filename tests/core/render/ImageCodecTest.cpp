@@ -6,6 +6,7 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -186,7 +187,7 @@ TEST_F(ImageCodecTest, EncoderMadeJpeg2000MatchesTheReferenceDecoder) {
         {"rgb.jp2", "rgb.jp2", 0, 0},           {"gray.jp2", "gray.jp2", 0, 0},
         {"graya.jp2", "graya.jp2", 1, 0},       {"rgba.jp2", "rgba.jp2", 1, 0},
         {"gray4.jp2", "gray4.jp2", 0, 0},       {"rgb12.jp2", "rgb12.jp2", 0, 0},
-        {"signed.jp2", "signed.jp2", 0, 0},     {"tiled.jp2", "tiled.jp2", 0, 0},
+        {"signed.jp2", "signed.jp2", 0, 0},     {"gray16.jp2", "gray16.jp2", 0, 0},     {"tiled.jp2", "tiled.jp2", 0, 0},
         {"lossy.jp2", "lossy.jp2", 0, 0},       {"bare.j2k", "bare.j2k", 0, 0},
         {"bare_named.jp2", "bare.j2k", 0, 0},   {"subsampled.jp2", "subsampled.jp2", 0, 2},
     };
@@ -398,6 +399,49 @@ TEST_F(ImageCodecTest, CutAndForeignFilesAreSurvived) {
                 EXPECT_EQ(c.data, nullptr);
             }
         }
+    }
+}
+
+// A four-component (CMYK) JPEG, which the reader cannot turn into colour pixels.
+std::string CmykJpeg() {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = 8;
+    cinfo.image_height = 8;
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<unsigned char> row(32, 100);
+    while (cinfo.next_scanline < 8) {
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::string bytes(reinterpret_cast<char*>(out), size);
+    std::free(out);
+    return bytes;
+}
+
+TEST_F(ImageCodecTest, JpegKindsTheReaderRefuses) {
+    NeedFixtures();
+    ASSERT_TRUE(qztest::WriteFile(m_dir.File("cmyk.jpg"), CmykJpeg()));
+    // 12-bit samples: the frame header's precision byte of a baseline file.
+    std::string twelve = qztest::ReadFile(kImages + "/base.jpg");
+    const std::size_t sof = twelve.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    twelve[sof + 4] = 12;
+    ASSERT_TRUE(qztest::WriteFile(m_dir.File("twelve.jpg"), twelve));
+    for (const char* name : {"user:cmyk.jpg", "user:twelve.jpg"}) {
+        Pixels p;
+        EXPECT_FALSE(LoadJpeg(name, &p.data, &p.width, &p.height)) << name;
+        EXPECT_EQ(p.data, nullptr);
     }
 }
 
