@@ -7,6 +7,7 @@
 #include "core/foundation/TColor32.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace OC50 {
 
@@ -49,9 +50,9 @@ void FreeImagePixels(TColor32* pixels, const char* fileName);
 // Shared by the readers and writers (not for callers).
 TColor32* AllocateImagePixels(uint32_t width, uint32_t height);
 class TFile;
-// Puts an image encoded into the "buffer:" file at its name: a disk file through a temporary
-// file renamed into place, anything else written whole. False (and the old file kept) when any
-// byte could not be written.
-bool CommitImageFile(const char* fileName, TFile* encoded);
+// Runs an encoder into a "buffer:" file, then puts the bytes at the name: a disk file through a
+// temporary file renamed into place, anything else written whole. False (and the old file kept)
+// when the encoder fails or any byte could not be written.
+bool WriteImageFile(const char* fileName, const std::function<bool(TFile*)>& encode);
 
 } // namespace OC50

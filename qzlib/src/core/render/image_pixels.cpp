@@ -65,6 +65,8 @@ void FreeImagePixels(TColor32* pixels, const char* fileName) {
     }
 }
 
+namespace {
+
 bool CommitImageFile(const char* fileName, TFile* encoded) {
     const long size = encoded->GetSize();
     const char* bytes = static_cast<const char*>(encoded->GetBuffer());
@@ -85,6 +87,17 @@ bool CommitImageFile(const char* fileName, TFile* encoded) {
     const bool whole = FileWrite(file, content.data(), static_cast<unsigned>(content.size())) == content.size();
     FileClose(file);
     return whole;
+}
+
+} // namespace
+
+bool WriteImageFile(const char* fileName, const std::function<bool(TFile*)>& encode) {
+    TFile* encoded = FileOpen("buffer:", FileModeWrite);
+    if (!encoded)
+        return false;
+    const bool ok = encode(encoded) && CommitImageFile(fileName, encoded);
+    FileClose(encoded);
+    return ok;
 }
 
 } // namespace OC50

@@ -264,24 +264,15 @@ bool SaveJpeg(const char* fileName, float quality, uint32_t width, uint32_t heig
     int q = 75;
     if (!std::isnan(quality))
         q = static_cast<int>(std::fmin(std::fmax(quality, 0.0f), 1.0f) * 100.0f);
-    TFile* encoded = FileOpen("buffer:", FileModeWrite);
-    if (!encoded)
-        return false;
-    auto* job = static_cast<JpegWriteJob*>(std::calloc(1, sizeof(JpegWriteJob)));
-    bool ok = false;
-    if (job) {
-        job->file = encoded;
-        job->pixels = pixels;
-        job->width = width;
-        job->height = height;
-        job->strideBytes = strideBytes;
-        job->quality = q;
-        ok = EncodeJpeg(job);
+    return WriteImageFile(fileName, [&](TFile* encoded) {
+        auto* job = static_cast<JpegWriteJob*>(std::calloc(1, sizeof(JpegWriteJob)));
+        if (!job)
+            return false;
+        *job = JpegWriteJob{{}, {}, encoded, pixels, width, height, strideBytes, q};
+        const bool ok = EncodeJpeg(job);
         std::free(job);
-    }
-    ok = ok && CommitImageFile(fileName, encoded);
-    FileClose(encoded);
-    return ok;
+        return ok;
+    });
 }
 
 } // namespace OC50

@@ -189,26 +189,18 @@ bool WritePngFile(const char* fileName, const TColor32* pixels, uint32_t width, 
     if (!fileName || !pixels || width == 0 || height == 0 || width > PNG_UINT_31_MAX || height > PNG_UINT_31_MAX ||
         strideBytes < uint64_t{width} * 4)
         return false;
-    TFile* encoded = FileOpen("buffer:", FileModeWrite);
-    if (!encoded)
-        return false;
-    auto* job = static_cast<PngWriteJob*>(std::calloc(1, sizeof(PngWriteJob)));
-    bool ok = false;
-    if (job) {
-        job->file = encoded;
-        job->pixels = pixels;
-        job->width = width;
-        job->height = height;
-        job->strideBytes = strideBytes;
-        ok = EncodePng(job);
+    return WriteImageFile(fileName, [&](TFile* encoded) {
+        auto* job = static_cast<PngWriteJob*>(std::calloc(1, sizeof(PngWriteJob)));
+        if (!job)
+            return false;
+        *job = PngWriteJob{nullptr, nullptr, encoded, pixels, nullptr, width, height, strideBytes};
+        const bool ok = EncodePng(job);
         if (job->rows)
             png_free(job->png, job->rows);
         png_destroy_write_struct(job->png ? &job->png : nullptr, job->info ? &job->info : nullptr);
         std::free(job);
-    }
-    ok = ok && CommitImageFile(fileName, encoded);
-    FileClose(encoded);
-    return ok;
+        return ok;
+    });
 }
 
 bool LoadPng(const char* fileName, TColor32** pixels, uint32_t* width, uint32_t* height, uint32_t* hasAlpha) {
