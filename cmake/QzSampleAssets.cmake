@@ -39,3 +39,5 @@ endfunction()
 # Generated binary fixtures of the tests, benchmarks and fuzz seeds live beside the build, not
 # in the game's tree: the sound tests' tones (target `sound_test_tones`, tools/soundgen).
 set(QZ_SOUND_TONES_DIR ${CMAKE_BINARY_DIR}/testdata/sound)
+set(QZ_IMAGE_TESTDATA_DIR ${CMAKE_BINARY_DIR}/testdata/images)
+set(QZ_IMAGE_BENCHDATA_DIR ${CMAKE_BINARY_DIR}/testdata/images1024)
