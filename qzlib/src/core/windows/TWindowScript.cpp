@@ -154,7 +154,7 @@ bool TWindowScript::CreateWindowTree(TWindow* window, lua_State* L) {
     }
     if (!parent) {
         // The enclosing window died while its description was being built.
-        WriteLog(TString::Format("ERROR: window '%s' has no parent to go to; it is destroyed", window->GetName()));
+        WriteLog("ERROR: a window described while its parent is gone is destroyed");
         delete window;
         PushWindow(nullptr);
         return false;
@@ -162,7 +162,7 @@ bool TWindowScript::CreateWindowTree(TWindow* window, lua_State* L) {
     if (!parent->AddChild(window, true)) {
         // The refused window is already queued for deletion.
         window->SetFlags(window->GetFlags() & ~(TWindow::kPendingInit | TWindow::kPendingPostChildrenInit));
-        if (window->IsKindOf(TWindow::ClassId()) && std::string(window->GetClassName()) == "TWindow") {
+        if (mReplacing) {
             // The parent refuses even a plain window: the children go to the parent itself.
             WriteLog(TString::Format("ERROR: window '%s' refuses a plain child; the children go to it",
                                      parent->GetName()));
@@ -171,7 +171,9 @@ bool TWindowScript::CreateWindowTree(TWindow* window, lua_State* L) {
         }
         TWindow* plain = new TWindow();
         plain->SetFlags(plain->GetFlags() | TWindow::kPendingInit | TWindow::kPendingPostChildrenInit);
+        mReplacing = true;
         CreateWindowTree(plain, L);
+        mReplacing = false;
         return false;
     }
     {

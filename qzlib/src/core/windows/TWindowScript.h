@@ -93,6 +93,7 @@ private:
     // explicit form of "the coroutine still waits where it last waited".
     lua_State* mWaitingIn = nullptr;
     bool mScriptFlag = false;
+    bool mReplacing = false;  // attaching the plain window made for a refused one
 };
 
 } // namespace OC50

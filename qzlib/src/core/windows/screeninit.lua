@@ -54,8 +54,11 @@ function DoWindow( t )
   t.beginGroup = gBeginGroup
   gBeginGroup = 0
   GenericCreate( t )
-  MakeDialog( t )
+  -- A builder that raises still gives the window back, so its siblings do not go inside it.
+  -- pcall lets the builders wait for messages.
+  local ok, err = pcall( MakeDialog, t )
   PopWindow()
+  if not ok then error( err, 0 ) end
 end
 
 -- ---- messages and the coroutine
