@@ -129,6 +129,20 @@ TEST_F(WindowScriptTest, ConstructionBindsTheLibraryAndTheBuiltInTypes) {
     EXPECT_FALSE(world.manager.SetScriptFlag(true));
     EXPECT_TRUE(script.SetScriptFlag(false));
 
+    // PushModal answers the new modal's id and makes it current.
+    const std::string id = Eval("PushModal('second')");
+    TWindow* second = script.GetCurrentWindow();
+    ASSERT_NE(second, dialog);
+    EXPECT_EQ(second->GetName(), TString("second"));
+    EXPECT_EQ(id, second->GetIdString().CStr());
+    EXPECT_EQ(world.manager.GetTopModal(), second);
+
+    // No wait outside the dialog coroutine, not even in a coroutine a script made.
+    EXPECT_EQ(Eval("select(2, pcall(coroutine.wrap(function() HandleGetMessage(1) end))):match('only inside') ~= nil"),
+              "true");
+    EXPECT_EQ(script.GetCoroutineState(), TWindowScript::kNew);
+    EXPECT_EQ(script.GetTimeSinceDue(), -1);
+
     // A second registration keeps the last creator; a name that would break the Lua text gets
     // no function.
     script.AddWindowType("Panel", TButton::ClassId());
