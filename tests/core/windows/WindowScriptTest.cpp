@@ -317,3 +317,20 @@ TEST_F(WindowScriptTest, MessagesAndCommandsReachTheDialogCoroutine) {
     Click(button);
     EXPECT_EQ(Eval("#gMessageQueue"), "2");
 }
+
+TEST_F(WindowScriptTest, WaitsOfZeroNegativeOrNaNMillisecondsWakeAtTheNextPass) {
+    StartDialog("function() for _, ms in ipairs({ 0, -5, 0 / 0, 1e12 }) do"
+                "  local m = WaitForMessage(ms); Note(m and m.name or 'nil') end; Note('done') end");
+    std::string seen;
+    for (int pass = 0; pass < 6; ++pass) {
+        Pass();
+        seen += Seen() + ";";
+    }
+    EXPECT_EQ(seen, "nil;nil;nil;;;;") << "the huge wait is still waiting";
+    EXPECT_EQ(script.GetCoroutineState(), TWindowScript::kWaitingForMessage);
+    Post("now");
+    EXPECT_EQ(Seen(), "now|done");
+    EXPECT_EQ(script.GetCoroutineState(), TWindowScript::kEnded);
+    Post("after");
+    EXPECT_EQ(Eval("gMessageQueue[1].name"), "after");
+}
