@@ -12,6 +12,7 @@
 #include "core/engine/engine_main.h"
 #include "core/sound/TSoundDataSourceBuilder.h"
 #include "core/windows/TWindowManager.h"
+#include "core/windows/TWindowScript.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,7 @@ struct Recorder {
     bool windowManagerDuringInit = false;
     bool rendererDuringInit = false;
     bool platformDuringShutdown = false;
+    bool scriptFlagDuringInit = false;
     // What init does beyond recording; answers init's result.
     std::function<bool()> initBody = [] { return false; };
     std::function<void()> updateBody = [] {};
@@ -53,6 +55,9 @@ bool Init(const char*) {
     gRec->platformDuringInit = TPlatform::GetInstance() != nullptr;
     gRec->windowManagerDuringInit = gRec->platformDuringInit && TPlatform::GetInstance()->GetWindowManager();
     gRec->rendererDuringInit = TRenderer::PeekInstance() != nullptr;
+    if (gRec->windowManagerDuringInit)
+        if (TWindowScript* script = TPlatform::GetInstance()->GetWindowManager()->GetScript())
+            gRec->scriptFlagDuringInit = script->GetScriptFlag();
     for (const char* key : kSettingKeys)
         gRec->settings[key] = Str(TSettings::GetSetting(key, "<unset>"));
     if (TGameState* state = TGameState::GetInstance())
@@ -165,6 +170,21 @@ TEST_F(EngineMainTest, StoresTheCommandLineBeforeInitAndTearsDownAfterAFalseInit
         EXPECT_NE(std::string::npos, log.find("enginetest, version ."));
         EXPECT_NE(std::string::npos, log.find("qzInit returned FALSE: going to immediate shutdown."));
     }
+}
+
+TEST_F(EngineMainTest, TheScriptTranslatesLabelsOnlyOnceTheStringTableLoaded) {
+    rec = Recorder();
+    EXPECT_EQ(0, Run(""));
+    EXPECT_FALSE(rec.scriptFlagDuringInit) << "no strings.xml";
+
+    qztest::WriteFile(m_root.File("assets/strings.xml"),
+                      "<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+                      "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"><Worksheet ss:Name=\"Strings\">"
+                      "<Table><Row><Cell><Data ss:Type=\"String\">HELLO</Data></Cell><Cell><Data "
+                      "ss:Type=\"String\">Hello</Data></Cell></Row></Table></Worksheet></Workbook>\n");
+    rec = Recorder();
+    EXPECT_EQ(0, Run(""));
+    EXPECT_TRUE(rec.scriptFlagDuringInit);
 }
 
 TEST_F(EngineMainTest, TheGameFindsItsSoundsThroughTheOggBuilderTheStartUpRegistered) {

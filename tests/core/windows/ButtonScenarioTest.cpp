@@ -21,12 +21,6 @@ namespace {
 // Closes the Lua text of a name that is spliced between long brackets and runs code of its own.
 const char* const kInjectingName = "]] end injected = true function Sneaky() return [[";
 
-int MakeWindow(lua_State* L) {
-    auto* script = static_cast<TWindowScript*>(lua_touserdata(L, lua_upvalueindex(1)));
-    lua_pushboolean(L, script->CreateWindow(L, 1) != nullptr);
-    return 1;
-}
-
 class ButtonScenarioTest : public ::testing::Test {
 protected:
     ButtonScenarioTest() {
@@ -37,22 +31,18 @@ protected:
         TButton::SetSoundPlayer([this](const TString& name) { sounds.emplace_back(name.CStr()); });
 
         L = script.GetOwnState();
-        lua_pushlightuserdata(L, &script);
-        lua_pushcclosure(L, &MakeWindow, 1);
-        lua_setglobal(L, "MakeWindow");
         lua_pushstring(L, kInjectingName);
         lua_setglobal(L, "kInjectingName");
         Run("kPush, kToggle, kRadio = 0, 1, 2;"
-            "function Creating(typename, t) end; function DoWindow(t) return MakeWindow(t) end;"
-            "local function at(x, t) t.x = x; t.y = 10; t.w = 20; t.h = 20; return t end;"
+                        "local function at(x, t) t.x = x; t.y = 10; t.w = 20; t.h = 20; return t end;"
             "Window{ name = 'panel', x = 100, y = 100, w = 600, h = 100,"
             "  Button(at(0, { name = 'ok', default = true, close = true, sound = 'click', rolloversound = 'roll' })),"
             "  Button(at(30, { name = 'cancel', cancel = true })),"
             "  Button(at(60, { name = 'mute', type = kToggle })),"
-            "  Button(at(90, { name = 'A', type = kRadio, beginGroup = true, on = true })),"
+            "  BeginGroup(), Button(at(90, { name = 'A', type = kRadio, on = true })),"
             "  Button(at(120, { name = 'B', type = kRadio })),"
             "  Button(at(150, { name = 'C', type = kRadio })),"
-            "  Button(at(180, { name = 'D', type = kRadio, beginGroup = true, on = true })),"
+            "  BeginGroup(), Button(at(180, { name = 'D', type = kRadio, on = true })),"
             "  Button(at(210, { name = 'E', type = kRadio })),"
             "  Button(at(240, { name = kInjectingName, command = function() seenName = GetButtonName() end })),"
             "}()");
@@ -269,7 +259,7 @@ TEST_F(ButtonScenarioTest, InputAndMessagesForDestroyedButtonsAreHarmless) {
 
     // A radio group with nothing switched on, and a Lua command without a script to take it.
     Run("Window{ name = 'panel', w = 100, h = 100,"
-        "  Button{ name = 'F', type = kRadio, beginGroup = true, w = 20, h = 20 },"
+        "  BeginGroup(), Button{ name = 'F', type = kRadio, w = 20, h = 20 },"
         "  Button{ name = 'G', type = kRadio, x = 30, w = 20, h = 20, command = function() end } }()");
     panel = dialog->FindChild("panel", 1);
     world.manager.SetScript(nullptr);

@@ -26,18 +26,8 @@ using qztest::Probe;
 
 namespace {
 
-// Builds a description through the window script, as the dialog library's DoWindow does.
-int MakeWindow(lua_State* L) {
-    auto* script = static_cast<TWindowScript*>(lua_touserdata(L, lua_upvalueindex(1)));
-    lua_pushboolean(L, script->CreateWindow(L, 1) != nullptr);
-    return 1;
-}
-
-// Until the dialog library exists: MakeDialog runs the builders of its entries.
-constexpr const char* kDialogStandIn =
-    "kMax = 160000; function Color(r, g, b, a) return { r, g, b, a } end; "
-    "function Creating(typename, t) end; function DoWindow(t) return MakeWindow(t) end; "
-    "function MakeDialog(t) for _, build in ipairs(t) do build() end end";
+// What the dialog library does not define yet.
+constexpr const char* kDialogStandIn = "kMax = 160000; function Color(r, g, b, a) return { r, g, b, a } end";
 
 class LuaConsoleTest : public qztest::PlatformFixture {
 protected:
@@ -67,10 +57,6 @@ protected:
         manager->SetFocus(game);
 
         script = manager->GetScript();
-        lua_State* L = script->GetOwnState();
-        lua_pushlightuserdata(L, script);
-        lua_pushcclosure(L, &MakeWindow, 1);
-        lua_setglobal(L, "MakeWindow");
         script->DoLuaString(kDialogStandIn);
     }
 

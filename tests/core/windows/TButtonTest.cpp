@@ -438,16 +438,6 @@ TEST_F(ButtonTest, LabelsKindsAndCasts) {
     EXPECT_NE(CastToButton(made.get()), nullptr);
 }
 
-namespace {
-
-int MakeWindow(lua_State* L) {
-    auto* script = static_cast<TWindowScript*>(lua_touserdata(L, lua_upvalueindex(1)));
-    lua_pushboolean(L, script->CreateWindow(L, 1) != nullptr);
-    return 1;
-}
-
-} // namespace
-
 TEST_F(ButtonTest, ADescriptionGivesLooksFlagsSoundsAndCommand) {
     TAssetManager assets;
     // The registry holds weak references only.
@@ -461,14 +451,10 @@ TEST_F(ButtonTest, ADescriptionGivesLooksFlagsSoundsAndCommand) {
     world.manager.SetScript(&script);
     script.SetTopModal(dialog);
     lua_State* L = script.GetOwnState();
-    lua_pushlightuserdata(L, &script);
-    lua_pushcclosure(L, &MakeWindow, 1);
-    lua_setglobal(L, "MakeWindow");
     ASSERT_EQ(luaL_dostring(L, "kPush, kToggle, kRadio = 0, 1, 2;"
-                               "function Creating(typename, t) end; function DoWindow(t) return MakeWindow(t) end;"
-                               "Button{ name = 'look', w = 10, h = 10, scale = 0.5,"
+                                                              "Button{ name = 'look', w = 10, h = 10, scale = 0.5,"
                                "        graphics = { 'up.png', '', 'over.png' } }();"
-                               "Button{ name = 'flags', type = kRadio, on = true, beginGroup = true, default = true,"
+                               "SetBeginGroup(); Button{ name = 'flags', type = kRadio, on = true, default = true,"
                                "        cancel = true, close = true, sendToParent = true, sound = 'click',"
                                "        rolloversound = 'roll', mask = 'mask.png', command = function() end }();"
                                "Button{ name = 'turned', rotate = true, graphics = { 'up.png' } }();"),

@@ -28,26 +28,14 @@ public:
     bool IsA(TClassId id) const override { return IsKindOf(id); }
 };
 
-// Builds through the window script, as the dialog library's DoWindow does.
-int MakeWindow(lua_State* L) {
-    auto* script = static_cast<TWindowScript*>(lua_touserdata(L, lua_upvalueindex(1)));
-    lua_pushboolean(L, script->CreateWindow(L, 1) != nullptr);
-    return 1;
-}
-
 class WindowTypesTest : public ::testing::Test {
 protected:
     WindowTypesTest() {
         world.manager.SetScript(&script);
         dialog = new TModalWindow();
         world.manager.PushModal(dialog);
-        lua_State* L = script.GetOwnState();
-        lua_pushlightuserdata(L, &script);
-        lua_pushcclosure(L, &MakeWindow, 1);
-        lua_setglobal(L, "MakeWindow");
         Run("kMax = 160000; created = {}; "
-            "function Creating(typename, t) table.insert(created, typename) end; "
-            "function DoWindow(t) return MakeWindow(t) end");
+            "function Creating(typename, t) table.insert(created, typename) end");
     }
     ~WindowTypesTest() override { world.manager.SetScript(nullptr); }
 
@@ -140,14 +128,20 @@ TEST_F(WindowTypesTest, KindTestsHoldAlongTheBases) {
 TEST_F(WindowTypesTest, AnUnknownTypeIsLoggedAndMakesNothing) {
     qztest::LogCapture log;
     const std::size_t before = dialog->GetChildren().Size();
-    EXPECT_EQ(Run("return tostring(MakeWindow({ typename = 'Gadget', name = 'g' }))"), "false");
-    EXPECT_EQ(Run("return tostring(MakeWindow({ typename = 'window', name = 'w' }))"), "false");
-    EXPECT_EQ(Run("return tostring(MakeWindow({ name = 'untyped' }))"), "false");
-    EXPECT_EQ(Run("return tostring(MakeWindow('Window'))"), "false");
+    EXPECT_EQ(Run("DoWindow({ typename = 'Gadget', name = 'g' })"), "");
+    EXPECT_EQ(Run("DoWindow({ typename = 'window', name = 'w' })"), "");
+    EXPECT_EQ(Run("DoWindow({ name = 'untyped' })"), "");
+    EXPECT_EQ(Run("GenericCreate('Window'); PopWindow()"), "");
     EXPECT_EQ(dialog->GetChildren().Size(), before);
+    // The closing PopWindow of each description left the enclosing window current.
+    EXPECT_EQ(script.GetCurrentWindow(), dialog);
+    // The children of an unknown type go to the enclosing window.
+    Run("DoWindow({ typename = 'Gadget', Window{ name = 'orphan', w = 5, h = 5 } })");
+    ASSERT_NE(dialog->FindChild("orphan", 1), nullptr);
+    EXPECT_EQ(script.GetCurrentWindow(), dialog);
     EXPECT_TRUE(log.Contains("ERROR: Unknown window type 'Gadget'; no window made"));
     EXPECT_TRUE(log.Contains("ERROR: Unknown window type 'window'"));
-    EXPECT_TRUE(log.Contains("ERROR: A window description must be a table, not a string"));
+    EXPECT_TRUE(log.Contains("ERROR: GenericCreate needs a description table, not a string"));
     EXPECT_EQ(Run("return type(Gadget)"), "nil");
 }
 
@@ -175,7 +169,9 @@ TEST_F(WindowTypesTest, AClassIdThatIsNoCreatorMakesNothing) {
 
     script.AddWindowType("Modal", TModalWindow::ClassId());
     EXPECT_EQ(Run("return type(Modal)"), "function");
-    EXPECT_EQ(Run("return tostring(MakeWindow({ typename = 'Modal', name = 'm' }))"), "false");
+    EXPECT_EQ(Run("DoWindow({ typename = 'Modal', name = 'm' })"), "");
+    EXPECT_EQ(dialog->FindChild("m", 1), nullptr);
+    EXPECT_EQ(script.GetCurrentWindow(), dialog);
     EXPECT_TRUE(log.Contains("ERROR: Window type 'Modal' has no creator; no window made"));
 }
 
@@ -187,7 +183,8 @@ TEST_F(WindowTypesTest, ANameThatIsNoLuaNameGetsNoLuaFunction) {
     EXPECT_EQ(Run("return sentinel"), "kept");
     EXPECT_TRUE(log.Contains("ERROR: Window type name 'Bad Name' is no Lua name"));
     // The creator is kept: a description naming the type directly still builds.
-    EXPECT_EQ(Run("return tostring(MakeWindow({ typename = 'Bad Name', name = 'odd' }))"), "true");
+    Run("DoWindow({ typename = 'Bad Name', name = 'odd' })");
+    EXPECT_NE(dialog->FindChild("odd", 1), nullptr);
 
     world.manager.SetScript(nullptr);
     EXPECT_FALSE(world.manager.AddWindowType("Late", TWindow::ClassId()));

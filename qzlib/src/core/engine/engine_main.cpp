@@ -51,6 +51,9 @@ void InstallEngineServices() {
         if (manager)
             manager->SetScript(new TWindowScript);
     };
+    services.enableScriptLabels = [](TWindowManager* manager) {
+        if (manager) manager->SetScriptFlag(true);
+    };
     services.isDeviceReady = [] {
         TDisplay* display = Display().get();
         TRendererImpl* impl = TRendererImpl::GetInstance();

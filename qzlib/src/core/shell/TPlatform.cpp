@@ -243,7 +243,7 @@ TPlatform::TPlatform(TPlatformData* data) {
     RegisterSystemCursorImage();
     Trace("filesystem");
 
-    m_data->GetStringTable()->LoadStartupFiles();
+    if (m_data->GetStringTable()->LoadStartupFiles()) Call(services.enableScriptLabels, m_data->GetWindowManager());
     Trace("strings");
 
     m_data->SetBuildTag();

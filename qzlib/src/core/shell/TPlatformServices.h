@@ -23,6 +23,7 @@ struct TPlatformServices {
     // Start-up and teardown, in the order the platform calls them.
     std::function<std::shared_ptr<TWindowManager>()> createWindowManager;
     std::function<void(TWindowManager*)> createWindowScript;  // made and handed to the manager
+    std::function<void(TWindowManager*)> enableScriptLabels;  // once "strings.xml" has loaded
     std::function<TGameStateHandler*()> createMetricsHandler; // the built-in metrics handler
     std::function<void()> registerOggSource;
     std::function<void()> setNoFlipCenter;

@@ -262,6 +262,7 @@ void TWindowManager::OnWindowDestroyed(TWindow* window) {
     if (!window) return;
     if (mFocus == window) SetFocus(nullptr);
     ForgetTracking(window);
+    if (mScript) mScript->OnWindowDestroyed(window);
     for (TWindow* w = GetTopModal(); w && w->IsKindOf(TModalWindow::ClassId()); w = w->GetParent()) {
         auto* modal = static_cast<TModalWindow*>(w);
         if (modal->GetDefaultFocus() == window) modal->SetDefaultFocus(nullptr);
@@ -565,6 +566,10 @@ void TWindowManager::DoLuaString(TWindow* context, const TString& code) {
     mScript->PushWindow(context);
     mScript->DoLuaString(code, -1);
     mScript->PopWindow();
+}
+
+bool TWindowManager::SetScriptFlag(bool on) {
+    return mScript ? mScript->SetScriptFlag(on) : false;
 }
 
 bool TWindowManager::AddWindowType(const TString& name, TClassId creator) {

@@ -127,6 +127,8 @@ public:
     void DoLuaString(TWindow* context, const TString& code);
     // Registers a window type with the script; false without a script.
     bool AddWindowType(const TString& name, TClassId creator);
+    // Forwards to the script; false without one.
+    bool SetScriptFlag(bool on);
 
 private:
     // Marks a dispatch, update, draw or delivery on the stack.

@@ -1,5 +1,9 @@
 #include "core/windows/TWindowScript.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
 #include "core/foundation/log.h"
 #include "core/windows/TButton.h"
 #include "core/windows/TImage.h"
@@ -10,7 +14,12 @@
 #include "core/windows/TText.h"
 #include "core/windows/TTextEdit.h"
 #include "core/windows/TWindow.h"
+#include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowStyle.h"
+
+// The dialog library, embedded from screeninit.lua at build time.
+extern const char qz_screeninit_lua[];
+extern const std::size_t qz_screeninit_lua_size;
 
 namespace OC50 {
 
@@ -27,48 +36,74 @@ bool IsLuaName(const TString& name) {
     return true;
 }
 
-// The global table of that name, made when missing, on top of the stack.
-void PushGlobalTable(lua_State* L, const char* name) {
-    lua_pushstring(L, name);
-    lua_rawget(L, LUA_GLOBALSINDEX);
-    if (lua_type(L, -1) == LUA_TTABLE) return;
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_pushstring(L, name);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, LUA_GLOBALSINDEX);
-}
-
-void AppendTop(lua_State* L, int table) {
-    const int n = static_cast<int>(lua_objlen(L, table));
-    lua_rawseti(L, table, n + 1);
+// CreateNamedMessage( type, name ): a new message object with data 0.
+int CreateNamedMessage(lua_State* L) {
+    const int type = LuaGetInt(L, 1);
+    const TString name = LuaArgToString(L, 2);
+    PushLuaMessage(L, new TMessage(type, name, 0));
+    return 1;
 }
 
 } // namespace
 
 TWindowScript::TWindowScript(lua_State* state) : TScript(state) {
-    RegisterLuaMessageMetatable(GetOwnState());
+    lua_State* L = GetOwnState();
+    if (!L) return;
+    BindNatives();
     AddWindowType("Bitmap", TImage::ClassId());
     AddWindowType("Button", TButton::ClassId());
     AddWindowType("Text", TText::ClassId());
     AddWindowType("TextEdit", TTextEdit::ClassId());
     AddWindowType("Window", TWindow::ClassId());
+    RegisterLuaMessageMetatable(L);
+    RunLibrary();
 }
 
-TWindowScript::~TWindowScript() = default;
+TWindowScript::~TWindowScript() {
+    if (lua_State* L = GetOwnState()) lua_gc(L, LUA_GCCOLLECT, 0);
+    mTypes.clear();
+    mWindows.clear();
+}
+
+void TWindowScript::BindNatives() {
+    lua_State* L = GetOwnState();
+    LuaBindMember(L, "PostCreate", this, &TWindowScript::LuaPostCreate);
+    LuaBindMember(L, "PopWindow", this, &TWindowScript::PopWindow);
+    LuaBindMember(L, "PushModal", this, &TWindowScript::LuaPushModal);
+    LuaBindMember(L, "HandleGetMessage", this, &TWindowScript::LuaHandleGetMessage);
+    LuaBindMember(L, "GenericCreate", this, &TWindowScript::LuaGenericCreate);
+    lua_pushstring(L, "CreateNamedMessage");
+    LuaPushFunctionClosure(L, &CreateNamedMessage);
+    lua_rawset(L, LUA_GLOBALSINDEX);
+    LuaBindMember(L, "PostMessage", this, &TWindowScript::LuaPostMessage);
+}
+
+void TWindowScript::RunLibrary() {
+    lua_State* L = GetOwnState();
+    const int top = lua_gettop(L);
+    if (luaL_loadbufferx(L, qz_screeninit_lua, qz_screeninit_lua_size, "gScreenInit", "t") != 0 ||
+        lua_pcall(L, 0, 0, 0) != 0)
+        WriteLog(TString::Format("ERROR: the dialog library fails: %s", LuaArgToString(L, -1)));
+    lua_settop(L, top);
+}
+
+void TWindowScript::RunQuietly(const TString& code) {
+    lua_State* L = GetOwnState();
+    const int top = lua_gettop(L);
+    if (luaL_loadstring(L, code.CStr()) == 0) lua_pcall(L, 0, 0, 0);
+    lua_settop(L, top);
+}
+
+// ---- window types and descriptions
 
 void TWindowScript::AddWindowType(const TString& name, TClassId creator) {
-    lua_State* L = GetOwnState();
     if (!IsLuaName(name)) {
         WriteLog(TString::Format("ERROR: Window type name '%s' is no Lua name; it gets no Lua function", name));
-    } else if (L) {
-        const TString code = TString::Format(
+    } else if (GetOwnState()) {
+        RunQuietly(TString::Format(
             "function %s( table )\tCreating( '%s', table );\ttable.typename='%s';\n\treturn function() DoWindow( "
             "table ) end end;",
-            name, name, name);
-        const int top = lua_gettop(L);
-        if (luaL_loadstring(L, code.CStr()) == 0) lua_pcall(L, 0, LUA_MULTRET, 0);
-        lua_settop(L, top);
+            name, name, name));
     }
     mTypes[name.CStr()] = creator;
 }
@@ -78,59 +113,112 @@ TClassId TWindowScript::FindWindowType(const TString& name) const {
     return found == mTypes.end() ? nullptr : found->second;
 }
 
-TWindow* TWindowScript::CreateWindow(lua_State* L, int index) {
-    if (!L) return nullptr;
-    if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
-    if (lua_type(L, index) != LUA_TTABLE) {
-        WriteLog(TString::Format("ERROR: A window description must be a table, not a %s",
-                                 lua_typename(L, lua_type(L, index))));
-        return nullptr;
+int TWindowScript::LuaGenericCreate(lua_State* L) {
+    if (lua_type(L, 1) != LUA_TTABLE) {
+        WriteLog(TString::Format("ERROR: GenericCreate needs a description table, not a %s",
+                                 lua_typename(L, lua_type(L, 1))));
+        // DoWindow pops after the children: keep the pairing.
+        PushWindow(GetCurrentWindow());
+        return 0;
     }
-    TWindowStyle style(L, index);
-    const TString type = style.GetString("typename", "");
-    const TClassId creator = FindWindowType(type);
-    if (!creator) {
-        WriteLog(TString::Format("ERROR: Unknown window type '%s'; no window made", type));
-        return nullptr;
+    lua_settop(L, 1);
+    TString type;
+    {
+        TWindowStyle style(L, 1);
+        type = style.GetString("typename", "");
     }
-    TWindow* window = GetWindowCreator(creator);
-    if (!window) {
+    auto found = mTypes.find(type.CStr());
+    TWindow* window = nullptr;
+    if (found == mTypes.end() || !found->second) {
+        mTypes.emplace(type.CStr(), nullptr);
+        WriteLog(TString::Format("ERROR: Unknown window type '%s'; no window made, its children go to the "
+                                 "enclosing window", type));
+    } else if (!(window = GetWindowCreator(found->second))) {
         WriteLog(TString::Format("ERROR: Window type '%s' has no creator; no window made", type));
-        return nullptr;
+    }
+    if (!window) {
+        PushWindow(GetCurrentWindow());
+        return 0;
     }
     window->SetFlags(window->GetFlags() | TWindow::kPendingInit | TWindow::kPendingPostChildrenInit);
-    if (TWindow* parent = GetCurrentWindow()) {
-        // A refused attach has already queued the window for deletion.
-        if (!parent->AddChild(window, true)) return nullptr;
-    }
-    window->Init(style);
-
-    const std::size_t depth = mWindows.size();
-    mWindows.push_back(window);
-    for (int i = 1;; ++i) {
-        lua_rawgeti(L, index, i);
-        if (lua_isnil(L, -1)) {
-            lua_pop(L, 1);
-            break;
-        }
-        if (!lua_isfunction(L, -1)) {
-            lua_pop(L, 1);
-            continue;
-        }
-        if (lua_pcall(L, 0, 0, 0) != 0) {
-            const char* error = lua_tostring(L, -1);
-            WriteLog(TString::Format("Lua Error: %s\n\twhen building the children of window '%s'",
-                                     error ? error : "(no message)", window->GetName()));
-            lua_pop(L, 1);
-        }
-    }
-    mWindows.resize(depth);
-
-    window->PostChildrenInit(style);
-    return window;
+    CreateWindowTree(window, L);
+    return 0;
 }
 
-void TWindowScript::SetTopModal(TModalWindow* modal) {
+bool TWindowScript::CreateWindowTree(TWindow* window, lua_State* L) {
+    if (!L) L = GetLuaState();
+    TWindow* parent = GetCurrentWindow();
+    if (!window) {
+        PushWindow(parent);
+        return false;
+    }
+    if (!parent) {
+        // The enclosing window died while its description was being built.
+        WriteLog("ERROR: a window described while its parent is gone is destroyed");
+        delete window;
+        PushWindow(nullptr);
+        return false;
+    }
+    if (!parent->AddChild(window, true)) {
+        // The refused window is already queued for deletion.
+        window->SetFlags(window->GetFlags() & ~(TWindow::kPendingInit | TWindow::kPendingPostChildrenInit));
+        if (mReplacing) {
+            // The parent refuses even a plain window: the children go to the parent itself.
+            WriteLog(TString::Format("ERROR: window '%s' refuses a plain child; the children go to it",
+                                     parent->GetName()));
+            PushWindow(parent);
+            return false;
+        }
+        TWindow* plain = new TWindow();
+        plain->SetFlags(plain->GetFlags() | TWindow::kPendingInit | TWindow::kPendingPostChildrenInit);
+        mReplacing = true;
+        CreateWindowTree(plain, L);
+        mReplacing = false;
+        return false;
+    }
+    {
+        TWindowStyle style(L, lua_gettop(L));
+        window->Init(style);
+    }
+    PushWindow(window);
+    const TRect& frame = window->GetRect();
+    RunQuietly(TString::Format("gDialogWidth = %d; gDialogHeight= %d ;", frame.right - frame.left,
+                               frame.bottom - frame.top));
+    return true;
+}
+
+int TWindowScript::LuaPostCreate(lua_State* L) {
+    TWindow* window = GetCurrentWindow();
+    if (!window || lua_type(L, 1) != LUA_TTABLE) return 0;
+    TWindowStyle style(L, 1);
+    window->PostChildrenInit(style);
+    return 0;
+}
+
+TString TWindowScript::LuaPushModal(const TString& name) {
+    TWindowManager* manager = TWindowManager::Instance();
+    if (!manager) return TString();
+    auto* modal = new TModalWindow();
+    modal->SetName(name);
+    manager->PushModal(modal);
+    SetTopModal(modal);
+    return modal->GetIdString();
+}
+
+int TWindowScript::LuaPostMessage(lua_State* L) {
+    TWindowManager* manager = TWindowManager::Instance();
+    if (!manager || !IsLuaMessage(L, 1)) {
+        WriteLog(TString::Format("ERROR: PostMessage needs a message object, not a %s", luaL_typename(L, 1)));
+        return 0;
+    }
+    lua_settop(L, 1);
+    manager->PostMessage(new TLuaMessageWrapper(L));
+    return 0;
+}
+
+// ---- the current-window stack
+
+void TWindowScript::SetTopModal(TWindow* modal) {
     mWindows.clear();
     if (modal) mWindows.push_back(modal);
 }
@@ -143,26 +231,147 @@ void TWindowScript::PopWindow() {
     if (mWindows.size() > 1) mWindows.pop_back();
 }
 
-void TWindowScript::QueueMessage(TMessage* message, TLuaFunction* command) {
-    lua_State* L = GetOwnState();
-    if (!L) {
-        delete message;
-        delete command;
+void TWindowScript::OnWindowDestroyed(TWindow* window) {
+    if (!window) return;
+    std::replace(mWindows.begin(), mWindows.end(), window, static_cast<TWindow*>(nullptr));
+}
+
+bool TWindowScript::SetScriptFlag(bool on) {
+    const bool previous = mScriptFlag;
+    mScriptFlag = on;
+    return previous;
+}
+
+// ---- messages and commands
+
+bool TWindowScript::IsWaitingForMessage() const {
+    return mCoroutineState == kWaitingForMessage && mWaitingIn && mWaitingIn == GetLuaState() &&
+           lua_status(mWaitingIn) == LUA_YIELD;
+}
+
+void TWindowScript::PushMessage(lua_State* L, TMessage* message) {
+    if (!message) message = new TMessage(TMessage::kCommandOnly, "", 0);
+    if (message->IsKindOf(TLuaMessageWrapper::ClassId())) {
+        auto* wrapper = static_cast<TLuaMessageWrapper*>(message);
+        if (!wrapper->GetValue().Push(L)) lua_pushnil(L);
+        delete wrapper;
         return;
     }
-    const int top = lua_gettop(L);
+    PushLuaMessage(L, message);
+}
+
+void TWindowScript::AppendToQueue(const char* queue) {
+    lua_State* L = GetOwnState();
+    lua_pushstring(L, queue);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (lua_type(L, -1) != LUA_TTABLE) {
+        WriteLog(TString::Format("ERROR: %s is a %s, not a table; a new one is made", queue,
+                                 lua_typename(L, lua_type(L, -1))));
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushstring(L, queue);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_GLOBALSINDEX);
+    }
+    lua_insert(L, -2);
+    lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);
+    lua_pop(L, 1);
+}
+
+bool TWindowScript::QueueMessage(TMessage* message, TLuaFunction* command) {
+    lua_State* own = GetOwnState();
+    if (!own) {
+        delete message;
+        delete command;
+        return true;
+    }
+    if (IsWaitingForMessage()) {
+        lua_State* co = GetLuaState();
+        PushMessage(co, message);
+        int count = 1;
+        if (command && command->Push(co)) ++count;
+        delete command;
+        if (Resume(count) != LUA_YIELD) mCoroutineState = kEnded;
+        return true;
+    }
+    const int top = lua_gettop(own);
     if (message) {
-        PushGlobalTable(L, "gMessageQueue");
-        PushLuaMessage(L, message);
-        AppendTop(L, top + 1);
+        PushMessage(own, message);
+        AppendToQueue("gMessageQueue");
     }
     if (command) {
-        PushGlobalTable(L, "gCommandQueue");
-        const int table = lua_gettop(L);
-        if (command->Push(L)) AppendTop(L, table);
+        if (command->Push(own)) AppendToQueue("gCommandQueue");
         delete command;
     }
-    lua_settop(L, top);
+    lua_settop(own, top);
+    return true;
+}
+
+int TWindowScript::LuaHandleGetMessage(lua_State* L) {
+    if (!IsInOwnCoroutine(L))
+        return luaL_error(L, "HandleGetMessage waits only inside the dialog coroutine of the window script");
+    if (lua_gettop(L) >= 1 && !lua_isnil(L, 1)) {
+        const double ms = lua_tonumber(L, 1);
+        // Negative and NaN waits wake at the next pass.
+        const int period = std::isnan(ms) || ms < 0.0 ? 0 : LuaNumberToInt(ms);
+        Schedule(static_cast<uint32_t>(period), 1);
+    } else {
+        Stop();
+    }
+    mCoroutineState = kWaitingForMessage;
+    mWaitingIn = L;
+    lua_settop(L, 0);
+    lua_pushstring(L, "gYieldResult");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    return lua_yield(L, 1);
+}
+
+bool TWindowScript::InjectFunction() {
+    lua_State* own = GetOwnState();
+    if (!own) return false;
+    if (IsWaitingForMessage()) {
+        lua_State* co = GetLuaState();
+        lua_pushnil(co);
+        lua_xmove(own, co, 1);
+        // The function has reached the coroutine: whatever the resume answers, it ran there.
+        Resume(2);
+        return true;
+    }
+    AppendToQueue("gCommandQueue");
+    return true;
+}
+
+int TWindowScript::Resume(int nargs) {
+    if (IsInOwnCoroutine(GetLuaState())) return TScript::Resume(nargs);  // refused and logged there
+    if (mCoroutineState != kEnded) mCoroutineState = kResumed;
+    mWaitingIn = nullptr;
+    const int status = TScript::Resume(nargs);
+    if (status != LUA_YIELD) return status;
+
+    lua_State* own = GetOwnState();
+    lua_pushstring(own, "gDeferredCommand");
+    lua_rawget(own, LUA_GLOBALSINDEX);
+    if (!lua_isfunction(own, -1)) {
+        lua_pop(own, 1);
+        return status;
+    }
+    lua_pushstring(own, "gDeferredCommand");
+    lua_pushnil(own);
+    lua_rawset(own, LUA_GLOBALSINDEX);
+    const int base = lua_gettop(own);
+    lua_pushstring(own, "_ALERT");
+    lua_rawget(own, LUA_GLOBALSINDEX);
+    lua_insert(own, base);
+    if (lua_pcall(own, 0, 1, base) != 0) {
+        lua_pop(own, 1);
+        lua_pushnil(own);
+    }
+    lua_remove(own, base);
+    lua_State* co = GetLuaState();
+    if (co != own) {
+        lua_xmove(own, co, 1);
+    }
+    return Resume(1);
 }
 
 } // namespace OC50

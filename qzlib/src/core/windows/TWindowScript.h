@@ -6,6 +6,7 @@
 
 #include "core/foundation/TClassId.h"
 #include "core/windows/TScript.h"
+#include "core/windows/lua_binding.h"
 
 namespace OC50 {
 
@@ -15,10 +16,15 @@ class TMessage;
 class TLuaFunction;
 
 // The Lua script of the windows: dialogs are described and run in it. It keeps the window
-// types by name and builds windows from their descriptions.
-class TWindowScript : public TScript {
+// types by name, builds windows from their descriptions and carries messages and commands to
+// the dialog coroutine that waits in HandleGetMessage.
+class TWindowScript : public TScript, public TLuaBindable {
 public:
-    // Null: a new state with the engine's window types registered.
+    // Where the dialog coroutine stands.
+    enum ECoroutineState { kEnded = 0, kNew = 1, kResumed = 2, kWaitingForMessage = 3 };
+
+    // Null: a new state with the dialog natives, the engine's window types, the message
+    // metatable and the dialog library.
     explicit TWindowScript(lua_State* state = nullptr);
     ~TWindowScript() override;
 
@@ -28,26 +34,66 @@ public:
     // The registered creator, or null. Names are exact and case-sensitive.
     TClassId FindWindowType(const TString& name) const;
 
-    // Builds the window that the description table at the index names by its "typename":
-    // creates it, adds it to the current window, initialises it, runs the builders among the
-    // table's array entries with it as current window and finishes its initialisation. Null
-    // (logged) for an unknown type or a class without a creator.
-    TWindow* CreateWindow(lua_State* L, int index);
+    // Adds the window to the current window, initialises it from the description on top of the
+    // Lua stack and makes it current. A refused window is replaced by a plain one (answering
+    // false) so that the description's children still find a parent. L: the state whose
+    // stack holds the description (null: the running one).
+    bool CreateWindowTree(TWindow* window, lua_State* L = nullptr);
 
-    // The stack of current windows: new windows are added to its top.
-    void SetTopModal(TModalWindow* modal);
+    // The stack of current windows: new windows are added to its top. A destroyed window's
+    // entry stays as an empty one, so the builder's closing PopWindow still pairs with it.
+    void SetTopModal(TWindow* modal);
     void PushWindow(TWindow* window);
     // The last entry stays.
     void PopWindow();
     TWindow* GetCurrentWindow() const { return mWindows.empty() ? nullptr : mWindows.back(); }
+    // Called by the window manager for every window that dies.
+    void OnWindowDestroyed(TWindow* window);
 
-    // Appends the message to the Lua table gMessageQueue and the command to gCommandQueue;
-    // the script owns both from here on.
-    void QueueMessage(TMessage* message, TLuaFunction* command);
+    // Stores the flag; answers the previous one.
+    bool SetScriptFlag(bool on);
+    bool GetScriptFlag() const { return mScriptFlag; }
+
+    // Hands a message (owned from here on; null: a command alone) and a command (deleted here)
+    // to the dialog coroutine: at once when it waits in HandleGetMessage, else through
+    // gMessageQueue and gCommandQueue.
+    bool QueueMessage(TMessage* message, TLuaFunction* command);
+    // Takes the function on top of the own state: resumes the waiting coroutine with it, or
+    // appends it to gCommandQueue. True: the function is taken over (it will not run twice).
+    bool InjectFunction() override;
+    // Resumes, then runs the coroutine's gDeferredCommand on the own state and hands its result
+    // back, for as long as the coroutine asks for one.
+    int Resume(int nargs) override;
+
+    int GetCoroutineState() const { return mCoroutineState; }
 
 private:
-    std::map<std::string, TClassId> mTypes;
+    // Lua natives reading the stack themselves.
+    int LuaGenericCreate(lua_State* L);
+    int LuaHandleGetMessage(lua_State* L);
+    int LuaPostCreate(lua_State* L);
+    int LuaPostMessage(lua_State* L);
+    TString LuaPushModal(const TString& name);
+
+    void BindNatives();
+    void RunLibrary();
+    // Whether the coroutine is suspended right inside HandleGetMessage.
+    bool IsWaitingForMessage() const;
+    // Pushes the message (or the Lua object a wrapper carries) on L; null pushes a command-only
+    // message.
+    void PushMessage(lua_State* L, TMessage* message);
+    // Appends the value on top of the own state to the queue global of that name.
+    void AppendToQueue(const char* queue);
+    void RunQuietly(const TString& code);
+
     std::vector<TWindow*> mWindows;
+    std::map<std::string, TClassId> mTypes;
+    int mCoroutineState = kNew;
+    // The coroutine that yielded from HandleGetMessage and has not been resumed since; the
+    // explicit form of "the coroutine still waits where it last waited".
+    lua_State* mWaitingIn = nullptr;
+    bool mScriptFlag = false;
+    bool mReplacing = false;  // attaching the plain window made for a refused one
 };
 
 } // namespace OC50

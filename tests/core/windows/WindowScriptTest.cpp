@@ -1,0 +1,336 @@
+// The window script: descriptions built into window trees through the dialog library, the
+// current-window stack, and the dialog coroutine woken by messages, commands and injected
+// functions.
+#include "core/windows/TWindowScript.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/foundation/TTaskList.h"
+#include "core/shell/TWindowEvent.h"
+#include "core/windows/TButton.h"
+#include "core/windows/TLuaFunction.h"
+#include "core/windows/TModalWindow.h"
+#include "core/windows/TWindowManager.h"
+#include "core/windows/lua_binding.h"
+#include "tests/core/windows/LuaTestSupport.h"
+#include "tests/core/windows/ManagerTestSupport.h"
+#include "tests/core/windows/WindowTestSupport.h"
+
+using namespace OC50;
+
+namespace {
+
+// A window that refuses to be attached.
+class Refuser : public TWindow {
+public:
+    static TWindow* Create() { return new Refuser(); }
+    static TClassId ClassId() { return reinterpret_cast<TClassId>(&Refuser::Create); }
+    const char* GetClassName() const override { return "Refuser"; }
+    bool OnAttached() override { return false; }
+};
+
+// What the tests ask of the script from Lua.
+class Probe : public TLuaBindable {
+public:
+    explicit Probe(TWindowScript& script) : mScript(script) {
+        lua_State* L = script.GetOwnState();
+        LuaBindMember(L, "CurrentName", this, &Probe::CurrentName);
+        LuaBindMember(L, "ResumeNow", this, &Probe::ResumeNow);
+    }
+    TString CurrentName() {
+        TWindow* current = mScript.GetCurrentWindow();
+        return current ? current->GetName() : TString("<none>");
+    }
+    int ResumeNow() { return mScript.Resume(0); }
+
+private:
+    TWindowScript& mScript;
+};
+
+class WindowScriptTest : public ::testing::Test {
+protected:
+    WindowScriptTest() {
+        world.manager.SetScript(&script);
+        dialog = new TModalWindow();
+        dialog->SetName("dialog");
+        world.manager.PushModal(dialog);
+        tasks.Add(&script);
+        L = script.GetOwnState();
+        Run("seen = {}; function Note(s) table.insert(seen, s) end");
+    }
+    ~WindowScriptTest() override {
+        tasks.Remove(&script);
+        world.manager.SetScript(nullptr);
+    }
+
+    void Run(const std::string& code) {
+        const int top = lua_gettop(L);
+        if (luaL_dostring(L, code.c_str()) != 0) ADD_FAILURE() << lua_tostring(L, -1);
+        lua_settop(L, top);
+    }
+
+    std::string Eval(const std::string& expression) {
+        const int top = lua_gettop(L);
+        std::string result = "<error>";
+        if (luaL_loadstring(L, ("return tostring(" + expression + ")").c_str()) == 0 && lua_pcall(L, 0, 1, 0) == 0)
+            result = lua_tostring(L, -1);
+        lua_settop(L, top);
+        return result;
+    }
+
+    // The notes the script made since the last call.
+    std::string Seen() {
+        const std::string notes = Eval("table.concat(seen, '|')");
+        Run("seen = {}");
+        return notes;
+    }
+
+    // Starts the Lua function text as the dialog coroutine.
+    void StartDialog(const std::string& function) { script.DoLuaString(TString(("return " + function).c_str())); }
+
+    void Click(TWindow* button) {
+        const TRect r = button->GetGlobalRect();
+        const TPoint p((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        world.manager.HandleEvent(qztest::MakeEvent(TWindowEvent::LeftDown, p));
+        world.manager.HandleEvent(qztest::MakeEvent(TWindowEvent::LeftUp, p));
+    }
+
+    // Posts a message from Lua and lets the manager deliver it.
+    void Post(const char* name) {
+        Run(std::string("posted = CreateNamedMessage(kUserMessageBase, '") + name + "'); PostMessage(posted)");
+        world.manager.DeliverMessages();
+    }
+
+    void Pass() { tasks.RunAll(0); }
+
+    qztest::LogCapture log;
+    qztest::ManualTime time;
+    qztest::ScreenWorld world;
+    TWindowScript script;
+    Probe probe{script};
+    TTaskList tasks;
+    lua_State* L = nullptr;
+    TModalWindow* dialog = nullptr;
+};
+
+} // namespace
+
+TEST_F(WindowScriptTest, ConstructionBindsTheLibraryAndTheBuiltInTypes) {
+    for (const char* name : {"Creating", "DoWindow", "MakeDialog", "WaitForMessage", "Yield", "PopWindow", "PostCreate",
+                             "PushModal", "CreateNamedMessage", "PostMessage", "GenericCreate", "HandleGetMessage",
+                             "Bitmap", "Button", "Text", "TextEdit", "Window"})
+        EXPECT_EQ(Eval(std::string("type(") + name + ")"), "function") << name;
+    EXPECT_EQ(Eval("type(gMessageQueue) .. type(gCommandQueue) .. tostring(gDeferredCommand)"), "tabletablenil");
+    EXPECT_EQ(Eval("kModalClosed .. ',' .. kLowMemoryWarning .. ',' .. kUserMessageBase"), "6,13,1000");
+    EXPECT_EQ(script.GetCoroutineState(), TWindowScript::kNew);
+    EXPECT_FALSE(script.GetScriptFlag());
+    EXPECT_FALSE(world.manager.SetScriptFlag(true));
+    EXPECT_TRUE(script.SetScriptFlag(false));
+
+    // PushModal answers the new modal's id and makes it current.
+    const std::string id = Eval("PushModal('second')");
+    TWindow* second = script.GetCurrentWindow();
+    ASSERT_NE(second, dialog);
+    EXPECT_EQ(second->GetName(), TString("second"));
+    EXPECT_EQ(id, second->GetIdString().CStr());
+    EXPECT_EQ(world.manager.GetTopModal(), second);
+
+    // No wait outside the dialog coroutine, not even in a coroutine a script made.
+    EXPECT_EQ(Eval("select(2, pcall(coroutine.wrap(function() HandleGetMessage(1) end))):match('only inside') ~= nil"),
+              "true");
+    EXPECT_EQ(script.GetCoroutineState(), TWindowScript::kNew);
+    EXPECT_EQ(script.GetTimeSinceDue(), -1);
+
+    // A second registration keeps the last creator; a name that would break the Lua text gets
+    // no function.
+    script.AddWindowType("Panel", TButton::ClassId());
+    script.AddWindowType("Panel", TWindow::ClassId());
+    EXPECT_EQ(script.FindWindowType("Panel"), TWindow::ClassId());
+    for (const char* bad : {"a']]..x", "]]", "it's"}) {
+        script.AddWindowType(bad, TWindow::ClassId());
+        EXPECT_TRUE(log.Contains(std::string("ERROR: Window type name '") + bad + "' is no Lua name"));
+    }
+}
+
+TEST_F(WindowScriptTest, NestedDescriptionsRestoreTheCurrentWindowOnTheWayOut) {
+    script.AddWindowType("Refuser", Refuser::ClassId());
+    Run("local function note() Note(CurrentName() .. ' ' .. gDialogWidth .. 'x' .. gDialogHeight) end;"
+        "Window{ name = 'outer', w = 300, h = 200, note,"
+        "  Window{ name = 'inner', w = 100, h = 50, note },"
+        "  note,"
+        "  Refuser{ name = 'refused', Window{ name = 'grandchild', w = 7, h = 7 }, note },"
+        "  4, 'text',"
+        "  note }()");
+    EXPECT_EQ(Seen(), "outer 300x200|inner 100x50|outer 100x50|refused 7x7|outer 7x7");
+    EXPECT_EQ(script.GetCurrentWindow(), dialog);
+    TWindow* outer = dialog->FindChild("outer", 1);
+    ASSERT_NE(outer, nullptr);
+    EXPECT_NE(outer->FindChild("inner", 1), nullptr);
+    // The refused window is gone; its child went to the plain window made in its place.
+    world.manager.DeletePendingWindows();
+    TWindow* plain = outer->FindChild("refused", 1);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_STREQ(plain->GetClassName(), "TWindow");
+    TWindow* grandchild = outer->FindChild("grandchild", -1);
+    ASSERT_NE(grandchild, nullptr);
+    EXPECT_EQ(grandchild->GetParent(), plain);
+    EXPECT_FALSE(grandchild->GetParent()->GetFlags() & (TWindow::kPendingInit | TWindow::kPendingPostChildrenInit));
+
+    // PopWindow never removes the last entry.
+    Run("PopWindow(); PopWindow()");
+    EXPECT_EQ(script.GetCurrentWindow(), dialog);
+
+    // A builder that raises: the error reaches the caller.
+    script.DoLuaString("Window{ name = 'broken', function() error('builder fails') end }()");
+    EXPECT_TRUE(log.Contains("builder fails"));
+    EXPECT_EQ(script.GetCurrentWindow(), dialog);
+}
+
+TEST_F(WindowScriptTest, ABuilderWaitsForAMessageMidDescriptionAndGoesOn) {
+    StartDialog("function() Window{ name = 'slow', w = 50, h = 50,"
+                "  function() local m = WaitForMessage(); Note('woke ' .. m.name .. ' in ' .. CurrentName()) end,"
+                "  Window{ name = 'after', w = 5, h = 5 } }(); Note('built') end");
+    TWindow* slow = dialog->FindChild("slow", 1);
+    ASSERT_NE(slow, nullptr);
+    EXPECT_EQ(script.GetCoroutineState(), TWindowScript::kWaitingForMessage);
+    Post("go");
+    EXPECT_EQ(Seen(), "woke go in slow|built");
+    EXPECT_NE(slow->FindChild("after", 1), nullptr);
+    EXPECT_EQ(script.GetCurrentWindow(), dialog);
+
+    // The window being built dies during the wait: its entry no longer leads to it.
+    StartDialog("function() Window{ name = 'doomed', w = 50, h = 50,"
+                "  function() WaitForMessage(); Note('in ' .. CurrentName()) end,"
+                "  Window{ name = 'late', w = 5, h = 5 } }(); Note('built ' .. CurrentName()) end");
+    TWindow* doomed = dialog->FindChild("doomed", 1);
+    ASSERT_NE(doomed, nullptr);
+    dialog->RemoveChild(doomed);
+    delete doomed;
+    Post("go");
+    EXPECT_EQ(Seen(), "in <none>|built dialog");
+    EXPECT_EQ(dialog->FindChild("late", -1), nullptr);
+    EXPECT_TRUE(log.Contains("ERROR: a window described while its parent is gone is destroyed"));
+}
+
+TEST_F(WindowScriptTest, MessagesAndCommandsReachTheDialogCoroutine) {
+    Run("Window{ name = 'panel', w = 200, h = 40,"
+        "  Button{ name = 'cmd', w = 20, h = 20, command = function()"
+        "    Note('cmd ' .. tostring(coroutine.running() ~= nil)) return 'ran' end } }()");
+    TWindow* button = dialog->FindChild("cmd", -1);
+    ASSERT_NE(button, nullptr);
+    StartDialog(
+        "function() while true do local m = WaitForMessage();"
+        "  Note(m.type .. ':' .. m.name .. (m == posted and ' same' or ''));"
+        "  if m.name == 'busy' then Yield() end;"
+        "  if m.name == 'timed' then Note('timed ' .. tostring(WaitForMessage(1))) end;"
+        "  if m.name == 'defer' then"
+        "    gDeferredCommand = function() gDeferredCommand = function() return 'second' end return 'first' end;"
+        "    local a = Yield(); local b = Yield(); Note('deferred ' .. a .. ' ' .. b) end;"
+        "  if m.name == 'stop' then error('dialog fails') end "
+        "end end");
+    EXPECT_EQ(script.GetCoroutineState(), TWindowScript::kWaitingForMessage) << log.Text();
+    EXPECT_EQ(script.GetTimeSinceDue(), -1) << "a wait without time-out unschedules the task";
+
+    // While it waits: the command runs inside the coroutine at once, its message is dropped;
+    // the press message follows at delivery. A message posted from Lua is the same object.
+    Click(button);
+    EXPECT_EQ(Seen(), "cmd true");
+    EXPECT_EQ(Eval("gYieldResult"), "ran");
+    world.manager.DeliverMessages();
+    EXPECT_EQ(Seen(), "3:cmd");
+    Post("hello");
+    EXPECT_EQ(Seen(), "1000:hello same");
+
+    // While it is busy: message and command are queued, and so is an injected function.
+    Post("busy");
+    EXPECT_EQ(Seen(), "1000:busy same");
+    EXPECT_EQ(script.GetCoroutineState(), TWindowScript::kResumed);
+    Click(button);
+    world.manager.DeliverMessages();
+    // A function to run goes on the running state's stack, as for every RunFunction.
+    lua_State* co = script.GetLuaState();
+    lua_pushstring(co, "injected");
+    lua_pushcclosure(co, [](lua_State* S) { lua_getglobal(S, "Note"); lua_pushvalue(S, lua_upvalueindex(1));
+                                           lua_call(S, 1, 0); return 0; }, 1);
+    EXPECT_EQ(script.RunFunction(), 0);
+    EXPECT_EQ(Seen(), "");
+    EXPECT_EQ(Eval("#gMessageQueue .. ',' .. #gCommandQueue"), "2,2");
+    // The end of the busy spell: the newest message comes first; the commands wait for a wake.
+    script.Resume(0);
+    EXPECT_EQ(Seen(), "3:cmd|8:LuaAction:cmd");
+    EXPECT_EQ(script.GetCoroutineState(), TWindowScript::kWaitingForMessage);
+    Post("wake");
+    EXPECT_EQ(Seen(), "injected|1000:wake same");
+    EXPECT_EQ(Eval("#gCommandQueue"), "1");
+
+    // The next wake runs the command still queued; the 1 ms wake answers nothing.
+    Post("timed");
+    EXPECT_EQ(Seen(), "cmd true|1000:timed same");
+    EXPECT_EQ(Eval("#gCommandQueue"), "0");
+    Pass();
+    EXPECT_EQ(Seen(), "") << "not due yet";
+    time.now += 1;
+    Pass();
+    EXPECT_EQ(Seen(), "timed nil");
+
+    // A deferred command that sets another runs too, before the delivery returns.
+    Post("defer");
+    EXPECT_EQ(Seen(), "1000:defer same|deferred first second");
+    EXPECT_EQ(Eval("gDeferredCommand"), "nil");
+
+    // An injected function while it waits runs inside it at once.
+    Run("function Inside() Note('inside ' .. tostring(coroutine.running() ~= nil)) end");
+    lua_getglobal(script.GetLuaState(), "Inside");
+    EXPECT_EQ(script.RunFunction(), 0);
+    EXPECT_EQ(Seen(), "inside true");
+
+    // Waiting outside the coroutine is an error that changes nothing; so is a resume from inside.
+    const int state = script.GetCoroutineState();
+    EXPECT_NE(luaL_dostring(L, "HandleGetMessage()"), 0);
+    lua_settop(L, 0);
+    EXPECT_EQ(script.GetCoroutineState(), state);
+    Run("function Reenter() Note('resume ' .. ResumeNow()) end");
+    lua_getglobal(script.GetLuaState(), "Reenter");
+    EXPECT_EQ(script.RunFunction(), 0);
+    EXPECT_EQ(Seen(), "resume " + std::to_string(LUA_ERRRUN));
+    EXPECT_TRUE(log.Contains("ERROR: a coroutine cannot resume itself"));
+
+    // A script that replaced a queue with a non-table: logged, made anew, nothing lost.
+    Post("busy");
+    Run("gMessageQueue = 5");
+    Post("kept");
+    EXPECT_TRUE(log.Contains("ERROR: gMessageQueue is a number, not a table; a new one is made"));
+    EXPECT_EQ(Eval("gMessageQueue[1].name"), "kept");
+    script.Resume(0);
+    EXPECT_EQ(Seen(), "1000:busy same|1000:kept same");
+
+    // An injected function that ends the coroutine has still been taken over: it runs once.
+    Run("runs = 0; function Ending() runs = runs + 1; error('ends the dialog') end");
+    lua_getglobal(script.GetLuaState(), "Ending");
+    EXPECT_EQ(script.RunFunction(), 0);
+    EXPECT_EQ(Eval("runs"), "1");
+    EXPECT_FALSE(script.IsYielded());
+    // Messages after the end are queued and harm nothing.
+    Post("late");
+    Click(button);
+    EXPECT_EQ(Eval("#gMessageQueue"), "2");
+}
+
+TEST_F(WindowScriptTest, WaitsOfZeroNegativeOrNaNMillisecondsWakeAtTheNextPass) {
+    StartDialog("function() for _, ms in ipairs({ 0, -5, 0 / 0, 1e12 }) do"
+                "  local m = WaitForMessage(ms); Note(m and m.name or 'nil') end; Note('done') end");
+    std::string seen;
+    for (int pass = 0; pass < 6; ++pass) {
+        Pass();
+        seen += Seen() + ";";
+    }
+    EXPECT_EQ(seen, "nil;nil;nil;;;;") << "the huge wait is still waiting";
+    EXPECT_EQ(script.GetCoroutineState(), TWindowScript::kWaitingForMessage);
+    Post("now");
+    EXPECT_EQ(Seen(), "now|done");
+    EXPECT_EQ(script.GetCoroutineState(), TWindowScript::kEnded);
+    Post("after");
+    EXPECT_EQ(Eval("gMessageQueue[1].name"), "after");
+}
