@@ -7,6 +7,7 @@
 #include "core/sound/TSoundInstance.h"
 #include "core/sound/TSoundManager.h"
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -94,7 +95,21 @@ std::shared_ptr<TSound> TSound::Create(TString name, TString fileName, std::int3
 TSound::TSound(TString fileName, std::int32_t group, bool inMemory)
     : m_group(group), m_fileName(std::move(fileName)), m_inMemory(inMemory) {}
 
-TSound::~TSound() = default;
+namespace {
+
+std::atomic<int> gDestroyedOffMain{0};
+
+} // namespace
+
+TSound::~TSound() {
+    const TSoundManager* manager = TSoundManager::GetInstance();
+    if (manager && !manager->IsMainThread()) {
+        ++gDestroyedOffMain;
+        WriteLog(TString::Format("ERROR: TSound %s destroyed off the main thread", m_fileName));
+    }
+}
+
+int TSound::GetDestroyedOffMainThreadCount() { return gDestroyedOffMain.load(); }
 
 TClassId TSound::ClassId() { return reinterpret_cast<TClassId>(&TSound::ClassId); }
 

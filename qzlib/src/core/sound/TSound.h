@@ -51,6 +51,10 @@ public:
     std::shared_ptr<TSoundDataSource> GetDataSource() const;
     std::shared_ptr<TSound> GetSharedThis();
 
+    // How many sounds ended on another thread than the sound manager's (each logged); 0 unless
+    // something let go of a sound's last reference on the sound or loader thread.
+    static int GetDestroyedOffMainThreadCount();
+
 private:
     std::int32_t m_group;
     TString m_fileName;

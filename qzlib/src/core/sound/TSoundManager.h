@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace OC50 {
@@ -63,6 +64,9 @@ public:
     // sound thread.
     void ReleaseOnMainThread(std::shared_ptr<TSound> sound);
 
+    // The thread that made the manager: the one that owns sounds and instances.
+    bool IsMainThread() const { return std::this_thread::get_id() == m_mainThread; }
+
     // Diagnostics and tests.
     std::size_t GetPlayingCount();
     std::size_t GetNotificationCount();
@@ -80,6 +84,7 @@ private:
     std::vector<std::shared_ptr<TSoundInstance>> m_finishedInstances;
     std::vector<std::shared_ptr<TSound>> m_finishedSounds;
     int m_frameCounter = 0;
+    const std::thread::id m_mainThread = std::this_thread::get_id();
     mutable TMutex m_lock;
 };
 
