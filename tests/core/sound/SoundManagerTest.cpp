@@ -18,11 +18,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace OC50;
@@ -326,7 +328,7 @@ TEST_F(SoundManagerTest, NotificationsArriveOnEverySecondFrame) {
     // A record whose instance has lost its owner is dropped unheard.
     TSettings::SetSetting("warnondeadsound", "1");
     auto orphan = TSound::Get("sound/tone_m22_199", true)->Play(false, 0.0f);
-    orphan->GetSpooler()->Service(true);  // played out: the spooler lets go of its sound
+    m_manager->Update();  // played out: the spooler lets go of its sound
     Frame();
     ASSERT_EQ(nullptr, orphan->GetOwner());
     m_manager->PostNotification({orphan, &listener, 0});
@@ -405,4 +407,46 @@ TEST_F(SoundManagerTest, WithoutADeviceInstancesPlaySilentlyAndEndAfterTheirLeng
     m_manager->Update();  // the spoolers see their end
     m_manager->Update();  // the manager drops them
     EXPECT_EQ(1u, m_manager->GetPlayingCount());  // a loop never ends by itself
+}
+
+// The real sound thread mixing on SDL's dummy driver while the main thread clicks, changes
+// volumes, pauses and runs its frames.
+TEST_F(SoundManagerTest, TheSoundThreadServicesWhileTheMainThreadPlays) {
+    m_manager.reset();
+    qztest::ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+    m_manager = std::make_unique<TSoundManager>("sdl", true);
+    ASSERT_NE(nullptr, GetDirectSound());
+    std::weak_ptr<TSound> musicSound;
+    {
+        auto music = TSound::Get("sound/tone_s44_200?-group=1", true);
+        musicSound = music;
+        auto loop = music->Play(true, 0.5f);
+        ASSERT_NE(nullptr, loop);
+        for (int click = 0; click < 200; ++click) {
+            // What a button does on a click.
+            if (auto sound = TSound::Get("sound/buttonclick?inmemory", false))
+                sound->Play(false, 0.0f);
+            m_manager->SetGroupVolume(click % 3, 0.25f * static_cast<float>(click % 5));
+            m_manager->SetMasterVolume(click % 7 == 0 ? 0.0f : 1.0f);
+            if (click % 50 == 49)
+                m_manager->PauseAll(click % 100 == 49);
+            Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        m_manager->PauseAll(false);
+        m_manager->StopGroup(0);
+        loop->Stop(0.0f);
+    }
+    // The sound thread drops the stopped music; the frames let go of it.
+    for (int wait = 0; wait < 200 && m_manager->GetPlayingCount() > 0; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Frame();
+    }
+    EXPECT_EQ(0u, m_manager->GetPlayingCount());
+    Frame();
+    EXPECT_TRUE(musicSound.expired());
+    m_manager.reset();
+    m_assets.reset();
+    EXPECT_EQ(0, TSound::GetDestroyedOffMainThreadCount());
+    EXPECT_EQ(std::string::npos, Log().find("destroyed off the main thread"));
 }

@@ -43,6 +43,9 @@ TSoundManager::~TSoundManager() {
         }
         m_playing.clear();
         finished.swap(m_finishedInstances);
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_finishedSoundsLock);
         sounds.swap(m_finishedSounds);
     }
     // Spoolers release their buffers while the device still exists.
@@ -152,6 +155,9 @@ void TSoundManager::OnFrame() {
     {
         TMutexLock lock(&m_lock);
         finished.swap(m_finishedInstances);
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_finishedSoundsLock);
         sounds.swap(m_finishedSounds);
     }
     finished.clear();
@@ -208,7 +214,7 @@ void TSoundManager::SetInstanceOwner(std::shared_ptr<TSoundInstance> instance, s
 void TSoundManager::ReleaseOnMainThread(std::shared_ptr<TSound> sound) {
     if (!sound)
         return;
-    TMutexLock lock(&m_lock);
+    std::lock_guard<std::mutex> guard(m_finishedSoundsLock);
     m_finishedSounds.push_back(std::move(sound));
 }
 

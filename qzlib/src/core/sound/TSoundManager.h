@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <set>
 #include <thread>
@@ -82,6 +83,8 @@ private:
     std::set<std::shared_ptr<TSoundInstance>> m_playing;
     // What the sound thread let go of, released by the main thread.
     std::vector<std::shared_ptr<TSoundInstance>> m_finishedInstances;
+    // A leaf lock: spoolers hand their sounds over while holding their own lock.
+    std::mutex m_finishedSoundsLock;
     std::vector<std::shared_ptr<TSound>> m_finishedSounds;
     int m_frameCounter = 0;
     const std::thread::id m_mainThread = std::this_thread::get_id();
