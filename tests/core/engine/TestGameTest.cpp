@@ -81,7 +81,7 @@ protected:
             qztest::WriteFile(data + "/qzgames/seabar/metrics.txt", m_metrics);
         std::ostringstream command;
         command << "cd '" << (workFolder.empty() ? std::string(QZ_SOURCE_DIR) : workFolder) << "' && XDG_DATA_HOME='" << data << "' XDG_RUNTIME_DIR='" << runtime
-                << "' SDL_VIDEODRIVER=" << driver << " SDL_AUDIODRIVER=" << audioDriver << " " << audioEnvironment << " QZ_TESTGAME_SCRIPT='" << script
+                << "' SDL_VIDEODRIVER=" << driver << " SDL_AUDIODRIVER=dummy QZ_TESTGAME_SCRIPT='" << script
                 << "' LSAN_OPTIONS=suppressions='" << QZ_SOURCE_DIR
                 << "/tests/core/engine/testgame/lsan_suppressions.txt' timeout 120 " << wrapper << " '"
                 << QZ_TESTGAME_EXE << "' " << arguments << " > '" << m_root.File("output.txt") << "' 2>&1";
@@ -131,9 +131,6 @@ protected:
     bool keepData = false;
     // Where the game starts (its "assets" folder beside); the repository root when empty.
     std::string workFolder;
-    // SDL's audio driver for the run and more of the driver's variables ("NAME=value ...").
-    std::string audioDriver = "dummy";
-    std::string audioEnvironment;
 };
 
 TEST_F(TestGameTest, RunsItsScriptTakesInputSurvivesADeviceLossAndClosesCleanly) {
@@ -290,15 +287,18 @@ TEST_F(TestGameTest, KestrelModeGrowsTheMetricsFileEachRunAndSendsNothing) {
 
 namespace {
 
-// The sample tree with the staged button click, for runs that play sound.
+// The staged sample tree, which holds the button click, for runs that play sound.
 std::string MakeSoundWorkFolder(qztest::TempDir& root) {
     namespace fs = std::filesystem;
     const std::string work = root.File("work");
     fs::create_directories(work);
-    fs::copy(std::string(QZ_SOURCE_DIR) + "/assets", work + "/assets", fs::copy_options::recursive);
-    fs::create_directories(work + "/assets/audio/sfx");
-    fs::copy_file(std::string(QZ_STAGE_ASSETS) + "/audio/sfx/buttonclick.ogg", work + "/assets/audio/sfx/buttonclick.ogg");
+    fs::copy(std::string(QZ_STAGE_ASSETS), work + "/assets", fs::copy_options::recursive);
     return work;
+}
+
+// Runs the game under another audio driver: env overrides the dummy driver RunGame sets.
+std::string AudioDriver(const std::string& driver, const std::string& more = std::string()) {
+    return "env SDL_AUDIODRIVER=" + driver + " " + more;
 }
 
 // The byte offset of the capture the game logged after a step (the n-th such step).
@@ -331,10 +331,10 @@ int Peak(const std::string& capture, size_t from, size_t to) {
 TEST_F(TestGameTest, AButtonClickSoundsAndFocusLossAndMuteSilenceIt) {
     workFolder = MakeSoundWorkFolder(m_root);
     const std::string capture = m_root.File("capture.raw");
-    audioDriver = "disk";
-    audioEnvironment = "SDL_DISKAUDIOFILE='" + capture + "'";
-    const Outcome outcome = RunGame("", "button,sleep=400,state=mute:1,sleep=200,button,sleep=400,state=mute:0,"
-                                        "button,sleep=400,focusloss,sleep=200,button,sleep=400,focusgain,sleep=400,close");
+    const Outcome outcome = RunGame("",
+                                    "button,sleep=400,state=mute:1,sleep=200,button,sleep=400,state=mute:0,"
+                                    "button,sleep=400,focusloss,sleep=200,button,sleep=400,focusgain,sleep=400,close",
+                                    "offscreen", AudioDriver("disk", "SDL_DISKAUDIOFILE='" + capture + "'"));
     ASSERT_EQ(0, outcome.exitCode) << Output();
     const std::string sound = qztest::ReadFile(capture);
     const size_t clicked = CaptureAfter(outcome.log, "button");
@@ -359,8 +359,7 @@ TEST_F(TestGameTest, AButtonClickSoundsAndFocusLossAndMuteSilenceIt) {
 
 TEST_F(TestGameTest, WithoutAnAudioDeviceTheGameRunsSilent) {
     workFolder = MakeSoundWorkFolder(m_root);
-    audioDriver = "nosuchdriver";
-    const Outcome outcome = RunGame("", "button,sleep=1600,button,close");
+    const Outcome outcome = RunGame("", "button,sleep=1600,button,close", "offscreen", AudioDriver("nosuchdriver"));
     EXPECT_EQ(0, outcome.exitCode) << Output();
     EXPECT_TRUE(InOrder(outcome.log, {"DX Error: NODRIVER", "testgame: step button",
                                       "Warning: No DirectSound handle found. No sound device on system?",
