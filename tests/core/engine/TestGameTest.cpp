@@ -284,3 +284,85 @@ TEST_F(TestGameTest, KestrelModeGrowsTheMetricsFileEachRunAndSendsNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// The staged sample tree, which holds the button click, for runs that play sound.
+std::string MakeSoundWorkFolder(qztest::TempDir& root) {
+    namespace fs = std::filesystem;
+    const std::string work = root.File("work");
+    fs::create_directories(work);
+    fs::copy(std::string(QZ_STAGE_ASSETS), work + "/assets", fs::copy_options::recursive);
+    return work;
+}
+
+// Runs the game under another audio driver: env overrides the dummy driver RunGame sets.
+std::string AudioDriver(const std::string& driver, const std::string& more = std::string()) {
+    return "env SDL_AUDIODRIVER=" + driver + " " + more;
+}
+
+// The byte offset of the capture the game logged after a step (the n-th such step).
+size_t CaptureAfter(const std::string& log, const std::string& step, int nth = 1) {
+    const std::string key = " after " + step + "\n";
+    size_t at = 0;
+    for (int i = 0; i < nth; ++i) {
+        at = log.find(key, at);
+        if (at == std::string::npos)
+            return std::string::npos;
+        at += key.size();
+    }
+    const size_t start = log.rfind("capture at ", at) + 11;
+    return static_cast<size_t>(std::stoull(log.substr(start)));
+}
+
+// The loudest sample of the 16-bit capture between two byte offsets.
+int Peak(const std::string& capture, size_t from, size_t to) {
+    int peak = 0;
+    to = std::min(to, capture.size()) & ~size_t{1};
+    for (size_t at = from & ~size_t{1}; at < to; at += 2) {
+        const int sample = static_cast<int16_t>(static_cast<uint8_t>(capture[at]) | static_cast<uint8_t>(capture[at + 1]) << 8);
+        peak = std::max(peak, std::abs(sample));
+    }
+    return peak;
+}
+
+} // namespace
+
+TEST_F(TestGameTest, AButtonClickSoundsAndFocusLossAndMuteSilenceIt) {
+    workFolder = MakeSoundWorkFolder(m_root);
+    const std::string capture = m_root.File("capture.raw");
+    const Outcome outcome = RunGame("",
+                                    "button,sleep=400,state=mute:1,sleep=200,button,sleep=400,state=mute:0,"
+                                    "button,sleep=400,focusloss,sleep=200,button,sleep=400,focusgain,sleep=400,close",
+                                    "offscreen", AudioDriver("disk", "SDL_DISKAUDIOFILE='" + capture + "'"));
+    ASSERT_EQ(0, outcome.exitCode) << Output();
+    const std::string sound = qztest::ReadFile(capture);
+    const size_t clicked = CaptureAfter(outcome.log, "button");
+    const size_t muted = CaptureAfter(outcome.log, "state=mute:1");
+    const size_t unmuted = CaptureAfter(outcome.log, "state=mute:0");
+    const size_t lost = CaptureAfter(outcome.log, "focusloss");
+    const size_t regained = CaptureAfter(outcome.log, "focusgain");
+    ASSERT_NE(std::string::npos, regained) << outcome.log;
+    ASSERT_LT(regained, sound.size());
+    // What the device had mixed ahead of a change still comes out: about 0.2 s.
+    const size_t latency = 44100 / 5 * 4;
+    ASSERT_LT(muted + latency + 44100, unmuted);
+    ASSERT_LT(lost + latency + 44100, regained);
+    EXPECT_GT(Peak(sound, clicked, muted), 1000);
+    EXPECT_EQ(0, Peak(sound, muted + latency, unmuted));
+    EXPECT_GT(Peak(sound, unmuted, lost), 1000);
+    EXPECT_EQ(0, Peak(sound, lost + latency, regained));
+    // The click made while the focus was away plays once it returns.
+    EXPECT_GT(Peak(sound, regained, sound.size()), 1000);
+    EXPECT_EQ(std::string::npos, outcome.log.find("destroyed off the main thread"));
+}
+
+TEST_F(TestGameTest, WithoutAnAudioDeviceTheGameRunsSilent) {
+    workFolder = MakeSoundWorkFolder(m_root);
+    const Outcome outcome = RunGame("", "button,sleep=1600,button,close", "offscreen", AudioDriver("nosuchdriver"));
+    EXPECT_EQ(0, outcome.exitCode) << Output();
+    EXPECT_TRUE(InOrder(outcome.log, {"DX Error: NODRIVER", "testgame: step button",
+                                      "Warning: No DirectSound handle found. No sound device on system?",
+                                      "testgame: sound instances 0 after sleep=1600"}))
+        << outcome.log;
+}

@@ -20,6 +20,11 @@
 #include "core/engine/display_mode.h"
 #include "core/shell/setup_directories.h"
 #include "core/sound/TOggDataSourceBuilder.h"
+#include "core/sound/TSound.h"
+#include "core/sound/TSoundInstance.h"
+#include "core/sound/TSoundManager.h"
+#include "core/windows/TButton.h"
+#include "core/engine/TEventQueue.h"
 #include "core/windows/TScriptCode.h"
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowScript.h"
@@ -40,6 +45,42 @@ bool Has(const TString& commandLine, const char* sw) { return commandLine.Find(T
 std::unique_ptr<TDisplay>& Display() {
     static std::unique_ptr<TDisplay> display;
     return display;
+}
+
+std::unique_ptr<TSoundManager>& SoundManager() {
+    static std::unique_ptr<TSoundManager> manager;
+    return manager;
+}
+
+// The sound manager's hooks in the shell, the frame loop, the event queue, buttons and assets.
+void InstallSoundServices() {
+    TPlatformServices& services = PlatformServices();
+    services.initSound = [] { return SoundManager() && SoundManager()->Init(); };
+    services.destroySoundManager = [] { SoundManager().reset(); };
+    services.getMasterVolume = [] { return SoundManager() ? SoundManager()->GetVolume(-1) : 0.0f; };
+    services.setMasterVolume = [](float volume) {
+        if (SoundManager())
+            SoundManager()->SetMasterVolume(volume);
+    };
+    TMainLoop::SetSoundFrameStep([] {
+        if (TSoundManager* manager = TSoundManager::GetInstance())
+            manager->OnFrame();
+    });
+    TEventQueue::SetSoundPauseHandler([](bool paused) {
+        if (TSoundManager* manager = TSoundManager::GetInstance())
+            manager->PauseAll(paused);
+    });
+    TButton::SetSoundPlayer([](const TString& name) {
+        if (std::shared_ptr<TSound> sound = TSound::Get(name, false))
+            sound->Play(false, 0.0f);
+    });
+}
+
+void RemoveSoundServices() {
+    TMainLoop::SetSoundFrameStep(nullptr);
+    TEventQueue::SetSoundPauseHandler({});
+    TButton::SetSoundPlayer({});
+    SoundManager().reset();
 }
 
 // What the platform reaches in the libraries above it.
@@ -140,8 +181,12 @@ int EngineMain(const char* commandLine, GameInitCallback init, GameMessageCallba
         PlatformServices() = TPlatformServices();
         return 0;
     }
-    if (TAssetManager* assets = data->GetAssetManager())
+    if (TAssetManager* assets = data->GetAssetManager()) {
         RegisterScriptCodeFactory(*assets);
+        assets->SetFactory(TAssetKind::Sound, [](const TString& name) -> std::shared_ptr<TAsset> {
+            return TSound::Get(name, false);
+        });
+    }
     data->SetCallbacks(draw, update, message, shutdown);
 
     if (hostWindow) {
@@ -184,6 +229,8 @@ int EngineMain(const char* commandLine, GameInitCallback init, GameMessageCallba
     Display() = std::make_unique<TDisplay>(data);
     Display()->SetModeChangeHandler(&SetDisplayMode);
 
+    InstallSoundServices();
+    SoundManager() = std::make_unique<TSoundManager>("sdl");
     TPlatform::GetInstance()->InitSound();
 
     TPlatform::SetSetting("installkey", GetShortPath(TPlatform::GetSetting("programdir")));
@@ -224,7 +271,7 @@ int EngineMain(const char* commandLine, GameInitCallback init, GameMessageCallba
         manager->Shutdown();
     TGameState::DestroyInstance();
     TPlatform::Destroy();
-    TMainLoop::SetSoundFrameStep(nullptr);
+    RemoveSoundServices();
     TSpecsCollector::Shutdown();
     PlatformServices() = TPlatformServices();
     return exitCode;

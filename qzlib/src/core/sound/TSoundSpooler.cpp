@@ -1,7 +1,10 @@
 #include "core/sound/TSoundSpooler.h"
 
 #include "core/foundation/log.h"
+#include "core/sound/TSoundInstance.h"
+#include "core/sound/TSoundManager.h"
 #include "core/sound/TSoundManagerData.h"
+#include "core/sound/TSoundNotification.h"
 
 #include <algorithm>
 #include <cstring>
@@ -288,13 +291,37 @@ bool TSoundSpooler::FillBuffer(std::uint32_t size, std::uint8_t* dest, std::uint
             ended = false;
             m_position = 0;
         } else {
-            // With a listener this is where the end of the source would be posted.
+            QueuedSource played = std::move(m_queue.front());
             m_queue.pop_front();
             m_position = 0;
             ended = m_queue.empty();
+            PostEnd(played);
+            // This may be the sound's last reference: it ends on the main thread.
+            if (TSoundManager* manager = TSoundManager::GetInstance())
+                manager->ReleaseOnMainThread(std::move(played.owner));
         }
     }
     return !ended;
+}
+
+void TSoundSpooler::PostEnd(const QueuedSource& played) {
+    TSoundManager* manager = TSoundManager::GetInstance();
+    if (!m_listener || !manager)
+        return;
+    // The playing set holds the instance while the sound thread services it, so this reference
+    // is never its last.
+    std::shared_ptr<TSoundInstance> instance = m_instance.lock();
+    if (!instance)
+        return;
+    TSoundNotification notification;
+    notification.instance = instance;
+    notification.listener = m_listener;
+    if (m_queue.empty()) {
+        notification.position = static_cast<std::uint32_t>(played.source->GetDuration() * 1000.0);
+    } else {
+        manager->SetInstanceOwner(instance, m_queue.front().owner);
+    }
+    manager->PostNotification(notification);
 }
 
 double TSoundSpooler::QueuedDuration() const {

@@ -85,6 +85,8 @@ private:
     };
 
     bool FillBuffer(std::uint32_t size, std::uint8_t* dest, std::uint32_t& written, bool loop);
+    // Tells the listener that a source has played out, when one is attached.
+    void PostEnd(const QueuedSource& played);
     double QueuedDuration() const;
     // False when the buffer was lost and could not be restored: the spooler has then ended.
     bool RestoreIfLost();
@@ -93,7 +95,7 @@ private:
 
     std::deque<QueuedSource> m_queue;
     std::uint32_t m_position = 0;
-    TSoundListener* m_listener = nullptr;  // nothing sets it yet, so no end notification is posted
+    TSoundListener* m_listener = nullptr;  // nothing in the engine attaches one, so no end is posted
     std::weak_ptr<TSoundInstance> m_instance;
     float m_groupFactor = 1.0f;
     float m_ownFactor = 1.0f;

@@ -16,6 +16,9 @@
 #include "core/engine/TWindowMessages.h"
 #include "core/engine/display_mode.h"
 #include "core/engine/engine_main.h"
+#include "core/sound/TSoundManager.h"
+#include "core/windows/TButton.h"
+#include "core/windows/TModalWindow.h"
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowScript.h"
 #include "platform/window/window_main.h"
@@ -23,7 +26,10 @@
 #include <lua.hpp>
 
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <thread>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -83,6 +89,7 @@ struct Game {
     bool waitingForFullScreen = false;
     bool waitingForRestore = false;
     std::string shotPath;
+    bool soundButtonShown = false;
 };
 
 Game* gGame = nullptr;
@@ -107,9 +114,45 @@ void SendKey(int virtualKey, uint32_t modifiers, bool down) {
     Send(event);
 }
 
+// A dialog with one button that clicks when pressed; made on first use.
+void ClickSoundButton() {
+    TWindowManager* manager = TPlatform::GetInstance()->GetWindowManager();
+    if (!manager)
+        return;
+    if (!gGame->soundButtonShown) {
+        auto* dialog = new TModalWindow();
+        dialog->SetName("sounddialog");
+        dialog->SetPosition(0, 0);
+        dialog->SetSize(kWidth, kHeight);
+        manager->PushModal(dialog);
+        auto* button = new TButton();
+        button->SetName("soundbutton");
+        button->SetPosition(400, 300);
+        button->SetSize(100, 40);
+        button->SetSound("audio/sfx/buttonclick", TButton::kPressed);
+        dialog->AddChild(button, true);
+        gGame->soundButtonShown = true;
+    }
+    for (const qzwin::EventKind kind : {qzwin::EventKind::ButtonDown, qzwin::EventKind::ButtonUp}) {
+        qzwin::Event event = Make(kind);
+        event.button = qzwin::kButtonLeft;
+        event.x = 450;
+        event.y = 320;
+        Send(event);
+    }
+}
+
 void RunStep(const std::string& step) {
     Log("step " + step);
-    if (step == "click") {
+    if (step == "button") {
+        ClickSoundButton();
+    } else if (step == "focusloss" || step == "focusgain") {
+        qzwin::Event event = Make(qzwin::EventKind::Activate);
+        event.active = step == "focusgain";
+        Send(event);
+    } else if (step.rfind("sleep=", 0) == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(step.c_str() + 6)));
+    } else if (step == "click") {
         for (const qzwin::EventKind kind : {qzwin::EventKind::ButtonDown, qzwin::EventKind::ButtonUp}) {
             qzwin::Event event = Make(kind);
             event.button = qzwin::kButtonLeft;
@@ -148,6 +191,14 @@ void RunStep(const std::string& step) {
         Send(Make(qzwin::EventKind::Close));
     } else {
         Log("unknown step " + step);
+    }
+    if (TSoundManager* sound = TSoundManager::GetInstance())
+        Log("sound instances " + std::to_string(sound->GetPlayingCount()) + " after " + step);
+    // Where the sound capture stood when the step ran, to find its effect in the capture.
+    if (const char* capture = std::getenv("SDL_DISKAUDIOFILE")) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(capture, error);
+        Log("capture at " + std::to_string(error ? 0 : size) + " after " + step);
     }
 }
 
