@@ -5,6 +5,7 @@
 #include "core/foundation/TMutex.h"
 #include "core/foundation/log.h"
 #include "core/render/TRenderer.h"
+#include "core/render/TDxTextureData.h"
 #include "core/render/TRendererImpl.h"
 #include "core/shell/TPlatformData.h"
 #include "core/shell/TPlatformServices.h"
@@ -37,7 +38,7 @@ bool TDeviceCallbacks::IsDeviceAcceptable(const qzgpu::Device& device) {
         WriteLog(TString("Device failed: No support for dynamic textures."));
         return false;
     }
-    return true;
+    return TDxTextureData::ChooseFormats(device);
 }
 
 void TDeviceCallbacks::OnDeviceCreated(qzgpu::Device*, TPlatformData*) { SetRendererState(TRendererImpl::kStateCreated); }

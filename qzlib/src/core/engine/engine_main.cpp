@@ -5,6 +5,7 @@
 #include "core/foundation/log.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TRendererImpl.h"
+#include "core/render/TTexture.h"
 #include "core/shell/TDllCollateHandler.h"
 #include "core/shell/TDllGameState.h"
 #include "core/shell/TKestrelHandler.h"
@@ -132,8 +133,10 @@ int EngineMain(const char* commandLine, GameInitCallback init, GameMessageCallba
         PlatformServices() = TPlatformServices();
         return 0;
     }
-    if (TAssetManager* assets = data->GetAssetManager())
+    if (TAssetManager* assets = data->GetAssetManager()) {
         RegisterScriptCodeFactory(*assets);
+        RegisterTextureFactory(*assets);
+    }
     data->SetCallbacks(draw, update, message, shutdown);
 
     if (hostWindow) {
