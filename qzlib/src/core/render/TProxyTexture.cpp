@@ -33,15 +33,8 @@ std::shared_ptr<TProxyTexture> TProxyTexture::Create(const TString& name, const 
     proxy->mNormalised.uExtent = static_cast<float>(rect.GetWidth()) / static_cast<float>(sw);
     proxy->mNormalised.vExtent = static_cast<float>(rect.GetHeight()) / static_cast<float>(sh);
     proxy->mRotated = rotated;
-    if (TAssetManager* manager = TAssetManager::GetInstance()) {
-        // Short names too, unless a frame name "anim[3]" would lose its index.
-        if (text.empty() || text.back() != ']') {
-            manager->RegisterAsset(name, proxy, true);
-        } else {
-            manager->RegisterAsset(name, proxy, false);
-            if (mark != std::string::npos) manager->RegisterAsset(StripAssetOptions(name), proxy, false);
-        }
-    }
+    // Also under the short names, so that the file name finds the proxy instead of the file.
+    if (TAssetManager* manager = TAssetManager::GetInstance()) manager->RegisterAsset(name, proxy, true);
     proxy->SetName(name);
     proxy->SetLoadState(kLoaded);
     return proxy;
