@@ -3,6 +3,7 @@
 // name, and a device loss.
 #include "core/foundation/TAssetManager.h"
 #include "core/foundation/TFile.h"
+#include "core/foundation/TLoader.h"
 #include "core/foundation/file_map.h"
 #include "core/render/RendererTestSupport.h"
 #include "core/render/TDxTextureData.h"
@@ -580,6 +581,72 @@ TEST_F(Lookup, NamedTexturesQueueTheirLoad) {
     // The asset manager's factory hands image names to the same lookup.
     RegisterTextureFactory(assets);
     EXPECT_EQ(assets.LoadAsset(Path("a.png"), false, true), texture);
+
+    // A reset queues a named texture's file again (the held loader keeps it queued here).
+    TLoader* loader = assets.GetLoader();
+    ASSERT_NE(loader, nullptr);
+    loader->Pause();
+    assets.ReleaseAll();
+    assets.RestoreAll();
+    EXPECT_EQ(texture->GetLoadState(), TAsset::kNotLoaded);
+    loader->Resume();
+}
+
+// The loader thread makes tiles, fills them and copies them into a page, cutting a proxy for
+// each, while the main thread draws frames from that page.
+class TileJob : public TAsset {
+public:
+    TileJob(std::shared_ptr<TSurfaceTexture> page, int index) : mPage(std::move(page)), mIndex(index) {}
+    bool DoLoad() override {
+        auto tile = TSurfaceTexture::Create(16, 16, true, 0, true, true);
+        if (!tile) return false;
+        const std::vector<TColor32> pixels(256, TColor32(0xFF000000u | static_cast<uint32_t>(mIndex + 1)));
+        if (!tile->GetData()->UploadPixels(16, 16, pixels.data())) return false;
+        const int x = (mIndex % 8) * 16, y = (mIndex / 8) * 16;
+        tile->CopyPixels(x, y, nullptr, mPage);
+        proxy = TProxyTexture::Create(TString::Format(TString("tile%d.png"), mIndex), TRect(x, y, x + 16, y + 16),
+                                      mPage, false);
+        return proxy != nullptr;
+    }
+    std::shared_ptr<TProxyTexture> proxy;
+
+private:
+    std::shared_ptr<TSurfaceTexture> mPage;
+    int mIndex;
+};
+
+TEST_F(TextureTest, LoaderThreadBuildsTilesWhileFramesAreDrawn) {
+    assets.Update();  // the loader
+    auto page = TSurfaceTexture::Create(128, 32, true, 0, true, true);
+    ASSERT_TRUE(page);
+    std::vector<std::shared_ptr<TileJob>> jobs;
+    for (int i = 0; i < 16; ++i) {
+        jobs.push_back(std::make_shared<TileJob>(page, i));
+        jobs.back()->RequestLoad(false);
+    }
+    for (int frame = 0; frame < 10000; ++frame) {
+        bool done = true;
+        for (auto& job : jobs) done = done && job->GetLoadState() != TAsset::kNotLoaded;
+        if (done) break;
+        ASSERT_TRUE(renderer->BeginDraw());
+        renderer->Begin2d();
+        page->Draw(TDrawSpec(TVec2(64, 16), 1, 1, 0));
+        for (auto& job : jobs)
+            if (job->GetLoadState() == TAsset::kLoaded) job->proxy->Draw(TDrawSpec(TVec2(8, 8), 1, 1, 0));
+        renderer->End2d();
+        renderer->EndDraw(1);
+        assets.Update();
+    }
+    void* bits = nullptr;
+    int pitch = 0;
+    ASSERT_TRUE(page->Lock(&bits, &pitch, 1));
+    for (int i = 0; i < 16; ++i) {
+        ASSERT_EQ(jobs[i]->GetLoadState(), TAsset::kLoaded) << i;
+        const int x = (i % 8) * 16 + 15, y = (i / 8) * 16 + 15;
+        EXPECT_EQ(static_cast<uint32_t*>(bits)[y * pitch + x], 0xFF000000u | static_cast<uint32_t>(i + 1)) << i;
+    }
+    page->Unlock();
+    EXPECT_EQ(TTexture::Find(TString("tile3")), jobs[3]->proxy);
 }
 
 // Loss and reset through the engine's own release and restore passes.
