@@ -10,6 +10,7 @@
 #include "core/render/TNullTexture.h"
 #include "core/render/TProxyTexture.h"
 #include "core/render/TSurfaceTexture.h"
+#include "core/shell/TSettings.h"
 #include "platform/gpu/null/gpu_device_null.h"
 
 #include <gtest/gtest.h>
@@ -686,6 +687,31 @@ TEST_F(TextureTest, DeviceLossAndReset) {
     EXPECT_EQ(static_cast<uint32_t*>(bits)[pitch + 1], 0xFF123456u);  // kept pixels uploaded again
     kept->Unlock();
     keptSurface->GetData()->keptPixels = nullptr;
+}
+
+TEST_F(TextureTest, DrawSpriteOnlyInsideA2dBlock) {
+    auto sprite = MakeRecordingSurface(8, 8);
+    ASSERT_TRUE(sprite);
+    sprite->DrawSprite(1, 2, 1, 1, 0, 0);
+    EXPECT_TRUE(sprite->drawn.empty());
+    ASSERT_TRUE(renderer->BeginDraw());
+    renderer->Begin2d();
+    for (const char* fix : {"1", "0"}) {
+        TSettings::SetSetting("fixdrawsprite", fix);
+        sprite->DrawSprite(10, 20, 0.5f, 2, 1.5707964f, 8);
+    }
+    renderer->End2d();
+    renderer->EndDraw(1);
+    TSettings::SetSetting("fixdrawsprite", "0");
+    ASSERT_EQ(sprite->drawn.size(), 2u);
+    EXPECT_EQ(sprite->drawn[0].blendMode, 0);
+    EXPECT_EQ(sprite->drawn[1].blendMode, -1);
+    const TDrawSpec& spec = sprite->drawn[1];
+    EXPECT_EQ(spec.flags, 8u);
+    EXPECT_FLOAT_EQ(spec.alpha, 0.5f);
+    const TVec2 p = TVec2(1, 0) * spec.matrix;  // scaled by 2, turned a quarter, moved to (10, 20)
+    EXPECT_NEAR(p.x, 10, 1e-4);
+    EXPECT_NEAR(p.y, 22, 1e-4);
 }
 
 }  // namespace
