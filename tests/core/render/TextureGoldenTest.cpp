@@ -80,6 +80,10 @@ TEST_F(TextureGoldenTest, SurfacesAndProxies) {
         s.sourceRect = TRect(0, 0, 32, 32);
         return s;
     }());
+    TDrawSpec turnedPart = at(152, 40);  // the same quadrant of the turned image
+    turnedPart.flags = TDrawSpec::kUseSourceRect;
+    turnedPart.sourceRect = TRect(24, 0, 32, 8);
+    turned->Draw(turnedPart);
     turned->DrawSprite(214, 40, 1, 0.25f, 1.5707964f, 0);
     renderer->End2d();
     renderer->EndRenderTarget();
@@ -97,5 +101,6 @@ TEST_F(TextureGoldenTest, SurfacesAndProxies) {
     EXPECT_EQ(actual.At(10, 10), 0xFF202020u);  // the mark stays top-left
     EXPECT_EQ(actual.At(117, 10), 0xFF202020u);  // mirrored: top-right
     EXPECT_EQ(actual.At(144, 24), 0xFF30C040u);
+    EXPECT_EQ(actual.At(152, 40), 0xFF30C040u);  // a part of the turned image is that part
     EXPECT_EQ(actual.At(0, 0) & 0x00FFFFFFu, 0x191919u);
 }

@@ -481,7 +481,8 @@ TEST_F(TextureTest, ProxiesStandForARectangleOfTheirSource) {
         TRect drawn;
         uint32_t drawnFlags;
     } draws[] = {
-        {true, 4, {1, 2, 3, 7}, {12, 21, 17, 23}, 4 | 32},
+        {true, 4, {1, 2, 3, 7}, {12, 27, 17, 29}, 4 | 32},  // image x 1..3 lies at stored rows 7..9
+        {true, 4, {0, 0, 10, 30}, {10, 20, 40, 30}, 4 | 32},
         {false, 4, {1, 2, 3, 7}, {11, 22, 13, 27}, 4},
         {false, 0, {}, {10, 20, 40, 30}, 4},
         {true, 1, {}, {10, 20, 40, 30}, 4 | 32 | 1},

@@ -50,8 +50,11 @@ void TProxyTexture::Draw(const TDrawSpec& spec) {
     TDrawSpec copy = spec;
     if (copy.flags & TDrawSpec::kUseSourceRect) {
         if (mRotated) {
+            // Stored turned counter-clockwise: the image's columns run up the stored rows, so
+            // its x counts back from the stored rectangle's bottom.
             const TRect r = copy.sourceRect;
-            copy.sourceRect = TRect(r.top, r.left, r.bottom, r.right);
+            const int32_t w = mRect.GetHeight();
+            copy.sourceRect = TRect(r.top, w - r.right, r.bottom, w - r.left);
         }
         copy.sourceRect.left += mRect.left;
         copy.sourceRect.right += mRect.left;
