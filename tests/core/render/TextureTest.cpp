@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstring>
 #include <vector>
 
@@ -626,7 +628,9 @@ TEST_F(TextureTest, LoaderThreadBuildsTilesWhileFramesAreDrawn) {
         jobs.push_back(std::make_shared<TileJob>(page, i));
         jobs.back()->RequestLoad(false);
     }
-    for (int frame = 0; frame < 10000; ++frame) {
+    // Frames are paced as the main loop paces them, leaving the renderer lock free between them.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < giveUp) {
         bool done = true;
         for (auto& job : jobs) done = done && job->GetLoadState() != TAsset::kNotLoaded;
         if (done) break;
@@ -638,12 +642,13 @@ TEST_F(TextureTest, LoaderThreadBuildsTilesWhileFramesAreDrawn) {
         renderer->End2d();
         renderer->EndDraw(1);
         assets.Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    for (int i = 0; i < 16; ++i) ASSERT_EQ(jobs[i]->GetLoadState(), TAsset::kLoaded) << i;
     void* bits = nullptr;
     int pitch = 0;
     ASSERT_TRUE(page->Lock(&bits, &pitch, 1));
     for (int i = 0; i < 16; ++i) {
-        ASSERT_EQ(jobs[i]->GetLoadState(), TAsset::kLoaded) << i;
         const int x = (i % 8) * 16 + 15, y = (i / 8) * 16 + 15;
         EXPECT_EQ(static_cast<uint32_t*>(bits)[y * pitch + x], 0xFF000000u | static_cast<uint32_t>(i + 1)) << i;
     }
