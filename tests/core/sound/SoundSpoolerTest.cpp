@@ -220,6 +220,12 @@ TEST_F(SpoolerTest, VolumeLawGivesHundredthsOfADecibel) {
 }
 
 TEST_F(SpoolerTest, FadesRampTheVolumeAndEndInPauseOrStop) {
+    // The fade's clock reads a time that stands still, so a loaded machine cannot move the ramp
+    // between setting its time and reading the volume.
+    TClock::SetTimeSource([]() -> uint32_t { return 100000; });
+    struct RestoreTime {
+        ~RestoreTime() { TClock::SetTimeSource(nullptr); }
+    } restoreTime;
     auto spooler = Make(Stereo(10 * kHalfFrames), false);
     spooler->Play(true, 2.0f);
     EXPECT_EQ(-10000, Volume(*spooler)) << "a fade-in starts silent";

@@ -5,6 +5,7 @@
 #include "core/foundation/TMutex.h"
 #include "core/foundation/log.h"
 #include "core/render/TRenderer.h"
+#include "core/render/TDxTextureData.h"
 #include "core/render/TRendererImpl.h"
 #include "core/shell/TPlatformData.h"
 #include "core/shell/TPlatformServices.h"
@@ -33,6 +34,9 @@ bool TDeviceCallbacks::IsDeviceAcceptable(const qzgpu::Device& device) {
         WriteLog(TString("Device failed: No support for alpha test D3DCMP_GREATEREQUAL"));
         return false;
     }
+    // Usable texture and render-target formats must exist (no message of its own).
+    if (!TDxTextureData::ChooseFormats(device))
+        return false;
     if (!caps.postShaderBlending) {
         WriteLog(TString("Device failed: No support for alpha blending."));
         return false;

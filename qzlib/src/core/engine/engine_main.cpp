@@ -5,6 +5,7 @@
 #include "core/foundation/log.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TRendererImpl.h"
+#include "core/render/TTexture.h"
 #include "core/shell/TDllCollateHandler.h"
 #include "core/shell/TDllGameState.h"
 #include "core/shell/TKestrelHandler.h"
@@ -186,6 +187,7 @@ int EngineMain(const char* commandLine, GameInitCallback init, GameMessageCallba
         assets->SetFactory(TAssetKind::Sound, [](const TString& name) -> std::shared_ptr<TAsset> {
             return TSound::Get(name, false);
         });
+        RegisterTextureFactory(*assets);
     }
     data->SetCallbacks(draw, update, message, shutdown);
 

@@ -1,5 +1,7 @@
 #include "core/render/TRenderState.h"
 
+#include "core/render/TNullTexture.h"
+
 #include "core/foundation/TColor32.h"
 #include "core/foundation/TString.h"
 #include "core/foundation/log.h"
@@ -24,17 +26,6 @@ namespace {
 constexpr const char* kErrorFile = "rendererimpl";
 
 void Log(const char* text) { WriteLog(UnescapePercent(TString(text))); }
-
-// What an invalidated record holds instead of a texture. It has no storage and is never drawn.
-class TInvalidTexture : public TTexture {
-public:
-    const char* GetClassName() const override { return "TNullTexture"; }
-    uint32_t GetWidth() override { return 0; }
-    uint32_t GetHeight() override { return 0; }
-    bool IsSlow() override { return false; }
-    bool IsRenderTarget() override { return false; }
-    bool GetSourceRect(TTextureSourceRect*, bool*) override { return false; }
-};
 
 // ---------------------------------------------------------------------------------------------
 // Shadow tables. 0xCD in every byte is a value no state is ever set to.
@@ -313,8 +304,7 @@ bool TRenderState::SetTextureAddress(int u, int v, int stage) {
 }
 
 TTexturePtr TRenderState::NullTexture() {
-    static const TTexturePtr null = std::make_shared<TInvalidTexture>();
-    return null;
+    return TNullTexture::Get();
 }
 
 void SendBlendMode(Device& device, int mode, bool alphaWrite, bool plainAlphaBlend,

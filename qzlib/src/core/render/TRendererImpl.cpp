@@ -1,5 +1,7 @@
 #include "core/render/TRendererImpl.h"
 
+#include "core/render/TDxTextureData.h"
+
 #include "core/foundation/TLoader.h"
 #include "core/foundation/log.h"
 #include "core/render/TEffect.h"
@@ -121,6 +123,8 @@ void TRendererImpl::SetDeviceState(int state) {
     // Nothing else is held per device here: the device layer has no cube textures or resource
     // queries to create or release.
     mDeviceState = state;
+    // Textures made from now on take the formats this device offers.
+    if ((state == kStateCreated || state == kStateReset) && device != nullptr) TDxTextureData::ChooseFormats(*device);
 
     if (state == kStateReset) {
         // Before the first display mode there is no screen size; the reset device's own viewport

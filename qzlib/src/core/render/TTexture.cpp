@@ -1,6 +1,21 @@
 #include "core/render/TTexture.h"
 
+#include "core/foundation/TAssetManager.h"
+#include "core/render/TRenderer.h"
+#include "core/render/TSurfaceTexture.h"
+#include "core/shell/TSettings.h"
+
+#include <atomic>
+#include <utility>
+
 namespace OC50 {
+
+namespace {
+std::atomic<bool> gNoFlipCenter{false};
+
+// A failed load leaves a size of 0: its coordinates become 0, not NaN.
+float Fraction(float value, uint32_t size) { return size == 0 ? 0.0f : value / static_cast<float>(size); }
+}  // namespace
 
 TClassId TTexture::ClassId() { return reinterpret_cast<TClassId>(&TTexture::ClassId); }
 
@@ -9,5 +24,99 @@ const char* TTexture::GetClassName() const { return "TTexture"; }
 bool TTexture::IsKindOf(TClassId id) const { return id == ClassId() || TAsset::IsKindOf(id); }
 
 bool TTexture::IsA(TClassId id) const { return IsKindOf(id); }
+
+void TTexture::SetNoFlipCenter() { gNoFlipCenter.store(true); }
+
+bool TTexture::IsNoFlipCenter() { return gNoFlipCenter.load(); }
+
+void TTexture::DrawSprite(float x, float y, float alpha, float scale, float angle, uint32_t flags) {
+    TRenderer* renderer = TRenderer::PeekInstance();
+    if (renderer == nullptr || !renderer->IsIn2d()) return;
+    TDrawSpec spec(TVec2(x, y), alpha, scale, flags);
+    if (GetSettingBool(TString("fixdrawsprite"))) spec.blendMode = 0;
+    spec.matrix.Rotate(angle);
+    Draw(spec);
+}
+
+void TTexture::GetDrawQuad(const TDrawSpec& spec, TVec2 corners[4], TVec2 texCoords[2]) {
+    float l = 0, t = 0, r, b, w, h;
+    bool turned = false;
+    if (spec.flags & TDrawSpec::kUseSourceRect) {
+        l = static_cast<float>(spec.sourceRect.left);
+        t = static_cast<float>(spec.sourceRect.top);
+        r = static_cast<float>(spec.sourceRect.right);
+        b = static_cast<float>(spec.sourceRect.bottom);
+        turned = (spec.flags & TDrawSpec::kSourceRotated) != 0;
+        w = turned ? b - t : r - l;
+        h = turned ? r - l : b - t;
+    } else {
+        r = w = static_cast<float>(GetWidth());
+        b = h = static_cast<float>(GetHeight());
+    }
+    const TVec2 o = (spec.flags & TDrawSpec::kAnchorAtOffset) ? TVec2(-spec.offset.x, -spec.offset.y)
+                                                              : TVec2(-0.5f * w, -0.5f * h);
+    if (turned) {
+        corners[0] = TVec2(o.x + w, o.y);
+        corners[1] = TVec2(o.x + w, o.y + h);
+        corners[2] = TVec2(o.x, o.y + h);
+        corners[3] = o;
+    } else {
+        corners[0] = o;
+        corners[1] = TVec2(o.x + w, o.y);
+        corners[2] = TVec2(o.x + w, o.y + h);
+        corners[3] = TVec2(o.x, o.y + h);
+    }
+    const bool inPlace = (spec.flags & TDrawSpec::kFlipInPlace) != 0 || IsNoFlipCenter();
+    if (spec.flags & TDrawSpec::kFlipVertical) {
+        if (inPlace) {
+            std::swap(corners[0].y, corners[2].y);
+            std::swap(corners[1].y, corners[3].y);
+        } else {
+            for (int i = 0; i < 4; ++i) corners[i].y = -corners[i].y;
+        }
+    }
+    if (spec.flags & TDrawSpec::kFlipHorizontal) {
+        if (inPlace) {
+            std::swap(corners[0].x, corners[2].x);
+            std::swap(corners[1].x, corners[3].x);
+        } else {
+            for (int i = 0; i < 4; ++i) corners[i].x = -corners[i].x;
+        }
+    }
+    for (int i = 0; i < 4; ++i) corners[i] = corners[i] * spec.matrix;
+    if (texCoords != nullptr) {
+        const uint32_t texW = GetWidth();
+        const uint32_t texH = GetHeight();
+        texCoords[0] = TVec2(Fraction(l, texW), Fraction(t, texH));
+        texCoords[1] = TVec2(Fraction(r, texW), Fraction(b, texH));
+    }
+}
+
+TTexturePtr TTexture::Cast(const std::shared_ptr<TAsset>& asset) {
+    if (!asset || !asset->IsKindOf(ClassId())) return {};
+    return std::static_pointer_cast<TTexture>(asset);
+}
+
+TTexturePtr TTexture::Find(const TString& name) {
+    TAssetManager* manager = TAssetManager::GetInstance();
+    return manager != nullptr ? Cast(manager->FindAsset(name)) : TTexturePtr();
+}
+
+TTexturePtr TTexture::Get(const TString& name) {
+    if (TTexturePtr found = Find(name)) return found;
+    return TSurfaceTexture::Load(name, false);
+}
+
+TTexturePtr TTexture::Get(const TString& name, const TString& mask) { return TSurfaceTexture::Load(name, mask, false); }
+
+TTexturePtr TTexture::Create(uint32_t width, uint32_t height, bool alpha, int kind) {
+    return TSurfaceTexture::Create(width, height, alpha, kind, false, true);
+}
+
+void RegisterTextureFactory(TAssetManager& manager) {
+    manager.SetFactory(TAssetKind::Texture, [](const TString& name) -> std::shared_ptr<TAsset> {
+        return TTexture::Get(name);
+    });
+}
 
 }  // namespace OC50

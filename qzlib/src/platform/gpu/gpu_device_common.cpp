@@ -325,8 +325,10 @@ Result DeviceCommon::CreateTexture(const TextureDesc& desc, TexturePtr& out) {
     if (desc.width == 0 || desc.height == 0 || desc.width > caps_.maxTextureWidth ||
         desc.height > caps_.maxTextureHeight || desc.width > kMaxTextureSide || desc.height > kMaxTextureSide)
         return rec(kErrInvalidCall);
-    if (caps_.pow2TexturesOnly && !(IsPow2(desc.width) && IsPow2(desc.height))) return rec(kErrInvalidCall);
-    if (caps_.squareTexturesOnly && desc.width != desc.height) return rec(kErrInvalidCall);
+    // Scratch textures never reach the GPU, so its size demands do not apply to them.
+    const bool gpu = (desc.usage & kUsageScratch) == 0;
+    if (gpu && caps_.pow2TexturesOnly && !(IsPow2(desc.width) && IsPow2(desc.height))) return rec(kErrInvalidCall);
+    if (gpu && caps_.squareTexturesOnly && desc.width != desc.height) return rec(kErrInvalidCall);
     if (uint64_t{desc.width} * desc.height * bpp > kMaxTextureBytes) return rec(kErrOutOfVideoMemory);
     if (Result inj = TakeInjected(CallKind::CreateTexture); Failed(inj)) return rec(inj);
 

@@ -38,6 +38,12 @@ NullDevice::NullDevice(const PresentParams& params) : DeviceCommon(params, MakeC
 
 NullDevice::~NullDevice() = default;
 
+Result NullDevice::CheckTextureFormat(Format format, uint32_t usage) const {
+    for (Format refused : refusedFormats_)
+        if (refused == format) return kErrNotAvailable;
+    return DeviceCommon::CheckTextureFormat(format, usage);
+}
+
 Result NullDevice::DoReset(const PresentParams& params) {
     try {
         backBuffer_.assign(static_cast<size_t>(params.width) * params.height, 0xFF000000u);

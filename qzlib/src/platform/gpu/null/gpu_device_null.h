@@ -39,6 +39,10 @@ public:
     // Tests give the device the capabilities and adapter description of another adapter.
     void SetCaps(const Caps& caps) { caps_ = caps; }
     void SetAdapterDescription(const std::string& description) { caps_.adapterDescription = description; }
+    // Tests play an adapter without some texture formats: refused formats answer kErrNotAvailable
+    // (for every usage) in CheckTextureFormat and CreateTexture.
+    void RefuseTextureFormat(Format format) { refusedFormats_.push_back(format); }
+    Result CheckTextureFormat(Format format, uint32_t usage) const override;
 
     struct CursorRecord {
         uint32_t hotX = 0, hotY = 0;
@@ -64,6 +68,7 @@ protected:
 private:
     static Caps MakeCaps();
 
+    std::vector<Format> refusedFormats_;
     std::vector<RecordedCall> calls_;
     size_t callLimit_ = 65536;
     std::array<uint32_t, static_cast<size_t>(CallKind::Count)> callCounts_{};

@@ -1,0 +1,75 @@
+#pragma once
+// The storage object behind a surface texture: image and storage sizes, flags, names and kept
+// pixels. TDxTextureData keeps the pixels in a device texture.
+#include "core/foundation/TColor32.h"
+#include "core/foundation/TRect.h"
+#include "core/foundation/TString.h"
+#include "core/render/TTexture.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace OC50 {
+
+class TTextureData {
+public:
+    enum Flags : uint8_t {
+        kPadded = 0x01,
+        kRenderTarget = 0x02,
+        kAlpha = 0x04,
+        kAutoAlpha = 0x08,
+        kMipmap = 0x10,
+        kSlow = 0x20,
+        kDynamic = 0x40,
+        kKeepPixels = 0x80,
+    };
+    enum StateFlags : uint8_t {
+        kLocked = 0x02,
+        kNoRotate = 0x04,
+    };
+
+    TTextureData() = default;
+    virtual ~TTextureData() = default;
+    TTextureData(const TTextureData&) = delete;
+    TTextureData& operator=(const TTextureData&) = delete;
+
+    // Device lost: drop the device storage. Device reset: rebuild it.
+    virtual void Release() = 0;
+    virtual void Restore() = 0;
+    // Writes an image of 32-bit pixels (rows packed) into the storage.
+    virtual bool UploadPixels(uint32_t width, uint32_t height, const TColor32* pixels) = 0;
+    // Sizes the storage for an image and makes the device texture.
+    virtual bool Create(uint32_t width, uint32_t height, bool clear) = 0;
+    virtual void CopyToTexture(int x, int y, const TRect* source, TTexturePtr destination) = 0;
+    virtual void Clear() = 0;
+    virtual bool Lock(void** bits, int* pitch, int mode) = 0;
+    virtual void Unlock() = 0;
+    virtual void PreLoad() {}
+    virtual bool LoadPvr(const TString& color, const TString& alpha);
+    // The image pipeline of the codecs fills the storage from a file; until it lands nothing
+    // loads.
+    bool LoadImage(const TString& name, const TString& maskName);
+
+    void GetSurfaceSize(uint32_t* surfaceWidth, uint32_t* surfaceHeight) const {
+        *surfaceWidth = mSurfaceWidth;
+        *surfaceHeight = mSurfaceHeight;
+    }
+    // What the device texture binds; empty without one.
+    virtual qzgpu::TexturePtr GetDeviceTexture() const { return {}; }
+
+    TString name;
+    TString maskName;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    // Decoded pixels kept for restoring (keep-pixels flag); freed by the owner.
+    TColor32* keptPixels = nullptr;
+    TTextureSourceRect sourceRect;
+    uint8_t flags = 0;
+    uint8_t stateFlags = 0;
+
+protected:
+    uint32_t mSurfaceWidth = 0;
+    uint32_t mSurfaceHeight = 0;
+};
+
+}  // namespace OC50
