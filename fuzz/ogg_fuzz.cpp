@@ -41,9 +41,10 @@ void ReadAround(OC50::TSoundDataSource& source, const std::uint8_t* data, std::s
 
 } // namespace
 
-// libvorbisfile 1.3.7 loses its list of stream serial numbers when the headers of a stream fail
-// to read (a few bytes per refused file, inside the library, after it has cleared the decoder).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisfile.so\n"; }
+// libvorbisfile 1.3.7 loses its list of stream serial numbers, and for some damaged chains a
+// link's headers, when a stream fails to open (inside the library, after it has cleared the
+// decoder). The fast unwinder often stops inside libvorbis, so both libraries are named.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisfile.so\nleak:libvorbis.so\n"; }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -92,45 +92,45 @@ Pgx ReadPgx(const std::string& path) {
 }
 
 // A PNG written with libpng directly, so the reader is not only checked against our writer.
-struct PngSpec {
+struct PngFormat {
     int colorType;
     int depth;
     bool trns;
     bool interlace;
 };
 
-std::string WritePngWithLibpng(const std::string& path, const PngSpec& spec, uint32_t w, uint32_t h) {
+std::string WritePngWithLibpng(const std::string& path, const PngFormat& format, uint32_t w, uint32_t h) {
     FILE* f = std::fopen(path.c_str(), "wb");
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_init_io(png, f);
-    png_set_IHDR(png, info, w, h, spec.depth, spec.colorType,
-                 spec.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, w, h, format.depth, format.colorType,
+                 format.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_color palette[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {9, 8, 7}};
     png_byte paletteAlpha[4] = {0, 128, 255, 255};
     png_color_16 transparent{};
-    if (spec.colorType == PNG_COLOR_TYPE_PALETTE)
+    if (format.colorType == PNG_COLOR_TYPE_PALETTE)
         png_set_PLTE(png, info, palette, 4);
-    if (spec.trns) {
+    if (format.trns) {
         transparent.red = transparent.green = transparent.blue = transparent.gray = 0;
-        if (spec.colorType == PNG_COLOR_TYPE_PALETTE)
+        if (format.colorType == PNG_COLOR_TYPE_PALETTE)
             png_set_tRNS(png, info, paletteAlpha, 4, nullptr);
         else
             png_set_tRNS(png, info, nullptr, 0, &transparent);
     }
     png_write_info(png, info);
     const int channels = png_get_channels(png, info);
-    const std::size_t rowBytes = (std::size_t{w} * channels * spec.depth + 7) / 8;
+    const std::size_t rowBytes = (std::size_t{w} * channels * format.depth + 7) / 8;
     std::vector<std::vector<png_byte>> rows(h, std::vector<png_byte>(rowBytes));
     for (uint32_t y = 0; y < h; ++y)
         for (std::size_t i = 0; i < rowBytes; ++i)
-            rows[y][i] = static_cast<png_byte>(spec.colorType == PNG_COLOR_TYPE_PALETTE ? (spec.depth == 8 ? (y * w + i) % 4 : 0x1B)
+            rows[y][i] = static_cast<png_byte>(format.colorType == PNG_COLOR_TYPE_PALETTE ? (format.depth == 8 ? (y * w + i) % 4 : 0x1B)
                                                                                        : (i * 37 + y * 11) & 255);
     // The first pixel is black, the transparent colour.
-    for (int c = 0; c < (spec.colorType == PNG_COLOR_TYPE_PALETTE ? 0 : channels * spec.depth / 8); ++c)
+    for (int c = 0; c < (format.colorType == PNG_COLOR_TYPE_PALETTE ? 0 : channels * format.depth / 8); ++c)
         rows[0][c] = 0;
-    if (spec.depth < 8 && spec.colorType != PNG_COLOR_TYPE_PALETTE)
+    if (format.depth < 8 && format.colorType != PNG_COLOR_TYPE_PALETTE)
         rows[0][0] = 0;
     std::vector<png_bytep> table;
     for (auto& row : rows)
@@ -258,7 +258,7 @@ TEST_F(ImageCodecTest, OutsidePngsMatchLibpngsOwnReader) {
 TEST_F(ImageCodecTest, PngKindsAndTheirAlpha) {
     struct Case {
         const char* name;
-        PngSpec spec;
+        PngFormat format;
         uint32_t hasAlpha;
         int firstAlpha; // alpha of the first (black) pixel
     };
@@ -276,18 +276,18 @@ TEST_F(ImageCodecTest, PngKindsAndTheirAlpha) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = WritePngWithLibpng(m_dir.File("case.png"), c.spec, 13, 9);
+        const std::string path = WritePngWithLibpng(m_dir.File("case.png"), c.format, 13, 9);
         Pixels p;
         ASSERT_TRUE(LoadPng(Raw(path).c_str(), &p.data, &p.width, &p.height, &p.hasAlpha));
         EXPECT_EQ(p.width, 13u);
         EXPECT_EQ(p.height, 9u);
         EXPECT_EQ(p.hasAlpha, c.hasAlpha);
         EXPECT_EQ(p.At(0, 0).GetAlpha(), c.firstAlpha);
-        if (c.spec.colorType == PNG_COLOR_TYPE_PALETTE) {
+        if (c.format.colorType == PNG_COLOR_TYPE_PALETTE) {
             EXPECT_EQ(p.At(0, 0).argb & 0xFFFFFF, 0xFF0000u); // palette entry 0 is red
             EXPECT_EQ(p.At(1, 0).argb & 0xFFFFFF, 0x00FF00u);
         }
-        if (c.spec.colorType == PNG_COLOR_TYPE_GRAY || c.spec.colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
+        if (c.format.colorType == PNG_COLOR_TYPE_GRAY || c.format.colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
             const TColor32 px = p.At(5, 3);
             EXPECT_EQ(px.GetRed(), px.GetGreen());
             EXPECT_EQ(px.GetRed(), px.GetBlue());

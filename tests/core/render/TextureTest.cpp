@@ -372,7 +372,7 @@ TEST_F(TextureTest, NullTexture) {
     EXPECT_FALSE(TSurfaceTexture::Resolve(a));
 }
 
-// The quad of a draw spec before its matrix, and its texture coordinates.
+// The quad of a draw drawSpec before its matrix, and its texture coordinates.
 TEST_F(TextureTest, DrawQuads) {
     auto texture = TSurfaceTexture::Create(10, 10, true, 0, true, true);
     ASSERT_TRUE(texture);
@@ -393,11 +393,11 @@ TEST_F(TextureTest, DrawQuads) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TDrawSpec spec;
-        spec.flags = c.flags;
-        spec.sourceRect = c.source;
+        TDrawSpec drawSpec;
+        drawSpec.flags = c.flags;
+        drawSpec.sourceRect = c.source;
         TVec2 corners[4], tex[2];
-        texture->GetDrawQuad(spec, corners, tex);
+        texture->GetDrawQuad(drawSpec, corners, tex);
         for (int i = 0; i < 4; ++i) {
             EXPECT_FLOAT_EQ(corners[i].x, c.corners[i].x) << i;
             EXPECT_FLOAT_EQ(corners[i].y, c.corners[i].y) << i;
@@ -421,7 +421,7 @@ TEST_F(TextureTest, DrawQuads) {
 // A surface texture that keeps the specs it is asked to draw.
 class RecordingSurface : public TSurfaceTexture {
 public:
-    void Draw(const TDrawSpec& spec) override { drawn.push_back(spec); }
+    void Draw(const TDrawSpec& drawSpec) override { drawn.push_back(drawSpec); }
     std::vector<TDrawSpec> drawn;
 };
 
@@ -493,10 +493,10 @@ TEST_F(TextureTest, ProxiesStandForARectangleOfTheirSource) {
     for (const DrawCase& d : draws) {
         auto proxy = TProxyTexture::Create(TString("e.png"), TRect(10, 20, 40, 30), page, d.rotated);
         page->drawn.clear();
-        TDrawSpec spec;
-        spec.flags = d.flags;
-        spec.sourceRect = d.requested;
-        proxy->Draw(spec);
+        TDrawSpec drawSpec;
+        drawSpec.flags = d.flags;
+        drawSpec.sourceRect = d.requested;
+        proxy->Draw(drawSpec);
         ASSERT_EQ(page->drawn.size(), 1u);
         const TRect& got = page->drawn[0].sourceRect;
         EXPECT_EQ(got.left, d.drawn.left);
@@ -712,10 +712,10 @@ TEST_F(TextureTest, DrawSpriteOnlyInsideA2dBlock) {
     ASSERT_EQ(sprite->drawn.size(), 2u);
     EXPECT_EQ(sprite->drawn[0].blendMode, 0);
     EXPECT_EQ(sprite->drawn[1].blendMode, -1);
-    const TDrawSpec& spec = sprite->drawn[1];
-    EXPECT_EQ(spec.flags, 8u);
-    EXPECT_FLOAT_EQ(spec.alpha, 0.5f);
-    const TVec2 p = TVec2(1, 0) * spec.matrix;  // scaled by 2, turned a quarter, moved to (10, 20)
+    const TDrawSpec& drawSpec = sprite->drawn[1];
+    EXPECT_EQ(drawSpec.flags, 8u);
+    EXPECT_FLOAT_EQ(drawSpec.alpha, 0.5f);
+    const TVec2 p = TVec2(1, 0) * drawSpec.matrix;  // scaled by 2, turned a quarter, moved to (10, 20)
     EXPECT_NEAR(p.x, 10, 1e-4);
     EXPECT_NEAR(p.y, 22, 1e-4);
 }

@@ -32,7 +32,7 @@ struct TDrawSpec {
     // Identity scaled by scale, translated to position.
     TDrawSpec(const TVec2& position, float alpha, float scale, uint32_t flags);
 
-    // The parent's spec combined with a child's: matrices and alphas multiply, flips toggle,
+    // The parent's draw state combined with a child's: matrices and alphas multiply, flips toggle,
     // the child's blend mode applies where the parent keeps the current one.
     static TDrawSpec Combine(const TDrawSpec& parent, const TDrawSpec& child);
 };

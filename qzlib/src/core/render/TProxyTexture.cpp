@@ -45,9 +45,9 @@ std::shared_ptr<TProxyTexture> TProxyTexture::Cast(TTexture* texture) {
     return std::static_pointer_cast<TProxyTexture>(texture->shared_from_this());
 }
 
-void TProxyTexture::Draw(const TDrawSpec& spec) {
+void TProxyTexture::Draw(const TDrawSpec& drawSpec) {
     if (!mSource) return;
-    TDrawSpec copy = spec;
+    TDrawSpec copy = drawSpec;
     if (copy.flags & TDrawSpec::kUseSourceRect) {
         if (mRotated) {
             // Stored turned counter-clockwise: the image's columns run up the stored rows, so
@@ -80,12 +80,12 @@ bool TProxyTexture::IsSlow() { return mSource && mSource->IsSlow(); }
 bool TProxyTexture::IsRenderTarget() { return mSource && mSource->IsRenderTarget(); }
 bool TProxyTexture::HasAlpha() { return mSource && mSource->HasAlpha(); }
 
-void TProxyTexture::GetDrawQuad(const TDrawSpec& spec, TVec2 corners[4], TVec2 texCoords[2]) {
+void TProxyTexture::GetDrawQuad(const TDrawSpec& drawSpec, TVec2 corners[4], TVec2 texCoords[2]) {
     if (!mRotated) {
-        TTexture::GetDrawQuad(spec, corners, texCoords);
+        TTexture::GetDrawQuad(drawSpec, corners, texCoords);
         return;
     }
-    TDrawSpec copy = spec;
+    TDrawSpec copy = drawSpec;
     copy.flags |= TDrawSpec::kSourceRotated;
     TTexture::GetDrawQuad(copy, corners, texCoords);
 }

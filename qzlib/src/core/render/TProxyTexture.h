@@ -21,13 +21,13 @@ public:
                                                  bool rotated);
     static std::shared_ptr<TProxyTexture> Cast(TTexture* texture);
 
-    void Draw(const TDrawSpec& spec) override;
+    void Draw(const TDrawSpec& drawSpec) override;
     uint32_t GetWidth() override;
     uint32_t GetHeight() override;
     bool IsSlow() override;
     bool IsRenderTarget() override;
     bool HasAlpha() override;
-    void GetDrawQuad(const TDrawSpec& spec, TVec2 corners[4], TVec2 texCoords[2]) override;
+    void GetDrawQuad(const TDrawSpec& drawSpec, TVec2 corners[4], TVec2 texCoords[2]) override;
     bool IsRotated() override { return mRotated; }
     bool IsNoRotate() override { return mNoRotate; }
     bool GetSourceRect(TTextureSourceRect* out, bool* rotated) override;

@@ -205,15 +205,15 @@ bool TSurfaceTexture::DoLoad() {
     return true;
 }
 
-void TSurfaceTexture::Draw(const TDrawSpec& spec) {
+void TSurfaceTexture::Draw(const TDrawSpec& drawSpec) {
     LoadIfNotLoaded();
     TRenderer* renderer = TRenderer::PeekInstance();
     if (!mData || renderer == nullptr || !renderer->IsIn2d() || IsSlow()) return;
     TVec2 corners[4];
     TVec2 tex[2];
-    GetDrawQuad(spec, corners, tex);
+    GetDrawQuad(drawSpec, corners, tex);
     TColorVertex quad[4];
-    BuildQuad(quad, corners, tex, spec.alpha, spec.color);
+    BuildQuad(quad, corners, tex, drawSpec.alpha, drawSpec.color);
     if (SoftwareCulling()) {
         TRect clip = renderer->GetClipRect();
         if (clip.right > clip.left) {
@@ -234,10 +234,10 @@ void TSurfaceTexture::Draw(const TDrawSpec& spec) {
     if (auto basic = std::dynamic_pointer_cast<TBasicEffect>(effect))
         basic->SetTexture(std::static_pointer_cast<TTexture>(shared_from_this()));
     int32_t previous = 0;
-    const bool changeBlend = effect && spec.blendMode != -1;
+    const bool changeBlend = effect && drawSpec.blendMode != -1;
     if (changeBlend) {
         previous = effect->GetBlendMode();
-        effect->SetBlendMode(spec.blendMode);
+        effect->SetBlendMode(drawSpec.blendMode);
     }
     renderer->DrawVertices(kTriangleFan, TVertexSet(quad, 4));
     if (changeBlend) effect->SetBlendMode(previous);

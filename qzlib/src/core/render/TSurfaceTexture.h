@@ -44,7 +44,7 @@ public:
     void Release() override;
     void Restore() override;
     bool DoLoad() override;
-    void Draw(const TDrawSpec& spec) override;
+    void Draw(const TDrawSpec& drawSpec) override;
     void CopyPixels(int x, int y, const TRect* source, TTexturePtr destination) override;
     bool Lock(void** bits, int* pitch, int mode) override;
     void Unlock() override;

@@ -32,28 +32,28 @@ bool TTexture::IsNoFlipCenter() { return gNoFlipCenter.load(); }
 void TTexture::DrawSprite(float x, float y, float alpha, float scale, float angle, uint32_t flags) {
     TRenderer* renderer = TRenderer::PeekInstance();
     if (renderer == nullptr || !renderer->IsIn2d()) return;
-    TDrawSpec spec(TVec2(x, y), alpha, scale, flags);
-    if (GetSettingBool(TString("fixdrawsprite"))) spec.blendMode = 0;
-    spec.matrix.Rotate(angle);
-    Draw(spec);
+    TDrawSpec drawSpec(TVec2(x, y), alpha, scale, flags);
+    if (GetSettingBool(TString("fixdrawsprite"))) drawSpec.blendMode = 0;
+    drawSpec.matrix.Rotate(angle);
+    Draw(drawSpec);
 }
 
-void TTexture::GetDrawQuad(const TDrawSpec& spec, TVec2 corners[4], TVec2 texCoords[2]) {
+void TTexture::GetDrawQuad(const TDrawSpec& drawSpec, TVec2 corners[4], TVec2 texCoords[2]) {
     float l = 0, t = 0, r, b, w, h;
     bool turned = false;
-    if (spec.flags & TDrawSpec::kUseSourceRect) {
-        l = static_cast<float>(spec.sourceRect.left);
-        t = static_cast<float>(spec.sourceRect.top);
-        r = static_cast<float>(spec.sourceRect.right);
-        b = static_cast<float>(spec.sourceRect.bottom);
-        turned = (spec.flags & TDrawSpec::kSourceRotated) != 0;
+    if (drawSpec.flags & TDrawSpec::kUseSourceRect) {
+        l = static_cast<float>(drawSpec.sourceRect.left);
+        t = static_cast<float>(drawSpec.sourceRect.top);
+        r = static_cast<float>(drawSpec.sourceRect.right);
+        b = static_cast<float>(drawSpec.sourceRect.bottom);
+        turned = (drawSpec.flags & TDrawSpec::kSourceRotated) != 0;
         w = turned ? b - t : r - l;
         h = turned ? r - l : b - t;
     } else {
         r = w = static_cast<float>(GetWidth());
         b = h = static_cast<float>(GetHeight());
     }
-    const TVec2 o = (spec.flags & TDrawSpec::kAnchorAtOffset) ? TVec2(-spec.offset.x, -spec.offset.y)
+    const TVec2 o = (drawSpec.flags & TDrawSpec::kAnchorAtOffset) ? TVec2(-drawSpec.offset.x, -drawSpec.offset.y)
                                                               : TVec2(-0.5f * w, -0.5f * h);
     if (turned) {
         corners[0] = TVec2(o.x + w, o.y);
@@ -66,8 +66,8 @@ void TTexture::GetDrawQuad(const TDrawSpec& spec, TVec2 corners[4], TVec2 texCoo
         corners[2] = TVec2(o.x + w, o.y + h);
         corners[3] = TVec2(o.x, o.y + h);
     }
-    const bool inPlace = (spec.flags & TDrawSpec::kFlipInPlace) != 0 || IsNoFlipCenter();
-    if (spec.flags & TDrawSpec::kFlipVertical) {
+    const bool inPlace = (drawSpec.flags & TDrawSpec::kFlipInPlace) != 0 || IsNoFlipCenter();
+    if (drawSpec.flags & TDrawSpec::kFlipVertical) {
         if (inPlace) {
             std::swap(corners[0].y, corners[2].y);
             std::swap(corners[1].y, corners[3].y);
@@ -75,7 +75,7 @@ void TTexture::GetDrawQuad(const TDrawSpec& spec, TVec2 corners[4], TVec2 texCoo
             for (int i = 0; i < 4; ++i) corners[i].y = -corners[i].y;
         }
     }
-    if (spec.flags & TDrawSpec::kFlipHorizontal) {
+    if (drawSpec.flags & TDrawSpec::kFlipHorizontal) {
         if (inPlace) {
             std::swap(corners[0].x, corners[2].x);
             std::swap(corners[1].x, corners[3].x);
@@ -83,7 +83,7 @@ void TTexture::GetDrawQuad(const TDrawSpec& spec, TVec2 corners[4], TVec2 texCoo
             for (int i = 0; i < 4; ++i) corners[i].x = -corners[i].x;
         }
     }
-    for (int i = 0; i < 4; ++i) corners[i] = corners[i] * spec.matrix;
+    for (int i = 0; i < 4; ++i) corners[i] = corners[i] * drawSpec.matrix;
     if (texCoords != nullptr) {
         const uint32_t texW = GetWidth();
         const uint32_t texH = GetHeight();

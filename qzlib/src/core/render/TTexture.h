@@ -32,7 +32,7 @@ public:
     bool IsA(TClassId id) const override;
 
     // Draws the texture as a quad in the current 2D block.
-    virtual void Draw(const TDrawSpec& spec) { (void)spec; }
+    virtual void Draw(const TDrawSpec& drawSpec) { (void)drawSpec; }
     // Draws at (x, y) turned by angle (radians) inside a 2D block; nothing outside one.
     virtual void DrawSprite(float x, float y, float alpha, float scale, float angle, uint32_t flags);
     // Copies a rectangle of this texture (null: the whole image) into destination at (x, y).
@@ -70,9 +70,9 @@ public:
         (void)quality;
         return false;
     }
-    // The quad a spec draws, before and after the spec's matrix: corners in drawing order and
+    // The quad a drawSpec draws, before and after the drawSpec's matrix: corners in drawing order and
     // the texture coordinates of corner 0 and corner 2 (texCoords may be null).
-    virtual void GetDrawQuad(const TDrawSpec& spec, TVec2 corners[4], TVec2 texCoords[2]);
+    virtual void GetDrawQuad(const TDrawSpec& drawSpec, TVec2 corners[4], TVec2 texCoords[2]);
     // A region stored turned a quarter turn; an image an atlas must not store turned.
     virtual bool IsRotated() { return false; }
     virtual bool IsNoRotate() { return false; }
