@@ -1,7 +1,7 @@
 // The hardware report through the engine's own hooks: the metrics handler stores
 // "collectspecs" when it learns the user folder, the display's first device makes the engine
 // write "dxdiag.xml" from an injected /proc and /etc tree, and the handler's end stores
-// "getspecs" and writes the computer specification records.
+// "getspecs" and writes the computer-specs records.
 #include "core/engine/TDisplay.h"
 #include "core/engine/TSpecsCollector.h"
 

@@ -15,7 +15,7 @@ namespace OC50 {
 class TMetricsData {
 public:
     TMetricsData();
-    // Writes the computer specification records.
+    // Writes the computer-specs records.
     ~TMetricsData();
     TMetricsData(const TMetricsData&) = delete;
     TMetricsData& operator=(const TMetricsData&) = delete;

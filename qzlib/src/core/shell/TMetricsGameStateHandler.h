@@ -19,7 +19,7 @@ public:
     enum Mode { kIdle = 0, kSession = 1, kStatus = 2, kElapsed = 3, kSkipping = 4 };
 
     TMetricsGameStateHandler() = default;
-    // Saves the time file; the specification records follow with the data. Elapsed blocks still
+    // Saves the time file; the computer-specs records follow with the data. Elapsed blocks still
     // due must be written by the derived class's destructor: OutputStatus is gone by now.
     ~TMetricsGameStateHandler() override;
 
