@@ -6,6 +6,7 @@
 #include "core/engine/TSpecsCollector.h"
 
 #include "core/shell/PlatformFixture.h"
+#include "support/TextMatch.h"
 #include "core/render/TRenderer.h"
 #include "core/shell/TDeviceSpecs.h"
 #include "core/shell/TKestrelHandler.h"
@@ -28,17 +29,7 @@ namespace {
 using OC50::TPlatform;
 using OC50::TSpecsCollector;
 
-// Whether the word stands in the text on its own (not inside a longer name such as a driver's).
-bool HasWord(const std::string& text, const std::string& word) {
-    const auto part = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; };
-    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
-        const bool before = at > 0 && part(text[at - 1]);
-        const bool after = at + word.size() < text.size() && part(text[at + word.size()]);
-        if (!before && !after)
-            return true;
-    }
-    return false;
-}
+using qztest::HasWord;
 
 class HardwareReportTest : public qztest::PlatformFixture {
 protected:

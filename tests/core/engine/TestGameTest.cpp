@@ -2,6 +2,7 @@
 // window, the main-loop script, synthesized input, the full-screen switch, a lost device, the
 // close and the log; then the ways it must fail cleanly.
 #include "support/TempDir.h"
+#include "support/TextMatch.h"
 #include "support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -52,17 +53,7 @@ Picture ReadPpm(const std::string& path) {
     return picture;
 }
 
-// Whether the word stands in the text on its own (not inside a longer name such as a driver's).
-bool HasWord(const std::string& text, const std::string& word) {
-    const auto part = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; };
-    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
-        const bool before = at > 0 && part(text[at - 1]);
-        const bool after = at + word.size() < text.size() && part(text[at + word.size()]);
-        if (!before && !after)
-            return true;
-    }
-    return false;
-}
+using qztest::HasWord;
 
 class TestGameTest : public testing::Test {
 protected:
