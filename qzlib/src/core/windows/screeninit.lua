@@ -269,8 +269,15 @@ local function TakeReturnValue()
   return value
 end
 
+-- Ends when the modal of that id closed. A wait further in may have taken its message and
+-- recorded it in gClosedWindows: that is looked at before each wait, so the outer wait does not
+-- hang on until some other message comes.
 function WaitForCloseMessage( id )
   while true do
+    if gClosedWindows[id] then
+      gClosedWindows[id] = nil
+      return
+    end
     local m = WaitForMessage()
     if m ~= nil then
       gLastMessage = m
@@ -279,10 +286,6 @@ function WaitForCloseMessage( id )
         if name == id then return end
         if name ~= nil then gClosedWindows[name] = true end
       end
-    end
-    if gClosedWindows[id] then
-      gClosedWindows[id] = nil
-      return
     end
   end
 end
