@@ -156,6 +156,13 @@ return function()
   end
   gAnswers.closedLeft = tostring( next( gClosedWindows ) )
 
+  stage = 'display'
+  local shown = DisplayDialog { 'scripts/dialogs/second.lua', extra = 'kept' }
+  gAnswers.display = tostring( shown ) .. ' ' .. tostring( gDialogTable.extra )
+  stage = 'main'
+  DoMainWindow( 'scripts/dialogs/second.lua' )
+  gAnswers.main = 'returned after ' .. tostring( gLastMessage.type )
+
   stage = 'sound'
   PlaySound( 'audio/sfx/buttonclick' )
   PlaySound( 'audio/sfx/nosuchsound' )
@@ -318,6 +325,8 @@ TEST_F(DialogLibraryTest, DoModalAnswersHowTheDialogClosed) {
              Click("nest");
          }},
         {"both", "innerok", [&] { Manager()->DoPopModal(outer->GetIdString()); }},
+        {"display", "done", [] { Key(13, 13); }},
+        {"main", "done", [] { Key(13, 13); }},
         {"sound", "",
          [&] {
              TSoundManager* sound = TSoundManager::GetInstance();
@@ -353,6 +362,9 @@ TEST_F(DialogLibraryTest, DoModalAnswersHowTheDialogClosed) {
         // Both closed at once: each wait ends, whichever took the other's message.
         {"both", "nil inner=nil 3:nest,6:closed,6:closed"},
         {"closedLeft", "nil"},
+        {"display", "done kept"},
+        // The first message after the pop (the close button's own) ends the main window's loop.
+        {"main", "returned after 3"},
         {"pause", "b,a"},
         {"flush", "nil"},
         {"broken", "false scripts/dialogs/broken.lua:3: broken dialog true"},
