@@ -11,6 +11,7 @@
 #include "core/shell/TSettings.h"
 #include "core/sound/TSoundManager.h"
 #include "core/windows/TButton.h"
+#include "core/windows/TFlashHost.h"
 #include "core/windows/TMessage.h"
 #include "core/windows/TModalWindow.h"
 #include "core/windows/TText.h"
@@ -51,7 +52,9 @@ struct Scenario {
     bool timedOut = false;
     std::vector<std::string> done;
     std::string stage;
-    std::map<std::string, std::string> answers;  // gAnswers when the script ended
+    std::map<std::string, std::string> answers;  // gAnswers as the last frame found it
+    const char* lua = nullptr;
+    bool movieHeldAtClose = true;
 };
 
 Scenario* gScenario = nullptr;
@@ -188,12 +191,18 @@ end
 
 bool Init(const char*) {
     if (!SetDisplayMode(1024, 768, false, false, 0)) return false;
-    Script()->DoLuaString(kScenarioLua);
+    Script()->DoLuaString(gScenario->lua);
     return true;
 }
 
 bool Message(const TWindowEvent* event) {
-    if (event && event->kind != TWindowEvent::Close) Manager()->HandleEvent(*event);
+    if (!event) return true;
+    if (event->kind == TWindowEvent::Close) {
+        gScenario->movieHeldAtClose = Script()->GetMovieHost() != nullptr;
+        TPlatform::GetInstance()->PostQuitMessage(0);
+        return true;
+    }
+    Manager()->HandleEvent(*event);
     return true;
 }
 
@@ -208,7 +217,7 @@ void Update(float seconds) {
     Manager()->Update(seconds);
     Scenario& s = *gScenario;
     s.stage = Global("stage");
-    if (s.stage == "done") s.answers = ReadAnswers();
+    s.answers = ReadAnswers();
     // Frames come as fast as the offscreen device allows: the limit is time, and each frame
     // gives the other tests' processes a little of it.
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -252,10 +261,12 @@ protected:
                       m_root.File("assets/audio/sfx/buttonclick.ogg"));
         fs::current_path(m_root.Path());
         fs::remove_all(UserFolder());
+        scenario.lua = kScenarioLua;
         gScenario = &scenario;
     }
 
     void TearDown() override {
+        TFlashHost::SetFactory(nullptr);
         gScenario = nullptr;
         SetLogDirectory(nullptr);
         TSettings::Clear();
@@ -376,5 +387,79 @@ TEST_F(DialogLibraryTest, DoModalAnswersHowTheDialogClosed) {
     EXPECT_EQ(afterSwap, "swapped");
     EXPECT_GE(soundsPlaying, 1);
     const std::string log = Log();
+    EXPECT_EQ(std::string::npos, log.find("Lua Error")) << log;
+}
+
+namespace {
+
+// A movie that plays until it is stopped.
+class PlayingHost : public TFlashHost {
+public:
+    PlayingHost(const TString& movie, std::vector<std::string>& journal) : TFlashHost(movie), mJournal(journal) {}
+    ~PlayingHost() override { mJournal.push_back("deleted"); }
+    bool Start(bool loop, bool translate, bool allowInput) override {
+        mJournal.push_back(std::string("start ") + GetMovieName().CStr() + " " + std::to_string(loop) +
+                           std::to_string(translate) + std::to_string(allowInput));
+        return true;
+    }
+    bool IsPlaying() override { return true; }
+    TString GetVariable(const TString& name, const TString&) override { return TString("movie's ") + name; }
+    void Stop() override { mJournal.push_back("stopped"); }
+
+private:
+    std::vector<std::string>& mJournal;
+};
+
+constexpr const char* kMovieLua = R"(
+return function()
+  gAnswers = {}
+  -- Without a movie or an image the splash modal goes again at once; an image that does not
+  -- load ends it too.
+  local depth = GetWindowDepth()
+  DisplaySplash( 'nomovie.swf' )
+  DisplaySplash( 'nomovie.swf', 'images/missing', 100 )
+  gAnswers.splash = tostring( GetWindowDepth() == depth )
+  gMoviePlayer = 'yes'
+  gAnswers.movie = table.concat( { tostring( StartMovie( 'intro.swf', true, false ) ), tostring( IsMoviePlaying() ),
+                                   GetMovieVariable( 'frame', 'none' ), tostring( SetMovieVariable( 'lang', 'en' ) ) }, ' ' )
+  gAnswers.random = tostring( RandRange( 10, 3 ) >= 3 and RandRange( 10, 3 ) <= 10 and RandFloat() < 1 and RandFloat() >= 0 )
+  gAnswers.clipboard = type( StringToClipboard( 'copied' ) )
+  gAnswers.string = _GetString( 'NOSUCHLABEL', '', '', '', '', '' )
+  stage = 'movie'
+  WaitForMessage()
+end
+)";
+
+} // namespace
+
+TEST_F(DialogLibraryTest, MoviesStartOutsideTheCoroutineAndStopWithTheCloseRequest) {
+    std::vector<std::string> journal;
+    scenario.lua = kMovieLua;
+    // Until the Lua asks for a player, no movie starts (the engine has none).
+    TFlashHost::SetFactory([&](const TString& movie) -> TFlashHost* {
+        if (Global("gMoviePlayer") == "nil") return new TFlashHost(movie);
+        return new PlayingHost(movie, journal);
+    });
+    scenario.steps = {
+        {"movie", "",
+         [] {
+             qzwin::Event close;
+             close.kind = qzwin::EventKind::Close;
+             TWindowMessages::MsgProc(Data(), close);
+         }},
+    };
+    EXPECT_EQ(0, Run());
+    ASSERT_FALSE(scenario.timedOut) << "stage " << scenario.stage << "\n" << Log();
+    EXPECT_EQ(scenario.answers["splash"], "true");
+    EXPECT_EQ(scenario.answers["movie"], "true true movie's frame true");
+    EXPECT_EQ(scenario.answers["random"], "true");
+    EXPECT_EQ(scenario.answers["clipboard"], "boolean");
+    // Labels go to the platform's string table, which marks a missing one.
+    EXPECT_EQ(scenario.answers["string"], "#####");
+    EXPECT_NE(std::string::npos, Log().find("Missing string for label 'NOSUCHLABEL'"));
+    EXPECT_FALSE(scenario.movieHeldAtClose);
+    EXPECT_EQ(journal, (std::vector<std::string>{"start intro.swf 010", "stopped", "deleted"}));
+    const std::string log = Log();
+    EXPECT_NE(std::string::npos, log.find("TFlashHost: no movie player; nomovie.swf not started")) << log;
     EXPECT_EQ(std::string::npos, log.find("Lua Error")) << log;
 }
