@@ -168,6 +168,44 @@ TEST_F(TestGameTest, OpensARealWindowAndTogglesFullScreenUnderXvfb) {
     ExpectDrawn(ReadPpm(Shot()));
 }
 
+TEST_F(TestGameTest, TheSampleDialogOpensFromTheMainLoopScriptAndClosesOnEnterOrEscape) {
+    const bool xvfb = std::system("command -v xvfb-run > /dev/null 2>&1") == 0;
+    struct Case {
+        const char* key;
+        const char* driver;
+        std::string wrapper;
+    };
+    std::vector<Case> cases = {{"enter", "offscreen", ""}};
+    if (xvfb)
+        cases.push_back({"escape", "x11", "xvfb-run -a -s '-screen 0 1280x1024x24'"});
+    const std::string open = m_root.File("open.ppm");
+    const std::string closed = m_root.File("closed.ppm");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        std::filesystem::remove(open);
+        std::filesystem::remove(closed);
+        const Outcome outcome =
+            RunGame("", "shot=" + open + "," + c.key + ",shot=" + closed + ",close", c.driver, c.wrapper);
+        EXPECT_EQ(0, outcome.exitCode) << Output();
+        EXPECT_EQ(std::string::npos, outcome.log.find("Lua Error")) << outcome.log;
+        EXPECT_EQ(std::string::npos, outcome.log.find("DrawOverlay failed")) << outcome.log;
+        const Picture shown = ReadPpm(open);
+        const Picture gone = ReadPpm(closed);
+        ExpectDrawn(shown);
+        ExpectDrawn(gone);
+        // The dialog's panel, title bar and buttons (scripts/sampledialog.lua), then the
+        // background again where they were.
+        EXPECT_EQ(0xF0E4C4u, shown.Pixel(240, 610));
+        EXPECT_EQ(0xC8BCA0u, shown.Pixel(240, 535));
+        EXPECT_EQ(0x409048u, shown.Pixel(160, 670));
+        EXPECT_EQ(0xA84038u, shown.Pixel(320, 670));
+        for (const auto& [x, y] : {std::pair{240, 610}, {240, 535}, {160, 670}, {320, 670}})
+            EXPECT_EQ(gone.Pixel(5, 5), gone.Pixel(x, y)) << x << "," << y;
+    }
+    if (!xvfb)
+        GTEST_SKIP() << "xvfb-run is not installed: Escape was shown on the offscreen driver only";
+}
+
 TEST_F(TestGameTest, WithoutADisplayItSaysSoAndEnds) {
     const Outcome outcome = RunGame("", "close", "nonexistent");
     EXPECT_NE(0, outcome.exitCode);

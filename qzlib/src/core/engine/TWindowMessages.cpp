@@ -7,6 +7,7 @@
 #include "core/engine/TDisplay.h"
 #include "core/engine/TEventQueue.h"
 #include "core/windows/TWindowManager.h"
+#include "core/windows/TWindowScript.h"
 #include "platform/window/window_keys.h"
 
 #include <vector>
@@ -174,6 +175,10 @@ void TWindowMessages::MsgProc(TPlatformData* data, const qzwin::Event& event) {
     const TPoint current(TEventQueue::kCurrentPointer, TEventQueue::kCurrentPointer);
     switch (event.kind) {
     case qzwin::EventKind::Close:
+        // A movie over the game ends with the close request, before the game hears of it.
+        if (TWindowManager* manager = TPlatform::GetInstance()->GetWindowManager())
+            if (TWindowScript* script = manager->GetScript())
+                script->StopMovies();
         TEventQueue::PostEvent(data, TWindowEvent::Close, 0, TEventQueue::kKeyboardModifiers, current, true);
         break;
     case qzwin::EventKind::Activate:

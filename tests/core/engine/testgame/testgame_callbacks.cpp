@@ -166,6 +166,14 @@ void RunStep(const std::string& step) {
         typed.codePoint = 'a';
         Send(typed);
         SendKey('A', 0, false);
+    } else if (step == "enter" || step == "escape") {
+        // A key that types a character: down, the character, up.
+        const int key = step == "enter" ? 13 : 27;
+        SendKey(key, 0, true);
+        qzwin::Event typed = Make(qzwin::EventKind::Char);
+        typed.codePoint = static_cast<uint32_t>(key);
+        Send(typed);
+        SendKey(key, 0, false);
     } else if (step == "altenter") {
         gGame->waitingForFullScreen = true;
         SendKey(13, qzwin::kModAlt, true);
@@ -261,6 +269,19 @@ bool ReadBackground(lua_State* L, TColor& colour) {
     return ok;
 }
 
+// The scripts' drawing inside the frame: the window script's global DrawOverlay, when one is
+// defined, runs on the script's own state (never on the waiting dialog coroutine).
+void DrawScriptOverlay(TWindowScript* script) {
+    lua_State* L = script ? script->GetOwnState() : nullptr;
+    if (!L)
+        return;
+    const int top = lua_gettop(L);
+    lua_getglobal(L, "DrawOverlay");
+    if (lua_isfunction(L, -1) && lua_pcall(L, 0, 0, 0) != 0)
+        Log(std::string("DrawOverlay failed: ") + (lua_tostring(L, -1) ? lua_tostring(L, -1) : "?"));
+    lua_settop(L, top);
+}
+
 } // namespace
 
 void SetGameSettings() {
@@ -353,8 +374,10 @@ void GameDraw() {
         device->Clear(qzgpu::kClearTarget, 0xFFFFCC33u, 1.0f);
         device->SetViewport(whole);
     }
-    if (TWindowManager* manager = TPlatform::GetInstance()->GetWindowManager())
+    if (TWindowManager* manager = TPlatform::GetInstance()->GetWindowManager()) {
         manager->DrawModals();
+        DrawScriptOverlay(manager->GetScript());
+    }
     renderer->EndDraw(1);
     if (!gGame->shotPath.empty()) {
         TakeScreenshot(gGame->shotPath);
