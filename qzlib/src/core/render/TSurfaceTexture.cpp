@@ -66,7 +66,7 @@ TString TSurfaceTexture::AddressName(const void* object) {
 TSurfaceTexture::TSurfaceTexture() : mData(std::make_unique<TDxTextureData>()) {}
 
 TSurfaceTexture::~TSurfaceTexture() {
-    // Kept pixels belong to the codec that decoded them; the image pipeline frees them.
+    if (mData) mData->FreeKeptPixels();
     if (mData && (mData->stateFlags & TTextureData::kLocked)) Unlock();
     if (mData && mData->name.IsEmpty()) {
         if (TAssetManager* manager = TAssetManager::GetInstance()) {
