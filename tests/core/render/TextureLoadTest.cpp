@@ -7,6 +7,7 @@
 #include "core/render/TSurfaceTexture.h"
 #include "core/render/image_codecs.h"
 #include "core/shell/TSettings.h"
+#include "platform/gpu/null/gpu_device_null.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -268,6 +269,68 @@ TEST_F(TextureLoad, BadFilesFailTheLoad) {
         ASSERT_TRUE(texture);
         EXPECT_EQ(texture->GetLoadState(), c.loaded ? TAsset::kLoaded : TAsset::kFailed);
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<TColor32> Decode(const std::string& name, bool jpeg, uint32_t* w, uint32_t* h) {
+    TColor32* pixels = nullptr;
+    const bool ok = jpeg ? LoadJpeg(name.c_str(), &pixels, w, h) : LoadPng(name.c_str(), &pixels, w, h, nullptr);
+    std::vector<TColor32> out;
+    if (ok) out.assign(pixels, pixels + size_t{*w} * *h);
+    FreeImagePixels(pixels, name.c_str());
+    return out;
+}
+
+// Save writes the image area (not the padding) through the writers; the extension at the end
+// decides the format, so the engine reads back what it wrote.
+TEST_F(TextureLoad, SaveWritesTheImage) {
+    qzgpu::Caps caps = device->GetCaps();
+    caps.pow2TexturesOnly = true;
+    static_cast<qzgpu::NullDevice*>(device.get())->SetCaps(caps);
+    auto texture = TSurfaceTexture::Create(30, 20, true, 0, true, true);
+    ASSERT_TRUE(texture);
+    uint32_t sw = 0, sh = 0;
+    texture->GetSurfaceSize(&sw, &sh);
+    ASSERT_EQ(sw, 32u);  // padded storage
+    const std::vector<TColor32> image = Pattern(30, 20, 180);
+    ASSERT_TRUE(texture->GetData()->UploadPixels(30, 20, image.data()));
+
+    struct Case {
+        const char* file;
+        bool saved;
+        bool jpeg;
+    } cases[] = {
+        {"shot.png", true, false},   {"shot.jpg", true, true},     {"a.jpg.png", true, false},
+        {"a.png.jpg", true, true},   {"shot.png.bmp", true, false}, {"shot.bmp", false, false},
+        {"nofolder/x/shot.png", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        log.Take();
+        EXPECT_EQ(texture->Save(TString(Name(c.file).c_str()), 0.9f), c.saved);
+        EXPECT_FALSE(texture->IsLocked());
+        EXPECT_EQ(LockHolds(), 0);
+        if (!c.saved) continue;
+        uint32_t w = 0, h = 0;
+        const std::vector<TColor32> back = Decode(Name(c.file), c.jpeg, &w, &h);
+        ASSERT_EQ(w, 30u);
+        ASSERT_EQ(h, 20u);
+        if (!c.jpeg) {
+            for (size_t i = 0; i < back.size(); ++i) ASSERT_EQ(back[i].argb, image[i].argb) << i;
+        } else {
+            EXPECT_NEAR(back[5 * 30 + 7].GetRed(), image[5 * 30 + 7].GetRed(), 8);
+        }
+    }
+    const std::vector<std::string> lines = [&] {
+        log.Take();
+        texture->Save(TString("shot.bmp"), 1);
+        return log.Take();
+    }();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "TSurfaceTexture::Save only supports .jpg and .png files");
 }
 
 }  // namespace
