@@ -218,9 +218,7 @@ void TPlayerSettings::DeleteUser(int user) {
     if (user >= 0 && user < GetNumUsers())
         m_hiscores->DeleteUser(GetUserName(user));
     m_prefs->DeleteUser(user);
-    int next = user - 1;
-    if (next < 0)
-        next = GetNumUsers() - 1;
+    const int next = user > 0 ? user - 1 : GetNumUsers() - 1;
     SetCurrentUser(next);
 }
 
