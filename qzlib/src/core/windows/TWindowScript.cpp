@@ -5,6 +5,8 @@
 #include <cstddef>
 
 #include "core/foundation/log.h"
+#include "core/windows/TAssetLoader.h"
+#include "core/windows/TFlashHost.h"
 #include "core/windows/TButton.h"
 #include "core/windows/TImage.h"
 #include "core/windows/TLuaFunction.h"
@@ -36,14 +38,6 @@ bool IsLuaName(const TString& name) {
     return true;
 }
 
-// CreateNamedMessage( type, name ): a new message object with data 0.
-int CreateNamedMessage(lua_State* L) {
-    const int type = LuaGetInt(L, 1);
-    const TString name = LuaArgToString(L, 2);
-    PushLuaMessage(L, new TMessage(type, name, 0));
-    return 1;
-}
-
 } // namespace
 
 TWindowScript::TWindowScript(lua_State* state) : TScript(state) {
@@ -60,22 +54,12 @@ TWindowScript::TWindowScript(lua_State* state) : TScript(state) {
 }
 
 TWindowScript::~TWindowScript() {
+    StopMovies();
     if (lua_State* L = GetOwnState()) lua_gc(L, LUA_GCCOLLECT, 0);
+    mLoaders.clear();
     mTypes.clear();
     mWindows.clear();
-}
-
-void TWindowScript::BindNatives() {
-    lua_State* L = GetOwnState();
-    LuaBindMember(L, "PostCreate", this, &TWindowScript::LuaPostCreate);
-    LuaBindMember(L, "PopWindow", this, &TWindowScript::PopWindow);
-    LuaBindMember(L, "PushModal", this, &TWindowScript::LuaPushModal);
-    LuaBindMember(L, "HandleGetMessage", this, &TWindowScript::LuaHandleGetMessage);
-    LuaBindMember(L, "GenericCreate", this, &TWindowScript::LuaGenericCreate);
-    lua_pushstring(L, "CreateNamedMessage");
-    LuaPushFunctionClosure(L, &CreateNamedMessage);
-    lua_rawset(L, LUA_GLOBALSINDEX);
-    LuaBindMember(L, "PostMessage", this, &TWindowScript::LuaPostMessage);
+    mStandIns.clear();
 }
 
 void TWindowScript::RunLibrary() {
@@ -118,7 +102,7 @@ int TWindowScript::LuaGenericCreate(lua_State* L) {
         WriteLog(TString::Format("ERROR: GenericCreate needs a description table, not a %s",
                                  lua_typename(L, lua_type(L, 1))));
         // DoWindow pops after the children: keep the pairing.
-        PushWindow(GetCurrentWindow());
+        PushStandIn(GetCurrentWindow());
         return 0;
     }
     lua_settop(L, 1);
@@ -137,7 +121,7 @@ int TWindowScript::LuaGenericCreate(lua_State* L) {
         WriteLog(TString::Format("ERROR: Window type '%s' has no creator; no window made", type));
     }
     if (!window) {
-        PushWindow(GetCurrentWindow());
+        PushStandIn(GetCurrentWindow());
         return 0;
     }
     window->SetFlags(window->GetFlags() | TWindow::kPendingInit | TWindow::kPendingPostChildrenInit);
@@ -149,7 +133,7 @@ bool TWindowScript::CreateWindowTree(TWindow* window, lua_State* L) {
     if (!L) L = GetLuaState();
     TWindow* parent = GetCurrentWindow();
     if (!window) {
-        PushWindow(parent);
+        PushStandIn(parent);
         return false;
     }
     if (!parent) {
@@ -166,7 +150,7 @@ bool TWindowScript::CreateWindowTree(TWindow* window, lua_State* L) {
             // The parent refuses even a plain window: the children go to the parent itself.
             WriteLog(TString::Format("ERROR: window '%s' refuses a plain child; the children go to it",
                                      parent->GetName()));
-            PushWindow(parent);
+            PushStandIn(parent);
             return false;
         }
         TWindow* plain = new TWindow();
@@ -205,30 +189,33 @@ TString TWindowScript::LuaPushModal(const TString& name) {
     return modal->GetIdString();
 }
 
-int TWindowScript::LuaPostMessage(lua_State* L) {
-    TWindowManager* manager = TWindowManager::Instance();
-    if (!manager || !IsLuaMessage(L, 1)) {
-        WriteLog(TString::Format("ERROR: PostMessage needs a message object, not a %s", luaL_typename(L, 1)));
-        return 0;
-    }
-    lua_settop(L, 1);
-    manager->PostMessage(new TLuaMessageWrapper(L));
-    return 0;
-}
-
 // ---- the current-window stack
 
 void TWindowScript::SetTopModal(TWindow* modal) {
     mWindows.clear();
-    if (modal) mWindows.push_back(modal);
+    mStandIns.clear();
+    if (modal) PushWindow(modal);
 }
 
 void TWindowScript::PushWindow(TWindow* window) {
     mWindows.push_back(window);
+    mStandIns.push_back(false);
+}
+
+void TWindowScript::PushStandIn(TWindow* window) {
+    mWindows.push_back(window);
+    mStandIns.push_back(true);
+}
+
+bool TWindowScript::IsCurrentStandIn() const {
+    return !mStandIns.empty() && mStandIns.back();
 }
 
 void TWindowScript::PopWindow() {
-    if (mWindows.size() > 1) mWindows.pop_back();
+    if (mWindows.size() > 1) {
+        mWindows.pop_back();
+        mStandIns.pop_back();
+    }
 }
 
 void TWindowScript::OnWindowDestroyed(TWindow* window) {

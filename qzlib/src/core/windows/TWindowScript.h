@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,8 +9,12 @@
 #include "core/windows/TScript.h"
 #include "core/windows/lua_binding.h"
 
+class TFlashHost;
+
 namespace OC50 {
 
+class TAssetLoader;
+class TButton;
 class TWindow;
 class TModalWindow;
 class TMessage;
@@ -67,6 +72,13 @@ public:
 
     int GetCoroutineState() const { return mCoroutineState; }
 
+    // Stops and deletes the dialogs' movie, as Lua's StopMovie does (the main window's close
+    // request).
+    void StopMovies();
+    TFlashHost* GetMovieHost() const { return mMovieHost.get(); }
+    // The asset loader of _Load under "script:argument", or null.
+    TAssetLoader* FindLoader(const TString& key) const;
+
 private:
     // Lua natives reading the stack themselves.
     int LuaGenericCreate(lua_State* L);
@@ -75,7 +87,44 @@ private:
     int LuaPostMessage(lua_State* L);
     TString LuaPushModal(const TString& name);
 
+    // The dialog API (dialog_api.cpp), in the order the constructor binds it.
+    void _Load(const TString& script, const TString& argument);
+    void _Unload(const TString& script, const TString& argument);
+    TString GetLabel(const TString& name);
+    void _RegisterHotkey(const TString& key, const TString& command);
+    void SetLabel(const TString& name, const TString& text);
+    void _SetBitmap(const TString& name, const TString& image, float scale);
+    void SetPosition(const TString& name, int x, int y);
+    int LuaSetCommand(lua_State* L);
+    void SetWindowName(const TString& name);
+    int LuaFillRect(lua_State* L);
+    void DoSelectLayer(int layer);
+    bool SetWindowVisible(const TString& name, bool visible);
+    bool GetButtonToggleState(const TString& name);
+    void SetButtonToggleState(const TString& name, bool state);
+    void RealSetFocus(const TString& name);
+    void UpdateWindow();
+    void ClearModalChildren();
+    int GetWindowDepth();
+    int LuaCreateCloseMessage(lua_State* L);
+    int LuaPostMessageToParent(lua_State* L);
+    bool _StartMovie(const TString& movie, bool translate, bool allowInput);
+    bool _IsMoviePlaying();
+    bool IsMovieReady();
+    void StopMovie();
+    TString _GetMovieVariable(const TString& name, const TString& defaultValue);
+    bool _SetMovieVariable(const TString& name, const TString& value);
+    bool ImageLoaded(const TString& name);
+    void DestroyWindow(const TString& name);
+    void DoFitToChildren();
+    // Posts the message object at index 1; with toParent, addressed to the top modal's parent.
+    int PostLuaMessage(lua_State* L, bool toParent);
+    // The first window of that name along the top modal and its ancestors, or null.
+    TWindow* FindInModalChain(const TString& name) const;
+
     void BindNatives();
+    void PushStandIn(TWindow* window);
+    bool IsCurrentStandIn() const;
     void RunLibrary();
     // Whether the coroutine is suspended right inside HandleGetMessage.
     bool IsWaitingForMessage() const;
@@ -87,6 +136,9 @@ private:
     void RunQuietly(const TString& code);
 
     std::vector<TWindow*> mWindows;
+    // Parallel to mWindows: the entry is the enclosing window pushed again for a description
+    // that made no window of its own.
+    std::vector<bool> mStandIns;
     std::map<std::string, TClassId> mTypes;
     int mCoroutineState = kNew;
     // The coroutine that yielded from HandleGetMessage and has not been resumed since; the
@@ -94,6 +146,8 @@ private:
     lua_State* mWaitingIn = nullptr;
     bool mScriptFlag = false;
     bool mReplacing = false;  // attaching the plain window made for a refused one
+    std::map<std::string, std::unique_ptr<TAssetLoader>> mLoaders;
+    std::unique_ptr<TFlashHost> mMovieHost;
 };
 
 } // namespace OC50

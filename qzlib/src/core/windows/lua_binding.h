@@ -66,10 +66,16 @@ template <> struct Arg<TString> {
     static TString Get(lua_State* L, int i) { return LuaArgToString(L, i); }
 };
 template <> struct Arg<const TString&> : Arg<TString> {};
+template <> struct Arg<float> {
+    static float Get(lua_State* L, int i) { return LuaNumberToFloat(lua_tonumber(L, i)); }
+};
 
 inline int Push(lua_State* L, int v) { LuaPushInt(L, v); return 1; }
 inline int Push(lua_State* L, bool v) { LuaPushBool(L, v); return 1; }
 inline int Push(lua_State* L, const TString& v) { LuaPushString(L, v); return 1; }
+// Unsigned results reach Lua from 0 to 4294967295.
+inline int Push(lua_State* L, unsigned v) { lua_pushnumber(L, static_cast<lua_Number>(v)); return 1; }
+inline int Push(lua_State* L, float v) { lua_pushnumber(L, static_cast<lua_Number>(v)); return 1; }
 
 // A member function pointer is copied into the userdata as bytes; 16 covers every
 // non-virtual-base member pointer of the ABI.
