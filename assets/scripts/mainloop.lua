@@ -1,4 +1,13 @@
--- The game's main-loop script, run once the window and the device exist. The sample tree's
--- version only picks the colour the screen is cleared with (red, green, blue from 0 to 1).
+-- The game's main-loop script, run once the window and the device exist. It loads the styles
+-- and opens the main menu; the engine's test game, which has no player profiles, keeps its
+-- plain screen in this colour (red, green, blue from 0 to 1).
 gBackgroundColor = { 0.10, 0.45, 0.60 }
 gMainLoopStarted = true
+
+dofile( 'scripts/styles.lua' )
+
+if not CreateNewUser then return end
+
+return function()
+  while true do DoModal( 'scripts/menu/mainmenu.lua' ) end
+end

@@ -50,7 +50,7 @@ void ProbeUpdate(float seconds) {
         return;
     }
     ++gStep;
-    for (int i = 0; i < gProbe->closes; ++i)
+    for (int i = 0; i < gProbe->closes || (gProbe->timedOut && i == 0); ++i)
         SendClose();
 }
 
