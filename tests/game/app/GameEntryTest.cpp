@@ -9,6 +9,7 @@
 #include "core/shell/TSettings.h"
 #include "core/shell/TStringTable.h"
 #include "core/windows/TMessage.h"
+#include "core/windows/TModalWindow.h"
 #include "core/windows/TWindowManager.h"
 #include "game/GameRun.h"
 #include "game/app/game_entry.h"
@@ -131,6 +132,32 @@ TEST_F(GameEntryTest, FlappingEventsAndThirtyQuitsEndCleanlyAndAQuitStillReaches
     EXPECT_EQ(0, Run(probe));
     EXPECT_EQ(shown, stored) << "the stored choice follows the display";
     EXPECT_EQ(0u, queuedAtShutdown);
+}
+
+// A screen whose destructor asks the game's singletons, as the game's screens do.
+class SingletonReader : public OC50::TModalWindow {
+public:
+    explicit SingletonReader(std::vector<std::string>* seen) : m_seen(seen) {}
+    ~SingletonReader() override {
+        m_seen->push_back(std::string(TPlayerSettings::GetInstance() ? "settings" : "no settings") + "," +
+                          (TPlayerSettings::GetInstance() ? std::to_string(TPlayerSettings::GetInstance()->GetNumUsers())
+                                                          : "-"));
+    }
+
+private:
+    std::vector<std::string>* m_seen;
+};
+
+TEST_F(GameEntryTest, ScreensStillOpenAtShutdownGoBeforeTheGameSingletons) {
+    Probe probe;
+    std::vector<std::string> seen;
+    probe.afterInit = [&] {
+        OC50::TWindowManager* manager = TPlatform::GetInstance()->GetWindowManager();
+        manager->PushModal(new SingletonReader(&seen));
+        manager->PushModal(new SingletonReader(&seen));
+    };
+    EXPECT_EQ(0, Run(probe));
+    EXPECT_EQ((std::vector<std::string>{"settings,0", "settings,0"}), seen);
 }
 
 TEST_F(GameEntryTest, GetStringXMLWithALabelAloneEqualsTheCallWithFiveEmptyValues) {
