@@ -54,6 +54,13 @@ void ProbeUpdate(float seconds) {
         SendClose();
 }
 
+bool ProbeMessage(const TWindowEvent* event) {
+    const bool answer = GameMessageHook(event);
+    if (event && event->kind == TWindowEvent::Close)
+        gProbe->afterClose();
+    return answer;
+}
+
 void ProbeShutdown() {
     GameShutdown();
     gProbe->afterShutdown();
@@ -94,7 +101,7 @@ int GameRun::Run(Probe& probe, const std::string& commandLine) {
     gFrames = 0;
     EnginePreInit();
     SetGameSettings();
-    const int code = EngineMain(commandLine.c_str(), &ProbeInit, &GameMessageHook, &GameDraw, &ProbeUpdate,
+    const int code = EngineMain(commandLine.c_str(), &ProbeInit, &ProbeMessage, &GameDraw, &ProbeUpdate,
                                 &ProbeShutdown, false);
     gProbe = nullptr;
     EXPECT_FALSE(probe.timedOut) << "the probe's steps did not finish";

@@ -20,6 +20,8 @@ struct Probe {
     // Run in turn once a frame after the game's update; a step answering false runs again the
     // next frame. After the last step the window is asked to close.
     std::vector<std::function<bool()>> steps;
+    // After the game's message hook handled a close event.
+    std::function<void()> afterClose = [] {};
     std::function<void()> afterShutdown = [] {};
     int maxFrames = 600;
     int closes = 1;     // close events sent at the end

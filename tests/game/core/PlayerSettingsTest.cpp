@@ -5,6 +5,7 @@
 #include "core/shell/TSettings.h"
 #include "core/sound/TSoundManager.h"
 #include "core/windows/TModalWindow.h"
+#include "core/windows/TScreen.h"
 #include "core/windows/TWindowManager.h"
 #include "core/shell/TPlatform.h"
 #include "game/GameRun.h"
@@ -240,7 +241,7 @@ TEST_F(PlayerSettingsTest, QuitToMainMenuPopsEveryModalThatHasAParentAndStopsAtO
     Probe probe;
     probe.afterInit = [] {
         OC50::TWindowManager* manager = OC50::TPlatform::GetInstance()->GetWindowManager();
-        OC50::TModalWindow* root = manager->GetTopModal();
+        OC50::TModalWindow* root = manager->GetRootWindow();
         ASSERT_NE(nullptr, root);
         for (int i = 0; i < 3; ++i)
             manager->PushModal(new OC50::TModalWindow());
