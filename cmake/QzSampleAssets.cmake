@@ -36,6 +36,20 @@ function(qz_generated_assets name)
   add_dependencies(sample_assets sample_assets_${name})
 endfunction()
 
+# The files a generator's recipe names: the first word of every line that is not blank or a
+# comment.
+function(qz_recipe_outputs recipe out_var)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${recipe})
+  file(STRINGS ${recipe} lines)
+  set(outs "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[ \t]*([^# \t][^ \t]*)")
+      list(APPEND outs ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set(${out_var} ${outs} PARENT_SCOPE)
+endfunction()
+
 # Generated binary fixtures of the tests, benchmarks and fuzz seeds live beside the build, not
 # in the game's tree: the sound tests' tones (target `sound_test_tones`, tools/soundgen).
 set(QZ_SOUND_TONES_DIR ${CMAKE_BINARY_DIR}/testdata/sound)

@@ -77,6 +77,11 @@ void MainWindow::SetTitle(const std::string& title) {
     if (window_) SDL_SetWindowTitle(Sdl(window_), title.c_str());
 }
 
+std::string MainWindow::Title() const {
+    const char* title = window_ ? SDL_GetWindowTitle(Sdl(window_)) : nullptr;
+    return title ? title : "";
+}
+
 void MainWindow::Raise() {
     if (!window_) return;
     SDL_RestoreWindow(Sdl(window_));

@@ -76,6 +76,8 @@ public:
     uint32_t Id() const { return id_; }
 
     void SetTitle(const std::string& title);
+    // The title the window system shows; empty without a window.
+    std::string Title() const;
     // Restores a minimised window and brings it to the front (another start asked for it).
     void Raise();
     // Full screen covers the desktop at its own resolution; windowed keeps the client size.

@@ -1,0 +1,72 @@
+-- The sample main menu: how many players there are, and buttons for a new player, the next
+-- player, sound on or off, full screen and quitting. Read by DoModal from the main-loop script;
+-- the buttons act through the player settings' Lua functions.
+
+local kButtons = { 'newplayer', 'nextplayer', 'mute', 'fullscreen', 'quit' }
+
+-- The first free name of the form "Player <n>".
+local function NewPlayerName()
+  local n = GetNumUsers() + 1
+  local name = GetStringXML( 'menu_playername', n )
+  while IsNameInUse( name ) do
+    n = n + 1
+    name = GetStringXML( 'menu_playername', n )
+  end
+  return name
+end
+
+local function ShowPlayers()
+  SetLabel( 'players', GetStringXML( 'menu_players', GetNumUsers() ) )
+end
+
+gMenuPlayer = gMenuPlayer or 0
+
+local kCommands = {
+  newplayer = function()
+    CreateNewUser( NewPlayerName() )
+    gMenuPlayer = GetNumUsers() - 1
+    ShowPlayers()
+  end,
+  nextplayer = function()
+    local count = GetNumUsers()
+    if count == 0 then return end
+    gMenuPlayer = ( gMenuPlayer + 1 ) % count
+    SetCurrentUser( gMenuPlayer )
+    ShowPlayers()
+  end,
+  mute = function() ToggleSoundMute() end,
+  fullscreen = function() ToggleFullScreen() end,
+  quit = function() PostMessage( CreateNamedMessage( kQuitNow, 'quit' ) ) end,
+}
+
+local function MenuButton( name, y )
+  return Button {
+    name = name,
+    x = kCenter,
+    y = y,
+    graphics = ButtonGraphics( name ),
+    command = kCommands[name],
+    Text { name = 'label', x = 0, y = 0, w = 200, h = 56 },
+  }
+end
+
+local menu = {
+  name = 'mainmenu',
+  x = 0, y = 0, w = 1024, h = 768,
+  SetStyle( TextStyle ),
+  Bitmap { name = 'background', x = 0, y = 0, w = 1024, h = 768, image = 'surfaces/menu_background' },
+  Bitmap { name = 'panel', x = kCenter, y = 150, w = 360, h = 560, image = 'surfaces/menu_panel' },
+  Text { name = 'title', x = kCenter, y = 40, w = 600, h = 80, style = TitleStyle },
+  Text { name = 'players', x = kCenter, y = 170, w = 300, h = 40 },
+  SetStyle( MenuButtonStyle ),
+}
+for i, name in ipairs( kButtons ) do
+  table.insert( menu, MenuButton( name, 240 + ( i - 1 ) * 90 ) )
+end
+MakeDialog { Window( menu ) }
+
+SetLabel( 'title', GetStringXML( 'menu_title' ) )
+for _, name in ipairs( kButtons ) do
+  SetLabel( name, GetStringXML( 'menu_' .. name ) )
+end
+ShowPlayers()

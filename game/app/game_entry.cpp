@@ -1,0 +1,149 @@
+#include "game/app/game_entry.h"
+
+#include "core/engine/TDisplay.h"
+#include "core/engine/TDisplayModeList.h"
+#include "core/engine/engine_main.h"
+#include "core/foundation/log.h"
+#include "core/shell/TPlatform.h"
+#include "core/shell/TSettings.h"
+#include "core/windows/TLuaConsole.h"
+#include "core/windows/TModalWindow.h"
+#include "core/windows/TScreen.h"
+#include "core/windows/TWindowManager.h"
+#include "core/windows/TWindowScript.h"
+#include "game/core/TGameStrings.h"
+#include "game/core/TPlayerSettings.h"
+#include "game/core/game_names.h"
+
+#include <string>
+
+using OC50::TPlatform;
+using OC50::TString;
+
+namespace {
+
+constexpr uint32_t kHighResolutionWidth = 1024;
+constexpr uint32_t kHighResolutionHeight = 768;
+constexpr int kConsoleWidth = 768;
+constexpr int kConsoleHeight = 576;
+
+OC50::TWindowManager* WindowManager() {
+    TPlatform* platform = TPlatform::GetInstance();
+    return platform ? platform->GetWindowManager() : nullptr;
+}
+
+void SetNumberedNames(const char* baseKey, const char* const* names, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+        TPlatform::SetSetting(TString::Format("%s%d", baseKey, int(i + 1)), names[i]);
+}
+
+// Screens still open at shutdown would otherwise be deleted by the engine after the game's
+// singletons are gone, and their destructors may reach them.
+void PopScreens() {
+    OC50::TWindowManager* manager = WindowManager();
+    if (!manager)
+        return;
+    for (OC50::TModalWindow* top = manager->GetTopModal(); top && top != manager->GetRootWindow();
+         top = manager->GetTopModal()) {
+        manager->PopModal();
+        if (manager->GetTopModal() == top)
+            break;
+    }
+    manager->DeletePendingWindows();
+}
+
+} // namespace
+
+void SetGameSettings() {
+    TPlatform::SetSetting("gamename", kGameName);
+    TPlatform::SetSetting("publisher", "7tides");
+    TPlatform::SetSetting("softwaretextureculling", "1");
+    // The key of the saved data is no part of the program: it comes from "settings.xml".
+    const TString key = TPlatform::GetSetting("encryptionkey");
+    if (key.IsEmpty())
+        OC50::WriteLog("ERROR: settings.xml gives no \"encryptionkey\": the player's data cannot be saved");
+    TPlatform::SetSetting("encryptionkey", key);
+    TPlatform::SetSetting("qzgamehandle", kGameName);
+    SetNumberedNames("qzgamemodename", kGameModeNames, std::size(kGameModeNames));
+    SetNumberedNames("qzgamemedalname", kGameMedalNames, std::size(kGameMedalNames));
+}
+
+bool HasHighResolutionMode(const OC50::TDisplayModeList& modes) {
+    for (const OC50::TDisplayMode* mode = modes.GetNext(nullptr); mode; mode = modes.GetNext(mode))
+        if (mode->width >= kHighResolutionWidth && mode->height >= kHighResolutionHeight)
+            return true;
+    return false;
+}
+
+bool GameInit(const char*) {
+    TPlatform* platform = TPlatform::GetInstance();
+
+    TGameStrings::Create();
+    TPlatform::SetSetting("windowtitle", TGameStrings::GetInstance()->GetStringXML("windowtitle", "", "", "", "", ""));
+
+    TPlayerSettings::Create();
+    TPlayerSettings::GetInstance()->ApplyDisplaySettings();
+
+    OC50::TWindowManager* manager = platform ? platform->GetWindowManager() : nullptr;
+    if (OC50::TWindowScript* script = manager ? manager->GetScript() : nullptr)
+        script->DoLuaFile("scripts/mainloop.lua");
+
+    OC50::LuaConsole().Init(kConsoleWidth, kConsoleHeight);
+
+    bool highResolution = false;
+    if (OC50::TDisplayModeList* modes = OC50::TDisplayModeList::Create()) {
+        if (OC50::TDisplay* display = OC50::TDisplay::GetInstance())
+            display->EnumerateDisplayModes(modes);
+        highResolution = HasHighResolutionMode(*modes);
+        modes->Destroy();
+    }
+    TPlayerSettings::GetInstance()->SetHighResolutionAvailable(highResolution);
+    return true;
+}
+
+bool GameMessageHook(const OC50::TWindowEvent* event) {
+    if (!event)
+        return true;
+    if (event->kind == OC50::TWindowEvent::Close)
+        if (TPlatform* platform = TPlatform::GetInstance())
+            platform->PostQuitMessage(0);
+    if (event->kind == OC50::TWindowEvent::FullScreen)
+        if (TPlayerSettings* settings = TPlayerSettings::GetInstance())
+            settings->StoreFullScreenState();
+    // The pause dialog on an activation change comes with the game's globals.
+    if (OC50::LuaConsole().HandleMessage(*event))
+        return true;
+    if (OC50::TWindowManager* manager = WindowManager())
+        manager->HandleEvent(*event);
+    return true;
+}
+
+void GameDraw() {
+    if (OC50::TWindowManager* manager = WindowManager())
+        manager->Draw();
+}
+
+void GameUpdate(float seconds) {
+    if (OC50::TWindowManager* manager = WindowManager())
+        manager->Update(seconds);
+}
+
+void GameShutdown() {
+    OC50::LuaConsole().Shutdown();
+    PopScreens();
+    TPlayerSettings::Destroy();
+    TGameStrings::Destroy();
+}
+
+int GameMain(int argc, char** argv) {
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            commandLine += ' ';
+        commandLine += argv[i];
+    }
+    OC50::EnginePreInit();
+    SetGameSettings();
+    return OC50::EngineMain(commandLine.c_str(), &GameInit, &GameMessageHook, &GameDraw, &GameUpdate, &GameShutdown,
+                            false);
+}

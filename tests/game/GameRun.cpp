@@ -1,0 +1,195 @@
+#include "game/GameRun.h"
+
+#include "core/engine/TWindowMessages.h"
+#include "core/engine/engine_main.h"
+#include "core/foundation/log.h"
+#include "core/shell/TDataCipher.h"
+#include "core/shell/TPlatform.h"
+#include "core/shell/TPlatformData.h"
+#include "core/shell/TSettings.h"
+#include "core/windows/TWindowManager.h"
+#include "core/windows/TWindowScript.h"
+#include "game/app/game_entry.h"
+#include "platform/window/window_main.h"
+#include "support/TempDir.h"
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+namespace qzgametest {
+
+using namespace OC50;
+
+namespace {
+
+Probe* gProbe = nullptr;
+size_t gStep = 0;
+int gFrames = 0;
+
+bool ProbeInit(const char* commandLine) {
+    const bool answer = GameInit(commandLine);
+    gProbe->afterInit();
+    return answer;
+}
+
+void ProbeUpdate(float seconds) {
+    GameUpdate(seconds);
+    if (gStep > gProbe->steps.size())
+        return;
+    if (++gFrames > gProbe->maxFrames) {
+        gProbe->timedOut = true;
+        gStep = gProbe->steps.size();
+    }
+    if (gStep < gProbe->steps.size()) {
+        if (gProbe->steps[gStep]())
+            ++gStep;
+        return;
+    }
+    ++gStep;
+    for (int i = 0; i < gProbe->closes || (gProbe->timedOut && i == 0); ++i)
+        SendClose();
+}
+
+bool ProbeMessage(const TWindowEvent* event) {
+    const bool answer = GameMessageHook(event);
+    if (event && event->kind == TWindowEvent::Close)
+        gProbe->afterClose();
+    return answer;
+}
+
+void ProbeShutdown() {
+    GameShutdown();
+    gProbe->afterShutdown();
+}
+
+void Send(const qzwin::Event& event) {
+    TPlatform* platform = TPlatform::GetInstance();
+    if (platform)
+        TWindowMessages::MsgProc(platform->GetData(), event);
+}
+
+TWindowScript* Script() {
+    TPlatform* platform = TPlatform::GetInstance();
+    TWindowManager* manager = platform ? platform->GetWindowManager() : nullptr;
+    return manager ? manager->GetScript() : nullptr;
+}
+
+} // namespace
+
+std::string Str(const TString& text) { return std::string(text.CStr(), size_t(text.ByteLength())); }
+
+void GameRun::SetUp() {
+    namespace fs = std::filesystem;
+    m_oldCwd = fs::current_path().string();
+    fs::current_path(QZ_STAGE_DIR);
+    fs::remove_all(std::string(std::getenv("XDG_DATA_HOME")) + "/7tides");
+}
+
+void GameRun::TearDown() {
+    SetLogDirectory(nullptr);
+    TSettings::Clear();
+    std::filesystem::current_path(m_oldCwd);
+}
+
+int GameRun::Run(Probe& probe, const std::string& commandLine) {
+    gProbe = &probe;
+    gStep = 0;
+    gFrames = 0;
+    EnginePreInit();
+    SetGameSettings();
+    const int code = EngineMain(commandLine.c_str(), &ProbeInit, &ProbeMessage, &GameDraw, &ProbeUpdate,
+                                &ProbeShutdown, false);
+    gProbe = nullptr;
+    EXPECT_FALSE(probe.timedOut) << "the probe's steps did not finish";
+    return code;
+}
+
+std::string GameRun::DataFolder() const {
+    return std::string(std::getenv("XDG_DATA_HOME")) + "/7tides/mn_lagoon_fever";
+}
+
+std::string GameRun::Log() const { return qztest::ReadFile(DataFolder() + "/logfile.txt"); }
+
+std::string GameRun::DumpPrefs(const std::string& key) const {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(PrefsPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return "<no file>";
+    }
+    TDataCipher cipher(key.c_str());
+    auto plain = [&](const void* bytes, int size) {
+        if (size <= 0)
+            return std::string();
+        std::string out(size_t(size), '\0');
+        if (cipher.Decrypt(bytes, size, out.data(), size, false) != 0)
+            return std::string("<undecipherable>");
+        out.resize(size_t(cipher.GetResultLength()));
+        return std::string(out.c_str());  // texts are stored with their NUL
+    };
+    std::ostringstream listing;
+    const char* sql =
+        "SELECT 'install', g.key, g.value FROM globals g ORDER BY g.install, g.key";
+    const char* users =
+        "SELECT u.position, v.key, v.value FROM users u JOIN uservalues v ON v.user = u.id "
+        "ORDER BY u.install, u.position, v.key";
+    for (const char* query : {sql, users}) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, query, -1, &stmt, nullptr);
+        while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
+            const std::string scope = query == sql ? "install" : "user " + std::to_string(sqlite3_column_int(stmt, 0));
+            listing << scope << " " << reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)) << "="
+                    << plain(sqlite3_column_blob(stmt, 2), sqlite3_column_bytes(stmt, 2)) << "\n";
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return listing.str();
+}
+
+void LuaDo(const std::string& code) {
+    if (TWindowScript* script = Script())
+        script->DoLuaString(code.c_str());
+}
+
+std::string LuaEval(const std::string& expression) {
+    TWindowScript* script = Script();
+    if (!script)
+        return "<no script>";
+    script->DoLuaString(("gProbeResult = tostring(" + expression + ")").c_str());
+    lua_State* L = script->GetOwnState();
+    lua_getfield(L, LUA_GLOBALSINDEX, "gProbeResult");
+    const char* text = lua_tostring(L, -1);
+    std::string result = text ? text : "<error>";
+    lua_pop(L, 1);
+    script->DoLuaString("gProbeResult = nil");
+    return result;
+}
+
+void SendClose() {
+    qzwin::Event event;
+    event.kind = qzwin::EventKind::Close;
+    Send(event);
+}
+
+void SendAltEnter() {
+    for (const qzwin::EventKind kind : {qzwin::EventKind::KeyDown, qzwin::EventKind::KeyUp}) {
+        qzwin::Event event;
+        event.kind = kind;
+        event.virtualKey = 13;
+        event.modifiers = qzwin::kModAlt;
+        Send(event);
+    }
+}
+
+void SendActivate(bool active) {
+    qzwin::Event event;
+    event.kind = qzwin::EventKind::Activate;
+    event.active = active;
+    Send(event);
+}
+
+} // namespace qzgametest

@@ -1,0 +1,62 @@
+#pragma once
+// The game started in this process through its own entry path (pre-init, its settings, the
+// engine main with its five callbacks) on the staged sample tree, with a probe that acts after
+// the game's init, once per frame after the game's update, and after the game's shutdown.
+// Each test starts from an empty data folder unless it keeps the last run's.
+
+#include "core/foundation/TString.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace qzgametest {
+
+struct Probe {
+    std::function<void()> afterInit = [] {};
+    // Run in turn once a frame after the game's update; a step answering false runs again the
+    // next frame. After the last step the window is asked to close.
+    std::vector<std::function<bool()>> steps;
+    // After the game's message hook handled a close event.
+    std::function<void()> afterClose = [] {};
+    std::function<void()> afterShutdown = [] {};
+    int maxFrames = 600;
+    int closes = 1;     // close events sent at the end
+    bool timedOut = false;
+};
+
+class GameRun : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs the game once; answers its exit code.
+    int Run(Probe& probe, const std::string& commandLine = std::string());
+
+    std::string DataFolder() const;          // the game's user data folder
+    std::string PrefsPath() const { return DataFolder() + "/prefsdb.dat"; }
+    std::string Log() const;
+
+    // The preference file's rows, values deciphered, one "scope key=value" a line: "install"
+    // rows, then each profile's ("user N") in position order.
+    std::string DumpPrefs(const std::string& key = "pnuvwyxsRTLK") const;
+
+private:
+    std::string m_oldCwd;
+};
+
+// Runs Lua in the window manager's script; the text of an expression's value ("nil" for none).
+void LuaDo(const std::string& code);
+std::string LuaEval(const std::string& expression);
+
+// Sends an event through the platform's window messages, as SDL would deliver it.
+void SendClose();
+void SendAltEnter();
+void SendActivate(bool active);
+
+std::string Str(const OC50::TString& text);
+
+} // namespace qzgametest

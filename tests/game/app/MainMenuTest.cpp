@@ -1,0 +1,91 @@
+// The sample main menu that the main-loop script opens, driven through the game's message hook:
+// the number of players it shows, new and next player, sound and quitting.
+#include "core/shell/TPlatform.h"
+#include "core/shell/TPrefsDB.h"
+#include "core/shell/TWindowEvent.h"
+#include "core/windows/TModalWindow.h"
+#include "core/windows/TWindowManager.h"
+#include "game/GameRun.h"
+#include "game/app/game_entry.h"
+#include "game/core/TPlayerSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace qzgametest;
+
+OC50::TWindow* MenuWindow(const char* name) {
+    OC50::TModalWindow* top = OC50::TPlatform::GetInstance()->GetWindowManager()->GetTopModal();
+    return top ? top->FindChild(name, -1) : nullptr;
+}
+
+// A left click at the window's centre, in game coordinates, through the game's message hook.
+bool Click(const char* name) {
+    OC50::TWindow* window = MenuWindow(name);
+    if (!window)
+        return false;
+    const OC50::TRect area = window->GetGlobalRect();
+    OC50::TWindowEvent event;
+    event.point = OC50::TPoint(area.left + area.GetWidth() / 2, area.top + area.GetHeight() / 2);
+    for (const int kind : {OC50::TWindowEvent::Move, OC50::TWindowEvent::LeftDown, OC50::TWindowEvent::LeftUp}) {
+        event.kind = kind;
+        GameMessageHook(&event);
+    }
+    return true;
+}
+
+std::string Players() { return LuaEval("GetLabel('players')"); }
+
+class MainMenuTest : public GameRun {};
+
+TEST_F(MainMenuTest, TheMenuCountsThePlayersMakesAndSwitchesThemAndQuits) {
+    Probe probe;
+    probe.closes = 0;
+    std::vector<std::string> seen;
+    auto record = [&seen](const std::string& what) {
+        TPlayerSettings* settings = TPlayerSettings::GetInstance();
+        seen.push_back(what + ": " + Players() + " | current " + std::to_string(settings->GetCurrentUser()) + " " +
+                       Str(settings->GetCurrentUserName()) + " | soundoff " +
+                       std::to_string(settings->GetPrefsDB()->GetInt("soundoff", 0, -2)));
+    };
+    // The menu is built by the script's coroutine once the loop runs.
+    probe.steps.push_back([] { return MenuWindow("quit") != nullptr; });
+    probe.steps.push_back([&] {
+        seen.push_back(LuaEval("GetLabel('title')") + " / " + LuaEval("GetLabel('newplayer')") + " / " +
+                       LuaEval("GetLabel('nextplayer')") + " / " + LuaEval("GetLabel('mute')") + " / " +
+                       LuaEval("GetLabel('fullscreen')") + " / " + LuaEval("GetLabel('quit')"));
+        record("start");
+        return true;
+    });
+    // Each press, then a few frames for the command to run in the dialog coroutine.
+    for (const char* button : {"newplayer", "newplayer", "nextplayer", "mute"}) {
+        probe.steps.push_back([button] { return Click(button); });
+        probe.steps.push_back([&, button, frames = 0]() mutable {
+            if (++frames < 4)
+                return false;
+            record(button);
+            return true;
+        });
+    }
+    probe.steps.push_back([] { return Click("quit"); });
+    // The quit ends the loop; a frame that comes after it means the button did nothing.
+    probe.steps.push_back([frames = 0]() mutable { return ++frames > 200; });
+    EXPECT_EQ(0, Run(probe));
+    EXPECT_EQ((std::vector<std::string>{
+                  "Sea Bar / New player / Next player / Sound on/off / Full screen / Quit",
+                  "start: Players: 0 | current -1  | soundoff 0",
+                  "newplayer: Players: 1 | current 0 Player 1 | soundoff 0",
+                  "newplayer: Players: 2 | current 1 Player 2 | soundoff 0",
+                  "nextplayer: Players: 2 | current 0 Player 1 | soundoff 0",
+                  "mute: Players: 2 | current 0 Player 1 | soundoff 1",
+              }),
+              seen);
+    EXPECT_EQ(std::string::npos, Log().find("Lua Error")) << Log();
+    EXPECT_EQ(std::string::npos, Log().find("not found")) << Log();
+}
+
+} // namespace
