@@ -114,9 +114,9 @@ int TQzMiniVecDraw::PaletteRowOf(int slot) {
 
 void TQzMiniVecDraw::SetColor(int slot, const TColor& color, float alphaFactor) {
     slot &= 0xFF;
-    // Above 1 the alpha would wrap round in its byte: a bright colour would turn transparent.
-    const float factor = Finite(alphaFactor) ? std::clamp(alphaFactor, 0.0f, 1.0f) : 0.0f;
-    const int a = static_cast<int>(static_cast<float>(Channel(color.a)) * factor);
+    // Past 255 the alpha would wrap round in its byte: a bright colour would turn transparent.
+    const float product = static_cast<float>(Channel(color.a)) * alphaFactor;
+    const int a = product > 0.0f ? static_cast<int>(std::min(product, 255.0f)) : 0;
     const std::uint8_t r = Channel(color.r), g = Channel(color.g), b = Channel(color.b);
     const int shade[4] = {17, 40, 73, 128};
     for (int k = 0; k < 4; ++k)
