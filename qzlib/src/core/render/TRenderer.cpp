@@ -9,6 +9,7 @@
 #include "core/shell/TSettings.h"
 #include "platform/os/os_clock.h"
 #include "core/render/TTexture.h"
+#include "core/render/TTextureTracker.h"
 #include "core/render/TVertexSet.h"
 
 #include <algorithm>
@@ -36,6 +37,7 @@ TRenderer* TRenderer::PeekInstance() { return gRenderer; }
 
 void TRenderer::Destroy() {
     if (gRenderer == nullptr) return;
+    TTextureTracker::GetInstance()->Clear();
     TLoader::SetNullRendererQuery(nullptr);
     TLoader::SetRendererLock(nullptr);
     delete gRenderer;
@@ -158,6 +160,8 @@ bool TRenderer::BeginDraw() {
         Log("ERROR: Calling BeginDraw inside a BeginDraw or BeginRenderTarget block!");
         return false;
     }
+    // Before the lock, and whether or not the frame then opens.
+    TTextureTracker::GetInstance()->BeginFrame();
     mData->lock.Lock(TMutex::kInfinite);
     mData->inBeginDraw = mImpl->BeginDraw();
     if (!mData->inBeginDraw) mData->lock.Unlock();
