@@ -98,8 +98,11 @@ uint32_t PlatformTime() {
     return static_cast<uint32_t>(qzos::MonotonicMs());
 }
 
-// Bytes the frame's draws brought into the texture budget.
-uint32_t FrameThrash() { return 0; }
+// Bytes the frame's draws brought into the texture budget, held within the ring's 32 bits.
+uint32_t FrameThrash() {
+    const int64_t bytes = TTextureTracker::GetInstance()->GetFrameThrash();
+    return static_cast<uint32_t>(std::clamp<int64_t>(bytes, 0, UINT32_MAX));
+}
 
 // Shared by every renderer (there is one).
 uint32_t gLastAveraging = 0;
