@@ -114,6 +114,12 @@ protected:
         EXPECT_NEAR(0x73, static_cast<int>((corner >> 8) & 0xFF), 1);
         EXPECT_NEAR(0x99, static_cast<int>(corner & 0xFF), 1);
         EXPECT_EQ(0xFFCC33u, picture.Pixel(512, 384));
+        // The caption's white text along the bottom.
+        int white = 0;
+        for (int y = 700; y < 740; ++y)
+            for (int x = 24; x < 900; ++x)
+                white += picture.Pixel(x, y) == 0xFFFFFFu;
+        EXPECT_GT(white, 300) << "no caption";
     }
 
     qztest::TempDir m_root{"qztestgame"};

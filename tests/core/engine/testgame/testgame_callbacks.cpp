@@ -7,6 +7,7 @@
 #include "core/foundation/log.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TRendererImpl.h"
+#include "core/render/TTextGraphic.h"
 #include "core/shell/TGameState.h"
 #include "core/shell/TPlatform.h"
 #include "core/shell/TPlatformData.h"
@@ -90,6 +91,7 @@ struct Game {
     bool waitingForRestore = false;
     std::string shotPath;
     bool soundButtonShown = false;
+    std::unique_ptr<TTextGraphic> caption;
 };
 
 Game* gGame = nullptr;
@@ -294,6 +296,13 @@ bool GameInit(const char* commandLine) {
     Log("window " + std::to_string(data->m_backBufferWidth) + "x" + std::to_string(data->m_backBufferHeight) +
         (display->IsFullscreen() ? " full screen" : " windowed"));
 
+    // Text through the glyph drawer, which the display set-up has calibrated.
+    const TColor white(1, 1, 1, 1);
+    gGame->caption.reset(TTextGraphic::Create(
+        TString("Test game: <b>bold</b>, <i>italic</i>, <u>underlined</u> and "
+                "<outline color='#202020' size='2'>outlined</outline> text. Alt+F1 shows the statistics."),
+        900, 40, 0, TString(), 20, &white));
+
     gGame->watch = std::make_shared<DeviceWatch>();
     gGame->watch->SetLoadState(TAsset::kLoaded);
     platform->GetAssetManager()->RegisterAsset("testgame/devicewatch", gGame->watch, false);
@@ -355,6 +364,10 @@ void GameDraw() {
     }
     if (TWindowManager* manager = TPlatform::GetInstance()->GetWindowManager())
         manager->DrawModals();
+    if (gGame->caption && renderer->Begin2d()) {
+        gGame->caption->Draw(TVec2(24, 700), 768, 1.0f, 1.0f, nullptr);
+        renderer->End2d();
+    }
     renderer->EndDraw(1);
     if (!gGame->shotPath.empty()) {
         TakeScreenshot(gGame->shotPath);
