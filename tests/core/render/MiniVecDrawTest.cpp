@@ -92,6 +92,7 @@ TEST_F(MiniVecDrawTest, CalibrationWithoutAMatch) {
 // Without a renderer no test texture can be made: every offset stays 0.25.
 TEST(MiniVecDrawCalibration, NoTextureLeavesQuarterOffsets) {
     ASSERT_EQ(TRenderer::PeekInstance(), nullptr);
+    TQzMiniVecDraw::Destroy();
     TQzMiniVecDraw* drawer = TQzMiniVecDraw::GetInstance();
     EXPECT_FLOAT_EQ(drawer->GetStartOffset(), 0.25f);
     EXPECT_FLOAT_EQ(drawer->GetEndOffset(), 0.25f);
