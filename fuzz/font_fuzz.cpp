@@ -1,9 +1,15 @@
-// ".mvec" font images from arbitrary bytes: the reader, every record accessor and a walk over
-// each outline that stays inside the bytes the reader says are there.
+// ".mvec" font images from arbitrary bytes: the reader, every record accessor, a walk over
+// each outline that stays inside the bytes the reader says are there, and the glyph rasteriser
+// drawing the outlines on the null device and into a small texture.
 #include "core/render/TMiniVecFont.h"
+#include "core/render/TQzMiniVecDraw.h"
+#include "core/render/TRenderer.h"
+#include "core/render/TSurfaceTexture.h"
+#include "platform/gpu/gpu_device.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -12,6 +18,60 @@ namespace {
 std::size_t CommandLength(std::uint8_t op) {
     static const std::size_t kLength[] = {0, 1, 2, 2, 5, 5, 9, 4, 1};
     return op >= 1 && op <= 8 ? kLength[op] : 0;
+}
+
+// A renderer over the null device, made once, as the platform makes it.
+OC50::TRenderer* NullRenderer() {
+    static std::unique_ptr<qzgpu::Device> device;
+    static OC50::TRenderer* renderer = [] {
+        if (qzgpu::CreateDevice("null", nullptr, qzgpu::PresentParams{256, 256, false, 0}, device) != qzgpu::kOk)
+            return static_cast<OC50::TRenderer*>(nullptr);
+        OC50::TRenderer* made = OC50::TRenderer::GetInstance();
+        OC50::TRendererImpl* impl = made->GetImpl();
+        impl->SetDevice(device.get());
+        impl->SetDeviceState(OC50::TRendererImpl::kStateCreated);
+        impl->SetScreenSize(256, 256);
+        impl->SetDeviceState(OC50::TRendererImpl::kStateReset);
+        impl->SetDeviceState(OC50::TRendererImpl::kStateRestored);
+        made->SetOption("initcache", "1");
+        made->SetOption("width", "256");
+        made->SetOption("height", "256");
+        return made;
+    }();
+    return renderer;
+}
+
+// Draws every glyph (at most 64) with a scale, pens, italic and turn taken from the input.
+void DrawGlyphs(const OC50::TMiniVecFont& font, const std::uint8_t* data, std::size_t size) {
+    OC50::TRenderer* renderer = NullRenderer();
+    if (renderer == nullptr)
+        return;
+    static std::shared_ptr<OC50::TSurfaceTexture> canvas =
+        OC50::TSurfaceTexture::Create(8, 8, true, OC50::TSurfaceTexture::kKeepPixelsKind, true, true);
+    OC50::TQzMiniVecDraw* drawer = OC50::TQzMiniVecDraw::GetInstance();
+    // The outlines die with this input; the cache must not keep their addresses.
+    drawer->ClearCache();
+    const std::uint8_t knob = size > 0 ? data[size - 1] : 0;
+    drawer->m_scaleX = 0.25f + static_cast<float>(knob & 0x1F);
+    drawer->m_scaleY = drawer->m_scaleX * ((knob & 0x20) ? 3.0f : 1.0f);
+    drawer->m_penWidth[0] = (knob & 0x40) ? 2.5f : 0.0f;
+    drawer->m_penWidth[1] = (knob & 0x80) ? 1.0f : 0.0f;
+    drawer->m_italic = (knob & 1) != 0;
+    drawer->m_cos = (knob & 2) ? 0.866f : 1.0f;
+    drawer->m_sin = (knob & 2) ? 0.5f : 0.0f;
+    if (!renderer->BeginDraw())
+        return;
+    if (renderer->Begin2d()) {
+        const int count = font.GetGlyphCount() < 64 ? font.GetGlyphCount() : 64;
+        for (int pass = 0; pass < 2; ++pass) {
+            drawer->BeginText(3.5f, 40.25f, pass == 0 ? nullptr : canvas);
+            for (int i = 0; i < count; ++i)
+                drawer->DrawGlyph(font.GetGlyphData(i), font.GetGlyphDataSize(i), i * 40, 0);
+            drawer->Flush();
+        }
+        renderer->End2d();
+    }
+    renderer->EndDraw(0);
 }
 
 }  // namespace
@@ -35,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (std::uint32_t code : {0u, 32u, 'W' + 0u, 0xADu, 0x20ACu, 0xFFFFFFFFu})
         sum += static_cast<float>(font.FindGlyph(code));
+    DrawGlyphs(font, data, size);
     volatile float keep = sum;
     (void)keep;
     return 0;

@@ -8,9 +8,11 @@
 #include "core/engine/display_mode.h"
 #include "core/render/T2dEffect.h"
 #include "core/render/TDrawCache.h"
+#include "core/render/TQzMiniVecDraw.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TRendererImpl.h"
 #include "core/shell/TPlatformServices.h"
+#include "core/shell/TSettings.h"
 #include "core/render/TVertexSet.h"
 #include "core/windows/TScreen.h"
 #include "core/windows/TWindow.h"
@@ -19,7 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -62,6 +69,7 @@ protected:
         renderer->PushViewport(renderer->GetViewport());
     }
     void TearDown() override {
+        TQzMiniVecDraw::Destroy();
         display.reset();
         TRenderer::Destroy();
         EngineFixture::TearDown();
@@ -145,4 +153,43 @@ TEST_F(EngineDrawingTest, ClippedWindowTree) {
     // The frame left the stacks as it found them.
     EXPECT_EQ(renderer->GetData()->clipStack.size(), 1u);
     EXPECT_EQ(renderer->GetData()->viewportStack.size(), 1u);
+}
+
+// The display set-up makes the glyph drawer, and each later mode (a device reset) measures the
+// device again: on OpenGL some candidate lights exactly its two test pixels. With
+// "debugtextcalibration" every candidate's pixels and every match are logged.
+TEST_F(EngineDrawingTest, DisplaySetUpCalibratesTheGlyphDrawer) {
+    if (skipped) GTEST_SKIP() << "no display here";
+    TQzMiniVecDraw* drawer = TQzMiniVecDraw::PeekInstance();
+    ASSERT_NE(drawer, nullptr);
+    EXPECT_TRUE(drawer->IsCalibrated());
+
+    TSettings::SetSetting("debugtextcalibration", "1");
+    const size_t logged = Log().size();
+    ASSERT_TRUE(SetDisplayMode(kW, kH, false, false, 0));
+    TSettings::SetSetting("debugtextcalibration", "0");
+    EXPECT_EQ(TQzMiniVecDraw::PeekInstance(), drawer);
+    EXPECT_TRUE(drawer->IsCalibrated());
+    EXPECT_EQ(drawer->GetBatchCapacity(), 256);
+
+    std::istringstream lines(Log().substr(logged));
+    int passes = 0, candidates = 0;
+    std::vector<std::string> matches;
+    for (std::string line; std::getline(lines, line);) {
+        passes += line.find("TEXT CALIBRATION pass 1") != std::string::npos;
+        candidates += line.find("TEXT CALIBRATION PIXELS x1: ") != std::string::npos;
+        const size_t at = line.find("TEXT CALIBRATION SUCCESS: ");
+        if (at != std::string::npos)
+            matches.push_back(line.substr(at + 26));
+    }
+    EXPECT_EQ(passes, 1);
+    EXPECT_EQ(candidates, 128);
+    ASSERT_FALSE(matches.empty());
+    // The offsets chosen are one of the matches.
+    char chosen[64];
+    std::snprintf(chosen, sizeof chosen, "%f %f %f", double(drawer->GetStartOffset()), double(drawer->GetEndOffset()),
+                  double(drawer->GetYOffset()));
+    EXPECT_NE(std::find(matches.begin(), matches.end(), std::string(chosen)), matches.end()) << chosen;
+    for (const std::string& match : matches)
+        std::printf("calibration match: %s%s\n", match.c_str(), match == chosen ? " (chosen)" : "");
 }

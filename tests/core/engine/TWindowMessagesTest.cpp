@@ -2,6 +2,7 @@
 
 #include "EngineFixture.h"
 #include "core/engine/TDisplay.h"
+#include "core/render/TRenderer.h"
 #include "core/shell/TPlatform.h"
 #include "platform/window/window_keys.h"
 
@@ -107,6 +108,26 @@ TEST_F(TWindowMessagesTest, SomeKeysMakeNoEvent) {
     Key(qzwin::kVkEnter, false, qzwin::kModAlt);
     EXPECT_TRUE(Events().empty());
     EXPECT_TRUE(data->GetEventQueue().empty());
+}
+
+// Alt+F1 flips the renderer's statistics overlay; a held key flips it once, F1 alone is a key.
+TEST_F(TWindowMessagesTest, AltF1TogglesTheStatisticsOverlay) {
+    const bool made = OC50::TRenderer::PeekInstance() == nullptr;
+    OC50::TRenderer* renderer = OC50::TRenderer::GetInstance();
+    const bool before = renderer->IsStatisticsOn();
+    Key(qzwin::kVkF1, true, qzwin::kModAlt);
+    EXPECT_NE(renderer->IsStatisticsOn(), before);
+    Key(qzwin::kVkF1, true, qzwin::kModAlt, true);
+    Key(qzwin::kVkF1, false, qzwin::kModAlt);
+    EXPECT_NE(renderer->IsStatisticsOn(), before);
+    Key(qzwin::kVkF1, true, 0);
+    EXPECT_NE(renderer->IsStatisticsOn(), before);
+    ASSERT_EQ(Events().size(), 1u);
+    EXPECT_EQ(Events()[0].code, -100);
+    Key(qzwin::kVkF1, true, qzwin::kModAlt);
+    EXPECT_EQ(renderer->IsStatisticsOn(), before);
+    if (made)
+        OC50::TRenderer::Destroy();
 }
 
 TEST_F(TWindowMessagesTest, ButtonsWheelAndCharacters) {

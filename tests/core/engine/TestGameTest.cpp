@@ -122,6 +122,12 @@ protected:
         const unsigned hole = picture.Pixel(160, 160);
         EXPECT_NEAR(static_cast<int>(corner >> 16), static_cast<int>(hole >> 16), 1);
         EXPECT_NEAR(static_cast<int>(corner & 0xFF), static_cast<int>(hole & 0xFF), 1);
+        // The caption's white text along the bottom.
+        int white = 0;
+        for (int y = 700; y < 740; ++y)
+            for (int x = 24; x < 900; ++x)
+                white += picture.Pixel(x, y) == 0xFFFFFFu;
+        EXPECT_GT(white, 300) << "no caption";
     }
 
     qztest::TempDir m_root{"qztestgame"};

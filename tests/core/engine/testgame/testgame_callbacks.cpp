@@ -8,6 +8,7 @@
 #include "core/render/TRenderer.h"
 #include "core/render/TRendererImpl.h"
 #include "core/render/TTexture.h"
+#include "core/render/TTextGraphic.h"
 #include "core/shell/TGameState.h"
 #include "core/shell/TPlatform.h"
 #include "core/shell/TPlatformData.h"
@@ -96,6 +97,7 @@ struct Game {
     std::string shotPath;
     bool soundButtonShown = false;
     TTexturePtr image;
+    std::unique_ptr<TTextGraphic> caption;
 };
 
 Game* gGame = nullptr;
@@ -328,6 +330,12 @@ bool GameInit(const char* commandLine) {
             std::to_string(gGame->image->GetHeight()) + (gGame->image->HasAlpha() ? " with alpha" : ""));
     else
         Log(std::string("no image ") + kImage);
+    // Text through the glyph drawer, which the display set-up has calibrated.
+    const TColor white(1, 1, 1, 1);
+    gGame->caption.reset(TTextGraphic::Create(
+        TString("Test game: <b>bold</b>, <i>italic</i>, <u>underlined</u> and "
+                "<outline color='#202020' size='2'>outlined</outline> text. Alt+F1 shows the statistics."),
+        900, 40, 0, TString(), 20, &white));
 
     gGame->watch = std::make_shared<DeviceWatch>();
     gGame->watch->SetLoadState(TAsset::kLoaded);
@@ -396,6 +404,10 @@ void GameDraw() {
     if (TWindowManager* manager = TPlatform::GetInstance()->GetWindowManager()) {
         manager->DrawModals();
         DrawScriptOverlay(manager->GetScript());
+    }
+    if (gGame->caption && renderer->Begin2d()) {
+        gGame->caption->Draw(TVec2(24, 700), 768, 1.0f, 1.0f, nullptr);
+        renderer->End2d();
     }
     renderer->EndDraw(1);
     if (!gGame->shotPath.empty()) {
