@@ -1,11 +1,14 @@
 // The toon-shading path of lit draws in shade mode 3: what it hands the device (null device, as a
 // table), that it never runs for other vertex formats, that the next fixed-function draw binds
 // its texture again, and a lit textured mesh in ramp bands on OpenGL.
+#include "core/foundation/TAssetManager.h"
+#include "core/foundation/file_map.h"
 #include "core/render/RendererTestSupport.h"
 #include "core/render/TBasicEffect.h"
 #include "core/render/TDrawCache.h"
 #include "core/render/TProxyTexture.h"
 #include "core/render/TSurfaceTexture.h"
+#include "core/render/image_codecs.h"
 #include "platform/gpu/golden_image.h"
 #include "platform/gpu/null/gpu_device_null.h"
 
@@ -205,9 +208,21 @@ TEST_F(ToonShadingTest, LitTexturedMeshInRampBandsOnOpenGl) {
         if (skipped) GTEST_SKIP() << "no OpenGL context here";
         FAIL();
     }
-    auto ramp = Filled(32, 32, Ramp);
+    // The ramp comes from a PNG file, as a game's does.
+    qztest::TempDir folder("qztoon");
+    SetUserDataFolder(TString(folder.Path().c_str()));
+    TAssetManager assets;
+    assets.Update();  // the loader
+    std::vector<TColor32> rampPixels;
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 32; ++x) rampPixels.emplace_back(Ramp(x, y));
+    ASSERT_TRUE(SavePng("user:ramp.png", 1, 32, 32, 32 * 4, rampPixels.data()));
+    TTexturePtr ramp = TTexture::Get(TString("user:ramp.png"));
+    ASSERT_TRUE(ramp);
+    ramp->LoadNow();
+    ASSERT_EQ(ramp->GetLoadState(), TAsset::kLoaded);
     auto picture = Filled(16, 16, Picture);
-    ASSERT_TRUE(ramp && picture);
+    ASSERT_TRUE(picture);
     constexpr int kColumns = 32;
     std::vector<TLitVertex> mesh;
     auto vertex = [](int column, float y) {
@@ -227,14 +242,18 @@ TEST_F(ToonShadingTest, LitTexturedMeshInRampBandsOnOpenGl) {
     material.diffuse = TColor(1, 1, 1, 0.25f);
     impl->SetMaterial(material);
 
-    auto frame = [&](const std::vector<TLight>& lights) {
+    const TMat4 identity(TVec4(1, 0, 0, 0), TVec4(0, 1, 0, 0), TVec4(0, 0, 1, 0), TVec4(0, 0, 0, 1));
+    auto frame = [&](const std::vector<TLight>& lights, const TMat4& world = TMat4(TVec4(1, 0, 0, 0), TVec4(0, 1, 0, 0),
+                                                                                  TVec4(0, 0, 1, 0), TVec4(0, 0, 0, 1))) {
         impl->GetWantedState().lights = lights;
         qztest::Image image(kWidth, kHeight);
         EXPECT_TRUE(renderer->BeginDraw());
         renderer->FillRect(TRect(0, 0, kWidth, kHeight), TColor(0.2f, 0.1f, 0.3f, 1), nullptr);
         EXPECT_TRUE(renderer->Begin3d());
         renderer->SetEffect(effect);
+        renderer->SetWorldMatrix(world);
         renderer->DrawVertices(kTriangleList, TVertexSet(mesh.data(), static_cast<int>(mesh.size())));
+        renderer->SetWorldMatrix(identity);
         renderer->End3d();
         renderer->EndDraw(1);
         EXPECT_EQ(device->ReadPixels(nullptr, qzgpu::Rect{0, 0, kWidth, kHeight}, image.pixels.data(), kWidth * 4),
@@ -258,5 +277,12 @@ TEST_F(ToonShadingTest, LitTexturedMeshInRampBandsOnOpenGl) {
     EXPECT_EQ(dark.At(kWidth / 2, kHeight * 3 / 4), 0xFF000000u);
     const qztest::Image twoLights = frame({straightOn, Light(1, 0, 0, TColor(0, 1, 0, 1))});
     EXPECT_TRUE(qztest::MatchesImage(twoLights, lit, "toon_second_light", 0, 0.0));
+    // A world that flattens depth has no inverse: the normals keep their own directions, so the
+    // strip (still in view at depth 0) shades as before.
+    const TMat4 flat(TVec4(1, 0, 0, 0), TVec4(0, 1, 0, 0), TVec4(0, 0, 0, 0), TVec4(0, 0, 0, 1));
+    EXPECT_TRUE(qztest::MatchesImage(frame({straightOn}, flat), lit, "toon_singular_world", 0, 0.0));
     for (const std::string& line : log.Take()) EXPECT_EQ(line.find("DX Error"), std::string::npos) << line;
+    ramp.reset();
+    ShutdownFileSystem();
+    SetUserDataFolder(TString());
 }
