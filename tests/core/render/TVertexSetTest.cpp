@@ -142,6 +142,17 @@ protected:
         return t;
     }
 
+    // An 8 by 8 page and its left and right top quarters as regions.
+    struct Regions {
+        std::shared_ptr<TestTexture> page, a, b;
+    };
+    Regions MakeRegions() {
+        Regions r{MakeFilled(8, 8, 0xFFFFFFFFu), std::make_shared<TestTexture>(4, 4), std::make_shared<TestTexture>(4, 4)};
+        r.a->MakeRegionOf(r.page, {0, 0, 0.5f, 0.5f});
+        r.b->MakeRegionOf(r.page, {0.5f, 0, 0.5f, 0.5f});
+        return r;
+    }
+
     TRendererData* data = nullptr;
 };
 
@@ -164,11 +175,7 @@ TEST_F(DrawingCalls, DrawingOutsideABlockIsRefused) {
 
 TEST_F(DrawingCalls, SetTextureDrawsTheBatchOnlyWhenTheStorageChanges) {
     ASSERT_TRUE(StartWith("null"));
-    auto page = MakeFilled(8, 8, 0xFFFFFFFFu);
-    auto a = std::make_shared<TestTexture>(4, 4);
-    auto b = std::make_shared<TestTexture>(4, 4);
-    a->MakeRegionOf(page, {0, 0, 0.5f, 0.5f});
-    b->MakeRegionOf(page, {0.5f, 0, 0.5f, 0.5f});
+    const auto [page, a, b] = MakeRegions();
     auto other = MakeFilled(4, 4, 0xFFFFFFFFu);
     auto slow = MakeFilled(4, 4, 0xFFFFFFFFu);
     slow->SetSlow(true);
@@ -200,11 +207,7 @@ TEST_F(DrawingCalls, SetTextureDrawsTheBatchOnlyWhenTheStorageChanges) {
 // becomes the texture; a frame that is no region draws untextured.
 TEST_F(DrawingCalls, AnimatedTexturesDrawTheirCurrentFrame) {
     ASSERT_TRUE(StartWith("null"));
-    auto page = MakeFilled(8, 8, 0xFFFFFFFFu);
-    auto a = std::make_shared<TestTexture>(4, 4);
-    auto b = std::make_shared<TestTexture>(4, 4);
-    a->MakeRegionOf(page, {0, 0, 0.5f, 0.5f});
-    b->MakeRegionOf(page, {0.5f, 0, 0.5f, 0.5f});
+    const auto [page, a, b] = MakeRegions();
     auto plain = MakeFilled(4, 4, 0xFFFFFFFFu);
     auto animated = std::make_shared<rendertest::FakeAnimatedTexture>();
 
