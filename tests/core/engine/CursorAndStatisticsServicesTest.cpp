@@ -169,9 +169,11 @@ TEST_F(CursorServices, CursorFollowsSetMousePositionUnderXvfb) {
     if (std::getenv("QZ_CURSOR_UNDER_XVFB") == nullptr) {
         if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
         const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-        const std::string command = std::string("QZ_CURSOR_UNDER_XVFB=1 SDL_VIDEODRIVER=x11 xvfb-run -a -s '-screen 0 "
-                                                "1280x768x24' ") +
-                                    self + " --gtest_filter=CursorServices.CursorFollowsSetMousePositionUnderXvfb";
+        // The system libraries SDL loads for a real display leak on their own (as for the test game).
+        const std::string command =
+            std::string("QZ_CURSOR_UNDER_XVFB=1 SDL_VIDEODRIVER=x11 LSAN_OPTIONS=suppressions='") + QZ_SOURCE_DIR +
+            "/tests/core/engine/testgame/lsan_suppressions.txt' timeout 120 xvfb-run -a -s '-screen 0 1280x768x24' '" +
+            self + "' --gtest_filter=CursorServices.CursorFollowsSetMousePositionUnderXvfb";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         return;
     }
