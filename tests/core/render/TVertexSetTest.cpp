@@ -3,6 +3,7 @@
 #include "core/render/RendererTestSupport.h"
 #include "core/render/TBasicEffect.h"
 #include "core/render/TDrawCache.h"
+#include "core/render/FakeAnimatedTexture.h"
 #include "core/render/TestTexture.h"
 #include "platform/gpu/golden_image.h"
 #include "platform/gpu/null/gpu_device_null.h"
@@ -141,6 +142,17 @@ protected:
         return t;
     }
 
+    // An 8 by 8 page and its left and right top quarters as regions.
+    struct Regions {
+        std::shared_ptr<TestTexture> page, a, b;
+    };
+    Regions MakeRegions() {
+        Regions r{MakeFilled(8, 8, 0xFFFFFFFFu), std::make_shared<TestTexture>(4, 4), std::make_shared<TestTexture>(4, 4)};
+        r.a->MakeRegionOf(r.page, {0, 0, 0.5f, 0.5f});
+        r.b->MakeRegionOf(r.page, {0.5f, 0, 0.5f, 0.5f});
+        return r;
+    }
+
     TRendererData* data = nullptr;
 };
 
@@ -163,11 +175,7 @@ TEST_F(DrawingCalls, DrawingOutsideABlockIsRefused) {
 
 TEST_F(DrawingCalls, SetTextureDrawsTheBatchOnlyWhenTheStorageChanges) {
     ASSERT_TRUE(StartWith("null"));
-    auto page = MakeFilled(8, 8, 0xFFFFFFFFu);
-    auto a = std::make_shared<TestTexture>(4, 4);
-    auto b = std::make_shared<TestTexture>(4, 4);
-    a->MakeRegionOf(page, {0, 0, 0.5f, 0.5f});
-    b->MakeRegionOf(page, {0.5f, 0, 0.5f, 0.5f});
+    const auto [page, a, b] = MakeRegions();
     auto other = MakeFilled(4, 4, 0xFFFFFFFFu);
     auto slow = MakeFilled(4, 4, 0xFFFFFFFFu);
     slow->SetSlow(true);
@@ -191,6 +199,49 @@ TEST_F(DrawingCalls, SetTextureDrawsTheBatchOnlyWhenTheStorageChanges) {
     EXPECT_EQ(SetTexture(*data, slow), nullptr);  // never drawn
     EXPECT_EQ(data->textureAsGiven, nullptr);
     EXPECT_EQ(data->resolvedTexture, nullptr);
+    renderer->End2d();
+    renderer->EndDraw(1);
+}
+
+// An animated texture is drawn as the region of its current frame, asked afresh each time it
+// becomes the texture; a frame that is no region draws untextured.
+TEST_F(DrawingCalls, AnimatedTexturesDrawTheirCurrentFrame) {
+    ASSERT_TRUE(StartWith("null"));
+    const auto [page, a, b] = MakeRegions();
+    auto plain = MakeFilled(4, 4, 0xFFFFFFFFu);
+    auto animated = std::make_shared<rendertest::FakeAnimatedTexture>();
+
+    ASSERT_TRUE(renderer->BeginDraw());
+    ASSERT_TRUE(renderer->Begin2d());
+    auto effect = std::static_pointer_cast<TBasicEffect>(renderer->Get2dEffect());
+    effect->SetTexture(animated);
+    TColorVertex quad[4] = {};
+    struct Case {
+        const char* what;
+        TTexturePtr frame;
+        TTexturePtr drawnAs;       // what the back end is handed
+        qzgpu::TexturePtr bound;   // what stage 0 holds for the draw
+        bool batchKept;            // the pending quad of the frame before waits
+    };
+    const Case cases[] = {
+        {"a region", a, a, page->GetDeviceTexture(), false},
+        {"another region of that page", b, b, page->GetDeviceTexture(), true},
+        {"a frame with storage of its own", plain, nullptr, nullptr, false},
+        {"no frame", nullptr, nullptr, nullptr, false},
+        {"a region again", a, a, page->GetDeviceTexture(), false},
+    };
+    for (const Case& c : cases) {
+        animated->SetCurrentFrame(c.frame);
+        const bool pendingBefore = data->drawCache->IsPending();
+        EXPECT_EQ(SetTexture(*data, animated), c.drawnAs) << c.what;
+        EXPECT_EQ(data->drawCache->IsPending(), pendingBefore && c.batchKept) << c.what;
+        // The engine's own path: the effect's texture through the drawing call to the device.
+        data->drawCache->Flush();
+        DrawVertices(*renderer, kTriangleFan, TVertexSet(quad, 4));
+        data->drawCache->Flush();
+        EXPECT_EQ(Null()->LastDrawTextures()[0], c.bound) << c.what;
+        DrawVertices(*renderer, kTriangleFan, TVertexSet(quad, 4));  // left pending for the next case
+    }
     renderer->End2d();
     renderer->EndDraw(1);
 }

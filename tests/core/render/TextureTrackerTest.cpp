@@ -1,6 +1,7 @@
 // The texture-thrash meter: what each use of a texture counts, against the "virtualvram" budget,
 // alone and through the renderer's frames on the null device.
 #include "core/foundation/TAssetManager.h"
+#include "core/render/FakeAnimatedTexture.h"
 #include "core/render/RendererTestSupport.h"
 #include "core/render/TNullTexture.h"
 #include "core/render/TProxyTexture.h"
@@ -18,35 +19,14 @@ using namespace OC50;
 
 namespace {
 
-// Animated textures live in the sprite library; this stands in for one, answering its frame.
-class FakeAnimated : public TTexture {
-public:
-    uint32_t GetWidth() override { return 1; }
-    uint32_t GetHeight() override { return 1; }
-    bool IsSlow() override { return false; }
-    bool IsRenderTarget() override { return false; }
-    bool GetSourceRect(TTextureSourceRect*, bool*) override { return false; }
-    TTexturePtr frame;
-};
-
-bool FakeFrameQuery(TTexture* texture, TTexturePtr* frame) {
-    auto* animated = dynamic_cast<FakeAnimated*>(texture);
-    if (animated == nullptr) return false;
-    *frame = animated->frame;
-    return true;
-}
+using rendertest::FakeAnimatedTexture;
 
 class TextureTracker : public qztest::RendererFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Start("null"));
         renderer->SetOption(TString("initcache"), TString("0"));  // as the platform asks
-        TTextureTracker::SetFrameQuery(&FakeFrameQuery);
         Budget("54525952");
-    }
-    void TearDown() override {
-        TTextureTracker::SetFrameQuery(nullptr);
-        RendererFixture::TearDown();
     }
 
     // A new budget takes effect at the next frame, with an empty set.
@@ -70,12 +50,12 @@ TEST_F(TextureTracker, UsesCountWhatEntersTheSet) {
     ASSERT_TRUE(a && b && page && big);
     auto p1 = TProxyTexture::Create(TString("p1.png"), TRect(0, 0, 8, 8), page, false);
     auto p2 = TProxyTexture::Create(TString("p2.png"), TRect(8, 0, 16, 8), page, false);
-    auto animated = std::make_shared<FakeAnimated>();
-    auto animatedSurface = std::make_shared<FakeAnimated>();
-    animatedSurface->frame = a;
-    auto animatedEmpty = std::make_shared<FakeAnimated>();
+    auto animated = std::make_shared<FakeAnimatedTexture>();
+    auto animatedSurface = std::make_shared<FakeAnimatedTexture>();
+    animatedSurface->SetCurrentFrame(a);
+    auto animatedEmpty = std::make_shared<FakeAnimatedTexture>();
     ASSERT_TRUE(p1 && p2);
-    animated->frame = p1;
+    animated->SetCurrentFrame(p1);
     std::map<std::string, TTexturePtr> named = {{"a", a},           {"b", b},       {"page", page}, {"p1", p1},
                                                 {"p2", p2},         {"big", big},   {"anim", animated},
                                                 {"animsurf", animatedSurface}, {"animnone", animatedEmpty},

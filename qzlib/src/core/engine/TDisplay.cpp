@@ -30,9 +30,18 @@ void LogDeviceError(qzgpu::Result result, int line) {
 
 TDisplay::TDisplay(TPlatformData* data, const std::string& backend) : m_data(data), m_backend(backend) {
     gDisplay = this;
+    // The back end reads the pointer through the window: one place answers mouse positions.
+    TRendererImpl::SetPointerSource([] {
+        int32_t x = 0, y = 0;
+        if (TDisplay* display = GetInstance())
+            display->m_window.PointerPosition(x, y);
+        return TPoint(x, y);
+    });
 }
 
 TDisplay::~TDisplay() {
+    if (gDisplay == this)
+        TRendererImpl::SetPointerSource({});
     DestroyDevice();
     m_window.Destroy();
     if (gDisplay == this)
@@ -288,10 +297,8 @@ void TDisplay::EnumerateDisplayModes(TDisplayModeList* list) const {
 }
 
 TPoint TDisplay::GetMousePosition() const {
-    int32_t x = 0, y = 0;
-    m_window.PointerPosition(x, y);
-    const TPoint offset = GetLetterboxOffset();
-    return TPoint(x - offset.x, y - offset.y);
+    const TRendererImpl* renderer = TRendererImpl::GetInstance();
+    return renderer ? renderer->GetMousePosition() : TPoint(0, 0);
 }
 
 void TDisplay::InstallServices() {
@@ -328,19 +335,21 @@ void TDisplay::InstallServices() {
             texture->LoadNow();
     };
     services.setDeviceCursor = [](const std::shared_ptr<TTexture>& texture, int x, int y) {
-        const qzgpu::TexturePtr image = texture ? texture->GetDeviceTexture() : qzgpu::TexturePtr();
-        if (!image) {
+        if (!texture) {
             qzwin::SetArrowCursor();
             return;
         }
-        TDisplay* display = GetInstance();
         // Without a device the image is set again by the reset that follows its creation.
-        if (!display || !display->GetDevice())
-            return;
-        const qzgpu::Result result = display->GetDevice()->SetCursorProperties(
-            static_cast<uint32_t>(std::max(x, 0)), static_cast<uint32_t>(std::max(y, 0)), image);
-        if (qzgpu::Failed(result))
-            LogDeviceError(result, __LINE__);
+        if (TRendererImpl* renderer = TRendererImpl::GetInstance())
+            renderer->SetCursor(texture, x, y);
+    };
+    services.resourceQuery = [](bool start) {
+        if (TRendererImpl* renderer = TRendererImpl::GetInstance())
+            renderer->BeginResourceQuery(start);
+    };
+    services.dumpResourceQuery = [] {
+        if (TRendererImpl* renderer = TRendererImpl::GetInstance())
+            renderer->EndResourceQuery();
     };
 }
 

@@ -288,6 +288,7 @@ void TRenderState::Invalidate() {
     alphaWrite = 2;
     alphaTestRef = -1;
     rampTexture = NullTexture();
+    toonProgram = -1;
     lights.clear();
     ambientColor.a = -1.0f;
     material.ambient.a = -100.0f;
@@ -495,10 +496,79 @@ uint32_t PrepareRenderStateDraw(Device& device, const TRenderState& wanted, TRen
     } else {
         SetRenderStateCached(device, RenderState::Lighting, 1);
         const int mode = applied.shadeMode;
-        // Mode 3 (the toon path) draws through the fixed-function path until that path exists.
-        if (mode != -1 && mode != 1 && mode != 2 && mode != 3) SetWireframe(device, true);
+        if (mode == 3) {
+            ApplyToonShading(device, wanted, applied);
+            return PrimitivesFor(primitiveType, count);
+        }
+        if (mode != -1 && mode != 1 && mode != 2) SetWireframe(device, true);
+    }
+    // The fixed-function path: no program.
+    if (applied.toonProgram != 0) {
+        const Result r = device.SetToonShading(nullptr);
+        if (qzgpu::Failed(r)) ReportDeviceError(r, __LINE__);
+        applied.toonProgram = 0;
     }
     return PrimitivesFor(primitiveType, count);
+}
+
+namespace {
+
+// The storage a texture draws from: a region's page, else the texture's own.
+qzgpu::TexturePtr StorageOf(const TTexturePtr& texture) {
+    if (!texture) return {};
+    if (TTexturePtr page = texture->GetSourceTexture()) return page->GetDeviceTexture();
+    return texture->GetDeviceTexture();
+}
+
+void BindStage(Device& device, uint32_t stage, const qzgpu::TexturePtr& texture, int line) {
+    const Result r = device.SetTexture(stage, texture);
+    if (qzgpu::Failed(r)) ReportDeviceError(r, line);
+}
+
+}  // namespace
+
+void ApplyToonShading(Device& device, const TRenderState& wanted, TRenderState& applied) {
+    // Light 0 whatever its enabled flag; without lights everything it gives is zero, so the lit
+    // colour is black.
+    qzgpu::ToonShading toon;
+    toon.lightDirection = {0, 0, 0};
+    toon.lightDiffuse = {0, 0, 0, 0};
+    if (!wanted.lights.empty()) {
+        const TLight& light = wanted.lights.front();
+        toon.lightDirection = {light.direction.x, light.direction.y, light.direction.z};
+        toon.lightDiffuse = {light.diffuse.r, light.diffuse.g, light.diffuse.b, light.diffuse.a};
+    }
+    const TColor& diffuse = wanted.material.diffuse;
+    toon.materialDiffuse = {diffuse.r, diffuse.g, diffuse.b, 0.4f};
+    Result r = device.SetToonShading(&toon);
+    if (qzgpu::Failed(r)) ReportDeviceError(r, __LINE__);
+    applied.toonProgram = qzgpu::Failed(r) ? -1 : 1;
+
+    const uint32_t filter =
+        U(wanted.textureFilter == 1 ? qzgpu::TextureFilter::Linear : qzgpu::TextureFilter::Point);
+    SetSamplerStateCached(device, 0, SamplerState::MagFilter, filter);
+    SetSamplerStateCached(device, 0, SamplerState::MinFilter, filter);
+    SetSamplerStateCached(device, 0, SamplerState::MipFilter, filter);
+
+    SetTextureStageStateCached(device, 3, StageState::ColorArg1, U(StageArg::Current));
+    SetTextureStageStateCached(device, 3, StageState::ColorOp, U(StageOp::Modulate));
+    SetTextureStageStateCached(device, 3, StageState::ColorArg2, U(StageArg::Texture));
+    SetTextureStageStateCached(device, 3, StageState::AlphaArg1, U(StageArg::Texture));
+    SetTextureStageStateCached(device, 3, StageState::AlphaOp, U(StageOp::SelectArg1));
+    SetSamplerStateCached(device, 3, SamplerState::AddressU, U(qzgpu::TextureAddress::Wrap));
+    SetSamplerStateCached(device, 3, SamplerState::AddressV, U(qzgpu::TextureAddress::Wrap));
+    SetSamplerStateCached(device, 3, SamplerState::MinFilter, U(qzgpu::TextureFilter::Linear));
+    SetSamplerStateCached(device, 3, SamplerState::MagFilter, U(qzgpu::TextureFilter::Linear));
+    SetSamplerStateCached(device, 3, SamplerState::MipFilter, U(qzgpu::TextureFilter::Linear));
+
+    if (wanted.texture) BindStage(device, 3, StorageOf(wanted.texture), __LINE__);
+    if (wanted.rampTexture) BindStage(device, 2, StorageOf(wanted.rampTexture), __LINE__);
+    // The program normalises the normal itself: stage 0 holds nothing on this path.
+    BindStage(device, 0, {}, __LINE__);
+    // Stage 0 no longer holds what the flush bound: the next flush binds its texture again, even
+    // the same region or page.
+    applied.texture = TRenderState::NullTexture();
+    applied.boundTexture = TRenderState::NullTexture();
 }
 
 void AfterRenderStateDraw(Device& device, const TRenderState& applied) {

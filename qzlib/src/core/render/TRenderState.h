@@ -75,6 +75,7 @@ public:
     int32_t alphaWrite;
     int32_t alphaTestRef;  // 0..255; 0 switches the alpha test off
     TTexturePtr rampTexture;
+    int32_t toonProgram;   // applied record: the device's toon program 1 set, 0 not, -1 unknown
     std::vector<TLight> lights;
     TColor ambientColor;
     TMaterial material;
@@ -129,6 +130,10 @@ void FlushRenderState(qzgpu::Device& device, const TRenderState& wanted, TRender
 uint32_t PrepareRenderStateDraw(qzgpu::Device& device, const TRenderState& wanted, TRenderState& applied,
                                 int format, int primitiveType, uint32_t count,
                                 const TAdditiveSixQuery& additiveSix = {});
+// The toon-shading path of a lit draw in shade mode 3, after the flush: the device's toon program
+// with light 0 and the material, the ramp on stage 2 and the texture on stage 3. Stage 0 is left
+// empty, so the applied texture becomes the null texture and the next flush binds again.
+void ApplyToonShading(qzgpu::Device& device, const TRenderState& wanted, TRenderState& applied);
 // Back to solid fill after a wireframe draw.
 void AfterRenderStateDraw(qzgpu::Device& device, const TRenderState& applied);
 // The device layout of a vertex format; any value outside 1..3 is the lit layout.

@@ -87,6 +87,8 @@ TRendererImpl::TRendererImpl() {
 }
 
 TRendererImpl::~TRendererImpl() {
+    SetCursor(nullptr, 0, 0);
+    mResourceQuery = false;
     if (mLoaderSuspended) {
         if (TLoader* loader = TLoader::GetInstance()) loader->Resume();
         mLoaderSuspended = false;
@@ -120,8 +122,8 @@ void TRendererImpl::SetDeviceState(int state) {
         mLoaderSuspended = true;
     }
 
-    // Nothing else is held per device here: the device layer has no cube textures or resource
-    // queries to create or release.
+    // Nothing else is held per device here: the device layer has no cube textures to create or
+    // release.
     mDeviceState = state;
     // Textures made from now on take the formats this device offers.
     if ((state == kStateCreated || state == kStateReset) && device != nullptr) TDxTextureData::ChooseFormats(*device);
@@ -151,6 +153,7 @@ void TRendererImpl::SetDeviceState(int state) {
         mLost.store(false);
     }
     if (state == kStateCreated || state == kStateDestroyed || state == kStateLost) ReleaseSavedRenderTarget();
+    if (state == kStateDestroyed || state == kStateLost) mResourceQuery = false;
 }
 
 void TRendererImpl::ReleaseSavedRenderTarget() {
@@ -609,6 +612,106 @@ void TRendererImpl::DrawIndexedVertices(int primitiveType, const TVertexSet& set
     if (device == nullptr || mLost.load()) return;
     DrawIndexedVertexSet(*device, mWanted, mApplied, primitiveType, set, indices, indexCount,
                          AdditiveSix());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cursor, pointer and texture statistics.
+
+namespace {
+
+std::function<TPoint()>& PointerSource() {
+    static std::function<TPoint()> source;
+    return source;
+}
+
+// A statistics value in its "%9d" column.
+TString StatLine(const char* label, uint64_t value) {
+    return TString::FormatPrintf("%s %9d\n", label,
+                                 static_cast<int>(std::min<uint64_t>(value, std::numeric_limits<int32_t>::max())));
+}
+
+}  // namespace
+
+void TRendererImpl::SetPointerSource(std::function<TPoint()> source) { PointerSource() = std::move(source); }
+
+void TRendererImpl::SetCursor(const std::shared_ptr<TTexture>& texture, int hotX, int hotY) {
+    if (!texture) return;
+    if (texture->GetLoadState() == TAsset::kNotLoaded) texture->LoadNow();
+    const qzgpu::TexturePtr surface = texture->GetDeviceTexture();
+    if (!surface) {
+        Log("ERROR setting cursor: Cursor surface null.");
+        return;
+    }
+    // What a cursor can be made of: anything else would reach the window system unchecked.
+    if (surface->GetFormat() != qzgpu::Format::A8R8G8B8 || surface->Width() == 0 || surface->Height() == 0 ||
+        surface->Width() > kMaxCursorSide || surface->Height() > kMaxCursorSide) {
+        Log("ERROR setting cursor: GetSurfaceLevel failed.");
+        return;
+    }
+    qzgpu::Device* device = GetDevice();
+    if (device == nullptr) return;
+    const qzgpu::Result r = device->SetCursorProperties(static_cast<uint32_t>(std::max(hotX, 0)),
+                                                        static_cast<uint32_t>(std::max(hotY, 0)), surface);
+    if (qzgpu::Failed(r)) ReportDeviceError(r, __LINE__);
+}
+
+TPoint TRendererImpl::GetMousePosition() const {
+    const TPoint pointer = PointerSource() ? PointerSource()() : TPoint(0, 0);
+    const TPoint offset = DrawingToScreen() ? mLetterbox : TPoint(0, 0);
+    return TPoint(pointer.x - offset.x, pointer.y - offset.y);
+}
+
+TPoint TRendererImpl::SetMousePosition(int x, int y) {
+    qzgpu::Device* device = GetDevice();
+    if (x != -1 && device != nullptr) device->SetCursorPosition(x, y);
+    return GetMousePosition();
+}
+
+void TRendererImpl::BeginResourceQuery(bool on) {
+    if (!on) {
+        mResourceQuery = false;
+        return;
+    }
+    if (!mResourceQuery && GetDevice() != nullptr) mResourceQuery = true;
+    if (!mResourceQuery)
+        Log("Error creating D3DQUERYTYPE_RESOURCEMANAGER query: This requires that you're running the debug DX libs.");
+}
+
+void TRendererImpl::EndResourceQuery() {
+    if (!mResourceQuery) return;
+    qzgpu::TextureStats stats;
+    if (qzgpu::Device* device = GetDevice()) {
+        const qzgpu::Result r = device->GetTextureStats(stats);
+        if (qzgpu::Failed(r)) {
+            ReportDeviceError(r, __LINE__);
+            stats = qzgpu::TextureStats();
+        }
+    }
+    // The device counts uploads (its video-memory copies) and what it holds; it knows nothing of
+    // evictions, priorities or per-frame use.
+    TString text("This frame:\n");
+    text += TString("Thrashing                           ") + TString::FormatPrintf("%9s\n", "false");
+    text += StatLine("Approx bytes downloaded by DX      ", stats.bytesUploadedThisFrame);
+    text += StatLine("Number of objects evicted          ", 0);
+    text += StatLine("Number of objects created in VRAM  ", stats.texturesUploadedThisFrame);
+    text += StatLine("Priority of last object evicted    ", 0);
+    text += StatLine("Number of objects on device        ", 0);
+    text += StatLine("Number of objects on device in VRAM", 0);
+    text += TString("Persistent data:\n");
+    text += StatLine("Number of objects in video memory  ", stats.textureCount);
+    text += StatLine("Number of bytes in video memory    ", stats.textureBytes);
+    text += StatLine("Total managed objects              ", stats.textureCount);
+    // The log ends the last line itself.
+    text += TString::FormatPrintf("%s %9d", "Total bytes of managed objects     ",
+                                  static_cast<int>(std::min<uint64_t>(stats.textureBytes,
+                                                                      std::numeric_limits<int32_t>::max())));
+    WriteLog(text);
+}
+
+void TRendererImpl::ApplyToonShading() {
+    qzgpu::Device* device = GetDevice();
+    if (device == nullptr || mLost.load()) return;
+    OC50::ApplyToonShading(*device, mWanted, mApplied);
 }
 
 }  // namespace OC50

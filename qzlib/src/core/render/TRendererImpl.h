@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace OC50 {
@@ -151,6 +152,28 @@ public:
     std::shared_ptr<TTexture> GetTexture() const { return mWanted.texture; }
     void SetRampTexture(std::shared_ptr<TTexture> texture) { mWanted.rampTexture = std::move(texture); }
 
+    // The hardware cursor: an A8R8G8B8 image of at most kMaxCursorSide pixels a side, loaded
+    // first when it is not; anything else is refused with a log line and the cursor stays. An
+    // empty texture does nothing. The platform sets it again after every reset.
+    static constexpr uint32_t kMaxCursorSide = 256;
+    void SetCursor(const std::shared_ptr<TTexture>& texture, int hotX, int hotY);
+    // Where the platform's pointer is, in back-buffer pixels; the display sets it, tests too.
+    static void SetPointerSource(std::function<TPoint()> source);
+    // The pointer in game-area pixels: less the letterbox offset while drawing to the screen.
+    TPoint GetMousePosition() const;
+    // Moves the pointer to (x, y) in window pixels unless x is -1; answers GetMousePosition.
+    TPoint SetMousePosition(int x, int y);
+    // Texture statistics for the log: on starts collecting (a log line when there is no device
+    // to ask), off stops. A loss or the device's end stops it too.
+    void BeginResourceQuery(bool on);
+    // Writes the device's texture statistics while collecting: thirteen lines, zero where the
+    // device knows nothing. Answers at once.
+    void EndResourceQuery();
+    bool IsResourceQueryOn() const { return mResourceQuery; }
+
+    // The toon-shading path of a lit draw in shade mode 3 (the draw calls run it after the flush).
+    void ApplyToonShading();
+
     TRenderState& GetWantedState() { return mWanted; }
     TRenderState& GetAppliedState() { return mApplied; }
 
@@ -185,6 +208,7 @@ private:
     size_t mSavedViewportDepth = 0;
     TRect mClipRect;
     bool mLoaderSuspended = false;
+    bool mResourceQuery = false;
     int mDeviceState = 0;
     std::atomic<bool> mLost{false};
     std::atomic<qzgpu::Device*> mDevice{nullptr};

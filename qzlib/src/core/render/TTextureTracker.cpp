@@ -1,5 +1,6 @@
 #include "core/render/TTextureTracker.h"
 
+#include "core/render/TAnimatedTextureInterface.h"
 #include "core/render/TProxyTexture.h"
 #include "core/render/TSurfaceTexture.h"
 #include "core/shell/TSettings.h"
@@ -11,7 +12,6 @@ using OC50::TTexturePtr;
 namespace {
 
 TTextureTracker* gTracker = nullptr;
-TTextureTracker::FrameQuery gFrameQuery = nullptr;
 
 void DeleteTracker() {
     delete gTracker;
@@ -29,8 +29,6 @@ TTextureTracker* TTextureTracker::GetInstance() {
     return gTracker;
 }
 
-void TTextureTracker::SetFrameQuery(FrameQuery query) { gFrameQuery = query; }
-
 void TTextureTracker::BeginFrame() {
     const int64_t limit = OC50::TSettings::GetSetting(OC50::TString("virtualvram"), OC50::TString()).ToInt(0);
     if (limit != mLimit) {
@@ -44,8 +42,8 @@ TTexturePtr TTextureTracker::ResolveTexture(const TTexturePtr& texture) {
     if (!texture) return {};
     if (OC50::TSurfaceTexture::Cast(texture.get())) return texture;
     TTexturePtr candidate = texture;
-    TTexturePtr frame;
-    if (gFrameQuery != nullptr && gFrameQuery(texture.get(), &frame)) candidate = frame;
+    if (OC50::TAnimatedTextureInterface* animated = OC50::AsAnimated(texture.get()))
+        candidate = animated->GetCurrentFrameTexture();
     if (candidate && OC50::TProxyTexture::Cast(candidate.get())) return candidate->GetSourceTexture();
     return {};
 }

@@ -35,11 +35,6 @@ public:
     // Storage bytes of a resolved texture as its data stands (nothing is loaded); 0 for other kinds.
     static int64_t GetTextureBytes(const OC50::TTexturePtr& texture);
 
-    // Animated textures live above the renderer: their library answers, for a texture of its
-    // kind, true with the current frame's texture (possibly empty), and false for other kinds.
-    using FrameQuery = bool (*)(OC50::TTexture* texture, OC50::TTexturePtr* frame);
-    static void SetFrameQuery(FrameQuery query);
-
     int64_t GetTotal() const { return mTotal; }
     int64_t GetLimit() const { return mLimit; }
     size_t GetCount() const { return mEntries.size(); }

@@ -4,6 +4,7 @@
 #include "core/foundation/TString.h"
 #include "core/foundation/log.h"
 #include "core/render/TDrawCache.h"
+#include "core/render/TAnimatedTextureInterface.h"
 #include "core/render/TEffect.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
@@ -240,8 +241,19 @@ std::shared_ptr<TTexture> SetTexture(TRendererData& data, std::shared_ptr<TTextu
     }
     if (texture == data.textureAsGiven) return texture;
 
+    // A region (a proxy) answers the page it stands for.
+    std::shared_ptr<TTexture> page = texture ? texture->GetSourceTexture() : nullptr;
+    if (texture && !page) {
+        // An animated texture draws as the region of its current frame, untextured when that
+        // frame is no region.
+        if (TAnimatedTextureInterface* animated = AsAnimated(texture.get())) {
+            TTexturePtr frame = animated->GetCurrentFrameTexture();
+            page = frame ? frame->GetSourceTexture() : nullptr;
+            texture = page ? std::move(frame) : nullptr;
+        }
+    }
     // A region of a page draws from the page: regions of one page follow each other unflushed.
-    if (std::shared_ptr<TTexture> page = texture ? texture->GetSourceTexture() : nullptr) {
+    if (page) {
         if (page != data.resolvedTexture) {
             if (data.drawCache) data.drawCache->Flush();
             data.resolvedTexture = page;

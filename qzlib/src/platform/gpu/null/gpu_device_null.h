@@ -51,6 +51,8 @@ public:
         bool visible = false;
     };
     const CursorRecord& Cursor() const { return cursor_; }
+    // The toon-shading parameters set now; empty while the path is off.
+    const std::optional<ToonShading>& Toon() const { return toon_; }
 
 protected:
     Result DoReset(const PresentParams& params) override;
