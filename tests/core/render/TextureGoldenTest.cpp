@@ -66,22 +66,22 @@ TEST_F(TextureGoldenTest, SurfacesAndProxies) {
     upright->Draw(at(24, 24));
     turned->Draw(at(64, 24));  // the same picture as the first
     TDrawSpec flipped = at(104, 24);
-    flipped.flags = TDrawSpec::kFlipHorizontal;
+    flipped.flags = TDrawSpec::kDrawFlipHorizontal;
     turned->Draw(flipped);
     TDrawSpec part = at(144, 24);  // the top-right quadrant
-    part.flags = TDrawSpec::kUseSourceRect;
+    part.flags = TDrawSpec::kDrawSourceRect;
     part.sourceRect = TRect(16, 0, 32, 16);
     upright->Draw(part);
     TDrawSpec faded = at(184, 24);
     faded.alpha = 0.5f;
     page->Draw([&] {
         TDrawSpec s = faded;
-        s.flags = TDrawSpec::kUseSourceRect;
+        s.flags = TDrawSpec::kDrawSourceRect;
         s.sourceRect = TRect(0, 0, 32, 32);
         return s;
     }());
     TDrawSpec turnedPart = at(152, 40);  // the same quadrant of the turned image
-    turnedPart.flags = TDrawSpec::kUseSourceRect;
+    turnedPart.flags = TDrawSpec::kDrawSourceRect;
     turnedPart.sourceRect = TRect(24, 0, 32, 8);
     turned->Draw(turnedPart);
     turned->DrawSprite(214, 40, 1, 0.25f, 1.5707964f, 0);
