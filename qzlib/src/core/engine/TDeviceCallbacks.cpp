@@ -6,6 +6,7 @@
 #include "core/foundation/log.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TDxTextureData.h"
+#include "core/render/TQzMiniVecDraw.h"
 #include "core/render/TRendererImpl.h"
 #include "core/shell/TPlatformData.h"
 #include "core/shell/TPlatformServices.h"
@@ -90,6 +91,12 @@ void TDeviceCallbacks::OnDeviceReset(qzgpu::Device*, TPlatformData* data) {
     SetRendererState(TRendererImpl::kStateRestored);
     if (TRenderer* renderer = TRenderer::PeekInstance())
         renderer->SetOption(TString("initcache"), TString("1"));
+    // Each device places line segments its own way: the glyph drawer measures it anew. The
+    // first display set-up makes the drawer, which calibrates as it is made.
+    if (TQzMiniVecDraw* drawer = TQzMiniVecDraw::PeekInstance())
+        drawer->CalibrateText();
+    else if (TRenderer::PeekInstance())
+        TQzMiniVecDraw::GetInstance();
     // A reset loses the device cursor.
     if (data && PlatformServices().setDeviceCursor)
         data->SetCursor(data->GetCursorImage(), data->GetCursorHotSpot().x, data->GetCursorHotSpot().y);

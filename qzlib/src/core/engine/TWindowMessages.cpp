@@ -1,5 +1,6 @@
 #include "core/engine/TWindowMessages.h"
 
+#include "core/render/TRenderer.h"
 #include "core/shell/TPlatform.h"
 #include "core/shell/TPlatformData.h"
 #include "core/shell/TSettings.h"
@@ -59,8 +60,14 @@ void OnKey(TPlatformData* data, const qzwin::Event& event, bool down) {
                 ToggleFullscreen(data);
             return;
         }
-        if (event.virtualKey == qzwin::kVkF1)
-            return;  // the renderer's statistics key
+        if (event.virtualKey == qzwin::kVkF1) {
+            // The renderer's statistics overlay; a held key toggles once.
+            if (down && !event.repeat) {
+                if (TRenderer* renderer = TRenderer::PeekInstance())
+                    renderer->ToggleStatistics();
+            }
+            return;
+        }
         modifiers |= TWindowEvent::kAlt;
     } else if (down && event.virtualKey == qzwin::kVkInsert && (modifiers & ~TWindowEvent::kExtended) != TWindowEvent::kShift) {
         return;  // Insert only counts as Shift+Insert, the paste key

@@ -4,6 +4,7 @@
 #include "core/foundation/TThread.h"
 #include "core/foundation/log.h"
 #include "core/render/TRenderer.h"
+#include "core/render/TQzMiniVecDraw.h"
 #include "core/render/TRendererImpl.h"
 #include "core/render/TTexture.h"
 #include "core/shell/TDllCollateHandler.h"
@@ -100,6 +101,12 @@ void InstallEngineServices() {
         TDisplay* display = Display().get();
         TRendererImpl* impl = TRendererImpl::GetInstance();
         return display && display->GetDevice() && impl && impl->IsDeviceReady();
+    };
+    services.destroyVectorFontDrawer = [] { TQzMiniVecDraw::Destroy(); };
+    services.redrawWindows = [] {
+        TPlatform* platform = TPlatform::GetInstance();
+        if (TWindowManager* manager = platform ? platform->GetWindowManager() : nullptr)
+            manager->Invalidate();
     };
     services.destroyRenderer = [] {
         TMainLoop::Shutdown();

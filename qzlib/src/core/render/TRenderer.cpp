@@ -4,10 +4,15 @@
 #include "core/foundation/log.h"
 #include "core/render/T2dEffect.h"
 #include "core/render/TDrawCache.h"
+#include "core/render/TTextGraphic.h"
+#include "core/shell/TPlatform.h"
+#include "core/shell/TSettings.h"
+#include "platform/os/os_clock.h"
 #include "core/render/TTexture.h"
 #include "core/render/TTextureTracker.h"
 #include "core/render/TVertexSet.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace OC50 {
@@ -83,6 +88,72 @@ void TRenderer::FlushDrawCache() {
     if (mData->drawCache) mData->drawCache->Flush();
 }
 
+namespace {
+
+// The platform's clock; before the platform exists (tools, tests of the renderer alone) the
+// monotonic clock it reads.
+uint32_t PlatformTime() {
+    if (const TPlatform* platform = TPlatform::GetInstance())
+        return platform->GetTime();
+    return static_cast<uint32_t>(qzos::MonotonicMs());
+}
+
+// Bytes the frame's draws brought into the texture budget.
+uint32_t FrameThrash() { return 0; }
+
+// Shared by every renderer (there is one).
+uint32_t gLastAveraging = 0;
+
+}  // namespace
+
+void TRenderer::UpdateStatistics() {
+    TRendererData& d = *mData;
+    const uint32_t now = PlatformTime();
+    const uint32_t slot = d.frameSlot % 60;
+    d.frameTime = now - d.timeRing[(slot + 59) % 60];
+    d.timeRing[slot] = now;
+    d.thrashRing[slot] = FrameThrash();
+    d.frameSlot = (slot + 1) % 60;
+    if (d.frameSlot != 0)
+        return;
+    // A clock that stood still for the whole cycle leaves the last figure.
+    const uint32_t cycle = now - d.timeRing[0];
+    if (cycle != 0)
+        d.fps = 60000.0f / static_cast<float>(cycle);
+    if (now - gLastAveraging > 1000u) {
+        float sum = 0.0f;
+        uint32_t largest = 0;
+        for (uint32_t bytes : d.thrashRing) {
+            sum += static_cast<float>(bytes);
+            largest = std::max(largest, bytes);
+        }
+        d.averageThrash = sum / 60.0f;
+        d.maximumThrash = largest;
+        gLastAveraging = now;
+    }
+}
+
+void TRenderer::DrawStatisticsOverlay() {
+    TRendererData& d = *mData;
+    if (!d.overlayText) {
+        const TColor red(1, 0, 0, 1);
+        d.overlayText.reset(TTextGraphic::Create(TString(), 512, 512, 0, TString(), 16, &red));
+    }
+    const TString text = TString::Format(
+        TString("Orchard Version %d.%d.%d.%d %s<br>%4.1f FPS<tab pos='75'>%dms<tab pos='140'>Sprites: %d<br>"
+                "Mem: %dkB<tab pos='140'>AvgTexThrash: %dkB<br>MaxMem: %dkB<tab pos='140'>MaxTexThrash: %dkB<br>"),
+        5, 0, 11, 0, GetSettingBool(TString("cheatmode")) ? TString("CHEAT") : TString(), d.fps, d.frameTime,
+        TPlatform::GetSetting(TString("current_sprite_count"), TString()).ToInt(0), GetMemoryCounter() / 1024,
+        d.averageThrash * (1.0f / 1024.0f), GetMemoryMaxCounter() / 1024, d.maximumThrash / 1024u);
+    // Drawn even when the 2D block cannot open: the fill and the text use whatever state is open.
+    const bool ok = Begin2d();
+    FillRect(TRect(0, 0, 320, 64), TColor(0, 0, 0, 0));
+    d.overlayText->SetText(text);
+    d.overlayText->Draw(TVec2(0, 0), 512, 1.0f, 1.0f, nullptr);
+    if (ok)
+        End2d();
+}
+
 bool TRenderer::BeginDraw() {
     // A second BeginDraw would take the lock once more and leave it held after EndDraw.
     if (IsDrawing()) {
@@ -104,6 +175,11 @@ void TRenderer::EndDraw(int flags) {
         return;
     }
     FlushDrawCache();
+    UpdateStatistics();
+    if (mData->statisticsOn) {
+        DrawStatisticsOverlay();
+        FlushDrawCache();
+    }
     mImpl->EndScene(static_cast<uint32_t>(flags));
     mData->inBeginDraw = false;
     mData->lock.Unlock();

@@ -108,6 +108,10 @@ public:
     // Replaces the pixels of a rectangle of the current target, or of a texture.
     void FillRect(const TRect& rect, const TColor& color, std::shared_ptr<TTexture> target = nullptr);
 
+    // Shows or hides the statistics overlay (Alt+F1).
+    void ToggleStatistics() { mData->statisticsOn = !mData->statisticsOn; }
+    bool IsStatisticsOn() const { return mData->statisticsOn; }
+
     // "initcache" (any value) sizes the draw cache for the device; "width" and "height" set the
     // game-area size and go on to the back end, like every other key.
     void SetOption(TString key, TString value);
@@ -123,6 +127,9 @@ private:
     TRenderer& operator=(const TRenderer&) = delete;
 
     void FlushDrawCache();
+    // The frame's duration and texture thrash into their rings; fps and thrash figures from them.
+    void UpdateStatistics();
+    void DrawStatisticsOverlay();
     void ReapplyScreenViewport();
 
     TRendererData* mData;

@@ -1,6 +1,7 @@
 #include "core/render/TRendererData.h"
 
 #include "core/render/TDrawCache.h"
+#include "core/render/TTextGraphic.h"
 
 #include <atomic>
 

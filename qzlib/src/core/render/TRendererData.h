@@ -14,6 +14,7 @@ namespace OC50 {
 
 class TDrawCache;
 class TEffect;
+class TTextGraphic;
 class TTexture;
 
 class TRendererData {
@@ -39,6 +40,8 @@ public:
     uint32_t frameTime = 0;
     std::array<uint32_t, 60> timeRing{};
     bool statisticsOn = false;
+    // The overlay's text, made the first time the overlay is drawn.
+    std::unique_ptr<TTextGraphic> overlayText;
 
     std::shared_ptr<TTexture> textureAsGiven;
     std::shared_ptr<TTexture> resolvedTexture;

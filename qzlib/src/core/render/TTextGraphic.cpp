@@ -3,6 +3,8 @@
 #include "core/foundation/TFile.h"
 #include "core/foundation/log.h"
 #include "core/render/TMiniVecFont.h"
+#include "core/render/TQzMiniVecDraw.h"
+#include "core/render/TRenderer.h"
 #include "core/shell/TPlatform.h"
 #include "core/shell/TPlatformData.h"
 
@@ -101,7 +103,12 @@ TMiniVecFont* TTextGraphic::GetFont(const TString& name) {
     return raw;
 }
 
-void TTextGraphic::ClearFonts() { Registry().clear(); }
+void TTextGraphic::ClearFonts() {
+    // The glyph cache knows glyphs by the address of their outline in the font image.
+    if (TQzMiniVecDraw* drawer = TQzMiniVecDraw::PeekInstance())
+        drawer->ClearCache();
+    Registry().clear();
+}
 
 TTextRun::TTextRun(const TTextMarkupState& state, int index, TMiniVecFont* substitute) {
     const TFontState& face = state.CurrentFont();
@@ -241,7 +248,8 @@ void TTextGraphic::Layout() {
     bool substitute = false;
     double total = 0.0;
     bool loggedMissingFont = false;
-    const std::u32string text = DecodeText(m_text);
+    m_chars = DecodeText(m_text);
+    const std::u32string& text = m_chars;
     const int count = static_cast<int>(text.size());
     int index = 0;
 
@@ -511,6 +519,180 @@ bool TTextGraphic::CanDisplayChar(std::uint32_t character, bool allowDefault) co
     if (GetFont(m_font)->FindGlyph(character) >= 0)
         return true;
     return allowDefault && GetFont(kDefaultFontFile)->FindGlyph(character) >= 0;
+}
+
+namespace {
+
+// Moves the pen along the rotated baseline.
+void MovePen(TTextDrawState& state, float distance, float cosine, float sine) {
+    state.penX += cosine * distance;
+    state.penY += sine * distance;
+}
+
+}  // namespace
+
+bool TTextGraphic::Draw(const TVec2& position, int clipHeight, float scale, float alpha,
+                        std::shared_ptr<TTexture> target) {
+    if (!(scale > 0.0f) || !std::isfinite(scale))
+        return true;
+    TTextDrawState state;
+    state.graphic = this;
+    state.clipHeight = clipHeight;
+    state.alpha = alpha;
+    state.scale = scale;
+    state.position = position;
+    state.effectiveScale = scale;
+    if (!target) {
+        if (TRenderer* renderer = TRenderer::PeekInstance()) {
+            const TRect& viewport = renderer->GetViewport();
+            state.position.x += static_cast<float>(viewport.left);
+            state.position.y += static_cast<float>(viewport.top);
+            TRendererImpl* impl = renderer->GetImpl();
+            if (renderer->IsDrawingToScreen()) {
+                state.position.x += static_cast<float>(impl->GetLetterboxOffset().x);
+                state.position.y += static_cast<float>(impl->GetLetterboxOffset().y);
+            }
+            state.displayScaling = impl->IsViewportScaleOn();
+            state.displayFactor = impl->GetViewportScaleFactor();
+            if (state.displayScaling)
+                state.effectiveScale = scale * state.displayFactor;
+        }
+    }
+    state.target = std::move(target);
+
+    TQzMiniVecDraw* drawer = TQzMiniVecDraw::GetInstance();
+    drawer->m_cos = m_cos;
+    drawer->m_sin = m_sin;
+    state.lineY = static_cast<float>(m_yAnchor) / scale + m_verticalOffset;
+    const float scroll = std::isfinite(m_scroll) ? std::max(m_scroll, 0.0f) : 0.0f;
+    const int first = Trunc(scroll);
+    state.position.y -= (scroll - static_cast<float>(first)) * static_cast<float>(m_size) * scale;
+
+    const double clip = static_cast<double>(static_cast<std::uint32_t>(clipHeight));
+    for (std::size_t i = static_cast<std::size_t>(first); i < m_lines.size(); ++i) {
+        const double bottom = (double(m_size) + double(state.lineY)) * double(scale);
+        if (!(bottom >= 0.0 && bottom <= clip))
+            break;
+        DrawLine(state, *m_lines[i]);
+    }
+    drawer->Flush();
+    return true;
+}
+
+void TTextGraphic::DrawLine(TTextDrawState& state, const TTextLine& line) {
+    state.line = &line;
+    state.penX = state.penY = 0.0f;
+    state.lastItalic = false;
+    for (const TTextRun& run : line.runs) {
+        const float penX = state.penX, penY = state.penY;
+        const bool lastItalic = state.lastItalic;
+        DrawRun(state, run, 0);
+        state.penX = penX;
+        state.penY = penY;
+        state.lastItalic = lastItalic;
+        DrawRun(state, run, 1);
+    }
+    state.lineY += static_cast<float>(m_padding + line.height);
+}
+
+void TTextGraphic::DrawRun(TTextDrawState& state, const TTextRun& run, int pass) {
+    if (pass == 0 && run.outlineWidth == 0.0f)
+        return;
+    TQzMiniVecDraw* drawer = TQzMiniVecDraw::GetInstance();
+    const float cosine = m_cos, sine = m_sin;
+    const float eff = state.effectiveScale;
+    const bool wide = run.outlineTrack == 1;
+
+    float fillAlpha = state.alpha;
+    drawer->m_penWidth[0] = drawer->m_penWidth[1] = 0.0f;
+    if (pass == 0) {
+        drawer->SetColor(255, run.outlineColor, state.alpha);
+        drawer->m_penWidth[0] = run.outlineWidth;
+        fillAlpha = 0.0f;
+    }
+    const TColor& fill = (!m_hoverLink.IsEmpty() && m_hoverLink == run.linkId) ? run.linkColor : run.color;
+    if (run.bold) {
+        const float bold = static_cast<float>(run.size) * state.scale * 0.0125f;
+        if (pass == 0) {
+            drawer->SetColor(254, fill, 0.0f);
+            drawer->m_penWidth[1] = bold;
+            drawer->m_penWidth[0] += bold;
+        } else {
+            drawer->SetColor(255, fill, fillAlpha);
+            drawer->m_penWidth[0] = bold;
+        }
+    }
+    drawer->SetColor(1, fill, fillAlpha);
+    if (state.displayScaling) {
+        drawer->m_penWidth[0] *= state.displayFactor;
+        drawer->m_penWidth[1] *= state.displayFactor;
+    }
+    drawer->m_italic = run.italic != 0;
+
+    const TTextLine& line = *state.line;
+    float ox = static_cast<float>(line.anchorX) + line.xOffset * state.scale;
+    const float ascent = static_cast<float>(line.ascent) + (wide ? static_cast<float>(Trunc(4.0 * line.outline)) : 0.0f);
+    float oy = (ascent * 0.25f + state.lineY) * state.scale;
+    if (sine != 0.0f) {
+        const float cx = static_cast<float>(m_originX), cy = static_cast<float>(m_originY);
+        const float dx = ox - cx, dy = oy - cy;
+        ox = cx + dx * cosine - dy * sine;
+        oy = cy + dx * sine + dy * cosine;
+    }
+    float sx = state.position.x + ox, sy = state.position.y + oy;
+    if (state.displayScaling) {
+        sx = std::trunc(state.displayFactor * state.position.x + 0.5f) + state.displayFactor * ox;
+        sy = std::trunc(state.displayFactor * state.position.y + 0.5f) + state.displayFactor * oy;
+    }
+    if (!drawer->BeginText(sx, sy, state.target))
+        return;
+
+    if ((run.italic != 0) != state.lastItalic) {
+        const float metric = state.lastItalic ? run.font->GetAscent() : run.font->GetDescent();
+        MovePen(state, run.scale * state.scale / 3.0f * metric, cosine, sine);
+        state.lastItalic = run.italic != 0;
+    }
+
+    const float startX = state.penX, startY = state.penY;
+    const float track = wide && run.outlineWidth > 0.0f ? run.outlineWidth * 4.0f * eff : 0.0f;
+    float advances = 0.0f;
+    const int count = static_cast<int>(m_chars.size());
+    for (int i = std::max(run.first, 0); i <= run.last && i < count; ++i) {
+        char32_t c = m_chars[static_cast<std::size_t>(i)];
+        if (c == U'\\' && i + 1 <= run.last && i + 1 < count)
+            c = m_chars[static_cast<std::size_t>(++i)];
+        const int glyph = run.font->FindGlyph(c);
+        if (glyph < 0)
+            continue;
+        drawer->m_scaleX = run.scale * eff;
+        drawer->m_scaleY = drawer->m_scaleX * run.font->GetGlyphHeightScale(glyph);
+        MovePen(state, track, cosine, sine);
+        drawer->DrawGlyph(run.font->GetGlyphData(glyph), run.font->GetGlyphDataSize(glyph), Round(state.penX),
+                          Trunc(state.penY));
+        const float advance = run.font->GetAdvance(glyph);
+        MovePen(state, advance * run.scale * eff + track, cosine, sine);
+        advances += advance;
+        if (wide && run.scale > 0.0f)
+            advances += 2.0f * run.outlineWidth * 4.0f / run.scale;
+    }
+
+    if (run.tab != 0) {
+        state.penX = cosine * static_cast<float>(run.tab);
+        state.penY = sine * static_cast<float>(run.tab);
+    }
+    if (run.cursor) {
+        drawer->m_scaleX = 1.0f;
+        drawer->m_scaleY = run.scale * eff;
+        DrawRectangleGlyph(drawer, 0.0f, 3.0f, static_cast<float>(Round(run.font->GetDescent())),
+                           static_cast<float>(Round(-run.font->GetAscent())), Round(state.penX), Trunc(state.penY));
+    }
+    if (run.underline) {
+        drawer->m_scaleX = run.scale * eff * advances;
+        drawer->m_scaleY = 1.0f;
+        drawer->m_penWidth[0] = drawer->m_penWidth[1] = 0.0f;
+        drawer->m_italic = false;
+        DrawRectangleGlyph(drawer, 0.0f, 1.0f, 8.0f, 11.0f, Round(startX), Trunc(startY));
+    }
 }
 
 }  // namespace OC50

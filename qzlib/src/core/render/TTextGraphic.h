@@ -10,6 +10,7 @@
 #include "core/foundation/TColor.h"
 #include "core/foundation/TPoint.h"
 #include "core/foundation/TString.h"
+#include "core/foundation/TVec2.h"
 #include "core/render/TTextMarkupState.h"
 
 #include <cstdint>
@@ -20,6 +21,9 @@
 namespace OC50 {
 
 class TMiniVecFont;
+class TTextGraphic;
+class TTexture;
+struct TTextLine;
 
 // A stretch of one line drawn with one font and one look.
 struct TTextRun {
@@ -54,6 +58,23 @@ struct TTextLine {
     std::int32_t anchorX = 0;
     float xOffset = 0.0f;
     std::vector<TTextRun> runs;
+};
+
+// What Draw hands to DrawLine and DrawRun.
+struct TTextDrawState {
+    TTextGraphic* graphic = nullptr;
+    int clipHeight = 0;
+    float alpha = 1.0f;
+    float scale = 1.0f;
+    std::shared_ptr<TTexture> target;
+    float lineY = 0.0f;  // unscaled pixels
+    bool displayScaling = false;
+    float displayFactor = 1.0f;
+    float effectiveScale = 1.0f;
+    bool lastItalic = false;
+    float penX = 0.0f, penY = 0.0f;  // layout units from the line origin
+    TVec2 position;
+    const TTextLine* line = nullptr;
 };
 
 class TTextGraphic {
@@ -122,6 +143,17 @@ public:
     // Deletes every font; the platform data does the same when it ends.
     static void ClearFonts();
 
+    // Draws the laid-out lines with the box's top-left corner at position (pixels), on the
+    // current target inside a 2D block or, with a target texture, into its pixels. Lines whose
+    // bottom lies below clipHeight are left out, and so is every line after them. A scale that
+    // is not above 0 draws nothing.
+    virtual bool Draw(const TVec2& position, int clipHeight, float scale, float alpha,
+                      std::shared_ptr<TTexture> target);
+    // One line, then the line position moves on.
+    void DrawLine(TTextDrawState& state, const TTextLine& line);
+    // One run in the outline pass (0) or the fill pass (1).
+    void DrawRun(TTextDrawState& state, const TTextRun& run, int pass);
+
     // First line shown plus a fraction of a line; written by the owner to scroll.
     float m_scroll = 0.0f;
 
@@ -129,6 +161,7 @@ private:
     void Layout();
 
     TString m_text;
+    std::u32string m_chars;  // the text decoded, as the runs index it
     std::unique_ptr<TTextMarkupState> m_markup;
     std::int32_t m_yAnchor = 0;
     std::int32_t m_width = 0;

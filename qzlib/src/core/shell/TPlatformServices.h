@@ -29,6 +29,8 @@ struct TPlatformServices {
     std::function<void()> setNoFlipCenter;
     std::function<void()> releaseSilhouetteScratch;           // the 3D silhouette builder's arrays
     std::function<void()> destroyVectorFontDrawer;
+    // Asks the window manager to draw the window tree again (text drawn into a texture changed).
+    std::function<void()> redrawWindows;
     std::function<void()> destroyRenderer;
     std::function<void()> destroySoundManager;
     std::function<bool()> initSound;

@@ -1,0 +1,164 @@
+// On OpenGL, compared with reviewed reference images: text in the sample font drawn through the
+// glyph drawer (bold, italic, wide and narrow outlines, underline, cursor, a hovered link),
+// the same paragraph turned 30 degrees, and text drawn into a texture's pixels.
+#include "core/render/RendererTestSupport.h"
+#include "core/render/TDrawCache.h"
+#include "core/render/TQzMiniVecDraw.h"
+#include "core/render/TSurfaceTexture.h"
+#include "core/render/TTextGraphic.h"
+#include "platform/gpu/golden_image.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace OC50;
+
+namespace {
+
+const char* const kParagraph =
+    "Plain text, <b>bold</b> and <i>italic</i> words.<br>"
+    "<outline color='#0000ff' size='2'>Narrow outline</outline> and "
+    "<outline color='#00a000' size='2' track='wide'>wide</outline><br>"
+    "<u>Underlined words</u> and a cursor<cursor> here.<br>"
+    "A <a id='bar' color='#ff00ff'>hovered link</a> and <a id='other' color='#ff00ff'>another</a>.";
+
+class TextGoldenTest : public qztest::RendererFixture {
+protected:
+    bool StartGl() {
+        if (!Start("gl"))
+            return false;
+        TRendererData* data = renderer->GetData();
+        data->width = 1024;
+        data->height = 768;
+        data->drawCache->InitBuffers();
+        // As the display set-up does: the drawer calibrates on the device before text is drawn.
+        TQzMiniVecDraw::GetInstance();
+        return true;
+    }
+
+    void TearDown() override {
+        TQzMiniVecDraw::Destroy();
+        TTextGraphic::ClearFonts();
+        qztest::RendererFixture::TearDown();
+    }
+
+    // The paragraph with the pointer resting on the first link.
+    std::unique_ptr<TTextGraphic> Paragraph() {
+        const TColor black(0, 0, 0, 1);
+        std::unique_ptr<TTextGraphic> text(
+            TTextGraphic::Create(TString(kParagraph), 380, 200, 0, TString(), 18, &black));
+        const auto& lines = text->GetLines();
+        EXPECT_EQ(lines.size(), 4u);
+        const int y = lines.size() < 4 ? 0 : lines[0]->height + lines[1]->height + lines[2]->height + 5;
+        for (int x = 0; x < 380 && text->GetHoverLink() != TString("bar"); x += 2) {
+            const TPoint point(x, y);
+            text->UpdateHover(&point);
+        }
+        EXPECT_EQ(text->GetHoverLink(), TString("bar"));
+        return text;
+    }
+
+    // Draws into a render-target texture of the given size over a light background and reads
+    // it back.
+    qztest::Image DrawToTarget(uint32_t w, uint32_t h, const std::function<void()>& draw) {
+        auto target = TSurfaceTexture::Create(w, h, true, 1, true, true);
+        EXPECT_TRUE(target);
+        qztest::Image image(w, h);
+        if (!target)
+            return image;
+        EXPECT_TRUE(renderer->BeginRenderTarget(target));
+        renderer->FillRect(TRect(0, 0, static_cast<int>(w), static_cast<int>(h)), TColor(0.95f, 0.92f, 0.85f, 1));
+        EXPECT_TRUE(renderer->Begin2d());
+        draw();
+        renderer->End2d();
+        renderer->EndRenderTarget();
+        for (const std::string& line : log.Take())
+            EXPECT_EQ(line.find("DX Error"), std::string::npos) << line;
+        EXPECT_EQ(device->ReadPixels(target->GetDeviceTexture(), qzgpu::Rect{0, 0, w, h}, image.pixels.data(), w * 4),
+                  qzgpu::kOk);
+        return image;
+    }
+};
+
+// Dark pixels in a rectangle of the image.
+int Inked(const qztest::Image& image, uint32_t l, uint32_t t, uint32_t r, uint32_t b) {
+    int count = 0;
+    for (uint32_t y = t; y < b && y < image.height; ++y)
+        for (uint32_t x = l; x < r && x < image.width; ++x)
+            count += ((image.At(x, y) >> 8) & 0xFF) < 0x80;
+    return count;
+}
+
+}  // namespace
+
+TEST_F(TextGoldenTest, ParagraphWithEveryLook) {
+    if (!StartGl()) {
+        if (skipped)
+            GTEST_SKIP() << "no OpenGL context here";
+        FAIL();
+    }
+    auto text = Paragraph();
+    const qztest::Image image = DrawToTarget(400, 120, [&] { text->Draw(TVec2(8, 6), 512, 1.0f, 1.0f, nullptr); });
+    EXPECT_TRUE(qztest::MatchesReference(image, QZ_GOLDEN_DIR, "text_paragraph"));
+    EXPECT_GT(Inked(image, 0, 0, 400, 120), 500);
+}
+TEST_F(TextGoldenTest, ParagraphTurnedThirtyDegrees) {
+    if (!StartGl()) {
+        if (skipped)
+            GTEST_SKIP() << "no OpenGL context here";
+        FAIL();
+    }
+    auto text = Paragraph();
+    text->SetRotation(30.0f, 0, 0);
+    const qztest::Image image = DrawToTarget(400, 300, [&] { text->Draw(TVec2(40, 20), 512, 1.0f, 1.0f, nullptr); });
+    EXPECT_TRUE(qztest::MatchesReference(image, QZ_GOLDEN_DIR, "text_paragraph_turned"));
+    // The first line runs down to the right: ink far right lies far below the top.
+    EXPECT_EQ(Inked(image, 300, 0, 400, 120), 0);
+    EXPECT_GT(Inked(image, 180, 100, 260, 200), 100);
+}
+
+// Text drawn into the pixels of a texture: each colour channel blends towards the text colour by
+// the coverage, the texel's alpha stays. The texture is then shown on the target.
+TEST_F(TextGoldenTest, TextIntoATextureKeepsItsAlpha) {
+    if (!StartGl()) {
+        if (skipped)
+            GTEST_SKIP() << "no OpenGL context here";
+        FAIL();
+    }
+    constexpr uint32_t kW = 160, kH = 40;
+    auto canvas = TSurfaceTexture::Create(kW, kH, true, TSurfaceTexture::kKeepPixelsKind, true, true);
+    ASSERT_TRUE(canvas);
+    // Left half opaque pale yellow, right half the same at alpha 0x80.
+    std::vector<TColor32> pixels(kW * kH);
+    for (uint32_t y = 0; y < kH; ++y)
+        for (uint32_t x = 0; x < kW; ++x)
+            pixels[y * kW + x] = TColor32(x < kW / 2 ? 0xFFFFF0A0u : 0x80FFF0A0u);
+    ASSERT_TRUE(canvas->GetData()->UploadPixels(kW, kH, pixels.data()));
+
+    const TColor blue(0, 0, 0.8f, 1);
+    std::unique_ptr<TTextGraphic> text(
+        TTextGraphic::Create(TString("Into a <b>texture</b>"), kW, kH, 0, TString(), 20, &blue));
+    ASSERT_TRUE(text->Draw(TVec2(4, 4), 512, 1.0f, 1.0f, canvas));
+    EXPECT_FALSE(canvas->IsLocked());
+
+    void* bits = nullptr;
+    int pitch = 0;
+    ASSERT_TRUE(canvas->Lock(&bits, &pitch, 1));
+    const auto* out = static_cast<const uint32_t*>(bits);
+    int changed = 0, alphaKept = 0;
+    for (uint32_t y = 0; y < kH; ++y)
+        for (uint32_t x = 0; x < kW; ++x) {
+            const uint32_t before = pixels[y * kW + x].argb, after = out[y * pitch + x];
+            changed += (after & 0xFFFFFFu) != (before & 0xFFFFFFu);
+            alphaKept += (after >> 24) == (before >> 24);
+        }
+    canvas->Unlock();
+    EXPECT_GT(changed, 200);
+    EXPECT_EQ(alphaKept, static_cast<int>(kW * kH));
+
+    const qztest::Image image = DrawToTarget(kW, kH, [&] { canvas->Draw(TDrawSpec(TVec2(kW / 2.0f, kH / 2.0f), 1, 1, 0)); });
+    EXPECT_TRUE(qztest::MatchesReference(image, QZ_GOLDEN_DIR, "text_into_texture"));
+}
