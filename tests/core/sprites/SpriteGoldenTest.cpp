@@ -2,9 +2,12 @@
 // draw path into a render target.
 #include "core/render/RendererTestSupport.h"
 #include "core/render/TDrawCache.h"
+#include "core/render/TQzMiniVecDraw.h"
+#include "core/render/TTextGraphic.h"
 #include "core/render/TSurfaceTexture.h"
 #include "core/render/TTextureData.h"
 #include "core/sprites/TSprite.h"
+#include "core/sprites/TTextSprite.h"
 #include "platform/gpu/golden_image.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +34,15 @@ protected:
         renderer->SetOption("width", "1024");
         renderer->SetOption("height", "768");
         renderer->GetData()->drawCache->InitBuffers();
+        // As the display set-up does: the glyph drawer calibrates on the device first.
+        TQzMiniVecDraw::GetInstance();
         return true;
+    }
+
+    void TearDown() override {
+        TQzMiniVecDraw::Destroy();
+        TTextGraphic::ClearFonts();
+        qztest::RendererFixture::TearDown();
     }
 
     std::shared_ptr<TTexture> QuadrantImage() {
@@ -132,4 +143,49 @@ TEST_F(SpriteGoldenTest, ATurnedScaledTree) {
                 EXPECT_TRUE(bounds.Contains(TPoint(static_cast<int32_t>(x), static_cast<int32_t>(y))))
                     << x << "," << y;
             }
+}
+
+TEST_F(SpriteGoldenTest, TextSpritesScaledAndTurnedAboutTheirAlignmentPoint) {
+    if (!StartGl()) {
+        if (skipped) GTEST_SKIP() << "no OpenGL context here";
+        FAIL();
+    }
+    const std::shared_ptr<TTexture> image = QuadrantImage();
+    ASSERT_TRUE(image);
+    const TColor white(1, 1, 1, 1);
+    // Each text sprite carries a small image as a child at its place, which is where its
+    // alignment point sits.
+    auto make = [&](uint32_t alignment, const char* text, float x, float y) {
+        TTextSpritePtr sprite = TTextSprite::Create(120, 40, alignment, TString(), 16, white, 0);
+        sprite->SetText(TString(text));
+        sprite->GetDrawSpec().matrix[2] = TVec3(x, y, 1);
+        TSpritePtr mark = TSprite::Create(1, image);
+        mark->GetDrawSpec().matrix.Scale(0.25f);
+        mark->GetDrawSpec().matrix[2] = TVec3(0, 0, 1);
+        sprite->AddChild(mark);
+        return sprite;
+    };
+    TTextSpritePtr plain = make(0, "Top left", 8, 8);
+    // Centred on its place, twice the size, half faded and flipped (the text is not mirrored).
+    TTextSpritePtr doubled = make(TTextSprite::kAlignCenter | TTextSprite::kAlignVCenter, "Twice", 96, 64);
+    doubled->GetDrawSpec().matrix.Scale(2.0f);
+    doubled->GetDrawSpec().alpha = 0.5f;
+    doubled->GetDrawSpec().flags = TDrawSpec::kDrawFlipHorizontal;
+    // A quarter turn about the middle of its bottom edge.
+    TTextSpritePtr turned = make(TTextSprite::kAlignCenter | TTextSprite::kAlignBottom, "Turned", 168, 64);
+    turned->GetDrawSpec().matrix.Rotate(1.5707964f);
+    // The same box under a parent that turns and scales it: the combined spec reaches the text.
+    TSpritePtr parent = TSprite::Create(0);
+    parent->GetDrawSpec().matrix.Scale(2.0f);
+    parent->GetDrawSpec().matrix.Rotate(1.5707964f);
+    parent->GetDrawSpec().matrix[2] = TVec3(232, 8, 1);
+    TTextSpritePtr child = make(0, "Child", 0, 0);
+    parent->AddChild(child);
+
+    const qztest::Image actual = Render(256, 128, [&] {
+        const TDrawSpec root(TVec2(0, 0), 1, 1, 0);
+        for (const TSpritePtr& s : {TSpritePtr(plain), TSpritePtr(doubled), TSpritePtr(turned), parent})
+            s->Draw(root, -1);
+    });
+    EXPECT_TRUE(qztest::MatchesReference(actual, QZ_GOLDEN_DIR, "text_sprites"));
 }
