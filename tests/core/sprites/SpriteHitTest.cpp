@@ -1,10 +1,13 @@
 // The pixel hit test: one draw into the shared 4 x 4 target and a one-pixel read, on OpenGL over
-// an image whose alpha is known pixel by pixel, and its refusals on the null device.
+// an image file whose alpha is known pixel by pixel, and its refusals on the null device.
+#include "core/foundation/TAssetManager.h"
+#include "core/foundation/file_map.h"
 #include "core/render/RendererTestSupport.h"
 #include "core/render/TDrawCache.h"
-#include "core/render/TSurfaceTexture.h"
-#include "core/render/TTextureData.h"
+#include "core/render/image_codecs.h"
 #include "core/sprites/TSprite.h"
+
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -28,15 +31,25 @@ protected:
         renderer->SetOption("width", "64");
         renderer->SetOption("height", "48");
         renderer->GetData()->drawCache->InitBuffers();
+        SetUserDataFolder(TString(dir.Path().c_str()));
+        assets.Update();  // the loader
         return true;
     }
 
+    void TearDown() override {
+        RendererFixture::TearDown();
+        ShutdownFileSystem();
+        SetUserDataFolder(TString());
+    }
+
+    // The image file, loaded through the texture lookup.
     std::shared_ptr<TTexture> ColumnImage() {
-        auto texture = TSurfaceTexture::Create(16, 4, true, 0, true, true);
-        if (!texture) return texture;
         std::vector<TColor32> pixels(16 * 4);
         for (uint32_t i = 0; i < pixels.size(); ++i) pixels[i] = TColor32((kColumnAlpha[(i % 16) / 4] << 24) | 0xFFFFFFu);
-        EXPECT_TRUE(texture->GetData()->UploadPixels(16, 4, pixels.data()));
+        EXPECT_TRUE(SavePng("user:columns.png", 1, 16, 4, 16 * 4, pixels.data()));
+        std::shared_ptr<TTexture> texture = TTexture::Get(TString("user:columns.png"));
+        EXPECT_TRUE(texture);
+        if (texture) EXPECT_EQ(texture->GetWidth(), 16u);  // waits for the load
         return texture;
     }
 
@@ -46,6 +59,9 @@ protected:
         sprite->GetDrawSpec().matrix[2] = TVec3(40, 30, 1);
         return sprite;
     }
+
+    TAssetManager assets;
+    qztest::TempDir dir{"qzspritehit"};
 };
 
 }  // namespace
@@ -163,4 +179,25 @@ TEST_F(SpriteHitTest, NoRendererNoPixelTest) {
     EXPECT_FALSE(sprite->HitTest(TPoint(0, 0), Root(), 0, -1));
     EXPECT_TRUE(sprite->HitTest(TPoint(0, 0), Root(), -1, -1));
     EXPECT_EQ(TSprite::GetHitTestTexture(), nullptr);
+}
+
+TEST_F(SpriteHitTest, OverATextureThatFailedToLoad) {
+    if (!StartOn("gl")) {
+        if (skipped) GTEST_SKIP() << "no OpenGL context here";
+        FAIL();
+    }
+    std::ofstream(dir.File("broken.png"), std::ios::binary) << "\x89PNG\r\n\x1a\nnot an image at all";
+    std::shared_ptr<TTexture> broken = TTexture::Get(TString("user:broken.png"));
+    ASSERT_TRUE(broken);
+    EXPECT_EQ(broken->GetWidth(), 0u);
+    TSpritePtr sprite = TSprite::Create(0, broken);
+    sprite->GetDrawSpec().matrix[2] = TVec3(10, 10, 1);
+    EXPECT_EQ(sprite->GetBounds(Root(), -1), TRect(10, 10, 10, 10));
+    for (int32_t threshold : {-1, 0, 128, 255})
+        for (const TPoint& p : {TPoint(10, 10), TPoint(9, 9), TPoint(0, 0)})
+            EXPECT_FALSE(sprite->HitTest(p, Root(), threshold, -1)) << threshold;
+    // A child still counts under a parent whose own image failed.
+    sprite->AddChild(ImageSprite());
+    EXPECT_TRUE(sprite->HitTest(TPoint(55, 39), Root(), 128, -1));
+    EXPECT_FALSE(sprite->HitTest(TPoint(47, 39), Root(), 128, -1));
 }
