@@ -5,7 +5,7 @@
 // Both report the draw calls a frame makes, counted on the null device given the gl device's
 // capabilities (batching depends on them, not on the device). One texture and one blend mode:
 // the draw cache batches the whole frame.
-#include "core/render/TDrawCache.h"
+#include "BenchRenderer.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TSurfaceTexture.h"
 #include "core/render/TTextureData.h"
@@ -17,7 +17,6 @@
 
 #include <chrono>
 #include <memory>
-#include <time.h>
 #include <vector>
 
 namespace {
@@ -26,11 +25,7 @@ using namespace OC50;
 
 constexpr uint32_t kWidth = 1280, kHeight = 720;
 
-double ThreadCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+using qzbench::ThreadCpuSeconds;
 
 struct Scene {
     std::unique_ptr<qzgpu::Device> device;
@@ -39,21 +34,10 @@ struct Scene {
 
     // False when the back end cannot run here.
     bool Start(const char* backend, const qzgpu::Caps* caps = nullptr) {
-        if (qzgpu::Failed(qzgpu::CreateDevice(backend, nullptr, qzgpu::PresentParams{kWidth, kHeight, false, 0}, device)))
-            return false;
-        if (auto* null = dynamic_cast<qzgpu::NullDevice*>(device.get()); null != nullptr && caps != nullptr)
-            null->SetCaps(*caps);
-        renderer = TRenderer::GetInstance();
-        TRendererImpl* impl = renderer->GetImpl();
-        impl->SetDevice(device.get());
-        impl->SetDeviceState(TRendererImpl::kStateCreated);
-        impl->SetScreenSize(static_cast<int>(kWidth), static_cast<int>(kHeight));
-        impl->SetDeviceState(TRendererImpl::kStateReset);
-        impl->SetDeviceState(TRendererImpl::kStateRestored);
-        renderer->SetOption("width", "1280");
-        renderer->SetOption("height", "720");
-        renderer->GetData()->drawCache->InitBuffers();
-        return true;
+        return qzbench::StartRenderer(backend, kWidth, kHeight, device, renderer, [&](qzgpu::Device& d) {
+            if (auto* null = dynamic_cast<qzgpu::NullDevice*>(&d); null != nullptr && caps != nullptr)
+                null->SetCaps(*caps);
+        });
     }
 
     // sprites textured sprites, flat under the root or in 100 groups.
@@ -94,10 +78,7 @@ struct Scene {
 
     ~Scene() {
         root.reset();
-        if (renderer != nullptr) {
-            renderer->GetImpl()->SetDevice(nullptr);
-            TRenderer::Destroy();
-        }
+        qzbench::StopRenderer(renderer);
     }
 };
 

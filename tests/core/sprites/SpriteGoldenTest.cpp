@@ -19,13 +19,7 @@ using namespace OC50;
 
 namespace {
 
-// A 32 by 32 image with four coloured quadrants and a dark mark in the top-left corner, so every
-// turn and flip shows.
-uint32_t Image(int x, int y) {
-    if (x < 6 && y < 6) return 0xFF202020u;
-    if (y < 16) return x < 16 ? 0xFFE03020u : 0xFF30C040u;
-    return x < 16 ? 0xFF3050E0u : 0xFFF0F0F0u;
-}
+using qztest::QuadrantPixel;
 
 class SpriteGoldenTest : public qztest::RendererFixture {
 protected:
@@ -50,7 +44,7 @@ protected:
         if (!texture) return texture;
         std::vector<TColor32> pixels(32 * 32);
         for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 32; ++x) pixels[y * 32 + x] = TColor32(Image(x, y));
+            for (int x = 0; x < 32; ++x) pixels[y * 32 + x] = TColor32(QuadrantPixel(x, y));
         EXPECT_TRUE(texture->GetData()->UploadPixels(32, 32, pixels.data()));
         return texture;
     }
