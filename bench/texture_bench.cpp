@@ -3,6 +3,7 @@
 // it takes); and frames of alpha-blended 32 by 32 textured quads at 1280 by 720 drawn through the
 // textures' own Draw on the gl device (SDL's offscreen driver where there is no display), with the
 // frame time and the main thread's CPU time per frame as counters.
+#include "BenchRenderer.h"
 #include "core/foundation/TAssetManager.h"
 #include "core/render/T2dEffect.h"
 #include "core/render/TDrawCache.h"
@@ -17,18 +18,13 @@
 
 #include <chrono>
 #include <memory>
-#include <time.h>
 #include <vector>
 
 namespace {
 
 using namespace OC50;
 
-double ThreadCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+using qzbench::ThreadCpuSeconds;
 
 struct Scene {
     std::unique_ptr<qzgpu::Device> device;
@@ -38,28 +34,12 @@ struct Scene {
     // False when the back end cannot run here.
     bool Start(const char* backend, uint32_t width, uint32_t height,
                std::initializer_list<qzgpu::Format> refused = {}) {
-        if (qzgpu::Failed(qzgpu::CreateDevice(backend, nullptr, qzgpu::PresentParams{width, height, false, 0}, device)))
-            return false;
-        if (auto* null = dynamic_cast<qzgpu::NullDevice*>(device.get()))
-            for (qzgpu::Format f : refused) null->RefuseTextureFormat(f);
-        renderer = TRenderer::GetInstance();
-        TRendererImpl* impl = renderer->GetImpl();
-        impl->SetDevice(device.get());
-        impl->SetDeviceState(TRendererImpl::kStateCreated);
-        impl->SetScreenSize(static_cast<int>(width), static_cast<int>(height));
-        impl->SetDeviceState(TRendererImpl::kStateReset);
-        impl->SetDeviceState(TRendererImpl::kStateRestored);
-        renderer->GetData()->width = static_cast<int>(width);
-        renderer->GetData()->height = static_cast<int>(height);
-        renderer->GetData()->drawCache->InitBuffers();
-        return true;
+        return qzbench::StartRenderer(backend, width, height, device, renderer, [&](qzgpu::Device& d) {
+            if (auto* null = dynamic_cast<qzgpu::NullDevice*>(&d))
+                for (qzgpu::Format f : refused) null->RefuseTextureFormat(f);
+        });
     }
-    ~Scene() {
-        if (renderer != nullptr) {
-            renderer->GetImpl()->SetDevice(nullptr);
-            TRenderer::Destroy();
-        }
-    }
+    ~Scene() { qzbench::StopRenderer(renderer); }
 };
 
 void BM_LockUnlock1024(benchmark::State& state) {

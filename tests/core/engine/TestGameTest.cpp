@@ -130,6 +130,19 @@ protected:
         EXPECT_GT(white, 300) << "no caption";
     }
 
+    // The sample images' sprite tree: the crate's wood, and the ball behind it where the crate
+    // leaves it uncovered.
+    static void ExpectSprites(const Picture& picture) {
+        const auto near = [](unsigned argb, unsigned rgb) {
+            for (int shift : {0, 8, 16})
+                if (std::abs(static_cast<int>((argb >> shift) & 0xFF) - static_cast<int>((rgb >> shift) & 0xFF)) > 2)
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE(near(picture.Pixel(236, 238), 0xC4843Cu)) << std::hex << picture.Pixel(236, 238);
+        EXPECT_TRUE(near(picture.Pixel(270, 200), 0x3C96F0u)) << std::hex << picture.Pixel(270, 200);
+    }
+
     qztest::TempDir m_root{"qztestgame"};
     std::string m_metrics;  // the metrics file the game finds, when not empty
     // Runs share the data folder, as a player's runs do.
@@ -147,6 +160,7 @@ TEST_F(TestGameTest, RunsItsScriptTakesInputSurvivesADeviceLossAndClosesCleanly)
         "testgame: init",
         "testgame: window 1024x768",
         "testgame: image testgame/badge.png 96x96 with alpha",
+        "testgame: sprite tree of 5 sprites",
         "testgame: scripts/mainloop.lua ran",
         "testgame: event 1 code 0 at 100,120",  // left button down
         "testgame: event 3 code 0 at 100,120",  // left button up
@@ -162,7 +176,9 @@ TEST_F(TestGameTest, RunsItsScriptTakesInputSurvivesADeviceLossAndClosesCleanly)
         "testgame: close",
         "testgame: shut down",
     }));
-    ExpectDrawn(ReadPpm(Shot()));
+    const Picture picture = ReadPpm(Shot());
+    ExpectDrawn(picture);
+    ExpectSprites(picture);
 }
 
 TEST_F(TestGameTest, OpensARealWindowAndTogglesFullScreenUnderXvfb) {

@@ -27,6 +27,14 @@ inline void DrawQuad(OC50::TRenderer& renderer, float l, float t, float r, float
     renderer.DrawVertices(OC50::kTriangleFan, OC50::TVertexSet(quad, 4));
 }
 
+// A 32 by 32 image with four coloured quadrants and a dark mark in the top-left corner, so every
+// turn and flip shows.
+inline uint32_t QuadrantPixel(int x, int y) {
+    if (x < 6 && y < 6) return 0xFF202020u;
+    if (y < 16) return x < 16 ? 0xFFE03020u : 0xFF30C040u;
+    return x < 16 ? 0xFF3050E0u : 0xFFF0F0F0u;
+}
+
 // Points the engine log at a temporary folder; Take answers the texts written since last time.
 class RendererLog {
 public:

@@ -292,9 +292,15 @@ TEST_F(DrawingCalls, FillRectOnARenderTargetInsideAFrameIsRefused) {
     EXPECT_EQ(log.Take(), std::vector<std::string>{
                               "Attempt to draw to a render target texture with FillRect, and BeginRenderTarget() failed"});
 
-    // Outside a frame the target takes the fill.
+    // Outside a frame the target takes the fill, replacing its pixels (alpha included) with a
+    // clear of the rectangle rather than a blended quad.
+    Null()->ClearRecord();
     FillRect(*renderer, TRect(0, 0, 4, 4), TColor(1, 1, 1, 1), target);
-    EXPECT_EQ(Null()->DrawCount(), 1u);
+    int fills = 0;
+    for (const qzgpu::RecordedCall& call : Null()->Calls())
+        fills += call.kind == qzgpu::CallKind::Clear && call.state == qzgpu::kClearTarget && call.value == 0xFFFFFFFFu;
+    EXPECT_EQ(fills, 1);
+    EXPECT_EQ(Null()->DrawCount(), 0u);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -19,13 +19,7 @@ using namespace OC50;
 
 namespace {
 
-// A 32 by 32 image with four coloured quadrants and a dark mark in the top-left corner, so every
-// turn and flip shows.
-uint32_t Image(int x, int y) {
-    if (x < 6 && y < 6) return 0xFF202020u;
-    if (y < 16) return x < 16 ? 0xFFE03020u : 0xFF30C040u;
-    return x < 16 ? 0xFF3050E0u : 0xFFF0F0F0u;
-}
+using qztest::QuadrantPixel;
 
 class TextureGoldenTest : public qztest::RendererFixture {
 protected:
@@ -51,8 +45,8 @@ TEST_F(TextureGoldenTest, SurfacesAndProxies) {
     std::vector<TColor32> pixels(64 * 32);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) {
-            pixels[y * 64 + x] = TColor32(Image(x, y));
-            pixels[y * 64 + 32 + x] = TColor32(Image(31 - y, x));
+            pixels[y * 64 + x] = TColor32(QuadrantPixel(x, y));
+            pixels[y * 64 + 32 + x] = TColor32(QuadrantPixel(31 - y, x));
         }
     ASSERT_TRUE(page->GetData()->UploadPixels(64, 32, pixels.data()));
     auto upright = TProxyTexture::Create(TString("upright.png"), TRect(0, 0, 32, 32), page, false);
@@ -69,22 +63,22 @@ TEST_F(TextureGoldenTest, SurfacesAndProxies) {
     upright->Draw(at(24, 24));
     turned->Draw(at(64, 24));  // the same picture as the first
     TDrawSpec flipped = at(104, 24);
-    flipped.flags = TDrawSpec::kFlipHorizontal;
+    flipped.flags = TDrawSpec::kDrawFlipHorizontal;
     turned->Draw(flipped);
     TDrawSpec part = at(144, 24);  // the top-right quadrant
-    part.flags = TDrawSpec::kUseSourceRect;
+    part.flags = TDrawSpec::kDrawSourceRect;
     part.sourceRect = TRect(16, 0, 32, 16);
     upright->Draw(part);
     TDrawSpec faded = at(184, 24);
     faded.alpha = 0.5f;
     page->Draw([&] {
         TDrawSpec s = faded;
-        s.flags = TDrawSpec::kUseSourceRect;
+        s.flags = TDrawSpec::kDrawSourceRect;
         s.sourceRect = TRect(0, 0, 32, 32);
         return s;
     }());
     TDrawSpec turnedPart = at(152, 40);  // the same quadrant of the turned image
-    turnedPart.flags = TDrawSpec::kUseSourceRect;
+    turnedPart.flags = TDrawSpec::kDrawSourceRect;
     turnedPart.sourceRect = TRect(24, 0, 32, 8);
     turned->Draw(turnedPart);
     turned->DrawSprite(214, 40, 1, 0.25f, 1.5707964f, 0);

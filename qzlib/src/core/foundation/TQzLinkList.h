@@ -86,7 +86,7 @@ public:
             if (!IsLive(fwd->mPos))
                 return false;
             const TPos doomed = fwd->mPos;
-            [[maybe_unused]] std::optional<T> value = Take(doomed);
+            [[maybe_unused]] std::optional<T> value = TakePinned(doomed);
             fwd->MoveTo(FirstLive(std::next(doomed)));
             return true;  // the value dies here, with the list already consistent
         }
@@ -94,7 +94,7 @@ public:
             if (!IsLive(rev->mPos))
                 return false;
             const TPos doomed = rev->mPos;
-            [[maybe_unused]] std::optional<T> value = Take(doomed);
+            [[maybe_unused]] std::optional<T> value = TakePinned(doomed);
             rev->MoveTo(LastLiveBefore(doomed));
             return true;
         }
@@ -121,6 +121,11 @@ public:
     }
 
     bool Sort() override {
+        return SortBy([](const T& a, const T& b) { return a < b; });
+    }
+    // Stable: elements that compare equal keep their order.
+    template <class Less>
+    bool SortBy(Less less) {
         // Empty nodes have no value to compare; they wait at the back, so a walk that stood on a
         // removed element ends rather than revisiting.
         TNodes empty;
@@ -130,7 +135,7 @@ public:
                 empty.splice(empty.end(), mNodes, it);
             it = next;
         }
-        mNodes.sort([](const TNode& a, const TNode& b) { return *a.value < *b.value; });
+        mNodes.sort([&less](const TNode& a, const TNode& b) { return less(*a.value, *b.value); });
         mNodes.splice(mNodes.end(), empty);
         return true;
     }
@@ -183,11 +188,16 @@ private:
 
     // Unlinks a live node's value and hands it back so that the caller destroys it last.
     std::optional<T> Take(TPos pos) {
+        std::optional<T> value = TakePinned(pos);
+        if (pos->pins == 0)
+            mNodes.erase(pos);
+        return value;
+    }
+    // The same for a node an iterator stands on: it stays linked until that iterator moves on.
+    std::optional<T> TakePinned(TPos pos) {
         std::optional<T> value = std::move(pos->value);
         pos->value.reset();
         --mCount;
-        if (pos->pins == 0)
-            mNodes.erase(pos);
         return value;
     }
     void Kill(TPos pos) { [[maybe_unused]] std::optional<T> value = Take(pos); }

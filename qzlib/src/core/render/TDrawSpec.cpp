@@ -8,13 +8,12 @@ TDrawSpec::TDrawSpec(const TVec2& position, float a, float scale, uint32_t f) : 
     matrix[2].y = position.y;
 }
 
-TDrawSpec TDrawSpec::Combine(const TDrawSpec& parent, const TDrawSpec& child) {
-    TDrawSpec out = child;
-    out.matrix = child.matrix * parent.matrix;
-    out.alpha = parent.alpha * child.alpha;
-    const uint32_t flips = kFlipHorizontal | kFlipVertical;
-    out.flags = (child.flags & ~flips) | ((child.flags ^ parent.flags) & flips);
-    out.blendMode = parent.blendMode == -1 ? child.blendMode : parent.blendMode;
+TDrawSpec TDrawSpec::Combine(const TDrawSpec& parent) const {
+    TDrawSpec out = *this;
+    out.matrix = matrix * parent.matrix;
+    out.alpha = alpha * parent.alpha;
+    out.flags = flags ^ (parent.flags & (kDrawFlipHorizontal | kDrawFlipVertical));
+    out.blendMode = blendMode == -1 ? parent.blendMode : blendMode;
     return out;
 }
 

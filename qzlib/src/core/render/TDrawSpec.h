@@ -12,12 +12,12 @@ namespace OC50 {
 
 struct TDrawSpec {
     enum Flags : uint32_t {
-        kFlipHorizontal = 0x01,
-        kFlipVertical = 0x02,
-        kUseSourceRect = 0x04,
-        kAnchorAtOffset = 0x08,
-        kFlipInPlace = 0x10,
-        kSourceRotated = 0x20,
+        kDrawFlipHorizontal = 0x01,
+        kDrawFlipVertical = 0x02,
+        kDrawSourceRect = 0x04,     // draw only the source rectangle
+        kDrawPivotOffset = 0x08,    // the offset is the pivot (else the image centre is)
+        kDrawFlipInBox = 0x10,      // flips swap corners inside the quad's own box
+        kDrawSourceRotated = 0x20,  // the source rectangle is stored a quarter turn
     };
 
     TMat3 matrix;
@@ -32,9 +32,11 @@ struct TDrawSpec {
     // Identity scaled by scale, translated to position.
     TDrawSpec(const TVec2& position, float alpha, float scale, uint32_t flags);
 
-    // The parent's draw state combined with a child's: matrices and alphas multiply, flips toggle,
-    // the child's blend mode applies where the parent keeps the current one.
-    static TDrawSpec Combine(const TDrawSpec& parent, const TDrawSpec& child);
+    // This (a child's own) draw state under its parent's combined one: the child's transform
+    // applies first, alphas multiply, the parent's flips toggle the child's, and the child's blend
+    // mode holds unless it keeps the current one. Offset, colour and source rectangle stay the
+    // child's.
+    TDrawSpec Combine(const TDrawSpec& parent) const;
 };
 
 }  // namespace OC50

@@ -48,7 +48,7 @@ std::shared_ptr<TProxyTexture> TProxyTexture::Cast(TTexture* texture) {
 void TProxyTexture::Draw(const TDrawSpec& drawSpec) {
     if (!mSource) return;
     TDrawSpec copy = drawSpec;
-    if (copy.flags & TDrawSpec::kUseSourceRect) {
+    if (copy.flags & TDrawSpec::kDrawSourceRect) {
         if (mRotated) {
             // Stored turned counter-clockwise: the image's columns run up the stored rows, so
             // its x counts back from the stored rectangle's bottom.
@@ -63,8 +63,8 @@ void TProxyTexture::Draw(const TDrawSpec& drawSpec) {
     } else {
         copy.sourceRect = mRect;
     }
-    copy.flags |= TDrawSpec::kUseSourceRect;
-    if (mRotated) copy.flags |= TDrawSpec::kSourceRotated;
+    copy.flags |= TDrawSpec::kDrawSourceRect;
+    if (mRotated) copy.flags |= TDrawSpec::kDrawSourceRotated;
     mSource->Draw(copy);
 }
 
@@ -86,7 +86,7 @@ void TProxyTexture::GetDrawQuad(const TDrawSpec& drawSpec, TVec2 corners[4], TVe
         return;
     }
     TDrawSpec copy = drawSpec;
-    copy.flags |= TDrawSpec::kSourceRotated;
+    copy.flags |= TDrawSpec::kDrawSourceRotated;
     TTexture::GetDrawQuad(copy, corners, texCoords);
 }
 

@@ -300,7 +300,15 @@ bool TRendererImpl::AnswersNullRenderer() {
 
 TString TRendererImpl::GetOption(const TString& key) const {
     if (key == TString("gfxnull")) return AnswersNullRenderer() ? TString("1") : TString("0");
-    return TString();
+    const auto it = mOptionAnswers.find(key);
+    return it != mOptionAnswers.end() ? it->second : TString();
+}
+
+void TRendererImpl::SetOptionAnswer(const TString& key, const TString& answer) {
+    if (answer.IsEmpty())
+        mOptionAnswers.erase(key);
+    else
+        mOptionAnswers[key] = answer;
 }
 
 void TRendererImpl::SetOption(const TString& key, const TString& value) {
@@ -483,6 +491,22 @@ void TRendererImpl::FillRect(uint32_t left, uint32_t top, uint32_t right, uint32
         top = static_cast<uint32_t>(std::clamp(std::trunc(top * f), 0.0, 4294967295.0));
         right = static_cast<uint32_t>(std::clamp(std::trunc(right * f), 0.0, 4294967295.0));
         bottom = static_cast<uint32_t>(std::clamp(std::trunc(bottom * f), 0.0, 4294967295.0));
+    }
+
+    // Into a render target the pixels are replaced exactly, alpha included: a quad's alpha comes
+    // from the stage's texture (white without one) and reaches the target only under alpha
+    // write, so it could never clear a pixel to transparent (the sprite hit test needs that).
+    if (wasDrawing && !renderer->IsDrawingToScreen()) {
+        qzgpu::Device* device = GetDevice();
+        if (device == nullptr || mLost.load()) return;
+        const qzgpu::Viewport kept = device->GetViewport();
+        const qzgpu::Viewport area{left, top, right - left, bottom - top, kept.minZ, kept.maxZ};
+        qzgpu::Result r = device->SetViewport(area);
+        if (qzgpu::Succeeded(r)) r = device->Clear(qzgpu::kClearTarget, TColor32(color).argb, 1.0f);
+        if (qzgpu::Failed(r)) ReportDeviceError(r, __LINE__);
+        r = device->SetViewport(kept);
+        if (qzgpu::Failed(r)) ReportDeviceError(r, __LINE__);
+        return;
     }
 
     TRenderStateSaver saver(&mWanted);

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace OC50 {
@@ -71,6 +72,9 @@ public:
     // Options: "gfxnull" is answered, "failure" is logged; other keys are ignored.
     TString GetOption(const TString& key) const;
     void SetOption(const TString& key, const TString& value);
+    // Makes GetOption answer a key this back end knows nothing of (an empty answer removes it),
+    // so callers can be run against a back end that answers it, such as "16bitmode".
+    void SetOptionAnswer(const TString& key, const TString& answer);
     // The "gfxnull" answer, safe on any thread (the loader asks it while it waits).
     static bool AnswersNullRenderer();
 
@@ -197,6 +201,7 @@ private:
     TRenderState mApplied;
     TPoint mLetterbox;
     bool mScaleOn = false;
+    std::map<TString, TString> mOptionAnswers;
     float mScaleFactor = 1.0f;
     int mWindowWidth = 0;
     int mWindowHeight = 0;

@@ -41,19 +41,19 @@ void TTexture::DrawSprite(float x, float y, float alpha, float scale, float angl
 void TTexture::GetDrawQuad(const TDrawSpec& drawSpec, TVec2 corners[4], TVec2 texCoords[2]) {
     float l = 0, t = 0, r, b, w, h;
     bool turned = false;
-    if (drawSpec.flags & TDrawSpec::kUseSourceRect) {
+    if (drawSpec.flags & TDrawSpec::kDrawSourceRect) {
         l = static_cast<float>(drawSpec.sourceRect.left);
         t = static_cast<float>(drawSpec.sourceRect.top);
         r = static_cast<float>(drawSpec.sourceRect.right);
         b = static_cast<float>(drawSpec.sourceRect.bottom);
-        turned = (drawSpec.flags & TDrawSpec::kSourceRotated) != 0;
+        turned = (drawSpec.flags & TDrawSpec::kDrawSourceRotated) != 0;
         w = turned ? b - t : r - l;
         h = turned ? r - l : b - t;
     } else {
         r = w = static_cast<float>(GetWidth());
         b = h = static_cast<float>(GetHeight());
     }
-    const TVec2 o = (drawSpec.flags & TDrawSpec::kAnchorAtOffset) ? TVec2(-drawSpec.offset.x, -drawSpec.offset.y)
+    const TVec2 o = (drawSpec.flags & TDrawSpec::kDrawPivotOffset) ? TVec2(-drawSpec.offset.x, -drawSpec.offset.y)
                                                               : TVec2(-0.5f * w, -0.5f * h);
     if (turned) {
         corners[0] = TVec2(o.x + w, o.y);
@@ -66,8 +66,8 @@ void TTexture::GetDrawQuad(const TDrawSpec& drawSpec, TVec2 corners[4], TVec2 te
         corners[2] = TVec2(o.x + w, o.y + h);
         corners[3] = TVec2(o.x, o.y + h);
     }
-    const bool inPlace = (drawSpec.flags & TDrawSpec::kFlipInPlace) != 0 || IsNoFlipCenter();
-    if (drawSpec.flags & TDrawSpec::kFlipVertical) {
+    const bool inPlace = (drawSpec.flags & TDrawSpec::kDrawFlipInBox) != 0 || IsNoFlipCenter();
+    if (drawSpec.flags & TDrawSpec::kDrawFlipVertical) {
         if (inPlace) {
             std::swap(corners[0].y, corners[2].y);
             std::swap(corners[1].y, corners[3].y);
@@ -75,7 +75,7 @@ void TTexture::GetDrawQuad(const TDrawSpec& drawSpec, TVec2 corners[4], TVec2 te
             for (int i = 0; i < 4; ++i) corners[i].y = -corners[i].y;
         }
     }
-    if (drawSpec.flags & TDrawSpec::kFlipHorizontal) {
+    if (drawSpec.flags & TDrawSpec::kDrawFlipHorizontal) {
         if (inPlace) {
             std::swap(corners[0].x, corners[2].x);
             std::swap(corners[1].x, corners[3].x);

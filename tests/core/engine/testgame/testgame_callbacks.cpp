@@ -18,7 +18,10 @@
 #include "core/engine/TWindowMessages.h"
 #include "core/engine/display_mode.h"
 #include "core/engine/engine_main.h"
+#include "core/render/TTexture.h"
 #include "core/sound/TSoundManager.h"
+#include "core/sprites/TSprite.h"
+#include "core/sprites/TTextSprite.h"
 #include "core/windows/TButton.h"
 #include "core/windows/TModalWindow.h"
 #include "core/windows/TWindowManager.h"
@@ -98,6 +101,10 @@ struct Game {
     bool soundButtonShown = false;
     TTexturePtr image;
     std::unique_ptr<TTextGraphic> caption;
+    // A small sprite tree of the sample images with a caption in the sample font; the star turns.
+    TSpritePtr sprites;
+    TSpritePtr star;
+    float seconds = 0.0f;
 };
 
 Game* gGame = nullptr;
@@ -105,6 +112,30 @@ Game* gGame = nullptr;
 TPlatformData* Data() {
     TPlatform* platform = TPlatform::GetInstance();
     return platform ? platform->GetData() : nullptr;
+}
+
+TSpritePtr ImageSprite(const char* name, int32_t layer, float x, float y) {
+    TSpritePtr sprite = TSprite::Create(layer, TTexture::Get(TString(name)));
+    sprite->GetDrawSpec().matrix[2] = TVec3(x, y, 1);
+    return sprite;
+}
+
+// A crate with a ball behind it and a star in front, left of the game's box, and its caption.
+void MakeSprites() {
+    TSpritePtr root = TSprite::Create(0);
+    TSpritePtr crate = ImageSprite("testgame/crate.png", 0, 220, 240);
+    crate->AddChild(ImageSprite("testgame/ball.png", -1, 40, -28));
+    gGame->star = ImageSprite("testgame/star.png", 1, -34, 30);
+    gGame->star->GetDrawSpec().alpha = 0.85f;
+    crate->AddChild(gGame->star);
+    root->AddChild(crate);
+    TTextSpritePtr caption = TTextSprite::Create(240, 40, TTextSprite::kAlignCenter, TString("fonts/default.mvec"), 22,
+                                                 TColor(1, 1, 1, 1), 0);
+    caption->SetText(TString("Sprites"));
+    caption->GetDrawSpec().matrix[2] = TVec3(220, 300, 1);
+    root->AddChild(caption);
+    gGame->sprites = root;
+    Log("sprite tree of " + std::to_string(TSprite::GetLiveCount()) + " sprites");
 }
 
 void Send(const qzwin::Event& event) { TWindowMessages::MsgProc(Data(), event); }
@@ -337,6 +368,7 @@ bool GameInit(const char* commandLine) {
                 "<outline color='#202020' size='2'>outlined</outline> text. Alt+F1 shows the statistics."),
         900, 40, 0, TString(), 20, &white));
 
+    MakeSprites();
     gGame->watch = std::make_shared<DeviceWatch>();
     gGame->watch->SetLoadState(TAsset::kLoaded);
     platform->GetAssetManager()->RegisterAsset("testgame/devicewatch", gGame->watch, false);
@@ -396,6 +428,10 @@ void GameDraw() {
         device->Clear(qzgpu::kClearTarget, 0xFFFFCC33u, 1.0f);
         device->SetViewport(whole);
     }
+    if (gGame->sprites && renderer->Begin2d()) {
+        gGame->sprites->Draw(TDrawSpec(TVec2(0, 0), 1.0f, 1.0f, 0), -1);
+        renderer->End2d();
+    }
     // Drawing loads it again when a device reset queued it.
     if (gGame->image && renderer->Begin2d()) {
         gGame->image->Draw(TDrawSpec(TVec2(kImageX, kImageY), 1.0f, 1.0f, 0));
@@ -419,6 +455,13 @@ void GameDraw() {
 void GameUpdate(float seconds) {
     if (!gGame)
         return;
+    if (gGame->star) {
+        gGame->seconds += seconds;
+        TDrawSpec& spec = gGame->star->GetDrawSpec();
+        const TVec3 place = spec.matrix[2];
+        spec.matrix = MakeRotation2d(gGame->seconds * 0.8f);
+        spec.matrix[2] = place;
+    }
     if (gGame->watch && gGame->watch->TakeRestored()) {
         Log("device restored");
         gGame->waitingForRestore = false;
