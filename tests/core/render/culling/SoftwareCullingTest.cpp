@@ -23,7 +23,7 @@ protected:
     bool Drawn(TSurfaceTexture& texture, float x, float y) {
         auto* null = static_cast<qzgpu::NullDevice*>(device.get());
         const uint32_t before = null->DrawCount();
-        texture.Draw(TDrawSpec(TVec2(x, y), 1, 1, TDrawSpec::kAnchorAtOffset));
+        texture.Draw(TDrawSpec(TVec2(x, y), 1, 1, TDrawSpec::kDrawPivotOffset));
         renderer->GetData()->drawCache->Flush();
         return null->DrawCount() > before;
     }
