@@ -114,6 +114,14 @@ protected:
         EXPECT_NEAR(0x73, static_cast<int>((corner >> 8) & 0xFF), 1);
         EXPECT_NEAR(0x99, static_cast<int>(corner & 0xFF), 1);
         EXPECT_EQ(0xFFCC33u, picture.Pixel(512, 384));
+        // The sample tree's badge (testgame/badge.png) centred at (160, 160): orange, with a
+        // see-through hole in its middle.
+        const unsigned badge = picture.Pixel(160, 130);
+        EXPECT_GT(static_cast<int>(badge >> 16), 0xC0);
+        EXPECT_LT(static_cast<int>(badge & 0xFF), 0x80);
+        const unsigned hole = picture.Pixel(160, 160);
+        EXPECT_NEAR(static_cast<int>(corner >> 16), static_cast<int>(hole >> 16), 1);
+        EXPECT_NEAR(static_cast<int>(corner & 0xFF), static_cast<int>(hole & 0xFF), 1);
     }
 
     qztest::TempDir m_root{"qztestgame"};
@@ -132,6 +140,7 @@ TEST_F(TestGameTest, RunsItsScriptTakesInputSurvivesADeviceLossAndClosesCleanly)
         "seabar, version .",
         "testgame: init",
         "testgame: window 1024x768",
+        "testgame: image testgame/badge.png 96x96 with alpha",
         "testgame: scripts/mainloop.lua ran",
         "testgame: event 1 code 0 at 100,120",  // left button down
         "testgame: event 3 code 0 at 100,120",  // left button up

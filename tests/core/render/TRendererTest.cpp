@@ -237,6 +237,30 @@ TEST_F(RendererTest, ALostDeviceRefusesFramesUntilItIsReset) {
     renderer->EndDraw(1);
 }
 
+// A reset device holds identity transforms again; the first Begin2d after it installs its own
+// projection, as it did in the first frame, so 2D drawing stays on the screen.
+TEST_F(RendererTest, Begin2dAfterAResetInstallsItsProjectionAgain) {
+    // Where a projection puts a screen point (the matrices have no comparison of their own).
+    auto at = [](const TMat4& m) {
+        const TVec3 p = TVec3(10, 20, 0) * m;
+        return std::make_pair(p.x, p.y);
+    };
+    auto projectionOf2d = [&] {
+        EXPECT_TRUE(renderer->BeginDraw());
+        EXPECT_TRUE(renderer->Begin2d());
+        const TMat4 m = renderer->GetProjectionMatrix();
+        renderer->End2d();
+        renderer->EndDraw(1);
+        return m;
+    };
+    const TMat4 first = projectionOf2d();
+    ASSERT_NE(at(first), at(TMat4()));
+    device->InjectDeviceLoss(0);
+    ResetLostDevice();
+    EXPECT_EQ(at(renderer->GetProjectionMatrix()), at(TMat4()));  // what the reset left
+    EXPECT_EQ(at(projectionOf2d()), at(first));
+}
+
 TEST_F(RendererTest, ARenderTargetBlockDrawsIntoTheTextureAndPutsTheScreenBack) {
     auto target = MakeTexture(32, 32, qzgpu::kUsageRenderTarget);
     ASSERT_EQ(device->SetScissorRect(qzgpu::Rect{4, 4, 20, 20}), qzgpu::kOk);

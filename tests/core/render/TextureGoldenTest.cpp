@@ -1,6 +1,8 @@
-// On OpenGL, compared with a reviewed reference image: surface textures and proxies drawn through
-// the engine's own draw path, among them a proxy over an image stored turned a quarter turn.
+// On OpenGL, compared with reviewed reference images: surface textures and proxies drawn through
+// the engine's own draw path, among them a proxy over an image stored turned a quarter turn; and
+// the sample tree's images of the three file kinds, loaded by name, over a background.
 #include "core/foundation/TAssetManager.h"
+#include "core/foundation/file_map.h"
 #include "core/render/RendererTestSupport.h"
 #include "core/render/TDrawCache.h"
 #include "core/render/TProxyTexture.h"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 using namespace OC50;
@@ -103,4 +106,58 @@ TEST_F(TextureGoldenTest, SurfacesAndProxies) {
     EXPECT_EQ(actual.At(144, 24), 0xFF30C040u);
     EXPECT_EQ(actual.At(152, 40), 0xFF30C040u);  // a part of the turned image is that part
     EXPECT_EQ(actual.At(0, 0) & 0x00FFFFFFu, 0x191919u);
+}
+
+// The staged tree's PNG with alpha, JPEG with its companion mask and JPEG 2000 with alpha, looked
+// up by name as the game does, drawn over a background of two colours so their alpha shows.
+TEST_F(TextureGoldenTest, SampleImagesOverABackground) {
+    if (!Start("gl")) {
+        if (skipped) GTEST_SKIP() << "no OpenGL context here";
+        FAIL();
+    }
+    TRendererData* data = renderer->GetData();
+    data->width = 1024;
+    data->height = 768;
+    data->drawCache->InitBuffers();
+    const std::filesystem::path oldCwd = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::path(QZ_STAGE_ASSETS).parent_path());
+    InitFileSystem();
+    assets.Update();  // the loader
+
+    std::vector<TTexturePtr> images;
+    for (const char* name : {"testgame/badge.png", "testgame/photo.jpg", "testgame/tiles.jp2"}) {
+        images.push_back(TTexture::Get(TString(name)));
+        ASSERT_TRUE(images.back()) << name;
+        images.back()->GetWidth();  // loaded before the frame
+        EXPECT_EQ(images.back()->GetLoadState(), TAsset::kLoaded) << name;
+        EXPECT_TRUE(images.back()->HasAlpha()) << name;
+    }
+    constexpr uint32_t kW = 352, kH = 128;
+    auto target = TSurfaceTexture::Create(kW, kH, true, 1, true, true);
+    ASSERT_TRUE(target);
+    ASSERT_TRUE(renderer->BeginRenderTarget(target));
+    renderer->FillRect(TRect(0, 0, kW, kH), TColor(0.15f, 0.2f, 0.3f, 1));
+    renderer->FillRect(TRect(0, kH / 2, kW, kH), TColor(0.9f, 0.85f, 0.7f, 1));
+    ASSERT_TRUE(renderer->Begin2d());
+    images[0]->Draw(TDrawSpec(TVec2(64, 64), 1, 1, 0));
+    images[1]->Draw(TDrawSpec(TVec2(184, 64), 1, 1, 0));
+    images[2]->Draw(TDrawSpec(TVec2(304, 64), 1, 1, 0));
+    renderer->End2d();
+    renderer->EndRenderTarget();
+    for (const std::string& line : log.Take()) EXPECT_EQ(line.find("DX Error"), std::string::npos) << line;
+
+    qztest::Image actual(kW, kH);
+    ASSERT_EQ(device->ReadPixels(target->GetDeviceTexture(), qzgpu::Rect{0, 0, kW, kH}, actual.pixels.data(), kW * 4),
+              qzgpu::kOk);
+    images.clear();
+    ShutdownFileSystem();
+    std::filesystem::current_path(oldCwd);
+    EXPECT_TRUE(qztest::MatchesReference(actual, QZ_GOLDEN_DIR, "sample_images"));
+    // The badge's hole and the photo's faded corner show the background; the tiles' clear rim
+    // too, while their left half covers it.
+    EXPECT_EQ(actual.At(64, 60) & 0x00FFFFFFu, actual.At(2, 60) & 0x00FFFFFFu);
+    EXPECT_NE(actual.At(64, 40) & 0x00FFFFFFu, actual.At(2, 40) & 0x00FFFFFFu);
+    EXPECT_EQ(actual.At(121, 17) & 0x00FFFFFFu, actual.At(2, 17) & 0x00FFFFFFu);
+    EXPECT_EQ(actual.At(273, 40) & 0x00FFFFFFu, actual.At(2, 40) & 0x00FFFFFFu);
+    EXPECT_NE(actual.At(280, 40) & 0x00FFFFFFu, actual.At(2, 40) & 0x00FFFFFFu);
 }

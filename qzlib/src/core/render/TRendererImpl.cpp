@@ -141,6 +141,12 @@ void TRendererImpl::SetDeviceState(int state) {
         // The reset device holds default states again, so neither mirror may match it.
         mApplied.Invalidate();
         ResetDeviceStateShadows();
+        // Its transforms are the identity again: the next Begin2d must install its own, or 2D
+        // drawing lands off the screen until something else sets the projection.
+        if (TRenderer* renderer = TRenderer::PeekInstance()) {
+            TRendererData* data = renderer->GetData();
+            data->viewDefault = data->worldDefault = data->projectionDefault = false;
+        }
         // The device can be drawn to again.
         mLost.store(false);
     }

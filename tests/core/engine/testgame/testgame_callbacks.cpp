@@ -7,6 +7,7 @@
 #include "core/foundation/log.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TRendererImpl.h"
+#include "core/render/TTexture.h"
 #include "core/shell/TGameState.h"
 #include "core/shell/TPlatform.h"
 #include "core/shell/TPlatformData.h"
@@ -46,6 +47,10 @@ constexpr uint32_t kWidth = 1024;
 constexpr uint32_t kHeight = 768;
 // Frames between two scripted steps, so that queued events and mode changes have landed.
 constexpr int kStepFrames = 8;
+// The sample tree's image the game draws, and where its centre goes.
+constexpr const char* kImage = "testgame/badge.png";
+constexpr float kImageX = 160.0f;
+constexpr float kImageY = 160.0f;
 
 void Log(const std::string& text) { WriteLog(TString(("testgame: " + text).c_str())); }
 
@@ -90,6 +95,7 @@ struct Game {
     bool waitingForRestore = false;
     std::string shotPath;
     bool soundButtonShown = false;
+    TTexturePtr image;
 };
 
 Game* gGame = nullptr;
@@ -315,6 +321,14 @@ bool GameInit(const char* commandLine) {
     Log("window " + std::to_string(data->m_backBufferWidth) + "x" + std::to_string(data->m_backBufferHeight) +
         (display->IsFullscreen() ? " full screen" : " windowed"));
 
+    // Looked up by name as the game's art is; its size is known once it has loaded.
+    gGame->image = TTexture::Get(TString(kImage));
+    if (gGame->image && gGame->image->GetWidth() > 0)
+        Log(std::string("image ") + kImage + " " + std::to_string(gGame->image->GetWidth()) + "x" +
+            std::to_string(gGame->image->GetHeight()) + (gGame->image->HasAlpha() ? " with alpha" : ""));
+    else
+        Log(std::string("no image ") + kImage);
+
     gGame->watch = std::make_shared<DeviceWatch>();
     gGame->watch->SetLoadState(TAsset::kLoaded);
     platform->GetAssetManager()->RegisterAsset("testgame/devicewatch", gGame->watch, false);
@@ -374,6 +388,11 @@ void GameDraw() {
         device->Clear(qzgpu::kClearTarget, 0xFFFFCC33u, 1.0f);
         device->SetViewport(whole);
     }
+    // Drawing loads it again when a device reset queued it.
+    if (gGame->image && renderer->Begin2d()) {
+        gGame->image->Draw(TDrawSpec(TVec2(kImageX, kImageY), 1.0f, 1.0f, 0));
+        renderer->End2d();
+    }
     if (TWindowManager* manager = TPlatform::GetInstance()->GetWindowManager()) {
         manager->DrawModals();
         DrawScriptOverlay(manager->GetScript());
@@ -399,6 +418,8 @@ void GameUpdate(float seconds) {
 
 void GameShutdown() {
     Log("shut down");
+    if (gGame)
+        gGame->image.reset();
     delete gGame;
     gGame = nullptr;
 }
