@@ -16,7 +16,7 @@ TEST(TImageTest, SizesItselfToTheTextureScaledAndTurned) {
     };
     for (const Case& c : cases) {
         TImage image(false);
-        image.SetRotate(c.rotate);
+        image.SetRotated(c.rotate);
         image.SetTexture(std::make_shared<rendertest::TestTexture>(c.w, c.h), c.scale);
         EXPECT_EQ(image.GetWidth(), c.width) << c.w << "x" << c.h << " scale " << c.scale;
         EXPECT_EQ(image.GetHeight(), c.height) << c.w << "x" << c.h << " scale " << c.scale;
@@ -26,7 +26,7 @@ TEST(TImageTest, SizesItselfToTheTextureScaledAndTurned) {
 TEST(TImageTest, TurningAfterTheTextureSwapsTheSidesAndAnEmptyTextureKeepsTheSize) {
     TImage image(false);
     image.SetTexture(std::make_shared<rendertest::TestTexture>(40, 10));
-    image.SetRotate(true);
+    image.SetRotated(true);
     EXPECT_EQ(image.GetWidth(), 10);
     EXPECT_EQ(image.GetHeight(), 40);
     image.SetTexture(nullptr);

@@ -20,6 +20,7 @@
 #include "core/sound/TSoundManager.h"
 #include "core/windows/TButton.h"
 #include "core/windows/TModalWindow.h"
+#include "core/windows/TScreen.h"
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowScript.h"
 #include "platform/window/window_main.h"
@@ -288,6 +289,32 @@ void DrawScriptOverlay(TWindowScript* script) {
     lua_settop(L, top);
 }
 
+// The game's own drawing, as the screen's rearmost child: the screen clears first, then this
+// paints the script's colour, a box in the middle, the sample badge and the scripts' overlay,
+// and the modals above the screen draw over it.
+class Backdrop : public TWindow {
+public:
+    Backdrop() { SetName("testgame_backdrop"); }
+
+    void Draw() override {
+        TRenderer* renderer = TRenderer::PeekInstance();
+        if (!gGame || !renderer)
+            return;
+        const TRect& viewport = renderer->GetViewport();
+        renderer->FillRect(TRect(0, 0, viewport.GetWidth(), viewport.GetHeight()), gGame->background);
+        const TRect box(viewport.GetWidth() / 2 - 100, viewport.GetHeight() / 2 - 100, viewport.GetWidth() / 2 + 100,
+                        viewport.GetHeight() / 2 + 100);
+        renderer->FillRect(box, TColor(TColor32(0xFFFFCC33u)));
+        // Drawing loads it again when a device reset queued it.
+        if (gGame->image && renderer->Begin2d()) {
+            gGame->image->Draw(TDrawSpec(TVec2(kImageX, kImageY), 1.0f, 1.0f, 0));
+            renderer->End2d();
+        }
+        if (TWindowManager* manager = TPlatform::GetInstance()->GetWindowManager())
+            DrawScriptOverlay(manager->GetScript());
+    }
+};
+
 } // namespace
 
 void SetGameSettings() {
@@ -320,6 +347,14 @@ bool GameInit(const char* commandLine) {
     TPlatformData* data = platform->GetData();
     Log("window " + std::to_string(data->m_backBufferWidth) + "x" + std::to_string(data->m_backBufferHeight) +
         (display->IsFullscreen() ? " full screen" : " windowed"));
+
+    if (TWindowManager* manager = platform->GetWindowManager(); manager && manager->GetRootWindow()) {
+        TScreen* screen = manager->GetRootWindow();
+        auto* backdrop = new Backdrop();
+        backdrop->SetSize(screen->GetWidth(), screen->GetHeight());
+        if (!screen->AddChild(backdrop, true))
+            Log("no backdrop");
+    }
 
     // Looked up by name as the game's art is; its size is known once it has loaded.
     gGame->image = TTexture::Get(TString(kImage));
@@ -371,33 +406,13 @@ bool GameMessageHook(const TWindowEvent* event) {
 }
 
 void GameDraw() {
-    TRenderer* renderer = TRenderer::PeekInstance();
+    TPlatform* platform = TPlatform::GetInstance();
     TDisplay* display = TDisplay::GetInstance();
-    if (!gGame || !renderer || !display || !display->GetDevice() || !renderer->BeginDraw())
+    TWindowManager* manager = platform ? platform->GetWindowManager() : nullptr;
+    if (!gGame || !manager || !display || !display->GetDevice() || !platform->IsDeviceAvailable())
         return;
-    // The screen in the script's colour with a box in the middle, cleared straight on the device.
-    qzgpu::Device* device = display->GetDevice();
-    const qzgpu::Viewport whole = device->GetViewport();
-    device->Clear(qzgpu::kClearTarget, TColor32(gGame->background).argb, 1.0f);
-    qzgpu::Viewport box = whole;
-    box.x = whole.x + whole.width / 2 - 100;
-    box.y = whole.y + whole.height / 2 - 100;
-    box.width = 200;
-    box.height = 200;
-    if (qzgpu::Succeeded(device->SetViewport(box))) {
-        device->Clear(qzgpu::kClearTarget, 0xFFFFCC33u, 1.0f);
-        device->SetViewport(whole);
-    }
-    // Drawing loads it again when a device reset queued it.
-    if (gGame->image && renderer->Begin2d()) {
-        gGame->image->Draw(TDrawSpec(TVec2(kImageX, kImageY), 1.0f, 1.0f, 0));
-        renderer->End2d();
-    }
-    if (TWindowManager* manager = TPlatform::GetInstance()->GetWindowManager()) {
-        manager->DrawModals();
-        DrawScriptOverlay(manager->GetScript());
-    }
-    renderer->EndDraw(1);
+    // The engine's own frame: the screen clears, the backdrop and the modals draw over it.
+    manager->Draw();
     if (!gGame->shotPath.empty()) {
         TakeScreenshot(gGame->shotPath);
         gGame->shotPath.clear();
