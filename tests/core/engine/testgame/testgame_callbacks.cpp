@@ -21,6 +21,8 @@
 #include "core/windows/TButton.h"
 #include "core/windows/TModalWindow.h"
 #include "core/windows/TScreen.h"
+#include "core/windows/TImage.h"
+#include "core/windows/TSlider.h"
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowScript.h"
 #include "platform/window/window_main.h"
@@ -149,10 +151,71 @@ void ClickSoundButton() {
     }
 }
 
+void SendMouse(qzwin::EventKind kind, int x, int y) {
+    qzwin::Event event = Make(kind);
+    event.button = qzwin::kButtonLeft;
+    event.x = x;
+    event.y = y;
+    Send(event);
+}
+
+// What the sample dialog's script heard from its slider (gSampleDialogHeard), joined by ",".
+std::string HeardBySampleDialog() {
+    TWindowManager* manager = TPlatform::GetInstance()->GetWindowManager();
+    lua_State* L = manager && manager->GetScript() ? manager->GetScript()->GetOwnState() : nullptr;
+    if (!L)
+        return std::string();
+    std::string heard;
+    lua_getglobal(L, "gSampleDialogHeard");
+    for (int i = 1; lua_istable(L, -1); ++i) {
+        lua_rawgeti(L, -1, i);
+        const char* entry = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        if (!entry)
+            break;
+        heard += (heard.empty() ? "" : ",") + std::string(entry);
+    }
+    lua_pop(L, 1);
+    return heard;
+}
+
+// Drags the sample dialog's volume thumb past the rail's right end, then clicks the rail at its
+// left end; logs the value after each and what the dialog's script heard.
+void DragVolume() {
+    TWindowManager* manager = TPlatform::GetInstance()->GetWindowManager();
+    TModalWindow* top = manager ? manager->GetTopModal() : nullptr;
+    TWindow* found = top ? top->FindChild("volume", -1) : nullptr;
+    auto* slider = found && found->IsKindOf(TSlider::ClassId()) ? static_cast<TSlider*>(found) : nullptr;
+    if (!slider || !slider->GetThumb()) {
+        Log("no volume slider");
+        return;
+    }
+    const TRect thumb = slider->GetThumb()->GetGlobalRect();
+    const TRect rail = slider->GetGlobalRect();
+    const int x = (thumb.left + thumb.right) / 2;
+    const int y = (thumb.top + thumb.bottom) / 2;
+    char value[32];
+    std::snprintf(value, sizeof value, "%.3f", slider->GetValue());
+    Log(std::string("volume ") + value + " before the drag");
+    SendMouse(qzwin::EventKind::ButtonDown, x, y);
+    SendMouse(qzwin::EventKind::Move, x + 20, y);
+    SendMouse(qzwin::EventKind::Move, rail.right + 100, y + 40);
+    SendMouse(qzwin::EventKind::ButtonUp, rail.right + 100, y + 40);
+    std::snprintf(value, sizeof value, "%.3f", slider->GetValue());
+    Log(std::string("volume ") + value + " after the drag");
+    SendMouse(qzwin::EventKind::ButtonDown, rail.left + 2, y);
+    SendMouse(qzwin::EventKind::ButtonUp, rail.left + 2, y);
+    std::snprintf(value, sizeof value, "%.3f", slider->GetValue());
+    Log(std::string("volume ") + value + " after a page click");
+    Log("the dialog heard " + HeardBySampleDialog());
+}
+
 void RunStep(const std::string& step) {
     Log("step " + step);
     if (step == "button") {
         ClickSoundButton();
+    } else if (step == "dragvolume") {
+        DragVolume();
     } else if (step == "focusloss" || step == "focusgain") {
         qzwin::Event event = Make(qzwin::EventKind::Activate);
         event.active = step == "focusgain";
