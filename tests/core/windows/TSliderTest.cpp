@@ -5,6 +5,7 @@
 #include "core/windows/TImage.h"
 #include "core/windows/TMessage.h"
 #include "core/windows/TSlider.h"
+#include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowScript.h"
 #include "core/windows/TWindowStyle.h"
 #include "tests/core/windows/WindowTestSupport.h"
@@ -21,18 +22,25 @@ using namespace OC50;
 
 namespace {
 
-// The slider's parent: notes each message as "type:name"; may delete the slider on a type.
+// The slider's parent: notes each message as "type:name". On one type it may delete the slider
+// at once, or as a script's swap of the dialog does (out of the tree now, deleted at the window
+// manager's next safe point).
 class Recorder : public TWindow {
 public:
     std::vector<std::string> heard;
     int deleteOn = 0;
+    bool deleteAtOnce = false;
     TWindow* victim = nullptr;
 
     bool OnMessage(TMessage* message) override {
         heard.push_back(std::to_string(message->GetType()) + ":" + message->GetName().CStr());
         if (message->GetType() == deleteOn && victim) {
-            RemoveChild(victim);
-            delete victim;
+            if (deleteAtOnce) {
+                RemoveChild(victim);
+                delete victim;
+            } else {
+                DestroyWindowSafely(victim);
+            }
             victim = nullptr;
         }
         return true;
@@ -242,15 +250,24 @@ TEST_F(TSliderTest, ThumbsAsLongAsOrLongerThanTheSlider) {
 }
 
 TEST_F(TSliderTest, ASliderDeletedByItsMessageIsNotTouchedAgain) {
-    for (int type : {TMessage::kSliderValChanged, TMessage::kSliderMouseUp, TMessage::kSliderPageUp}) {
+    struct Case { int type; bool atOnce; int x; };
+    const Case cases[] = {
+        {TMessage::kSliderValChanged, true, 95},  // a drag step
+        {TMessage::kSliderMouseUp, true, 95},     // the release
+        {TMessage::kSliderMouseUp, false, 95},
+        {TMessage::kSliderPageUp, false, 5},      // a press beside the thumb
+        {TMessage::kSliderPageDown, false, 190},
+    };
+    for (const Case& c : cases) {
         TSlider* slider = Make(std::string("{ w = 200, h = 20, value = 0.5, ") + kThumb + "}");
-        parent->deleteOn = type;
+        parent->deleteOn = c.type;
+        parent->deleteAtOnce = c.atOnce;
         parent->victim = slider;
-        Mouse(TWindowEvent::LeftDown, slider, type == TMessage::kSliderPageUp ? 5 : 95, 5);
+        Mouse(TWindowEvent::LeftDown, slider, c.x, 5);
         if (parent->victim) Mouse(TWindowEvent::Move, slider, 150, 5);
         if (parent->victim) Mouse(TWindowEvent::LeftUp, slider, 150, 5);
-        EXPECT_EQ(parent->victim, nullptr) << type;
-        EXPECT_FALSE(dialog->IsTracked(slider));
+        EXPECT_EQ(parent->victim, nullptr) << c.type;
+        EXPECT_FALSE(dialog->IsTracked(slider)) << c.type;
     }
 }
 
