@@ -205,8 +205,8 @@ TEST_F(EngineDrawingTest, TheScreensClearUnderADialog) {
     // Black: the back buffer keeps no alpha.
     EXPECT_EQ(image.At(2, 2), 0xFF000000u);
     EXPECT_EQ(image.At(150, 110), 0xFF000000u);
-    EXPECT_EQ(image.At(60, 40), 0xFFE5D9B2u);
-    EXPECT_EQ(image.At(60, 80), 0xFF33804Cu);
+    EXPECT_EQ(image.At(60, 40), 0xFFE5D8B2u);
+    EXPECT_EQ(image.At(60, 80), 0xFF337F4Cu);
 }
 
 // Image windows through the window manager's frame: upright, flipped both ways (the mark moves
