@@ -304,3 +304,29 @@ TEST_F(EngineDrawingTest, SlidersAtBothEndsAndTheMiddle) {
     EXPECT_EQ(image.At(120 + 5, 8 + 33 + 1), 0xFFF0A020u);
     EXPECT_EQ(image.At(140 + 5, 8 + 66 + 1), 0xFFF0A020u);
 }
+
+// "autoscale" reads the display mode the platform set (160 by 120 here): a 48 by 32 image grows
+// by the height's 3.75; a scale given other than 1 turns it off.
+TEST_F(EngineDrawingTest, AutoscaleFollowsTheDisplayMode) {
+    if (skipped) GTEST_SKIP() << "no display here";
+    ASSERT_EQ(data->m_gameWidth, kW);
+    const auto texture = MakeTexture(48, 32, &Quadrants, "g/quadrants");
+    ASSERT_TRUE(texture);
+    struct Case { const char* keys; int width, height; };
+    const Case cases[] = {
+        {"autoscale = true", 180, 120},
+        {"autoscale = true, scale = 2", 96, 64},
+        {"autoscale = false", 48, 32},
+    };
+    lua_State* L = luaL_newstate();
+    for (const Case& c : cases) {
+        ASSERT_EQ(luaL_dostring(L, (std::string("return { image = 'g/quadrants', ") + c.keys + " }").c_str()), 0);
+        TImage image(true);
+        TWindowStyle style(L, lua_gettop(L));
+        image.Init(style);
+        lua_pop(L, 1);
+        EXPECT_EQ(image.GetWidth(), c.width) << c.keys;
+        EXPECT_EQ(image.GetHeight(), c.height) << c.keys;
+    }
+    lua_close(L);
+}
