@@ -153,6 +153,32 @@ TEST(DialogTextTest, CoordinateCodesCountFromTheCentreOrTheFarEdge) {
     for (const Case& c : cases) EXPECT_EQ(ResolvePositionCode(c.value, c.own, c.parent), c.resolved) << c.value;
 }
 
+TEST_F(DialogApiTest, EveryNativeAndLibraryFunctionIsBound) {
+    const char* names[] = {
+        // natives
+        "RandRange", "RandFloat", "LoaderReset", "_Load", "_Unload", "PostCreate", "GetLabel", "_RegisterHotkey",
+        "SetLabel", "TagHotKey", "_SetBitmap", "SetPosition", "PlaySound", "SetCommand", "StripKeyFromLabel",
+        "SetWindowName", "FillRect", "GetTimer", "GetConfig", "IsEnabled", "DoSelectLayer", "SetWindowVisible",
+        "GetButtonToggleState", "SetButtonToggleState", "PopWindow", "RealSetFocus", "StringToClipboard",
+        "UpdateWindow", "PushModal", "ClearModalChildren", "GetWindowDepth", "DoPopModal", "HandleGetMessage",
+        "GenericCreate", "CreateNamedMessage", "CreateCloseMessage", "PostMessage", "PostMessageToParent",
+        "_GetString", "_StartMovie", "_IsMoviePlaying", "IsMovieReady", "StopMovie", "_GetMovieVariable",
+        "_SetMovieVariable", "ImageLoaded", "DestroyWindow", "DoFitToChildren",
+        // library
+        "MakeDialog", "DoWindow", "Creating", "CustomCreator", "Group", "BeginGroup", "SetBeginGroup", "GetTag",
+        "SetDefaultStyle", "SetStyle", "AppendStyle", "ModifyStyle", "PopStyle", "SetFocus", "SetDefault",
+        "SelectLayer", "FitToChildren", "DistributeX", "DistributeY", "Color", "FColor", "Push", "Pop", "ReadFile",
+        "DoModal", "DoMainWindow", "SwapToModal", "DisplayDialog", "WaitForCloseMessage", "PopModal", "CloseWindow",
+        "ModalReturn", "WaitForMessage", "FlushMessages", "Pause", "Yield", "GetClosure", "GetString", "SetBitmap",
+        "SetState", "RegisterHotkey", "Load", "Unload", "DelayedUnload", "Flush", "StartMovie", "IsMoviePlaying",
+        "SetMovieVariable", "GetMovieVariable", "DisplaySplash", "Gosub", "Returnsub", "GotoFrame", "GotoTimeline",
+        "FB_SetState", "Facebook_StartLogin", "Facebook_RemoveRequest", "SetGlobalIntPreference", "CommitQueuedSaves",
+        // window types ("Slider" comes with the slider control)
+        "Bitmap", "Button", "Text", "TextEdit", "Window",
+    };
+    for (const char* name : names) EXPECT_EQ(Eval(std::string("type(") + name + ")"), "function") << name;
+}
+
 TEST_F(DialogApiTest, TheLibraryHelpersAnswerAsDocumented) {
     // Text helpers from Lua: the label of StripKeyFromLabel is its last argument.
     EXPECT_EQ(Eval("StripKeyFromLabel('ignored', '&Open')"), "Open|@O");
