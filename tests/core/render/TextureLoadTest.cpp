@@ -166,6 +166,38 @@ TEST_F(TextureLoad, TheAlphaDecision) {
     }
 }
 
+// A device reset: the JPEG 2000 texture uploads its kept pixels again without reading its file;
+// the PNG texture is queued to read its file again.
+TEST_F(TextureLoad, AResetReusesKeptPixelsAndReloadsTheRest) {
+    if (!CopyFixture("rgba.jp2", "k.jp2")) GTEST_SKIP() << "no JPEG 2000 fixtures (opj_compress missing)";
+    ASSERT_TRUE(WritePng("p.png", 20, 10, Pattern(20, 10, 200)));
+    auto kept = Load(Name("k.jp2"));
+    auto png = Load(Name("p.png"));
+    ASSERT_TRUE(kept && png);
+    const std::vector<uint8_t> before = Alphas(*kept);
+    ASSERT_FALSE(before.empty());
+    // The file goes: only kept pixels can bring the texture back.
+    std::filesystem::remove(dir.File("k.jp2"));
+
+    static_cast<qzgpu::NullDevice*>(device.get())->InjectDeviceLoss(1);
+    EXPECT_EQ(device->TestCooperativeLevel(), qzgpu::kErrDeviceLost);
+    impl->SetDeviceState(TRendererImpl::kStateLost);
+    assets.ReleaseAll();
+    EXPECT_FALSE(kept->GetDeviceTexture());
+    EXPECT_EQ(device->TestCooperativeLevel(), qzgpu::kErrDeviceNotReset);
+    ASSERT_EQ(device->Reset(Params()), qzgpu::kOk);
+    impl->SetDeviceState(TRendererImpl::kStateReset);
+    assets.RestoreAll();
+    impl->SetDeviceState(TRendererImpl::kStateRestored);
+
+    EXPECT_EQ(kept->GetLoadState(), TAsset::kLoaded);
+    EXPECT_EQ(Alphas(*kept), before);
+    EXPECT_TRUE(png->HasAlpha());  // loads first: waits for the queued load
+    EXPECT_EQ(png->GetLoadState(), TAsset::kLoaded);
+    ASSERT_TRUE(png->GetDeviceTexture());
+    EXPECT_EQ(Alphas(*png)[0], 200);
+}
+
 TEST_F(TextureLoad, OptionWords) {
     ASSERT_TRUE(WritePng("a.png", 8, 8, Pattern(8, 8, 255)));
     struct Case {
