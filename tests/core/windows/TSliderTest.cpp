@@ -171,6 +171,18 @@ TEST_F(TSliderTest, OddPiecesAndThumbsLayOutWithoutFailing) {
     EXPECT_EQ(missing->GetHeight(), 0);
     TSlider* longThumb = Make("{ w = 200, h = 20, value = 1, sliderimage = 'long' }");
     EXPECT_EQ(longThumb->GetThumb()->GetRect().left, -100);
+    // A thumb deleted from outside is no longer used.
+    TSlider* lost = Make(std::string("{ y = 300, w = 200, h = 20, ") + kThumb + "}");
+    TImage* thumb = lost->GetThumb();
+    lost->RemoveChild(thumb);
+    delete thumb;
+    EXPECT_EQ(lost->GetThumb(), nullptr);
+    lost->SetValue(0.5f, true);
+    lost->Layout();
+    Mouse(TWindowEvent::LeftDown, lost, 5, 5);
+    Mouse(TWindowEvent::Move, lost, 50, 5);
+    Mouse(TWindowEvent::LeftUp, lost, 50, 5);
+    EXPECT_EQ(lost->GetValue(), 0.5f);
 }
 
 TEST_F(TSliderTest, SetValueClampsAndTellsTheParentUnlessSilent) {

@@ -48,11 +48,20 @@ TClassId TSlider::ClassId() {
     return reinterpret_cast<TClassId>(&TSlider::Create);
 }
 
-TSlider::TSlider() : mThumb(new TImage(true)) {}
+TSlider::TSlider() : mThumb(new TImage(true)) {
+    mThumbLife = mThumb->GetLifeToken();
+}
 
 TSlider::~TSlider() {
     // Until Init attaches it, the thumb is no child, so the tree would not delete it.
-    if (mThumb && !mThumb->GetParent()) delete mThumb;
+    if (!mThumbAttached) delete mThumb;
+}
+
+void TSlider::AttachThumb() {
+    if (mThumbAttached || !GetThumb()) return;
+    // A refused child is queued for deletion by AddChild.
+    mThumbAttached = true;
+    if (!AddChild(mThumb, true)) mThumb = nullptr;
 }
 
 const char* TSlider::GetClassName() const {
@@ -98,8 +107,8 @@ void TSlider::Init(TWindowStyle& style) {
     SetRailImages(TextureNamed(railTop), TextureNamed(railMid), TextureNamed(railBottom));
     SetThumbImages(mThumbImage, mThumbRollImage);
     PositionThumb();
-    if (mThumb && !mThumb->GetParent()) {
-        if (!AddChild(mThumb, true)) mThumb = nullptr;
+    if (GetThumb() && !mThumbAttached) {
+        AttachThumb();
         Layout();
     }
 }
@@ -109,7 +118,7 @@ void TSlider::SetValue(float value, bool silent) {
     if (std::isnan(value) || value < 0.0f) value = 0.0f;
     if (value > 1.0f) value = 1.0f;
     mValue = value;
-    if (mThumb) PositionThumb();
+    if (GetThumb()) PositionThumb();
     if (!silent) Notify(TMessage::kSliderValChanged);
 }
 
@@ -124,21 +133,22 @@ void TSlider::SetRailImages(std::shared_ptr<TTexture> top, std::shared_ptr<TText
 void TSlider::SetThumbImages(std::shared_ptr<TTexture> normal, std::shared_ptr<TTexture> rollover) {
     mThumbImage = std::move(normal);
     mThumbRollImage = std::move(rollover);
-    if (mThumb) {
-        mThumb->SetTexture(mThumbImage, mScale);
-        if (!mThumb->GetParent() && !AddChild(mThumb, true)) mThumb = nullptr;
+    if (TImage* thumb = GetThumb()) {
+        thumb->SetTexture(mThumbImage, mScale);
+        AttachThumb();
     }
     Layout();
 }
 
 void TSlider::PositionThumb() {
-    if (!mThumb) return;
+    TImage* thumb = GetThumb();
+    if (!thumb) return;
     if (mHorizontal) {
-        const int64_t span = static_cast<int64_t>(GetWidth()) - mThumb->GetWidth();
-        mThumb->SetPosition(SaturateInt(TruncToInt64(static_cast<double>(span) * mValue)), mYOffset);
+        const int64_t span = static_cast<int64_t>(GetWidth()) - thumb->GetWidth();
+        thumb->SetPosition(SaturateInt(TruncToInt64(static_cast<double>(span) * mValue)), mYOffset);
     } else {
-        const int64_t span = static_cast<int64_t>(GetHeight()) - mThumb->GetHeight();
-        mThumb->SetPosition(mYOffset, SaturateInt(TruncToInt64(static_cast<double>(span) * mValue)));
+        const int64_t span = static_cast<int64_t>(GetHeight()) - thumb->GetHeight();
+        thumb->SetPosition(mYOffset, SaturateInt(TruncToInt64(static_cast<double>(span) * mValue)));
     }
 }
 
@@ -150,9 +160,9 @@ void TSlider::Layout() {
         const double across = static_cast<double>((*piece)->GetWidth()) * mScale;
         if (across > static_cast<double>(thickness)) thickness = TruncToInt64(across);
     }
-    if (mThumb) {
-        const int64_t thumb = mHorizontal ? mThumb->GetHeight() : mThumb->GetWidth();
-        thickness = std::max(thickness, std::abs(static_cast<int64_t>(mYOffset)) + thumb);
+    if (const TImage* thumb = GetThumb()) {
+        const int64_t across = mHorizontal ? thumb->GetHeight() : thumb->GetWidth();
+        thickness = std::max(thickness, std::abs(static_cast<int64_t>(mYOffset)) + across);
     }
     mThickness = SaturateInt(thickness);
     if (mHorizontal)
@@ -234,11 +244,12 @@ int TSlider::DrawRailPiece(const std::shared_ptr<TTexture>& texture, int offset,
 // ---- input
 
 bool TSlider::InThumb(const TPoint& point) const {
-    return mThumb && mThumb->GetRect().Contains(point);
+    const TImage* thumb = GetThumb();
+    return thumb && thumb->GetRect().Contains(point);
 }
 
 void TSlider::ShowThumbImage(const std::shared_ptr<TTexture>& image) {
-    if (mThumb) mThumb->SetTexture(image, mScale);
+    if (TImage* thumb = GetThumb()) thumb->SetTexture(image, mScale);
 }
 
 bool TSlider::Notify(int type) {
@@ -251,8 +262,8 @@ bool TSlider::Notify(int type) {
 }
 
 bool TSlider::OnMouseDown(const TPoint& point) {
-    if (!mThumb) return false;
-    const TRect& thumb = mThumb->GetRect();
+    if (!GetThumb()) return false;
+    const TRect thumb = GetThumb()->GetRect();
     if (InThumb(point)) {
         mDragAnchor = TPoint(point.x - thumb.left, point.y - thumb.top);
         mDragState = 1;
@@ -273,13 +284,14 @@ bool TSlider::OnMouseMove(const TPoint& point) {
     } else {
         TrackMouse(true);
     }
-    if (!dragging || !mThumb) return false;
+    const TImage* thumb = GetThumb();
+    if (!dragging || !thumb) return false;
 
     // The span is unsigned: a thumb longer than the rail gives values near 0.
     const int64_t moved = mHorizontal ? static_cast<int64_t>(point.x) - mDragAnchor.x
                                       : static_cast<int64_t>(point.y) - mDragAnchor.y;
-    const int64_t span = mHorizontal ? static_cast<int64_t>(GetWidth()) - mThumb->GetWidth()
-                                     : static_cast<int64_t>(GetHeight()) - mThumb->GetHeight();
+    const int64_t span = mHorizontal ? static_cast<int64_t>(GetWidth()) - thumb->GetWidth()
+                                     : static_cast<int64_t>(GetHeight()) - thumb->GetHeight();
     float value = static_cast<float>(moved) / static_cast<float>(static_cast<uint32_t>(span));
     if (std::isnan(value) || value >= 1.0f) value = 1.0f;
     if (value <= 0.0f) value = 0.0f;

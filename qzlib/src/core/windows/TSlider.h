@@ -45,7 +45,8 @@ public:
     void Layout();
 
     bool IsHorizontal() const { return mHorizontal; }
-    TImage* GetThumb() const { return mThumb; }
+    // Null once the thumb is gone, whoever deleted it.
+    TImage* GetThumb() const { return mThumbLife.expired() ? nullptr : mThumb; }
     int GetThickness() const { return mThickness; }
     bool IsDragging() const { return mDragState != 0; }
 
@@ -57,10 +58,14 @@ private:
     bool InThumb(const TPoint& point) const;
     // Sends a message of the type to the parent; false when the slider is gone afterwards.
     bool Notify(int type);
+    // Makes the thumb a child; from then on the tree owns it.
+    void AttachThumb();
 
     int mDragState = 0;
     bool mInitDone = false;
     TImage* mThumb = nullptr;
+    std::weak_ptr<void> mThumbLife;
+    bool mThumbAttached = false;
     std::shared_ptr<TTexture> mThumbImage;
     std::shared_ptr<TTexture> mThumbRollImage;
     std::shared_ptr<TTexture> mRailTop;
