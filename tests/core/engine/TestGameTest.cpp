@@ -237,6 +237,41 @@ TEST_F(TestGameTest, TheSampleDialogOpensFromTheMainLoopScriptAndClosesOnEnterOr
         GTEST_SKIP() << "xvfb-run is not installed: Escape was shown on the offscreen driver only";
 }
 
+// The sample dialog's picture and volume slider (generated images), drawn by the dialog itself
+// over the game's backdrop; dragging the thumb with synthesized events past the rail's end
+// gives exactly 1, a click on the rail beside the thumb leaves it there, and the dialog's script
+// hears the slider's messages in order.
+TEST_F(TestGameTest, TheSampleDialogShowsAPictureAndAVolumeSliderThatDrags) {
+    const std::string open = m_root.File("open.ppm");
+    const std::string dragged = m_root.File("dragged.ppm");
+    const Outcome outcome =
+        RunGame("", "shot=" + open + ",dragvolume,shot=" + dragged + ",enter,close");
+    EXPECT_EQ(0, outcome.exitCode) << Output();
+    EXPECT_EQ(std::string::npos, outcome.log.find("not found")) << outcome.log;
+    EXPECT_TRUE(InOrder(outcome.log, {
+        "testgame: volume 0.500 before the drag",
+        "testgame: volume 1.000 after the drag",
+        "testgame: volume 1.000 after a page click",
+        "testgame: the dialog heard 9:volume,9:volume,10:volume,11:volume",
+        "testgame: step enter",
+        "testgame: shut down",
+    }));
+    const Picture shown = ReadPpm(open);
+    const Picture moved = ReadPpm(dragged);
+    ExpectDrawn(shown);
+    ExpectDrawn(moved);
+    // The picture at (60, 560): sky above the sun's row, sea below; the panel stays around it.
+    EXPECT_GT(static_cast<int>(shown.Pixel(70, 565) & 0xFF), 0xD0);        // blue sky
+    EXPECT_LT(static_cast<int>(shown.Pixel(70, 600) >> 16), 0x40);         // the sea
+    EXPECT_EQ(0xF0E4C4u, shown.Pixel(240, 610));
+    // The thumb (20 wide) at value 0.5 on the 240-pixel rail at x 180: its left edge at 290;
+    // after the drag at 400, where the rail showed before.
+    const unsigned thumbAtHalf = shown.Pixel(295, 584);
+    EXPECT_GT(static_cast<int>(thumbAtHalf >> 16), 0xC0);
+    EXPECT_NE(thumbAtHalf, moved.Pixel(295, 584));
+    EXPECT_EQ(thumbAtHalf, moved.Pixel(405, 584));
+}
+
 TEST_F(TestGameTest, WithoutADisplayItSaysSoAndEnds) {
     const Outcome outcome = RunGame("", "close", "nonexistent");
     EXPECT_NE(0, outcome.exitCode);

@@ -44,7 +44,7 @@ std::shared_ptr<TTexture> LoadTexture(const TString& name) {
 // An image of the button's look, sized to its texture times the scale.
 TImage* MakeImage(const std::shared_ptr<TTexture>& texture, double scale, bool rotate) {
     auto* image = new TImage(true);
-    image->SetRotate(rotate);
+    image->SetRotated(rotate);
     image->SetTexture(texture, static_cast<float>(scale));
     return image;
 }
@@ -165,7 +165,7 @@ void TButton::Init(TWindowStyle& style) {
 
     if (std::unique_ptr<TLuaTable> graphics{style.GetTable("graphics")}) {
         const int count = mKind == kPush ? 3 : 4;
-        int flip = 0;
+        uint32_t flip = 0;
         if (style.GetBool("hflip", false)) flip |= TImage::kFlipHorizontal;
         if (style.GetBool("vflip", false)) flip |= TImage::kFlipVertical;
         const bool rotate = style.GetBool("rotate", false);
@@ -175,7 +175,7 @@ void TButton::Init(TWindowStyle& style) {
             if (name.IsNotEmpty()) {
                 current = MakeImage(LoadTexture(name), scale, rotate);
                 current->SetName(TString::Format("image%d", i));
-                current->SetFlipFlags(flip);
+                current->SetDrawFlags(flip);
             }
             SelectLayer(i);
             // An empty entry shows the previous look in its layer too.

@@ -1,5 +1,7 @@
 #include "core/windows/TScreen.h"
 
+#include "core/render/TRenderer.h"
+
 namespace OC50 {
 
 namespace {
@@ -27,6 +29,14 @@ bool TScreen::IsKindOf(TClassId id) const {
 
 bool TScreen::IsA(TClassId id) const {
     return IsKindOf(id);
+}
+
+void TScreen::Draw() {
+    TRenderer* renderer = TRenderer::PeekInstance();
+    if (!renderer || !renderer->IsDrawing()) return;
+    // FillRect takes the rectangle in the viewport's own coordinates.
+    const TRect& viewport = renderer->GetViewport();
+    renderer->FillRect(TRect(0, 0, viewport.GetWidth(), viewport.GetHeight()), mClearColor, nullptr);
 }
 
 } // namespace OC50

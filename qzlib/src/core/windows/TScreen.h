@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/foundation/TColor.h"
 #include "core/windows/TModalWindow.h"
 
 namespace OC50 {
@@ -14,6 +15,13 @@ public:
     const char* GetClassName() const override;
     bool IsKindOf(TClassId id) const override;
     bool IsA(TClassId id) const override;
+    // Clears the current viewport before anything else of the frame is drawn.
+    void Draw() override;
+
+    TColor GetClearColor() const { return mClearColor; }
+
+private:
+    TColor mClearColor{0.0f, 0.0f, 0.0f, 0.0f};
 };
 
 } // namespace OC50

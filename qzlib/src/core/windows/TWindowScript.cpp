@@ -9,6 +9,7 @@
 #include "core/windows/TFlashHost.h"
 #include "core/windows/TButton.h"
 #include "core/windows/TImage.h"
+#include "core/windows/TSlider.h"
 #include "core/windows/TLuaFunction.h"
 #include "core/windows/TLuaMessageWrapper.h"
 #include "core/windows/TMessage.h"
@@ -46,6 +47,7 @@ TWindowScript::TWindowScript(lua_State* state) : TScript(state) {
     BindNatives();
     AddWindowType("Bitmap", TImage::ClassId());
     AddWindowType("Button", TButton::ClassId());
+    AddWindowType("Slider", TSlider::ClassId());
     AddWindowType("Text", TText::ClassId());
     AddWindowType("TextEdit", TTextEdit::ClassId());
     AddWindowType("Window", TWindow::ClassId());

@@ -24,6 +24,9 @@
 #include "core/sprites/TTextSprite.h"
 #include "core/windows/TButton.h"
 #include "core/windows/TModalWindow.h"
+#include "core/windows/TScreen.h"
+#include "core/windows/TImage.h"
+#include "core/windows/TSlider.h"
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowScript.h"
 #include "platform/window/window_main.h"
@@ -181,10 +184,71 @@ void ClickSoundButton() {
     }
 }
 
+void SendMouse(qzwin::EventKind kind, int x, int y) {
+    qzwin::Event event = Make(kind);
+    event.button = qzwin::kButtonLeft;
+    event.x = x;
+    event.y = y;
+    Send(event);
+}
+
+// What the sample dialog's script heard from its slider (gSampleDialogHeard), joined by ",".
+std::string HeardBySampleDialog() {
+    TWindowManager* manager = TPlatform::GetInstance()->GetWindowManager();
+    lua_State* L = manager && manager->GetScript() ? manager->GetScript()->GetOwnState() : nullptr;
+    if (!L)
+        return std::string();
+    std::string heard;
+    lua_getglobal(L, "gSampleDialogHeard");
+    for (int i = 1; lua_istable(L, -1); ++i) {
+        lua_rawgeti(L, -1, i);
+        const char* entry = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        if (!entry)
+            break;
+        heard += (heard.empty() ? "" : ",") + std::string(entry);
+    }
+    lua_pop(L, 1);
+    return heard;
+}
+
+// Drags the sample dialog's volume thumb past the rail's right end, then clicks the rail at its
+// left end; logs the value after each and what the dialog's script heard.
+void DragVolume() {
+    TWindowManager* manager = TPlatform::GetInstance()->GetWindowManager();
+    TModalWindow* top = manager ? manager->GetTopModal() : nullptr;
+    TWindow* found = top ? top->FindChild("volume", -1) : nullptr;
+    auto* slider = found && found->IsKindOf(TSlider::ClassId()) ? static_cast<TSlider*>(found) : nullptr;
+    if (!slider || !slider->GetThumb()) {
+        Log("no volume slider");
+        return;
+    }
+    const TRect thumb = slider->GetThumb()->GetGlobalRect();
+    const TRect rail = slider->GetGlobalRect();
+    const int x = (thumb.left + thumb.right) / 2;
+    const int y = (thumb.top + thumb.bottom) / 2;
+    char value[32];
+    std::snprintf(value, sizeof value, "%.3f", slider->GetValue());
+    Log(std::string("volume ") + value + " before the drag");
+    SendMouse(qzwin::EventKind::ButtonDown, x, y);
+    SendMouse(qzwin::EventKind::Move, x + 20, y);
+    SendMouse(qzwin::EventKind::Move, rail.right + 100, y + 40);
+    SendMouse(qzwin::EventKind::ButtonUp, rail.right + 100, y + 40);
+    std::snprintf(value, sizeof value, "%.3f", slider->GetValue());
+    Log(std::string("volume ") + value + " after the drag");
+    SendMouse(qzwin::EventKind::ButtonDown, rail.left + 2, y);
+    SendMouse(qzwin::EventKind::ButtonUp, rail.left + 2, y);
+    std::snprintf(value, sizeof value, "%.3f", slider->GetValue());
+    Log(std::string("volume ") + value + " after a page click");
+    Log("the dialog heard " + HeardBySampleDialog());
+}
+
 void RunStep(const std::string& step) {
     Log("step " + step);
     if (step == "button") {
         ClickSoundButton();
+    } else if (step == "dragvolume") {
+        DragVolume();
     } else if (step == "focusloss" || step == "focusgain") {
         qzwin::Event event = Make(qzwin::EventKind::Activate);
         event.active = step == "focusgain";
@@ -321,6 +385,40 @@ void DrawScriptOverlay(TWindowScript* script) {
     lua_settop(L, top);
 }
 
+// The game's own drawing, as the screen's rearmost child: the screen clears first, then this
+// paints the script's colour, a box in the middle, the sample badge and the scripts' overlay,
+// and the modals above the screen draw over it.
+class Backdrop : public TWindow {
+public:
+    Backdrop() { SetName("testgame_backdrop"); }
+
+    void Draw() override {
+        TRenderer* renderer = TRenderer::PeekInstance();
+        if (!gGame || !renderer)
+            return;
+        const TRect& viewport = renderer->GetViewport();
+        renderer->FillRect(TRect(0, 0, viewport.GetWidth(), viewport.GetHeight()), gGame->background);
+        const TRect box(viewport.GetWidth() / 2 - 100, viewport.GetHeight() / 2 - 100, viewport.GetWidth() / 2 + 100,
+                        viewport.GetHeight() / 2 + 100);
+        renderer->FillRect(box, TColor(TColor32(0xFFFFCC33u)));
+        if (gGame->sprites && renderer->Begin2d()) {
+            gGame->sprites->Draw(TDrawSpec(TVec2(0, 0), 1.0f, 1.0f, 0), -1);
+            renderer->End2d();
+        }
+        // Drawing loads it again when a device reset queued it.
+        if (gGame->image && renderer->Begin2d()) {
+            gGame->image->Draw(TDrawSpec(TVec2(kImageX, kImageY), 1.0f, 1.0f, 0));
+            renderer->End2d();
+        }
+        if (gGame->caption && renderer->Begin2d()) {
+            gGame->caption->Draw(TVec2(24, 700), 768, 1.0f, 1.0f, nullptr);
+            renderer->End2d();
+        }
+        if (TWindowManager* manager = TPlatform::GetInstance()->GetWindowManager())
+            DrawScriptOverlay(manager->GetScript());
+    }
+};
+
 } // namespace
 
 void SetGameSettings() {
@@ -353,6 +451,14 @@ bool GameInit(const char* commandLine) {
     TPlatformData* data = platform->GetData();
     Log("window " + std::to_string(data->m_backBufferWidth) + "x" + std::to_string(data->m_backBufferHeight) +
         (display->IsFullscreen() ? " full screen" : " windowed"));
+
+    if (TWindowManager* manager = platform->GetWindowManager(); manager && manager->GetRootWindow()) {
+        TScreen* screen = manager->GetRootWindow();
+        auto* backdrop = new Backdrop();
+        backdrop->SetSize(screen->GetWidth(), screen->GetHeight());
+        if (!screen->AddChild(backdrop, true))
+            Log("no backdrop");
+    }
 
     // Looked up by name as the game's art is; its size is known once it has loaded.
     gGame->image = TTexture::Get(TString(kImage));
@@ -411,41 +517,13 @@ bool GameMessageHook(const TWindowEvent* event) {
 }
 
 void GameDraw() {
-    TRenderer* renderer = TRenderer::PeekInstance();
+    TPlatform* platform = TPlatform::GetInstance();
     TDisplay* display = TDisplay::GetInstance();
-    if (!gGame || !renderer || !display || !display->GetDevice() || !renderer->BeginDraw())
+    TWindowManager* manager = platform ? platform->GetWindowManager() : nullptr;
+    if (!gGame || !manager || !display || !display->GetDevice() || !platform->IsDeviceAvailable())
         return;
-    // The screen in the script's colour with a box in the middle, cleared straight on the device.
-    qzgpu::Device* device = display->GetDevice();
-    const qzgpu::Viewport whole = device->GetViewport();
-    device->Clear(qzgpu::kClearTarget, TColor32(gGame->background).argb, 1.0f);
-    qzgpu::Viewport box = whole;
-    box.x = whole.x + whole.width / 2 - 100;
-    box.y = whole.y + whole.height / 2 - 100;
-    box.width = 200;
-    box.height = 200;
-    if (qzgpu::Succeeded(device->SetViewport(box))) {
-        device->Clear(qzgpu::kClearTarget, 0xFFFFCC33u, 1.0f);
-        device->SetViewport(whole);
-    }
-    if (gGame->sprites && renderer->Begin2d()) {
-        gGame->sprites->Draw(TDrawSpec(TVec2(0, 0), 1.0f, 1.0f, 0), -1);
-        renderer->End2d();
-    }
-    // Drawing loads it again when a device reset queued it.
-    if (gGame->image && renderer->Begin2d()) {
-        gGame->image->Draw(TDrawSpec(TVec2(kImageX, kImageY), 1.0f, 1.0f, 0));
-        renderer->End2d();
-    }
-    if (TWindowManager* manager = TPlatform::GetInstance()->GetWindowManager()) {
-        manager->DrawModals();
-        DrawScriptOverlay(manager->GetScript());
-    }
-    if (gGame->caption && renderer->Begin2d()) {
-        gGame->caption->Draw(TVec2(24, 700), 768, 1.0f, 1.0f, nullptr);
-        renderer->End2d();
-    }
-    renderer->EndDraw(1);
+    // The engine's own frame: the screen clears, the backdrop and the modals draw over it.
+    manager->Draw();
     if (!gGame->shotPath.empty()) {
         TakeScreenshot(gGame->shotPath);
         gGame->shotPath.clear();
