@@ -108,7 +108,7 @@ void TImage::Draw() {
     const bool entered = !renderer->IsIn2d() && renderer->Begin2d();
     if (!renderer->IsIn2d()) return;
     TDrawSpec spec(TVec2(0.0f, 0.0f), mAlpha, mScale, 0);
-    spec.flags |= mDrawFlags | TDrawSpec::kAnchorAtOffset;
+    spec.flags |= mDrawFlags | TDrawSpec::kDrawPivotOffset;
     if (mRotated) {
         // The image's bottom-left corner goes to the window's top-left, so the turned image
         // fills the turned window.
