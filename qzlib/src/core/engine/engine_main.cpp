@@ -6,6 +6,7 @@
 #include "core/render/TRenderer.h"
 #include "core/render/TRendererImpl.h"
 #include "core/render/TTexture.h"
+#include "core/render/TTextureAtlas.h"
 #include "core/shell/TDllCollateHandler.h"
 #include "core/shell/TDllGameState.h"
 #include "core/shell/TKestrelHandler.h"
@@ -24,6 +25,7 @@
 #include "core/sound/TSound.h"
 #include "core/sound/TSoundInstance.h"
 #include "core/sound/TSoundManager.h"
+#include "core/windows/TAssetLoader.h"
 #include "core/windows/TButton.h"
 #include "core/engine/TEventQueue.h"
 #include "core/windows/TScriptCode.h"
@@ -35,6 +37,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace OC50 {
 
@@ -188,6 +191,9 @@ int EngineMain(const char* commandLine, GameInitCallback init, GameMessageCallba
             return TSound::Get(name, false);
         });
         RegisterTextureFactory(*assets);
+        TAssetLoader::SetAtlasMaker([](const TString& name, const std::vector<TString>& files) -> std::shared_ptr<TAsset> {
+            return TTextureAtlas::Make(name, files);
+        });
     }
     data->SetCallbacks(draw, update, message, shutdown);
 
