@@ -566,8 +566,8 @@ TEST_F(Lookup, NamesAndImageFiles) {
     EXPECT_FALSE(TTexture::Get(Path("a.png"), Path("c.png")));
 }
 
-// Named textures load through the loader; until the image codecs exist their load fails and the
-// texture stays registered as failed, drawing nothing.
+// Named textures load through the loader; a file that is no image fails the load and the texture
+// stays registered as failed, drawing nothing.
 TEST_F(Lookup, NamedTexturesQueueTheirLoad) {
     assets.Update();  // the loader
     TTexturePtr texture = TTexture::Get(Path("a.png"));

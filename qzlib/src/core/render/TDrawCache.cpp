@@ -4,6 +4,7 @@
 #include "core/foundation/log.h"
 #include "core/render/TRendererImpl.h"
 #include "core/render/TTexture.h"
+#include "core/render/TTextureTracker.h"
 
 #include <algorithm>
 #include <cstring>
@@ -59,6 +60,7 @@ void TDrawCache::Flush() {
     mPending = false;
     mBatchSet.SetCount(static_cast<int>(mBatched));
     if (mImpl) {
+        TTextureTracker::GetInstance()->UseTexture(mImpl->GetTexture());
         if (mIndexed) mImpl->DrawIndexedVertices(kTriangleList, mBatchSet, mIndexBuffer.get(), static_cast<int>(mIndexCount));
         else mImpl->DrawVertices(kTriangleList, mBatchSet);
     }
@@ -106,6 +108,7 @@ void TDrawCache::DrawDirect(int primitiveType, const TVertexSet& set, const uint
     RemapTextureCoordinates(mVertexBuffer.get(), set.GetFormat(), set.GetCount());
     TVertexSet direct(set, mVertexBuffer.get());
     if (!mImpl) return;
+    TTextureTracker::GetInstance()->UseTexture(mImpl->GetTexture());
     if (indices) mImpl->DrawIndexedVertices(primitiveType, direct, indices, indexCount);
     else mImpl->DrawVertices(primitiveType, direct);
 }

@@ -5,6 +5,7 @@
 #include "core/render/T2dEffect.h"
 #include "core/render/TDrawCache.h"
 #include "core/render/TTexture.h"
+#include "core/render/TTextureTracker.h"
 #include "core/render/TVertexSet.h"
 
 #include <cmath>
@@ -31,6 +32,7 @@ TRenderer* TRenderer::PeekInstance() { return gRenderer; }
 
 void TRenderer::Destroy() {
     if (gRenderer == nullptr) return;
+    TTextureTracker::GetInstance()->Clear();
     TLoader::SetNullRendererQuery(nullptr);
     TLoader::SetRendererLock(nullptr);
     delete gRenderer;
@@ -87,6 +89,8 @@ bool TRenderer::BeginDraw() {
         Log("ERROR: Calling BeginDraw inside a BeginDraw or BeginRenderTarget block!");
         return false;
     }
+    // Before the lock, and whether or not the frame then opens.
+    TTextureTracker::GetInstance()->BeginFrame();
     mData->lock.Lock(TMutex::kInfinite);
     mData->inBeginDraw = mImpl->BeginDraw();
     if (!mData->inBeginDraw) mData->lock.Unlock();

@@ -10,6 +10,7 @@
 #include "core/render/TProxyTexture.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TVertexSet.h"
+#include "core/render/image_codecs.h"
 #include "core/shell/TSettings.h"
 
 #include <algorithm>
@@ -66,7 +67,7 @@ TString TSurfaceTexture::AddressName(const void* object) {
 TSurfaceTexture::TSurfaceTexture() : mData(std::make_unique<TDxTextureData>()) {}
 
 TSurfaceTexture::~TSurfaceTexture() {
-    // Kept pixels belong to the codec that decoded them; the image pipeline frees them.
+    if (mData) mData->FreeKeptPixels();
     if (mData && (mData->stateFlags & TTextureData::kLocked)) Unlock();
     if (mData && mData->name.IsEmpty()) {
         if (TAssetManager* manager = TAssetManager::GetInstance()) {
@@ -326,7 +327,6 @@ void TSurfaceTexture::Clear() {
 }
 
 bool TSurfaceTexture::Save(const TString& fileName, float quality) {
-    (void)quality;
     TMutexLock lock(TRenderer::GetRendererLock());
     LoadIfNotLoaded();
     const std::string file = fileName.CStr();
@@ -334,8 +334,19 @@ bool TSurfaceTexture::Save(const TString& fileName, float quality) {
         WriteLog(TString("TSurfaceTexture::Save only supports .jpg and .png files"));
         return false;
     }
-    // The image writers come with the codecs.
-    return false;
+    // The extension at the end decides where there is one, so the engine reads the file back;
+    // otherwise a name containing ".jpg" is a JPEG.
+    const TImageKind kind = ImageKindOf(file.c_str());
+    const bool jpeg = kind == TImageKind::Jpeg || (kind != TImageKind::Png && file.find(".jpg") != std::string::npos);
+    void* bits = nullptr;
+    int pitch = 0;
+    if (!Lock(&bits, &pitch, 1)) return false;
+    const uint32_t stride = static_cast<uint32_t>(pitch) * 4;
+    const auto* pixels = static_cast<const TColor32*>(bits);
+    const bool saved = jpeg ? SaveJpeg(file.c_str(), quality, GetWidth(), GetHeight(), stride, pixels)
+                            : SavePng(file.c_str(), quality, GetWidth(), GetHeight(), stride, pixels);
+    Unlock();
+    return saved;
 }
 
 bool TSurfaceTexture::IsNoRotate() { return mData && (mData->stateFlags & TTextureData::kNoRotate) != 0; }

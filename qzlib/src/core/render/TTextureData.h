@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace OC50 {
 
@@ -46,9 +47,12 @@ public:
     virtual void Unlock() = 0;
     virtual void PreLoad() {}
     virtual bool LoadPvr(const TString& color, const TString& alpha);
-    // The image pipeline of the codecs fills the storage from a file; until it lands nothing
-    // loads.
+    // Fills the storage from an image file: option words after '?', the alpha decision, a mask
+    // (given, "mask=" or a JPEG's companion ".mask.png") merged into the alpha, the size limit.
+    // True also when the image was read but no device storage could be made.
     bool LoadImage(const TString& name, const TString& maskName);
+    // Releases the kept pixels through the codec of the data's file.
+    void FreeKeptPixels();
 
     void GetSurfaceSize(uint32_t* surfaceWidth, uint32_t* surfaceHeight) const {
         *surfaceWidth = mSurfaceWidth;
@@ -68,6 +72,9 @@ public:
     uint8_t stateFlags = 0;
 
 protected:
+    // The option words of a name (from its '?' on) into the flags; "mask=" names the mask.
+    void ApplyLoadOptions(const std::string& options, std::string* mask);
+
     uint32_t mSurfaceWidth = 0;
     uint32_t mSurfaceHeight = 0;
 };
