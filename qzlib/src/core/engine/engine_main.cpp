@@ -168,6 +168,17 @@ void EnginePreInit(const TString& settingsDocument) {
     LoadSettingsFile(settingsDocument);
 }
 
+void RegisterAssetFactories(TAssetManager& assets) {
+    RegisterScriptCodeFactory(assets);
+    assets.SetFactory(TAssetKind::Sound, [](const TString& name) -> std::shared_ptr<TAsset> {
+        return TSound::Get(name, false);
+    });
+    RegisterTextureFactory(assets);
+    TAssetLoader::SetAtlasMaker([](const TString& name, const std::vector<TString>& files) -> std::shared_ptr<TAsset> {
+        return TTextureAtlas::Make(name, files);
+    });
+}
+
 int EngineMain(const char* commandLine, GameInitCallback init, GameMessageCallback message, GameDrawCallback draw,
                GameUpdateCallback update, GameShutdownCallback shutdown, bool allowMultiple) {
     InstallEngineServices();
@@ -185,16 +196,8 @@ int EngineMain(const char* commandLine, GameInitCallback init, GameMessageCallba
         PlatformServices() = TPlatformServices();
         return 0;
     }
-    if (TAssetManager* assets = data->GetAssetManager()) {
-        RegisterScriptCodeFactory(*assets);
-        assets->SetFactory(TAssetKind::Sound, [](const TString& name) -> std::shared_ptr<TAsset> {
-            return TSound::Get(name, false);
-        });
-        RegisterTextureFactory(*assets);
-        TAssetLoader::SetAtlasMaker([](const TString& name, const std::vector<TString>& files) -> std::shared_ptr<TAsset> {
-            return TTextureAtlas::Make(name, files);
-        });
-    }
+    if (TAssetManager* assets = data->GetAssetManager())
+        RegisterAssetFactories(*assets);
     data->SetCallbacks(draw, update, message, shutdown);
 
     if (hostWindow) {
