@@ -356,6 +356,41 @@ TEST_F(AtlasTest, MoreImagesThanOnePageHolds) {
     for (const std::string& file : files) ExpectImageOnPage(file);
 }
 
+// The build runs on the loader thread while the main thread draws frames from an atlas built
+// before and reads the progress of the one being built.
+TEST_F(AtlasTest, BuildWhileFramesAreDrawn) {
+    Image("frames/old.png", 40, 40);
+    auto built = Build({"frames/old.png"});
+    ASSERT_EQ(built->GetLoadState(), TAsset::kLoaded);
+    renderer->GetData()->drawCache->InitBuffers();
+    std::vector<std::string> files;
+    for (int i = 0; i < 40; ++i) {
+        files.push_back("frames/" + std::to_string(i) + ".png");
+        Image(files.back(), 20 + static_cast<uint32_t>(i) * 5, 90 - static_cast<uint32_t>(i));
+    }
+    auto atlas = TTextureAtlas::Create(TString());
+    for (const std::string& file : files) atlas->AddFile(TString(file.c_str()));
+    atlas->Finish(false);
+    float progress = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (atlas->GetLoadState() == TAsset::kNotLoaded && std::chrono::steady_clock::now() < giveUp) {
+        const float now = atlas->GetProgress();
+        EXPECT_GE(now, progress);
+        EXPECT_LT(now, 1.0f);
+        progress = now;
+        ASSERT_TRUE(renderer->BeginDraw());
+        renderer->Begin2d();
+        ProxyOf("frames/old.png")->Draw(TDrawSpec(TVec2(20, 20), 1, 1, 0));
+        renderer->End2d();
+        renderer->EndDraw(1);
+        assets.Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(atlas->GetLoadState(), TAsset::kLoaded);
+    EXPECT_FLOAT_EQ(atlas->GetProgress(), 1.0f);
+    for (const std::string& file : files) ExpectImageOnPage(file);
+}
+
 // A device loss while the built atlas is drawn: the pages come back from their backups.
 TEST_F(AtlasTest, DeviceResetRestoresThePages) {
     Image("reset/a.png", 50, 30);
