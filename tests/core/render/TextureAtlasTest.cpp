@@ -188,6 +188,8 @@ TEST_F(AtlasTest, RegistrationProgressAndWork) {
     EXPECT_EQ(assets.FindAsset(TString(key)), unnamed);
     EXPECT_FLOAT_EQ(unnamed->GetProgress(), 0.0f);
     unnamed->AddFile(TString("nothing/at/all.png"));  // names nothing: ignored quietly
+    RegisterMemoryFile(TString("work/readme.txt"), "text", 4);
+    unnamed->AddFile(TString("work/readme.txt"));  // no image file
     EXPECT_EQ(unnamed->GetData()->totalWork.load(), 0);
     EXPECT_TRUE(unnamed->GetData()->plainTextures.empty());
     unnamed->Finish(false);
