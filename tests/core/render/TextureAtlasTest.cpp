@@ -214,16 +214,16 @@ TEST_F(AtlasTest, RegistrationProgressAndWork) {
     EXPECT_FLOAT_EQ(named->GetProgress(), 0.0f);  // not finished yet
     named->Finish(false);
     named->Finish(false);  // a second finish does nothing
-    log.Take();
     named->AddFile(TString("work/loaded.png"));
-    EXPECT_TRUE(Contains(log.Take(), "TTextureAtlas::AddFile: the atlas is finished, work/loaded.png is not added"));
     WaitFor(named);
+    const std::vector<std::string> lines = log.Take();
+    EXPECT_TRUE(Contains(lines, "TTextureAtlas::AddFile: the atlas is finished, work/loaded.png is not added"));
     EXPECT_EQ(named->GetLoadState(), TAsset::kLoaded);
     EXPECT_FLOAT_EQ(named->GetProgress(), 1.0f);
     EXPECT_TRUE(ProxyOf("work/loaded.png"));
     // The damaged file decodes to nothing and is left out.
     EXPECT_FALSE(ProxyOf("work/queued.png"));
-    EXPECT_TRUE(Contains(log.Take(), "TTextureAtlasData::BuildPage: [work/queued.png?proxyload,slow] 0x0 has no pixels, left out"));
+    EXPECT_TRUE(Contains(lines, "TTextureAtlasData::BuildPage: [work/queued.png?proxyload,slow] 0x0 has no pixels, left out"));
     ShutdownFileSystem();
 }
 
