@@ -393,6 +393,52 @@ TEST_F(AtlasTest, BuildWhileFramesAreDrawn) {
     for (const std::string& file : files) ExpectImageOnPage(file);
 }
 
+// Turned copies cut to their source and page: logged, cut, and nothing at all once a cut leaves
+// nothing; whatever is copied lies where a proxy over the destination looks for it.
+TEST_F(AtlasTest, TurnedCopiesAreCutToBothTextures) {
+    auto source = Image("cut/source.png", 12, 8);
+    struct Case {
+        const char* what;
+        TRect destination, sourceRect;
+        int copied;  // pixels written
+        const char* logged;
+    } cases[] = {
+        {"whole", {2, 3, 10, 15}, {0, 0, 12, 8}, 96, nullptr},
+        {"source rectangle past the source", {2, 3, 10, 15}, {4, 2, 16, 10}, 48,
+         "TTextureAtlasData::CopyPixelsRotated given bad source rect. [cut/source.png?proxyload,slow]"},
+        {"past the page's bottom", {0, 10, 8, 22}, {0, 0, 12, 8}, 48,
+         "TTextureAtlasData::CopyPixelsRotated given bad dest rect. [cut/source.png?proxyload,slow]"},
+        {"below the page", {0, 40, 8, 52}, {0, 0, 12, 8}, 0,
+         "TTextureAtlasData::CopyPixelsRotated given bad dest rect. [cut/source.png?proxyload,slow]"},
+        {"source corner past the source", {0, 0, 8, 12}, {20, 0, 32, 8}, 0,
+         "TTextureAtlasData::CopyPixelsRotated given bad source rect. [cut/source.png?proxyload,slow]"},
+    };
+    const int id = imageIds["cut/source.png"];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto page = TSurfaceTexture::Create(16, 16, true, 0, true, true);
+        ASSERT_TRUE(page);
+        log.Take();
+        TTextureAtlasData::CopyPixelsRotated(c.destination, page, c.sourceRect, source);
+        const std::vector<std::string> lines = log.Take();
+        if (c.logged != nullptr) EXPECT_TRUE(Contains(lines, c.logged)) << testing::PrintToString(lines);
+        else EXPECT_TRUE(lines.empty()) << testing::PrintToString(lines);
+        const std::vector<uint32_t> pixels = ReadPage(page);
+        EXPECT_EQ(static_cast<int>(std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return p != 0; })),
+                  c.copied);
+        // Image pixel (x, y) of the source rectangle at stored column left + y, row bottom - 1 - x.
+        const int w = c.destination.GetHeight();
+        for (int y = 0; y < c.sourceRect.GetHeight() && y < 8 - c.sourceRect.top; ++y)
+            for (int x = 0; x < c.sourceRect.GetWidth() && x < 12 - c.sourceRect.left; ++x) {
+                const int column = c.destination.left + y, row = c.destination.top + w - 1 - x;
+                if (column >= 16 || row >= 16 || c.copied == 0) continue;
+                EXPECT_EQ(pixels[static_cast<size_t>(row) * 16 + column],
+                          AtlasPixel(id, c.sourceRect.left + x, c.sourceRect.top + y))
+                    << x << "," << y;
+            }
+    }
+}
+
 // A device loss while the built atlas is drawn: the pages come back from their backups.
 TEST_F(AtlasTest, DeviceResetRestoresThePages) {
     Image("reset/a.png", 50, 30);

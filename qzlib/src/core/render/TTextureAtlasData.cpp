@@ -343,33 +343,29 @@ void TTextureAtlasData::CopyPixelsRotated(const TRect& destination, const TTextu
     if (!source->Lock(&sourceBits, &sourcePitch, 1)) return;
     int32_t sw = sourceRect.GetWidth(), sh = sourceRect.GetHeight();
     const int32_t pw = Width(page), ph = Height(page);
+    const TString& name = source->GetName();
     if (sourceRect.right > Width(source)) {
-        WriteLog(TString::Format(TString("TTextureAtlasData::CopyPixelsRotated given bad source rect. [%s]"),
-                                 source->GetName()));
+        WriteLog(TString::Format(TString("TTextureAtlasData::CopyPixelsRotated given bad source rect. [%s]"), name));
         sw = Width(source) - sourceRect.left;
     }
     if (sourceRect.bottom > Height(source)) {
-        WriteLog(TString::Format(TString("TTextureAtlasData::CopyPixelsRotated given bad source rect. [%s]"),
-                                 source->GetName()));
+        WriteLog(TString::Format(TString("TTextureAtlasData::CopyPixelsRotated given bad source rect. [%s]"), name));
         sh = Height(source) - sourceRect.top;
     }
-    if (destination.top + sw > ph) {
-        WriteLog(TString::Format(TString("TTextureAtlasData::CopyPixelsRotated given bad dest rect. [%s]"),
-                                 source->GetName()));
-        sw = ph - destination.top;
-    }
-    if (destination.left + sh > pw) {
-        WriteLog(TString::Format(TString("TTextureAtlasData::CopyPixelsRotated given bad dest rect. [%s]"),
-                                 source->GetName()));
-        sh = pw - destination.left;
-    }
-    // A cut copy still lies where the proxy looks for it: source column i on the row counted
-    // from the bottom of the destination, not from the bottom of the cut part.
+    if (destination.top + sw > ph)
+        WriteLog(TString::Format(TString("TTextureAtlasData::CopyPixelsRotated given bad dest rect. [%s]"), name));
+    if (destination.left + sh > pw)
+        WriteLog(TString::Format(TString("TTextureAtlasData::CopyPixelsRotated given bad dest rect. [%s]"), name));
+    // Source column i goes to the row counted up from the bottom of the destination rectangle,
+    // where a proxy over it looks for the image's column i; a cut (source or page) drops the
+    // columns and rows that have no place, never moves the others. A cut that leaves nothing,
+    // or a corner outside either texture, copies nothing.
     const int32_t rows = destination.GetHeight() > 0 ? destination.GetHeight() : sw;
-    sw = std::min(sw, rows);
-    if (destination.GetWidth() > 0) sh = std::min(sh, destination.GetWidth());
-    // Cut to nothing, or a corner outside either texture: nothing to copy.
-    if (sw <= 0 || sh <= 0 || sourceRect.left < 0 || sourceRect.top < 0 || destination.left < 0 ||
+    const int32_t columns = destination.GetWidth() > 0 ? destination.GetWidth() : sh;
+    const int32_t iEnd = std::min(sw, rows);
+    const int32_t iBegin = std::max(0, destination.top + rows - ph);
+    const int32_t jEnd = std::min({sh, columns, pw - destination.left});
+    if (iBegin >= iEnd || jEnd <= 0 || sourceRect.left < 0 || sourceRect.top < 0 || destination.left < 0 ||
         destination.top < 0) {
         source->Unlock();
         return;
@@ -382,8 +378,8 @@ void TTextureAtlasData::CopyPixelsRotated(const TRect& destination, const TTextu
     }
     const auto* from = static_cast<const uint32_t*>(sourceBits);
     auto* to = static_cast<uint32_t*>(pageBits);
-    for (int32_t j = 0; j < sh; ++j)
-        for (int32_t i = 0; i < sw; ++i)
+    for (int32_t j = 0; j < jEnd; ++j)
+        for (int32_t i = iBegin; i < iEnd; ++i)
             to[static_cast<size_t>(destination.top + rows - 1 - i) * static_cast<size_t>(pagePitch) +
                static_cast<size_t>(destination.left + j)] =
                 from[static_cast<size_t>(sourceRect.top + j) * static_cast<size_t>(sourcePitch) +
