@@ -21,6 +21,20 @@ foreach(rel IN LISTS qz_asset_texts)
 endforeach()
 add_custom_target(sample_assets ALL DEPENDS ${qz_staged_texts})
 
+# The files a generator's recipe names: the first word of every line that is not blank or a
+# comment.
+function(qz_recipe_outputs recipe out_var)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${recipe})
+  file(STRINGS ${recipe} lines)
+  set(outs "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[ \t]*([^# \t][^ \t]*)")
+      list(APPEND outs ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set(${out_var} ${outs} PARENT_SCOPE)
+endfunction()
+
 function(qz_generated_assets name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "OUTPUTS;COMMAND;DEPENDS")
   set(outs "")
@@ -34,20 +48,6 @@ function(qz_generated_assets name)
     DEPENDS ${arg_DEPENDS} VERBATIM)
   add_custom_target(sample_assets_${name} DEPENDS ${outs})
   add_dependencies(sample_assets sample_assets_${name})
-endfunction()
-
-# The files a generator's recipe names: the first word of every line that is not blank or a
-# comment.
-function(qz_recipe_outputs recipe out_var)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${recipe})
-  file(STRINGS ${recipe} lines)
-  set(outs "")
-  foreach(line IN LISTS lines)
-    if(line MATCHES "^[ \t]*([^# \t][^ \t]*)")
-      list(APPEND outs ${CMAKE_MATCH_1})
-    endif()
-  endforeach()
-  set(${out_var} ${outs} PARENT_SCOPE)
 endfunction()
 
 # Generated binary fixtures of the tests, benchmarks and fuzz seeds live beside the build, not

@@ -7,6 +7,7 @@
 #include "core/render/TQzMiniVecDraw.h"
 #include "core/render/TRendererImpl.h"
 #include "core/render/TTexture.h"
+#include "core/render/TTextureAtlas.h"
 #include "core/shell/TDllCollateHandler.h"
 #include "core/shell/TDllGameState.h"
 #include "core/shell/TKestrelHandler.h"
@@ -25,6 +26,7 @@
 #include "core/sound/TSound.h"
 #include "core/sound/TSoundInstance.h"
 #include "core/sound/TSoundManager.h"
+#include "core/windows/TAssetLoader.h"
 #include "core/windows/TButton.h"
 #include "core/engine/TEventQueue.h"
 #include "core/windows/TScriptCode.h"
@@ -36,6 +38,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace OC50 {
 
@@ -172,6 +175,17 @@ void EnginePreInit(const TString& settingsDocument) {
     LoadSettingsFile(settingsDocument);
 }
 
+void RegisterAssetFactories(TAssetManager& assets) {
+    RegisterScriptCodeFactory(assets);
+    assets.SetFactory(TAssetKind::Sound, [](const TString& name) -> std::shared_ptr<TAsset> {
+        return TSound::Get(name, false);
+    });
+    RegisterTextureFactory(assets);
+    TAssetLoader::SetAtlasMaker([](const TString& name, const std::vector<TString>& files) -> std::shared_ptr<TAsset> {
+        return TTextureAtlas::Make(name, files);
+    });
+}
+
 int EngineMain(const char* commandLine, GameInitCallback init, GameMessageCallback message, GameDrawCallback draw,
                GameUpdateCallback update, GameShutdownCallback shutdown, bool allowMultiple) {
     InstallEngineServices();
@@ -189,13 +203,8 @@ int EngineMain(const char* commandLine, GameInitCallback init, GameMessageCallba
         PlatformServices() = TPlatformServices();
         return 0;
     }
-    if (TAssetManager* assets = data->GetAssetManager()) {
-        RegisterScriptCodeFactory(*assets);
-        assets->SetFactory(TAssetKind::Sound, [](const TString& name) -> std::shared_ptr<TAsset> {
-            return TSound::Get(name, false);
-        });
-        RegisterTextureFactory(*assets);
-    }
+    if (TAssetManager* assets = data->GetAssetManager())
+        RegisterAssetFactories(*assets);
     data->SetCallbacks(draw, update, message, shutdown);
 
     if (hostWindow) {

@@ -30,6 +30,11 @@ void RecordStartPaths();
 // point the engine at another command line. Without the module or the export nothing happens.
 void RunTestHook(const char** commandLine);
 
+class TAssetManager;
+// What start-up gives the asset manager: the factories of the asset kinds, and the atlas maker
+// through which the asset lists' atlas groups become texture atlases.
+void RegisterAssetFactories(TAssetManager& assets);
+
 // Builds the engine, calls init with the command line and, when it answers true, runs the main
 // loop; then shuts the game and the engine down. Answers the process's exit code: the code of the
 // request that ended the main loop; -1 for a "-wnd=" host window (there are none on this system);
