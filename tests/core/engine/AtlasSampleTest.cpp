@@ -51,7 +51,7 @@ protected:
         for (size_t i = 0; i < textures.size(); ++i) {
             TDrawSpec at(TVec2(static_cast<float>(10 + (i % 4) * 110), static_cast<float>(10 + (i / 4) * 135)), 1, 1,
                          0);
-            at.flags |= TDrawSpec::kAnchorAtOffset;
+            at.flags |= TDrawSpec::kDrawPivotOffset;
             textures[i]->Draw(at);
         }
         renderer->End2d();
