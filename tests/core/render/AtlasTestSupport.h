@@ -87,6 +87,10 @@ public:
     void ClearSheet() override { sheet.reset(); }
     bool HasOwnTexture() override { return ownTexture; }
     bool IsKeepSurface() override { return keepSurface; }
+    OC50::TTexturePtr GetCurrentFrameTexture() override {
+        return current >= 0 && current < static_cast<int>(frameList.size()) ? frameList[static_cast<size_t>(current)]
+                                                                             : OC50::TTexturePtr();
+    }
     bool IsNoRotate() override { return noRotate; }
     bool DoLoad() override { return true; }
 

@@ -1,13 +1,13 @@
 #pragma once
 // Stands in for the sprite library's animated texture: a texture whose current frame is any
 // texture a test hands it.
-#include "core/render/TAnimatedTextureInterface.h"
+#include "core/render/TAnimatedTextureBase.h"
 
 #include <memory>
 
 namespace rendertest {
 
-class FakeAnimatedTexture : public OC50::TTexture, public OC50::TAnimatedTextureInterface {
+class FakeAnimatedTexture : public OC50::TAnimatedTextureBase {
 public:
     FakeAnimatedTexture() { SetLoadState(kLoaded); }
 
@@ -19,6 +19,17 @@ public:
     bool IsSlow() override { return false; }
     bool IsRenderTarget() override { return false; }
     bool GetSourceRect(OC50::TTextureSourceRect*, bool*) override { return false; }
+
+    // The atlas side is not what these tests drive.
+    int GetFrameCount() override { return mFrame ? 1 : 0; }
+    void SetFrame(int) override {}
+    OC50::TRect GetFrameRect(int) override { return OC50::TRect(); }
+    void EnsureLoaded() override {}
+    void LoadFramesFromAtlas() override {}
+    OC50::TTexturePtr GetSheet() override { return {}; }
+    void ClearSheet() override {}
+    bool HasOwnTexture() override { return false; }
+    bool IsKeepSurface() override { return false; }
 
 private:
     OC50::TTexturePtr mFrame;

@@ -39,6 +39,15 @@ public:
     virtual bool HasOwnTexture() = 0;
     // "keepsurface": the atlas build leaves the sheet with it.
     virtual bool IsKeepSurface() = 0;
+    // The current frame's texture (a proxy for frames taken from an atlas or a sheet); empty
+    // when there is none. Drawing and the texture tracker go through it.
+    virtual TTexturePtr GetCurrentFrameTexture() = 0;
 };
+
+// The animated side of a texture; null for every other kind.
+inline TAnimatedTextureBase* AsAnimated(TTexture* texture) {
+    return texture && texture->IsKindOf(TAnimatedTextureBase::ClassId()) ? static_cast<TAnimatedTextureBase*>(texture)
+                                                                          : nullptr;
+}
 
 }  // namespace OC50

@@ -1,6 +1,6 @@
 #include "core/render/TTextureTracker.h"
 
-#include "core/render/TAnimatedTextureInterface.h"
+#include "core/render/TAnimatedTextureBase.h"
 #include "core/render/TProxyTexture.h"
 #include "core/render/TSurfaceTexture.h"
 #include "core/shell/TSettings.h"
@@ -42,7 +42,7 @@ TTexturePtr TTextureTracker::ResolveTexture(const TTexturePtr& texture) {
     if (!texture) return {};
     if (OC50::TSurfaceTexture::Cast(texture.get())) return texture;
     TTexturePtr candidate = texture;
-    if (OC50::TAnimatedTextureInterface* animated = OC50::AsAnimated(texture.get()))
+    if (OC50::TAnimatedTextureBase* animated = OC50::AsAnimated(texture.get()))
         candidate = animated->GetCurrentFrameTexture();
     if (candidate && OC50::TProxyTexture::Cast(candidate.get())) return candidate->GetSourceTexture();
     return {};

@@ -4,7 +4,7 @@
 #include "core/foundation/TString.h"
 #include "core/foundation/log.h"
 #include "core/render/TDrawCache.h"
-#include "core/render/TAnimatedTextureInterface.h"
+#include "core/render/TAnimatedTextureBase.h"
 #include "core/render/TEffect.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
@@ -246,7 +246,7 @@ std::shared_ptr<TTexture> SetTexture(TRendererData& data, std::shared_ptr<TTextu
     if (texture && !page) {
         // An animated texture draws as the region of its current frame, untextured when that
         // frame is no region.
-        if (TAnimatedTextureInterface* animated = AsAnimated(texture.get())) {
+        if (TAnimatedTextureBase* animated = AsAnimated(texture.get())) {
             TTexturePtr frame = animated->GetCurrentFrameTexture();
             page = frame ? frame->GetSourceTexture() : nullptr;
             texture = page ? std::move(frame) : nullptr;
