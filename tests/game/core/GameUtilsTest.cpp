@@ -4,6 +4,7 @@
 #include "game/core/TBoundingBox.h"
 #include "game/core/game_utils.h"
 
+#include "core/render/RendererTestSupport.h"
 #include "core/render/TTextGraphic.h"
 #include "core/render/TTexture.h"
 
@@ -343,5 +344,8 @@ TEST(GameUtils, CreateTextSpriteFromAStyleElement) {
     EXPECT_EQ(plain->GetTextGraphic()->GetColor(), TColor(0, 0, 0, 1));
     EXPECT_EQ(plain->GetDrawSpec().matrix[2].x, 0.0f);
 
+    // No element: no sprite, and a log line says why.
+    qztest::RendererLog log;
     EXPECT_FALSE(CreateTextSprite(nullptr, 0, 0));
+    EXPECT_EQ(log.Take(), std::vector<std::string>{"ERROR: CreateTextSprite: no style element"});
 }
