@@ -1,0 +1,21 @@
+#include "game/core/TObject.h"
+
+#include "game/core/game_utils.h"
+
+#include <tinyxml.h>
+
+void TObject::LoadFromXml(TiXmlElement* element) {
+    if (!element)
+        return;
+    m_boundingBox.Parse(AttributeText(element, "bbox"));
+    m_highlightAlpha = AttributeText(element, "hl_alpha").ToFloat();
+    // The members directly: a kind's setters would move graphics it has not made yet.
+    m_position = ParseVec2(AttributeText(element, "position"));
+    m_layer = AttributeInt(element, "layer");
+}
+
+bool TObject::HitTest(OC50::TVec2 point) {
+    if (m_boundingBox.GetPoints().size() < 3)
+        return false;
+    return PointInPolygon(point, m_position, m_boundingBox);
+}
