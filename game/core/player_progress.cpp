@@ -42,6 +42,35 @@ TString MgScoreKey(int level) { return TString::Format("mg_level%d_score", MgLev
 
 TString WorldFinishedKey(int world) { return TString::Format("world%d_finished", world); }
 
+TStoreState GetState(const TString& key) {
+    TStoreState state;
+    OC50::TPrefsDB* prefs = Prefs();
+    if (!prefs)
+        return state;
+    const int user = User(*prefs);
+    // The size first: a part record or a longer value must not fill some fields and keep others.
+    const int size = prefs->GetBlob(key, nullptr, 0, user);
+    if (size < 0)
+        return state;
+    TStoreState::TStored stored{};
+    if (size != int(stored.size()) || prefs->GetBlob(key, stored.data(), int(stored.size()), user) != 0 ||
+        !state.FromStored(stored.data(), stored.size())) {
+        OC50::WriteLog(TString::Format("Warning: \"%s\" holds %d bytes, not a store state of %d; read as empty",
+                                       key, size, int(stored.size())));
+        return TStoreState();
+    }
+    return state;
+}
+
+void SetState(const TString& key, const TStoreState& state) {
+    if (OC50::TPrefsDB* prefs = Prefs()) {
+        const TStoreState::TStored stored = state.ToStored();
+        prefs->SetBlob(key, stored.data(), int(stored.size()), User(*prefs), false);
+    }
+}
+
+TString StoreKey(int level) { return TString::Format("store%d_state", Level(level)); }
+
 } // namespace
 
 int GetWorldForLevel(int level) {
@@ -158,3 +187,11 @@ void RecordLevelResult(int result, int level) {
     if (GetValue(key, 0) < result)
         SetValue(key, result);
 }
+
+TStoreState GetStoreState(int level) { return GetState(StoreKey(level)); }
+
+void SetStoreState(const TStoreState& state, int level) { SetState(StoreKey(level), state); }
+
+TStoreState GetLevelState(int level) { return GetState(LevelKey(level, "state")); }
+
+void SetLevelState(const TStoreState& state, int level) { SetState(LevelKey(level, "state"), state); }

@@ -4,6 +4,8 @@
 // memory until the next commit: the level's end, an option change or shutdown. Without the
 // player settings reads give their defaults and writes are dropped. Main thread only.
 //
+#include "game/core/TStoreState.h"
+
 // A level argument of -1 is the current level ("level_number"); the mini-game score functions
 // take -1 as the current mini-game level.
 
@@ -58,3 +60,10 @@ int GetLevelResult(int level = -1);
 // world's last, and keeps the better result. Result 0 records nothing; any other result, or a
 // level outside 1..60, is logged and records nothing.
 void RecordLevelResult(int result, int level = -1);
+
+// The equipment bought in the store before a level, and the equipment a level starts with at
+// least. A stored value that is not a whole record reads as the all-zero record, with a warning.
+TStoreState GetStoreState(int level = -1);
+void SetStoreState(const TStoreState& state, int level = -1);
+TStoreState GetLevelState(int level = -1);
+void SetLevelState(const TStoreState& state, int level = -1);

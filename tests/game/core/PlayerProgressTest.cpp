@@ -4,11 +4,13 @@
 #include "core/shell/TPrefsDB.h"
 #include "game/GameRun.h"
 #include "game/core/TPlayerSettings.h"
+#include "game/core/TStoreState.h"
 #include "game/core/player_progress.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -264,6 +266,133 @@ TEST_F(PlayerProgressTest, WithoutAProfileProgressIsTheInstallations) {
     };
     EXPECT_EQ(0, Run(probe));
     EXPECT_EQ("12 13 1 5 12 5 0", got);
+}
+
+std::string Fields(const TStoreState& state) {
+    std::string text;
+    for (size_t i = 0; i < TStoreState::kFieldCount; ++i)
+        text += (i ? "," : "") + std::to_string(state.Field(i));
+    return text;
+}
+
+TStoreState SampleState() {
+    TStoreState state;
+    state.waiter_tray_capacity = 2;
+    state.bar_blender = 1;
+    state.ice_box[1] = 258;
+    state.furniture = 3;
+    state.salute = -1;
+    return state;
+}
+
+TEST_F(PlayerProgressTest, StoreAndLevelStatesAreWholeRecordsOrReadAsEmpty) {
+    Probe probe;
+    std::vector<std::string> seen;
+    probe.afterInit = [&] {
+        FreshProfile();
+        SetLevelNumber(3);
+        seen.push_back("absent: " + Fields(GetStoreState()) + " | " + Fields(GetLevelState()));
+        TStoreState extremes;
+        extremes.Field(0) = INT_MIN;
+        extremes.Field(22) = INT_MAX;
+        SetStoreState(SampleState());
+        SetLevelState(extremes, 4);
+        seen.push_back("stored: " + Fields(GetStoreState(3)) + " | " + Fields(GetLevelState(4)) + " | level 4's store " +
+                       Fields(GetStoreState(4)));
+        const std::vector<uint8_t> bytes(10000, 0x11);
+        struct Bad {
+            const char* what;
+            int size;  // -1: a text
+        };
+        for (const Bad& bad : {Bad{"0 bytes", 0}, Bad{"91 bytes", 91}, Bad{"93 bytes", 93}, Bad{"10000 bytes", 10000},
+                               Bad{"a text", -1}}) {
+            if (bad.size < 0)
+                Prefs()->SetString("level3_state", "a text under a blob key", -2, false);
+            else
+                Prefs()->SetBlob("level3_state", bytes.data(), bad.size, -2, false);
+            seen.push_back(std::string(bad.what) + ": " + Fields(GetLevelState()));
+        }
+    };
+    EXPECT_EQ(0, Run(probe));
+    const std::string zero = "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
+    EXPECT_EQ((std::vector<std::string>{
+                  "absent: " + zero + " | " + zero,
+                  "stored: 2,0,0,1,0,0,0,0,0,0,0,0,258,0,0,0,0,3,0,0,0,0,-1 | "
+                  "-2147483648,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,2147483647 | level 4's store " + zero,
+                  "0 bytes: " + zero,
+                  "91 bytes: " + zero,
+                  "93 bytes: " + zero,
+                  "10000 bytes: " + zero,
+                  "a text: " + zero,
+              }),
+              seen);
+    const std::string log = Log();
+    for (const char* line : {"Warning: \"level3_state\" holds 0 bytes, not a store state of 92; read as empty",
+                             "Warning: \"level3_state\" holds 91 bytes", "Warning: \"level3_state\" holds 93 bytes",
+                             "Warning: \"level3_state\" holds 10000 bytes", "Warning: \"level3_state\" holds 24 bytes"})
+        EXPECT_NE(std::string::npos, log.find(line)) << line;
+    EXPECT_EQ(std::string::npos, log.find("\"store3_state\" holds")) << "an absent state is no warning";
+}
+
+// What a level won at expert and the store after it leave, uncommitted until the commit.
+TEST_F(PlayerProgressTest, AProgressSessionReachesTheFileAtTheCommitAndTheNextStartReadsIt) {
+    auto readBack = [] {
+        return Join({GetLevelNumber(), GetMaxLevelNumber(), GetLevelResult(20), GetLevelScore(20), GetLevelTask(2),
+                     GetTrophy(3), GetPiastersNumber(), GetWorldFinished(1), GetCurrentWorld()}) +
+               " | " + Fields(GetStoreState(21)) + " | " + LuaEval("GetMaxLevelNumStr()");
+    };
+    Probe session;
+    std::string beforeCommit, afterCommit, first;
+    session.afterInit = [&] {
+        LuaDo("CreateNewUser('Ann')");
+        SetLevelNumber(20);
+        RecordLevelResult(2);
+        SetLevelScore(700);
+        SetLevelNumber(21);
+        SetStoreState(SampleState());
+        SetLevelTask(2);
+        SetTrophy(3, true);
+        SetPiastersNumber(150);
+        beforeCommit = DumpPrefs();
+        TPlayerSettings::GetInstance()->GetPrefsDB()->Commit();
+        afterCommit = DumpPrefs();
+        first = readBack();
+    };
+    EXPECT_EQ(0, Run(session));
+    EXPECT_EQ("install curuser=-1\n"
+              "user 0 musiclevel=500\n"
+              "user 0 name=Ann\n"
+              "user 0 soundlevel=750\n"
+              "user 0 soundoff=0\n"
+              "user 0 voiceoverlevel=750\n",
+              beforeCommit);
+    EXPECT_EQ("install curuser=0\n"
+              "user 0 level20_result=2\n"
+              "user 0 level20_score=700\n"
+              "user 0 level21_task2=1\n"
+              "user 0 level_number=21\n"
+              "user 0 max_level_number=21\n"
+              "user 0 musiclevel=500\n"
+              "user 0 name=Ann\n"
+              "user 0 piasters_number=150\n"
+              "user 0 soundlevel=750\n"
+              "user 0 soundoff=0\n"
+              "user 0 store21_state=hex:" // fields 0, 3, 12, 17 and 22 (-1)
+              "02000000" "00000000" "00000000" "01000000" "00000000" "00000000" "00000000" "00000000"
+              "00000000" "00000000" "00000000" "00000000" "02010000" "00000000" "00000000" "00000000"
+              "00000000" "03000000" "00000000" "00000000" "00000000" "00000000" "ffffffff\n"
+              "user 0 trophy3=1\n"
+              "user 0 voiceoverlevel=750\n"
+              "user 0 world1_finished=1\n",
+              afterCommit);
+    EXPECT_EQ("21 21 2 700 1 1 150 1 2 | 2,0,0,1,0,0,0,0,0,0,0,0,258,0,0,0,0,3,0,0,0,0,-1 | 21", first);
+
+    Probe next;
+    std::string second;
+    next.afterInit = [&] { second = readBack(); };
+    EXPECT_EQ(0, Run(next));
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(afterCommit, DumpPrefs());
 }
 
 } // namespace
