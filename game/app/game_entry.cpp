@@ -12,6 +12,7 @@
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowScript.h"
 #include "game/core/TGameStrings.h"
+#include "game/core/TGlobals.h"
 #include "game/core/TPlayerSettings.h"
 #include "game/core/game_names.h"
 
@@ -84,6 +85,8 @@ bool GameInit(const char*) {
     TPlayerSettings::Create();
     TPlayerSettings::GetInstance()->ApplyDisplaySettings();
 
+    TGlobals::Create();
+
     OC50::TWindowManager* manager = platform ? platform->GetWindowManager() : nullptr;
     if (OC50::TWindowScript* script = manager ? manager->GetScript() : nullptr)
         script->DoLuaFile("scripts/mainloop.lua");
@@ -110,7 +113,11 @@ bool GameMessageHook(const OC50::TWindowEvent* event) {
     if (event->kind == OC50::TWindowEvent::FullScreen)
         if (TPlayerSettings* settings = TPlayerSettings::GetInstance())
             settings->StoreFullScreenState();
-    // The pause dialog on an activation change comes with the game's globals.
+    // Losing and regaining the focus alike: the sub-code is not looked at.
+    if (event->kind == OC50::TWindowEvent::Activate && TGlobals::GetInstance()->GetCanShowPanelPause())
+        if (OC50::TWindowManager* manager = WindowManager())
+            if (OC50::TWindowScript* script = manager->GetScript())
+                script->DoLuaString("DoModal( 'scripts/game/pause.lua' );", -1);
     if (OC50::LuaConsole().HandleMessage(*event))
         return true;
     if (OC50::TWindowManager* manager = WindowManager())
@@ -132,6 +139,7 @@ void GameShutdown() {
     OC50::LuaConsole().Shutdown();
     PopScreens();
     TPlayerSettings::Destroy();
+    TGlobals::Destroy();
     TGameStrings::Destroy();
 }
 

@@ -41,7 +41,7 @@ protected:
     std::string Log() const;
 
     // The preference file's rows, values deciphered, one "scope key=value" a line: "install"
-    // rows, then each profile's ("user N") in position order.
+    // rows, then each profile's ("user N") in position order. Blobs read "hex:" and their bytes.
     std::string DumpPrefs(const std::string& key = "pnuvwyxsRTLK") const;
 
 private:

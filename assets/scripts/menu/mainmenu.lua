@@ -1,5 +1,6 @@
--- The sample main menu: how many players there are, and buttons for a new player, the next
--- player, sound on or off, full screen and quitting. Read by DoModal from the main-loop script;
+-- The sample main menu: how many players there are and the current one's highest level, and
+-- buttons for a new player, the next player, sound on or off, full screen and quitting. It
+-- allows the pause dialog on a focus change. Read by DoModal from the main-loop script;
 -- the buttons act through the player settings' Lua functions.
 
 local kButtons = { 'newplayer', 'nextplayer', 'mute', 'fullscreen', 'quit' }
@@ -16,7 +17,9 @@ local function NewPlayerName()
 end
 
 local function ShowPlayers()
+SetCanShowPanelPause( true )
   SetLabel( 'players', GetStringXML( 'menu_players', GetNumUsers() ) )
+  SetLabel( 'maxlevel', GetStringXML( 'menu_maxlevel', GetMaxLevelNumStr() ) )
 end
 
 gMenuPlayer = gMenuPlayer or 0
@@ -26,6 +29,7 @@ local kCommands = {
     CreateNewUser( NewPlayerName() )
     gMenuPlayer = GetNumUsers() - 1
     ShowPlayers()
+SetCanShowPanelPause( true )
   end,
   nextplayer = function()
     local count = GetNumUsers()
@@ -33,6 +37,7 @@ local kCommands = {
     gMenuPlayer = ( gMenuPlayer + 1 ) % count
     SetCurrentUser( gMenuPlayer )
     ShowPlayers()
+SetCanShowPanelPause( true )
   end,
   mute = function() ToggleSoundMute() end,
   fullscreen = function() ToggleFullScreen() end,
@@ -58,6 +63,7 @@ local menu = {
   Bitmap { name = 'panel', x = kCenter, y = 150, w = 360, h = 560, image = 'surfaces/menu_panel' },
   Text { name = 'title', x = kCenter, y = 40, w = 600, h = 80, style = TitleStyle },
   Text { name = 'players', x = kCenter, y = 170, w = 300, h = 40 },
+  Text { name = 'maxlevel', x = kCenter, y = 660, w = 300, h = 40 },
   SetStyle( MenuButtonStyle ),
 }
 for i, name in ipairs( kButtons ) do
@@ -70,3 +76,4 @@ for _, name in ipairs( kButtons ) do
   SetLabel( name, GetStringXML( 'menu_' .. name ) )
 end
 ShowPlayers()
+SetCanShowPanelPause( true )
