@@ -11,9 +11,11 @@
 #include "core/windows/TModalWindow.h"
 #include "core/windows/TWindowManager.h"
 #include "game/GameRun.h"
+#include "game/ScreenGrab.h"
 #include "game/app/game_entry.h"
 #include "game/core/TGameStrings.h"
 #include "game/core/TPlayerSettings.h"
+#include "platform/gpu/golden_image.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +129,66 @@ TEST_F(GameEntryTest, FlappingEventsAndThirtyQuitsEndCleanly) {
     EXPECT_EQ(0, Run(probe));
     EXPECT_EQ(shown, stored) << "the stored choice follows the display";
     EXPECT_EQ(30, closesSeen) << "every close reaches the game's message hook";
+}
+
+// On the 1280x1024 screen the rerun under Xvfb makes, the full-screen letterboxed game has a back
+// buffer of 1024x819 with the game area at (0, 25), stretched over the whole screen by 1.25: the
+// game fills the width and rows 31.25 to 991.25, black bars above and below. The menu's
+// background (a 40 pixel border round a lighter middle) must fill exactly that area, as the
+// screen shows it. Rows and columns clear of the panel, the texts and the buttons are compared.
+TEST_F(GameEntryTest, TheMainMenuBackgroundFillsTheLetterboxedGameAreaOnTheScreen) {
+    if (!std::getenv("QZ_GAME_UNDER_XVFB"))
+        GTEST_SKIP() << "needs a window system; runs under Xvfb";
+    Probe probe;
+    qztest::Image screen;
+    probe.steps.push_back([] {
+        OC50::TModalWindow* top = TPlatform::GetInstance()->GetWindowManager()->GetTopModal();
+        return top && top->FindChild("quit", -1) != nullptr;
+    });
+    // Frames for the art to load and be presented.
+    probe.steps.push_back([frames = 0]() mutable { return ++frames > 30; });
+    probe.steps.push_back([&] { return GrabScreen(screen); });
+    EXPECT_EQ(0, Run(probe));
+
+    qztest::Image background;
+    ASSERT_TRUE(qztest::ReadPng("assets/surfaces/menu_background.png", background));
+    ASSERT_EQ(1024u, background.width);
+    ASSERT_EQ(768u, background.height);
+    ASSERT_EQ(1280u, screen.width);
+    ASSERT_EQ(1024u, screen.height);
+
+    constexpr double kScale = 1.25;
+    constexpr int kTop = 25;  // the game area's row in the back buffer
+    // What the screen pixel's centre shows: the background's pixel there, or a black bar.
+    auto expected = [&](uint32_t x, uint32_t y) -> uint32_t {
+        const int gx = static_cast<int>((x + 0.5) / kScale);
+        const int gy = static_cast<int>((y + 0.5) / kScale) - kTop;
+        if (gy < 0 || gy >= 768)
+            return 0xFF000000u;
+        return 0xFF000000u | background.At(static_cast<uint32_t>(gx), static_cast<uint32_t>(gy));
+    };
+    // Game rows 20 (top border) and 720 (under the panel); game columns 20 (left border), 100 and
+    // 1000 (right border).
+    const uint32_t rows[] = {static_cast<uint32_t>((kTop + 20.5) * kScale), static_cast<uint32_t>((kTop + 720.5) * kScale)};
+    const uint32_t columns[] = {static_cast<uint32_t>(20.5 * kScale), static_cast<uint32_t>(100.5 * kScale),
+                                static_cast<uint32_t>(1000.5 * kScale)};
+    qztest::Image shownRows(screen.width, 2), wantedRows(screen.width, 2);
+    for (uint32_t i = 0; i < 2; ++i)
+        for (uint32_t x = 0; x < screen.width; ++x) {
+            shownRows.At(x, i) = screen.At(x, rows[i]);
+            wantedRows.At(x, i) = expected(x, rows[i]);
+        }
+    qztest::Image shownColumns(3, screen.height), wantedColumns(3, screen.height);
+    for (uint32_t i = 0; i < 3; ++i)
+        for (uint32_t y = 0; y < screen.height; ++y) {
+            shownColumns.At(i, y) = screen.At(columns[i], y);
+            wantedColumns.At(i, y) = expected(columns[i], y);
+        }
+    // The stretch filters: a pixel or two at each edge blends its neighbours.
+    EXPECT_TRUE(qztest::MatchesImage(shownRows, wantedRows, "menu_background_rows", 4, 0.005));
+    EXPECT_TRUE(qztest::MatchesImage(shownColumns, wantedColumns, "menu_background_columns", 4, 0.005));
+    if (HasFailure())
+        qztest::WritePng(qztest::GoldenOutputDir() + "/menu_screen.png", screen);
 }
 
 // A screen whose destructor asks the game's singletons, as the game's screens do.

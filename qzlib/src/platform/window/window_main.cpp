@@ -23,6 +23,13 @@ uint32_t ModifiersOf(uint16_t mod) {
 
 bool IsCharacterKey(int vk) { return vk == kVkEnter || vk == kVkEscape || vk == kVkBackspace || vk == kVkTab; }
 
+// Full screen over the desktop is the window manager's work; without one the window keeps its
+// place and size while SDL reports the desktop's, and frames scaled for the desktop land in a
+// smaller window. A full-screen window is therefore placed over the whole display first.
+bool DisplayBounds(int display, SDL_Rect& bounds) {
+    return SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) == 0 && bounds.w > 0 && bounds.h > 0;
+}
+
 }  // namespace
 
 MainWindow::~MainWindow() { Destroy(); }
@@ -39,9 +46,19 @@ bool MainWindow::Create(const std::string& title, uint32_t width, uint32_t heigh
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                          static_cast<int>(width), static_cast<int>(height), flags);
+    int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
+    int w = static_cast<int>(width), h = static_cast<int>(height);
+    SDL_Rect bounds;
+    if (fullscreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        if (DisplayBounds(0, bounds)) {
+            x = bounds.x;
+            y = bounds.y;
+            w = bounds.w;
+            h = bounds.h;
+        }
+    }
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), x, y, w, h, flags);
     if (!window) {
         if (error) *error = SDL_GetError();
         return false;
@@ -90,6 +107,11 @@ void MainWindow::Raise() {
 
 bool MainWindow::SetFullscreen(bool fullscreen) {
     if (!window_) return false;
+    SDL_Rect bounds;
+    if (fullscreen && !IsFullscreen() && DisplayBounds(SDL_GetWindowDisplayIndex(Sdl(window_)), bounds)) {
+        SDL_SetWindowPosition(Sdl(window_), bounds.x, bounds.y);
+        SDL_SetWindowSize(Sdl(window_), bounds.w, bounds.h);
+    }
     return SDL_SetWindowFullscreen(Sdl(window_), fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
 }
 
