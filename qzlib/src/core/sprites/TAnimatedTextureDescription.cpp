@@ -164,7 +164,8 @@ bool TAnimatedTexture::ReadXmlDescription(const TString& file) {
     mData->animations.clear();
     const TString& name = mData->assetName;
 
-    const TiXmlElement* root = document.FirstChildElement();
+    // A document that does not parse has no root, whatever TinyXML kept of it.
+    const TiXmlElement* root = document.Error() ? nullptr : document.FirstChildElement();
     if (root == nullptr) {
         WriteLog(TString::Format(TString("Animation %s does not contain a sequence node"), name));
         return false;
@@ -331,6 +332,11 @@ bool TAnimatedTexture::ReadAnmDescription(const TString& file) {
             if (!in.Int(&anchor.x) || !in.Int(&anchor.y) || !in.Text(&anchor.name)) return false;
     }
 
+    // A script record cut short fails the read as any other field does.
+    TString script;
+    const bool hasScript = in.Tag("SCRP");
+    if (hasScript && !in.Text(&script)) return false;
+
     mData->descriptionName = name;
     mData->descriptionSource = source;
     mData->imageRegX = reg[0];
@@ -340,9 +346,7 @@ bool TAnimatedTexture::ReadAnmDescription(const TString& file) {
     mData->imageName = image;
     mData->maskName = mask;
     mData->frames = std::move(frames);
-    if (in.Tag("SCRP")) {
-        TString script;
-        if (!in.Text(&script)) return false;
+    if (hasScript) {
         mData->script = script;
     } else {
         MakeDefaultTimeline();
