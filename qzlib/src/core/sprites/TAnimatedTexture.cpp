@@ -139,7 +139,8 @@ bool TAnimatedTexture::DoLoad() {
 
 bool TAnimatedTexture::LoadPageTexture() {
     if (TAssetManager* manager = TAssetManager::GetInstance())
-        if (manager->FindAsset(mData->assetName + TString("[0]"))) return true;
+        // The atlas registers frames under the name without options.
+        if (manager->FindAsset(FrameName(mData->assetName, 0))) return true;
     std::string image = mData->imageName.CStr();
     std::string tail;
     const size_t mark = image.find('?');
