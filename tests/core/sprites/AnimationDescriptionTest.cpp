@@ -1,7 +1,9 @@
 // The description readers over small fixtures: inherited frame fields, xform scanning, the
 // failures and their log lines, timelines and keyframes, and generated ".anm" files of every
 // version, cut at every offset and with lying counts.
+#include "core/foundation/TAssetManager.h"
 #include "core/foundation/file_map.h"
+#include "core/sprites/SpriteTestSupport.h"
 #include "core/render/RendererTestSupport.h"
 #include "core/sprites/AnimTestSupport.h"
 #include "core/sprites/TAnimatedTexture.h"
@@ -363,4 +365,90 @@ TEST_F(Description, AnmOnlyWhileTheSettingIsOn) {
     Read(".anm", anm, &ok);
     EXPECT_TRUE(ok);
     (void)kNone;
+}
+
+namespace {
+
+// A frame texture that records what it is asked to draw, lock and unlock.
+class FrameTexture : public spritetest::RecordingTexture {
+public:
+    FrameTexture(std::string name, spritetest::DrawLog& log, std::vector<std::string>& calls)
+        : RecordingTexture(name, log), mName(std::move(name)), mCalls(calls) {}
+    bool Lock(void**, int*, int) override {
+        mCalls.push_back("lock " + mName);
+        return true;
+    }
+    void Unlock() override { mCalls.push_back("unlock " + mName); }
+
+private:
+    std::string mName;
+    std::vector<std::string>& mCalls;
+};
+
+}  // namespace
+
+// Frames handed over by an atlas (textures registered under "<name>[i]"), drawn through the
+// animated texture.
+TEST_F(Description, DrawingPlacesTheRegistrationPointAndAppliesTransformAndAlpha) {
+    TAssetManager assets;
+    bool ok = false;
+    auto t = ReadXml(R"(<sequence><img name="p.png"/><framelist>
+        <frame x="0" y="0" w="10" h="10" regx="3" regy="4"/>
+        <frame x="10" y="0" w="10" h="10" xform="2 0 0 3 5 6" alpha="0.5"/>
+        </framelist></sequence>)",
+                     &ok);
+    ASSERT_TRUE(ok);
+    spritetest::DrawLog draws;
+    std::vector<std::string> calls;
+    std::vector<std::shared_ptr<FrameTexture>> frames;
+    for (int i = 0; i < 2; ++i) {
+        frames.push_back(std::make_shared<FrameTexture>("f" + std::to_string(i), draws, calls));
+        assets.RegisterAsset(TString(("user:" + stem + "[" + std::to_string(i) + "]").c_str()), frames.back(), false);
+    }
+    t->SetLoadState(TAsset::kLoaded);
+    t->LoadFramesFromAtlas();
+    t->LoadFramesFromAtlas();  // afresh, not appended
+
+    TDrawSpec at(TVec2(100, 50), 0.8f, 1, 0);
+    t->Draw(at);
+    t->SetFrame(1);
+    t->Draw(at);
+    TDrawSpec pivoted = at;
+    pivoted.offset = TVec2(1, 2);
+    pivoted.flags |= TDrawSpec::kDrawPivotOffset;
+    t->Draw(pivoted);
+    t->SetFrame(-1);
+    t->Draw(at);
+    t->SetFrame(2);  // out of range: ignored
+    EXPECT_EQ(t->GetCurrentFrame(), -1);
+    ASSERT_EQ(spritetest::Names(draws), (std::vector<std::string>{"f0", "f1", "f1"}));
+
+    const TDrawSpec& first = draws[0].spec;
+    EXPECT_EQ(first.offset.x, 3);
+    EXPECT_EQ(first.offset.y, 4);
+    EXPECT_TRUE(first.flags & TDrawSpec::kDrawPivotOffset);
+    EXPECT_FLOAT_EQ(first.alpha, 0.8f);
+    EXPECT_EQ(first.matrix[2].x, 100);
+
+    // Frame 2 inherits the registration point; its xform comes first, then the spec's.
+    const TDrawSpec& second = draws[1].spec;
+    EXPECT_EQ(second.offset.x, 3);
+    EXPECT_FLOAT_EQ(second.alpha, 0.4f);
+    const TVec2 p = TVec2(1, 1) * second.matrix;
+    EXPECT_FLOAT_EQ(p.x, 2 + 5 + 100);
+    EXPECT_FLOAT_EQ(p.y, 3 + 6 + 50);
+    EXPECT_EQ(draws[2].spec.offset.x, 1);
+    EXPECT_EQ(draws[2].spec.offset.y, 2);
+
+    // Unlock goes to what was locked, though the frame changed in between.
+    t->SetFrame(0);
+    void* bits = nullptr;
+    int pitch = 0;
+    EXPECT_TRUE(t->Lock(&bits, &pitch, 1));
+    t->SetFrame(1);
+    t->Unlock();
+    t->Unlock();
+    EXPECT_EQ(calls, (std::vector<std::string>{"lock f0", "unlock f0"}));
+    EXPECT_EQ(t->GetFrameRegPoint(7).x, 0);
+    EXPECT_FALSE(t->IsRotated());
 }
