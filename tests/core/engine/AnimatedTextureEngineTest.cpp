@@ -6,7 +6,10 @@
 #include "core/foundation/file_map.h"
 #include "core/render/AtlasTestSupport.h"
 #include "core/render/RendererTestSupport.h"
+#include "core/render/TDrawCache.h"
 #include "core/render/TProxyTexture.h"
+#include "core/render/TRendererData.h"
+#include "core/render/TSurfaceTexture.h"
 #include "core/render/TTextureAtlas.h"
 #include "core/sprites/AnimTestSupport.h"
 #include "core/sprites/TAnimatedTexture.h"
@@ -33,7 +36,7 @@ const char* const kWalkXml = R"(<sequence name="walk">
     <frame x="0" y="0" w="16" h="16" regx="8" regy="15"/>
     <frame x="16" y="0" w="16" h="16"/>
     <frame x="32" y="4" w="20" h="12" regx="10" regy="11" alpha="0.5"/>
-    <frame x="0" y="16" w="30" h="16"/>
+    <frame x="0" y="16" w="30" h="16" regx="0" regy="0" xform="1.5 0 0.5 1.5 4 2"/>
   </framelist>
   <timeline name="main" frametime="60"><keyframe frame="1"/><keyframe frame="2"/><keyframe jumpto="0"/></timeline>
   <timeline name="idle"><keyframe frame="4" time="pause"/></timeline>
@@ -42,7 +45,10 @@ const char* const kWalkXml = R"(<sequence name="walk">
 class AnimatedTextureEngine : public qztest::RendererFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(Start("null"));
+        if (!Start(Backend())) {
+            if (skipped) GTEST_SKIP() << "no OpenGL context here";
+            FAIL();
+        }
         SetUserDataFolder(TString(dir.Path().c_str()));
         RegisterAssetFactories(assets);
         assets.Update();  // the loader
@@ -56,6 +62,8 @@ protected:
                                                                                   {0, 0, 32, 16, 8, 8, 1, "b", 0}},
                                                                               nullptr, "walk.png")));
     }
+    virtual const char* Backend() const { return "null"; }
+
     void TearDown() override {
         TAnimatedTextureBase::SetGetter(nullptr);
         TAssetLoader::SetAtlasMaker(nullptr);
@@ -194,4 +202,65 @@ TEST_F(AnimatedTextureEngine, AtlasFramesEqualTheSheetCut) {
     again->SetFrame(2);
     walk->SetFrame(2);
     EXPECT_EQ(again->GetCurrentFrameTexture(), walk->GetCurrentFrameTexture());
+}
+
+namespace {
+
+class AnimatedTextureGolden : public AnimatedTextureEngine {
+protected:
+    const char* Backend() const override { return "gl"; }
+
+    // Each frame drawn at its own cell (the cell's point is where its registration point lands),
+    // into a render target read back.
+    qztest::Image DrawFrames(const std::shared_ptr<TAnimatedTexture>& texture) {
+        constexpr uint32_t kW = 320, kH = 100;
+        qztest::Image out(kW, kH);
+        TRendererData* data = renderer->GetData();
+        data->width = 1024;
+        data->height = 768;
+        data->drawCache->InitBuffers();
+        auto target = TSurfaceTexture::Create(kW, kH, true, 1, true, true);
+        if (!target) return out;
+        EXPECT_TRUE(renderer->BeginRenderTarget(target));
+        renderer->FillRect(TRect(0, 0, kW, kH), TColor(0.2f, 0.3f, 0.4f, 1), nullptr);
+        EXPECT_TRUE(renderer->Begin2d());
+        for (int i = 0; i < texture->GetFrameCount(); ++i) {
+            texture->SetFrame(i);
+            texture->Draw(TDrawSpec(TVec2(static_cast<float>(30 + i * 75), 50), 1, 1, 0));
+        }
+        renderer->End2d();
+        renderer->EndRenderTarget();
+        EXPECT_EQ(device->ReadPixels(target->GetDeviceTexture(), qzgpu::Rect{0, 0, kW, kH}, out.pixels.data(), kW * 4),
+                  qzgpu::kOk);
+        for (uint32_t& pixel : out.pixels) pixel |= 0xFF000000u;
+        return out;
+    }
+};
+
+}  // namespace
+
+// Frames at their registration points, one with an xform and one with alpha 0.5; the frames an
+// atlas took into its pages draw the same as those cut from the sheet.
+TEST_F(AnimatedTextureGolden, FramesFromTheSheetAndFromAnAtlas) {
+    qztest::Image fromSheet;
+    {
+        auto texture = TAnimatedTexture::Cast(
+            std::static_pointer_cast<TTexture>(assets.LoadAsset(Name("walk.xml"), true, false)).get());
+        ASSERT_TRUE(texture);
+        fromSheet = DrawFrames(texture);
+    }
+    assets.Update();
+    auto atlas = TTextureAtlas::Make(TString("anims"), {Name("walk.xml")});
+    WaitFor(atlas);
+    ASSERT_EQ(atlas->GetLoadState(), TAsset::kLoaded);
+    auto walk = TAnimatedTexture::FindRegistered(Name("walk.xml"));
+    ASSERT_TRUE(walk);
+    walk->SetFrame(0);
+    ASSERT_NE(TProxyTexture::Cast(walk->GetCurrentFrameTexture().get())->GetSourceTexture(), walk->GetSheet());
+    const qztest::Image fromAtlas = DrawFrames(walk);
+    for (const std::string& line : log.Take()) EXPECT_EQ(line.find("DX Error"), std::string::npos) << line;
+    // The scaled frame's edges filter in their neighbouring texels: other frames on the sheet, the
+    // gutter on a page.
+    EXPECT_TRUE(qztest::MatchesImage(fromAtlas, fromSheet, "animated_frames_atlas_vs_sheet", 8, 0.004));
+    EXPECT_TRUE(qztest::MatchesReference(fromSheet, QZ_GOLDEN_DIR, "animated_frames"));
 }
