@@ -11,6 +11,7 @@
 #include "core/render/TRendererData.h"
 #include "core/render/TSurfaceTexture.h"
 #include "core/render/TTextureAtlas.h"
+#include "core/render/TTextureTracker.h"
 #include "core/sprites/AnimTestSupport.h"
 #include "core/sprites/TAnimatedTexture.h"
 #include "core/sprites/TKeyFramedAnimation.h"
@@ -141,6 +142,12 @@ TEST_F(AnimatedTextureEngine, TheAssetManagerMakesThemAndTheirFramesAreProxies) 
     EXPECT_FALSE(texture->GetCurrentFrameTexture());
     EXPECT_EQ(texture->GetWidth(), 0u);
 
+    // The texture tracker counts the sheet behind the current frame, nothing without a frame.
+    texture->SetFrame(2);
+    EXPECT_EQ(TTextureTracker::ResolveTexture(texture), texture->GetSheet());
+    texture->SetFrame(-1);
+    EXPECT_FALSE(TTextureTracker::ResolveTexture(texture));
+
     auto main = std::dynamic_pointer_cast<TKeyFramedAnimation>(texture->GetAnimation(TString("main")));
     ASSERT_TRUE(main);
     EXPECT_EQ(main->GetTexture(), texture);
@@ -183,6 +190,10 @@ TEST_F(AnimatedTextureEngine, AtlasFramesEqualTheSheetCut) {
         EXPECT_NE(TProxyTexture::Cast(frame.get())->GetSourceTexture(), walk->GetSheet());
         ExpectFrameOfSheet(frame, walkFrames[i]);
     }
+    // The tracker counts the atlas page behind the current frame.
+    walk->SetFrame(1);
+    EXPECT_EQ(TTextureTracker::ResolveTexture(walk),
+              TProxyTexture::Cast(walk->GetCurrentFrameTexture().get())->GetSourceTexture());
     auto old = TAnimatedTexture::FindRegistered(Name("old.anm"));
     ASSERT_TRUE(old);
     old->SetFrame(0);
