@@ -124,6 +124,7 @@ TEST_F(AnimatedTextureEngine, TheAssetManagerMakesThemAndTheirFramesAreProxies) 
     // The name of an asset of another kind is no animated texture.
     auto sheet = TTexture::Get(Name("walk.png"));
     ASSERT_TRUE(sheet);
+    WaitFor(sheet);  // its load must end before the renderer does
     EXPECT_FALSE(TAnimatedTexture::FindRegistered(Name("walk.png")));
 
     for (int i = 0; i < 4; ++i) {
