@@ -141,6 +141,8 @@ protected:
         };
         EXPECT_TRUE(near(picture.Pixel(236, 238), 0xC4843Cu)) << std::hex << picture.Pixel(236, 238);
         EXPECT_TRUE(near(picture.Pixel(270, 200), 0x3C96F0u)) << std::hex << picture.Pixel(270, 200);
+        // The frame sheet's ball, its registration point at (880, 200), blue 200 in every frame.
+        EXPECT_NEAR(static_cast<int>(picture.Pixel(880, 178) & 0xFF), 200, 3) << std::hex << picture.Pixel(880, 178);
     }
 
     qztest::TempDir m_root{"qztestgame"};
@@ -161,6 +163,7 @@ TEST_F(TestGameTest, RunsItsScriptTakesInputSurvivesADeviceLossAndClosesCleanly)
         "testgame: window 1024x768",
         "testgame: image testgame/badge.png 96x96 with alpha",
         "testgame: sprite tree of 5 sprites",
+        "testgame: animated texture testgame/anim/swimmer of 8 frames",
         "testgame: scripts/mainloop.lua ran",
         "testgame: event 1 code 0 at 100,120",  // left button down
         "testgame: event 3 code 0 at 100,120",  // left button up

@@ -9,6 +9,7 @@
 #include "core/render/TTexture.h"
 #include "core/render/TTextureAtlas.h"
 #include "core/shell/TDllCollateHandler.h"
+#include "core/sprites/TAnimatedTexture.h"
 #include "core/shell/TDllGameState.h"
 #include "core/shell/TKestrelHandler.h"
 #include "core/shell/TGameState.h"
@@ -181,6 +182,8 @@ void RegisterAssetFactories(TAssetManager& assets) {
         return TSound::Get(name, false);
     });
     RegisterTextureFactory(assets);
+    // Also makes the atlas's ".xml" and ".anm" files animated textures.
+    TAnimatedTexture::Install(assets);
     TAssetLoader::SetAtlasMaker([](const TString& name, const std::vector<TString>& files) -> std::shared_ptr<TAsset> {
         return TTextureAtlas::Make(name, files);
     });

@@ -20,6 +20,8 @@
 #include "core/engine/engine_main.h"
 #include "core/render/TTexture.h"
 #include "core/sound/TSoundManager.h"
+#include "core/sprites/TAnimatedTexture.h"
+#include "core/sprites/TKeyFramedAnimation.h"
 #include "core/sprites/TSprite.h"
 #include "core/sprites/TTextSprite.h"
 #include "core/windows/TButton.h"
@@ -33,6 +35,7 @@
 
 #include <lua.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <chrono>
 #include <cstdlib>
@@ -108,6 +111,9 @@ struct Game {
     TSpritePtr sprites;
     TSpritePtr star;
     float seconds = 0.0f;
+    // The sample frame sheet, stepped along its "main" timeline right of the game's box.
+    std::shared_ptr<TAnimatedTexture> swimmerTexture;
+    TSpritePtr swimmer;
 };
 
 Game* gGame = nullptr;
@@ -139,6 +145,37 @@ void MakeSprites() {
     root->AddChild(caption);
     gGame->sprites = root;
     Log("sprite tree of " + std::to_string(TSprite::GetLiveCount()) + " sprites");
+}
+
+void MakeSwimmer() {
+    gGame->swimmerTexture = TAnimatedTexture::Get(TString("testgame/anim/swimmer"), true);
+    if (!gGame->swimmerTexture || gGame->swimmerTexture->GetFrameCount() == 0) {
+        Log("no animated texture testgame/anim/swimmer");
+        return;
+    }
+    gGame->swimmer = TSprite::Create(0, gGame->swimmerTexture);
+    gGame->swimmer->GetDrawSpec().matrix[2] = TVec3(880, 200, 1);
+    Log("animated texture testgame/anim/swimmer of " + std::to_string(gGame->swimmerTexture->GetFrameCount()) +
+        " frames");
+}
+
+// Shows the frame of the "main" timeline's keyframe that the time falls in, one straight pass
+// after another.
+void StepSwimmer() {
+    auto main = std::dynamic_pointer_cast<TKeyFramedAnimation>(gGame->swimmerTexture->GetAnimation(TString("main")));
+    if (!main || main->GetDuration() <= 0)
+        return;
+    int ms = static_cast<int>(std::fmod(gGame->seconds, main->GetDuration()) * 1000.0f);
+    for (auto it = main->GetKeyFrames().Begin(); const T2dKeyFrame* keyFrame = it->Get(); it->Next()) {
+        if (keyFrame->type != T2dKeyFrame::kShowFrame)
+            continue;
+        const int wait = main->GetKeyFrameWait(*keyFrame, T2dKeyFrame::kTimeDefault);
+        if (ms < wait) {
+            gGame->swimmerTexture->SetFrame(keyFrame->frame);
+            return;
+        }
+        ms -= wait;
+    }
 }
 
 void Send(const qzwin::Event& event) { TWindowMessages::MsgProc(Data(), event); }
@@ -403,6 +440,8 @@ public:
         renderer->FillRect(box, TColor(TColor32(0xFFFFCC33u)));
         if (gGame->sprites && renderer->Begin2d()) {
             gGame->sprites->Draw(TDrawSpec(TVec2(0, 0), 1.0f, 1.0f, 0), -1);
+            if (gGame->swimmer)
+                gGame->swimmer->Draw(TDrawSpec(TVec2(0, 0), 1.0f, 1.0f, 0), -1);
             renderer->End2d();
         }
         // Drawing loads it again when a device reset queued it.
@@ -475,6 +514,7 @@ bool GameInit(const char* commandLine) {
         900, 40, 0, TString(), 20, &white));
 
     MakeSprites();
+    MakeSwimmer();
     gGame->watch = std::make_shared<DeviceWatch>();
     gGame->watch->SetLoadState(TAsset::kLoaded);
     platform->GetAssetManager()->RegisterAsset("testgame/devicewatch", gGame->watch, false);
@@ -540,6 +580,8 @@ void GameUpdate(float seconds) {
         spec.matrix = MakeRotation2d(gGame->seconds * 0.8f);
         spec.matrix[2] = place;
     }
+    if (gGame->swimmer)
+        StepSwimmer();
     if (gGame->watch && gGame->watch->TakeRestored()) {
         Log("device restored");
         gGame->waitingForRestore = false;
@@ -551,8 +593,11 @@ void GameUpdate(float seconds) {
 
 void GameShutdown() {
     Log("shut down");
-    if (gGame)
+    if (gGame) {
         gGame->image.reset();
+        gGame->swimmer.reset();
+        gGame->swimmerTexture.reset();
+    }
     delete gGame;
     gGame = nullptr;
 }

@@ -1,0 +1,357 @@
+// The description files of animated textures: the XML form and the older binary ".anm" form.
+#include "core/foundation/TFile.h"
+#include "core/foundation/TXmlDocument.h"
+#include "core/foundation/log.h"
+#include "core/shell/TSettings.h"
+#include "core/sprites/TAnimatedTexture.h"
+#include "core/sprites/TKeyFramedAnimation.h"
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace OC50 {
+
+namespace {
+
+std::atomic<int> gReadOldScript{-1};
+
+int32_t Saturate(long long value) {
+    return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
+}
+
+// The leading decimal integer, saturated; 0 for none.
+int32_t IntOf(const char* text) {
+    if (text == nullptr) return 0;
+    errno = 0;
+    const long long value = std::strtoll(text, nullptr, 10);
+    if (errno == ERANGE) return text[std::strspn(text, " \t\r\n")] == '-' ? INT32_MIN : INT32_MAX;
+    return Saturate(value);
+}
+
+float FloatOf(const char* text) { return text == nullptr ? 0.0f : static_cast<float>(std::strtod(text, nullptr)); }
+
+// Present when given and not empty.
+const char* Present(const TiXmlElement* element, const char* name) {
+    const char* value = element->Attribute(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+TString Text(const TiXmlElement* element, const char* name) {
+    const char* value = element->Attribute(name);
+    return TString(value != nullptr ? value : "");
+}
+
+bool ContainsNoCase(std::string text, const char* part) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text.find(part) != std::string::npos;
+}
+
+// Up to six numbers: each read from where the last space found left off.
+void ReadXform(const char* text, float out[6]) {
+    const size_t length = std::strlen(text);
+    size_t position = 0;
+    for (int i = 0; i < 6; ++i) {
+        out[i] = static_cast<float>(std::strtod(text + position, nullptr));
+        const char* space = position + 1 <= length ? std::strchr(text + position + 1, ' ') : nullptr;
+        if (space == nullptr) break;
+        position = static_cast<size_t>(space - text);
+    }
+}
+
+// Little-endian fields of an ".anm" file held in memory; any read past the end fails the read.
+class AnmReader {
+public:
+    explicit AnmReader(std::string bytes) : mBytes(std::move(bytes)) {}
+
+    size_t Left() const { return mBytes.size() - mAt; }
+    bool Tag(const char* tag) {
+        if (Left() < 4 || std::memcmp(mBytes.data() + mAt, tag, 4) != 0) return false;
+        mAt += 4;
+        return true;
+    }
+    bool Int(int32_t* out) {
+        if (Left() < 4) return false;
+        const auto* p = reinterpret_cast<const unsigned char*>(mBytes.data() + mAt);
+        *out = static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                    static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+        mAt += 4;
+        return true;
+    }
+    bool Float(float* out) {
+        int32_t bits = 0;
+        if (!Int(&bits)) return false;
+        std::memcpy(out, &bits, sizeof(*out));
+        return true;
+    }
+    bool Text(TString* out) {
+        int32_t length = 0;
+        if (!Int(&length)) return false;
+        if (length <= 0) {
+            *out = TString();
+            return true;
+        }
+        if (static_cast<size_t>(length) > Left()) return false;
+        *out = TString(mBytes.data() + mAt, length);
+        mAt += static_cast<size_t>(length);
+        return true;
+    }
+
+private:
+    std::string mBytes;
+    size_t mAt = 0;
+};
+
+bool ReadWholeFile(const TString& name, std::string* out) {
+    TFile* file = FileOpen(name, FileModeRead);
+    if (file == nullptr) return false;
+    char buffer[16384];
+    for (unsigned got; (got = FileRead(file, buffer, sizeof(buffer))) > 0;) out->append(buffer, got);
+    FileClose(file);
+    return true;
+}
+
+}  // namespace
+
+bool TAnimatedTexture::ReadOldScript() {
+    int value = gReadOldScript.load();
+    if (value < 0) {
+        value = GetSettingBool(TString("animreadoldscript")) ? 1 : 0;
+        gReadOldScript.store(value);
+    }
+    return value == 1;
+}
+
+void TAnimatedTexture::ForgetReadOldScript() { gReadOldScript.store(-1); }
+
+bool TAnimatedTexture::ReadDescription(const TString& imageName, const TString& maskName) {
+    // Copies: the readers overwrite the fields these may be.
+    const TString image = imageName, mask = maskName;
+    const bool old = ReadOldScript();
+    const std::string whole = mData->assetName.CStr();
+    const size_t mark = whole.find('?');
+    const std::string proper = whole.substr(0, mark);
+    const std::string options = mark == std::string::npos ? std::string() : whole.substr(mark);
+
+    std::string file;
+    for (const std::string& candidate : {proper, proper + ".xml", old ? proper + ".anm" : std::string()}) {
+        if (!candidate.empty() && FileExists(TString(candidate.c_str()))) {
+            file = candidate;
+            break;
+        }
+    }
+    if (file.empty()) return false;
+    bool read = false;
+    if (ContainsNoCase(file, ".xml"))
+        read = ReadXmlDescription(TString(file.c_str()));
+    else if (old && ContainsNoCase(file, ".anm"))
+        read = ReadAnmDescription(TString(file.c_str()));
+    if (!read) return false;
+    mData->folder = GetAssetFolder(mData->assetName);
+    if (image.IsNotEmpty()) mData->imageName = image;
+    if (mask.IsNotEmpty()) mData->maskName = mask;
+    mData->imageName += TString(options.c_str());
+    return true;
+}
+
+bool TAnimatedTexture::ReadXmlDescription(const TString& file) {
+    TXmlDocument document;
+    document.LoadFile(file);
+    mData->animations.clear();
+    const TString& name = mData->assetName;
+
+    // A document that does not parse has no root, whatever TinyXML kept of it.
+    const TiXmlElement* root = document.Error() ? nullptr : document.FirstChildElement();
+    if (root == nullptr) {
+        WriteLog(TString::Format(TString("Animation %s does not contain a sequence node"), name));
+        return false;
+    }
+    mData->descriptionName = Text(root, "name");
+    mData->descriptionSource = Text(root, "source");
+
+    const TiXmlElement* img = root->FirstChildElement("img");
+    if (img == nullptr) {
+        WriteLog(TString::Format(TString("Animation %s does not contain an img node"), name));
+        return false;
+    }
+    if (img->Attribute("regx") != nullptr) {
+        mData->imageRegX = IntOf(img->Attribute("regx"));
+        mData->imageRegY = IntOf(img->Attribute("regy"));
+    }
+    mData->imageW = IntOf(Present(img, "w"));
+    mData->imageH = IntOf(Present(img, "h"));
+    mData->imageName = Text(img, "name");
+    mData->maskName = Text(img, "mask");
+
+    const TiXmlElement* frameList = root->FirstChildElement("framelist");
+    if (frameList == nullptr) {
+        WriteLog(TString::Format(TString("Animation %s does not contain a framelist node"), name));
+        return false;
+    }
+    size_t count = 0;
+    for (const TiXmlElement* e = frameList->FirstChildElement("frame"); e; e = e->NextSiblingElement("frame")) ++count;
+    if (count == 0) {
+        WriteLog(TString::Format(TString("Animation %s does not contain any frames!"), name));
+        return false;
+    }
+
+    std::vector<TAnimatedTextureFrame> frames(count);
+    size_t i = 0;
+    for (const TiXmlElement* e = frameList->FirstChildElement("frame"); e; e = e->NextSiblingElement("frame"), ++i) {
+        TAnimatedTextureFrame& frame = frames[i];
+        const TAnimatedTextureFrame* previous = i > 0 ? &frames[i - 1] : nullptr;
+        frame.x = IntOf(e->Attribute("x"));
+        frame.y = IntOf(e->Attribute("y"));
+        frame.w = IntOf(e->Attribute("w"));
+        frame.h = IntOf(e->Attribute("h"));
+        frame.name = Text(e, "name");
+        if (const char* alpha = Present(e, "alpha")) frame.alpha = FloatOf(alpha);
+        if (e->Attribute("regx") != nullptr) {
+            frame.regx = IntOf(e->Attribute("regx"));
+            frame.regy = IntOf(e->Attribute("regy"));
+        } else if (previous != nullptr) {
+            frame.regx = previous->regx;
+            frame.regy = previous->regy;
+        }
+        if (const char* xform = e->Attribute("xform")) {
+            ReadXform(xform, frame.xform);
+        } else if (previous != nullptr) {
+            std::memcpy(frame.xform, previous->xform, sizeof(frame.xform));
+        }
+        for (const TiXmlElement* a = e->FirstChildElement("anchor"); a; a = a->NextSiblingElement("anchor"))
+            frame.anchors.push_back(TFrameAnchor{Text(a, "name"), IntOf(a->Attribute("x")), IntOf(a->Attribute("y"))});
+    }
+    mData->frames = std::move(frames);
+
+    const std::shared_ptr<TAnimatedTexture> self = Self();
+    if (const TiXmlElement* first = root->FirstChildElement("timeline")) {
+        for (const TiXmlElement* t = first; t; t = t->NextSiblingElement("timeline")) {
+            std::shared_ptr<TKeyFramedAnimation> timeline = ReadTimeline(t);
+            timeline->SetTexture(self);
+            mData->animations[timeline->GetName()] = std::move(timeline);
+        }
+    } else {
+        MakeDefaultTimeline();
+    }
+
+    if (ReadOldScript()) {
+        if (const TiXmlElement* script = root->FirstChildElement("script")) {
+            const char* luaScript = Present(script, "luascript");
+            const char* text = script->GetText();
+            mData->script = TString(luaScript != nullptr ? luaScript : text != nullptr ? text : "");
+        }
+    }
+    return true;
+}
+
+std::shared_ptr<TKeyFramedAnimation> TAnimatedTexture::ReadTimeline(const TiXmlElement* element) {
+    const char* name = Present(element, "name");
+    auto timeline = std::make_shared<TKeyFramedAnimation>(TString(name != nullptr ? name : "main"),
+                                                          IntOf(Present(element, "frametime")));
+    for (const TiXmlElement* k = element->FirstChildElement("keyframe"); k; k = k->NextSiblingElement("keyframe")) {
+        T2dKeyFrame keyFrame;
+        if (const char* frame = Present(k, "frame")) {
+            keyFrame.type = T2dKeyFrame::kShowFrame;
+            keyFrame.frame = Saturate(static_cast<long long>(IntOf(frame)) - 1);
+        }
+        keyFrame.name = Text(k, "name");
+        static const struct {
+            const char* attribute;
+            int32_t type;
+            bool clearsFrame;
+        } kCommands[] = {{"jumpto", T2dKeyFrame::kJump, true},
+                         {"switchtotimeline", T2dKeyFrame::kSwitch, true},
+                         {"lua", T2dKeyFrame::kLua, false},
+                         {"comment", T2dKeyFrame::kComment, false}};
+        for (const auto& command : kCommands) {
+            if (const char* text = Present(k, command.attribute)) {
+                keyFrame.type = command.type;
+                keyFrame.text = TString(text);
+                if (command.clearsFrame) keyFrame.frame = 0;
+                break;
+            }
+        }
+        if (const char* time = Present(k, "time"))
+            keyFrame.time = std::strcmp(time, "pause") == 0 ? T2dKeyFrame::kTimePause : IntOf(time);
+        timeline->GetKeyFrames().PushBack(keyFrame);
+    }
+    timeline->ResolveJumpTargets();
+    return timeline;
+}
+
+void TAnimatedTexture::MakeDefaultTimeline() {
+    auto timeline = std::make_shared<TKeyFramedAnimation>(TString("main"), 50);
+    for (size_t i = 0; i < mData->frames.size(); ++i)
+        timeline->GetKeyFrames().PushBack(
+            T2dKeyFrame{T2dKeyFrame::kTimeDefault, static_cast<int32_t>(i), T2dKeyFrame::kShowFrame, {}, {}});
+    timeline->RecomputeDuration();
+    timeline->SetTexture(Self());
+    mData->animations[TString("main")] = std::move(timeline);
+}
+
+bool TAnimatedTexture::ReadAnmDescription(const TString& file) {
+    std::string bytes;
+    if (!ReadWholeFile(file, &bytes)) return false;
+    AnmReader in(std::move(bytes));
+    int32_t ignored = 0, version = 0;
+    TString name, source;
+    if (!in.Tag("ANIM") || !in.Int(&ignored) || !in.Int(&version) || !in.Text(&name) || !in.Text(&source))
+        return false;
+    int32_t reg[2] = {0, 0}, size[2] = {0, 0};
+    TString image, mask;
+    if (!in.Tag("IMGN") || !in.Int(&reg[0]) || !in.Int(&reg[1]) || !in.Int(&size[0]) || !in.Int(&size[1])) return false;
+    if (version == 1) {
+        float unused = 0;
+        for (int i = 0; i < 4; ++i)
+            if (!in.Float(&unused)) return false;
+    }
+    int32_t count = 0;
+    if (!in.Text(&image) || !in.Text(&mask) || !in.Tag("FRMS") || !in.Int(&count)) return false;
+    // The smallest frame record: six integers, six floats, a name length and an anchor count.
+    const size_t smallest = (version >= 2 ? 15u : 14u) * 4u;
+    if (count < 0 || static_cast<size_t>(count) > in.Left() / smallest) return false;
+
+    std::vector<TAnimatedTextureFrame> frames(static_cast<size_t>(count));
+    for (TAnimatedTextureFrame& frame : frames) {
+        if (!in.Int(&frame.regx) || !in.Int(&frame.regy) || !in.Int(&frame.x) || !in.Int(&frame.y) ||
+            !in.Int(&frame.w) || !in.Int(&frame.h))
+            return false;
+        if (version >= 2 && !in.Float(&frame.alpha)) return false;
+        for (float& value : frame.xform)
+            if (!in.Float(&value)) return false;
+        int32_t anchors = 0;
+        if (!in.Text(&frame.name) || !in.Int(&anchors)) return false;
+        // An anchor is at least two integers and a text length.
+        if (anchors < 0 || static_cast<size_t>(anchors) > in.Left() / 12u) return false;
+        frame.anchors.resize(static_cast<size_t>(anchors));
+        for (TFrameAnchor& anchor : frame.anchors)
+            if (!in.Int(&anchor.x) || !in.Int(&anchor.y) || !in.Text(&anchor.name)) return false;
+    }
+
+    // A script record cut short fails the read as any other field does.
+    TString script;
+    const bool hasScript = in.Tag("SCRP");
+    if (hasScript && !in.Text(&script)) return false;
+
+    mData->descriptionName = name;
+    mData->descriptionSource = source;
+    mData->imageRegX = reg[0];
+    mData->imageRegY = reg[1];
+    mData->imageW = size[0];
+    mData->imageH = size[1];
+    mData->imageName = image;
+    mData->maskName = mask;
+    mData->frames = std::move(frames);
+    if (hasScript) {
+        mData->script = script;
+    } else {
+        MakeDefaultTimeline();
+    }
+    return true;
+}
+
+}  // namespace OC50
