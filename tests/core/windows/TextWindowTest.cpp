@@ -209,7 +209,7 @@ TEST_F(TextWindowTest, LinksPressTheButtonTheyName) {
     EXPECT_EQ(text->GetPressedLink(), TString("go"));
     EXPECT_TRUE(text->OnMouseUp(go));
     EXPECT_EQ(text->GetPressedLink(), TString());
-    EXPECT_EQ(Messages(), (std::vector<std::string>{"3:go"}));
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"8:LuaAction:go", "3:go"}));
     // Pressed on one link, released on another: nothing runs, the pressed link is gone.
     EXPECT_TRUE(text->OnMouseDown(go));
     EXPECT_TRUE(text->OnMouseUp(away));
