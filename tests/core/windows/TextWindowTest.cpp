@@ -11,6 +11,7 @@
 #include "core/windows/TTextEdit.h"
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowScript.h"
+#include "core/windows/TWindowStyle.h"
 #include "tests/core/windows/ManagerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -78,8 +79,9 @@ protected:
         }
     }
     TWindow* Find(const char* name) { return dialog->FindChild(name, -1); }
+    // The pointer rests away from the fields, as keys are typed.
     void Send(int kind, int code, uint32_t modifiers = 0) {
-        TWindowEvent event = qztest::MakeEvent(kind, TPoint(), code);
+        TWindowEvent event = qztest::MakeEvent(kind, TPoint(700, 500), code);
         event.modifiers = modifiers;
         manager->HandleEvent(event);
     }
@@ -239,4 +241,153 @@ TEST_F(TextWindowTest, LinksPressTheButtonTheyName) {
     EXPECT_TRUE(dialog->IsTracked(text));
     EXPECT_TRUE(text->OnMouseLeave());
     EXPECT_EQ(graphic->GetHoverLink(), TString());
+}
+
+namespace {
+
+struct Step {
+    int kind;  // TWindowEvent::Char or TWindowEvent::KeyDown
+    int code;
+    int modifiers = 0;
+};
+Step Char(int c) { return {TWindowEvent::Char, c}; }
+Step Key(int k, int modifiers = 0) { return {TWindowEvent::KeyDown, k, modifiers}; }
+constexpr int kLeft = -126, kRight = -125, kPaste = -124, kDelete = -1;
+
+} // namespace
+
+TEST_F(TextWindowTest, EditingTable) {
+    struct Case {
+        const char* name;
+        std::string keys;       // description keys beside the size
+        std::string clipboard;
+        std::vector<Step> steps;
+        std::string handled;    // one '1' or '0' per step
+        std::string text;
+        unsigned caret;
+        int changes;            // change messages posted
+        int refusals;           // AllowEdit(5) calls
+    };
+    const std::string big(4 << 20, 'x');
+    const Case cases[] = {
+        {"typing", "", "", {Char('a'), Char('b')}, "11", "ab", 2, 2, 0},
+        {"a full field refuses", "length = 5, label = 'abcde'", "", {Char('f')}, "0", "abcde", 5, 0, 1},
+        {"left at 0", "", "", {Key(kLeft)}, "1", "", 0, 0, 1},
+        {"right and delete at the end", "label = 'ab'", "", {Key(kRight), Key(kDelete)}, "11", "ab", 2, 0, 2},
+        {"backspace in the middle", "label = 'abc'", "", {Key(kLeft), Key(kLeft), Char(8)}, "111", "bc", 0, 1, 0},
+        {"backspace at 0", "label = 'ab'", "", {Key(kLeft), Key(kLeft), Char(8)}, "110", "ab", 0, 0, 1},
+        {"delete at the caret", "label = 'abc'", "", {Key(kLeft), Key(kLeft), Key(kDelete)}, "111", "ac", 1, 0, 0},
+        {"insert at the caret", "label = 'ac'", "", {Key(kLeft), Char('b')}, "11", "abc", 2, 1, 0},
+        {"control characters change nothing", "label = 'a'", "", {Char(1), Char(27)}, "10", "a", 1, 1, 0},
+        {"enter and tab are not the field's", "", "", {Char(13), Char(9)}, "00", "", 0, 0, 0},
+        {"an ignored blank", "ignore = ' '", "", {Char(' '), Char('a')}, "11", "a", 1, 2, 0},
+        {"no utf8", "utf8 = false", "", {Char(0xE9), Char('e')}, "01", "e", 1, 1, 0},
+        {"utf8", "", "", {Char(0xE9)}, "1", "\xC3\xA9", 1, 1, 0},
+        {"control A goes on, A alone stays", "", "", {Key('A', 2), Key('A'), Key('A', 8)}, "010", "", 0, 0, 0},
+        {"keys past Z go on", "", "", {Key(91), Key(120)}, "00", "", 0, 0, 0},
+        {"paste drops control characters", "label = 'old'", "\ta\nb", {Key('V', 2)}, "1", "ab", 2, 0, 0},
+        {"paste keeps the first length", "", "123456789012", {Key(kPaste)}, "1", "1234567890", 10, 0, 0},
+        {"paste cuts before removing", "length = 3, ignore = ' '", "a b c", {Key(kPaste)}, "1", "ab", 2, 0, 0},
+        {"paste of megabytes", "", big, {Key(kPaste)}, "1", "xxxxxxxxxx", 10, 0, 0},
+        {"paste of broken UTF-8", "", "\xff\xfe" "a\xc3(b\xe2\x82", {Key(kPaste)}, "1", "a(b", 3, 0, 0},
+        {"an empty clipboard keeps the text", "label = 'x'", "", {Key('V', 2)}, "0", "x", 1, 0, 0},
+        {"non-ASCII paste without utf8", "utf8 = false, label = 'x'", "\xC3\xA9", {Key('V', 2)}, "0", "x", 1, 0, 0},
+        {"a long label stays whole", "length = 10, label = '123456789012345'", "", {Char('a')}, "0",
+         "123456789012345", 15, 0, 1},
+        {"length 0", "length = 0", "", {Char('a')}, "0", "", 0, 0, 1},
+        {"negative length", "length = -3", "ab", {Char('a'), Key(kPaste)}, "01", "", 0, 0, 1},
+        {"typed mark-up is text", "", "", {Char('<'), Char('b'), Char('>')}, "111", "<b>", 3, 3, 0},
+    };
+    lua_State* L = script->GetOwnState();
+    for (const Case& c : cases) {
+        clipboard = c.clipboard;
+        ASSERT_EQ(luaL_dostring(L, ("return { name = 'f', w = 200, h = 30, " + c.keys + " }").c_str()), 0) << c.name;
+        auto* field = new CountingEdit();
+        dialog->AddChild(field, true);
+        TWindowStyle style(L, lua_gettop(L));
+        field->Init(style);
+        lua_pop(L, 1);
+        Messages();
+        std::string handled;
+        for (const Step& step : c.steps) {
+            const bool answer = step.kind == TWindowEvent::Char
+                                    ? field->OnChar(TString(static_cast<uint32_t>(step.code)))
+                                    : field->OnKeyDown(static_cast<int8_t>(step.code), step.modifiers);
+            handled += answer ? '1' : '0';
+        }
+        EXPECT_EQ(handled, c.handled) << c.name;
+        EXPECT_EQ(Text(field), c.text) << c.name;
+        EXPECT_EQ(field->GetCaret(), c.caret) << c.name;
+        const auto messages = Messages();
+        EXPECT_EQ(static_cast<int>(messages.size()), c.changes) << c.name;
+        for (const auto& m : messages) EXPECT_EQ(m, "7:f") << c.name;
+        EXPECT_EQ(field->refusals, c.refusals) << c.name;
+        dialog->RemoveChild(field);
+        delete field;
+    }
+}
+
+TEST_F(TextWindowTest, ShownTextCaretAndPassword) {
+    Run("TextEdit{ name = 'pw', w = 200, h = 30, password = true, label = 'abc' }()");
+    Run("TextEdit{ name = 'plain', w = 200, h = 30, label = 'a<b\\\\' }()");
+    auto* pw = static_cast<TTextEdit*>(Find("pw"));
+    auto* plain = static_cast<TTextEdit*>(Find("plain"));
+    auto shown = [](TTextEdit* field) { return std::string(field->GetTextGraphic()->GetText().CStr()); };
+    EXPECT_EQ(shown(pw), "***");
+    EXPECT_EQ(Text(pw), "abc");
+    EXPECT_EQ(shown(plain), "a\\<b\\\\");
+    EXPECT_EQ(Text(plain), "a<b\\");
+
+    manager->SetFocus(pw);
+    pw->OnKeyDown(kLeft, 0);
+    pw->GetClock().SetTime(500);  // the visible half of the 800 ms period
+    pw->Refresh();
+    EXPECT_EQ(shown(pw), "**<cursor>*");
+    pw->GetClock().SetTime(1200);
+    EXPECT_TRUE(pw->OnTimer());
+    EXPECT_EQ(shown(pw), "***");
+    pw->SetPassword(false);
+    EXPECT_EQ(shown(pw), "abc");
+    // Another window has the focus: no caret, whatever the time.
+    manager->SetFocus(plain);
+    pw->GetClock().SetTime(500);
+    pw->Refresh();
+    EXPECT_EQ(shown(pw), "abc");
+}
+
+TEST_F(TextWindowTest, TabSkipsHiddenFieldsAndEnterReachesTheDefaultButton) {
+    Run("Window{ name = 'box', w = 400, h = 200,"
+        "  TextEdit{ name = 'A', y = 0, w = 200, h = 30 },"
+        "  TextEdit{ name = 'B', y = 40, w = 200, h = 30 },"
+        "  TextEdit{ name = 'C', y = 80, w = 200, h = 30 },"
+        "  Button{ name = 'ok', y = 120, w = 50, h = 20, default = true },"
+        "}()");
+    auto* a = static_cast<TTextEdit*>(Find("A"));
+    auto* b = static_cast<TTextEdit*>(Find("B"));
+    auto* c = static_cast<TTextEdit*>(Find("C"));
+    ASSERT_TRUE(a && b && c);
+    ASSERT_TRUE(a->GetGroup());
+    EXPECT_EQ(*a->GetGroup(), (TTextEdit::Group{a, b, c}));
+    EXPECT_EQ(b->GetGroup(), a->GetGroup());
+    b->SetVisible(false);
+    manager->SetFocus(a);
+    Send(TWindowEvent::Char, 9);
+    EXPECT_EQ(manager->GetFocus(), c);
+    Send(TWindowEvent::Char, 9);
+    EXPECT_EQ(manager->GetFocus(), a);
+    Messages();
+
+    // Enter posts no change: the modal's default action and its default button's command.
+    Send(TWindowEvent::Char, 13);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"2:", "3:ok"}));
+
+    // A field that leaves takes itself out of the group; the last one ends it.
+    std::weak_ptr<TTextEdit::Group> group = a->GetGroup();
+    TWindow* box = Find("box");
+    for (TTextEdit* field : {b, a, c}) {
+        box->RemoveChild(field);
+        delete field;
+        if (field == b) EXPECT_EQ(*a->GetGroup(), (TTextEdit::Group{a, c}));
+    }
+    EXPECT_TRUE(group.expired());
 }
