@@ -12,12 +12,14 @@
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowScript.h"
 #include "core/windows/TWindowStyle.h"
+#include "core/windows/TXSellWindow.h"
 #include "tests/core/windows/ManagerTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -51,6 +53,19 @@ protected:
     void SetUp() override {
         PlatformFixture::SetUp();
         std::ofstream(File("assets/strings.xml")) << kStrings;
+        std::filesystem::create_directories(File("assets/xsell"));
+        std::ofstream(File("assets/xsell/xsell.xml"))
+            << "<xsell><gameinfo description='First' linktext='Get it' color='ff8800' link='ftp://one'/>"
+               "<gameinfo description='Second' linktext='More' color='#ff8800' link='ftp://two'/>"
+               "<gameinfo description='Third' link='ftp://three'/>"
+               "<centertext text1='Top' text2='Bottom'/></xsell>";
+        std::string many = "<xsell><sitelink link='ftp://site'/>";
+        for (int i = 1; i <= 9; ++i)
+            many += "<gameinfo description='G" + std::to_string(i) + "' linktext='x' color='12345\"' link='ftp://" +
+                    std::to_string(i) + "'/>";
+        std::ofstream(File("assets/xsell/many.xml")) << many << "</xsell>";
+        std::ofstream(File("assets/xsell/bad.xml")) << "this is not < xml";
+        std::ofstream(File("assets/xsell/other.xml")) << "<other><gameinfo description='x'/></other>";
         PlatformServices().createWindowManager = [] { return std::make_shared<TWindowManager>(); };
         PlatformServices().createWindowScript = [](TWindowManager* m) { m->SetScript(new TWindowScript); };
         PlatformServices().enableScriptLabels = [](TWindowManager* m) { m->SetScriptFlag(true); };
@@ -390,4 +405,78 @@ TEST_F(TextWindowTest, TabSkipsHiddenFieldsAndEnterReachesTheDefaultButton) {
         if (field == b) EXPECT_EQ(*a->GetGroup(), (TTextEdit::Group{a, c}));
     }
     EXPECT_TRUE(group.expired());
+}
+
+TEST_F(TextWindowTest, CrossSellPanelFromItsConfiguration) {
+    auto panelCode = [](const std::string& keys) {
+        std::string code = "XSellWindow{ name = 'xs', w = 400, h = 300" + (keys.empty() ? "" : ", " + keys);
+        for (int i = 1; i <= 8; ++i) {
+            const std::string n = std::to_string(i);
+            code += ", Text{ name = 'descrip" + n + "', w = 300, h = 20, y = " + std::to_string(i * 20) +
+                    " }, Window{ name = 'xsellbutton" + n + "', x = 340, y = " + std::to_string(i * 20) +
+                    ", w = 20, h = 10 }";
+        }
+        return code + ", Window{ name = 'gamesite', x = 100, y = 250, w = 40, h = 20 },"
+                      "  Text{ name = 'centertext1', w = 100, h = 20 }, Text{ name = 'centertext2', w = 100, h = 20 } }()";
+    };
+    Run(panelCode(""));
+    auto* panel = static_cast<TXSellWindow*>(Find("xs"));
+    ASSERT_TRUE(panel && panel->IsKindOf(TXSellWindow::ClassId()));
+    Run("SetupXSell()");
+    auto text = [&](const std::string& name) { return Text(CastToText(panel->FindChild(name.c_str(), -1))); };
+    EXPECT_EQ(text("descrip1"), "First <u><font color=\"ff8800\"><a id='xsellbutton1'>Get it</a></font></u>");
+    EXPECT_EQ(text("descrip2"), "Second <u><font color=\"003cff\"><a id='xsellbutton2'>More</a></font></u>");
+    EXPECT_EQ(text("descrip3"), "Third");
+    EXPECT_EQ(text("centertext1"), "Top");
+    EXPECT_EQ(text("centertext2"), "Bottom");
+    EXPECT_STREQ(panel->GetGameLink(2).CStr(), "ftp://two");
+    for (int i = 1; i <= 8; ++i) {
+        const std::string n = std::to_string(i);
+        EXPECT_EQ(panel->FindChild(("descrip" + n).c_str(), -1)->IsEnabledAndVisible(), i <= 3) << i;
+    }
+    EXPECT_FALSE(panel->FindChild("gamesite", -1)->IsEnabledAndVisible());
+    // The description's top-left corner became each button's centre.
+    EXPECT_EQ(panel->FindChild("xsellbutton2", -1)->GetRect(), TRect(330, 35, 350, 45));
+
+    // Only the numbers 0 to 7 open anything (these links are refused by the opener, which logs).
+    const size_t before = Log().size();
+    Run("LaunchGameLink(8) LaunchGameLink(-1)");
+    EXPECT_EQ(Log().size(), before);
+    Run("LaunchGameLink(2.9)");
+    EXPECT_NE(Log().find("Link not opened", before), std::string::npos);
+
+    // More than seven entries: the rest are ignored and logged; a colour that would close the
+    // attribute's quotes becomes the usual blue.
+    panel->SetName("first");
+    Run(panelCode("config = 'xsell/many.xml'"));
+    auto* second = static_cast<TXSellWindow*>(Find("xs"));
+    ASSERT_NE(second, nullptr);
+    Run("SetupXSell()");  // the globals act on the panel made last
+    EXPECT_EQ(Text(CastToText(second->FindChild("descrip7", -1))),
+              "G7 <u><font color=\"003cff\"><a id='xsellbutton7'>x</a></font></u>");
+    EXPECT_FALSE(second->FindChild("descrip8", -1)->IsEnabledAndVisible());
+    EXPECT_STREQ(second->GetSiteLink().CStr(), "ftp://site");
+    EXPECT_TRUE(second->FindChild("gamesite", -1)->IsEnabledAndVisible());
+    EXPECT_NE(Log().find("more than 7 gameinfo entries"), std::string::npos);
+
+    // Not XML, or no "xsell": every entry hidden, nothing else changes.
+    for (const char* config : {"xsell/bad.xml", "xsell/other.xml", "xsell/missing.xml"}) {
+        second->SetName("old");
+        Run(panelCode(std::string("config = '") + config + "'"));
+        auto* third = static_cast<TXSellWindow*>(Find("xs"));
+        ASSERT_NE(third, nullptr) << config;
+        Run("SetupXSell()");
+        EXPECT_FALSE(third->FindChild("descrip1", -1)->IsEnabledAndVisible()) << config;
+        EXPECT_TRUE(third->FindChild("gamesite", -1)->IsEnabledAndVisible()) << config;
+        second = third;
+    }
+
+    // The panel the globals name dies: calling them is a Lua error, not a call on freed memory.
+    second->GetParent()->RemoveChild(second);
+    delete second;
+    lua_State* L = script->GetOwnState();
+    EXPECT_NE(luaL_dostring(L, "SetupXSell()"), 0);
+    lua_pop(L, 1);
+    EXPECT_NE(luaL_dostring(L, "LaunchGameLink(1)"), 0);
+    lua_pop(L, 1);
 }
