@@ -3,6 +3,7 @@
 #include "core/foundation/TClock.h"
 #include "core/render/TTextGraphic.h"
 #include "core/shell/TPlatform.h"
+#include "core/shell/TPlatformServices.h"
 #include "core/shell/TWindowEvent.h"
 #include "core/windows/TMessage.h"
 #include "core/windows/TModalWindow.h"
@@ -194,6 +195,11 @@ void TTextEdit::Refresh() {
         if (visible != mCaretShown) {
             mCaretShown = visible;
             manager->Invalidate();
+        }
+        // The input method's candidates open at the field while it has the focus.
+        if (const auto& place = PlatformServices().setTextInputRect) {
+            const TRect r = GetGlobalRect();
+            place(r.left, r.top, r.right - r.left, r.bottom - r.top);
         }
     } else {
         AppendShown(shown, base, 0, base.size());
