@@ -5,13 +5,15 @@ kBodyFont = 'fonts/default'
 kBoldFont = 'fonts/bold'
 kTitleFont = 'fonts/title'
 
-TextStyle = { font = kBodyFont, fontsize = 22 }
-TitleStyle = { parent = TextStyle, font = kTitleFont, fontsize = 48 }
+-- "font" is { face, size in pixels, colour }; "flags" 1 centres a line, 5 centres it both ways.
+TextStyle = { font = { kBodyFont, 22, { 0.25, 0.17, 0.08, 1 } } }
+TitleStyle = { parent = TextStyle, font = { kTitleFont, 48, { 0.98, 0.94, 0.82, 1 } }, flags = 1 }
 
 -- Push buttons of the menus: 200 by 56, their three looks named after the button.
 MenuButtonStyle = {
   parent = TextStyle,
-  font = kBoldFont,
+  font = { kBoldFont, 22, { 1, 1, 1, 1 } },
+  flags = 5,
   w = 200,
   h = 56,
   sound = 'audio/sfx/buttonclick',

@@ -22,6 +22,12 @@
 #include "core/windows/TModalWindow.h"
 #include "core/windows/TScreen.h"
 #include "core/windows/TSlider.h"
+#include "core/windows/TText.h"
+#include "core/windows/TTextEdit.h"
+#include "core/windows/TWindowScript.h"
+#include "core/shell/TStringTable.h"
+#include "core/foundation/file_map.h"
+#include "core/render/TTextGraphic.h"
 #include "core/windows/TWindow.h"
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowStyle.h"
@@ -374,4 +380,56 @@ TEST_F(EngineDrawingTest, AutoscaleFollowsTheDisplayMode) {
         EXPECT_EQ(image.GetHeight(), c.height) << c.keys;
     }
     lua_close(L);
+}
+
+// Text windows drawn by the window manager: a label translated through the string table, a
+// paragraph whose link the pointer rests on, a focused field showing its caret and a field in
+// password mode.
+TEST_F(EngineDrawingTest, TextWindowsLabelLinkAndFields) {
+    if (skipped) GTEST_SKIP() << "no display here";
+    TWindowManager* manager = data->GetWindowManager();
+    manager->SetScript(new TWindowScript);
+    manager->SetScriptFlag(true);
+    static const char kStrings[] =
+        "<?xml version=\"1.0\"?><Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+        "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"><Worksheet ss:Name=\"Strings\"><Table>"
+        "<Row><Cell><Data ss:Type=\"String\">menu_play</Data></Cell>"
+        "<Cell><Data ss:Type=\"String\">Play the game</Data></Cell></Row></Table></Worksheet></Workbook>";
+    RegisterMemoryFile("teststrings.xml", kStrings, sizeof kStrings - 1);
+    ASSERT_TRUE(TPlatform::GetInstance()->GetStringTable()->Load("teststrings.xml"));
+    auto* backdrop = new Filler(TColor(0.95f, 0.95f, 0.9f, 1), TRect(0, 0, kW, kH));
+    ASSERT_TRUE(manager->GetRootWindow()->AddChild(backdrop, true));
+
+    lua_State* L = luaL_newstate();
+    auto build = [&](TText* window, const std::string& keys) {
+        EXPECT_TRUE(backdrop->AddChild(window, true));
+        EXPECT_EQ(luaL_dostring(L, ("return { font = { '__DEFAULT', 14, { 0.1, 0.1, 0.3, 1 } }, " + keys + " }").c_str()), 0);
+        TWindowStyle style(L, lua_gettop(L));
+        window->Init(style);
+        lua_pop(L, 1);
+    };
+    auto* label = new TText();
+    build(label, "x = 4, y = 4, w = 152, h = 18, label = 'menu_play'");
+    auto* paragraph = new TText();
+    build(paragraph, "x = 4, y = 26, w = 152, h = 36, label = \"#<a id='go' color='#c02020'>Go on</a> or stay\"");
+    auto* name = new TTextEdit();
+    build(name, "x = 4, y = 66, w = 100, h = 20, label = 'Sam'");
+    auto* password = new TTextEdit();
+    build(password, "x = 4, y = 92, w = 100, h = 20, password = true, label = 'abc'");
+    lua_close(L);
+    EXPECT_EQ(label->GetText(), TString("Play the game"));
+
+    TTextGraphic* graphic = paragraph->GetTextGraphic();
+    ASSERT_NE(graphic, nullptr);
+    for (int x = 0; x < 152 && graphic->GetHoverLink().IsEmpty(); ++x) paragraph->OnMouseMove(TPoint(x, 8));
+    EXPECT_EQ(graphic->GetHoverLink(), TString("go"));
+    manager->SetFocus(name);
+    name->GetClock().SetTime(500);
+    name->Refresh();
+    EXPECT_EQ(name->GetTextGraphic()->GetText(), TString("Sam<cursor>"));
+    EXPECT_EQ(password->GetTextGraphic()->GetText(), TString("***"));
+
+    manager->Draw();
+    const qztest::Image image = ReadBack();
+    EXPECT_TRUE(qztest::MatchesReference(image, QZ_GOLDEN_DIR, "text_windows"));
 }

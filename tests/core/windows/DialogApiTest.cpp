@@ -277,7 +277,7 @@ TEST_F(DialogApiTest, StylesAndGroupsShapeTheDescriptions) {
 
 TEST_F(DialogApiTest, WindowsFoundByNameAndWindowsOfOtherKinds) {
     Run("Window{ name = 'panel', x = 0, y = 0, w = 400, h = 300,"
-        "  Button{ name = 'ok', x = 10, y = 10, w = 50, h = 20, Text{ name = 'label' } },"
+        "  Button{ name = 'ok', x = 10, y = 10, w = 50, h = 20, Text{ name = 'label', w = 50, h = 20 } },"
         "  Button{ name = 'bare', x = 70, y = 10, w = 50, h = 20 },"
         "  Button{ name = 'mute', x = 130, y = 10, w = 50, h = 20, type = kToggle },"
         "  Text{ name = 'title', x = 0, y = 50, w = 100, h = 20 },"

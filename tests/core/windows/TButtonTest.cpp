@@ -423,6 +423,8 @@ TEST_F(ButtonTest, LabelsKindsAndCasts) {
     auto* label = new TText();
     label->SetName("label");
     inner->AddChild(label, true);
+    // A text window shows text only once it has a size and so a text graphic.
+    ASSERT_TRUE(label->CreateText("", 50, 20, 0, "__DEFAULT", 12, TColor(0, 0, 0, 1)));
     button->SetLabel("Play");
     EXPECT_EQ(label->GetText(), TString("Play"));
     EXPECT_EQ(button->GetLabel(), TString("Play"));

@@ -319,6 +319,11 @@ void TDisplay::InstallServices() {
             *out = TString(text.c_str(), static_cast<int>(text.size()));
         return true;
     };
+    services.setTextInputRect = [](int x, int y, int width, int height) {
+        TDisplay* display = GetInstance();
+        const TPoint offset = display ? display->GetLetterboxOffset() : TPoint(0, 0);
+        qzwin::SetTextInputRect(x + offset.x, y + offset.y, width, height);
+    };
     services.showDeviceCursor = [](bool show) {
         TDisplay* display = GetInstance();
         if (display && display->GetDevice())

@@ -42,6 +42,8 @@ struct TPlatformServices {
     // Window layer.
     std::function<bool(const TString&)> setClipboardText;
     std::function<bool(TString*)> getClipboardText;
+    // Where the input method shows its candidates: a text field's caret, game coordinates.
+    std::function<void(int x, int y, int width, int height)> setTextInputRect;
     std::function<void(bool)> showDeviceCursor;
     // Loads the image when needed and makes it the device cursor; empty means the arrow.
     std::function<void(const std::shared_ptr<TTexture>&, int x, int y)> setDeviceCursor;

@@ -16,6 +16,7 @@
 #include "core/windows/TModalWindow.h"
 #include "core/windows/TScreen.h"
 #include "core/windows/TWindowScript.h"
+#include "core/windows/TXSellWindow.h"
 #include "core/windows/TWindowSpider.h"
 
 namespace OC50 {
@@ -554,6 +555,7 @@ void TWindowManager::SetScript(TWindowScript* script) {
         LuaBindMember(L, "DoPopModal", this, &TWindowManager::DoPopModal);
         BindGameStateFunctions(L);
     }
+    mScript->AddWindowType("XSellWindow", TXSellWindow::ClassId());
     if (script != previous)
         if (TPlatform* platform = TPlatform::GetInstance()) platform->AddTask(script);
 }

@@ -348,6 +348,12 @@ bool GetClipboardText(std::string& text) {
     return !text.empty() || SDL_GetError()[0] == '\0';
 }
 
+void SetTextInputRect(int x, int y, int width, int height) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    SDL_Rect rect{x, y, width, height};
+    SDL_SetTextInputRect(&rect);
+}
+
 std::string LastError() { return SDL_GetError(); }
 
 void ShowSystemCursor(bool show) {

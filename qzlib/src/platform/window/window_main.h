@@ -124,6 +124,8 @@ uint32_t ModifierState();
 // clipboard holds none.
 bool SetClipboardText(const std::string& text);
 bool GetClipboardText(std::string& text);
+// Puts the input method's candidate window beside this rectangle of the window, in pixels.
+void SetTextInputRect(int x, int y, int width, int height);
 // The last failure's reason from the window system.
 std::string LastError();
 
