@@ -5,8 +5,8 @@
 -- the panel and their rectangles.
 -- It ends above the test game's caption.
 local panel = { x = 40, y = 500, w = 760, h = 196 }
-local body = { 'fonts/default', 18, { 0.2, 0.15, 0.1, 1 } }
-local link = { 'fonts/default', 16, { 0.2, 0.15, 0.1, 1 } }
+local body = { 'fonts/default.mvec', 18, { 0.2, 0.15, 0.1, 1 } }
+local link = { 'fonts/default.mvec', 16, { 0.2, 0.15, 0.1, 1 } }
 
 -- The cross-sell panel's entries: a description with its link, and the hidden button the link
 -- presses, which opens the entry's page.
@@ -17,7 +17,7 @@ end
 
 Window {
   name = 'sampledialog', x = panel.x, y = panel.y, w = panel.w, h = panel.h,
-  Text { name = 'title', x = 24, y = 20, w = 300, h = 30, flags = 4, font = { 'fonts/bold', 20, { 0.2, 0.15, 0.1, 1 } } },
+  Text { name = 'title', x = 24, y = 20, w = 300, h = 30, flags = 4, font = { 'fonts/bold.mvec', 20, { 0.2, 0.15, 0.1, 1 } } },
   Button { name = 'ok', x = 60, y = 150, w = 120, h = 40, default = true, close = true },
   Button { name = 'cancel', x = 220, y = 150, w = 120, h = 40, cancel = true, close = true },
   Bitmap { name = 'picture', image = 'dialog/picture.png', x = 20, y = 60 },
@@ -27,7 +27,7 @@ Window {
   Text { name = 'namelabel', x = 140, y = 104, w = 76, h = 28, flags = 4, font = body, label = '#Name' },
   TextEdit { name = 'playername', x = 224, y = 104, w = 156, h = 28, flags = 4, length = 16, font = body },
   XSellWindow { name = 'xsell', x = 420, y = 8, w = 330, h = 180,
-    Text { name = 'centertext1', x = 0, y = 0, w = 330, h = 22, flags = 1, font = { 'fonts/bold', 18, { 0.1, 0.3, 0.5, 1 } } },
+    Text { name = 'centertext1', x = 0, y = 0, w = 330, h = 22, flags = 1, font = { 'fonts/bold.mvec', 18, { 0.1, 0.3, 0.5, 1 } } },
     Entry( 1, 26 ), Entry( 2, 68 ), Entry( 3, 110 ),
     Text { name = 'centertext2', x = 0, y = 156, w = 330, h = 22, flags = 1, font = link },
   },

@@ -1,9 +1,10 @@
 -- The sample tree's window styles: the text styles' fonts and the look of the menu buttons.
 -- Run once by the main-loop script; dialog scripts pick a style with SetStyle.
 
-kBodyFont = 'fonts/default'
-kBoldFont = 'fonts/bold'
-kTitleFont = 'fonts/title'
+-- Faces are file names: a name that opens no file falls back to the body font silently.
+kBodyFont = 'fonts/default.mvec'
+kBoldFont = 'fonts/bold.mvec'
+kTitleFont = 'fonts/title.mvec'
 
 -- "font" is { face, size in pixels, colour }; "flags" 1 centres a line, 5 centres it both ways.
 TextStyle = { font = { kBodyFont, 22, { 0.25, 0.17, 0.08, 1 } } }

@@ -11,7 +11,9 @@ MakeDialog {
     x = ( 1024 - panel.w ) / 2, y = ( 768 - panel.h ) / 2, w = panel.w, h = panel.h,
     SetStyle( TextStyle ),
     Bitmap { name = 'panel', x = 0, y = 0, w = panel.w, h = panel.h, image = 'surfaces/pause_panel' },
-    Text { name = 'title', x = kCenter, y = 40, w = 360, h = 80, style = TitleStyle },
+    SetStyle( TitleStyle ),
+    Text { name = 'title', x = kCenter, y = 40, w = 360, h = 80 },
+    SetStyle( TextStyle ),
     SetStyle( MenuButtonStyle ),
     Button {
       name = 'continue', x = kCenter, y = 180, graphics = ButtonGraphics( 'continue' ),
