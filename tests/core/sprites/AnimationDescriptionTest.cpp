@@ -423,22 +423,22 @@ TEST_F(Description, DrawingPlacesTheRegistrationPointAndAppliesTransformAndAlpha
     EXPECT_EQ(t->GetCurrentFrame(), -1);
     ASSERT_EQ(spritetest::Names(draws), (std::vector<std::string>{"f0", "f1", "f1"}));
 
-    const TDrawSpec& first = draws[0].spec;
+    const TDrawSpec& first = draws[0].drawState;
     EXPECT_EQ(first.offset.x, 3);
     EXPECT_EQ(first.offset.y, 4);
     EXPECT_TRUE(first.flags & TDrawSpec::kDrawPivotOffset);
     EXPECT_FLOAT_EQ(first.alpha, 0.8f);
     EXPECT_EQ(first.matrix[2].x, 100);
 
-    // Frame 2 inherits the registration point; its xform comes first, then the spec's.
-    const TDrawSpec& second = draws[1].spec;
+    // Frame 2 inherits the registration point; its xform comes first, then the draw state's.
+    const TDrawSpec& second = draws[1].drawState;
     EXPECT_EQ(second.offset.x, 3);
     EXPECT_FLOAT_EQ(second.alpha, 0.4f);
     const TVec2 p = TVec2(1, 1) * second.matrix;
     EXPECT_FLOAT_EQ(p.x, 2 + 5 + 100);
     EXPECT_FLOAT_EQ(p.y, 3 + 6 + 50);
-    EXPECT_EQ(draws[2].spec.offset.x, 1);
-    EXPECT_EQ(draws[2].spec.offset.y, 2);
+    EXPECT_EQ(draws[2].drawState.offset.x, 1);
+    EXPECT_EQ(draws[2].drawState.offset.y, 2);
 
     // Unlock goes to what was locked, though the frame changed in between.
     t->SetFrame(0);

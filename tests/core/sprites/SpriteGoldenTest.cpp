@@ -168,7 +168,7 @@ TEST_F(SpriteGoldenTest, TextSpritesScaledAndTurnedAboutTheirAlignmentPoint) {
     // A quarter turn about the middle of its bottom edge.
     TTextSpritePtr turned = make(TTextSprite::kAlignCenter | TTextSprite::kAlignBottom, "Turned", 168, 64);
     turned->GetDrawSpec().matrix.Rotate(1.5707964f);
-    // The same box under a parent that turns and scales it: the combined spec reaches the text.
+    // The same box under a parent that turns and scales it: the combined draw state reaches the text.
     TSpritePtr parent = TSprite::Create(0);
     parent->GetDrawSpec().matrix.Scale(2.0f);
     parent->GetDrawSpec().matrix.Rotate(1.5707964f);

@@ -97,7 +97,7 @@ TEST_F(SpriteHitTest, AlphaThresholdsOverAGeneratedImage) {
     impl->SetOptionAnswer("16bitmode", "");
     EXPECT_FALSE(sprite->HitTest(TPoint(45, 29), Root(), 250, -1));
 
-    // Children are tested through the parent, under its spec; a hidden parent hides them.
+    // Children are tested through the parent, under its draw state; a hidden parent hides them.
     TSpritePtr parent = TSprite::Create(0);
     parent->GetDrawSpec().matrix[2] = TVec3(100, 0, 1);
     parent->AddChild(sprite);

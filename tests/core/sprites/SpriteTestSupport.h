@@ -13,7 +13,7 @@ namespace spritetest {
 
 struct DrawRecord {
     std::string name;
-    OC50::TDrawSpec spec;
+    OC50::TDrawSpec drawState;
 };
 using DrawLog = std::vector<DrawRecord>;
 
@@ -22,7 +22,7 @@ public:
     RecordingTexture(std::string name, DrawLog& log, uint32_t width = 10, uint32_t height = 10)
         : mName(std::move(name)), mLog(log), mWidth(width), mHeight(height) {}
 
-    void Draw(const OC50::TDrawSpec& spec) override { mLog.push_back({mName, spec}); }
+    void Draw(const OC50::TDrawSpec& drawState) override { mLog.push_back({mName, drawState}); }
     uint32_t GetWidth() override { return mWidth; }
     uint32_t GetHeight() override { return mHeight; }
     bool IsSlow() override { return false; }
@@ -50,8 +50,8 @@ public:
         if (texture) sprite->SetTexture(std::move(texture));
         return sprite;
     }
-    void DrawSelf(const OC50::TDrawSpec& spec) override {
-        TSprite::DrawSelf(spec);
+    void DrawSelf(const OC50::TDrawSpec& drawState) override {
+        TSprite::DrawSelf(drawState);
         if (hook) {
             // Runs once, and the hook may free what holds it.
             std::function<void()> run = std::move(hook);

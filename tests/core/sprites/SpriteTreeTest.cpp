@@ -49,14 +49,14 @@ TEST(DrawSpec, ConstructorMatrices) {
         float linear;  // the diagonal of the linear part
     } cases[] = {{1.0f, 1.0f}, {2.0f, 2.0f}, {0.5f, 0.5f}, {0.0f, 0.0f}};
     for (const Case& c : cases) {
-        const TDrawSpec spec(TVec2(10, 20), 0.5f, c.scale, 3);
-        EXPECT_TRUE(SameMatrix(spec.matrix, TMat3(c.linear, 0, 0, 0, c.linear, 0, 10, 20, 1))) << c.scale;
-        EXPECT_EQ(spec.alpha, 0.5f);
-        EXPECT_EQ(spec.flags, 3u);
-        EXPECT_EQ(spec.blendMode, -1);
-        EXPECT_EQ(spec.sourceRect, TRect());
-        EXPECT_EQ(spec.offset.x, 0.0f);
-        EXPECT_EQ(spec.color.r + spec.color.g + spec.color.b + spec.color.a, 4.0f);
+        const TDrawSpec drawState(TVec2(10, 20), 0.5f, c.scale, 3);
+        EXPECT_TRUE(SameMatrix(drawState.matrix, TMat3(c.linear, 0, 0, 0, c.linear, 0, 10, 20, 1))) << c.scale;
+        EXPECT_EQ(drawState.alpha, 0.5f);
+        EXPECT_EQ(drawState.flags, 3u);
+        EXPECT_EQ(drawState.blendMode, -1);
+        EXPECT_EQ(drawState.sourceRect, TRect());
+        EXPECT_EQ(drawState.offset.x, 0.0f);
+        EXPECT_EQ(drawState.color.r + drawState.color.g + drawState.color.b + drawState.color.a, 4.0f);
     }
     // A NaN scale counts as a change: the linear part goes NaN, the translation stays.
     const TDrawSpec nan(TVec2(10, 20), 1, kNaN, 0);
@@ -300,7 +300,7 @@ TEST_F(SpriteTree, Bounds) {
     // Hidden parts count.
     child->SetVisible(false);
     EXPECT_EQ(parent->GetBounds(Root(), -1), TRect(95, 40, 124, 60));
-    // The parent's spec carries the child along: scaled by 2 around the root's place.
+    // The parent's draw state carries the child along: scaled by 2 around the root's place.
     EXPECT_EQ(parent->GetBounds(TDrawSpec(TVec2(0, 0), 1, 2, 0), -1), TRect(190, 80, 248, 120));
     // No texture, no children: the empty rectangle; with a child only the child's.
     EXPECT_EQ(TSprite::Create(0)->GetBounds(Root(), -1), kEmptySpriteBounds);

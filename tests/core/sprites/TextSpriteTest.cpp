@@ -142,9 +142,9 @@ TEST(TextSprite, DrawOrderAndTheTurnOfTheText) {
     sprite->AddChild(TSprite::Create(2, std::make_shared<RecordingTexture>("front", log)));
     sprite->AddChild(TSprite::Create(-2, std::make_shared<RecordingTexture>("behind", log)));
     // A quarter turn, scaled 2, flipped: the text is turned about its alignment point.
-    TDrawSpec spec(TVec2(300, 200), 0.5f, 2.0f, TDrawSpec::kDrawFlipHorizontal);
-    spec.matrix.Rotate(1.5707964f);
-    sprite->Draw(spec, -1);
+    TDrawSpec drawState(TVec2(300, 200), 0.5f, 2.0f, TDrawSpec::kDrawFlipHorizontal);
+    drawState.matrix.Rotate(1.5707964f);
+    sprite->Draw(drawState, -1);
     EXPECT_EQ(Names(log), (std::vector<std::string>{"behind", "self", "front"}));
     EXPECT_NEAR(sprite->GetTextGraphic()->GetRotationCos(), 0.0f, 1e-5f);
     EXPECT_NEAR(sprite->GetTextGraphic()->GetRotationSin(), 1.0f, 1e-5f);

@@ -268,23 +268,23 @@ void TAnimatedTexture::Draw(const TDrawSpec& drawSpec) {
     const TTexturePtr texture = GetCurrentFrameTexture();
     if (!texture) return;
     const TAnimatedTextureFrame& frame = mData->frames[static_cast<size_t>(mData->currentFrame)];
-    TDrawSpec spec = drawSpec;
-    if (!(spec.flags & TDrawSpec::kDrawPivotOffset)) {
-        spec.offset = TVec2(static_cast<float>(frame.regx), static_cast<float>(frame.regy));
-        spec.flags |= TDrawSpec::kDrawPivotOffset;
+    TDrawSpec drawState = drawSpec;
+    if (!(drawState.flags & TDrawSpec::kDrawPivotOffset)) {
+        drawState.offset = TVec2(static_cast<float>(frame.regx), static_cast<float>(frame.regy));
+        drawState.flags |= TDrawSpec::kDrawPivotOffset;
     }
     if (frame.HasTransform()) {
         const float* x = frame.xform;
-        spec.matrix = TMat3(x[0], x[1], 0, x[2], x[3], 0, x[4], x[5], 1) * spec.matrix;
+        drawState.matrix = TMat3(x[0], x[1], 0, x[2], x[3], 0, x[4], x[5], 1) * drawState.matrix;
     }
-    spec.alpha *= frame.alpha;
-    texture->Draw(spec);
+    drawState.alpha *= frame.alpha;
+    texture->Draw(drawState);
 }
 
 void TAnimatedTexture::DrawSprite(float x, float y, float alpha, float scale, float angle, uint32_t flags) {
-    TDrawSpec spec(TVec2(x, y), alpha, scale, flags);
-    spec.matrix.Rotate(angle);
-    Draw(spec);
+    TDrawSpec drawState(TVec2(x, y), alpha, scale, flags);
+    drawState.matrix.Rotate(angle);
+    Draw(drawState);
 }
 
 TTexturePtr TAnimatedTexture::ForwardTarget() {

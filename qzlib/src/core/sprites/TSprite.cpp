@@ -150,8 +150,8 @@ void TSprite::Draw(const TDrawSpec& parent, int32_t depth) {
     DrawInFront(walk, local, depth);
 }
 
-void TSprite::DrawSelf(const TDrawSpec& spec) {
-    if (mTexture) mTexture->Draw(spec);
+void TSprite::DrawSelf(const TDrawSpec& drawState) {
+    if (mTexture) mTexture->Draw(drawState);
 }
 
 void TSprite::UniteChildBounds(TRect& r, const TDrawSpec& local, int32_t depth) {

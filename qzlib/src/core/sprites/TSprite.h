@@ -1,6 +1,6 @@
 #pragma once
 // A node of the retained 2D scene: it may show one texture and owns its children, kept in layer
-// order. A tree is drawn by handing its root a draw spec, which every node combines with its own
+// order. A tree is drawn by handing its root a draw state, which every node combines with its own
 // and passes down; children of negative layers draw behind the node's own image, the rest in
 // front of it. Main thread only.
 #include "core/foundation/TClassId.h"
@@ -36,14 +36,14 @@ public:
     virtual bool IsA(TClassId id) const;
 
     // Draws the sprite and depth levels of its subtree (negative: all of it) under the parent's
-    // combined spec; nothing of an invisible sprite.
+    // combined draw state; nothing of an invisible sprite.
     virtual void Draw(const TDrawSpec& parent, int32_t depth);
     // True when the child was in the list; its parent link is cleared.
     virtual bool RemoveChild(const TSpritePtr& child);
     // The screen rectangle of the sprite's image and its subtree to the depth, hidden parts
     // included; (10000000, 10000000, -10000000, -10000000) when there is nothing.
     virtual TRect GetBounds(const TDrawSpec& parent, int32_t depth);
-    // Whether the point (in the space the parent spec maps to) hits the sprite or its subtree:
+    // Whether the point (in the space the parent's draw state maps to) hits the sprite or its subtree:
     // inside the bounds, and with a threshold of 0 or more, over a drawn pixel whose alpha is at
     // least the threshold. Draws, so it answers false inside a frame.
     virtual bool HitTest(const TPoint& point, const TDrawSpec& parent, int32_t alphaThreshold, int32_t depth);
@@ -51,8 +51,8 @@ public:
     virtual void SetTexture(std::shared_ptr<TTexture> texture);
     // Stable sort by ascending layer; always true.
     virtual bool SortChildren();
-    // The sprite's own image under an already combined spec.
-    virtual void DrawSelf(const TDrawSpec& spec);
+    // The sprite's own image under an already combined draw state.
+    virtual void DrawSelf(const TDrawSpec& drawState);
 
     // Writable: callers move, turn, scale, fade and flip the sprite through it.
     TDrawSpec& GetDrawSpec() { return mSpec; }

@@ -1,6 +1,6 @@
 #pragma once
 // A sprite that shows a laid-out text in a box of fixed size, at the sprite's place, turned and
-// scaled as the combined spec says. It draws and orders its children like any sprite; its
+// scaled as the combined draw state says. It draws and orders its children like any sprite; its
 // bounds and hit test know only its texture and children, never the text.
 #include "core/foundation/TColor.h"
 #include "core/foundation/TString.h"

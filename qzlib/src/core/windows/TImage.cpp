@@ -107,15 +107,15 @@ void TImage::Draw() {
     if (!mTexture || !renderer || !renderer->IsDrawing()) return;
     const bool entered = !renderer->IsIn2d() && renderer->Begin2d();
     if (!renderer->IsIn2d()) return;
-    TDrawSpec spec(TVec2(0.0f, 0.0f), mAlpha, mScale, 0);
-    spec.flags |= mDrawFlags | TDrawSpec::kDrawPivotOffset;
+    TDrawSpec drawState(TVec2(0.0f, 0.0f), mAlpha, mScale, 0);
+    drawState.flags |= mDrawFlags | TDrawSpec::kDrawPivotOffset;
     if (mRotated) {
         // The image's bottom-left corner goes to the window's top-left, so the turned image
         // fills the turned window.
-        spec.offset = TVec2(0.0f, static_cast<float>(mTexture->GetHeight()));
-        spec.matrix.Rotate(std::numbers::pi_v<float> / 2.0f);
+        drawState.offset = TVec2(0.0f, static_cast<float>(mTexture->GetHeight()));
+        drawState.matrix.Rotate(std::numbers::pi_v<float> / 2.0f);
     }
-    mTexture->Draw(spec);
+    mTexture->Draw(drawState);
     if (entered) renderer->End2d();
 }
 

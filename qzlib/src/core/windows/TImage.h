@@ -14,7 +14,7 @@ class TTexture;
 class TImage : public TWindow {
 public:
     // Draw flags: a mirror by swapping corners, horizontally or vertically (the texture's own
-    // draw-spec bits).
+    // draw-state bits).
     static constexpr uint32_t kFlipHorizontal = 0x11;
     static constexpr uint32_t kFlipVertical = 0x12;
     static constexpr uint32_t kFlipBoth = 0x13;

@@ -575,10 +575,10 @@ void GameUpdate(float seconds) {
         return;
     if (gGame->star) {
         gGame->seconds += seconds;
-        TDrawSpec& spec = gGame->star->GetDrawSpec();
-        const TVec3 place = spec.matrix[2];
-        spec.matrix = MakeRotation2d(gGame->seconds * 0.8f);
-        spec.matrix[2] = place;
+        TDrawSpec& drawState = gGame->star->GetDrawSpec();
+        const TVec3 place = drawState.matrix[2];
+        drawState.matrix = MakeRotation2d(gGame->seconds * 0.8f);
+        drawState.matrix[2] = place;
     }
     if (gGame->swimmer)
         StepSwimmer();
