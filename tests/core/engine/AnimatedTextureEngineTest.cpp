@@ -227,10 +227,7 @@ protected:
     qztest::Image DrawFrames(const std::shared_ptr<TAnimatedTexture>& texture) {
         constexpr uint32_t kW = 320, kH = 100;
         qztest::Image out(kW, kH);
-        TRendererData* data = renderer->GetData();
-        data->width = 1024;
-        data->height = 768;
-        data->drawCache->InitBuffers();
+        SetGameArea(1024, 768);
         auto target = TSurfaceTexture::Create(kW, kH, true, 1, true, true);
         if (!target) return out;
         EXPECT_TRUE(renderer->BeginRenderTarget(target));

@@ -72,10 +72,7 @@ TEST_F(AtlasSampleTest, SampleImagesDrawTheSameThroughTheirProxies) {
         if (skipped) GTEST_SKIP() << "no OpenGL context here";
         FAIL();
     }
-    TRendererData* data = renderer->GetData();
-    data->width = 1024;
-    data->height = 768;
-    data->drawCache->InitBuffers();
+    SetGameArea(1024, 768);
     RegisterAssetFactories(assets);
     assets.Update();  // the loader
     // The engine's own mount of the staged tree, from the folder the game runs in.

@@ -22,10 +22,7 @@ protected:
     bool StartGl() {
         if (!Start("gl")) return false;
         data = renderer->GetData();
-        // The game area the platform would give as "width" and "height".
-        data->width = 1024;
-        data->height = 768;
-        data->drawCache->InitBuffers();
+        SetGameArea(1024, 768);
         return true;
     }
 

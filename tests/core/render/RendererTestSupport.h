@@ -127,6 +127,13 @@ protected:
         return std::make_shared<DeviceTexture>(storage, w, h);
     }
 
+    // The game area as the display-mode set-up hands it to the renderer.
+    void SetGameArea(int width, int height) {
+        renderer->SetOption(OC50::TString("initcache"), OC50::TString("1"));
+        renderer->SetOption(OC50::TString("width"), OC50::TString(std::to_string(width).c_str()));
+        renderer->SetOption(OC50::TString("height"), OC50::TString(std::to_string(height).c_str()));
+    }
+
     int LockHolds() const { return renderer->GetData()->lock.GetLockCount(); }
 
     RendererLog log;

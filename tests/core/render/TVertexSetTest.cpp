@@ -129,9 +129,7 @@ protected:
     bool StartWith(const char* backend) {
         if (!Start(backend)) return false;
         data = renderer->GetData();
-        data->width = static_cast<int32_t>(kWidth);
-        data->height = static_cast<int32_t>(kHeight);
-        data->drawCache->InitBuffers();
+        SetGameArea(static_cast<int>(kWidth), static_cast<int>(kHeight));
         return true;
     }
     qzgpu::NullDevice* Null() { return static_cast<qzgpu::NullDevice*>(device.get()); }

@@ -30,10 +30,7 @@ protected:
     bool StartGl() {
         if (!Start("gl"))
             return false;
-        TRendererData* data = renderer->GetData();
-        data->width = 1024;
-        data->height = 768;
-        data->drawCache->InitBuffers();
+        SetGameArea(1024, 768);
         // As the display set-up does: the drawer calibrates on the device before text is drawn.
         TQzMiniVecDraw::GetInstance();
         return true;

@@ -33,10 +33,7 @@ TEST_F(TextureGoldenTest, SurfacesAndProxies) {
         if (skipped) GTEST_SKIP() << "no OpenGL context here";
         FAIL();
     }
-    TRendererData* data = renderer->GetData();
-    data->width = 1024;
-    data->height = 768;
-    data->drawCache->InitBuffers();
+    SetGameArea(1024, 768);
 
     // The page: the image upright on the left, and turned counter-clockwise on the right, as an
     // atlas stores it.
@@ -109,10 +106,7 @@ TEST_F(TextureGoldenTest, SampleImagesOverABackground) {
         if (skipped) GTEST_SKIP() << "no OpenGL context here";
         FAIL();
     }
-    TRendererData* data = renderer->GetData();
-    data->width = 1024;
-    data->height = 768;
-    data->drawCache->InitBuffers();
+    SetGameArea(1024, 768);
     const std::filesystem::path oldCwd = std::filesystem::current_path();
     std::filesystem::current_path(std::filesystem::path(QZ_STAGE_ASSETS).parent_path());
     InitFileSystem();

@@ -25,9 +25,7 @@ class SpriteGoldenTest : public qztest::RendererFixture {
 protected:
     bool StartGl() {
         if (!Start("gl")) return false;
-        renderer->SetOption("width", "1024");
-        renderer->SetOption("height", "768");
-        renderer->GetData()->drawCache->InitBuffers();
+        SetGameArea(1024, 768);
         // As the display set-up does: the glyph drawer calibrates on the device first.
         TQzMiniVecDraw::GetInstance();
         return true;

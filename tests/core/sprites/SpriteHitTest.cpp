@@ -28,9 +28,7 @@ protected:
     bool StartOn(const char* backend) {
         if (!Start(backend)) return false;
         // The game area the platform gives at start-up; fills are held to it.
-        renderer->SetOption("width", "64");
-        renderer->SetOption("height", "48");
-        renderer->GetData()->drawCache->InitBuffers();
+        SetGameArea(64, 48);
         SetUserDataFolder(TString(dir.Path().c_str()));
         assets.Update();  // the loader
         return true;

@@ -26,9 +26,7 @@ protected:
     bool StartGl() {
         if (!Start("gl"))
             return false;
-        renderer->SetOption("width", "1024");
-        renderer->SetOption("height", "768");
-        renderer->GetData()->drawCache->InitBuffers();
+        SetGameArea(1024, 768);
         TQzMiniVecDraw::GetInstance();
         // Fonts are read by name from the staged sample tree, as the game reads them.
         m_oldCwd = std::filesystem::current_path();
