@@ -7,6 +7,7 @@
 #include "core/shell/TPlatform.h"
 #include "core/sound/TSound.h"
 #include "core/sound/TSoundInstance.h"
+#include "core/sprites/TAnimatedTexture.h"
 #include "core/sprites/TSprite.h"
 #include "core/windows/TModalWindow.h"
 #include "core/windows/TWindowManager.h"
@@ -99,6 +100,14 @@ TEST_F(LoaderTest, StartUpLoadsTheMenuPartBehindTheLoaderThenTheMenuPlaysTheComi
         EXPECT_NE(nullptr, Resources().GetTexture("surfaces/menu_background"));
         EXPECT_NE(nullptr, Resources().GetTexture("buttons/quit_up"));
         EXPECT_NE(nullptr, Resources().GetTexture("surfaces/loading_progress"));
+        // An image with its description beside it loads whole as an animated texture.
+        EXPECT_EQ(TResourceManager::kAssetAnimatedTexture, Resources().GetAssetFiles().at("testgame/anim/swimmer"));
+        Resources().QueueFolder("testgame/anim", false);
+        Resources().LoadStep();
+        const auto swimmer = Resources().GetAnimatedTexture("testgame/anim/swimmer");
+        EXPECT_NE(nullptr, swimmer);
+        if (swimmer)
+            EXPECT_EQ(8, swimmer->GetFrameCount());
         EXPECT_EQ(TMusicPlayer::kTrackComics, TMusicPlayer::GetInstance()->GetCurrentTrack());
         const auto playing = TMusicPlayer::GetInstance()->GetPlaying();
         EXPECT_NE(nullptr, playing);
