@@ -1,0 +1,328 @@
+#include "game/core/TResourceManager.h"
+
+#include "core/foundation/TClock.h"
+#include "core/foundation/TXmlDocument.h"
+#include "core/foundation/file_map.h"
+#include "core/foundation/log.h"
+#include "core/render/TTexture.h"
+#include "core/shell/TPlatform.h"
+#include "core/shell/TStringTable.h"
+#include "core/sprites/TAnimatedTexture.h"
+#include "game/core/TGlobals.h"
+#include "game/core/game_utils.h"
+#include "game/core/player_progress.h"
+
+#include <cstring>
+#include <utility>
+
+using OC50::TString;
+
+TResourceManager* TResourceManager::sInstance = nullptr;
+
+namespace {
+
+constexpr uint32_t kLoadSliceMs = 100;
+constexpr const char* kCutSceneStarts = "config/cutscenes/start.xml";
+constexpr const char* kMiniGameStarts = "config/minigame/start.xml";
+
+int32_t ExtensionKind(const TString& extension) {
+    if (extension == ".xml")
+        return TResourceManager::kAssetXml;
+    if (extension == ".png" || extension == ".jpg")
+        return TResourceManager::kAssetTexture;
+    return 0;
+}
+
+// The folders every group starts with.
+constexpr const char* kCommonFolders[] = {"buttons", "slider", "surfaces", "fx"};
+
+uint32_t PlatformTime() {
+    if (const OC50::TPlatform* platform = OC50::TPlatform::GetInstance())
+        return platform->GetTime();
+    return OC50::TClock::PlatformNow();
+}
+
+} // namespace
+
+void TResourceManager::Create() {
+    Destroy();
+    sInstance = new TResourceManager();
+    sInstance->LoadConfigFolder();
+    sInstance->LoadCursors();
+}
+
+TResourceManager* TResourceManager::GetInstance() { return sInstance; }
+
+void TResourceManager::Destroy() {
+    delete sInstance;
+    sInstance = nullptr;
+}
+
+TResourceManager::TResourceManager() : m_previousPartMap(&m_partMapB), m_currentPartMap(&m_partMapA) {
+    std::vector<TString> names;
+    TString name;
+    while (OC50::NextFileInDirectory(TString(), &name, true)) {
+        // Only the asset tree: "user:", "common:" and other prefixed names are the player's.
+        if (std::strchr(name.CStr(), ':') == nullptr)
+            names.push_back(name);
+    }
+    m_assetFiles = ListAssetFiles(names);
+}
+
+TResourceManager::~TResourceManager() {
+    m_xmlDocuments.clear();
+    m_cursorMap.Clear();
+    m_partMapA.Clear();
+    m_partMapB.Clear();
+}
+
+TResourceManager::TPathKinds TResourceManager::ListAssetFiles(const std::vector<TString>& names) {
+    TPathKinds files;
+    std::vector<TString> xmlFiles;
+    for (TString name : names) {
+        name.MakeLower();
+        const int32_t kind = ExtensionKind(GetExtension(name));
+        if (kind == kAssetXml)
+            xmlFiles.push_back(name);
+        else if (kind != 0)
+            files[RemoveExtension(name, TString())] = kind;
+    }
+    for (const TString& xml : xmlFiles) {
+        const auto image = files.find(RemoveExtension(xml, TString()));
+        if (image != files.end() && image->second == kAssetTexture)
+            image->second = kAssetAnimatedTexture;
+        else
+            files[xml] = kAssetXml;
+    }
+    return files;
+}
+
+void TResourceManager::ExpandPath(TString& path) {
+    if (path.Find(TString("{world}")) < 0)
+        return;
+    path.Replace("{world}", TString::Format("world0%d", GetCurrentWorld()), OC50::TStringFlags(OC50::TStringFlags::All));
+}
+
+std::shared_ptr<OC50::TTexture> TResourceManager::GetTexture(TString path) {
+    ExpandPath(path);
+    return m_currentPartMap->GetTexture(path);
+}
+
+std::shared_ptr<OC50::TAnimatedTexture> TResourceManager::GetAnimatedTexture(TString path) {
+    ExpandPath(path);
+    return m_currentPartMap->GetAnimatedTexture(path);
+}
+
+std::shared_ptr<OC50::TTexture> TResourceManager::GetCursorTexture(TString path) {
+    ExpandPath(path);
+    return m_cursorMap.GetTexture(path);
+}
+
+TiXmlDocument* TResourceManager::GetXmlDocument(TString path) {
+    ExpandPath(path);
+    const auto found = m_xmlDocuments.find(path);
+    return found == m_xmlDocuments.end() ? nullptr : found->second.get();
+}
+
+int32_t TResourceManager::GetMiniGameForLevel(int32_t level) const {
+    const auto found = m_miniGameStarts.find(level);
+    return found == m_miniGameStarts.end() ? 0 : found->second;
+}
+
+int32_t TResourceManager::GetCutSceneForLevel(int32_t level) const {
+    const auto found = m_cutSceneStarts.find(level);
+    return found == m_cutSceneStarts.end() ? 0 : found->second;
+}
+
+void TResourceManager::QueueFolder(TString folder, bool recursive) {
+    ExpandPath(folder);
+    folder.MakeLower();
+    std::string prefix(folder.CStr(), size_t(folder.ByteLength()));
+    if (prefix.empty() || prefix.back() != '/')
+        prefix += '/';
+    // Every path below the folder sorts at or after the folder text and before the first
+    // path that no longer begins with it.
+    for (auto it = m_assetFiles.lower_bound(TString(prefix.c_str(), int(prefix.size()))); it != m_assetFiles.end();
+         ++it) {
+        const char* path = it->first.CStr();
+        if (std::strncmp(path, prefix.data(), prefix.size()) != 0)
+            break;
+        if (!recursive && std::strchr(path + prefix.size(), '/') != nullptr)
+            continue;
+        m_loadQueue[it->first] = it->second;
+    }
+    m_queuedCount = uint32_t(m_loadQueue.size());
+}
+
+void TResourceManager::SwapPartMaps() {
+    std::swap(m_previousPartMap, m_currentPartMap);
+    m_currentPartMap->Clear();
+    m_loadQueue.clear();
+    m_queuedCount = 0;
+    m_progress = 0.0f;
+}
+
+void TResourceManager::QueueMenuGroup() {
+    SwapPartMaps();
+    for (const char* folder : kCommonFolders)
+        QueueFolder(folder, true);
+    for (const char* folder : {"mainmenu", "metamap", "trophies"})
+        QueueFolder(folder, true);
+}
+
+void TResourceManager::QueueLevelGroup() {
+    SwapPartMaps();
+    for (const char* folder : kCommonFolders)
+        QueueFolder(folder, true);
+    for (const char* folder : {"levels", "collections", "trophies"})
+        QueueFolder(folder, true);
+    QueueFolder("game", false);
+    QueueFolder("game/game_ui", true);
+    QueueFolder("characters", false);
+    for (const char* folder : {"characters/01", "characters/02", "characters/03", "characters/05", "characters/06",
+                               "characters/ned", "characters/mirra", "characters/monkey", "characters/dog"})
+        QueueFolder(folder, true);
+    switch (GetCurrentWorld()) {
+    case 2:
+        for (const char* folder : {"game/world02", "characters/08", "characters/09"})
+            QueueFolder(folder, true);
+        break;
+    case 3:
+        for (const char* folder : {"game/world03", "characters/10", "characters/11"})
+            QueueFolder(folder, true);
+        break;
+    default:
+        for (const char* folder : {"game/world01", "characters/04", "characters/07"})
+            QueueFolder(folder, true);
+        break;
+    }
+}
+
+void TResourceManager::QueueMiniGameGroup() {
+    SwapPartMaps();
+    for (const char* folder : kCommonFolders)
+        QueueFolder(folder, true);
+    QueueFolder("minigame", true);
+}
+
+void TResourceManager::QueueCutSceneGroup() {
+    SwapPartMaps();
+    for (const char* folder : kCommonFolders)
+        QueueFolder(folder, true);
+    QueueFolder("cutscenes", true);
+}
+
+void TResourceManager::PrepareGamePart() {
+    switch (TGlobals::GetInstance()->GetGamePart()) {
+    case kGamePartMenu:
+    case kGamePartMainMenu:
+    case kGamePartMetaMap:
+        QueueMenuGroup();
+        break;
+    case kGamePartLevel:
+    case kGamePartStore:
+        QueueLevelGroup();
+        break;
+    case kGamePartMiniGame:
+        QueueMiniGameGroup();
+        break;
+    case kGamePartCutScene:
+        QueueCutSceneGroup();
+        break;
+    default:
+        break;
+    }
+    m_previousPartMap->Clear();
+}
+
+void TResourceManager::LoadStep() {
+    const uint32_t deadline = PlatformTime() + kLoadSliceMs;
+    // At least one entry a step, however slow the clock, so loading always ends. The deadline is
+    // compared as a signed difference, so a step across the 32-bit wrap still ends.
+    for (bool firstEntry = true; !m_loadQueue.empty() && (firstEntry || int32_t(PlatformTime() - deadline) < 0);
+         firstEntry = false) {
+        const auto first = m_loadQueue.begin();
+        const TString path = first->first;
+        switch (first->second) {
+        case kAssetXml:
+            LoadXmlDocument(path);
+            break;
+        case kAssetTexture:
+            m_currentPartMap->AddAsset(path, OC50::TTexture::Get(path));
+            break;
+        case kAssetAnimatedTexture:
+            if (const auto texture = OC50::TAnimatedTexture::Get(path, false)) {
+                texture->EnsureLoaded();
+                m_currentPartMap->AddAsset(path, texture);
+            } else {
+                m_currentPartMap->AddAsset(path, nullptr);
+            }
+            break;
+        default:
+            break;
+        }
+        m_loadQueue.erase(path);
+    }
+    if (m_loadQueue.empty() || m_queuedCount == 0) {
+        m_progress = 1.0f;
+        return;
+    }
+    const float progress = 1.0f - float(m_loadQueue.size()) / float(m_queuedCount);
+    m_progress = progress >= 1.0f ? 0.99f : progress;
+}
+
+void TResourceManager::LoadXmlDocument(const TString& path) {
+    if (m_xmlDocuments.count(path) != 0)
+        return;
+    auto document = std::make_unique<OC50::TXmlDocument>();
+    if (document->LoadFile(path, TIXML_ENCODING_UTF8))
+        m_xmlDocuments[path] = std::move(document);
+    else
+        OC50::WriteLog(TString::Format("Warning: TResourceManager: %s not loaded: %s", path, document->ErrorDesc()));
+}
+
+void TResourceManager::LoadConfigFolder() {
+    m_loadQueue.clear();
+    QueueFolder("config", true);
+    for (const auto& [path, kind] : m_loadQueue)
+        if (kind == kAssetXml)
+            LoadXmlDocument(path);
+    m_loadQueue.clear();
+    m_queuedCount = 0;
+    ReadStartTable(kCutSceneStarts, "chapter", m_cutSceneStarts);
+    ReadStartTable(kMiniGameStarts, "level", m_miniGameStarts);
+}
+
+void TResourceManager::ReadStartTable(const char* path, const char* valueName, std::map<int32_t, int32_t>& table) {
+    table.clear();
+    TiXmlDocument* document = GetXmlDocument(path);
+    TiXmlElement* root = document ? document->FirstChildElement("root") : nullptr;
+    if (!root) {
+        OC50::WriteLog(TString::Format("Warning: TResourceManager: %s has no \"root\" element; no starts read", path));
+        return;
+    }
+    // The first element naming a level counts.
+    for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement())
+        table.emplace(AttributeInt(e, "start"), AttributeInt(e, valueName));
+}
+
+void TResourceManager::LoadCursors() {
+    for (const char* name : {"cursor/arrow", "cursor/arrow_a"})
+        m_cursorMap.AddAsset(name, OC50::TTexture::Get(name));
+}
+
+void TResourceManager::ReloadConfig() {
+    for (auto& [path, document] : m_xmlDocuments) {
+        // Cleared and read again in place: callers keep their pointers.
+        document->Clear();
+        if (!document->LoadFile(path, TIXML_ENCODING_UTF8))
+            OC50::WriteLog(TString::Format("Warning: TResourceManager: %s not reloaded: %s", path, document->ErrorDesc()));
+    }
+    // The start-up set, so the player's and the common string files still win over the shipped
+    // texts.
+    if (const OC50::TPlatform* platform = OC50::TPlatform::GetInstance())
+        if (OC50::TStringTable* strings = platform->GetStringTable())
+            strings->LoadStartupFiles();
+    ReadStartTable(kCutSceneStarts, "chapter", m_cutSceneStarts);
+    ReadStartTable(kMiniGameStarts, "level", m_miniGameStarts);
+}

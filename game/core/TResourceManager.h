@@ -1,0 +1,113 @@
+#pragma once
+// The game's cache of assets and configuration. It lists every image and XML file of the asset
+// tree once, keeps every XML document under "config" parsed for the whole run, reads the two
+// start tables and the cursor images, and loads each game part's group of asset folders a slice
+// at a time behind the loading screen. Paths are lower case with '/'; "{world}" in a path
+// stands for the current world's folder ("world02"). One instance between the game's init and
+// its shutdown; main thread only.
+#include "core/foundation/TAssetMap.h"
+#include "core/foundation/TString.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class TiXmlDocument;
+
+namespace OC50 {
+class TAnimatedTexture;
+class TTexture;
+class TXmlDocument;
+} // namespace OC50
+
+class TResourceManager {
+public:
+    // What a listed asset file is.
+    enum EAssetKind : int32_t {
+        kAssetXml = 1,
+        kAssetTexture = 2,
+        kAssetAnimatedTexture = 3, // an image whose folder holds an XML file of its base name
+    };
+    using TPathKinds = std::map<OC50::TString, int32_t>;
+
+    // Deletes an existing instance, makes a new one over the file map, loads the configuration
+    // folder and then the cursors.
+    static void Create();
+    // Null until Create; never makes one.
+    static TResourceManager* GetInstance();
+    static void Destroy();
+
+    // Lists the asset files of the file map; loads nothing (Create loads the configuration).
+    TResourceManager();
+    virtual ~TResourceManager();
+    TResourceManager(const TResourceManager&) = delete;
+    TResourceManager& operator=(const TResourceManager&) = delete;
+
+    // Lookups of what the current game part loaded: exact paths after "{world}" expansion.
+    std::shared_ptr<OC50::TTexture> GetTexture(OC50::TString path);
+    std::shared_ptr<OC50::TAnimatedTexture> GetAnimatedTexture(OC50::TString path);
+    std::shared_ptr<OC50::TTexture> GetCursorTexture(OC50::TString path);
+    // The cached document, null when it is not cached (missing or not parsing). The cache owns
+    // it and keeps it, at the same address, until the manager goes: ReloadConfig re-reads it in
+    // place.
+    TiXmlDocument* GetXmlDocument(OC50::TString path);
+    // 0 when no table entry follows the level.
+    int32_t GetMiniGameForLevel(int32_t level) const;
+    int32_t GetCutSceneForLevel(int32_t level) const;
+    // Replaces every "{world}" with "world0" and the current world's number.
+    static void ExpandPath(OC50::TString& path);
+
+    // The file listing: names are lower-cased; images are entered without their extension,
+    // XML files with it unless an image of the same base name makes that image animated.
+    static TPathKinds ListAssetFiles(const std::vector<OC50::TString>& names);
+
+    // Queues every listed file below the folder ("{world}" expanded, lower-cased); flat takes
+    // only the folder's own files.
+    void QueueFolder(OC50::TString folder, bool recursive);
+    // Each swaps the part maps, empties the new current one and the queue, then queues the
+    // group's folders.
+    void QueueMenuGroup();
+    void QueueLevelGroup();
+    void QueueMiniGameGroup();
+    void QueueCutSceneGroup();
+    // The group of the current game part (none for a part outside 0..6), then empties the
+    // previous part map.
+    void PrepareGamePart();
+    // Loads from the queue for at most 100 ms of platform time (always at least one entry) and
+    // updates the progress.
+    void LoadStep();
+    // 0..1; exactly 1 only once the queue is empty.
+    float GetProgress() const { return m_progress; }
+
+    // Loads every XML document under "config" and reads both start tables.
+    void LoadConfigFolder();
+    void LoadCursors();
+    // Re-reads every cached document in place, the string table's start-up set and both start
+    // tables.
+    void ReloadConfig();
+
+    const TPathKinds& GetAssetFiles() const { return m_assetFiles; }
+    const TPathKinds& GetLoadQueue() const { return m_loadQueue; }
+    uint32_t GetQueuedCount() const { return m_queuedCount; }
+
+private:
+    void SwapPartMaps();
+    void LoadXmlDocument(const OC50::TString& path);
+    void ReadStartTable(const char* path, const char* valueName, std::map<int32_t, int32_t>& table);
+
+    OC50::TAssetMap* m_previousPartMap;
+    OC50::TAssetMap* m_currentPartMap;
+    OC50::TAssetMap m_partMapA;
+    OC50::TAssetMap m_partMapB;
+    OC50::TAssetMap m_cursorMap;
+    std::map<OC50::TString, std::unique_ptr<OC50::TXmlDocument>> m_xmlDocuments;
+    TPathKinds m_assetFiles;
+    TPathKinds m_loadQueue;
+    uint32_t m_queuedCount = 0;
+    float m_progress = 1.0f;
+    std::map<int32_t, int32_t> m_cutSceneStarts;
+    std::map<int32_t, int32_t> m_miniGameStarts;
+
+    static TResourceManager* sInstance;
+};
