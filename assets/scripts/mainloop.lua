@@ -1,5 +1,5 @@
 -- The game's main-loop script, run once the window and the device exist. It loads the styles
--- and opens the main menu. The engine's test game, which has no player profiles, opens the
+-- and loads the main menu's part behind the loading screen, which then swaps the menu in. The engine's test game, which has no player profiles, opens the
 -- sample dialog instead over a plain screen in this colour (red, green, blue from 0 to 1).
 gBackgroundColor = { 0.10, 0.45, 0.60 }
 gMainLoopStarted = true
@@ -14,5 +14,8 @@ if not CreateNewUser then
 end
 
 return function()
-  while true do DoModal( 'scripts/menu/mainmenu.lua' ) end
+  SetGamePart(1); SwapToModal('scripts/loader.lua');
+  -- The screens swap themselves in from here on; the coroutine stays to run what they and the
+  -- game hand it (dialogs such as the pause dialog wait in it).
+  while true do WaitForMessage() end
 end

@@ -11,9 +11,13 @@
 #include "core/windows/TScreen.h"
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowScript.h"
+#include "game/core/TCustomLoader.h"
 #include "game/core/TGameStrings.h"
 #include "game/core/TGlobals.h"
+#include "game/core/TMusicPlayer.h"
 #include "game/core/TPlayerSettings.h"
+#include "game/core/TResourceManager.h"
+#include "game/core/TSoundPlayer.h"
 #include "game/core/game_names.h"
 
 #include <string>
@@ -86,8 +90,15 @@ bool GameInit(const char*) {
     TPlayerSettings::GetInstance()->ApplyDisplaySettings();
 
     TGlobals::Create();
+    TResourceManager::Create();
+    TMusicPlayer::Create();
+    TSoundPlayer::Create();
+    if (platform)
+        platform->SetCursor(TResourceManager::GetInstance()->GetCursorTexture("cursor/arrow"), 1, 1);
 
     OC50::TWindowManager* manager = platform ? platform->GetWindowManager() : nullptr;
+    if (manager)
+        manager->AddWindowType("CustomLoader", TCustomLoader::ClassId());
     if (OC50::TWindowScript* script = manager ? manager->GetScript() : nullptr)
         script->DoLuaFile("scripts/mainloop.lua");
 
@@ -140,7 +151,10 @@ void GameShutdown() {
     PopScreens();
     TPlayerSettings::Destroy();
     TGlobals::Destroy();
+    TResourceManager::Destroy();
     TGameStrings::Destroy();
+    TMusicPlayer::Destroy();
+    TSoundPlayer::Destroy();
 }
 
 int GameMain(int argc, char** argv) {

@@ -79,3 +79,4 @@ for _, name in ipairs( kButtons ) do
 end
 ShowPlayers()
 SetCanShowPanelPause( true )
+PlayComicsMusic()

@@ -80,7 +80,7 @@ TEST_F(PauseAndGlobalsTest, TheLuaFunctionsSwitchPartsPausePlayAndAnswerTheHighe
     };
     EXPECT_EQ(0, Run(probe));
     EXPECT_EQ((std::vector<std::string>{
-                  "part at start -1",
+                  "part at start 1",
                   "SetGamePart(2) 2",
                   "SetGamePart(-1) -1",
                   "SetGamePart(7) 7",

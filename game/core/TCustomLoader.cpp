@@ -1,0 +1,117 @@
+#include "game/core/TCustomLoader.h"
+
+#include "core/foundation/TColor.h"
+#include "core/foundation/TRect.h"
+#include "core/render/TDrawSpec.h"
+#include "core/render/TRenderer.h"
+#include "core/render/TTexture.h"
+#include "core/sprites/TSprite.h"
+#include "core/windows/TModalWindow.h"
+#include "core/windows/TWindowManager.h"
+#include "core/windows/TWindowScript.h"
+#include "core/windows/TWindowStyle.h"
+#include "game/core/TGlobals.h"
+#include "game/core/TResourceManager.h"
+#include "game/core/game_utils.h"
+
+using OC50::TString;
+
+namespace {
+
+constexpr int kTimerPeriodMs = 10;
+constexpr int kTimerMode = 1;
+constexpr int32_t kProgressLayer = 10;
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+
+constexpr const char* kGamePartScripts[] = {
+    "SwapToModal('scripts/menu/mainmenu.lua');",
+    "SwapToModal('scripts/menu/mainmenu.lua');",
+    "SwapToModal('scripts/game/game.lua');SetFocus('thegame');",
+    "SwapToModal('scripts/game/store.lua');SetFocus('storewindow');",
+    "SwapToModal('scripts/menu/metamap.lua');SetFocus('metamap');",
+    "SwapToModal('scripts/minigame/minigame.lua');SetFocus('minigame');",
+    "SwapToModal('scripts/menu/cutscene.lua');SetFocus('cutscene');",
+};
+
+float CurrentProgress() {
+    const TResourceManager* resources = TResourceManager::GetInstance();
+    return resources ? resources->GetProgress() : 1.0f;
+}
+
+} // namespace
+
+OC50::TWindow* TCustomLoader::Create() { return new TCustomLoader(); }
+
+OC50::TClassId TCustomLoader::ClassId() { return reinterpret_cast<OC50::TClassId>(&TCustomLoader::Create); }
+
+TCustomLoader::~TCustomLoader() { m_progressSprite.reset(); }
+
+const char* TCustomLoader::GetClassName() const { return "TCustomLoader"; }
+
+bool TCustomLoader::IsKindOf(OC50::TClassId id) const { return id == ClassId() || TWindow::IsKindOf(id); }
+
+bool TCustomLoader::IsA(OC50::TClassId id) const { return IsKindOf(id); }
+
+void TCustomLoader::Init(OC50::TWindowStyle& style) {
+    TWindow::Init(style);
+    if (OC50::TModalWindow* modal = GetParentModal())
+        modal->SetDefaultFocus(this);
+    SetTimer(kTimerPeriodMs, kTimerMode);
+    if (TResourceManager* resources = TResourceManager::GetInstance())
+        resources->PrepareGamePart();
+    const OC50::TVec2 position = ParseVec2(style.GetString("progress_pos", ""));
+
+    m_progressSprite = OC50::TSprite::Create(kProgressLayer);
+    OC50::TDrawSpec& spec = m_progressSprite->GetDrawSpec();
+    spec.blendMode = 0;
+    m_progressSprite->SetTexture(OC50::TTexture::Get("surfaces/loading_progress"));
+    spec.matrix[2].x = position.x;
+    spec.matrix[2].y = position.y;
+    spec.flags |= OC50::TDrawSpec::kDrawPivotOffset | OC50::TDrawSpec::kDrawSourceRect;
+}
+
+void TCustomLoader::Draw() {
+    OC50::TRenderer* renderer = OC50::TRenderer::GetInstance();
+    if (!renderer || !renderer->Begin2d())
+        return;
+    renderer->FillRect(OC50::TRect(0, 0, kScreenWidth, kScreenHeight), OC50::TColor(0.0f, 0.0f, 0.0f, 1.0f));
+    renderer->End2d();
+}
+
+void TCustomLoader::PostDraw() {
+    OC50::TRenderer* renderer = OC50::TRenderer::GetInstance();
+    if (!renderer || !m_progressSprite || !renderer->Begin2d())
+        return;
+    SetSpriteProgress(m_progressSprite, CurrentProgress(), true);
+    m_progressSprite->Draw(OC50::TDrawSpec(OC50::TVec2(0.0f, 0.0f), 1.0f, 1.0f, 0), -1);
+    renderer->End2d();
+}
+
+bool TCustomLoader::OnTimer() {
+    if (m_swapped)
+        return true;
+    if (TResourceManager* resources = TResourceManager::GetInstance())
+        resources->LoadStep();
+    if (CurrentProgress() == 1.0f) {
+        m_swapped = true;
+        SwapToGamePart();
+    }
+    if (OC50::TWindowManager* manager = OC50::TWindowManager::Instance())
+        manager->Invalidate();
+    return true;
+}
+
+const char* TCustomLoader::GetGamePartScript(int32_t part) {
+    if (part < 0 || part >= int32_t(std::size(kGamePartScripts)))
+        return nullptr;
+    return kGamePartScripts[part];
+}
+
+void TCustomLoader::SwapToGamePart() {
+    const char* script = GetGamePartScript(TGlobals::GetInstance()->GetGamePart());
+    OC50::TWindowManager* manager = OC50::TWindowManager::Instance();
+    OC50::TWindowScript* lua = manager ? manager->GetScript() : nullptr;
+    if (script && lua)
+        lua->DoLuaString(script, -1);
+}

@@ -1,0 +1,90 @@
+#include "game/core/TCustomSound.h"
+
+#include "core/foundation/TClock.h"
+#include "core/shell/TPrefsDB.h"
+#include "core/sound/TSound.h"
+#include "core/sound/TSoundInstance.h"
+#include "game/core/TGlobals.h"
+#include "game/core/TPlayerSettings.h"
+#include "game/core/game_utils.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int kInstallation = -1;
+
+float FiniteOrZero(float value) { return std::isfinite(value) ? value : 0.0f; }
+
+uint32_t UiTime() { return TGlobals::GetInstance()->GetUITimer().GetClock()->GetTime(); }
+
+// The current player's share of an effect's volume: 0 while muted.
+float PlayerEffectVolume() {
+    const TPlayerSettings* settings = TPlayerSettings::GetInstance();
+    OC50::TPrefsDB* prefs = settings ? settings->GetPrefsDB() : nullptr;
+    if (!prefs)
+        return 0.5f;
+    const int user = prefs->GetInt("curuser", -1, kInstallation);
+    const float level = float(prefs->GetInt("soundlevel", 500, user)) / 1000.0f;
+    const int off = prefs->GetInt("soundoff", 0, user);
+    return off == 0 ? level : 0.0f;
+}
+
+} // namespace
+
+TCustomSound::TCustomSound(std::shared_ptr<OC50::TSound> sound, const TiXmlElement* element)
+    : m_sound(std::move(sound)), m_lastUiTime(UiTime()) {
+    m_maxRefs = AttributeInt(element, "max_refs");
+    m_volume = FiniteOrZero(AttributeText(element, "volume").ToFloat());
+    m_delay = FiniteOrZero(AttributeText(element, "delay").ToFloat());
+    if (m_delay < 0.0f)
+        m_delay = 0.0f;
+}
+
+TCustomSound::~TCustomSound() {
+    Stop();
+    m_sound.reset();
+}
+
+void TCustomSound::Update() {
+    // The time that passed, not one frame per request: the delay means seconds.
+    const uint32_t now = UiTime();
+    const float elapsed = float(now - m_lastUiTime) / 1000.0f;
+    m_lastUiTime = now;
+    m_delayLeft -= elapsed;
+    if (m_delayLeft < 0.0f)
+        m_delayLeft = 0.0f;
+    for (auto it = m_instances.begin(); it != m_instances.end();) {
+        if ((*it)->IsDonePlaying()) {
+            (*it)->Stop(0.0f);
+            it = m_instances.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TCustomSound::Play() {
+    Update();
+    if (int64_t(m_instances.size()) >= int64_t(m_maxRefs))
+        return;
+    if (m_delayLeft > 0.0f)
+        return;
+    m_delayLeft = m_delay;
+    std::shared_ptr<OC50::TSoundInstance> instance = m_sound ? m_sound->Play(false, 0.0f) : nullptr;
+    if (!instance)
+        return;
+    instance->SetVolume(PlayerEffectVolume() * m_volume);
+    m_instances.push_back(std::move(instance));
+}
+
+void TCustomSound::SetPaused(bool pause) {
+    for (const auto& instance : m_instances)
+        instance->Pause(pause, 0.0f);
+}
+
+void TCustomSound::Stop() {
+    for (const auto& instance : m_instances)
+        instance->Stop(0.0f);
+    m_instances.clear();
+}

@@ -1,0 +1,50 @@
+#pragma once
+// One named sound effect of "config/sounds.xml": how many of its instances may play at once,
+// how soon after a start it may start again, and its share of the effects' volume. The
+// instances get their volume from the current player's preferences when they start. Main
+// thread only.
+#include "core/foundation/TAsset.h"
+
+#include <cstdint>
+#include <list>
+#include <memory>
+
+class TiXmlElement;
+
+namespace OC50 {
+class TSound;
+class TSoundInstance;
+} // namespace OC50
+
+class TCustomSound : public OC50::TAsset {
+public:
+    // Reads "max_refs", "volume" and "delay" from the element (missing: 0). A volume or delay
+    // that is not a finite number, or a negative delay, reads as 0.
+    TCustomSound(std::shared_ptr<OC50::TSound> sound, const TiXmlElement* element);
+    ~TCustomSound() override;
+
+    // Starts one instance unless max refs are playing or the delay since the last start has
+    // not run out.
+    void Play();
+    // Counts the user interface's time since the last update off the delay and lets go of
+    // finished instances.
+    void Update();
+    void SetPaused(bool pause);
+    void Stop();
+
+    int32_t GetMaxRefs() const { return m_maxRefs; }
+    float GetVolume() const { return m_volume; }
+    float GetDelay() const { return m_delay; }
+    float GetDelayLeft() const { return m_delayLeft; }
+    const std::list<std::shared_ptr<OC50::TSoundInstance>>& GetInstances() const { return m_instances; }
+
+private:
+    std::shared_ptr<OC50::TSound> m_sound;
+    float m_volume = 0.0f;
+    int32_t m_maxRefs = 0;
+    float m_delay = 0.0f;
+    float m_delayLeft = 0.0f;
+    std::list<std::shared_ptr<OC50::TSoundInstance>> m_instances;
+    // The UI timer's clock at the last update, in milliseconds.
+    uint32_t m_lastUiTime = 0;
+};

@@ -1,0 +1,108 @@
+#include "game/core/TSoundPlayer.h"
+
+#include "core/foundation/TAsset.h"
+#include "core/foundation/log.h"
+#include "core/sound/TSound.h"
+#include "game/core/TCustomSound.h"
+#include "game/core/TResourceManager.h"
+#include "game/core/game_lua.h"
+#include "game/core/game_utils.h"
+
+#include <tinyxml.h>
+
+using OC50::TString;
+
+TSoundPlayer* TSoundPlayer::sInstance = nullptr;
+
+namespace {
+
+constexpr int kEffectsGroup = 0;
+
+void ClearGlobals(std::initializer_list<const char*> names) {
+    if (lua_State* L = GameLuaState())
+        for (const char* name : names) {
+            lua_pushnil(L);
+            lua_setglobal(L, name);
+        }
+}
+
+} // namespace
+
+void TSoundPlayer::Create() {
+    Destroy();
+    sInstance = new TSoundPlayer();
+}
+
+TSoundPlayer* TSoundPlayer::GetInstance() {
+    if (!sInstance)
+        sInstance = new TSoundPlayer();
+    return sInstance;
+}
+
+void TSoundPlayer::Destroy() {
+    delete sInstance;
+    sInstance = nullptr;
+}
+
+TSoundPlayer::TSoundPlayer() {
+    ReadSounds();
+    if (lua_State* L = GameLuaState()) {
+        OC50::LuaBindMember(L, "SetSoundPause", this, &TSoundPlayer::SetSoundPause);
+        OC50::LuaBindMember(L, "StopSounds", this, &TSoundPlayer::StopSounds);
+    }
+}
+
+TSoundPlayer::~TSoundPlayer() {
+    m_sounds.clear();
+    ClearGlobals({"SetSoundPause", "StopSounds"});
+}
+
+void TSoundPlayer::ReadSounds() {
+    TResourceManager* resources = TResourceManager::GetInstance();
+    TiXmlDocument* document = resources ? resources->GetXmlDocument("config/sounds.xml") : nullptr;
+    const TiXmlElement* root = document ? document->FirstChildElement("sounds") : nullptr;
+    if (!root) {
+        OC50::WriteLog("Warning: TSoundPlayer: config/sounds.xml has no \"sounds\" element; no effects");
+        return;
+    }
+    for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
+        const TString name = AttributeText(e, "filename");
+        // Effects are always in the effects group: options of the file name are not its own.
+        const TString file = OC50::StripAssetOptions(name);
+        if (file != name)
+            OC50::WriteLog(TString::Format("Warning: TSoundPlayer: the options of %s are ignored", name));
+        std::shared_ptr<OC50::TSound> sound =
+            OC50::TSound::Get(TString::Format("%s?-group=%d", file, kEffectsGroup), true);
+        m_sounds[name] = std::make_unique<TCustomSound>(std::move(sound), e);
+    }
+}
+
+TCustomSound* TSoundPlayer::GetSound(const TString& name) const {
+    const auto found = m_sounds.find(name);
+    return found == m_sounds.end() ? nullptr : found->second.get();
+}
+
+void TSoundPlayer::PlaySound(TString name) {
+    Update();
+    if (name.IsEmpty())
+        return;
+    if (TCustomSound* sound = GetSound(name))
+        sound->Play();
+}
+
+void TSoundPlayer::Update() {
+    for (const auto& entry : m_sounds)
+        entry.second->Update();
+}
+
+void TSoundPlayer::SetSoundPause(bool pause) {
+    Update();
+    for (const auto& entry : m_sounds)
+        entry.second->SetPaused(pause);
+}
+
+void TSoundPlayer::StopSounds() {
+    Update();
+    for (const auto& entry : m_sounds)
+        entry.second->Stop();
+}

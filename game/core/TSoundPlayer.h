@@ -1,0 +1,44 @@
+#pragma once
+// The game's named sound effects, read from "config/sounds.xml" in the resource manager's
+// document cache, and the Lua functions "SetSoundPause" and "StopSounds". Without that document
+// (or its "sounds" element) the player stays empty and every PlaySound does nothing. One
+// instance between the game's init and its shutdown; main thread only.
+#include "core/foundation/TString.h"
+#include "core/windows/lua_binding.h"
+
+#include <map>
+#include <memory>
+
+class TCustomSound;
+
+class TSoundPlayer : public OC50::TLuaBindable {
+public:
+    // Deletes an existing instance and makes a new one.
+    static void Create();
+    // The instance, made on first use.
+    static TSoundPlayer* GetInstance();
+    static void Destroy();
+
+    // A name of no effect, or the empty name, does nothing.
+    void PlaySound(OC50::TString name);
+    // Every effect's update, in name order.
+    void Update();
+    void SetSoundPause(bool pause);
+    void StopSounds();
+
+    // Null for a name of no effect.
+    TCustomSound* GetSound(const OC50::TString& name) const;
+    std::size_t GetSoundCount() const { return m_sounds.size(); }
+
+private:
+    TSoundPlayer();
+    ~TSoundPlayer() override;
+    TSoundPlayer(const TSoundPlayer&) = delete;
+    TSoundPlayer& operator=(const TSoundPlayer&) = delete;
+
+    void ReadSounds();
+
+    std::map<OC50::TString, std::unique_ptr<TCustomSound>> m_sounds;
+
+    static TSoundPlayer* sInstance;
+};
