@@ -33,7 +33,7 @@ float PlayerEffectVolume() {
 } // namespace
 
 TCustomSound::TCustomSound(std::shared_ptr<OC50::TSound> sound, const TiXmlElement* element)
-    : m_sound(std::move(sound)), m_lastUiTime(UiTime()) {
+    : m_sound(std::move(sound)) {
     m_maxRefs = AttributeInt(element, "max_refs");
     m_volume = FiniteOrZero(AttributeText(element, "volume").ToFloat());
     m_delay = FiniteOrZero(AttributeText(element, "delay").ToFloat());
@@ -47,13 +47,12 @@ TCustomSound::~TCustomSound() {
 }
 
 void TCustomSound::Update() {
-    // The time that passed, not one frame per request: the delay means seconds.
-    const uint32_t now = UiTime();
-    const float elapsed = float(now - m_lastUiTime) / 1000.0f;
-    m_lastUiTime = now;
-    m_delayLeft -= elapsed;
-    if (m_delayLeft < 0.0f)
-        m_delayLeft = 0.0f;
+    // The UI time that passed since the last start, not one frame per request: the delay means
+    // seconds. Measured from the start rather than summed, so no rounding keeps it above 0.
+    if (m_delayLeft > 0.0f) {
+        const float elapsed = float(UiTime() - m_lastStartUiTime) / 1000.0f;
+        m_delayLeft = elapsed >= m_delay ? 0.0f : m_delay - elapsed;
+    }
     for (auto it = m_instances.begin(); it != m_instances.end();) {
         if ((*it)->IsDonePlaying()) {
             (*it)->Stop(0.0f);
@@ -71,6 +70,7 @@ void TCustomSound::Play() {
     if (m_delayLeft > 0.0f)
         return;
     m_delayLeft = m_delay;
+    m_lastStartUiTime = UiTime();
     std::shared_ptr<OC50::TSoundInstance> instance = m_sound ? m_sound->Play(false, 0.0f) : nullptr;
     if (!instance)
         return;

@@ -26,8 +26,8 @@ public:
     // Starts one instance unless max refs are playing or the delay since the last start has
     // not run out.
     void Play();
-    // Counts the user interface's time since the last update off the delay and lets go of
-    // finished instances.
+    // Counts the user interface's time that passed off the delay and lets go of finished
+    // instances.
     void Update();
     void SetPaused(bool pause);
     void Stop();
@@ -45,6 +45,6 @@ private:
     float m_delay = 0.0f;
     float m_delayLeft = 0.0f;
     std::list<std::shared_ptr<OC50::TSoundInstance>> m_instances;
-    // The UI timer's clock at the last update, in milliseconds.
-    uint32_t m_lastUiTime = 0;
+    // The UI timer's clock at the last start, in milliseconds.
+    uint32_t m_lastStartUiTime = 0;
 };

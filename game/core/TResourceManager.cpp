@@ -237,8 +237,10 @@ void TResourceManager::PrepareGamePart() {
 
 void TResourceManager::LoadStep() {
     const uint32_t deadline = PlatformTime() + kLoadSliceMs;
-    // Compared as a signed difference, so a step across the 32-bit wrap still ends.
-    while (!m_loadQueue.empty() && int32_t(PlatformTime() - deadline) < 0) {
+    // At least one entry a step, however slow the clock, so loading always ends. The deadline is
+    // compared as a signed difference, so a step across the 32-bit wrap still ends.
+    for (bool firstEntry = true; !m_loadQueue.empty() && (firstEntry || int32_t(PlatformTime() - deadline) < 0);
+         firstEntry = false) {
         const auto first = m_loadQueue.begin();
         const TString path = first->first;
         switch (first->second) {

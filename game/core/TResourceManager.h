@@ -74,8 +74,8 @@ public:
     // The group of the current game part (none for a part outside 0..6), then empties the
     // previous part map.
     void PrepareGamePart();
-    // Loads from the queue for at most 100 ms of platform time (at least one entry when the
-    // step starts in time) and updates the progress.
+    // Loads from the queue for at most 100 ms of platform time (always at least one entry) and
+    // updates the progress.
     void LoadStep();
     // 0..1; exactly 1 only once the queue is empty.
     float GetProgress() const { return m_progress; }
