@@ -145,7 +145,6 @@ TEST_F(StoreConfigTest, EachKindReadsItsKeyFileAndElement) {
             expected.push_back(what + std::to_string(r.price) + " " + r.tag + " " + r.config);
         }
     };
-    probe.afterShutdown = [] { TResourceManager::Destroy(); };
     EXPECT_EQ(0, Run(probe));
     ASSERT_EQ(got.size(), expected.size());
     for (size_t i = 0; i < got.size(); ++i)
@@ -204,7 +203,6 @@ TEST_F(StoreConfigTest, StoreStateCostIsTheSumOfWhatWasBought) {
                             ADD_FAILURE() << "kind " << kind << " index " << index << " " << lo << " to " << hi;
                     }
     };
-    probe.afterShutdown = [] { TResourceManager::Destroy(); };
     EXPECT_EQ(0, Run(probe));
 
     const int byHand = 1530 + 1520   // waiter_tray_lvl3, _lvl2
@@ -297,7 +295,6 @@ TEST_F(StoreConfigTest, CostFilesFillTheMapsOnceAndSkipWhatTheyDoNotName) {
         seen.push_back("no attributes: " + Costs());
         ForgetCosts();
     };
-    probe.afterShutdown = [] { TResourceManager::Destroy(); };
     EXPECT_EQ(0, Run(probe));
     EXPECT_EQ(seen, (std::vector<std::string>{
                         "once: tasks 0=7 6=50 | items 2=-5 8192=10 1048576=2147483647",
@@ -325,6 +322,7 @@ TEST_F(StoreConfigTest, MissingDocumentsAnswerNothingWithAWarning) {
         TResourceManager::Destroy();
         seen.push_back(std::to_string(GetStorePrice(4, 1, 0)) + " " + Where(GetStationConfig(33, 3, 0, 0)));
         LoadCosts();
+        TResourceManager::Create();
     };
     EXPECT_EQ(0, Run(probe));
     EXPECT_EQ(seen, (std::vector<std::string>{"0 - - 0 0", "0 -"}));
