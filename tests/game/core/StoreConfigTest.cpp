@@ -144,11 +144,20 @@ TEST_F(StoreConfigTest, EachKindReadsItsKeyFileAndElement) {
                           (tag ? tag->Value() : "-") + " " + Where(GetStationConfig(r.kind, r.level, r.index, r.layout)));
             expected.push_back(what + std::to_string(r.price) + " " + r.tag + " " + r.config);
         }
+        // Every kind with levels and indexes no file names, and the kinds outside the table with
+        // any: nothing found.
+        for (int kind = -1; kind <= 34; ++kind)
+            for (int level : {-1, 0, 99, INT_MAX})
+                for (int index : {-1, 0, 99, INT_MAX})
+                    if ((kind == -1 || kind == 34 || (level != 0 && index != 0)) &&
+                        (GetStorePrice(kind, level, index) != 0 || GetStoreTag(kind, level, index) ||
+                         GetStationConfig(kind, level, index, index)))
+                        got.push_back("found kind " + std::to_string(kind) + " level " + std::to_string(level) +
+                                      " index " + std::to_string(index));
     };
     EXPECT_EQ(0, Run(probe));
-    ASSERT_EQ(got.size(), expected.size());
-    for (size_t i = 0; i < got.size(); ++i)
-        EXPECT_EQ(got[i], expected[i]);
+    for (size_t i = 0; i < got.size() || i < expected.size(); ++i)
+        EXPECT_EQ(i < got.size() ? got[i] : "-", i < expected.size() ? expected[i] : "-");
     EXPECT_NE(Log().find("Warning: GetStationConfig: \"config/world02/o_pipetray03.xml\" has no \"root\" element"),
               std::string::npos);
 }
