@@ -47,6 +47,8 @@ TEST_F(PauseAndGlobalsTest, TheLuaFunctionsSwitchPartsPausePlayAndAnswerTheHighe
             LuaDo("SetGamePart(" + std::string(argument) + ")");
             seen.push_back(std::string("SetGamePart(") + argument + ") " + std::to_string(Globals().GetGamePart()));
         }
+        // The start-up loader may still be loading the menu's part: it is the part it swaps in.
+        LuaDo("SetGamePart(1)");
 
         LuaDo("SetCanShowPanelPause(true)");
         seen.push_back("can show " + std::to_string(Globals().GetCanShowPanelPause()));

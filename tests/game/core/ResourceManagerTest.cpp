@@ -4,6 +4,7 @@
 #include "GameAssetTree.h"
 
 #include "core/foundation/TString.h"
+#include "game/core/TCustomLoader.h"
 #include "game/core/TGlobals.h"
 #include "game/core/TPlayerSettings.h"
 #include "game/core/TResourceManager.h"
@@ -175,9 +176,15 @@ TEST_F(ResourceManagerTest, GamePartsChooseTheirGroupAndPartsOutsideTheRangeQueu
         TResourceManager resources;
         resources.PrepareGamePart();
         EXPECT_EQ(row.queued, resources.GetLoadQueue().size()) << row.part;
-        resources.LoadStep();
-        EXPECT_EQ(row.queued == 0 ? 1.0f : 0.0f, row.queued == 0 ? resources.GetProgress() : 0.0f) << row.part;
+        if (row.queued == 0) {
+            resources.LoadStep();
+            EXPECT_EQ(1.0f, resources.GetProgress()) << row.part;
+            EXPECT_EQ(nullptr, TCustomLoader::GetGamePartScript(row.part)) << "the loader swaps in nothing";
+        } else {
+            EXPECT_NE(nullptr, TCustomLoader::GetGamePartScript(row.part));
+        }
     }
+    EXPECT_STREQ("SwapToModal('scripts/game/game.lua');SetFocus('thegame');", TCustomLoader::GetGamePartScript(2));
 }
 
 TEST_F(ResourceManagerTest, LoadStepsTakeTheirHundredMillisecondsAndReportProgressUpToOneOnlyWhenDone) {

@@ -1,0 +1,261 @@
+// The loading screen and the players through the game's own start-up: the main-loop script
+// loads the menu's part behind the loader, which swaps the menu in and the menu starts the
+// comics track; a part loaded again with its steps and bar recorded; the players' Lua
+// functions; a configuration reload.
+#include "core/foundation/file_map.h"
+#include "core/render/TTexture.h"
+#include "core/shell/TPlatform.h"
+#include "core/sound/TSound.h"
+#include "core/sound/TSoundInstance.h"
+#include "core/sprites/TSprite.h"
+#include "core/windows/TModalWindow.h"
+#include "core/windows/TWindowManager.h"
+#include "game/GameRun.h"
+#include "game/core/TCustomLoader.h"
+#include "game/core/TGameStrings.h"
+#include "game/core/TGlobals.h"
+#include "game/core/TMusicPlayer.h"
+#include "game/core/TResourceManager.h"
+#include "platform/os/os_clock.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace qzgametest;
+
+TResourceManager& Resources() { return *TResourceManager::GetInstance(); }
+
+bool MenuShown() {
+    OC50::TModalWindow* top = OC50::TPlatform::GetInstance()->GetWindowManager()->GetTopModal();
+    return top && top->FindChild("mainmenu", -1) != nullptr;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// The loader as registered, recording the progress after each of its timer steps and the bar's
+// source rectangle each time it is drawn.
+struct Recorded {
+    std::vector<float> steps;
+    std::vector<std::pair<float, OC50::TRect>> bars;
+};
+Recorded gRecorded;
+
+class RecordingLoader : public TCustomLoader {
+public:
+    static OC50::TWindow* Create() { return new RecordingLoader(); }
+    bool OnTimer() override {
+        const bool answer = TCustomLoader::OnTimer();
+        gRecorded.steps.push_back(Resources().GetProgress());
+        return answer;
+    }
+    void PostDraw() override {
+        TCustomLoader::PostDraw();
+        gRecorded.bars.emplace_back(Resources().GetProgress(), GetProgressSprite()->GetDrawSpec().sourceRect);
+    }
+};
+
+class LoaderTest : public GameRun {
+protected:
+    void TearDown() override {
+        qzos::SetMonotonicSource({});
+        GameRun::TearDown();
+    }
+};
+
+TEST_F(LoaderTest, StartUpLoadsTheMenuPartBehindTheLoaderThenTheMenuPlaysTheComicsTrack) {
+    Probe probe;
+    std::vector<float> seen;
+    probe.afterInit = [&] {
+        seen.push_back(Resources().GetProgress());
+        EXPECT_NE(nullptr, Resources().GetCursorTexture("cursor/arrow"));
+        EXPECT_NE(nullptr, Resources().GetCursorTexture("cursor/arrow_a"));
+        EXPECT_NE(nullptr, Resources().GetXmlDocument("config/sounds.xml"));
+    };
+    probe.steps.push_back([&] {
+        seen.push_back(Resources().GetProgress());
+        return MenuShown();
+    });
+    probe.steps.push_back([&] {
+        EXPECT_EQ(1, TGlobals::GetInstance()->GetGamePart());
+        EXPECT_EQ(1.0f, Resources().GetProgress());
+        EXPECT_TRUE(Resources().GetLoadQueue().empty());
+        // The menu group's images are in the current part's map; a level's are not.
+        EXPECT_NE(nullptr, Resources().GetTexture("surfaces/menu_background"));
+        EXPECT_NE(nullptr, Resources().GetTexture("buttons/quit_up"));
+        EXPECT_NE(nullptr, Resources().GetTexture("surfaces/loading_progress"));
+        EXPECT_EQ(TMusicPlayer::kTrackComics, TMusicPlayer::GetInstance()->GetCurrentTrack());
+        const auto playing = TMusicPlayer::GetInstance()->GetPlaying();
+        EXPECT_NE(nullptr, playing);
+        if (playing)
+            EXPECT_EQ("audio/music/comics.ogg", Str(playing->GetOwner()->GetFileName()));
+        return true;
+    });
+    EXPECT_EQ(0, Run(probe));
+    ASSERT_GE(seen.size(), 2u);
+    for (size_t i = 1; i < seen.size(); ++i)
+        EXPECT_LE(seen[i - 1], seen[i]) << i;
+    EXPECT_EQ(1.0f, seen.back());
+    const std::string log = Log();
+    EXPECT_EQ(0u, Count(log, "Lua Error")) << log;
+    EXPECT_EQ(0u, Count(log, "not found")) << log;
+}
+
+TEST_F(LoaderTest, APartOfTwoHundredEntriesLoadsInRecordedStepsSwapsOnceAndDrawsTheBarCutToTheProgress) {
+    static std::atomic<uint64_t> now{0};
+    static std::atomic<uint64_t> stepPerRead{0};
+    static std::vector<std::string> names;
+    static const char kDocument[] = "<d/>";
+    gRecorded = Recorded();
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::vector<OC50::TTexturePtr> held;
+    Probe probe;
+    probe.steps.push_back([] { return MenuShown(); });
+    probe.steps.push_back([&] {
+        // The cut-scene part's group: the sample's buttons, surfaces, ... topped up with
+        // documents to 200 entries.
+        size_t sample = 0;
+        for (const auto& [path, kind] : Resources().GetAssetFiles())
+            for (const char* folder : {"buttons/", "slider/", "surfaces/", "fx/", "cutscenes/"})
+                if (Str(path).rfind(folder, 0) == 0) {
+                    ++sample;
+                    // Held as an open window holds its images: the step finds them again.
+                    if (kind == TResourceManager::kAssetTexture)
+                        held.push_back(OC50::TTexture::Get(path));
+                }
+        names.clear();
+        for (size_t i = sample; i < 200; ++i) {
+            char name[48];
+            std::snprintf(name, sizeof name, "cutscenes/page%03zu.xml", i);
+            names.emplace_back(name);
+        }
+        for (const std::string& name : names)
+            OC50::RegisterMemoryFile(name.c_str(), kDocument, sizeof kDocument - 1);
+        TResourceManager::Create();
+        OC50::TPlatform::GetInstance()->GetWindowManager()->AddWindowType(
+            "CustomLoader", reinterpret_cast<OC50::TClassId>(&RecordingLoader::Create));
+        // The swap is recorded; the cut-scene screen is not in the sample, so it is not opened.
+        LuaDo("gSwaps = {} local swap = SwapToModal "
+              "SwapToModal = function(f) table.insert(gSwaps, f) if f == 'scripts/loader.lua' then swap(f) end end "
+              "SetFocus = function() end");
+        now = OC50::TPlatform::GetInstance()->GetTime() + 1000000;
+        qzos::SetMonotonicSource([mainThread] {
+            if (std::this_thread::get_id() == mainThread)
+                now += stepPerRead;
+            return now.load();
+        });
+        stepPerRead = 30;
+        LuaDo("SetGamePart(6); SwapToModal('scripts/loader.lua');");
+        EXPECT_EQ(200u, Resources().GetQueuedCount());
+        return true;
+    });
+    probe.steps.push_back([] { return !gRecorded.steps.empty() && gRecorded.steps.back() == 1.0f; });
+    int after = 0;
+    probe.steps.push_back([&] { return ++after >= 20; });
+    probe.steps.push_back([&] {
+        stepPerRead = 0;
+        EXPECT_EQ("scripts/loader.lua scripts/menu/cutscene.lua",
+                  LuaEval("table.concat(gSwaps, ' ')"));
+        return true;
+    });
+    EXPECT_EQ(0, Run(probe));
+
+    // The deadline's read and three more before the 100 ms are over: four entries a step.
+    std::vector<float> expected;
+    for (int loaded = 4; loaded < 200; loaded += 4)
+        expected.push_back(1.0f - float(200 - loaded) / 200.0f);
+    expected.push_back(1.0f);
+    ASSERT_GE(gRecorded.steps.size(), expected.size());
+    EXPECT_EQ(expected, std::vector<float>(gRecorded.steps.begin(), gRecorded.steps.begin() + expected.size()));
+    for (size_t i = expected.size(); i < gRecorded.steps.size(); ++i)
+        EXPECT_EQ(1.0f, gRecorded.steps[i]) << "after the swap";
+
+    // One step a frame here: the bar is drawn at 0 and after each step, cut to the progress
+    // times its 256 pixels (0.5: 128).
+    std::vector<float> drawn{0.0f};
+    drawn.insert(drawn.end(), expected.begin(), expected.end());
+    ASSERT_GE(gRecorded.bars.size(), drawn.size());
+    for (size_t i = 0; i < gRecorded.bars.size(); ++i) {
+        const auto& [progress, rect] = gRecorded.bars[i];
+        EXPECT_EQ(i < drawn.size() ? drawn[i] : 1.0f, progress) << i;
+        EXPECT_EQ(OC50::TRect(0, 0, int(progress * 256.0f), 24), rect) << progress;
+    }
+    EXPECT_EQ(OC50::TRect(0, 0, 128, 24), gRecorded.bars[25].second);
+    EXPECT_EQ(0u, Count(Log(), "Lua Error"));
+}
+
+TEST_F(LoaderTest, ThePlayersLuaFunctionsActAndAreGoneAfterShutdown) {
+    Probe probe;
+    probe.steps.push_back([] { return MenuShown(); });
+    probe.steps.push_back([] {
+        for (const char* name : {"SetSoundPause", "StopSounds", "SetMusicPause", "PlayComicsMusic"})
+            EXPECT_EQ("function", LuaEval(std::string("type(") + name + ")")) << name;
+        LuaDo("SetSoundPause(true) SetSoundPause(false) StopSounds() SetSoundPause()");
+        const auto playing = TMusicPlayer::GetInstance()->GetPlaying();
+        LuaDo("SetMusicPause(true)");
+        if (playing)
+            EXPECT_TRUE(playing->IsUserPaused());
+        LuaDo("SetMusicPause(false) PlayComicsMusic() PlayComicsMusic()");
+        if (playing) {
+            EXPECT_FALSE(playing->IsUserPaused());
+            EXPECT_EQ(playing, TMusicPlayer::GetInstance()->GetPlaying()) << "the comics track keeps playing";
+        }
+        return true;
+    });
+    probe.afterShutdown = [] {
+        for (const char* name : {"SetSoundPause", "StopSounds", "SetMusicPause", "PlayComicsMusic"})
+            EXPECT_EQ("nil", LuaEval(std::string("type(") + name + ")")) << name;
+        EXPECT_EQ(nullptr, TResourceManager::GetInstance());
+    };
+    EXPECT_EQ(0, Run(probe));
+    EXPECT_EQ(0u, Count(Log(), "Lua Error"));
+}
+
+TEST_F(LoaderTest, AReloadKeepsEveryDocumentInPlaceAndThePlayersStringFilesOverTheShippedOnes) {
+    std::filesystem::create_directories(DataFolder());
+    ASSERT_TRUE(qztest::WriteFile(
+        DataFolder() + "/strings_mine.xml",
+        "<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+        "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"><Worksheet ss:Name=\"Strings\"><Table>"
+        "<Row><Cell><Data ss:Type=\"String\">menu_title</Data></Cell><Cell><Data ss:Type=\"String\">Mine</Data>"
+        "</Cell></Row></Table></Worksheet></Workbook>\n"));
+    Probe probe;
+    probe.afterInit = [] {
+        TiXmlDocument* sounds = Resources().GetXmlDocument("config/sounds.xml");
+        TiXmlDocument* starts = Resources().GetXmlDocument("config/minigame/start.xml");
+        ASSERT_NE(nullptr, sounds);
+        ASSERT_NE(nullptr, starts);
+        const TiXmlElement* before = sounds->FirstChildElement("sounds");
+        EXPECT_EQ("Mine", Str(TGameStrings::GetInstance()->GetStringXML("menu_title", "", "", "", "", "")));
+        Resources().ReloadConfig();
+        EXPECT_EQ(sounds, Resources().GetXmlDocument("config/sounds.xml"));
+        EXPECT_EQ(starts, Resources().GetXmlDocument("config/minigame/start.xml"));
+        ASSERT_NE(nullptr, sounds->FirstChildElement("sounds"));
+        EXPECT_NE(nullptr, sounds->FirstChildElement("sounds")->FirstChildElement("sound"));
+        (void)before;
+        EXPECT_EQ("Mine", Str(TGameStrings::GetInstance()->GetStringXML("menu_title", "", "", "", "", "")));
+        EXPECT_EQ(1, Resources().GetMiniGameForLevel(3));
+        EXPECT_EQ(2, Resources().GetMiniGameForLevel(5));
+        EXPECT_EQ(1, Resources().GetCutSceneForLevel(1));
+        EXPECT_EQ(2, Resources().GetCutSceneForLevel(6));
+        EXPECT_EQ(0, Resources().GetCutSceneForLevel(2));
+    };
+    EXPECT_EQ(0, Run(probe));
+}
+
+} // namespace
