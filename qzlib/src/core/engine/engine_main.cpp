@@ -53,6 +53,11 @@ std::unique_ptr<TDisplay>& Display() {
     return display;
 }
 
+std::string& DisplayBackend() {
+    static std::string backend = "gl";
+    return backend;
+}
+
 std::unique_ptr<TSoundManager>& SoundManager() {
     static std::unique_ptr<TSoundManager> manager;
     return manager;
@@ -247,7 +252,7 @@ int EngineMain(const char* commandLine, GameInitCallback init, GameMessageCallba
         TPlatform::SetSetting("activex", "1");
 
     TRenderer::GetInstance();
-    Display() = std::make_unique<TDisplay>(data);
+    Display() = std::make_unique<TDisplay>(data, DisplayBackend());
     Display()->SetModeChangeHandler(&SetDisplayMode);
 
     InstallSoundServices();
@@ -297,5 +302,7 @@ int EngineMain(const char* commandLine, GameInitCallback init, GameMessageCallba
     PlatformServices() = TPlatformServices();
     return exitCode;
 }
+
+void SetDisplayBackend(const char* backend) { DisplayBackend() = backend ? backend : "gl"; }
 
 } // namespace OC50

@@ -46,4 +46,8 @@ int EngineMain(const char* commandLine, GameInitCallback init, GameMessageCallba
 // or the end. Empty (and *found false) when the switch is absent.
 TString GetCheatCode(const TString& commandLine, bool* found = nullptr);
 
+// The GPU back end of the display EngineMain makes: "gl", or "null" for tests that count what
+// reaches the device.
+void SetDisplayBackend(const char* backend);
+
 } // namespace OC50
