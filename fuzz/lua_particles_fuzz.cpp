@@ -1,19 +1,18 @@
 // Particle scripts from arbitrary text: loaded, updated and drawn for a few frames on the null
 // device. Scripts that raise, loop or build odd expressions must end in log lines; nothing may
 // read or write outside the records, the value stack or the shared vertex arrays.
+#include "null_renderer.h"
+
 #include "core/foundation/TVec3.h"
 #include "core/particles/TLuaParticleSystem.h"
 #include "core/render/TRenderer.h"
-#include "core/render/TRendererImpl.h"
 #include "core/shell/TSettings.h"
 #include "core/windows/TScript.h"
-#include "platform/gpu/gpu_device.h"
 
 #include <lua.hpp>
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 namespace {
@@ -31,25 +30,12 @@ void Budget(lua_State* L, lua_Debug*) {
     if (lua_gc(L, LUA_GCCOUNT, 0) > kMemoryBudgetKb) luaL_error(L, "memory budget spent");
 }
 
-std::unique_ptr<qzgpu::Device> gDevice;
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The count hook only sees the interpreter.
     OC50::TSettings::SetSetting("nojit", "1");
-    const qzgpu::PresentParams params{640, 480, false, 0};
-    if (qzgpu::CreateDevice("null", nullptr, params, gDevice) != qzgpu::kOk) return 0;
-    OC50::TRenderer* renderer = OC50::TRenderer::GetInstance();
-    OC50::TRendererImpl* impl = renderer->GetImpl();
-    impl->SetDevice(gDevice.get());
-    impl->SetDeviceState(OC50::TRendererImpl::kStateCreated);
-    impl->SetScreenSize(640, 480);
-    impl->SetDeviceState(OC50::TRendererImpl::kStateReset);
-    impl->SetDeviceState(OC50::TRendererImpl::kStateRestored);
-    renderer->SetOption("initcache", "1");
-    renderer->SetOption("width", "640");
-    renderer->SetOption("height", "480");
+    NullRenderer();
     const uint32_t key[4] = {1, 2, 3, 4};
     OC50::TLuaParticleSystem::SetFixedRandomKey(key, 4);
     return 0;
@@ -63,13 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lua_sethook(L, &Budget, LUA_MASKCOUNT, kHookEvery);
     gInstructions = 0;
     system.LoadScript(OC50::TString(text.c_str(), static_cast<int>(text.size())));
-    OC50::TRenderer* renderer = OC50::TRenderer::PeekInstance();
+    OC50::TRenderer* renderer = NullRenderer();
     for (int frame = 0; frame < 4; ++frame) {
         gInstructions = 0;
         system.Update(16);
         if (renderer && renderer->BeginDraw()) {
             if (renderer->Begin2d()) {
-                system.Draw(OC50::TVec3(320, 240, 0));
+                system.Draw(OC50::TVec3(128, 128, 0));
                 renderer->End2d();
             }
             renderer->EndDraw(0);

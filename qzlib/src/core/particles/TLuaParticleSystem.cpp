@@ -224,10 +224,10 @@ void TLuaParticleSystem::BindNatives() {
     lua_State* L = mScript ? mScript->GetOwnState() : nullptr;
     if (!L) return;
     using T = TLuaParticleSystem;
-    LuaBindMember(L, "SetRendererOption1", this, &T::LuaSetRendererOption1);
-    LuaBindMember(L, "SetRendererOption2", this, &T::LuaSetRendererOption2);
-    LuaBindMember(L, "SetRendererOption3", this, &T::LuaSetRendererOption3);
-    LuaBindMember(L, "SetRendererOption4", this, &T::LuaSetRendererOption4);
+    LuaBindMember(L, "SetRendererOption1", this, &T::LuaSetRendererOption<1>);
+    LuaBindMember(L, "SetRendererOption2", this, &T::LuaSetRendererOption<2>);
+    LuaBindMember(L, "SetRendererOption3", this, &T::LuaSetRendererOption<3>);
+    LuaBindMember(L, "SetRendererOption4", this, &T::LuaSetRendererOption<4>);
     LuaBindMember(L, "SetNumParticles", this, &T::LuaSetNumParticles);
     LuaBindMember(L, "_SetTexture", this, &T::LuaSetTexture);
     LuaBindMember(L, "CreateParticles", this, &T::LuaCreateParticles);
@@ -446,23 +446,6 @@ void TLuaParticleSystem::SetRendererOption(lua_State* L, int count) {
     float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     for (int i = 0; i < count; ++i) values[i] = LuaNumberToFloat(lua_tonumber(L, i + 2));
     mRenderer->SetOption(LuaArgToString(L, 1), values);
-}
-
-int TLuaParticleSystem::LuaSetRendererOption1(lua_State* L) {
-    SetRendererOption(L, 1);
-    return 0;
-}
-int TLuaParticleSystem::LuaSetRendererOption2(lua_State* L) {
-    SetRendererOption(L, 2);
-    return 0;
-}
-int TLuaParticleSystem::LuaSetRendererOption3(lua_State* L) {
-    SetRendererOption(L, 3);
-    return 0;
-}
-int TLuaParticleSystem::LuaSetRendererOption4(lua_State* L) {
-    SetRendererOption(L, 4);
-    return 0;
 }
 
 int TLuaParticleSystem::LuaGetParticleMemberParts(lua_State* L) {

@@ -89,10 +89,12 @@ public:
     int LuaSetNumParticles(lua_State* L);
     int LuaCreateParticles(lua_State* L);
     int LuaSetTexture(lua_State* L);
-    int LuaSetRendererOption1(lua_State* L);
-    int LuaSetRendererOption2(lua_State* L);
-    int LuaSetRendererOption3(lua_State* L);
-    int LuaSetRendererOption4(lua_State* L);
+    // "SetRendererOption<count>": the option's name, then `count` numbers.
+    template <int count>
+    int LuaSetRendererOption(lua_State* L) {
+        SetRendererOption(L, count);
+        return 0;
+    }
     int LuaCompileParam(lua_State* L);
     int LuaGetParticleMemberParts(lua_State* L);
     int LuaGetParticleCount(lua_State* L);
