@@ -1,6 +1,8 @@
 // ".mvec" font images from arbitrary bytes: the reader, every record accessor, a walk over
 // each outline that stays inside the bytes the reader says are there, and the glyph rasteriser
 // drawing the outlines on the null device and into a small texture.
+#include "null_renderer.h"
+
 #include "core/render/TMiniVecFont.h"
 #include "core/render/TQzMiniVecDraw.h"
 #include "core/render/TRenderer.h"
@@ -18,27 +20,6 @@ namespace {
 std::size_t CommandLength(std::uint8_t op) {
     static const std::size_t kLength[] = {0, 1, 2, 2, 5, 5, 9, 4, 1};
     return op >= 1 && op <= 8 ? kLength[op] : 0;
-}
-
-// A renderer over the null device, made once, as the platform makes it.
-OC50::TRenderer* NullRenderer() {
-    static std::unique_ptr<qzgpu::Device> device;
-    static OC50::TRenderer* renderer = [] {
-        if (qzgpu::CreateDevice("null", nullptr, qzgpu::PresentParams{256, 256, false, 0}, device) != qzgpu::kOk)
-            return static_cast<OC50::TRenderer*>(nullptr);
-        OC50::TRenderer* made = OC50::TRenderer::GetInstance();
-        OC50::TRendererImpl* impl = made->GetImpl();
-        impl->SetDevice(device.get());
-        impl->SetDeviceState(OC50::TRendererImpl::kStateCreated);
-        impl->SetScreenSize(256, 256);
-        impl->SetDeviceState(OC50::TRendererImpl::kStateReset);
-        impl->SetDeviceState(OC50::TRendererImpl::kStateRestored);
-        made->SetOption("initcache", "1");
-        made->SetOption("width", "256");
-        made->SetOption("height", "256");
-        return made;
-    }();
-    return renderer;
 }
 
 // Draws every glyph (at most 64) with a scale, pens, italic and turn taken from the input.

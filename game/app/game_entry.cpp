@@ -19,6 +19,7 @@
 #include "game/core/TResourceManager.h"
 #include "game/core/TSoundPlayer.h"
 #include "game/core/game_names.h"
+#include "game/app/TClickSparkles.h"
 
 #include <string>
 
@@ -103,6 +104,8 @@ bool GameInit(const char*) {
         script->DoLuaFile("scripts/mainloop.lua");
 
     OC50::LuaConsole().Init(kConsoleWidth, kConsoleHeight);
+    if (manager)
+        TClickSparkles::Install(*manager);
 
     bool highResolution = false;
     if (OC50::TDisplayModeList* modes = OC50::TDisplayModeList::Create()) {
@@ -129,6 +132,9 @@ bool GameMessageHook(const OC50::TWindowEvent* event) {
         if (OC50::TWindowManager* manager = WindowManager())
             if (OC50::TWindowScript* script = manager->GetScript())
                 script->DoLuaString("DoModal( 'scripts/game/pause.lua' );", -1);
+    if (event->kind == OC50::TWindowEvent::LeftDown)
+        if (TClickSparkles* sparkles = TClickSparkles::Get())
+            sparkles->Spawn(event->point);
     if (OC50::LuaConsole().HandleMessage(*event))
         return true;
     if (OC50::TWindowManager* manager = WindowManager())
@@ -142,6 +148,8 @@ void GameDraw() {
 }
 
 void GameUpdate(float seconds) {
+    if (TClickSparkles* sparkles = TClickSparkles::Get())
+        sparkles->Update(static_cast<int>(seconds * 1000.0f + 0.5f));
     if (OC50::TWindowManager* manager = WindowManager())
         manager->Update(seconds);
 }

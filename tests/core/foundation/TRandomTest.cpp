@@ -167,3 +167,11 @@ TEST(TRandomTest, RangeStaysInsideOddBounds) {
 }
 
 } // namespace
+
+TEST(TRandomTest, NextFloatIsOneWordMappedOnce) {
+    // One word per draw, the same mapping as the platform's float (1.0 from the top words).
+    TRandom f;
+    TRandom w;
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(f.NextFloat(), OC50::UnitFloatFromWord(w.NextUInt32()));
+    EXPECT_EQ(f.NextUInt32(), w.NextUInt32());
+}

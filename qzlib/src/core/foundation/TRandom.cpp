@@ -92,6 +92,8 @@ int TRandom::Range(int lo, int hi) {
     return static_cast<int>(static_cast<int64_t>(lo) + static_cast<int64_t>(offset));
 }
 
+float TRandom::NextFloat() { return UnitFloatFromWord(NextUInt32()); }
+
 float UnitFloatFromWord(uint32_t word) { return static_cast<float>(static_cast<double>(word) * 0x1p-32); }
 
 } // namespace OC50

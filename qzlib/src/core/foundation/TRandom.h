@@ -21,6 +21,8 @@ public:
     double NextDouble();
     // An integer from lo to hi, both included; an inverted range is taken as its swap.
     int Range(int lo, int hi);
+    // The next word as a float in [0, 1] (UnitFloatFromWord): 1.0 can come out.
+    float NextFloat();
 
 private:
     static constexpr int kN = 624;
