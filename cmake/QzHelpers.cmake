@@ -33,8 +33,12 @@ function(qz_test name)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} qz_test_support GTest::gtest GTest::gmock)
   qz_warnings(${name})
+  # The test property ENVIRONMENT would lose every variable after the first: gtest_discover_tests
+  # flattens its list. The executor prefix carries them to discovery and every test run alike.
+  set_target_properties(${name} PROPERTIES
+    CROSSCOMPILING_EMULATOR "env;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+    PROPERTIES TIMEOUT 300)
 endfunction()
 
 # qz_bench(name SOURCES ... LINKS ...)
