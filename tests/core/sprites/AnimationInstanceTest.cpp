@@ -380,7 +380,7 @@ TEST_F(LuaKeyFrameTest, BadLuaTextIsLoggedAndTheTimelineGoesOn) {
     } cases[] = {
         {"error( 'raised here' )", "raised here"},
         {"coroutine.yield()", "attempt to yield"},
-        {"WaitForCloseMessage()", "Lua error"},
+        {"WaitForCloseMessage( 'x' )", "HandleGetMessage waits only inside the dialog coroutine"},
         {"Returnsub()", "Error! Animation stack empty, but Returnsub() was called!"},
         {"thisAnim.jumpto = ", "when parsing"},
         {"thisAnim.delay = 0/0; thisAnim.textureframe = 1e300; thisAnim.defaulttime = -1e300", nullptr},
