@@ -407,6 +407,23 @@ TEST_F(LuaKeyFrameTest, BadLuaTextIsLoggedAndTheTimelineGoesOn) {
     lost->SetPaused(false);
     EXPECT_TRUE(lost->IsPaused());  // keyframe 0 jumps nowhere again
 
+    // A jump to the largest index pauses; resuming there stays in range. A jump to exactly the
+    // keyframe count ends the timeline.
+    const auto far = Start(Timeline({Lua("thisAnim.jumpto = '2147483647'"), Show(3, 50)}), clock);
+    far->Update();
+    EXPECT_TRUE(far->IsPaused());
+    far->SetPaused(false);
+    EXPECT_TRUE(far->IsPaused());
+    EXPECT_EQ(far->GetKeyFrameIndex(), std::numeric_limits<int32_t>::max());
+    const auto ended = Start(Timeline({Show(3, 50), Lua("GotoFrame( 3 )"), Show(4, 50)}), clock);
+    At(t);
+    ended->Update();
+    At(t + 50);
+    ended->Update();
+    EXPECT_FALSE(ended->IsRunning());
+    EXPECT_EQ(ended->GetKeyFrameIndex(), 2);
+    EXPECT_EQ(ended->GetFrame(), 3);
+
     // Text that fails to compile leaves another instance's commands alone.
     const auto first = Start(Timeline({Lua("thisAnim.mark = 1"), Show(1, 50)}), clock);
     first->Update();

@@ -156,6 +156,11 @@ const T2dKeyFrame& T2dAnimationInstance::KeyFrameAt(int32_t index) const {
     return keyFrame != nullptr ? *keyFrame : T2dKeyFrame::Empty();
 }
 
+void T2dAnimationInstance::Advance() {
+    // A Lua jump may have left the index anywhere, the largest value included.
+    if (mKeyFrameIndex < std::numeric_limits<int32_t>::max()) ++mKeyFrameIndex;
+}
+
 bool T2dAnimationInstance::EndTest() {
     const int count = KeyFrameCount();
     if (mKeyFrameIndex != count) return false;
@@ -217,14 +222,14 @@ int T2dAnimationInstance::ExecuteKeyFrame() {
         const TString target = keyFrame.text;
         if (SwitchToTimeline(target)) return 1;
         WriteLog(TString::Format(TString("Animation switch-to command has invalid target animation %s"), target));
-        ++mKeyFrameIndex;
+        Advance();
         return EndTest() ? 1 : 0;
     }
     case T2dKeyFrame::kLua:
         return RunLuaKeyFrame(keyFrame);
     default:
         // Comments, and kinds no reader makes: passed.
-        ++mKeyFrameIndex;
+        Advance();
         return EndTest() ? 1 : 0;
     }
 }
@@ -407,7 +412,7 @@ void T2dAnimationInstance::SetPaused(bool paused) {
     // rest to that update.
     if (!wasPaused || paused || mFresh || mInUpdate) return;
     if (KeyFrameAt(mKeyFrameIndex).time != T2dKeyFrame::kTimePause) return;
-    ++mKeyFrameIndex;
+    Advance();
     if (EndTest()) return;
     BeginPass();
     mInUpdate = true;
@@ -456,7 +461,7 @@ void T2dAnimationInstance::Update() {
                     return;
                 }
                 if (mKeyFramedAnimation && mKeyFramedAnimation->GetKeyFrameWait(KeyFrameAt(mKeyFrameIndex), mDefaultTime) != 0) {
-                    ++mKeyFrameIndex;
+                    Advance();
                     if (EndTest()) return;
                 }
                 elapsed += mWaitAccumulator;

@@ -70,6 +70,8 @@ private:
     int RunKeyFrames();
     // Past the last keyframe: stays on it and stops running.
     bool EndTest();
+    // The next keyframe index.
+    void Advance();
     int KeyFrameCount() const;
     // The keyframe at the index, or the empty record outside the list.
     const T2dKeyFrame& KeyFrameAt(int32_t index) const;
