@@ -1,6 +1,8 @@
 // Animated textures: reading a 1,000-frame XML description (the loader thread's share of a
 // load), and 10,000 frames of one sheet drawn per frame through the animated texture on the
-// null device, with the draw calls (batches) and texture binds of a frame as counters.
+// null device, with the draw calls (batches) and texture binds of a frame as counters; 10,000
+// animated sprites playing a timeline, updated and drawn per frame on the null and gl devices,
+// with the instance updates per second as a counter.
 #include "BenchRenderer.h"
 #include "core/foundation/TAssetManager.h"
 #include "core/foundation/file_map.h"
@@ -8,7 +10,10 @@
 #include "core/render/TRenderer.h"
 #include "core/render/TSurfaceTexture.h"
 #include "core/render/TTextureData.h"
+#include "core/foundation/TClock.h"
+#include "core/sprites/TAnimatedSprite.h"
 #include "core/sprites/TAnimatedTexture.h"
+#include "platform/os/os_clock.h"
 #include "platform/gpu/null/gpu_device_null.h"
 
 #include <benchmark/benchmark.h>
@@ -56,6 +61,30 @@ void BM_ReadDescription1000Frames(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadDescription1000Frames)->Unit(benchmark::kMillisecond);
 
+// The bench description's frames as an atlas hands them over: proxies over one sheet,
+// registered under "<name>[i]", and the animated texture taking them.
+struct BenchSheet {
+    BenchSheet() {
+        DescriptionFolder();
+        sheet = TSurfaceTexture::Create(512, 512, true, 0, true, false);
+        std::vector<TColor32> pixels(512 * 512, TColor32(0xFF80A040u));
+        sheet->GetData()->UploadPixels(512, 512, pixels.data());
+        for (int i = 0; i < 1000; ++i) {
+            const TRect rect(i % 32 * 16, i / 32 * 16, i % 32 * 16 + 16, i / 32 * 16 + 16);
+            proxies.push_back(TProxyTexture::Create(TString::Format(TString("user:bench[%d]"), i), rect, sheet, false));
+        }
+        texture = std::make_shared<TAnimatedTexture>(TString("user:bench"));
+        texture->ReadDescription(TString(), TString());
+        texture->SetLoadState(TAsset::kLoaded);
+        texture->LoadFramesFromAtlas();
+    }
+
+    TAssetManager assets;
+    std::shared_ptr<TSurfaceTexture> sheet;
+    std::vector<TTexturePtr> proxies;
+    std::shared_ptr<TAnimatedTexture> texture;
+};
+
 void BM_Draw10000FramesOfOneSheet(benchmark::State& state) {
     std::unique_ptr<qzgpu::Device> device;
     TRenderer* renderer = nullptr;
@@ -63,23 +92,9 @@ void BM_Draw10000FramesOfOneSheet(benchmark::State& state) {
         state.SkipWithError("no null device");
         return;
     }
-    DescriptionFolder();
     {
-        TAssetManager assets;
-        // The sheet's frames as an atlas hands them over: proxies registered under "<name>[i]".
-        auto sheet = TSurfaceTexture::Create(512, 512, true, 0, true, false);
-        std::vector<TColor32> pixels(512 * 512, TColor32(0xFF80A040u));
-        sheet->GetData()->UploadPixels(512, 512, pixels.data());
-        std::vector<TTexturePtr> proxies;
-        for (int i = 0; i < 1000; ++i) {
-            const TRect rect(i % 32 * 16, i / 32 * 16, i % 32 * 16 + 16, i / 32 * 16 + 16);
-            proxies.push_back(TProxyTexture::Create(TString::Format(TString("user:bench[%d]"), i), rect, sheet, false));
-        }
-        auto texture = std::make_shared<TAnimatedTexture>(TString("user:bench"));
-        texture->ReadDescription(TString(), TString());
-        texture->SetLoadState(TAsset::kLoaded);
-        texture->LoadFramesFromAtlas();
-
+        BenchSheet bench;
+        const std::shared_ptr<TAnimatedTexture>& texture = bench.texture;
         auto* null = static_cast<qzgpu::NullDevice*>(device.get());
         auto frame = [&] {
             renderer->BeginDraw();
@@ -102,5 +117,55 @@ void BM_Draw10000FramesOfOneSheet(benchmark::State& state) {
     qzbench::StopRenderer(renderer);
 }
 BENCHMARK(BM_Draw10000FramesOfOneSheet)->Unit(benchmark::kMillisecond);
+
+// 10,000 animated sprites sharing the sheet, each playing the 1,000-frame looping timeline from
+// its own start on one clock, updated and drawn per frame; 16 ms of clock time pass per frame.
+// Argument 0: the null device, 1: gl (SDL's offscreen driver where there is no display).
+void BM_AnimatedSprites10000(benchmark::State& state) {
+    const char* backend = state.range(0) == 0 ? "null" : "gl";
+    static std::uint64_t now = 1000;
+    qzos::SetMonotonicSource([] { return now; });
+    std::unique_ptr<qzgpu::Device> device;
+    TRenderer* renderer = nullptr;
+    if (!qzbench::StartRenderer(backend, 1280, 720, device, renderer)) {
+        qzos::SetMonotonicSource(nullptr);
+        state.SkipWithError("no device of that kind here");
+        return;
+    }
+    {
+        BenchSheet bench;
+        const auto clock = TClock::Create();
+        clock->Resume();
+        std::vector<TAnimatedSpritePtr> sprites;
+        for (int i = 0; i < 10000; ++i) {
+            TAnimatedSpritePtr sprite = TAnimatedSprite::Create(0);
+            sprite->SetTexture(bench.texture);
+            sprite->SetClock(clock);
+            sprite->GetDrawSpec().matrix[2] = TVec3(static_cast<float>(i % 100) * 12.0f + 20.0f,
+                                                    static_cast<float>(i / 100) * 7.0f + 20.0f, 1.0f);
+            sprite->Play(TString("main"));
+            now += 1;  // each from its own start
+            sprites.push_back(std::move(sprite));
+        }
+        const TDrawSpec root(TVec2(0, 0), 1.0f, 1.0f, 0);
+        auto frame = [&] {
+            now += 16;
+            renderer->BeginDraw();
+            renderer->Begin2d();
+            for (const TAnimatedSpritePtr& sprite : sprites) sprite->Draw(root, -1);
+            renderer->End2d();
+            renderer->EndDraw(1);
+            if (device) device->Present();
+        };
+        frame();
+        for (auto _ : state) frame();
+        state.counters["updates_per_second"] =
+            benchmark::Counter(static_cast<double>(sprites.size()), benchmark::Counter::kIsIterationInvariantRate);
+        state.SetLabel(backend);
+    }
+    qzbench::StopRenderer(renderer);
+    qzos::SetMonotonicSource(nullptr);
+}
+BENCHMARK(BM_AnimatedSprites10000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

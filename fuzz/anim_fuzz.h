@@ -1,9 +1,13 @@
 #pragma once
 // Shared by the animation description harnesses: the input becomes a file of the user folder,
-// which a fresh animated texture reads as its description.
+// which a fresh animated texture reads as its description; then every timeline it holds is
+// played for a bounded simulated time, so each update has to end.
+#include "core/foundation/TClock.h"
 #include "core/foundation/file_map.h"
 #include "core/shell/TSettings.h"
+#include "core/sprites/T2dAnimationInstance.h"
 #include "core/sprites/TAnimatedTexture.h"
+#include "platform/os/os_clock.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +15,30 @@
 #include <fstream>
 #include <memory>
 #include <string>
+
+// Two simulated seconds of every timeline at 16 ms updates, with a pause and a resume halfway.
+inline void PlayEveryTimeline(OC50::TAnimatedTexture& texture) {
+    static std::uint64_t now = 1000;
+    static const bool installed = [] {
+        qzos::SetMonotonicSource([] { return now; });
+        return true;
+    }();
+    (void)installed;
+    // Read by the harness itself: switches between its timelines find them.
+    texture.SetLoadState(OC50::TAsset::kLoaded);
+    const auto clock = OC50::TClock::Create();
+    clock->Resume();
+    for (const auto& [name, animation] : texture.GetData().animations) {
+        const auto instance = OC50::T2dAnimationInstance::Create(animation, clock);
+        for (int update = 0; update < 125; ++update) {
+            now += 16;
+            instance->Update();
+            if (update == 60) instance->SetPaused(true);
+            if (update == 62) instance->SetPaused(false);
+            (void)instance->TakePendingTexture();
+        }
+    }
+}
 
 inline int ReadAnimationDescription(const std::uint8_t* data, std::size_t size, const char* extension) {
     static const std::string folder = [] {
@@ -34,6 +62,7 @@ inline int ReadAnimationDescription(const std::uint8_t* data, std::size_t size, 
         std::size_t anchors = 0;
         for (const OC50::TAnimatedTextureFrame& frame : read.frames) anchors += frame.anchors.size();
         (void)anchors;
+        PlayEveryTimeline(*texture);
     }
     return 0;
 }

@@ -1,6 +1,6 @@
 // animgen: the sample tree's frame sheet, written into <folder>: "swimmer.png" (eight frames of 48
-// by 48 in a 4 by 2 grid), its text description "swimmer.xml" with the timelines "main" and
-// "wave", and the same frames in the old binary form "swimmer.anm" (little-endian, version 2).
+// by 48 in a 4 by 2 grid), its text description "swimmer.xml" with the timelines "main" (a loop
+// by jump) and "wave" (back to "main" from a Lua keyframe), and the same frames in the old binary form "swimmer.anm" (little-endian, version 2).
 // The bytes are the same on every run.
 #include <png.h>
 
@@ -59,7 +59,9 @@ std::string Description() {
         xml += "    <keyframe frame=\"" + std::to_string(f) + "\"" + (f == 1 ? " name=\"start\"" : "") + "/>\n";
     xml += "    <keyframe jumpto=\"start\"/>\n  </timeline>\n  <timeline name=\"wave\" frametime=\"60\">\n";
     for (int f = kFrames; f >= 1; --f) xml += "    <keyframe frame=\"" + std::to_string(f) + "\"/>\n";
-    xml += "    <keyframe time=\"pause\"/>\n  </timeline>\n</sequence>\n";
+    // Counted in Lua, then back to "main" through the dialog library's helper.
+    xml += "    <keyframe lua=\"gSwimmerWaves = ( gSwimmerWaves or 0 ) + 1; GotoTimeline( 'main' )\"/>\n"
+           "  </timeline>\n</sequence>\n";
     return xml;
 }
 

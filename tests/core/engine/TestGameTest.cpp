@@ -464,3 +464,24 @@ TEST_F(TestGameTest, WithoutAnAudioDeviceTheGameRunsSilent) {
                                       "testgame: sound instances 0 after sleep=1600"}))
         << outcome.log;
 }
+
+// The sample frame sheet as an animated sprite: "main" loops by its jump, a click on the
+// swimmer plays "wave", and the Lua keyframe at the end of the wave counts it in the window
+// script and goes back to "main" through GotoTimeline.
+TEST_F(TestGameTest, PlaysTheSwimmerAsAnAnimatedSprite) {
+    const Outcome outcome = RunGame("", "sleep=300,swimmer,sleep=700,swimmer,sleep=700,close");
+    EXPECT_EQ(0, outcome.exitCode) << Output();
+    EXPECT_EQ(std::string::npos, outcome.log.find("Lua Error")) << outcome.log;
+    EXPECT_EQ(std::string::npos, outcome.log.find("Animation")) << outcome.log;
+    EXPECT_TRUE(InOrder(outcome.log, {
+        "testgame: animated texture testgame/anim/swimmer of 8 frames",
+        "testgame: swimmer plays testgame/anim/swimmer<main>",
+        "testgame: step swimmer",
+        "testgame: swimmer plays testgame/anim/swimmer<wave>",
+        "testgame: swimmer waved 1, now on testgame/anim/swimmer<main>",
+        "testgame: step swimmer",
+        "testgame: swimmer plays testgame/anim/swimmer<wave>",
+        "testgame: swimmer waved 2, now on testgame/anim/swimmer<main>",
+        "testgame: shut down",
+    }));
+}

@@ -117,6 +117,8 @@ public:
     bool AppendList(const OC50::TQzList<T>& other) override { return this->AppendByWalk(other); }
     std::size_t Size() const override { return mItems.size(); }
     bool IsRandomAccess() const override { return true; }
+    // The element at the index, or null past the end.
+    T* GetAt(std::size_t index) { return At(index); }
 
 private:
     friend class TQzVectorListIter<T>;

@@ -11,6 +11,13 @@ TClassId T2dAnimation::ClassId() { return reinterpret_cast<TClassId>(&T2dAnimati
 const char* T2dAnimation::GetClassName() const { return "T2dAnimation"; }
 bool T2dAnimation::IsKindOf(TClassId id) const { return id == ClassId() || TAnimation::IsKindOf(id); }
 
+const T2dKeyFrame* T2dAnimation::GetKeyFrameAt(int index) {
+    if (index < 0) return nullptr;
+    auto it = GetKeyFrames().Begin();
+    for (; index > 0 && it->Get() != nullptr; --index) it->Next();
+    return it->Get();
+}
+
 int T2dAnimation::ResolveFrameTime(int time, int instanceDefault) const {
     if (time == T2dKeyFrame::kTimePause) return 0;
     if (time != T2dKeyFrame::kTimeDefault) return time;

@@ -34,6 +34,8 @@ public:
     bool IsA(TClassId id) const override { return IsKindOf(id); }
 
     virtual TQzList<T2dKeyFrame>& GetKeyFrames() = 0;
+    // The keyframe at the index, or null outside the list.
+    virtual const T2dKeyFrame* GetKeyFrameAt(int index);
     virtual int FindKeyFrame(const TString& name) const = 0;
     virtual int GetDefaultFrameTime() const = 0;
     virtual void SetDefaultFrameTime(int milliseconds) = 0;

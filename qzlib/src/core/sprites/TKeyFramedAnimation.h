@@ -18,6 +18,9 @@ public:
 
     float GetDuration() const override { return mDuration; }
     TQzList<T2dKeyFrame>& GetKeyFrames() override { return mKeyFrames; }
+    const T2dKeyFrame* GetKeyFrameAt(int index) override {
+        return index < 0 ? nullptr : mKeyFrames.GetAt(static_cast<size_t>(index));
+    }
     // The first keyframe of that label, or -1.
     int FindKeyFrame(const TString& name) const override;
     int GetDefaultFrameTime() const override { return mDefaultFrameTime; }

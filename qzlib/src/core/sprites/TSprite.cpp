@@ -154,13 +154,20 @@ void TSprite::DrawSelf(const TDrawSpec& drawState) {
     if (mTexture) mTexture->Draw(drawState);
 }
 
-void TSprite::UniteChildBounds(TRect& r, const TDrawSpec& local, int32_t depth) {
-    if (depth == 0) return;
+void TSprite::ForEachChild(const std::function<bool(const TSpritePtr&)>& visit) {
     TChildWalk walk = mChildren->Begin();
     for (TSpritePtr child = Current(*walk); child; child = Current(*walk)) {
-        r.Union(child->GetBounds(local, ChildDepth(depth)));
+        if (!visit(child)) return;
         if (walk->Get() != nullptr && walk->Get()->get() == child.get()) walk->Next();
     }
+}
+
+void TSprite::UniteChildBounds(TRect& r, const TDrawSpec& local, int32_t depth) {
+    if (depth == 0) return;
+    ForEachChild([&](const TSpritePtr& child) {
+        r.Union(child->GetBounds(local, ChildDepth(depth)));
+        return true;
+    });
 }
 
 TRect TSprite::BoundsOfCorners(const TVec2 corners[4]) {

@@ -10,6 +10,7 @@
 #include "core/render/TDrawSpec.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace OC50 {
@@ -84,6 +85,9 @@ protected:
     void DrawInFront(TChildWalk& walk, const TDrawSpec& local, int32_t depth);
     // Unites every child's bounds into r (when depth is not 0).
     void UniteChildBounds(TRect& r, const TDrawSpec& local, int32_t depth);
+    // Visits the children in list order, each held while visited, until visit answers false;
+    // the walk survives the list changing.
+    void ForEachChild(const std::function<bool(const TSpritePtr&)>& visit);
 
     TChildList& GetChildren() { return *mChildren; }
     const TChildList& GetChildren() const { return *mChildren; }

@@ -443,19 +443,39 @@ void TScript::DoLuaString(const TString& code, int length) {
             return;
         }
     }
-    if (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER) {
-        const TString text = TString::Format("Lua Error: %s\n\twhen %s", LuaArgToString(L, -1), phase);
-        WriteLog(TString::Format("DoLuaString %s %s", text, code));
-        GetGlobalRaw(L, "LuaErrorMessage");
-        if (!lua_isnil(L, -1)) {
-            // Protected: a failing hook must not take the program down.
-            PushAlert(L);
-            lua_insert(L, -2);
-            LuaPushString(L, text);
-            lua_pcall(L, 1, 0, -3);
-        }
-    }
+    ReportFailure(L, phase, code);
     lua_settop(L, top);
+}
+
+bool TScript::RunChunk(const TString& code) {
+    lua_State* L = mRoot;
+    if (!L) return false;
+    const int top = lua_gettop(L);
+    const char* phase = "parsing";
+    int status = luaL_loadbufferx(L, code.CStr(), static_cast<size_t>(code.ByteLength()), code.CStr(), "t");
+    if (status == 0) {
+        phase = "running";
+        PushAlert(L);
+        lua_insert(L, -2);
+        status = lua_pcall(L, 0, 0, -2);
+    }
+    if (status != 0) ReportFailure(L, phase, code);
+    lua_settop(L, top);
+    return status == 0;
+}
+
+void TScript::ReportFailure(lua_State* L, const char* phase, const TString& code) {
+    if (lua_type(L, -1) != LUA_TSTRING && lua_type(L, -1) != LUA_TNUMBER) return;
+    const TString text = TString::Format("Lua Error: %s\n\twhen %s", LuaArgToString(L, -1), phase);
+    WriteLog(TString::Format("DoLuaString %s %s", text, code));
+    GetGlobalRaw(L, "LuaErrorMessage");
+    if (!lua_isnil(L, -1)) {
+        // Protected: a failing hook must not take the program down.
+        PushAlert(L);
+        lua_insert(L, -2);
+        LuaPushString(L, text);
+        lua_pcall(L, 1, 0, -3);
+    }
 }
 
 bool TScript::DoLuaFile(const TString& file) {

@@ -51,6 +51,10 @@ public:
     // "Lua Error: %s\n\twhen parsing" and handed to the global LuaErrorMessage when defined; a
     // run-time error is logged through _ALERT. The stack is left as it was.
     void DoLuaString(const TString& code, int length = -1);
+    // Runs a Lua text as one chunk on the own state at once, even while the coroutine waits
+    // (nothing is handed to it, so a wait inside the text is a Lua error). Errors are logged as
+    // DoLuaString logs them; false after one.
+    bool RunChunk(const TString& code);
     // Runs a Lua file (text only; read through the engine's file layer). False: missing file,
     // compile error (logged through _ALERT) or run error.
     bool DoLuaFile(const TString& file);
@@ -93,6 +97,8 @@ protected:
 
 private:
     void Init();
+    // Logs the error on top of L and hands it to LuaErrorMessage when that is defined.
+    static void ReportFailure(lua_State* L, const char* phase, const TString& code);
     int RunOnOwnState();
     void SetPackagePath(const TString& path);
 

@@ -20,8 +20,9 @@
 #include "core/engine/engine_main.h"
 #include "core/render/TTexture.h"
 #include "core/sound/TSoundManager.h"
+#include "core/sprites/T2dAnimationInstance.h"
+#include "core/sprites/TAnimatedSprite.h"
 #include "core/sprites/TAnimatedTexture.h"
-#include "core/sprites/TKeyFramedAnimation.h"
 #include "core/sprites/TSprite.h"
 #include "core/sprites/TTextSprite.h"
 #include "core/windows/TButton.h"
@@ -111,9 +112,11 @@ struct Game {
     TSpritePtr sprites;
     TSpritePtr star;
     float seconds = 0.0f;
-    // The sample frame sheet, stepped along its "main" timeline right of the game's box.
+    // The sample frame sheet as an animated sprite right of the game's box: it loops "main",
+    // a click on it plays "wave", whose Lua keyframe counts the waves and goes back to "main".
     std::shared_ptr<TAnimatedTexture> swimmerTexture;
-    TSpritePtr swimmer;
+    TAnimatedSpritePtr swimmer;
+    int swimmerWaves = 0;
 };
 
 Game* gGame = nullptr;
@@ -153,29 +156,41 @@ void MakeSwimmer() {
         Log("no animated texture testgame/anim/swimmer");
         return;
     }
-    gGame->swimmer = TSprite::Create(0, gGame->swimmerTexture);
+    gGame->swimmer = TAnimatedSprite::Create(0);
+    gGame->swimmer->SetTexture(gGame->swimmerTexture);
     gGame->swimmer->GetDrawSpec().matrix[2] = TVec3(880, 200, 1);
     Log("animated texture testgame/anim/swimmer of " + std::to_string(gGame->swimmerTexture->GetFrameCount()) +
         " frames");
+    gGame->swimmer->Play(TString("main"));
+    if (gGame->swimmer->GetInstance())
+        Log(std::string("swimmer plays ") + gGame->swimmer->GetInstance()->GetFullName().CStr());
 }
 
-// Shows the frame of the "main" timeline's keyframe that the time falls in, one straight pass
-// after another.
-void StepSwimmer() {
-    auto main = std::dynamic_pointer_cast<TKeyFramedAnimation>(gGame->swimmerTexture->GetAnimation(TString("main")));
-    if (!main || main->GetDuration() <= 0)
+// A left click on the swimmer plays its "wave".
+void ClickSwimmer(const TWindowEvent& event) {
+    if (event.kind != TWindowEvent::LeftDown || !gGame->swimmer ||
+        !gGame->swimmer->HitTest(event.point, TDrawSpec(TVec2(0, 0), 1.0f, 1.0f, 0), -1, 0))
         return;
-    int ms = static_cast<int>(std::fmod(gGame->seconds, main->GetDuration()) * 1000.0f);
-    for (auto it = main->GetKeyFrames().Begin(); const T2dKeyFrame* keyFrame = it->Get(); it->Next()) {
-        if (keyFrame->type != T2dKeyFrame::kShowFrame)
-            continue;
-        const int wait = main->GetKeyFrameWait(*keyFrame, T2dKeyFrame::kTimeDefault);
-        if (ms < wait) {
-            gGame->swimmerTexture->SetFrame(keyFrame->frame);
-            return;
-        }
-        ms -= wait;
-    }
+    gGame->swimmer->Play(TString("wave"));
+    if (gGame->swimmer->GetInstance())
+        Log(std::string("swimmer plays ") + gGame->swimmer->GetInstance()->GetFullName().CStr());
+}
+
+// The waves the swimmer's Lua keyframe counted in gSwimmerWaves; logged when they change.
+void WatchSwimmer() {
+    TWindowManager* manager = TPlatform::GetInstance()->GetWindowManager();
+    lua_State* L = manager && manager->GetScript() ? manager->GetScript()->GetOwnState() : nullptr;
+    if (!L || !gGame->swimmer)
+        return;
+    lua_getglobal(L, "gSwimmerWaves");
+    const int waves = lua_isnumber(L, -1) ? static_cast<int>(lua_tointeger(L, -1)) : 0;
+    lua_pop(L, 1);
+    if (waves == gGame->swimmerWaves)
+        return;
+    gGame->swimmerWaves = waves;
+    const auto instance = gGame->swimmer->GetInstance();
+    Log("swimmer waved " + std::to_string(waves) + ", now on " +
+        (instance ? instance->GetFullName().CStr() : std::string("nothing")));
 }
 
 void Send(const qzwin::Event& event) { TWindowMessages::MsgProc(Data(), event); }
@@ -286,6 +301,10 @@ void RunStep(const std::string& step) {
         ClickSoundButton();
     } else if (step == "dragvolume") {
         DragVolume();
+    } else if (step == "swimmer") {
+        // A click on the swimmer, at its middle.
+        SendMouse(qzwin::EventKind::ButtonDown, 880, 180);
+        SendMouse(qzwin::EventKind::ButtonUp, 880, 180);
     } else if (step == "focusloss" || step == "focusgain") {
         qzwin::Event event = Make(qzwin::EventKind::Activate);
         event.active = step == "focusgain";
@@ -532,6 +551,7 @@ bool GameInit(const char* commandLine) {
 bool GameMessageHook(const TWindowEvent* event) {
     if (!event || !gGame)
         return true;
+    ClickSwimmer(*event);
     switch (event->kind) {
     case TWindowEvent::Close:
         Log("close");
@@ -580,8 +600,7 @@ void GameUpdate(float seconds) {
         drawState.matrix = MakeRotation2d(gGame->seconds * 0.8f);
         drawState.matrix[2] = place;
     }
-    if (gGame->swimmer)
-        StepSwimmer();
+    WatchSwimmer();
     if (gGame->watch && gGame->watch->TakeRestored()) {
         Log("device restored");
         gGame->waitingForRestore = false;
