@@ -469,7 +469,7 @@ TEST_F(TestGameTest, WithoutAnAudioDeviceTheGameRunsSilent) {
 // swimmer plays "wave", and the Lua keyframe at the end of the wave counts it in the window
 // script and goes back to "main" through GotoTimeline.
 TEST_F(TestGameTest, PlaysTheSwimmerAsAnAnimatedSprite) {
-    const Outcome outcome = RunGame("", "sleep=300,swimmer,sleep=700,swimmer,sleep=700,close");
+    const Outcome outcome = RunGame("", "run=300,swimmer,run=1000,swimmer,run=1000,close");
     EXPECT_EQ(0, outcome.exitCode) << Output();
     EXPECT_EQ(std::string::npos, outcome.log.find("Lua Error")) << outcome.log;
     EXPECT_EQ(std::string::npos, outcome.log.find("Animation")) << outcome.log;

@@ -102,6 +102,8 @@ struct Game {
     std::vector<std::string> steps;
     size_t nextStep = 0;
     int framesToWait = kStepFrames;
+    // "run=": frames go on, and the next step waits, until this moment.
+    std::chrono::steady_clock::time_point runUntil{};
     bool waitingForFullScreen = false;
     bool waitingForRestore = false;
     std::string shotPath;
@@ -311,6 +313,9 @@ void RunStep(const std::string& step) {
         Send(event);
     } else if (step.rfind("sleep=", 0) == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(step.c_str() + 6)));
+    } else if (step.rfind("run=", 0) == 0) {
+        // Unlike "sleep=", frames keep coming: timelines see the time pass as a player would.
+        gGame->runUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::atoi(step.c_str() + 4));
     } else if (step == "click") {
         for (const qzwin::EventKind kind : {qzwin::EventKind::ButtonDown, qzwin::EventKind::ButtonUp}) {
             qzwin::Event event = Make(kind);
@@ -372,7 +377,8 @@ void RunStep(const std::string& step) {
 void RunScript() {
     if (gGame->waitingForFullScreen || gGame->waitingForRestore || !gGame->shotPath.empty())
         return;
-    if (gGame->nextStep >= gGame->steps.size() || --gGame->framesToWait > 0)
+    if (gGame->nextStep >= gGame->steps.size() || --gGame->framesToWait > 0 ||
+        std::chrono::steady_clock::now() < gGame->runUntil)
         return;
     gGame->framesToWait = kStepFrames;
     RunStep(gGame->steps[gGame->nextStep++]);
