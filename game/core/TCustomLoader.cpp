@@ -63,12 +63,12 @@ void TCustomLoader::Init(OC50::TWindowStyle& style) {
     const OC50::TVec2 position = ParseVec2(style.GetString("progress_pos", ""));
 
     m_progressSprite = OC50::TSprite::Create(kProgressLayer);
-    OC50::TDrawSpec& spec = m_progressSprite->GetDrawSpec();
-    spec.blendMode = 0;
+    OC50::TDrawSpec& drawState = m_progressSprite->GetDrawSpec();
+    drawState.blendMode = 0;
     m_progressSprite->SetTexture(OC50::TTexture::Get("surfaces/loading_progress"));
-    spec.matrix[2].x = position.x;
-    spec.matrix[2].y = position.y;
-    spec.flags |= OC50::TDrawSpec::kDrawPivotOffset | OC50::TDrawSpec::kDrawSourceRect;
+    drawState.matrix[2].x = position.x;
+    drawState.matrix[2].y = position.y;
+    drawState.flags |= OC50::TDrawSpec::kDrawPivotOffset | OC50::TDrawSpec::kDrawSourceRect;
 }
 
 void TCustomLoader::Draw() {
