@@ -35,6 +35,17 @@ std::vector<OC50::TString> MakeNames() {
     return names;
 }
 
+// The names as one-byte files of the file map, which keeps pointers to the names.
+void RegisterNames() {
+    static std::vector<std::string> keep;
+    static const char kBytes[] = "x";
+    keep.clear();
+    for (const OC50::TString& name : MakeNames())
+        keep.emplace_back(name.CStr());
+    for (const std::string& name : keep)
+        OC50::RegisterMemoryFile(name.c_str(), kBytes, 1);
+}
+
 void BM_ListAssetFiles(benchmark::State& state) {
     const std::vector<OC50::TString> names = MakeNames();
     for (auto _ : state)
@@ -43,13 +54,7 @@ void BM_ListAssetFiles(benchmark::State& state) {
 BENCHMARK(BM_ListAssetFiles)->Unit(benchmark::kMillisecond);
 
 void BM_ListFileMap(benchmark::State& state) {
-    static std::vector<std::string> keep;
-    static const char kBytes[] = "x";
-    keep.clear();
-    for (const OC50::TString& name : MakeNames())
-        keep.emplace_back(name.CStr());
-    for (const std::string& name : keep)
-        OC50::RegisterMemoryFile(name.c_str(), kBytes, 1);
+    RegisterNames();
     for (auto _ : state) {
         TResourceManager resources;
         benchmark::DoNotOptimize(resources.GetAssetFiles().size());
@@ -59,13 +64,7 @@ void BM_ListFileMap(benchmark::State& state) {
 BENCHMARK(BM_ListFileMap)->Unit(benchmark::kMillisecond);
 
 void BM_QueueLevelGroup(benchmark::State& state) {
-    static std::vector<std::string> keep;
-    static const char kBytes[] = "x";
-    keep.clear();
-    for (const OC50::TString& name : MakeNames())
-        keep.emplace_back(name.CStr());
-    for (const std::string& name : keep)
-        OC50::RegisterMemoryFile(name.c_str(), kBytes, 1);
+    RegisterNames();
     TResourceManager resources;
     for (auto _ : state) {
         resources.QueueLevelGroup();

@@ -164,6 +164,14 @@ void LuaDo(const std::string& code) {
         script->DoLuaString(code.c_str());
 }
 
+void AddQuitSteps(Probe& probe) {
+    probe.steps.push_back([] {
+        LuaDo("PostMessage( CreateNamedMessage( kQuitNow, 'quit' ) )");
+        return true;
+    });
+    probe.steps.push_back([frames = 0]() mutable { return ++frames > 200; });
+}
+
 std::string LuaEval(const std::string& expression) {
     TWindowScript* script = Script();
     if (!script)

@@ -52,6 +52,10 @@ private:
 void LuaDo(const std::string& code);
 std::string LuaEval(const std::string& expression);
 
+// Appends the steps that post the game's quit message and then wait; a frame long after it means
+// the quit did not end the run.
+void AddQuitSteps(Probe& probe);
+
 // Sends an event through the platform's window messages, as SDL would deliver it.
 void SendClose();
 void SendAltEnter();

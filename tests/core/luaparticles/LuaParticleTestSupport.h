@@ -11,6 +11,7 @@
 #include "core/windows/TScript.h"
 
 #include <lua.hpp>
+#include "tests/core/windows/LuaTestSupport.h"
 
 #include <array>
 #include <cstdint>
@@ -54,20 +55,9 @@ public:
         "pPosition = Allocate(2);\npUp = Allocate(2);\npScale = Allocate(1);\npColor = Allocate(4);\npFrame = Allocate(1);\n";
 };
 
-// The value of a Lua expression in the system's state, as tostring gives it ("error: ..." when
-// it raises).
+// The value of a Lua expression in the system's state, as tostring gives it.
 inline std::string Eval(OC50::TLuaParticleSystem& system, const std::string& expression) {
-    lua_State* L = system.GetScript()->GetOwnState();
-    const int top = lua_gettop(L);
-    std::string out;
-    const std::string code = "return tostring(" + expression + ")";
-    if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
-        out = std::string("error: ") + lua_tostring(L, -1);
-    } else {
-        out = lua_tostring(L, -1);
-    }
-    lua_settop(L, top);
-    return out;
+    return qztest::EvalLua(system.GetScript()->GetOwnState(), expression);
 }
 
 inline std::string ReadSourceFile(const std::string& path) {

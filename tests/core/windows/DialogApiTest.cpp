@@ -39,11 +39,7 @@ protected:
         world.manager.SetScript(nullptr);
     }
 
-    void Run(const std::string& code) {
-        const int top = lua_gettop(L);
-        if (luaL_dostring(L, code.c_str()) != 0) ADD_FAILURE() << lua_tostring(L, -1);
-        lua_settop(L, top);
-    }
+    void Run(const std::string& code) { qztest::RunLua(L, code); }
 
     // The expression's values joined by "|" (tostring of each).
     std::string Eval(const std::string& expression) {

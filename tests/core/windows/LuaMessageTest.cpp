@@ -27,21 +27,8 @@ class LuaMessageTest : public ::testing::Test {
 protected:
     LuaMessageTest() { L = script.GetOwnState(); }
 
-    // The value of a Lua expression as text; errors come back as "error".
-    std::string Eval(const std::string& expression) {
-        const int top = lua_gettop(L);
-        std::string answer = "error";
-        if (luaL_dostring(L, ("return tostring(" + expression + ")").c_str()) == 0) answer = lua_tostring(L, -1);
-        lua_settop(L, top);
-        return answer;
-    }
-
-    void Run(const std::string& code) {
-        if (luaL_dostring(L, code.c_str()) != 0) {
-            ADD_FAILURE() << lua_tostring(L, -1);
-            lua_pop(L, 1);
-        }
-    }
+    std::string Eval(const std::string& expression) { return qztest::EvalLua(L, expression); }
+    void Run(const std::string& code) { qztest::RunLua(L, code); }
 
     void SetGlobalMessage(const char* name, TMessage* message) {
         PushLuaMessage(L, message);

@@ -1,6 +1,10 @@
 #pragma once
 
-// Shared fixtures of the Lua host tests: a captured log and Lua files served from memory.
+// Shared fixtures of the Lua host tests: a captured log, Lua files served from memory, and
+// chunks run and expressions read on a state.
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include <deque>
 #include <string>
@@ -43,5 +47,27 @@ public:
 private:
     std::deque<std::string> mBytes;
 };
+
+// Runs a chunk on the state; a Lua error fails the test. The stack is left as it was.
+inline void RunLua(lua_State* L, const std::string& code) {
+    const int top = lua_gettop(L);
+    if (luaL_dostring(L, code.c_str()) != 0)
+        ADD_FAILURE() << lua_tostring(L, -1);
+    lua_settop(L, top);
+}
+
+// The expression's value as tostring gives it; "<error> " and the message when it fails.
+inline std::string EvalLua(lua_State* L, const std::string& expression) {
+    const int top = lua_gettop(L);
+    std::string result;
+    if (luaL_loadstring(L, ("return tostring(" + expression + ")").c_str()) == 0 && lua_pcall(L, 0, 1, 0) == 0) {
+        result = lua_tostring(L, -1);
+    } else {
+        const char* message = lua_tostring(L, -1);
+        result = std::string("<error> ") + (message ? message : "?");
+    }
+    lua_settop(L, top);
+    return result;
+}
 
 } // namespace qztest

@@ -23,15 +23,7 @@ namespace {
 
 // The value of a Lua expression as text, evaluated on the script's own state.
 std::string Eval(TScript& script, const std::string& expression) {
-    lua_State* L = script.GetOwnState();
-    const int top = lua_gettop(L);
-    std::string result = "<error>";
-    if (luaL_loadstring(L, ("return tostring(" + expression + ")").c_str()) == 0 && lua_pcall(L, 0, 1, 0) == 0)
-        result = lua_tostring(L, -1);
-    else
-        result += lua_tostring(L, -1);
-    lua_settop(L, top);
-    return result;
+    return qztest::EvalLua(script.GetOwnState(), expression);
 }
 
 // Native functions a script calls: a wait that ends in a tail yield, and one that calls back

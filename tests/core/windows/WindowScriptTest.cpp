@@ -65,20 +65,8 @@ protected:
         world.manager.SetScript(nullptr);
     }
 
-    void Run(const std::string& code) {
-        const int top = lua_gettop(L);
-        if (luaL_dostring(L, code.c_str()) != 0) ADD_FAILURE() << lua_tostring(L, -1);
-        lua_settop(L, top);
-    }
-
-    std::string Eval(const std::string& expression) {
-        const int top = lua_gettop(L);
-        std::string result = "<error>";
-        if (luaL_loadstring(L, ("return tostring(" + expression + ")").c_str()) == 0 && lua_pcall(L, 0, 1, 0) == 0)
-            result = lua_tostring(L, -1);
-        lua_settop(L, top);
-        return result;
-    }
+    void Run(const std::string& code) { qztest::RunLua(L, code); }
+    std::string Eval(const std::string& expression) { return qztest::EvalLua(L, expression); }
 
     // The notes the script made since the last call.
     std::string Seen() {

@@ -179,11 +179,7 @@ TEST_F(PauseAndGlobalsTest, TheSamplePauseDialogOpensOnceOverTheMenuAndClosesWit
         record("escape");
         return true;
     });
-    probe.steps.push_back([] {
-        LuaDo("PostMessage( CreateNamedMessage( kQuitNow, 'quit' ) )");
-        return true;
-    });
-    probe.steps.push_back([frames = 0]() mutable { return ++frames > 200; });
+    AddQuitSteps(probe);
     EXPECT_EQ(0, Run(probe));
     EXPECT_EQ((std::vector<std::string>{
                   "menu: top mainmenu, allowed 1",

@@ -59,11 +59,7 @@ TEST_F(SampleTextStylesTest, MenuAndPauseTextsTakeTheirStylesFaces) {
         pauseTitle = TextLook({"pause", "title"});
         return true;
     });
-    probe.steps.push_back([] {
-        LuaDo("PostMessage( CreateNamedMessage( kQuitNow, 'quit' ) )");
-        return true;
-    });
-    probe.steps.push_back([frames = 0]() mutable { return ++frames > 200; });
+    AddQuitSteps(probe);
     EXPECT_EQ(0, Run(probe));
     EXPECT_EQ((std::vector<std::string>{
                   "fonts/title.mvec 48 1",
