@@ -3,6 +3,7 @@
 // scrolling must stay inside the lines.
 #include "core/foundation/file_map.h"
 #include "core/render/TTextGraphic.h"
+#include "tests/support/TestPaths.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kInstallation = -1;
+constexpr int kInstallationSlot = -1;
 
 float FiniteOrZero(float value) { return std::isfinite(value) ? value : 0.0f; }
 
@@ -24,7 +24,7 @@ float PlayerEffectVolume() {
     OC50::TPrefsDB* prefs = settings ? settings->GetPrefsDB() : nullptr;
     if (!prefs)
         return 0.5f;
-    const int user = prefs->GetInt("curuser", -1, kInstallation);
+    const int user = prefs->GetInt("curuser", -1, kInstallationSlot);
     const float level = float(prefs->GetInt("soundlevel", 500, user)) / 1000.0f;
     const int off = prefs->GetInt("soundoff", 0, user);
     return off == 0 ? level : 0.0f;

@@ -80,7 +80,6 @@ TWindowScript* Script() {
 
 } // namespace
 
-std::string Str(const TString& text) { return std::string(text.CStr(), size_t(text.ByteLength())); }
 
 void GameRun::SetUp() {
     namespace fs = std::filesystem;

@@ -5,6 +5,7 @@
 // Each test starts from an empty data folder unless it keeps the last run's.
 
 #include "core/foundation/TString.h"
+#include "support/EngineText.h"
 
 #include <functional>
 #include <map>
@@ -61,6 +62,6 @@ void SendClose();
 void SendAltEnter();
 void SendActivate(bool active);
 
-std::string Str(const OC50::TString& text);
+using qztest::Str;
 
 } // namespace qzgametest

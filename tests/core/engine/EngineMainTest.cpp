@@ -15,6 +15,7 @@
 #include "core/windows/TWindowScript.h"
 #include "support/TempDir.h"
 
+#include "support/EngineText.h"
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -27,8 +28,8 @@
 namespace {
 
 using namespace OC50;
+using qztest::Str;
 
-std::string Str(const TString& s) { return std::string(s.CStr(), static_cast<size_t>(s.ByteLength())); }
 
 // What the callbacks saw; the callbacks are plain functions, so they reach it through this.
 struct Recorder {
@@ -50,7 +51,7 @@ Recorder* gRec = nullptr;
 const char* kSettingKeys[] = {"cheatcode", "a", "b", "", "-x", "downloadurl", "stringtest", "activex",
                               "installkey", "startupdir", "userdata", "exepath", "programdir", "gamename"};
 
-bool Init(const char*) {
+bool MainInit(const char*) {
     gRec->calls.push_back("init");
     gRec->platformDuringInit = TPlatform::GetInstance() != nullptr;
     gRec->windowManagerDuringInit = gRec->platformDuringInit && TPlatform::GetInstance()->GetWindowManager();
@@ -66,22 +67,22 @@ bool Init(const char*) {
     return gRec->initBody();
 }
 
-bool Message(const TWindowEvent* event) {
+bool MainMessage(const TWindowEvent* event) {
     gRec->calls.push_back("message " + std::to_string(event->kind));
     return true;
 }
 
-void Draw() {
+void MainDraw() {
     if (gRec->calls.empty() || gRec->calls.back() != "draw")
         gRec->calls.push_back("draw");
 }
 
-void Update(float) {
+void MainUpdate(float) {
     gRec->calls.push_back("update");
     gRec->updateBody();
 }
 
-void Shutdown() {
+void MainShutdown() {
     gRec->calls.push_back("shutdown");
     gRec->platformDuringShutdown = TPlatform::GetInstance() != nullptr;
 }
@@ -109,7 +110,7 @@ protected:
 
     int Run(const std::string& commandLine) {
         EnginePreInit();
-        return EngineMain(commandLine.c_str(), &Init, &Message, &Draw, &Update, &Shutdown, false);
+        return EngineMain(commandLine.c_str(), &MainInit, &MainMessage, &MainDraw, &MainUpdate, &MainShutdown, false);
     }
 
     // The user data folder below the test process's private data home.

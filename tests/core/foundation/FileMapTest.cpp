@@ -6,6 +6,7 @@
 #include "support/TempDir.h"
 #include "support/Unprivileged.h"
 
+#include "support/EngineText.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,8 @@
 #include <vector>
 
 using namespace OC50;
+using qztest::Str;
+using qztest::ReadAll;
 namespace fs = std::filesystem;
 
 namespace {
@@ -32,17 +35,6 @@ bool LookupSetting(const char* key, TString* value) {
     return true;
 }
 
-std::string Str(const TString& s) { return std::string(s.CStr()); }
-
-std::string ReadAll(const char* name) {
-    TFile* f = FileOpen(name, FileModeRead);
-    if (!f)
-        return "<no file>";
-    std::string out(static_cast<std::size_t>(f->GetSize()), '\0');
-    out.resize(FileRead(f, out.data(), static_cast<unsigned>(out.size())));
-    FileClose(f);
-    return out;
-}
 
 std::vector<std::string> Walk(const char* folder, bool recursive) {
     std::vector<std::string> names;

@@ -8,6 +8,7 @@
 #include "core/foundation/log.h"
 #include "support/TempDir.h"
 
+#include "support/EngineText.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <vector>
 
 using namespace OC50;
+using qztest::ReadAll;
 namespace fs = std::filesystem;
 
 namespace {
@@ -25,16 +27,6 @@ std::string AllBytes() {
     std::string bytes;
     for (int i = 0; i < 256; ++i)
         bytes.push_back(static_cast<char>(i));
-    return bytes;
-}
-
-std::string ReadAll(const char* name) {
-    TFile* file = FileOpen(name, FileModeRead);
-    if (!file)
-        return "<no file>";
-    std::string bytes(static_cast<std::size_t>(file->GetSize()), '\0');
-    bytes.resize(FileRead(file, bytes.data(), static_cast<unsigned>(bytes.size())));
-    FileClose(file);
     return bytes;
 }
 

@@ -1,5 +1,6 @@
 #include "core/foundation/TString.h"
 
+#include "support/EngineText.h"
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,10 +10,10 @@
 #include <string>
 
 using OC50::TString;
+using qztest::Str;
 
 namespace {
 
-std::string Str(const TString& s) { return s.CStr(); }
 
 template <typename... Args>
 std::string F(const char* format, const Args&... args) {

@@ -1,5 +1,6 @@
 #include "core/foundation/TString.h"
 
+#include "support/EngineText.h"
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <vector>
 
 using OC50::TString;
+using qztest::Str;
 using OC50::TStringFlags;
 
 namespace {
@@ -21,7 +23,6 @@ const char kMixed[] = "a\xC3\xA9\xE2\x82\xAC";
 constexpr std::uint32_t kEAcute = 0xE9;
 constexpr std::uint32_t kEuro = 0x20AC;
 
-std::string Str(const TString& s) { return s.CStr(); }
 
 // Code points of a text read front to back with a fresh decoder, the
 // reference every walk order must agree with.

@@ -25,7 +25,7 @@ using namespace OC50;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
 
 class ParticleRendererTest : public qztest::RendererFixture {
 protected:
@@ -130,11 +130,11 @@ TEST_F(ParticleRendererTest, ColoursAreClampedAndTheAlphaScaledByTheDrawAlpha) {
         uint32_t argb;
     } cases[] = {
         {{1, 1, 1, 0.5f}, 0.5f, 0x3FFFFFFFu},  // 127 x 0.5 = 63
-        {{2, kNaN, -1, 1}, 1, 0xFFFF0000u},
+        {{2, kNaNf, -1, 1}, 1, 0xFFFF0000u},
         {{0.5f, 0.25f, 1e30f, 1}, 2, 0xFF7F3FFFu},
-        {{1, 1, 1, 1}, kNaN, 0x00FFFFFFu},
+        {{1, 1, 1, 1}, kNaNf, 0x00FFFFFFu},
         {{1, 1, 1, 1}, -1, 0x00FFFFFFu},
-        {{1, 1, 1, kNaN}, 1, 0x00FFFFFFu},
+        {{1, 1, 1, kNaNf}, 1, 0x00FFFFFFu},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argb);
@@ -157,7 +157,7 @@ TEST_F(ParticleRendererTest, TheBlendModeAndAlphaTestHoldOnlyDuringTheDraw) {
     r.SetOption(TString("BlendMode"), other);
     r.SetOption(TString("alpha"), other);
     EXPECT_EQ(r.GetBlendMode(), 2);
-    for (const auto& [value, mode] : std::vector<std::pair<float, int>>{{kNaN, 0}, {-1.5f, -1}, {1e30f, INT_MAX}}) {
+    for (const auto& [value, mode] : std::vector<std::pair<float, int>>{{kNaNf, 0}, {-1.5f, -1}, {1e30f, INT_MAX}}) {
         const float v[4] = {value, 0, 0, 0};
         r.SetOption(TString("blendmode"), v);
         EXPECT_EQ(r.GetBlendMode(), mode);
@@ -360,7 +360,7 @@ TEST_F(AnimatedParticles, FramesMoveTheQuadByTheirRegistrationPointsAndSizes) {
         // Frame 0 at q = (109.5, 69.5): 16 x 16.
         {0, 1, true, {101.5f, 61.5f}},
         {0.9f, 1, true, {101.5f, 61.5f}},
-        {kNaN, 1, true, {101.5f, 61.5f}},
+        {kNaNf, 1, true, {101.5f, 61.5f}},
         // Frame 1: registration (8, 15) - (2, 3) = (6, 12) and half the size difference (2, -2).
         {1, 1, true, {109.5f + 8 - 10, 69.5f + 10 - 6}},
         {1, 2, true, {109.5f + 16 - 20, 69.5f + 20 - 12}},

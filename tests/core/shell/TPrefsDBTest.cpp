@@ -5,6 +5,7 @@
 #include "core/shell/SavedDataFixture.h"
 #include "support/TempDir.h"
 
+#include "support/EngineText.h"
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 using namespace OC50;
+using qztest::Str;
 namespace fs = std::filesystem;
 
 namespace {
@@ -57,7 +59,6 @@ protected:
     }
 };
 
-std::string Str(const TString& s) { return std::string(s.CStr(), size_t(s.ByteLength())); }
 
 TEST_F(TPrefsDBTest, NewFileHoldsOnePartitionWithPlainKeysAndEncipheredValues) {
     {

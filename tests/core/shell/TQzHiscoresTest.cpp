@@ -6,6 +6,7 @@
 #include "core/shell/SavedDataFixture.h"
 #include "support/TempDir.h"
 
+#include "support/EngineText.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,13 +18,13 @@
 #include <vector>
 
 using namespace OC50;
+using qztest::Str;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Str(const TString& s) { return std::string(s.CStr(), size_t(s.ByteLength())); }
 
-std::string Raw(TDataCipher& cipher, const std::string& plain) {
+std::string Enciphered(TDataCipher& cipher, const std::string& plain) {
     const int32_t need = cipher.Encrypt(plain.data(), int32_t(plain.size()), nullptr, 0, false);
     std::string out(size_t(need), '\0');
     EXPECT_EQ(cipher.Encrypt(plain.data(), int32_t(plain.size()), out.data(), need, false), 0);
@@ -38,13 +39,13 @@ std::string CheckOf(TDataCipher& cipher, const std::string& body) {
         sum ^= uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
     }
     const char bytes[4] = {char(sum), char(sum >> 8), char(sum >> 16), char(sum >> 24)};
-    return Raw(cipher, std::string(bytes, 4));
+    return Enciphered(cipher, std::string(bytes, 4));
 }
 
 // A hiscore file holding `xml` under the key.
 std::string Encipher(const std::string& xml, const char* key) {
     TDataCipher cipher(key);
-    const std::string body = Raw(cipher, xml + std::string(1, '\0'));
+    const std::string body = Enciphered(cipher, xml + std::string(1, '\0'));
     return body + CheckOf(cipher, body);
 }
 

@@ -9,6 +9,7 @@
 #include "core/shell/TSettings.h"
 #include "support/TempDir.h"
 
+#include "support/EngineText.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <vector>
 
 using namespace OC50;
+using qztest::Str;
 namespace fs = std::filesystem;
 
 namespace {
@@ -37,7 +39,6 @@ std::string Sheet(const Rows& rows) {
     return xml + "  </Table>\n </Worksheet>\n</Workbook>\n";
 }
 
-std::string Str(const TString& s) { return std::string(s.CStr(), static_cast<std::size_t>(s.ByteLength())); }
 
 class TStringTableTest : public testing::Test {
 protected:

@@ -14,11 +14,11 @@ namespace {
 
 using BadOggInputTest = qztest::SoundAssetsTest;
 
-std::string Tone(const char* name) { return qztest::ReadFile(qztest::ToneFile(name)); }
+std::string ToneBytes(const char* name) { return qztest::ReadFile(qztest::ToneFile(name)); }
 
 // A page of audio in the middle of the file, with its body bytes scrambled.
 std::string ScrambleMiddlePage(bool fixChecksum) {
-    std::string bytes = Tone("tone_s44_200.ogg");
+    std::string bytes = ToneBytes("tone_s44_200.ogg");
     const auto pages = qztest::OggPages(bytes);
     const qztest::OggPageSpan page = pages[pages.size() / 2];
     const std::size_t body = 27 + static_cast<std::uint8_t>(bytes[page.offset + 26]);
@@ -34,7 +34,7 @@ TEST_F(BadOggInputTest, EachFileOpensWithinItsBytesOrFailsWithALogLine) {
     std::string text;
     while (text.size() < 20000)
         text += "This is a text file, not a sound.\n";
-    const std::string tone = Tone("tone_s44_200.ogg");
+    const std::string tone = ToneBytes("tone_s44_200.ogg");
     struct Row {
         const char* what;
         std::string bytes;
@@ -49,14 +49,14 @@ TEST_F(BadOggInputTest, EachFileOpensWithinItsBytesOrFailsWithALogLine) {
         {"cut inside a page", tone.substr(0, tone.size() / 2 + 17), true, nullptr, 0},
         {"a page with a bad checksum", ScrambleMiddlePage(false), true, nullptr, 0},
         {"a page of garbage with a good checksum", ScrambleMiddlePage(true), true, nullptr, 0},
-        {"headers and no audio", Tone("empty_m22.ogg"), true, nullptr, 0},
+        {"headers and no audio", ToneBytes("empty_m22.ogg"), true, nullptr, 0},
         {"claims 20 minutes", qztest::ClaimLength(tone, kHour / 3), true, nullptr, kHour / 3},
         {"claims 3 hours", qztest::ClaimLength(tone, 3 * kHour), true, nullptr, 3 * kHour},
         {"claims 30 hours", qztest::ClaimLength(tone, 30 * kHour), false, "claims", 0},
         {"claims a negative length", qztest::ClaimLength(tone, 1ull << 63), true, nullptr, 0},
-        {"6 channels", Tone("tone_6ch.ogg"), false, "has 6 channels (mono and stereo only)", 0},
-        {"8 kHz", Tone("tone_m8.ogg"), true, nullptr, 4000},
-        {"96 kHz", Tone("tone_s96.ogg"), true, nullptr, 48000},
+        {"6 channels", ToneBytes("tone_6ch.ogg"), false, "has 6 channels (mono and stereo only)", 0},
+        {"8 kHz", ToneBytes("tone_m8.ogg"), true, nullptr, 4000},
+        {"96 kHz", ToneBytes("tone_s96.ogg"), true, nullptr, 48000},
     };
     int index = 0;
     for (const Row& row : table) {
@@ -92,8 +92,8 @@ TEST_F(BadOggInputTest, EachFileOpensWithinItsBytesOrFailsWithALogLine) {
 
 TEST_F(BadOggInputTest, AClaimTooLongToDecodeStaysCompressed) {
     // Three hours of 44.1 kHz stereo are over the in-memory limit; twenty minutes are not.
-    AddAsset("long.ogg", qztest::ClaimLength(Tone("tone_s44_200.ogg"), 44100ull * 3600 * 3));
-    AddAsset("lying.ogg", qztest::ClaimLength(Tone("tone_s44_200.ogg"), 44100ull * 1200));
+    AddAsset("long.ogg", qztest::ClaimLength(ToneBytes("tone_s44_200.ogg"), 44100ull * 3600 * 3));
+    AddAsset("lying.ogg", qztest::ClaimLength(ToneBytes("tone_s44_200.ogg"), 44100ull * 1200));
     TSettings::SetSetting("keepogguncompressed", "1");
     auto longSource = CreateSoundDataSource("long.ogg", false);
     EXPECT_TRUE(std::dynamic_pointer_cast<TOggDataSource>(longSource));
@@ -107,7 +107,7 @@ TEST_F(BadOggInputTest, AClaimTooLongToDecodeStaysCompressed) {
 }
 
 TEST_F(BadOggInputTest, AFileTooLargeToHoldIsRefusedBeforeItIsRead) {
-    std::string huge = Tone("tone_m22_200.ogg");
+    std::string huge = ToneBytes("tone_m22_200.ogg");
     huge.resize(static_cast<std::size_t>(TOggDataSource::kMaxImageBytes) + 1, '\0');
     AddAsset("huge.ogg", huge);
     TOggDataSource compressed;

@@ -3,6 +3,7 @@
 // whole trees asked and paused through animated sprites only, bounds with the frame's own
 // transform, and Lua keyframes that stop the animation or drop the sprite while it draws.
 #include "core/sprites/AnimPlayTestSupport.h"
+#include "core/sprites/SpriteTestSupport.h"
 #include "core/sprites/TAnimatedSprite.h"
 
 using namespace OC50;
@@ -10,7 +11,7 @@ using namespace spritetest;
 
 namespace {
 
-TDrawSpec Root() { return TDrawSpec(TVec2(0, 0), 1.0f, 1.0f, 0); }
+using spritetest::Root;
 
 const char* const kSheetXml = R"X(<sequence><img name="sheet.png"/><framelist>
   <frame x="0" y="0" w="10" h="10" regx="5" regy="9"/><frame x="10" y="0" w="10" h="10"/>

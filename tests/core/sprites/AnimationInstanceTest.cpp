@@ -36,7 +36,7 @@ const char* const kSwimXml = R"X(<sequence><img name="swim.png"/><framelist>
   <timeline name="pong"><keyframe switchtotimeline="ping"/></timeline>
   <timeline name="it's"><keyframe lua="seen = thisAnim.current.a; seenkf = thisAnim.current.kf"/><keyframe frame="2" time="100"/></timeline>
 </sequence>)X";
-const char* const kOtherXml = R"X(<sequence><img name="other.png"/><framelist>
+const char* const kOtherSheetXml = R"X(<sequence><img name="other.png"/><framelist>
   <frame x="0" y="0" w="4" h="4"/><frame x="4" y="0" w="4" h="4"/><frame x="8" y="0" w="4" h="4"/></framelist>
   <timeline name="walk" frametime="100"><keyframe frame="3"/><keyframe frame="2"/></timeline>
 </sequence>)X";
@@ -263,7 +263,7 @@ TEST_F(InstanceTest, ProgressAndStop) {
 
 TEST_F(InstanceTest, SwitchesWithinAndAcrossTexturesAndTheirBadTargets) {
     auto swim = Texture("swim", kSwimXml);
-    Texture("other", kOtherXml);
+    Texture("other", kOtherSheetXml);
     const auto instance = Start(swim->GetAnimation(TString("main")), clock);
     EXPECT_EQ(instance->GetFullName(), TString("user:swim<main>"));
     // The switch starts "wave" at its keyframe 0 within the same update.

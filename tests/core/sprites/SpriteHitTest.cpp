@@ -5,6 +5,7 @@
 #include "core/render/RendererTestSupport.h"
 #include "core/render/TDrawCache.h"
 #include "core/render/image_codecs.h"
+#include "core/sprites/SpriteTestSupport.h"
 #include "core/sprites/TSprite.h"
 
 #include <fstream>
@@ -18,7 +19,7 @@ using namespace OC50;
 
 namespace {
 
-TDrawSpec Root() { return TDrawSpec(TVec2(0, 0), 1.0f, 1.0f, 0); }
+using spritetest::Root;
 
 // A 16 x 4 white image in four columns of 4 pixels with the alphas 0, 127, 128 and 240.
 constexpr uint32_t kColumnAlpha[4] = {0, 127, 128, 240};

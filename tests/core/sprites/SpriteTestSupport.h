@@ -11,6 +11,9 @@
 
 namespace spritetest {
 
+// The draw state at the tree's root: no offset, unit scale and alpha, depth 0.
+inline OC50::TDrawSpec Root() { return OC50::TDrawSpec(OC50::TVec2(0, 0), 1.0f, 1.0f, 0); }
+
 struct DrawRecord {
     std::string name;
     OC50::TDrawSpec drawState;

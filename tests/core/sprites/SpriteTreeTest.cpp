@@ -22,7 +22,7 @@ namespace {
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
 
-TDrawSpec Root() { return TDrawSpec(TVec2(0, 0), 1.0f, 1.0f, 0); }
+using spritetest::Root;
 
 bool SameMatrix(const TMat3& a, const TMat3& b) {
     for (size_t r = 0; r < 3; ++r)

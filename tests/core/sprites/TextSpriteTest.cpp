@@ -16,7 +16,7 @@ using spritetest::RecordingTexture;
 
 namespace {
 
-TDrawSpec Root() { return TDrawSpec(TVec2(0, 0), 1.0f, 1.0f, 0); }
+using spritetest::Root;
 
 }  // namespace
 

@@ -43,7 +43,7 @@ private:
 };
 
 // A probe that runs a hook when it draws or takes a message.
-class Hooked : public Probe {
+class FrameHooked : public Probe {
 public:
     using Probe::Probe;
     std::function<void()> onDraw;
@@ -212,7 +212,7 @@ TEST_F(FrameUpdateTest, AFullScreenCoverHidesTheLayersBelowIt) {
 
 TEST_F(FrameUpdateTest, APopWhileDrawingStopsTheLayersButNotTheWindowsOnTop) {
     manager->AddTopWindow(new Probe(journal, "cursor", TRect(0, 0, 8, 8)));
-    auto* game = Add<Hooked>(screen, "game", TRect(0, 0, 800, 600));
+    auto* game = Add<FrameHooked>(screen, "game", TRect(0, 0, 800, 600));
     TModalWindow* dialog = PushDialog("dialog", TRect(100, 100, 500, 400));
     auto* panel = Add(dialog, "panel", TRect(0, 0, 50, 50));
     game->onDraw = [this] { manager->DoPopModal("dialog"); };
@@ -266,7 +266,7 @@ TEST_F(FrameUpdateTest, AFrameTheDeviceCannotDrawIsSkipped) {
 TEST_F(FrameUpdateTest, MessagesGoToTheirWindowInOrderAndQuitEndsTheLoop) {
     TModalWindow* dialog = PushDialog("dialog");
     auto* focus = Add(dialog, "focus", TRect(0, 0, 10, 10));
-    auto* addressed = Add<Hooked>(dialog, "addressed", TRect(20, 0, 30, 10));
+    auto* addressed = Add<FrameHooked>(dialog, "addressed", TRect(20, 0, 30, 10));
     manager->SetFocus(focus);
     focus->handleMessages = true;
     addressed->handleMessages = true;

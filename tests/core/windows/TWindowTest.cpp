@@ -14,31 +14,16 @@
 #include "core/windows/TWindowSpider.h"
 #include "platform/os/os_clock.h"
 #include "tests/core/windows/LuaTestSupport.h"
+#include "tests/core/windows/ManagerTestSupport.h"
 #include "tests/core/windows/WindowTestSupport.h"
 
 using namespace OC50;
+using qztest::CountedMessage;
 using qztest::Journal;
+using qztest::Only;
 using qztest::Probe;
 
 namespace {
-
-std::vector<std::string> Only(const Journal& journal, const std::string& event) {
-    std::vector<std::string> out;
-    for (const std::string& line : journal)
-        if (line.size() > event.size() && line.compare(line.size() - event.size(), event.size(), event) == 0)
-            out.push_back(line.substr(0, line.size() - event.size() - 1));
-    return out;
-}
-
-// A message that says when it dies.
-class CountedMessage : public TMessage {
-public:
-    explicit CountedMessage(int& deaths) : TMessage(3, "probe"), mDeaths(deaths) {}
-    ~CountedMessage() override { ++mDeaths; }
-
-private:
-    int& mDeaths;
-};
 
 // Time that moves only when the test says so.
 class ManualTime {

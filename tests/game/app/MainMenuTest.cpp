@@ -18,14 +18,14 @@ namespace {
 
 using namespace qzgametest;
 
-OC50::TWindow* MenuWindow(const char* name) {
+OC50::TWindow* MenuChild(const char* name) {
     OC50::TModalWindow* top = OC50::TPlatform::GetInstance()->GetWindowManager()->GetTopModal();
     return top ? top->FindChild(name, -1) : nullptr;
 }
 
 // A left click at the window's centre, in game coordinates, through the game's message hook.
 bool Click(const char* name) {
-    OC50::TWindow* window = MenuWindow(name);
+    OC50::TWindow* window = MenuChild(name);
     if (!window)
         return false;
     const OC50::TRect area = window->GetGlobalRect();
@@ -53,7 +53,7 @@ TEST_F(MainMenuTest, TheMenuCountsThePlayersMakesAndSwitchesThemAndQuits) {
                        std::to_string(settings->GetPrefsDB()->GetInt("soundoff", 0, -2)));
     };
     // The menu is built by the script's coroutine once the loop runs.
-    probe.steps.push_back([] { return MenuWindow("quit") != nullptr; });
+    probe.steps.push_back([] { return MenuChild("quit") != nullptr; });
     probe.steps.push_back([&] {
         seen.push_back(LuaEval("GetLabel('title')") + " / " + LuaEval("GetLabel('newplayer')") + " / " +
                        LuaEval("GetLabel('nextplayer')") + " / " + LuaEval("GetLabel('mute')") + " / " +

@@ -153,7 +153,7 @@ TEST_F(GameTablesTest, TaskAndTrophyTextsComeFromTheGameStrings) {
     std::vector<std::string> seen;
     probe.afterInit = [&] {
         OC50::TStringTable* table = OC50::TPlatform::GetInstance()->GetStringTable();
-        ASSERT_TRUE(table->Load(TString("::" QZ_GAME_FIXTURES "/strings_tables.xml")));
+        ASSERT_TRUE(table->Load(TString((std::string("::") + QZ_GAME_FIXTURES + "/strings_tables.xml").c_str())));
         for (const TLevelTask& task : {TLevelTask(3, 20, 7, false), TLevelTask(3, 20, 7, true),
                                        TLevelTask(3, INT_MIN, INT_MAX, false), TLevelTask(7, 20, 7, false),
                                        TLevelTask(7, 20, 7, true), TLevelTask(-1, 1, 1, false),

@@ -26,7 +26,7 @@ using namespace qzgametest;
 using OC50::TPrefsDB;
 
 TPlayerSettings* Settings() { return TPlayerSettings::GetInstance(); }
-TPrefsDB* Prefs() { return Settings()->GetPrefsDB(); }
+TPrefsDB* SettingsPrefs() { return Settings()->GetPrefsDB(); }
 
 struct Volumes {
     float effects, music, voice, master;
@@ -71,12 +71,12 @@ TEST_F(PlayerSettingsTest, AProfileSessionThroughLuaIsStoredAndTheNextStartAppli
         volumes = ReadVolumes();
     };
     EXPECT_EQ(0, Run(next));
-    struct Row {
+    struct SettingsRow {
         const char* what;
         float got, expected;
     };
-    for (const Row& row : {Row{"effects (group 0)", volumes.effects, 0.75f}, Row{"music (group 1)", volumes.music, 0.5f},
-                           Row{"voice-over (group 2)", volumes.voice, 0.75f}, Row{"master", volumes.master, 0.0f}})
+    for (const SettingsRow& row : {SettingsRow{"effects (group 0)", volumes.effects, 0.75f}, SettingsRow{"music (group 1)", volumes.music, 0.5f},
+                           SettingsRow{"voice-over (group 2)", volumes.voice, 0.75f}, SettingsRow{"master", volumes.master, 0.0f}})
         EXPECT_FLOAT_EQ(row.expected, row.got) << row.what;
 }
 
@@ -85,7 +85,7 @@ constexpr const char* kHelpers =
     "function Reset() while GetNumUsers() > 0 do DeleteUser(0) end end "
     "function Make(...) Reset() for _, name in ipairs({...}) do CreateNewUser(name) end end";
 
-std::string Join(std::initializer_list<int> values) {
+std::string JoinInts(std::initializer_list<int> values) {
     std::string text;
     for (int value : values)
         text += (text.empty() ? "" : " ") + std::to_string(value);
@@ -101,8 +101,8 @@ std::string Names() {
 }
 
 std::string SoundOptions(int user) {
-    return Join({Prefs()->GetInt("soundlevel", -9, user), Prefs()->GetInt("musiclevel", -9, user),
-                 Prefs()->GetInt("soundoff", -9, user), Prefs()->GetInt("voiceoverlevel", -9, user)});
+    return JoinInts({SettingsPrefs()->GetInt("soundlevel", -9, user), SettingsPrefs()->GetInt("musiclevel", -9, user),
+                 SettingsPrefs()->GetInt("soundoff", -9, user), SettingsPrefs()->GetInt("voiceoverlevel", -9, user)});
 }
 
 float GroupVolume(int group) {
@@ -110,7 +110,7 @@ float GroupVolume(int group) {
     return group == 0 ? volumes.effects : group == 1 ? volumes.music : volumes.voice;
 }
 
-struct Row {
+struct SettingsRow {
     const char* what;
     std::function<void()> setUp;  // may be empty
     const char* lua;
@@ -118,9 +118,9 @@ struct Row {
     std::string expected;
 };
 
-void RunRows(const std::vector<Row>& rows) {
+void RunRows(const std::vector<SettingsRow>& rows) {
     LuaDo(kHelpers);
-    for (const Row& row : rows) {
+    for (const SettingsRow& row : rows) {
         SCOPED_TRACE(row.what);
         if (row.setUp)
             row.setUp();
@@ -133,12 +133,12 @@ std::function<std::string()> Lua(const char* expression) {
     return [expression] { return LuaEval(expression); };
 }
 
-std::string Stored(const char* key) { return std::to_string(Prefs()->GetInt(key, -9, -2)); }
+std::string Stored(const char* key) { return std::to_string(SettingsPrefs()->GetInt(key, -9, -2)); }
 
 void SetVoiceOver(const char* value) { OC50::TSettings::SetSetting("voiceoveractive", value); }
 
 void SetAndApply(const char* key, int value) {
-    Prefs()->SetInt(key, value, -2, true);
+    SettingsPrefs()->SetInt(key, value, -2, true);
     Settings()->ApplyVolumes();
 }
 
@@ -177,9 +177,9 @@ TEST_F(PlayerSettingsTest, ProfileEdgeCases) {
              [] { return LuaEval("GetQZGameModeName(0)") + "|" + LuaEval("GetQZGameModeName(1)"); },
              "mn_lagoon_fever_gamemode1|"},
             {"a new profile needs the opening comic", nullptr, "Make('A')", Lua("IsNeedComic01()"), "true"},
-            {"still after failing level 1", [] { Prefs()->SetInt("level1_result", 0, -2, false); }, "",
+            {"still after failing level 1", [] { SettingsPrefs()->SetInt("level1_result", 0, -2, false); }, "",
              Lua("IsNeedComic01()"), "true"},
-            {"not after passing it", [] { Prefs()->SetInt("level1_result", 1, -2, false); }, "",
+            {"not after passing it", [] { SettingsPrefs()->SetInt("level1_result", 1, -2, false); }, "",
              Lua("IsNeedComic01()"), "false"},
             {"no developer mode in the sample tree", nullptr, "", Lua("CheatsEnabled()"), "false"},
         });
@@ -220,9 +220,9 @@ TEST_F(PlayerSettingsTest, BadArgumentsFromLuaChangeNothingUnexpected) {
              [] { return std::to_string(GroupVolume(0)); }, "-0.005000"},
             {"soundlevel 5000 likewise", [] { SetAndApply("soundlevel", 5000); }, "",
              [] { return std::to_string(GroupVolume(0)); }, "5.000000"},
-            {"soundoff 7 counts as on: the toggle clears it", [] { Prefs()->SetInt("soundoff", 7, -2, true); },
+            {"soundoff 7 counts as on: the toggle clears it", [] { SettingsPrefs()->SetInt("soundoff", 7, -2, true); },
              "ToggleSoundMute()", [] { return Stored("soundoff"); }, "0"},
-            {"ToggleTutorials from a stored -1", [] { Prefs()->SetInt("tutorialsoff", -1, -2, true); },
+            {"ToggleTutorials from a stored -1", [] { SettingsPrefs()->SetInt("tutorialsoff", -1, -2, true); },
              "ToggleTutorials()", [] { return Stored("tutorialsoff"); }, "0"},
         });
     };
@@ -263,7 +263,7 @@ TEST_F(PlayerSettingsTest, AStoredCurrentProfilePastTheProfilesBecomesNone) {
     Probe first;
     first.afterInit = [] {
         LuaDo("CreateNewUser('Ann')");
-        Prefs()->SetString("curuser", "3", -1, true);
+        SettingsPrefs()->SetString("curuser", "3", -1, true);
     };
     EXPECT_EQ(0, Run(first));
     Probe second;

@@ -36,7 +36,7 @@ using OC50::TString;
 void UseWorld02Fixtures() {
     namespace fs = std::filesystem;
     static std::map<std::string, std::string> files;
-    const fs::path tree = QZ_GAME_FIXTURES "/store_world02";
+    const fs::path tree = fs::path(QZ_GAME_FIXTURES) / "store_world02";
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(tree)) {
         if (!entry.is_regular_file())
             continue;

@@ -37,7 +37,7 @@ std::vector<int16_t> Tone(uint32_t frames) {
     return samples;
 }
 
-void Fill(Buffer& buffer, const std::vector<int16_t>& samples) {
+void FillBuffer(Buffer& buffer, const std::vector<int16_t>& samples) {
     void* r1 = nullptr;
     void* r2 = nullptr;
     uint32_t n1 = 0, n2 = 0;
@@ -66,7 +66,7 @@ TEST(AudioSdl, DummyDriverPlaysAndBuffersComeAndGoWhileTheCallbackMixes) {
     EXPECT_STREQ("sdl", device->GetBackendName());
     BufferPtr steady;
     ASSERT_EQ(kOk, device->CreateBuffer(Stereo44(), 4 * 4410, steady));
-    Fill(*steady, Tone(4410));
+    FillBuffer(*steady, Tone(4410));
     ASSERT_EQ(kOk, steady->Play(kPlayLooping));
     EXPECT_TRUE(CursorMoves(*steady));
 
@@ -76,7 +76,7 @@ TEST(AudioSdl, DummyDriverPlaysAndBuffersComeAndGoWhileTheCallbackMixes) {
     while (std::chrono::steady_clock::now() < until) {
         BufferPtr b;
         ASSERT_EQ(kOk, device->CreateBuffer(Stereo44(), 4 * 512, b));
-        Fill(*b, Tone(512));
+        FillBuffer(*b, Tone(512));
         ASSERT_EQ(kOk, b->Play(made % 2 ? kPlayLooping : 0));
         ASSERT_EQ(kOk, steady->SetVolume(-(made % 100)));
         std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -103,7 +103,7 @@ TEST(AudioSdl, DiskDriverCapturesTheToneSampleForSample) {
         ASSERT_EQ(kOk, CreateDevice("sdl", device));
         BufferPtr buffer;
         ASSERT_EQ(kOk, device->CreateBuffer(Stereo44(), 4 * 4410, buffer));
-        Fill(*buffer, tone);
+        FillBuffer(*buffer, tone);
         ASSERT_EQ(kOk, buffer->Play(0));
         for (int i = 0; i < 400; ++i) {
             uint32_t status = 0;

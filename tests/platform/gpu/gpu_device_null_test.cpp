@@ -9,18 +9,18 @@ using namespace qzgpu;
 
 namespace {
 
-struct ColorVertex {
+struct NullColorVertex {
     float x, y, z;
     uint32_t argb;
     float u, v;
 };
-static_assert(sizeof(ColorVertex) == 24);
+static_assert(sizeof(NullColorVertex) == 24);
 
 class NullDeviceTest : public testing::Test {
 protected:
     NullDeviceTest() : dev(PresentParams{64, 48, false, 0}) {}
 
-    std::vector<ColorVertex> Quad() const {
+    std::vector<NullColorVertex> Quad() const {
         return {{0, 0, 0, 0xFF102030u, 0, 0}, {1, 0, 0, 0xFF102030u, 1, 0}, {1, 1, 0, 0xFF102030u, 1, 1},
                 {0, 1, 0, 0xFF102030u, 0, 1}};
     }
@@ -56,8 +56,8 @@ TEST_F(NullDeviceTest, CountsStateChangesAndDraws) {
     EXPECT_EQ(dev.DrawCount(PrimitiveType::TriangleFan), 1u);
     EXPECT_EQ(dev.DrawCount(PrimitiveType::TriangleList), 1u);
     EXPECT_EQ(dev.PrimitivesDrawn(), 4u);
-    ASSERT_EQ(dev.LastVertices().size(), sizeof(ColorVertex) * 4);
-    EXPECT_EQ(std::memcmp(dev.LastVertices().data(), quad.data(), sizeof(ColorVertex) * 4), 0);
+    ASSERT_EQ(dev.LastVertices().size(), sizeof(NullColorVertex) * 4);
+    EXPECT_EQ(std::memcmp(dev.LastVertices().data(), quad.data(), sizeof(NullColorVertex) * 4), 0);
     EXPECT_EQ(dev.LastIndices(), std::vector<uint16_t>(indices, indices + 6));
     EXPECT_EQ(dev.LastDraw().primitiveCount, 2u);
 

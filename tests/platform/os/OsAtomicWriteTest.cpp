@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Names(const std::string& folder) {
+std::vector<std::string> FolderNames(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
@@ -47,7 +47,7 @@ TEST(OsAtomicWrite, ReplacesTheContentAndKeepsThePreviousOne) {
     ASSERT_TRUE(qzos::WriteFileAtomic(path, "", {}, &error)) << error;
     EXPECT_EQ(qztest::ReadFile(path), "");
     EXPECT_EQ(qztest::ReadFile(previous), std::string(100000, 'x')) << "no previous path: the copy stays";
-    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"scores.dat", "scores.dat.bak"})) << "no temporary left";
+    EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"scores.dat", "scores.dat.bak"})) << "no temporary left";
 }
 
 // What a save killed mid-way leaves goes at the next save; a fresh temporary (another instance
@@ -63,7 +63,7 @@ TEST(OsAtomicWrite, StaleTemporariesOfAKilledSaveAreRemoved) {
     }
     std::string error;
     ASSERT_TRUE(qzos::WriteFileAtomic(path, "scores", previous, &error)) << error;
-    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"hiscore.dat", "hiscore.dat.tmp-fresh1",
+    EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"hiscore.dat", "hiscore.dat.tmp-fresh1",
                                                            "hiscore.dat.tmp-toolong1", "other.dat.tmp-AbC123"}));
 }
 
@@ -88,7 +88,7 @@ TEST(OsAtomicWrite, FailuresLeaveEverythingAsItWas) {
         EXPECT_FALSE(qzos::WriteFileAtomic(c.path, "new", c.previous, &error));
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(qztest::ReadFile(path), "kept");
-        EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.dat", "sub"}));
+        EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"a.dat", "sub"}));
     }
 }
 

@@ -13,13 +13,9 @@
 namespace OC50 {
 namespace {
 
-std::string ToStd(const TString& s) {
-    return std::string(s.CStr(), static_cast<std::size_t>(s.ByteLength()));
-}
-
 // Length of `folder` when `path` lies below it, else 0.
 std::size_t BelowFolder(const std::string& path, const TString& folder) {
-    const std::string base = ToStd(folder);
+    const std::string base = ToStdString(folder);
     if (base.empty() || path.size() <= base.size() || path.compare(0, base.size(), base) != 0 ||
         path[base.size()] != '/')
         return 0;
@@ -63,7 +59,7 @@ bool TFile::Open(TString name, int mode) {
         break;
     case TFileMapValue::Kind::Disk:
         if (mode >= FileModeWrite)
-            MakeFoldersFor(ToStd(resolved.path));
+            MakeFoldersFor(ToStdString(resolved.path));
         data = std::make_unique<TDiskFileData>();
         break;
     }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
+#include <string>
 
 namespace OC50 {
 
@@ -240,6 +241,11 @@ private:
 
 // A copy with every "%%" turned into "%".
 TString UnescapePercent(const TString& text);
+
+// The text's bytes (all of them, embedded NULs too) as a standard string.
+inline std::string ToStdString(const TString& text) {
+    return std::string(text.CStr(), static_cast<std::size_t>(text.ByteLength()));
+}
 
 template <typename... Args>
 TString TString::Format(const TString& format, const Args&... args) {

@@ -14,10 +14,6 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 std::atomic<TSettingLookup> g_settingLookup{nullptr};
 
-std::string ToStd(const TString& s) {
-    return std::string(s.CStr(), static_cast<std::size_t>(s.ByteLength()));
-}
-
 void AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -79,7 +75,7 @@ std::string PublisherSetting() {
     TString value;
     if (!GetFileSetting("publisher", &value))
         return "Quazelton";
-    return ToStd(value);
+    return ToStdString(value);
 }
 
 } // namespace
@@ -169,7 +165,7 @@ TString Utf16ToUtf8(const char16_t* text) {
     return TString(out.c_str(), static_cast<int>(out.size()));
 }
 
-bool PathAccessible(const TString& path, int mode) { return qzos::PathAccess(ToStd(path), mode); }
+bool PathAccessible(const TString& path, int mode) { return qzos::PathAccess(ToStdString(path), mode); }
 
 bool PathAccessible(const char* path, int mode) { return path && qzos::PathAccess(path, mode); }
 

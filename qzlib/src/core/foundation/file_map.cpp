@@ -40,10 +40,6 @@ FileSystemState& State() {
 // A manifest this large is not a manifest.
 constexpr long kManifestLimit = 100000;
 
-std::string ToStd(const TString& s) {
-    return std::string(s.CStr(), static_cast<std::size_t>(s.ByteLength()));
-}
-
 TString FromStd(const std::string& s) { return TString(s.c_str(), static_cast<int>(s.size())); }
 
 // The Windows separator reads as '/'.
@@ -62,7 +58,7 @@ std::string Lower(std::string s) {
 }
 
 // The key form of a name: '/' separators, ASCII letters lowered.
-TString KeyOf(const TString& name) { return FromStd(Lower(Slashes(ToStd(name)))); }
+TString KeyOf(const TString& name) { return FromStd(Lower(Slashes(ToStdString(name)))); }
 
 bool StartsWith(const std::string& s, const char* prefix) {
     return s.compare(0, std::strlen(prefix), prefix) == 0;
@@ -83,7 +79,7 @@ bool HasParentPart(const std::string& path) {
 }
 
 TString StoredFolder(const TString& folder) {
-    std::string s = Slashes(ToStd(folder));
+    std::string s = Slashes(ToStdString(folder));
     while (s.size() > 1 && s.back() == '/')
         s.pop_back();
     return FromStd(s);
@@ -120,7 +116,7 @@ TFileMapValue ResolvePrefixed(const TString& key, const std::string& rest, const
 void ScanFolder(const TString& folder, const TString& prefix, std::vector<qzos::FileId>& ancestors) {
     // Folders reached again through a symbolic link would never end.
     qzos::FileId id;
-    if (!qzos::GetFileId(ToStd(folder), &id))
+    if (!qzos::GetFileId(ToStdString(folder), &id))
         return;
     for (const qzos::FileId& seen : ancestors)
         if (seen == id)
@@ -130,10 +126,10 @@ void ScanFolder(const TString& folder, const TString& prefix, std::vector<qzos::
     FileSystemState& st = State();
     OpenAssetPacks(folder, st.map);
 
-    const std::string lowerPrefix = Lower(ToStd(prefix));
+    const std::string lowerPrefix = Lower(ToStdString(prefix));
     std::string stem;
     if (prefix.IsEmpty()) {
-        stem = Lower(ToStd(folder));
+        stem = Lower(ToStdString(folder));
         stem = StartsWith(stem, "assets") ? (stem.size() > 7 ? stem.substr(7) : std::string()) : stem;
         if (!stem.empty())
             stem += '/';
@@ -143,7 +139,7 @@ void ScanFolder(const TString& folder, const TString& prefix, std::vector<qzos::
     TString name;
     bool isFolder = false;
     while (entries.Next(&name, &isFolder)) {
-        const std::string real = ToStd(name);
+        const std::string real = ToStdString(name);
         // Such a name could never be asked for: names read '\' as '/'.
         if (real.find('\\') != std::string::npos)
             continue;
@@ -307,7 +303,7 @@ void ShutdownFileSystem() {
 
 TFileMapValue ResolveFilePath(TString name, bool mustExist) {
     FileSystemState& st = State();
-    std::string text = Slashes(ToStd(name));
+    std::string text = Slashes(ToStdString(name));
     TMutexLock lock(&st.mapLock);
     for (;;) {
         const std::string lower = Lower(text);
@@ -352,7 +348,7 @@ bool NextFileInDirectory(TString folder, TString* name, bool recursive) {
     if (!name)
         return false;
     FileSystemState& st = State();
-    const std::string dir = Lower(Slashes(ToStd(folder)));
+    const std::string dir = Lower(Slashes(ToStdString(folder)));
     TMutexLock lock(&st.mapLock);
     const TFileMap::Table& table = st.map.Entries();
     const TString from = name->IsEmpty() ? FromStd(dir) : *name;

@@ -32,7 +32,7 @@ struct LogState {
     TString lastDXError;
 };
 
-LogState& State() {
+LogState& LogStateOf() {
     static LogState* state = new LogState; // never destroyed: threads may log during exit
     return *state;
 }
@@ -47,7 +47,7 @@ int ParseMemoryMax(const char* text) {
 } // namespace
 
 void SetLogDirectory(const char* folder) {
-    LogState& state = State();
+    LogState& state = LogStateOf();
     const std::size_t tagLength = sizeof kMemoryMaxTag - 1;
     if (folder != nullptr && std::strncmp(folder, kMemoryMaxTag, tagLength) == 0) {
         // "__MEMORYMAX__=<n>": one separator character, then the number.
@@ -76,7 +76,7 @@ void WriteLog(const TString& message) {
     line += message;
     line += "\n";
 
-    LogState& state = State();
+    LogState& state = LogStateOf();
     std::lock_guard<std::mutex> hold(state.lock);
     if (state.path.IsEmpty()) return;
 
@@ -100,7 +100,7 @@ void WriteLog(const TString& message) {
 }
 
 TString GetLogFilePath() {
-    LogState& state = State();
+    LogState& state = LogStateOf();
     std::lock_guard<std::mutex> hold(state.lock);
     return state.path;
 }
@@ -108,14 +108,14 @@ TString GetLogFilePath() {
 const char* GetDXErrorText(std::int32_t code) {
     thread_local std::string answer;
     answer = std::string(qzgpu::ErrorName(code)) + ": " + qzgpu::ErrorDescription(code);
-    LogState& state = State();
+    LogState& state = LogStateOf();
     std::lock_guard<std::mutex> hold(state.lock);
     state.lastDXError = TString(answer.c_str());
     return answer.c_str();
 }
 
 TString GetLastDXErrorText() {
-    LogState& state = State();
+    LogState& state = LogStateOf();
     std::lock_guard<std::mutex> hold(state.lock);
     return state.lastDXError;
 }

@@ -20,6 +20,9 @@ void WriteLog(const TString& message);
 // The current log file path; empty while logging is off.
 TString GetLogFilePath();
 
+// A fixed message kept in format-escaped form: each "%%" is written as "%".
+inline void WriteLogLiteral(const char* text) { WriteLog(UnescapePercent(TString(text))); }
+
 // The text of a GPU device result code: its name, ": " and its description. Valid on the calling
 // thread until its next call; also kept as the last error text.
 const char* GetDXErrorText(std::int32_t code);

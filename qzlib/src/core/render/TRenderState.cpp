@@ -25,7 +25,6 @@ namespace {
 // The file name the back end's error lines carry.
 constexpr const char* kErrorFile = "rendererimpl";
 
-void Log(const char* text) { WriteLog(UnescapePercent(TString(text))); }
 
 // ---------------------------------------------------------------------------------------------
 // Shadow tables. 0xCD in every byte is a value no state is ever set to.
@@ -583,7 +582,7 @@ void DrawVertexSet(Device& device, const TRenderState& wanted, TRenderState& app
     const Result r = device.DrawUser(static_cast<qzgpu::PrimitiveType>(primitiveType),
                                      DeviceVertexFormat(static_cast<int>(set.GetFormat())), set.GetVertices(),
                                      set.GetCount());
-    if (r == qzgpu::kErrOutOfVideoMemory) Log("DrawVertices out of video memory");
+    if (r == qzgpu::kErrOutOfVideoMemory) WriteLogLiteral("DrawVertices out of video memory");
     else if (qzgpu::Failed(r)) ReportDeviceError(r, __LINE__);
     AfterRenderStateDraw(device, applied);
 }

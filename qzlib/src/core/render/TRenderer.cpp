@@ -21,7 +21,6 @@ namespace {
 
 TRenderer* gRenderer = nullptr;
 
-void Log(const char* text) { WriteLog(UnescapePercent(TString(text))); }
 
 // Asked by the loader, on its own thread, whether waiting for a load makes sense.
 bool IsNullRenderer() { return TRendererImpl::AnswersNullRenderer(); }
@@ -160,7 +159,7 @@ void TRenderer::DrawStatisticsOverlay() {
 bool TRenderer::BeginDraw() {
     // A second BeginDraw would take the lock once more and leave it held after EndDraw.
     if (IsDrawing()) {
-        Log("ERROR: Calling BeginDraw inside a BeginDraw or BeginRenderTarget block!");
+        WriteLogLiteral("ERROR: Calling BeginDraw inside a BeginDraw or BeginRenderTarget block!");
         return false;
     }
     // Before the lock, and whether or not the frame then opens.
@@ -174,7 +173,7 @@ bool TRenderer::BeginDraw() {
 void TRenderer::EndDraw(int flags) {
     // Only a frame that BeginDraw opened holds the lock for EndDraw to give back.
     if (!mData->inBeginDraw || mData->inRenderTarget) {
-        Log("ERROR: Calling EndDraw outside of a BeginDraw block!");
+        WriteLogLiteral("ERROR: Calling EndDraw outside of a BeginDraw block!");
         return;
     }
     FlushDrawCache();
@@ -207,7 +206,7 @@ bool TRenderer::BeginRenderTarget(std::shared_ptr<TTexture> target) {
 
 void TRenderer::EndRenderTarget() {
     if (!mData->inRenderTarget) {
-        Log("ERROR: Calling EndRenderTarget outside of a BeginRenderTarget block!");
+        WriteLogLiteral("ERROR: Calling EndRenderTarget outside of a BeginRenderTarget block!");
         return;
     }
     FlushDrawCache();
@@ -220,15 +219,15 @@ void TRenderer::EndRenderTarget() {
 
 bool TRenderer::Begin2d() {
     if (mData->in2d) {
-        Log("Begin2d called when already in Begin2d state");
+        WriteLogLiteral("Begin2d called when already in Begin2d state");
         return false;
     }
     if (mData->in3d) {
-        Log("Begin2d called when already in Begin3d state");
+        WriteLogLiteral("Begin2d called when already in Begin3d state");
         return false;
     }
     if (!IsDrawing()) {
-        Log("ERROR: Calling Begin2d outside of a BeginDraw or BeginRenderTarget block!");
+        WriteLogLiteral("ERROR: Calling Begin2d outside of a BeginDraw or BeginRenderTarget block!");
         return false;
     }
     SetEffect(Get2dEffect());
@@ -264,10 +263,10 @@ bool TRenderer::Begin2d() {
 
 void TRenderer::End2d() {
     if (!mData->in2d) {
-        Log("End2d called when not in Begin2d state");
+        WriteLogLiteral("End2d called when not in Begin2d state");
         return;
     }
-    if (!IsDrawing()) Log("ERROR: Calling End2d after EndDraw or EndRenderTarget!");
+    if (!IsDrawing()) WriteLogLiteral("ERROR: Calling End2d after EndDraw or EndRenderTarget!");
     mImpl->End2d();
     const TMat4 identity;
     if (!mData->viewDefault) SetViewMatrix(identity);
@@ -277,15 +276,15 @@ void TRenderer::End2d() {
 
 bool TRenderer::Begin3d() {
     if (mData->in2d) {
-        Log("Begin3d called when already in Begin2d state");
+        WriteLogLiteral("Begin3d called when already in Begin2d state");
         return false;
     }
     if (mData->in3d) {
-        Log("Begin3d called when already in Begin3d state");
+        WriteLogLiteral("Begin3d called when already in Begin3d state");
         return false;
     }
     if (!IsDrawing()) {
-        Log("ERROR: Calling Begin3d outside of a BeginDraw or BeginRenderTarget block!");
+        WriteLogLiteral("ERROR: Calling Begin3d outside of a BeginDraw or BeginRenderTarget block!");
         return false;
     }
     mData->backEndIn2d = false;
@@ -299,10 +298,10 @@ bool TRenderer::Begin3d() {
 
 void TRenderer::End3d() {
     if (!mData->in3d) {
-        Log("End3d called when not in Begin3d state");
+        WriteLogLiteral("End3d called when not in Begin3d state");
         return;
     }
-    if (!IsDrawing()) Log("Calling End3d after EndDraw or EndRenderTarget!");
+    if (!IsDrawing()) WriteLogLiteral("Calling End3d after EndDraw or EndRenderTarget!");
     mImpl->End3d();
     const TMat4 identity;
     SetWorldMatrix(identity);
@@ -420,7 +419,7 @@ void TRenderer::SetEffect(std::shared_ptr<TEffect> effect) {
 
 void TRenderer::ClearZBuffer(float value) {
     if (std::isnan(value)) {
-        Log("ERROR: ClearZBuffer called with a depth that is not a number!");
+        WriteLogLiteral("ERROR: ClearZBuffer called with a depth that is not a number!");
         return;
     }
     FlushDrawCache();

@@ -10,14 +10,14 @@ namespace OC50 {
 namespace {
 
 // Texture code on any thread reaches the renderer lock through this.
-std::atomic<TRendererData*> gInstance{nullptr};
+std::atomic<TRendererData*> gRendererData{nullptr};
 
 }  // namespace
 
-TRendererData::TRendererData() { gInstance.store(this); }
+TRendererData::TRendererData() { gRendererData.store(this); }
 
-TRendererData::~TRendererData() { gInstance.store(nullptr); }
+TRendererData::~TRendererData() { gRendererData.store(nullptr); }
 
-TRendererData* TRendererData::GetInstance() { return gInstance.load(); }
+TRendererData* TRendererData::GetInstance() { return gRendererData.load(); }
 
 }  // namespace OC50

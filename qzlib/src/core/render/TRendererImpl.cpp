@@ -21,11 +21,10 @@ namespace OC50 {
 
 namespace {
 
-std::atomic<TRendererImpl*> gInstance{nullptr};
+std::atomic<TRendererImpl*> gRendererImpl{nullptr};
 // Whether the live back end has a device; read by the loader thread.
 std::atomic<bool> gHasDevice{false};
 
-void Log(const char* text) { WriteLog(UnescapePercent(TString(text))); }
 
 // The letterbox offset applies only while the front end draws to the screen.
 bool DrawingToScreen() {
@@ -81,7 +80,7 @@ TMat4 FromDevice(const qzgpu::Matrix4& d) {
 }  // namespace
 
 TRendererImpl::TRendererImpl() {
-    gInstance.store(this);
+    gRendererImpl.store(this);
     ResetDeviceStateShadows();
     // Device failures are only ever logged: nothing here may stop the game with a dialog.
 }
@@ -95,10 +94,10 @@ TRendererImpl::~TRendererImpl() {
     }
     ReleaseSavedRenderTarget();
     gHasDevice.store(false);
-    gInstance.store(nullptr);
+    gRendererImpl.store(nullptr);
 }
 
-TRendererImpl* TRendererImpl::GetInstance() { return gInstance.load(); }
+TRendererImpl* TRendererImpl::GetInstance() { return gRendererImpl.load(); }
 
 void TRendererImpl::SetDevice(qzgpu::Device* device) {
     mDevice.store(device);
@@ -167,7 +166,7 @@ bool TRendererImpl::BeginDraw() {
     const qzgpu::Result r = device->BeginScene();
     if (qzgpu::Succeeded(r)) return true;
     if (r == qzgpu::kErrDeviceLost) {
-        Log("TRenderer::BeginDraw: D3DERR_DEVICELOST on BeginScene");
+        WriteLogLiteral("TRenderer::BeginDraw: D3DERR_DEVICELOST on BeginScene");
         mLost.store(true);
         return false;
     }
@@ -192,7 +191,7 @@ void TRendererImpl::EndScene(uint32_t flags) {
     if (!surface || w == 0 || h == 0 || w > surface->Width() || h > surface->Height() ||
         qzgpu::BytesPerPixel(surface->GetFormat()) != 4) {
         // The request stays, so the next frame tries again.
-        Log("Error getting the DX surface for a capture texture!");
+        WriteLogLiteral("Error getting the DX surface for a capture texture!");
         return;
     }
 
@@ -201,7 +200,7 @@ void TRendererImpl::EndScene(uint32_t flags) {
                            pixels.data(), w * 4);
     if (qzgpu::Failed(r)) {
         ReportDeviceError(r, __LINE__);
-        Log("Failed to get a back buffer surface from DirectX");
+        WriteLogLiteral("Failed to get a back buffer surface from DirectX");
         renderer->SetCaptureTexture(nullptr);
         return;
     }
@@ -237,7 +236,7 @@ bool TRendererImpl::BeginRenderTargetSurface(const qzgpu::TexturePtr& target, in
         return false;
     qzgpu::Device* device = GetDevice();
     if (device == nullptr) {
-        Log("BeginRenderTarget called with no D3D device active.");
+        WriteLogLiteral("BeginRenderTarget called with no D3D device active.");
         return false;
     }
 
@@ -269,7 +268,7 @@ bool TRendererImpl::BeginRenderTargetSurface(const qzgpu::TexturePtr& target, in
 void TRendererImpl::EndRenderTarget() {
     qzgpu::Device* device = GetDevice();
     if (device == nullptr) {
-        Log("EndRenderTarget called with no D3D device active.");
+        WriteLogLiteral("EndRenderTarget called with no D3D device active.");
         return;
     }
     EndScene(0);
@@ -663,13 +662,13 @@ void TRendererImpl::SetCursor(const std::shared_ptr<TTexture>& texture, int hotX
     if (texture->GetLoadState() == TAsset::kNotLoaded) texture->LoadNow();
     const qzgpu::TexturePtr surface = texture->GetDeviceTexture();
     if (!surface) {
-        Log("ERROR setting cursor: Cursor surface null.");
+        WriteLogLiteral("ERROR setting cursor: Cursor surface null.");
         return;
     }
     // What a cursor can be made of: anything else would reach the window system unchecked.
     if (surface->GetFormat() != qzgpu::Format::A8R8G8B8 || surface->Width() == 0 || surface->Height() == 0 ||
         surface->Width() > kMaxCursorSide || surface->Height() > kMaxCursorSide) {
-        Log("ERROR setting cursor: GetSurfaceLevel failed.");
+        WriteLogLiteral("ERROR setting cursor: GetSurfaceLevel failed.");
         return;
     }
     qzgpu::Device* device = GetDevice();
@@ -698,7 +697,7 @@ void TRendererImpl::BeginResourceQuery(bool on) {
     }
     if (!mResourceQuery && GetDevice() != nullptr) mResourceQuery = true;
     if (!mResourceQuery)
-        Log("Error creating D3DQUERYTYPE_RESOURCEMANAGER query: This requires that you're running the debug DX libs.");
+        WriteLogLiteral("Error creating D3DQUERYTYPE_RESOURCEMANAGER query: This requires that you're running the debug DX libs.");
 }
 
 void TRendererImpl::EndResourceQuery() {

@@ -35,11 +35,6 @@ bool SoftwareCulling() {
     return value == 1;
 }
 
-bool EndsWith(const std::string& text, const char* suffix) {
-    const size_t n = std::char_traits<char>::length(suffix);
-    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
-}
-
 uint8_t KindFlags(int kind) {
     switch (kind) {
         case 1: return TTextureData::kRenderTarget;
@@ -109,7 +104,7 @@ TString TSurfaceTexture::FindImageFile(const TString& name) {
     static const char* const kExtensions[] = {".pvr", ".jpg", ".png", ".jp2"};
     if (!base.empty() && FileExists(TString(base.c_str()))) {
         for (const char* extension : kExtensions)
-            if (EndsWith(base, extension)) return name;
+            if (base.ends_with(extension)) return name;
         return TString();
     }
     for (const char* extension : kExtensions) {

@@ -22,7 +22,6 @@ constexpr double kGrowth = 1.0594630943592953;
 // How long a page that cannot be made (no device, device lost) is tried again.
 constexpr auto kPageRetryLimit = std::chrono::milliseconds(1000);
 
-void Log(const char* text) { WriteLog(UnescapePercent(TString(text))); }
 
 int32_t Width(const TTexturePtr& texture) { return static_cast<int32_t>(texture->GetWidth()); }
 int32_t Height(const TTexturePtr& texture) { return static_cast<int32_t>(texture->GetHeight()); }
@@ -70,14 +69,14 @@ bool TTextureAtlasData::Process() {
     TMutexLock lock(&dataLock);
     BuildTextures();
     if (IsLoaderStopRequested()) {
-        Log("TTextureAtlasData::Process: Error! Aborting the build!");
+        WriteLogLiteral("TTextureAtlasData::Process: Error! Aborting the build!");
         return false;
     }
     while (!imageQueue.empty()) {
         if (!BuildPage()) return false;
         AddDone(2, 3);
         if (IsLoaderStopRequested()) {
-            Log("TTextureAtlasData::Process: Error! Aborting the build!");
+            WriteLogLiteral("TTextureAtlasData::Process: Error! Aborting the build!");
             return false;
         }
     }
@@ -110,7 +109,7 @@ void TTextureAtlasData::BuildTextures() {
         record->source = std::move(texture);
         imageQueue.push_back(record);
         if (IsLoaderStopRequested()) {
-            Log("TTextureAtlasData::BuildTextures: Aborting the build!");
+            WriteLogLiteral("TTextureAtlasData::BuildTextures: Aborting the build!");
             return;
         }
     }
@@ -148,7 +147,7 @@ void TTextureAtlasData::BuildTextures() {
         AddDone(1, 2);
         if (IsLoaderStopRequested()) {
             ++mAnimatedRecorded;
-            Log("TTextureAtlasData::BuildTextures: Aborting the build (second loop)!");
+            WriteLogLiteral("TTextureAtlasData::BuildTextures: Aborting the build (second loop)!");
             return;
         }
     }

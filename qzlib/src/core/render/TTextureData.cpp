@@ -13,11 +13,6 @@ namespace OC50 {
 
 namespace {
 
-bool EndsWith(const std::string& text, const char* suffix) {
-    const size_t n = std::char_traits<char>::length(suffix);
-    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
-}
-
 // A decoded image; released by the codec of the file it came from unless handed on.
 struct TDecoded {
     TColor32* pixels = nullptr;
@@ -98,7 +93,7 @@ bool TTextureData::LoadImage(const TString& imageName, const TString& imageMask)
         if (on) flags |= kAlpha;
         else flags &= static_cast<uint8_t>(~kAlpha);
     };
-    if (EndsWith(file, ".pvr")) {
+    if (file.ends_with(".pvr")) {
         name = imageName;
         this->maskName = TString(maskName.c_str());
         return LoadPvr(TString(file.c_str()), this->maskName);

@@ -113,12 +113,11 @@ void BuildQuad(const TVec2& offset, TColorVertex vertices[4], TVec2 corners[4], 
 
 namespace {
 
-void Log(const char* text) { WriteLog(UnescapePercent(TString(text))); }
 
 bool CanDraw(TRenderer& renderer, const char* outsideText, const char* caller, int primitiveType) {
     const TRendererData* data = renderer.GetData();
     if (!data->in2d && !data->in3d) {
-        Log(outsideText);
+        WriteLogLiteral(outsideText);
         return false;
     }
     if (!IsValidPrimitiveType(primitiveType)) {
@@ -214,7 +213,7 @@ void FillRect(TRenderer& renderer, const TRect& rect, const TColor& color, std::
             FillRect(renderer, rect, color, nullptr);
             renderer.EndRenderTarget();
         } else {
-            Log("Attempt to draw to a render target texture with FillRect, and BeginRenderTarget() failed");
+            WriteLogLiteral("Attempt to draw to a render target texture with FillRect, and BeginRenderTarget() failed");
         }
         renderer.PopClipRect();
         renderer.PopViewport();

@@ -22,7 +22,7 @@ namespace OC50 {
 
 namespace {
 
-constexpr char kFileName[] = "user:prefsdb.dat";
+constexpr char kPrefsFileName[] = "user:prefsdb.dat";
 constexpr char kLastKey[] = "lastkey";
 constexpr char kUnknownInstall[] = "unknown";
 // Marks a database as ours in its header ("QZPF").
@@ -42,8 +42,6 @@ constexpr const char* kSchema[] = {
     " PRIMARY KEY(user, key)) WITHOUT ROWID",
 };
 constexpr int kTableCount = 5;
-
-std::string ToStd(const TString& s) { return std::string(s.CStr(), size_t(s.ByteLength())); }
 
 // Text values are stored with their NUL and read up to the first one.
 TString TextOf(const std::string& bytes) { return TString(bytes.c_str(), int(std::strlen(bytes.c_str()))); }
@@ -166,11 +164,11 @@ private:
 };
 
 TPrefsStore::TPrefsStore(const TString& path, bool savingEnabled, bool keyPresent, TDataCipher* cipher)
-    : m_savingEnabled(savingEnabled), m_keyPresent(keyPresent), m_cipher(cipher), m_path(ToStd(path)) {
+    : m_savingEnabled(savingEnabled), m_keyPresent(keyPresent), m_cipher(cipher), m_path(ToStdString(path)) {
     std::string why;
     if (m_path.empty()) {
         WriteLog(TString::Format("ERROR: TPrefsDB: \"%s\" has no place on disk; preferences are kept in memory only",
-                                 kFileName));
+                                 kPrefsFileName));
         m_unreadable = true;
     } else if (qzos::PathAccess(m_path, qzos::kAccessExists)) {
         std::string lastKey;
@@ -180,7 +178,7 @@ TPrefsStore::TPrefsStore(const TString& path, bool savingEnabled, bool keyPresen
             m_metaglobals[kLastKey] = lastKey;
     }
 
-    m_installKey = ToStd(GetInstallKey());
+    m_installKey = ToStdString(GetInstallKey());
     std::string lastKey = m_installKey;
     lastKey.push_back('\0');
     if (m_metaglobals[kLastKey] != lastKey) {
@@ -380,7 +378,7 @@ TString TPrefsStore::GetInstallKey() {
 }
 
 bool TPrefsStore::Read(const TValueView& view, const TString& key, std::string* plain) const {
-    const auto row = view.rows.find(ToStd(key));
+    const auto row = view.rows.find(ToStdString(key));
     if (row == view.rows.end()) return false;
     const std::string& stored = row->second;
     plain->clear();
@@ -405,7 +403,7 @@ void TPrefsStore::Write(TValueView& view, const TString& key, const void* data, 
         return;
     }
     out.resize(size_t(m_cipher->GetResultLength()));
-    const std::string name = ToStd(key);
+    const std::string name = ToStdString(key);
     view.rows[name] = std::move(out);
     view.changed.insert(name);
 }
@@ -601,7 +599,7 @@ TPrefsDB::TPrefsDB(bool savingEnabled)
       m_savingEnabled(savingEnabled),
       m_currentUserKey("curuser") {
     if (m_keyText.IsEmpty()) WriteLog("ERROR: No encryption key set before TPrefsDB construction!");
-    const TFileMapValue resolved = ResolveFilePath(kFileName, false);
+    const TFileMapValue resolved = ResolveFilePath(kPrefsFileName, false);
     const TString path = resolved.IsDisk() ? resolved.path : TString();
     m_store = std::make_unique<TPrefsStore>(path, m_savingEnabled, m_keyText.IsNotEmpty(), &m_cipher);
 }

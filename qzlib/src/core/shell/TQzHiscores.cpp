@@ -18,7 +18,7 @@ namespace OC50 {
 
 namespace {
 
-constexpr char kFileName[] = "user:hiscore.dat";
+constexpr char kHiscoreFileName[] = "user:hiscore.dat";
 constexpr char kPreviousName[] = "user:hiscore.dat.bak";
 constexpr char kModuleName[] = "qzservlet_stub.dll";
 constexpr char kDefaultServiceAddress[] = "https://hiscores.example.com/";
@@ -173,7 +173,7 @@ void TQzHiscores::DeleteUser(const TString& playerName) {
 
 void TQzHiscores::LoadFile() {
     bool damaged = false;
-    if (LoadFrom(kFileName, &damaged) || !damaged) return;
+    if (LoadFrom(kHiscoreFileName, &damaged) || !damaged) return;
 
     // The file is there but unusable: the copy kept by the save before it still holds scores.
     // Until a save succeeds that copy must not be replaced by the damaged file.
@@ -308,7 +308,7 @@ void TQzHiscores::Save() {
         WriteLog("ERROR: HiScores: no encryption key; scores are not saved");
         return;
     }
-    const TString path = DiskPath(kFileName);
+    const TString path = DiskPath(kHiscoreFileName);
     if (path.IsEmpty()) return;
 
     const TString text = BuildText();

@@ -16,10 +16,6 @@ namespace OC50 {
 
 namespace {
 
-void Invalidate() {
-    if (TWindowManager* manager = TWindowManager::Instance()) manager->Invalidate();
-}
-
 // Pixels times the scale, half rounded up; a NaN or negative product is no size, a huge one
 // saturates.
 int ScaledExtent(uint32_t pixels, float scale) {
@@ -121,21 +117,21 @@ void TImage::Draw() {
 
 void TImage::SetDrawFlags(uint32_t flags) {
     mDrawFlags = flags;
-    Invalidate();
+    TWindowManager::InvalidateInstance();
 }
 
 void TImage::SetTexture(std::shared_ptr<TTexture> texture, float scale) {
     mTexture = std::move(texture);
     mScale = scale;
     FitToTexture();
-    Invalidate();
+    TWindowManager::InvalidateInstance();
 }
 
 void TImage::SetRotated(bool rotated) {
     if (rotated == mRotated) return;
     mRotated = rotated;
     FitToTexture();
-    Invalidate();
+    TWindowManager::InvalidateInstance();
 }
 
 void TImage::FitToTexture() {

@@ -18,10 +18,6 @@ namespace OC50 {
 
 namespace {
 
-void Invalidate() {
-    if (TWindowManager* manager = TWindowManager::Instance()) manager->Invalidate();
-}
-
 // The font sizes mark-up allows; 0 (and anything unusable below it) is the usual 12.
 int FontSize(double value) {
     if (!(value >= 1.0)) return 12;
@@ -149,7 +145,7 @@ void TText::SetScroll(float position, float) {
     const float value = static_cast<float>((static_cast<float>(bottom) + mScrollOffset) * position);
     if (value == static_cast<float>(mGraphic->GetLineCount())) return;
     mGraphic->m_scroll = value;
-    Invalidate();
+    TWindowManager::InvalidateInstance();
 }
 
 bool TText::OnMouseDown(const TPoint& point) {
@@ -179,7 +175,7 @@ bool TText::OnMouseUp(const TPoint& point) {
 bool TText::OnMouseMove(const TPoint& point) {
     if (!mGraphic) return false;
     const bool changed = mGraphic->UpdateHover(&point);
-    Invalidate();
+    TWindowManager::InvalidateInstance();
     TrackMouse(changed);
     return changed;
 }
@@ -187,7 +183,7 @@ bool TText::OnMouseMove(const TPoint& point) {
 bool TText::OnMouseLeave() {
     if (mGraphic) {
         mGraphic->UpdateHover(nullptr);
-        Invalidate();
+        TWindowManager::InvalidateInstance();
     }
     TrackMouse(false);
     return true;
@@ -200,7 +196,7 @@ void TText::SetText(TString text) {
 void TText::ShowText(const TString& text) {
     if (!mGraphic || mGraphic->GetText() == text) return;
     mGraphic->SetText(text);
-    Invalidate();
+    TWindowManager::InvalidateInstance();
 }
 
 TString TText::GetText() {
@@ -210,7 +206,7 @@ TString TText::GetText() {
 void TText::SetColor(const TColor& color) {
     if (!mGraphic || mGraphic->GetColor() == color) return;
     mGraphic->SetColor(color);
-    Invalidate();
+    TWindowManager::InvalidateInstance();
 }
 
 void TText::SetRotation(float degrees, int x, int y) {

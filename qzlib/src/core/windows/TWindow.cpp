@@ -37,10 +37,6 @@ bool IsEmptyRect(const TRect& r) {
     return r.right <= r.left || r.bottom <= r.top;
 }
 
-void Invalidate() {
-    if (TWindowManager* manager = TWindowManager::Instance()) manager->Invalidate();
-}
-
 bool IsMouseKind(int32_t kind) {
     return kind == TWindowEvent::LeftDown || kind == TWindowEvent::Button || kind == TWindowEvent::LeftUp ||
            kind == TWindowEvent::Move || kind == TWindowEvent::Hover;
@@ -116,7 +112,7 @@ TWindow::~TWindow() {
         mAnim->SetWindow(nullptr);
         mAnim = nullptr;
     }
-    Invalidate();
+    TWindowManager::InvalidateInstance();
     // The children lose their way up below, so the whole subtree leaves the cover record here.
     if (TModalWindow* modal = GetParentModal()) UncoverSubtree(modal, this);
     while (!mChildren->IsEmpty()) {
@@ -267,7 +263,7 @@ void TWindow::RemoveChild(TWindow* child) {
     for (auto it = mChildren->Begin(); !it->Equals(*end); it->Next()) {
         TWindow** slot = it->Get();
         if (!slot || *slot != child) continue;
-        Invalidate();
+        TWindowManager::InvalidateInstance();
         if (TModalWindow* modal = child->GetParentModal()) {
             modal->RemoveTracked(child);
             UncoverSubtree(modal, child);
@@ -303,7 +299,7 @@ void TWindow::SetFlags(uint32_t flags) {
             static_cast<const void*>(this), mName, fixed));
     mFlags = (old & ~kChangeableFlags) | (flags & kChangeableFlags);
     if (mFlags != old) OnFlagsChanged();
-    if ((mFlags ^ old) & kVisible) Invalidate();
+    if ((mFlags ^ old) & kVisible) TWindowManager::InvalidateInstance();
     TModalWindow* modal = GetParentModal();
     if (!modal) return;
     UpdateCover();
@@ -352,14 +348,14 @@ void TWindow::SetPosition(int x, int y) {
     const int64_t width = GetWidth();
     const int64_t height = GetHeight();
     mRect = TRect(x, y, Saturate(x + width), Saturate(y + height));
-    Invalidate();
+    TWindowManager::InvalidateInstance();
 }
 
 void TWindow::SetSize(int width, int height) {
     // A negative size would make a rectangle that holds nothing and breaks the measures.
     mRect.right = Saturate(static_cast<int64_t>(mRect.left) + std::max(width, 0));
     mRect.bottom = Saturate(static_cast<int64_t>(mRect.top) + std::max(height, 0));
-    Invalidate();
+    TWindowManager::InvalidateInstance();
     UpdateCover();
 }
 

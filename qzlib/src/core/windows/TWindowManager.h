@@ -86,6 +86,10 @@ public:
     void Shutdown();
 
     void Invalidate() { mRedraw = true; }
+    // Marks the live manager's screen for redraw; nothing without one.
+    static void InvalidateInstance() {
+        if (TWindowManager* manager = Instance()) manager->Invalidate();
+    }
     bool NeedsRedraw() const { return mRedraw; }
     void ClearRedraw() { mRedraw = false; }
     void SetMoviePlaying(bool on) { mMoviePlaying = on; }

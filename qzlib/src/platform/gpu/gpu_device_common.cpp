@@ -8,7 +8,6 @@ namespace qzgpu {
 
 namespace {
 
-uint32_t U(auto e) { return static_cast<uint32_t>(e); }
 
 bool IsPow2(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
@@ -25,8 +24,8 @@ const char* CallKindName(CallKind k) {
         "DrawIndexedUser", "SetCursorProperties", "SetCursorPosition", "ShowCursor",
     };
     static_assert(sizeof kNames / sizeof kNames[0] == static_cast<size_t>(CallKind::Count));
-    const uint32_t i = U(k);
-    return i < U(CallKind::Count) ? kNames[i] : "?";
+    const uint32_t i = EnumIndex(k);
+    return i < EnumIndex(CallKind::Count) ? kNames[i] : "?";
 }
 
 DeviceCommon::DeviceCommon(const PresentParams& params, const Caps& caps)
@@ -37,12 +36,12 @@ DeviceCommon::DeviceCommon(const PresentParams& params, const Caps& caps)
 DeviceCommon::~DeviceCommon() = default;
 
 void DeviceCommon::ResetStates() {
-    for (uint32_t i = 0; i < U(RenderState::Count); ++i)
+    for (uint32_t i = 0; i < EnumIndex(RenderState::Count); ++i)
         renderStates_[i] = DefaultRenderState(static_cast<RenderState>(i));
     for (uint32_t s = 0; s < kMaxStages; ++s) {
-        for (uint32_t i = 0; i < U(SamplerState::Count); ++i)
+        for (uint32_t i = 0; i < EnumIndex(SamplerState::Count); ++i)
             samplerStates_[s][i] = DefaultSamplerState(static_cast<SamplerState>(i));
-        for (uint32_t i = 0; i < U(StageState::Count); ++i)
+        for (uint32_t i = 0; i < EnumIndex(StageState::Count); ++i)
             stageStates_[s][i] = DefaultStageState(s, static_cast<StageState>(i));
         textures_[s].reset();
     }
@@ -62,12 +61,12 @@ Result DeviceCommon::Record(CallKind kind, uint32_t index, uint32_t state, uint3
 }
 
 void DeviceCommon::InjectFailure(CallKind kind, Result code, uint32_t times) {
-    if (U(kind) >= U(CallKind::Count)) return;
-    injections_[U(kind)] = Injection{code, times};
+    if (EnumIndex(kind) >= EnumIndex(CallKind::Count)) return;
+    injections_[EnumIndex(kind)] = Injection{code, times};
 }
 
 Result DeviceCommon::TakeInjected(CallKind kind) {
-    Injection& inj = injections_[U(kind)];
+    Injection& inj = injections_[EnumIndex(kind)];
     if (inj.times == 0) return kOk;
     --inj.times;
     return inj.code;
@@ -79,7 +78,7 @@ uint32_t DeviceCommon::TargetHeight() const { return renderTarget_ ? renderTarge
 Rect DeviceCommon::ClearArea() const {
     Rect a{static_cast<int32_t>(viewport_.x), static_cast<int32_t>(viewport_.y),
            static_cast<int32_t>(viewport_.x + viewport_.width), static_cast<int32_t>(viewport_.y + viewport_.height)};
-    if (renderStates_[U(RenderState::ScissorTestEnable)]) {
+    if (renderStates_[EnumIndex(RenderState::ScissorTestEnable)]) {
         a.left = std::max(a.left, scissor_.left);
         a.top = std::max(a.top, scissor_.top);
         a.right = std::min(a.right, scissor_.right);
@@ -185,60 +184,60 @@ Result DeviceCommon::Clear(uint32_t flags, uint32_t argb, float depth) {
 // States.
 
 Result DeviceCommon::SetRenderState(RenderState state, uint32_t value) {
-    auto rec = [&](Result r) { return Record(CallKind::SetRenderState, 0, U(state), value, r); };
+    auto rec = [&](Result r) { return Record(CallKind::SetRenderState, 0, EnumIndex(state), value, r); };
     if (!OnOwnerThread()) return rec(kErrWrongThread);
-    if (U(state) >= U(RenderState::Count) || !IsValidRenderStateValue(state, value)) return rec(kErrInvalidCall);
+    if (EnumIndex(state) >= EnumIndex(RenderState::Count) || !IsValidRenderStateValue(state, value)) return rec(kErrInvalidCall);
     if (Result inj = TakeInjected(CallKind::SetRenderState); Failed(inj)) return rec(inj);
-    renderStates_[U(state)] = value;
+    renderStates_[EnumIndex(state)] = value;
     return rec(kOk);
 }
 
 uint32_t DeviceCommon::GetRenderState(RenderState state) const {
-    return U(state) < U(RenderState::Count) ? renderStates_[U(state)] : 0;
+    return EnumIndex(state) < EnumIndex(RenderState::Count) ? renderStates_[EnumIndex(state)] : 0;
 }
 
 Result DeviceCommon::SetSamplerState(uint32_t sampler, SamplerState state, uint32_t value) {
-    auto rec = [&](Result r) { return Record(CallKind::SetSamplerState, sampler, U(state), value, r); };
+    auto rec = [&](Result r) { return Record(CallKind::SetSamplerState, sampler, EnumIndex(state), value, r); };
     if (!OnOwnerThread()) return rec(kErrWrongThread);
-    if (sampler >= kMaxStages || U(state) >= U(SamplerState::Count) || !IsValidSamplerStateValue(state, value))
+    if (sampler >= kMaxStages || EnumIndex(state) >= EnumIndex(SamplerState::Count) || !IsValidSamplerStateValue(state, value))
         return rec(kErrInvalidCall);
     if (Result inj = TakeInjected(CallKind::SetSamplerState); Failed(inj)) return rec(inj);
-    samplerStates_[sampler][U(state)] = value;
+    samplerStates_[sampler][EnumIndex(state)] = value;
     return rec(kOk);
 }
 
 uint32_t DeviceCommon::GetSamplerState(uint32_t sampler, SamplerState state) const {
-    if (sampler >= kMaxStages || U(state) >= U(SamplerState::Count)) return 0;
-    return samplerStates_[sampler][U(state)];
+    if (sampler >= kMaxStages || EnumIndex(state) >= EnumIndex(SamplerState::Count)) return 0;
+    return samplerStates_[sampler][EnumIndex(state)];
 }
 
 Result DeviceCommon::SetStageState(uint32_t stage, StageState state, uint32_t value) {
-    auto rec = [&](Result r) { return Record(CallKind::SetStageState, stage, U(state), value, r); };
+    auto rec = [&](Result r) { return Record(CallKind::SetStageState, stage, EnumIndex(state), value, r); };
     if (!OnOwnerThread()) return rec(kErrWrongThread);
-    if (stage >= kMaxStages || U(state) >= U(StageState::Count) || !IsValidStageStateValue(state, value))
+    if (stage >= kMaxStages || EnumIndex(state) >= EnumIndex(StageState::Count) || !IsValidStageStateValue(state, value))
         return rec(kErrInvalidCall);
     if (Result inj = TakeInjected(CallKind::SetStageState); Failed(inj)) return rec(inj);
-    stageStates_[stage][U(state)] = value;
+    stageStates_[stage][EnumIndex(state)] = value;
     return rec(kOk);
 }
 
 uint32_t DeviceCommon::GetStageState(uint32_t stage, StageState state) const {
-    if (stage >= kMaxStages || U(state) >= U(StageState::Count)) return 0;
-    return stageStates_[stage][U(state)];
+    if (stage >= kMaxStages || EnumIndex(state) >= EnumIndex(StageState::Count)) return 0;
+    return stageStates_[stage][EnumIndex(state)];
 }
 
 Result DeviceCommon::SetTransform(TransformKind kind, const Matrix4& m) {
-    auto rec = [&](Result r) { return Record(CallKind::SetTransform, U(kind), 0, 0, r); };
+    auto rec = [&](Result r) { return Record(CallKind::SetTransform, EnumIndex(kind), 0, 0, r); };
     if (!OnOwnerThread()) return rec(kErrWrongThread);
-    if (U(kind) >= U(TransformKind::Count)) return rec(kErrInvalidCall);
+    if (EnumIndex(kind) >= EnumIndex(TransformKind::Count)) return rec(kErrInvalidCall);
     if (Result inj = TakeInjected(CallKind::SetTransform); Failed(inj)) return rec(inj);
-    transforms_[U(kind)] = m;
+    transforms_[EnumIndex(kind)] = m;
     return rec(kOk);
 }
 
 Result DeviceCommon::GetTransform(TransformKind kind, Matrix4& out) const {
-    if (U(kind) >= U(TransformKind::Count)) return kErrInvalidCall;
-    out = transforms_[U(kind)];
+    if (EnumIndex(kind) >= EnumIndex(TransformKind::Count)) return kErrInvalidCall;
+    out = transforms_[EnumIndex(kind)];
     return kOk;
 }
 
@@ -264,9 +263,9 @@ Result DeviceCommon::SetScissorRect(const Rect& r) {
 }
 
 Result DeviceCommon::SetLight(uint32_t index, const Light& light) {
-    auto rec = [&](Result r) { return Record(CallKind::SetLight, index, U(light.type), 0, r); };
+    auto rec = [&](Result r) { return Record(CallKind::SetLight, index, EnumIndex(light.type), 0, r); };
     if (!OnOwnerThread()) return rec(kErrWrongThread);
-    if (index >= kMaxLights || U(light.type) > U(LightType::Spot)) return rec(kErrInvalidCall);
+    if (index >= kMaxLights || EnumIndex(light.type) > EnumIndex(LightType::Spot)) return rec(kErrInvalidCall);
     if (Result inj = TakeInjected(CallKind::SetLight); Failed(inj)) return rec(inj);
     lights_[index] = light;
     return rec(kOk);
@@ -317,7 +316,7 @@ Result DeviceCommon::CreateTexture(const TextureDesc& desc, TexturePtr& out) {
     // Any thread may create textures: this touches only the new texture and atomics.
     out.reset();
     auto rec = [&](Result r) {
-        if (OnOwnerThread()) Record(CallKind::CreateTexture, U(desc.format), desc.width, desc.height, r);
+        if (OnOwnerThread()) Record(CallKind::CreateTexture, EnumIndex(desc.format), desc.width, desc.height, r);
         return r;
     };
     if (Result r = CheckTextureFormat(desc.format, desc.usage); Failed(r)) return rec(r);
@@ -397,7 +396,7 @@ Result DeviceCommon::ReadPixels(const TexturePtr& target, const Rect& area, void
 Result DeviceCommon::CheckDraw(PrimitiveType type, const VertexFormat& format, const void* vertices,
                                uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
                                bool indexed, DrawCall& call) const {
-    if (U(type) < U(PrimitiveType::PointList) || U(type) > U(PrimitiveType::TriangleFan)) return kErrInvalidCall;
+    if (EnumIndex(type) < EnumIndex(PrimitiveType::PointList) || EnumIndex(type) > EnumIndex(PrimitiveType::TriangleFan)) return kErrInvalidCall;
     const uint32_t size = VertexSizeOf(format.flags);
     if (size == 0 || format.stride < size) return kErrInvalidCall;
     if (vertexCount > 0 && vertices == nullptr) return kErrInvalidCall;
@@ -422,7 +421,7 @@ Result DeviceCommon::CheckDraw(PrimitiveType type, const VertexFormat& format, c
 
 Result DeviceCommon::DrawUser(PrimitiveType type, const VertexFormat& format, const void* vertices,
                               uint32_t vertexCount) {
-    auto rec = [&](Result r) { return Record(CallKind::DrawUser, 0, U(type), vertexCount, r); };
+    auto rec = [&](Result r) { return Record(CallKind::DrawUser, 0, EnumIndex(type), vertexCount, r); };
     if (!OnOwnerThread()) return rec(kErrWrongThread);
     if (!inScene_) return rec(kErrInvalidCall);
     DrawCall call;
@@ -435,7 +434,7 @@ Result DeviceCommon::DrawUser(PrimitiveType type, const VertexFormat& format, co
 
 Result DeviceCommon::DrawIndexedUser(PrimitiveType type, const VertexFormat& format, const void* vertices,
                                      uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount) {
-    auto rec = [&](Result r) { return Record(CallKind::DrawIndexedUser, indexCount, U(type), vertexCount, r); };
+    auto rec = [&](Result r) { return Record(CallKind::DrawIndexedUser, indexCount, EnumIndex(type), vertexCount, r); };
     if (!OnOwnerThread()) return rec(kErrWrongThread);
     if (!inScene_) return rec(kErrInvalidCall);
     DrawCall call;

@@ -9,6 +9,9 @@
 
 namespace qzgpu {
 
+// An enumerator as the index it names.
+constexpr uint32_t EnumIndex(auto e) { return static_cast<uint32_t>(e); }
+
 enum class CallKind : uint32_t {
     TestCooperativeLevel,
     Reset,

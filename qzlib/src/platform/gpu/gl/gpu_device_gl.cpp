@@ -11,7 +11,6 @@ namespace qzgpu {
 
 namespace {
 
-uint32_t U(auto e) { return static_cast<uint32_t>(e); }
 
 // Edges that fall exactly on pixel centres go to the top-left side, as the renderer expects:
 // everything moves this much (in pixels) up and left before GL rasterises it.
@@ -797,18 +796,18 @@ void GlDevice::ApplySampler(uint32_t stage, Texture& texture) {
             default: return GL_CLAMP_TO_EDGE;
         }
     };
-    const size_t au = U(SamplerState::AddressU), av = U(SamplerState::AddressV);
+    const size_t au = EnumIndex(SamplerState::AddressU), av = EnumIndex(SamplerState::AddressV);
     if (b->sampler[au] != s[au]) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap(s[au]));
     if (b->sampler[av] != s[av]) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap(s[av]));
-    const size_t mag = U(SamplerState::MagFilter), min = U(SamplerState::MinFilter), mip = U(SamplerState::MipFilter);
-    const bool linear = s[min] == U(TextureFilter::Linear);
+    const size_t mag = EnumIndex(SamplerState::MagFilter), min = EnumIndex(SamplerState::MinFilter), mip = EnumIndex(SamplerState::MipFilter);
+    const bool linear = s[min] == EnumIndex(TextureFilter::Linear);
     if (b->sampler[mag] != s[mag])
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, s[mag] == U(TextureFilter::Linear) ? GL_LINEAR : GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, s[mag] == EnumIndex(TextureFilter::Linear) ? GL_LINEAR : GL_NEAREST);
     if (b->sampler[min] != s[min] || b->sampler[mip] != s[mip]) {
         GLint f = linear ? GL_LINEAR : GL_NEAREST;
-        if (b->hasMips && s[mip] == U(TextureFilter::Point))
+        if (b->hasMips && s[mip] == EnumIndex(TextureFilter::Point))
             f = linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-        else if (b->hasMips && s[mip] == U(TextureFilter::Linear))
+        else if (b->hasMips && s[mip] == EnumIndex(TextureFilter::Linear))
             f = linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
     }
@@ -862,10 +861,10 @@ void GlDevice::ApplyRenderStates() {
     auto changed = [&](std::initializer_list<RenderState> states) {
         if (all) return true;
         for (RenderState s : states)
-            if (was[U(s)] != cur[U(s)]) return true;
+            if (was[EnumIndex(s)] != cur[EnumIndex(s)]) return true;
         return false;
     };
-    auto v = [&](RenderState s) { return cur[U(s)]; };
+    auto v = [&](RenderState s) { return cur[EnumIndex(s)]; };
 
     if (changed({RenderState::DepthEnable, RenderState::DepthWriteEnable, RenderState::DepthFunc})) {
         if (v(RenderState::DepthEnable)) {
@@ -914,11 +913,11 @@ void GlDevice::ApplyRenderStates() {
         }
     }
     if (changed({RenderState::ShadeMode}))
-        glShadeModel(v(RenderState::ShadeMode) == U(ShadeMode::Flat) ? GL_FLAT : GL_SMOOTH);
+        glShadeModel(v(RenderState::ShadeMode) == EnumIndex(ShadeMode::Flat) ? GL_FLAT : GL_SMOOTH);
     if (changed({RenderState::FillMode})) {
         const uint32_t f = v(RenderState::FillMode);
         glPolygonMode(GL_FRONT_AND_BACK,
-                      f == U(FillMode::Point) ? GL_POINT : f == U(FillMode::Wireframe) ? GL_LINE : GL_FILL);
+                      f == EnumIndex(FillMode::Point) ? GL_POINT : f == EnumIndex(FillMode::Wireframe) ? GL_LINE : GL_FILL);
     }
     if (changed({RenderState::AntialiasedLineEnable})) {
         if (v(RenderState::AntialiasedLineEnable))
@@ -946,7 +945,7 @@ void GlDevice::ApplyRenderStates() {
 
 void GlDevice::ApplyCombiners(uint32_t activeStages) {
     float factor[4];
-    ColorOf(renderStates_[U(RenderState::TextureFactor)], factor);
+    ColorOf(renderStates_[EnumIndex(RenderState::TextureFactor)], factor);
     for (uint32_t s = 0; s < caps_.maxTextureStages; ++s) {
         impl_->gl.ActiveTexture(GL_TEXTURE0 + s);
         if (s >= activeStages) {
@@ -982,16 +981,16 @@ void GlDevice::ApplyCombiners(uint32_t activeStages) {
             glTexEnvi(GL_TEXTURE_ENV, op1, static_cast<GLint>(operand));
         };
         setup(GL_COMBINE_RGB, GL_SRC0_RGB, GL_SRC1_RGB, GL_OPERAND0_RGB, GL_OPERAND1_RGB, GL_SRC_COLOR,
-              st[U(StageState::ColorOp)], st[U(StageState::ColorArg1)], st[U(StageState::ColorArg2)]);
+              st[EnumIndex(StageState::ColorOp)], st[EnumIndex(StageState::ColorArg1)], st[EnumIndex(StageState::ColorArg2)]);
         setup(GL_COMBINE_ALPHA, GL_SRC0_ALPHA, GL_SRC1_ALPHA, GL_OPERAND0_ALPHA, GL_OPERAND1_ALPHA, GL_SRC_ALPHA,
-              st[U(StageState::AlphaOp)], st[U(StageState::AlphaArg1)], st[U(StageState::AlphaArg2)]);
+              st[EnumIndex(StageState::AlphaOp)], st[EnumIndex(StageState::AlphaArg1)], st[EnumIndex(StageState::AlphaArg2)]);
         glTexEnvi(GL_TEXTURE_ENV, GL_RGB_SCALE, 1);
         glTexEnvi(GL_TEXTURE_ENV, GL_ALPHA_SCALE, 1);
     }
 }
 
 void GlDevice::ApplyLighting(const DrawCall& call) {
-    const bool lit = renderStates_[U(RenderState::Lighting)] != 0 && (call.format.flags & kVertexPosition);
+    const bool lit = renderStates_[EnumIndex(RenderState::Lighting)] != 0 && (call.format.flags & kVertexPosition);
     if (!lit) {
         glDisable(GL_LIGHTING);
         glDisable(GL_COLOR_MATERIAL);
@@ -1000,7 +999,7 @@ void GlDevice::ApplyLighting(const DrawCall& call) {
     glEnable(GL_LIGHTING);
     // Lights are given in world space: place them under the view transform alone.
     glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixf(&transforms_[U(TransformKind::View)].m[0][0]);
+    glLoadMatrixf(&transforms_[EnumIndex(TransformKind::View)].m[0][0]);
     float c[4];
     for (uint32_t i = 0; i < kMaxLights; ++i) {
         const GLenum id = GL_LIGHT0 + i;
@@ -1012,7 +1011,7 @@ void GlDevice::ApplyLighting(const DrawCall& call) {
         glEnable(id);
         ColorOf(l.diffuse, c);
         glLightfv(id, GL_DIFFUSE, c);
-        ColorOf(renderStates_[U(RenderState::SpecularEnable)] ? l.specular : ColorF{}, c);
+        ColorOf(renderStates_[EnumIndex(RenderState::SpecularEnable)] ? l.specular : ColorF{}, c);
         glLightfv(id, GL_SPECULAR, c);
         ColorOf(l.ambient, c);
         glLightfv(id, GL_AMBIENT, c);
@@ -1039,13 +1038,13 @@ void GlDevice::ApplyLighting(const DrawCall& call) {
         glLightf(id, GL_LINEAR_ATTENUATION, noAttenuation ? 0.0f : l.attenuation1);
         glLightf(id, GL_QUADRATIC_ATTENUATION, noAttenuation ? 0.0f : l.attenuation2);
     }
-    ColorOf(renderStates_[U(RenderState::Ambient)], c);
+    ColorOf(renderStates_[EnumIndex(RenderState::Ambient)], c);
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, c);
     ColorOf(material_.ambient, c);
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, c);
     ColorOf(material_.diffuse, c);
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, c);
-    ColorOf(renderStates_[U(RenderState::SpecularEnable)] ? material_.specular : ColorF{}, c);
+    ColorOf(renderStates_[EnumIndex(RenderState::SpecularEnable)] ? material_.specular : ColorF{}, c);
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, c);
     ColorOf(material_.emissive, c);
     glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, c);
@@ -1111,7 +1110,7 @@ void GlDevice::ApplyToon() {
     GlApi& gl = impl_->gl;
     gl.UseProgram(impl_->toonProgram);
     float rows[3][3];
-    InverseRows3(transforms_[U(TransformKind::World)], rows);
+    InverseRows3(transforms_[EnumIndex(TransformKind::World)], rows);
     for (int i = 0; i < 3; ++i) gl.Uniform3fv(impl_->uInvWorld[i], 1, rows[i]);
     const ToonShading& t = *toon_;
     const float toLight[3] = {-t.lightDirection.x, -t.lightDirection.y, -t.lightDirection.z};
@@ -1140,7 +1139,7 @@ Result GlDevice::DoDraw(const DrawCall& call) {
             if (Result r = BindStage(s, s == 2 || s == 3); Failed(r)) return r;
     } else {
         while (activeStages < caps_.maxTextureStages &&
-               stageStates_[activeStages][U(StageState::ColorOp)] != U(StageOp::Disable))
+               stageStates_[activeStages][EnumIndex(StageState::ColorOp)] != EnumIndex(StageOp::Disable))
             ++activeStages;
         for (uint32_t s = 0; s < activeStages; ++s)
             if (Result r = BindStage(s, true); Failed(r)) return r;
@@ -1168,7 +1167,7 @@ Result GlDevice::DoDraw(const DrawCall& call) {
                    static_cast<GLsizei>(viewport_.width), static_cast<GLsizei>(viewport_.height));
         glDepthRange(viewport_.minZ, viewport_.maxZ);
         const Matrix4 proj =
-            transforms_[U(TransformKind::Projection)] * ClipFix(viewport_.width, viewport_.height, windowRows);
+            transforms_[EnumIndex(TransformKind::Projection)] * ClipFix(viewport_.width, viewport_.height, windowRows);
         glMatrixMode(GL_PROJECTION);
         glLoadMatrixf(&proj.m[0][0]);
         if (toon) {
@@ -1177,7 +1176,7 @@ Result GlDevice::DoDraw(const DrawCall& call) {
         } else {
             ApplyLighting(call);
         }
-        const Matrix4 modelView = transforms_[U(TransformKind::World)] * transforms_[U(TransformKind::View)];
+        const Matrix4 modelView = transforms_[EnumIndex(TransformKind::World)] * transforms_[EnumIndex(TransformKind::View)];
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixf(&modelView.m[0][0]);
     }
