@@ -123,6 +123,8 @@ void TGame::SendGameMessage(TString message) {
         m_state = kStartPanel;
         RunPanel("DoModal('scripts/game/start.lua')");
     } else if (message == "gameplay") {
+        // Play needs the level's clock, also when the start panel was skipped.
+        HoldGamePause(false);
         m_state = kPlaying;
     } else if (message == "finish_panel") {
         OpenResultPanel();
