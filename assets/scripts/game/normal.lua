@@ -1,2 +1,2 @@
 -- The result panel of a level whose goal was reached.
-dofile( 'scripts/game/result_panel.lua' )( 'level_normal_title', { 'next', 'restart', 'menu' } )
+dofile( 'scripts/game/level_panel.lua' )( 'level_normal_title', { 'next', 'restart', 'menu' } )

@@ -24,7 +24,7 @@ local window = {
   x = ( 1024 - panel.w ) / 2, y = ( 768 - panel.h ) / 2, w = panel.w, h = panel.h,
   SetStyle( TextStyle ),
   Bitmap { name = 'panel', x = 0, y = 0, w = panel.w, h = panel.h, image = panel.image },
-  SetStyle( TitleStyle ),
+  SetStyle( inLevel and PanelTitleStyle or TitleStyle ),
   Text { name = 'title', x = kCenter, y = inLevel and 30 or 40, w = 360, h = 80 },
   SetStyle( TextStyle ),
   SetStyle( MenuButtonStyle ),

@@ -77,6 +77,12 @@ bool ClickWindow(const char* name) {
 
 int PauseCount() { return TGlobals::GetInstance()->GetGameTimer().GetPauseCount(); }
 
+// What a level leaves behind: its session, the window's Lua function and game pauses.
+std::string Leftovers() {
+    return std::string("session ") + (TLevelSession::GetInstance() ? "yes" : "none") + ", SendGameMessage " +
+           LuaEval("type(SendGameMessage)") + ", pauses " + std::to_string(PauseCount());
+}
+
 // The game's clock from where the system's stood (so no due time lies far ahead) moving 16 ms
 // before each of the probe's frames; the level window replaced by the
 // recording one; every sound recorded.
@@ -201,8 +207,7 @@ TEST_F(GameWindowTest, TheMenusPlayLeadsThroughTheStartPanelPlayTheResultAndTheP
     Add(probe, [] { return Find("mainmenu") != nullptr; });
     Add(probe, [&] {
         note("main menu");
-        seen.push_back("SendGameMessage " + LuaEval("type(SendGameMessage)") + ", session " +
-                       (TLevelSession::GetInstance() ? "yes" : "none"));
+        seen.push_back(Leftovers());
         return true;
     });
     EXPECT_EQ(0, Run(probe));
@@ -216,7 +221,7 @@ TEST_F(GameWindowTest, TheMenusPlayLeadsThroughTheStartPanelPlayTheResultAndTheP
                   "replayed: state 1, pauses 0",
                   "pause buttons: continue restart menu",
                   "main menu: state none, pauses 0",
-                  "SendGameMessage nil, session none",
+                  "session none, SendGameMessage nil, pauses 0",
               }),
               seen);
     EXPECT_EQ(std::string::npos, Log().find("Lua Error")) << Log();
@@ -287,6 +292,10 @@ TEST_F(GameWindowTest, TheFadesEndOnTheirStepsAndEveryMessageIsTakenInEveryState
         if (LuaEval("#gRan") == "0")
             return false;
         left = Ran() + " | pauses " + std::to_string(PauseCount());
+        // The level has ended with the fade-out: a result panel asked for now has no result.
+        Game()->SendGameMessage("finish_panel");
+        Game()->SendGameMessage("finish_panel");
+        left += " | without a session: state " + std::to_string(Game()->GetState()) + ", ran '" + Ran() + "'";
         return true;
     });
     EXPECT_EQ(0, Run(probe));
@@ -308,7 +317,7 @@ TEST_F(GameWindowTest, TheFadesEndOnTheirStepsAndEveryMessageIsTakenInEveryState
     EXPECT_EQ(0.0f, fades[32].fade);
 
     EXPECT_EQ((std::vector<std::string>{}), broken);
-    EXPECT_EQ("Part 1; Swap scripts/loader.lua | pauses 0", left);
+    EXPECT_EQ("Part 1; Swap scripts/loader.lua | pauses 0 | without a session: state 4, ran ''", left);
     EXPECT_EQ(std::string::npos, Log().find("Lua Error")) << Log();
 }
 
@@ -528,9 +537,7 @@ TEST_F(GameWindowTest, TheWindowEndsCleanlyInEveryStateAndBesideASecondLevelWind
         Add(probe, [&, state] {
             if (Game())
                 return false;
-            seen.push_back("ended in " + std::to_string(state) + ": session " +
-                           (TLevelSession::GetInstance() ? "yes" : "none") + ", SendGameMessage " +
-                           LuaEval("type(SendGameMessage)") + ", pauses " + std::to_string(PauseCount()));
+            seen.push_back("ended in " + std::to_string(state) + ": " + Leftovers());
             LuaDo("gRealSwap('scripts/game/game.lua')");
             return true;
         });
@@ -555,17 +562,14 @@ TEST_F(GameWindowTest, TheWindowEndsCleanlyInEveryStateAndBesideASecondLevelWind
     Add(probe, [&] {
         auto* second = dynamic_cast<TGame*>(Manager()->GetRootWindow()->FindChild("second", -1));
         LuaDo("SendGameMessage('gameplay')");
-        seen.push_back(std::string("first gone: session ") + (TLevelSession::GetInstance() ? "yes" : "none") +
-                       ", SendGameMessage " + LuaEval("type(SendGameMessage)") + ", second's state " +
-                       std::to_string(second ? second->GetState() : -1) + ", pauses " + std::to_string(PauseCount()));
+        seen.push_back("first gone: " + Leftovers() + ", second's state " +
+                       std::to_string(second ? second->GetState() : -1));
         LuaDo("gRealSwap('scripts/game/store.lua')");
         return true;
     });
     Wait(probe, 2);
     Add(probe, [&] {
-        seen.push_back("all gone: session " + std::string(TLevelSession::GetInstance() ? "yes" : "none") +
-                       ", SendGameMessage " + LuaEval("type(SendGameMessage)") + ", pauses " +
-                       std::to_string(PauseCount()));
+        seen.push_back("all gone: " + Leftovers());
         return true;
     });
     EXPECT_EQ(0, Run(probe));
@@ -576,7 +580,7 @@ TEST_F(GameWindowTest, TheWindowEndsCleanlyInEveryStateAndBesideASecondLevelWind
                   "ended in 3: session none, SendGameMessage nil, pauses 0",
                   "ended in 4: session none, SendGameMessage nil, pauses 0",
                   "two windows: first's session none, second's yes",
-                  "first gone: session yes, SendGameMessage function, second's state 2, pauses 0",
+                  "first gone: session yes, SendGameMessage function, pauses 0, second's state 2",
                   "all gone: session none, SendGameMessage nil, pauses 0",
               }),
               seen);
