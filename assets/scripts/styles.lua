@@ -9,6 +9,8 @@ kTitleFont = 'fonts/title.mvec'
 -- "font" is { face, size in pixels, colour }; "flags" 1 centres a line, 5 centres it both ways.
 TextStyle = { font = { kBodyFont, 22, { 0.25, 0.17, 0.08, 1 } } }
 TitleStyle = { parent = TextStyle, font = { kTitleFont, 48, { 0.98, 0.94, 0.82, 1 } }, flags = 1 }
+-- Titles on the sand-coloured panels.
+PanelTitleStyle = { parent = TitleStyle, font = { kTitleFont, 44, { 0.35, 0.22, 0.10, 1 } } }
 
 -- Push buttons of the menus: 200 by 56, their three looks named after the button.
 MenuButtonStyle = {

@@ -19,7 +19,10 @@
 #include "game/core/TResourceManager.h"
 #include "game/core/TSoundPlayer.h"
 #include "game/core/game_names.h"
+#include "game/app/TAppLevelSession.h"
 #include "game/app/TClickSparkles.h"
+#include "game/app/TGame.h"
+#include "game/core/TLevelSession.h"
 
 #include <string>
 
@@ -98,8 +101,11 @@ bool GameInit(const char*) {
         platform->SetCursor(TResourceManager::GetInstance()->GetCursorTexture("cursor/arrow"), 1, 1);
 
     OC50::TWindowManager* manager = platform ? platform->GetWindowManager() : nullptr;
-    if (manager)
+    if (manager) {
         manager->AddWindowType("CustomLoader", TCustomLoader::ClassId());
+        manager->AddWindowType("GameWindow", TGame::ClassId());
+    }
+    TLevelSession::SetCreator(&TAppLevelSession::Make);
     if (OC50::TWindowScript* script = manager ? manager->GetScript() : nullptr)
         script->DoLuaFile("scripts/mainloop.lua");
 

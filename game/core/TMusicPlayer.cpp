@@ -54,11 +54,7 @@ TMusicPlayer::TMusicPlayer() {
 TMusicPlayer::~TMusicPlayer() {
     Stop();
     m_tracks.Clear();
-    if (lua_State* L = GameLuaState())
-        for (const char* name : {"SetMusicPause", "PlayComicsMusic"}) {
-            lua_pushnil(L);
-            lua_setglobal(L, name);
-        }
+    UnbindGameGlobals(*this, {"SetMusicPause", "PlayComicsMusic"});
 }
 
 void TMusicPlayer::PlayTrack(int32_t track) {

@@ -18,12 +18,9 @@ namespace {
 
 constexpr int kEffectsGroup = 0;
 
-void ClearGlobals(std::initializer_list<const char*> names) {
-    if (lua_State* L = GameLuaState())
-        for (const char* name : names) {
-            lua_pushnil(L);
-            lua_setglobal(L, name);
-        }
+TSoundPlayer::TPlayObserver& PlayObserver() {
+    static TSoundPlayer::TPlayObserver observer;
+    return observer;
 }
 
 } // namespace
@@ -54,7 +51,7 @@ TSoundPlayer::TSoundPlayer() {
 
 TSoundPlayer::~TSoundPlayer() {
     m_sounds.clear();
-    ClearGlobals({"SetSoundPause", "StopSounds"});
+    UnbindGameGlobals(*this, {"SetSoundPause", "StopSounds"});
 }
 
 void TSoundPlayer::ReadSounds() {
@@ -82,7 +79,11 @@ TCustomSound* TSoundPlayer::GetSound(const TString& name) const {
     return found == m_sounds.end() ? nullptr : found->second.get();
 }
 
+void TSoundPlayer::SetPlayObserver(TPlayObserver observer) { PlayObserver() = std::move(observer); }
+
 void TSoundPlayer::PlaySound(TString name) {
+    if (PlayObserver())
+        PlayObserver()(name);
     Update();
     if (name.IsEmpty())
         return;

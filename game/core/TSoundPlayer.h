@@ -6,6 +6,7 @@
 #include "core/foundation/TString.h"
 #include "core/windows/lua_binding.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -21,6 +22,10 @@ public:
 
     // A name of no effect, or the empty name, does nothing.
     void PlaySound(OC50::TString name);
+    // Hears every name PlaySound is asked for, effect or not, before it plays; tests record
+    // what the game plays with it. An empty function stops it.
+    using TPlayObserver = std::function<void(const OC50::TString&)>;
+    static void SetPlayObserver(TPlayObserver observer);
     // Every effect's update, in name order.
     void Update();
     void SetSoundPause(bool pause);

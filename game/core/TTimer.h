@@ -21,6 +21,8 @@ public:
     float GetDelta() const;
     void SetPaused(bool pause);
     bool IsPaused() const { return m_pauseCount > 0; }
+    // The pauses not yet resumed.
+    int32_t GetPauseCount() const { return m_pauseCount; }
     // The clock the timer runs on, for what animates along with it.
     const std::shared_ptr<OC50::TClock>& GetClock() const { return m_clock; }
 

@@ -40,6 +40,8 @@ int32_t TextToInt(const char* text) {
 
 int32_t TextToInt(const TString& text) { return TextToInt(text.CStr()); }
 
+int32_t SaturateToInt32(int64_t value) { return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
+
 TString AttributeText(const TiXmlElement* element, const char* name) {
     const char* value = element ? element->Attribute(name) : nullptr;
     return value ? TString(value) : TString();

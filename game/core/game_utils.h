@@ -22,6 +22,9 @@ class TBoundingBox;
 // here.
 int32_t TextToInt(const char* text);
 int32_t TextToInt(const OC50::TString& text);
+// The value clamped to the int32 range: sums of game values saturate instead of wrapping.
+int32_t SaturateToInt32(int64_t value);
+
 // An attribute's text; a missing attribute or element reads as the empty text.
 OC50::TString AttributeText(const TiXmlElement* element, const char* name);
 // TextToInt of the attribute; `absent` when it is missing or empty.

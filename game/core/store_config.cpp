@@ -111,7 +111,7 @@ TString Fill(const Pattern& pattern, int64_t level, int64_t index, int64_t layou
 
 bool Uses(const Pattern& pattern, Arg arg) { return pattern.first == arg || pattern.second == arg; }
 
-int Saturate(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX)); }
+int Saturate(int64_t value) { return SaturateToInt32(value); }
 
 // The document's first child element of that name; null, with a warning naming what is missing,
 // when the cache lacks the document or the document the element.

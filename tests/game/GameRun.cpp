@@ -208,4 +208,32 @@ void SendActivate(bool active) {
     Send(event);
 }
 
+void SendClick(int x, int y) {
+    qzwin::Event event;
+    event.x = x;
+    event.y = y;
+    event.button = qzwin::kButtonLeft;
+    for (const qzwin::EventKind kind : {qzwin::EventKind::Move, qzwin::EventKind::ButtonDown, qzwin::EventKind::ButtonUp}) {
+        event.kind = kind;
+        Send(event);
+    }
+}
+
+void SendKey(int virtualKey, uint32_t modifiers) {
+    qzwin::Event event;
+    event.virtualKey = virtualKey;
+    event.modifiers = modifiers;
+    for (const qzwin::EventKind kind : {qzwin::EventKind::KeyDown, qzwin::EventKind::KeyUp}) {
+        event.kind = kind;
+        Send(event);
+    }
+}
+
+void SendChar(uint32_t codePoint) {
+    qzwin::Event event;
+    event.kind = qzwin::EventKind::Char;
+    event.codePoint = codePoint;
+    Send(event);
+}
+
 } // namespace qzgametest

@@ -7,6 +7,7 @@
 #include "core/foundation/TString.h"
 #include "support/EngineText.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -61,6 +62,11 @@ void AddQuitSteps(Probe& probe);
 void SendClose();
 void SendAltEnter();
 void SendActivate(bool active);
+// A left click at the point of the game's screen, the pointer moved there first.
+void SendClick(int x, int y);
+// A key pressed and released with the modifier bits (qzwin::ModifierBits).
+void SendKey(int virtualKey, uint32_t modifiers = 0);
+void SendChar(uint32_t codePoint);
 
 using qztest::Str;
 

@@ -1,9 +1,10 @@
 -- The sample main menu: how many players there are and the current one's highest level, and
--- buttons for a new player, the next player, sound on or off, full screen and quitting. It
+-- buttons to play (the current level, loaded behind the loading screen), for a new player, the
+-- next player, sound on or off, full screen and quitting. It
 -- allows the pause dialog on a focus change. Read by DoModal from the main-loop script;
 -- the buttons act through the player settings' Lua functions.
 
-local kButtons = { 'newplayer', 'nextplayer', 'mute', 'fullscreen', 'quit' }
+local kButtons = { 'play', 'newplayer', 'nextplayer', 'mute', 'fullscreen', 'quit' }
 
 -- The first free name of the form "Player <n>".
 local function NewPlayerName()
@@ -25,6 +26,7 @@ end
 gMenuPlayer = gMenuPlayer or 0
 
 local kCommands = {
+  play = function() SetGamePart( 2 ); SwapToModal( 'scripts/loader.lua' ) end,
   newplayer = function()
     CreateNewUser( NewPlayerName() )
     gMenuPlayer = GetNumUsers() - 1
@@ -69,7 +71,7 @@ local menu = {
   SetStyle( MenuButtonStyle ),
 }
 for i, name in ipairs( kButtons ) do
-  table.insert( menu, MenuButton( name, 240 + ( i - 1 ) * 90 ) )
+  table.insert( menu, MenuButton( name, 230 + ( i - 1 ) * 70 ) )
 end
 MakeDialog { Window( menu ) }
 

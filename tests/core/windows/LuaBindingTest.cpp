@@ -163,6 +163,50 @@ TEST_F(LuaBindingTest, BindingANameAgainServesTheNewObject) {
     EXPECT_EQ(Run("return IsEvenToo()"), "true");
 }
 
+// An object that goes clears its global only while the global is still one of its closures:
+// not a newer object's, not a plain Lua value, not another object at the same address.
+TEST_F(LuaBindingTest, UnbindingClearsOnlyTheOwnersClosure) {
+    auto older = std::make_unique<Target>(1);
+    Target newer(2);
+    LuaBindMember(L, "Who", older.get(), &Target::GetId);
+    lua_getglobal(L, "Who");
+    EXPECT_TRUE(LuaIsMemberClosureOf(L, -1, *older));
+    EXPECT_FALSE(LuaIsMemberClosureOf(L, -1, newer));
+    lua_pop(L, 1);
+    LuaBindMember(L, "Who", &newer, &Target::GetId);
+    LuaUnbindMember(L, "Who", *older);
+    EXPECT_EQ(Run("return Who()"), "2") << "the newer object's binding stays";
+    LuaUnbindMember(L, "Who", newer);
+    EXPECT_EQ(Run("return Who"), "nil");
+
+    // A script's own function, a plain C function and a number under the name stay.
+    for (const char* value : {"function() return 'lua' end", "print", "7"}) {
+        SCOPED_TRACE(value);
+        Run(std::string("Who = ") + value);
+        const std::string before = Run("return tostring(Who)");
+        LuaUnbindMember(L, "Who", newer);
+        EXPECT_EQ(Run("return tostring(Who)"), before);
+    }
+    // A closure with a foreign userdata as its first upvalue is no binding.
+    lua_newuserdata(L, sizeof(void*) * 4);
+    lua_pushcclosure(L, [](lua_State*) { return 0; }, 1);
+    EXPECT_FALSE(LuaIsMemberClosureOf(L, -1, newer));
+    lua_pop(L, 1);
+
+    // Another object later made at the same address is not the owner.
+    Target* address = older.get();
+    LuaBindMember(L, "Who", older.get(), &Target::GetId);
+    older.reset();
+    auto reborn = std::make_unique<Target>(3);
+    if (reborn.get() == address) {
+        LuaUnbindMember(L, "Who", *reborn);
+        EXPECT_NE(Run("return tostring(Who)"), "nil");
+    }
+    lua_pushnil(L);
+    lua_setglobal(L, "Who");
+    EXPECT_TRUE(log.Text().find("error") == std::string::npos) << log.Text();
+}
+
 TEST_F(LuaBindingTest, CallingADeadObjectRaisesALuaError) {
     auto doomed = std::make_unique<Target>(5);
     LuaBindMember(L, "DoomedId", doomed.get(), &Target::GetId);

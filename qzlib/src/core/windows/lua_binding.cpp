@@ -95,4 +95,31 @@ TMemberBinding* NewMemberBinding(lua_State* L) {
 
 } // namespace lua_binding_detail
 
+bool LuaIsMemberClosureOf(lua_State* L, int index, const TLuaBindable& owner) {
+    if (!lua_iscfunction(L, index) || !lua_getupvalue(L, index, 1))
+        return false;
+    bool ours = false;
+    // Only a userdata with the binding's metatable is a TMemberBinding.
+    if (lua_type(L, -1) == LUA_TUSERDATA && lua_getmetatable(L, -1)) {
+        luaL_getmetatable(L, lua_binding_detail::kBindingMeta);
+        if (lua_rawequal(L, -1, -2)) {
+            const auto* bound = static_cast<const lua_binding_detail::TMemberBinding*>(lua_touserdata(L, -3));
+            ours = bound->alive == owner.GetLuaLifeFlag();
+        }
+        lua_pop(L, 2);
+    }
+    lua_pop(L, 1);
+    return ours;
+}
+
+void LuaUnbindMember(lua_State* L, const char* name, const TLuaBindable& owner) {
+    lua_getglobal(L, name);
+    const bool ours = LuaIsMemberClosureOf(L, -1, owner);
+    lua_pop(L, 1);
+    if (ours) {
+        lua_pushnil(L);
+        lua_setglobal(L, name);
+    }
+}
+
 } // namespace OC50

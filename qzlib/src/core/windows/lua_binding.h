@@ -184,6 +184,14 @@ void LuaBindMember(lua_State* L, const char* name, T* object, M member) {
     lua_rawset(L, LUA_GLOBALSINDEX);
 }
 
+// Whether the value at the index is a member closure bound to that object (its life flag, so an
+// object made later at the same address is another owner).
+bool LuaIsMemberClosureOf(lua_State* L, int index, const TLuaBindable& owner);
+
+// Sets the global to nil only while it holds one of the owner's closures: an object that goes
+// must not take away a global that a newer object has bound since.
+void LuaUnbindMember(lua_State* L, const char* name, const TLuaBindable& owner);
+
 template <class R, class... A>
 int LuaFunctionThunk(lua_State* L) {
     using F = R (*)(A...);

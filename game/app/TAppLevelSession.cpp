@@ -1,0 +1,194 @@
+#include "game/app/TAppLevelSession.h"
+
+#include "core/shell/TPrefsDB.h"
+#include "game/core/TPlayerSettings.h"
+#include "game/core/TSoundPlayer.h"
+#include "game/core/TTaskHolder.h"
+#include "game/core/game_tables.h"
+#include "game/core/player_progress.h"
+#include "game/core/store_config.h"
+
+namespace {
+
+constexpr int32_t kTrophyCountForKeys = 29;
+
+// Per counter: the three thresholds the developer keys step through.
+constexpr int32_t kCounterSteps[TAppLevelSession::kTrophyCounterCount][3] = {
+    {100, 500, 1000},    // drink
+    {100, 500, 1000},    // juice
+    {250, 1500, 3000},   // customer
+    {250, 1500, 3000},   // monkey
+    {50, 100, 150},      // salute
+    {1000, 10000, 100000}, // tips
+};
+
+} // namespace
+
+TLevelSession* TAppLevelSession::Make() { return new TAppLevelSession(); }
+
+TAppLevelSession* TAppLevelSession::Get() { return dynamic_cast<TAppLevelSession*>(TLevelSession::GetInstance()); }
+
+TAppLevelSession::TAppLevelSession() {
+    LoadCosts();
+    // The walk-path graph of "config/world%02d/path.xml" for the current world is built here,
+    // before the store state, once the world's layer has it.
+    LoadStoreState();
+    // The holders in their order: the world environment, the station, character, item and
+    // orders holders (world layer) come before the task holder; the effect holder (effects
+    // layer) and the hint and trophy holders (screens layer) after it.
+    m_taskHolder = new TTaskHolder();
+    SetInputBlocked(false);
+}
+
+TAppLevelSession::~TAppLevelSession() {
+    // Each holder's pointer is cleared before it goes, so a sibling that reaches it from a
+    // destructor finds none. Order: the world environment, the station, character, item and
+    // orders holders, the task holder, the effect, hint and trophy holders, the path graph.
+    TTaskHolder* tasks = m_taskHolder;
+    m_taskHolder = nullptr;
+    delete tasks;
+}
+
+void TAppLevelSession::Update() {
+    // The world environment's and the effect holder's steps come first. Then characters,
+    // items and stations, in that order, each hover-tested with the pointer (the far-away
+    // point while the level has ended or input is blocked, and after a hovered one) and
+    // stepped.
+    // The hand cursor while a station or a character is hovered; items do not change it.
+    SetGameCursor(0);
+    // The hint holder's and the trophy holder's steps.
+    if (m_levelEnded)
+        return;
+    m_taskHolder->Update();
+    // The goal's and the expert value's effects are asked for here every frame they hold (the
+    // effect holder starts each once a level).
+    if (IsLevelOver()) {
+        m_levelEnded = true;
+        const int32_t result = GetResult();
+        RecordLevelResult(result);
+        SetLevelScore(m_taskHolder->GetEarned());
+        if (result == 0)
+            // With the time-is-up effect.
+            TSoundPlayer::GetInstance()->PlaySound("audio/sfx/time_is_up.ogg");
+        CommitProgress();
+    }
+    // Once the time is up and no customer or monkey is left, the trophy holder checks the
+    // world, expert and task trophies, every frame.
+}
+
+bool TAppLevelSession::IsLevelOver() const {
+    // Without the task holder there is no clock to wait for.
+    if (m_taskHolder && m_taskHolder->GetTimeLeftFraction() > 0.0f)
+        return false;
+    // Then, in order: no customer, no monkey, no item, the effect holder idle, no hint panel,
+    // no trophy panel pending or shown.
+    return !IsHintShown();
+}
+
+int32_t TAppLevelSession::GetResult() const {
+    if (!m_taskHolder)
+        return 0;
+    if (m_taskHolder->IsExpertReached())
+        return 2;
+    return m_taskHolder->IsGoalReached() ? 1 : 0;
+}
+
+bool TAppLevelSession::AreAllTasksDone() const { return m_taskHolder && m_taskHolder->AreAllTasksDone(); }
+
+bool TAppLevelSession::IsHintShown() const { return false; }
+
+bool TAppLevelSession::IsHintQueueEmpty() const { return true; }
+
+void TAppLevelSession::OnMouseDown(const OC50::TPoint&) {
+    if (m_inputBlocked || m_levelEnded)
+        return;
+    // Offered to the hint holder first (a shown panel with a button is dismissed), then the
+    // characters, the items and the stations, until one takes it.
+}
+
+void TAppLevelSession::SetPaused(bool pause) {
+    TLevelSession::SetPaused(pause);
+    // Then the character, item and station holders.
+}
+
+void TAppLevelSession::OnTaskCompleted(const TLevelTask& task) {
+    // The effect holder's task-completed effect at the screen's centre comes first.
+    TLevelSession::OnTaskCompleted(task);
+}
+
+void TAppLevelSession::RestartTimer() {
+    if (m_taskHolder)
+        m_taskHolder->RestartTimer();
+}
+
+void TAppLevelSession::EndTime() {
+    if (m_taskHolder)
+        m_taskHolder->EndTime();
+    // Every seated customer and monkey is sent away and the hints stop.
+}
+
+void TAppLevelSession::ReachGoal() {
+    if (m_taskHolder)
+        m_taskHolder->ReachGoal();
+}
+
+void TAppLevelSession::ReachExpert() {
+    if (m_taskHolder)
+        m_taskHolder->ReachExpert();
+}
+
+void TAppLevelSession::FillBonus() {
+    if (m_taskHolder)
+        m_taskHolder->AddBonus(m_taskHolder->GetMaxBonus());
+}
+
+void TAppLevelSession::CompleteNextTask() {
+    if (m_taskHolder)
+        m_taskHolder->CompleteNextTask();
+}
+
+void TAppLevelSession::ChangeCustomersMood(int32_t) {
+    // The character holder raises or lowers every seated customer's mood.
+}
+
+int32_t TAppLevelSession::NextDebugTrophy(int32_t index) {
+    return index >= 0 && index < kTrophyCountForKeys - 1 ? index + 1 : 0;
+}
+
+int32_t TAppLevelSession::PreviousDebugTrophy(int32_t index) {
+    return index > 0 && index < kTrophyCountForKeys ? index - 1 : kTrophyCountForKeys - 1;
+}
+
+void TAppLevelSession::ShowNextTrophy() {
+    // The trophy holder queues the trophy; without it the key does nothing.
+    if (!m_trophyHolder)
+        return;
+    m_debugTrophyIndex = NextDebugTrophy(m_debugTrophyIndex);
+}
+
+void TAppLevelSession::ShowPreviousTrophy() {
+    if (!m_trophyHolder)
+        return;
+    m_debugTrophyIndex = PreviousDebugTrophy(m_debugTrophyIndex);
+}
+
+int32_t TAppLevelSession::NextTrophyCounterStep(ETrophyCounter counter, int32_t value) {
+    if (counter < 0 || counter >= kTrophyCounterCount)
+        return value;
+    const int32_t* steps = kCounterSteps[counter];
+    if (value < steps[0] || value >= steps[2])
+        return steps[0];
+    return value < steps[1] ? steps[1] : steps[2];
+}
+
+void TAppLevelSession::StepTrophyCounter(ETrophyCounter) {
+    // The trophy holder's counter moves to NextTrophyCounterStep and the effect holder shows
+    // the developer text ("Drink trophie counter set to %d" and the others) for 3 s; without
+    // the trophy holder the key does nothing.
+}
+
+void TAppLevelSession::CommitProgress() {
+    if (TPlayerSettings* settings = TPlayerSettings::GetInstance())
+        if (OC50::TPrefsDB* prefs = settings->GetPrefsDB())
+            prefs->Commit();
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The running level session: it builds the level's holders in order, drives them every frame,
+// routes the pointer into them, decides when the level is over and records the result, and
+// serves the level window's developer keys. The holders of the world, the effects and the
+// screens join it as their layers come: until then each one's place in the orders below is
+// kept and its accessor answers null. Main thread only.
+
+#include "core/foundation/TPoint.h"
+#include "game/core/TLevelSession.h"
+
+#include <cstdint>
+
+class TAppLevelSession : public TLevelSession {
+public:
+    // The trophy counters the developer keys step.
+    enum ETrophyCounter : int32_t {
+        kDrinkCounter,
+        kJuiceCounter,
+        kCustomerCounter,
+        kMonkeyCounter,
+        kSaluteCounter,
+        kTipsCounter,
+        kTrophyCounterCount,
+    };
+
+    // The creator GameInit installs.
+    static TLevelSession* Make();
+    // The instance as the running session; null outside a level.
+    static TAppLevelSession* Get();
+
+    TAppLevelSession();
+    ~TAppLevelSession() override;
+
+    // One frame of the level.
+    void Update();
+    // The time is up, the room is empty and every effect, hint and trophy panel is over.
+    bool IsLevelOver() const;
+    // 2 expert value reached, 1 goal reached, else 0.
+    int32_t GetResult() const;
+    bool AreAllTasksDone() const;
+    bool IsHintShown() const;
+    bool IsHintQueueEmpty() const;
+    void SetMousePosition(const OC50::TPoint& point) { m_mousePosition = point; }
+    const OC50::TPoint& GetMousePosition() const { return m_mousePosition; }
+    // Offered to the hints, then the characters, items and stations, until one takes it;
+    // nothing while input is blocked or the level has ended.
+    void OnMouseDown(const OC50::TPoint& point);
+    void SetPaused(bool pause) override;
+    void OnTaskCompleted(const TLevelTask& task) override;
+
+    // Developer operations; each does nothing without the holder it needs.
+    void RestartTimer();
+    void EndTime();
+    void ReachGoal();
+    void ReachExpert();
+    void FillBonus();
+    void CompleteNextTask();
+    void ChangeCustomersMood(int32_t n);
+    void ShowNextTrophy();
+    void ShowPreviousTrophy();
+    void StepDrinkCounter() { StepTrophyCounter(kDrinkCounter); }
+    void StepJuiceCounter() { StepTrophyCounter(kJuiceCounter); }
+    void StepCustomerCounter() { StepTrophyCounter(kCustomerCounter); }
+    void StepMonkeyCounter() { StepTrophyCounter(kMonkeyCounter); }
+    void StepSaluteCounter() { StepTrophyCounter(kSaluteCounter); }
+    void StepTipsCounter() { StepTrophyCounter(kTipsCounter); }
+    int32_t GetDebugTrophyIndex() const { return m_debugTrophyIndex; }
+
+    // The developer keys' trophy order: 0 after 28 (and at first), 28 before 0.
+    static int32_t NextDebugTrophy(int32_t index);
+    static int32_t PreviousDebugTrophy(int32_t index);
+    // The counter's next threshold: the first below the first threshold or at the last, else
+    // the next one up.
+    static int32_t NextTrophyCounterStep(ETrophyCounter counter, int32_t value);
+
+    // Commits the preference database (the level's progress), when there is one.
+    static void CommitProgress();
+
+private:
+    void StepTrophyCounter(ETrophyCounter counter);
+
+    OC50::TPoint m_mousePosition{0, 0};
+    // The trophy the developer keys X and Z show next; none shown yet.
+    int32_t m_debugTrophyIndex = 29;
+};

@@ -1,0 +1,70 @@
+#include "game/core/level_file.h"
+
+#include "core/foundation/TString.h"
+#include "core/foundation/log.h"
+#include "game/core/TResourceManager.h"
+
+#include <tinyxml.h>
+
+#include <cstring>
+
+using OC50::TString;
+
+namespace {
+
+// The number of an element named exactly as "level%d" formats a level from 1 up; 0 for any
+// other name (leading zeros, signs or more than nine digits included).
+int LevelOfElementName(const char* name) {
+    constexpr size_t kPrefixLength = 5;
+    if (std::strncmp(name, "level", kPrefixLength) != 0)
+        return 0;
+    const char* digits = name + kPrefixLength;
+    const size_t count = std::strlen(digits);
+    if (count == 0 || count > 9 || digits[0] == '0')
+        return 0;
+    int level = 0;
+    for (const char* c = digits; *c; ++c) {
+        if (*c < '0' || *c > '9')
+            return 0;
+        level = level * 10 + (*c - '0');
+    }
+    return level;
+}
+
+} // namespace
+
+const TiXmlElement* FindLevelElement(int level) {
+    TResourceManager* resources = TResourceManager::GetInstance();
+    TiXmlDocument* document = resources ? resources->GetXmlDocument(kLevelFilePath) : nullptr;
+    const TiXmlElement* levels = document ? document->FirstChildElement("levels") : nullptr;
+    if (!levels) {
+        OC50::WriteLog(TString::Format("Warning: %s is not loaded or has no \"levels\" element; level %d is empty",
+                                       kLevelFilePath, level));
+        return nullptr;
+    }
+    if (level < 1) {
+        OC50::WriteLog(TString::Format("Warning: %s has no level %d: levels start at 1; the level is empty",
+                                       kLevelFilePath, level));
+        return nullptr;
+    }
+    if (const TiXmlElement* exact = levels->FirstChildElement(TString::Format("level%d", level).CStr()))
+        return exact;
+    const TiXmlElement* nearest = nullptr;
+    int nearestLevel = 0;
+    for (const TiXmlElement* e = levels->FirstChildElement(); e; e = e->NextSiblingElement()) {
+        const int candidate = LevelOfElementName(e->Value());
+        // The first element of a name counts, as in the exact lookup.
+        if (candidate > nearestLevel && candidate < level) {
+            nearest = e;
+            nearestLevel = candidate;
+        }
+    }
+    if (!nearest) {
+        OC50::WriteLog(TString::Format("Warning: %s has no \"level%d\" nor a level below it; the level is empty",
+                                       kLevelFilePath, level));
+        return nullptr;
+    }
+    OC50::WriteLog(TString::Format("Warning: %s has no \"level%d\"; level %d is played in its place", kLevelFilePath,
+                                   level, nearestLevel));
+    return nearest;
+}

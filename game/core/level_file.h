@@ -1,0 +1,13 @@
+#pragma once
+// The level file "levels/pack01.xml": one element "level<N>" under "levels" for each level,
+// read from the resource manager's document cache (the level part's group loads it). Every
+// reader of a level's element finds it here. Main thread only.
+
+class TiXmlElement;
+
+constexpr const char* kLevelFilePath = "levels/pack01.xml";
+
+// The first element named "level<level>". A level the file lacks plays the nearest lower level
+// the file has (a "Warning: " line names both); null, with a "Warning: " line, when there is
+// none at or below it, when the level is below 1, or without the document or its "levels".
+const TiXmlElement* FindLevelElement(int level);
