@@ -59,7 +59,7 @@ TEST(BlendModeTest, DeviceBlendStatesPerModeAndFlags) {
                 qzgpu::NullDevice device;
                 SendBlendMode(device, mode, a == 1, p == 1, {});
                 auto check = [&](RenderState s, int want) {
-                    if (want != kAny) EXPECT_EQ(device.GetRenderState(s), static_cast<uint32_t>(want)) << int(s);
+                    if (want != kAny) { EXPECT_EQ(device.GetRenderState(s), static_cast<uint32_t>(want)) << int(s); }
                 };
                 check(RenderState::SeparateAlphaBlendEnable, e.separate);
                 check(RenderState::AlphaBlendEnable, e.blend);

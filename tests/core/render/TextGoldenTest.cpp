@@ -74,7 +74,7 @@ protected:
         renderer->EndRenderTarget();
         for (const std::string& line : log.Take())
             EXPECT_EQ(line.find("DX Error"), std::string::npos) << line;
-        EXPECT_EQ(device->ReadPixels(target->GetDeviceTexture(), qzgpu::Rect{0, 0, w, h}, image.pixels.data(), w * 4),
+        EXPECT_EQ(device->ReadPixels(target->GetDeviceTexture(), qzgpu::Rect{0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)}, image.pixels.data(), w * 4),
                   qzgpu::kOk);
         return image;
     }

@@ -121,7 +121,7 @@ TEST_F(TextureTest, StorageSizesFollowTheDeviceDemands) {
         EXPECT_EQ(texture->GetWidth(), c.w);
         TTextureSourceRect rect;
         EXPECT_EQ(texture->GetSourceRect(&rect, nullptr), sw != c.w || sh != c.h);
-        if (sw != c.w) EXPECT_FLOAT_EQ(rect.uExtent, static_cast<float>(c.w) / static_cast<float>(sw));
+        if (sw != c.w) { EXPECT_FLOAT_EQ(rect.uExtent, static_cast<float>(c.w) / static_cast<float>(sw)); }
     }
 }
 
@@ -226,7 +226,7 @@ TEST_F(TextureTest, LocksOfConvertedStorage) {
         int pitch = 0;
         ASSERT_TRUE(texture->Lock(&bits, &pitch, c.mode));
         EXPECT_EQ(pitch, 128);
-        if (c.mode != 2) EXPECT_EQ(static_cast<uint32_t*>(bits)[127], 0xFF111111u);
+        if (c.mode != 2) { EXPECT_EQ(static_cast<uint32_t*>(bits)[127], 0xFF111111u); }
         static_cast<uint32_t*>(bits)[5] = 0xFF222222u;
         texture->Unlock();
         const std::vector<uint32_t> s = ReadStorage(*texture);
@@ -315,7 +315,7 @@ TEST_F(TextureTest, CopyPixelsClipsToBothTextures) {
         }
         EXPECT_EQ(s[static_cast<size_t>(c.firstY) * 16 + c.firstX], Pixel(c.srcX, c.srcY));
         EXPECT_NE(s[static_cast<size_t>(c.firstY) * 16 + c.lastX], 0u);
-        if (c.lastX < 15) EXPECT_EQ(s[static_cast<size_t>(c.firstY) * 16 + c.lastX + 1], 0u);
+        if (c.lastX < 15) { EXPECT_EQ(s[static_cast<size_t>(c.firstY) * 16 + c.lastX + 1], 0u); }
     }
     // A render target refuses the destination's read-write lock: nothing is copied.
     source->CopyPixels(0, 0, nullptr, target);

@@ -294,7 +294,7 @@ TEST_F(Description, AnmCutAtEveryOffset) {
         // Cut inside the script tag: no script record, the default timeline.
         const bool expected = length >= framesEnd && (length < framesEnd + 4 || length == whole.size());
         EXPECT_EQ(ok, expected);
-        if (!ok) EXPECT_TRUE(t->GetData().frames.empty());
+        if (!ok) { EXPECT_TRUE(t->GetData().frames.empty()); }
     }
 }
 

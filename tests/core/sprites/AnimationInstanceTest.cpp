@@ -394,7 +394,7 @@ TEST_F(LuaKeyFrameTest, BadLuaTextIsLoggedAndTheTimelineGoesOn) {
         const auto instance = Start(Timeline({Show(1, 50), Lua(c.text), Show(2, 50)}), clock);
         Play(*instance, {t, t + 50, t + 100, t + 150});
         t += 1000;
-        if (c.logged != nullptr) EXPECT_GE(CountInLog(log, c.logged), 1);
+        if (c.logged != nullptr) { EXPECT_GE(CountInLog(log, c.logged), 1); }
         EXPECT_FALSE(L == nullptr);
         EXPECT_EQ(lua_gettop(L), 0);
     }

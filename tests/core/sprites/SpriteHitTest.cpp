@@ -48,7 +48,7 @@ protected:
         EXPECT_TRUE(SavePng("user:columns.png", 1, 16, 4, 16 * 4, pixels.data()));
         std::shared_ptr<TTexture> texture = TTexture::Get(TString("user:columns.png"));
         EXPECT_TRUE(texture);
-        if (texture) EXPECT_EQ(texture->GetWidth(), 16u);  // waits for the load
+        if (texture) { EXPECT_EQ(texture->GetWidth(), 16u); }  // waits for the load
         return texture;
     }
 

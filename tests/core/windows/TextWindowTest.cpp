@@ -402,7 +402,7 @@ TEST_F(TextWindowTest, TabSkipsHiddenFieldsAndEnterReachesTheDefaultButton) {
     for (TTextEdit* field : {b, a, c}) {
         box->RemoveChild(field);
         delete field;
-        if (field == b) EXPECT_EQ(*a->GetGroup(), (TTextEdit::Group{a, c}));
+        if (field == b) { EXPECT_EQ(*a->GetGroup(), (TTextEdit::Group{a, c})); }
     }
     EXPECT_TRUE(group.expired());
 }
