@@ -17,6 +17,7 @@
 #include "game/core/TSoundPlayer.h"
 #include "game/core/game_lua.h"
 #include "game/core/player_progress.h"
+#include "game/effects/TSpriteHolder.h"
 
 #include <iterator>
 
@@ -99,7 +100,7 @@ void TGame::Draw() {
     if (!renderer || !renderer->Begin2d())
         return;
     renderer->FillRect(OC50::TRect(0, 0, kScreenWidth, kScreenHeight), OC50::TColor(0.0f, 0.0f, 0.0f, 1.0f));
-    // The sprite holder's three layers are drawn over the black here.
+    TSpriteHolder::Instance()->Draw(TSpriteHolder::kAllLayers);
     renderer->End2d();
 }
 

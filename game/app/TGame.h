@@ -54,6 +54,7 @@ public:
     void Init(OC50::TWindowStyle& style) override;
     // Shows the level at once.
     void PostChildrenInit(OC50::TWindowStyle& style) override;
+    // The black fill, then the sprite registry's three sets over it.
     void Draw() override;
     // The overlay while it is not fully faded.
     void PostDraw() override;

@@ -23,6 +23,7 @@
 #include "game/app/TClickSparkles.h"
 #include "game/app/TGame.h"
 #include "game/core/TLevelSession.h"
+#include "game/effects/TSpriteHolder.h"
 
 #include <string>
 
@@ -95,6 +96,7 @@ bool GameInit(const char*) {
 
     TGlobals::Create();
     TResourceManager::Create();
+    TSpriteHolder::Create();
     TMusicPlayer::Create();
     TSoundPlayer::Create();
     if (platform)
@@ -165,6 +167,7 @@ void GameShutdown() {
     PopScreens();
     TPlayerSettings::Destroy();
     TGlobals::Destroy();
+    TSpriteHolder::Destroy();
     TResourceManager::Destroy();
     TGameStrings::Destroy();
     TMusicPlayer::Destroy();

@@ -40,6 +40,10 @@ public:
     TTimer& GetUITimer() { return m_uiTimer; }
     TTimer& GetGameTimer() { return m_gameTimer; }
     OC50::TRandom& GetRandom() { return m_random; }
+    // A uniform number in [0, 1) from the game's generator: the next word times 2^-32. Kept in
+    // double: as a float the largest words round to 1 (as TRandom::NextFloat's do).
+    double RandomUnit() { return UnitFromWord(m_random.NextUInt32()); }
+    static double UnitFromWord(uint32_t word) { return static_cast<double>(word) * 0x1p-32; }
 
     // Every screen's timer step: the UI timer, then the game timer, both scaled.
     void UpdateTimers();

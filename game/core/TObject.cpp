@@ -4,7 +4,7 @@
 
 #include <tinyxml.h>
 
-void TObject::LoadFromXml(TiXmlElement* element) {
+void TObject::LoadFromXml(const TiXmlElement* element) {
     if (!element)
         return;
     m_boundingBox.Parse(AttributeText(element, "bbox"));

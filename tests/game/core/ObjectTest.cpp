@@ -115,7 +115,10 @@ TEST(GameObject, HitTestAtItsPosition) {
 
     TiXmlElement two("object");
     two.SetAttribute("bbox", "0,0;10,10");
+    // Read-only, as the configuration lookups answer elements.
+    const TiXmlElement* readOnly = &two;
     TestObject line;
-    line.LoadFromXml(&two);
+    line.LoadFromXml(readOnly);
+    line.InitFromLevel(readOnly);
     EXPECT_FALSE(line.HitTest(TVec2(5, 5)));
 }

@@ -268,7 +268,7 @@ TEST_F(PlayerProgressTest, WithoutAProfileProgressIsTheInstallations) {
     EXPECT_EQ("12 13 1 5 12 5 0", got);
 }
 
-std::string Fields(const TStoreState& state) {
+std::string FieldText(const TStoreState& state) {
     std::string text;
     for (size_t i = 0; i < TStoreState::kFieldCount; ++i)
         text += (i ? "," : "") + std::to_string(state.Field(i));
@@ -291,14 +291,14 @@ TEST_F(PlayerProgressTest, StoreAndLevelStatesAreWholeRecordsOrReadAsEmpty) {
     probe.afterInit = [&] {
         FreshProfile();
         SetLevelNumber(3);
-        seen.push_back("absent: " + Fields(GetStoreState()) + " | " + Fields(GetLevelState()));
+        seen.push_back("absent: " + FieldText(GetStoreState()) + " | " + FieldText(GetLevelState()));
         TStoreState extremes;
         extremes.Field(0) = INT_MIN;
         extremes.Field(22) = INT_MAX;
         SetStoreState(SampleState());
         SetLevelState(extremes, 4);
-        seen.push_back("stored: " + Fields(GetStoreState(3)) + " | " + Fields(GetLevelState(4)) + " | level 4's store " +
-                       Fields(GetStoreState(4)));
+        seen.push_back("stored: " + FieldText(GetStoreState(3)) + " | " + FieldText(GetLevelState(4)) +
+                       " | level 4's store " + FieldText(GetStoreState(4)));
         const std::vector<uint8_t> bytes(10000, 0x11);
         struct Bad {
             const char* what;
@@ -310,7 +310,7 @@ TEST_F(PlayerProgressTest, StoreAndLevelStatesAreWholeRecordsOrReadAsEmpty) {
                 Prefs()->SetString("level3_state", "a text under a blob key", -2, false);
             else
                 Prefs()->SetBlob("level3_state", bytes.data(), bad.size, -2, false);
-            seen.push_back(std::string(bad.what) + ": " + Fields(GetLevelState()));
+            seen.push_back(std::string(bad.what) + ": " + FieldText(GetLevelState()));
         }
     };
     EXPECT_EQ(0, Run(probe));
@@ -339,7 +339,7 @@ TEST_F(PlayerProgressTest, AProgressSessionReachesTheFileAtTheCommitAndTheNextSt
     auto readBack = [] {
         return Join({GetLevelNumber(), GetMaxLevelNumber(), GetLevelResult(20), GetLevelScore(20), GetLevelTask(2),
                      GetTrophy(3), GetPiastersNumber(), GetWorldFinished(1), GetCurrentWorld()}) +
-               " | " + Fields(GetStoreState(21)) + " | " + LuaEval("GetMaxLevelNumStr()");
+               " | " + FieldText(GetStoreState(21)) + " | " + LuaEval("GetMaxLevelNumStr()");
     };
     Probe session;
     std::string beforeCommit, afterCommit, first;

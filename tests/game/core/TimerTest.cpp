@@ -1,5 +1,6 @@
 // The frame timers on an injected monotonic clock: frame times and their cap, a clock that stands
-// still, jumps back or wraps, nested pauses, and the globals' two timers under a game pause.
+// still, jumps back or wraps, nested pauses, the globals' two timers under a game pause, and the
+// game generator's uniform numbers.
 #include "game/core/TGlobals.h"
 #include "game/core/TTimer.h"
 #include "platform/os/os_clock.h"
@@ -114,6 +115,36 @@ TEST_F(TimerTest, TheGamePauseStopsOnlyTheGameTimerAndAFixedClockFixesTheGenerat
     const uint32_t first = TGlobals::GetInstance()->GetRandom().NextUInt32();
     TGlobals::Create();
     EXPECT_EQ(first, TGlobals::GetInstance()->GetRandom().NextUInt32());
+    TGlobals::Destroy();
+}
+
+// Uniform numbers stay below 1 for every word, where the float the engine's generator gives
+// reaches it for the largest ones; a fixed clock gives the same numbers.
+TEST_F(TimerTest, UniformNumbersOfTheGameGeneratorStayBelowOne) {
+    struct Row {
+        uint32_t word;
+        double expected;
+    };
+    const Row rows[] = {
+        {0u, 0.0},
+        {1u, 0x1p-32},
+        {0x80000000u, 0.5},
+        {0xFFFFFF80u, 1.0 - 0x1p-25},
+        {0xFFFFFFFFu, 1.0 - 0x1p-32},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.expected, TGlobals::UnitFromWord(row.word)) << row.word;
+        EXPECT_LT(TGlobals::UnitFromWord(row.word), 1.0) << row.word;
+    }
+    EXPECT_EQ(1.0f, OC50::UnitFloatFromWord(0xFFFFFFFFu)) << "the float form the game does not use";
+
+    TGlobals::Create();
+    OC50::TRandom copy = TGlobals::GetInstance()->GetRandom();
+    for (int i = 0; i < 1000; ++i) {
+        const double unit = TGlobals::GetInstance()->RandomUnit();
+        EXPECT_EQ(TGlobals::UnitFromWord(copy.NextUInt32()), unit);
+        ASSERT_TRUE(unit >= 0.0 && unit < 1.0) << unit;
+    }
     TGlobals::Destroy();
 }
 
