@@ -254,7 +254,7 @@ protected:
         fs::create_directories(m_root.File("assets/audio/sfx"));
         qztest::WriteFile(m_root.File("assets/settings.xml"),
                           "<settings><gamename>dialogtest</gamename><publisher>qztest</publisher></settings>");
-        for (const char* name : {"options", "second", "inner", "broken"})
+        for (const char* name : {"options", "second", "inner", "broken", "stylefails"})
             fs::copy_file(std::string(QZ_SOURCE_DIR) + "/tests/core/engine/dialogs/" + name + ".lua",
                           m_root.File(std::string("assets/scripts/dialogs/") + name + ".lua"));
         fs::copy_file(std::string(QZ_STAGE_ASSETS) + "/audio/sfx/buttonclick.ogg",
@@ -462,4 +462,35 @@ TEST_F(DialogLibraryTest, MoviesStartOutsideTheCoroutineAndStopWithTheCloseReque
     const std::string log = Log();
     EXPECT_NE(std::string::npos, log.find("TFlashHost: no movie player; nomovie.swf not started")) << log;
     EXPECT_EQ(std::string::npos, log.find("Lua Error")) << log;
+}
+
+namespace {
+
+constexpr const char* kStyleLua = R"(
+return function()
+  gAnswers = {}
+  local style = gCurrentDefaultStyle
+  local function Open( label, set )
+    gStyleToSet = set
+    local ok = pcall( DoModal, 'scripts/dialogs/stylefails.lua' )
+    gAnswers[label] = tostring( ok ) .. ' ' .. tostring( gCurrentDefaultStyle == style )
+  end
+  Open( 'table', { font = 'broken' } )
+  Open( 'nil', nil )
+  local popped = pcall( PopStyle() )
+  gAnswers.pop = tostring( popped )
+  stage = 'done'
+end
+)";
+
+} // namespace
+
+// A dialog file that raises after setting a style (a table, or nil) leaves the style as it was.
+TEST_F(DialogLibraryTest, ADialogThatRaisesLeavesTheDefaultStyleAsItWas) {
+    scenario.lua = kStyleLua;
+    EXPECT_EQ(0, Run());
+    ASSERT_FALSE(scenario.timedOut) << "stage " << scenario.stage << "\n" << Log();
+    EXPECT_EQ(scenario.answers["table"], "false true");
+    EXPECT_EQ(scenario.answers["nil"], "false true");
+    EXPECT_EQ(scenario.answers["pop"], "true");
 }
