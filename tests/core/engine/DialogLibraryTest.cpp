@@ -494,3 +494,47 @@ TEST_F(DialogLibraryTest, ADialogThatRaisesLeavesTheDefaultStyleAsItWas) {
     EXPECT_EQ(scenario.answers["nil"], "false true");
     EXPECT_EQ(scenario.answers["pop"], "true");
 }
+
+namespace {
+
+// A dialog that answers each message it gets by posting another, until its modal closes.
+constexpr const char* kFloodLua = R"(
+return function()
+  gAnswers = {}
+  local id = PushModal( 'scripts/dialogs/options.lua' )
+  ReadFile( 'scripts/dialogs/options.lua' )
+  stage = 'flood'
+  local answered, names = 0, {}
+  PostMessage( CreateNamedMessage( kUserMessageBase, 'again' ) )
+  repeat
+    local m = WaitForMessage()
+    if m.name == 'again' then
+      answered = answered + 1
+      PostMessage( CreateNamedMessage( kUserMessageBase, 'again' ) )
+    else
+      table.insert( names, m.type == kModalClosed and 'closed' or m.type .. ':' .. ( m.name:gsub( '%c', '#' ) ) )
+    end
+  until m.type == kModalClosed
+  gAnswers.flood = tostring( answered > 10000 ) .. ' ' .. table.concat( names, ',' )
+  stage = 'done'
+end
+)";
+
+} // namespace
+
+// Frames go on while such a dialog floods the queue, and a key still reaches it.
+TEST_F(DialogLibraryTest, ADialogAnsweringEachMessageWithAnotherLetsFramesEnd) {
+    scenario.lua = kFloodLua;
+    size_t queuedAtEscape = 0;
+    scenario.steps = {
+        {"flood", "options",
+         [&] {
+             queuedAtEscape = Manager()->GetQueuedMessageCount();
+             Key(27, 27);
+         }},
+    };
+    EXPECT_EQ(0, Run());
+    ASSERT_FALSE(scenario.timedOut) << "stage " << scenario.stage << "\n" << Log();
+    EXPECT_EQ(scenario.answers["flood"], "true 4:raw:#,2:,3:cancel,closed");
+    EXPECT_LE(queuedAtEscape, 1u);
+}
