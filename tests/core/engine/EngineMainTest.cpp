@@ -2,6 +2,7 @@
 // the order of the game's callbacks, the paths that end early and the teardown.
 #include "core/foundation/log.h"
 #include "core/render/TRenderer.h"
+#include "core/render/TTexture.h"
 #include "core/shell/TGameState.h"
 #include "core/shell/TKivFerrowHandler.h"
 #include "core/shell/TPlatform.h"
@@ -24,6 +25,9 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -204,6 +208,37 @@ TEST_F(EngineMainTest, TheGameFindsItsSoundsThroughTheOggBuilderTheStartUpRegist
     EXPECT_EQ("audio/sfx/buttonclick.ogg", found);
     // The sample click: 0.08 s of mono 22,050 Hz.
     EXPECT_EQ(1764u * 2, length);
+}
+
+// The setting switches the flip mode for the rest of the run, so the start-up that sets it runs
+// in a child process: this one keeps the ordinary mode for the tests after it.
+TEST_F(EngineMainTest, TheSettingNoFlipCenterSwitchesTheTexturesFlipModeAtStartUp) {
+    bool seen = true;
+    rec.initBody = [&] {
+        seen = TTexture::IsNoFlipCenter();
+        return false;
+    };
+    EXPECT_EQ(0, Run("--multiple"));
+    EXPECT_FALSE(seen) << "off unless asked for";
+
+    qztest::WriteFile(m_root.File("assets/settings.xml"),
+                      "<settings><gamename>enginetest</gamename><publisher>qztest</publisher>"
+                      "<noflipcenter>1</noflipcenter></settings>");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rec.initBody = [] {
+            std::_Exit(TTexture::IsNoFlipCenter() ? 0 : 3);
+            return false;
+        };
+        Run("--multiple");
+        std::_Exit(4);  // init never ran
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "3: the mode was not switched; 4: the game was not started";
+    EXPECT_FALSE(TTexture::IsNoFlipCenter());
 }
 
 TEST_F(EngineMainTest, AHostWindowEndsBeforeTheGameStarts) {
