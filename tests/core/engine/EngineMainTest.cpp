@@ -14,6 +14,7 @@
 #include "core/sound/TSoundDataSourceBuilder.h"
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowScript.h"
+#include "platform/os/os_host_window.h"
 #include "support/TempDir.h"
 
 #include "support/EngineText.h"
@@ -270,14 +271,17 @@ TEST_F(EngineMainTest, EmbeddedTestModeWritesNoLogUnlessAPortalHostAsks) {
     EXPECT_NE(std::string::npos, Log().find("qzInit returned FALSE"));
 }
 
-TEST_F(EngineMainTest, PortalSwitchesInstallOneHandlerThatNamesTheEdition) {
+// An edition switch installs one handler, and a second switch none; "-pq=" (after the
+// platform exists) adds its own beside it, as nothing is posted to a host then.
+TEST_F(EngineMainTest, PortalSwitchesInstallHandlersThatNameTheEdition) {
     struct Case {
         const char* commandLine;
         const char* mode;
         int handlers;
     } cases[] = {
-        {"-kiv", "kiv", 1},        {"-pq=1", "kiv", 1},    {"-kiv -pq=1", "kiv", 1},
+        {"-kiv", "kiv", 1},        {"-pq=1", "kiv", 1},    {"-kiv -pq=1", "kiv", 2},
         {"-ferrow -com_interval", "ferrow", 1},            {"-brell", "brell", 1},
+        {"-kiv -ferrow", "kiv", 1},                        {"-ferrow -pq=1", "kiv", 2},
         {"", "", 0},
     };
     for (const Case& c : cases) {
@@ -294,6 +298,24 @@ TEST_F(EngineMainTest, PortalSwitchesInstallOneHandlerThatNamesTheEdition) {
         EXPECT_EQ(c.mode, rec.states["systemmode"]);
         EXPECT_EQ(c.handlers, handlers);
         EXPECT_EQ(0, TKivFerrowHandler::LiveCount()) << "deleted with the game state";
+    }
+
+    // What the game posts reaches the host once, and with "-pq=" not at all.
+    const std::string ready = "GameReady(\"<data><mode>2</mode></data>\")";
+    for (const auto& [commandLine, messages] :
+         {std::pair<const char*, size_t>{"-kiv", (ready.size() + 1 + 7) / 8}, {"-kiv -pq=1", 0}}) {
+        SCOPED_TRACE(commandLine);
+        rec = Recorder();
+        PortalState() = TPortalState();
+        size_t posted = 0;
+        qzos::SetHostMessageSink([&posted](uint32_t, uint32_t, uint32_t) { ++posted; });
+        rec.initBody = [] {
+            TGameState::GetInstance()->SetState("gamemode", "2");
+            return false;
+        };
+        EXPECT_EQ(0, Run(commandLine));
+        qzos::SetHostMessageSink(nullptr);
+        EXPECT_EQ(messages, posted);
     }
     PortalState() = TPortalState();
 }
