@@ -45,6 +45,15 @@ int main(int argc, char** argv) {
     ok = ok && OC50::TAssetPackWriter::CompressXml(kSettings, &bytes) &&
          Write(root / "zxml_fuzz" / "seed-settings.zxml", bytes);
     ok = ok && Write(root / "zxml_fuzz" / "seed-settings.xml", kSettings);
+    // Far deeper than the reader takes: refused before TinyXML's recursive parser sees it.
+    std::string deep = "<?xml version=\"1.0\" ?>\n";
+    for (int i = 0; i < 40000; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 40000; ++i)
+        deep += "</a>";
+    ok = ok && Write(root / "zxml_fuzz" / "seed-deep-nesting.xml", deep);
+    ok = ok && OC50::TAssetPackWriter::CompressXml(deep, &bytes) &&
+         Write(root / "zxml_fuzz" / "seed-deep-nesting.zxml", bytes);
     // A three-pass chain: a textured 2D effect, a plain effect, a 2D effect in another mode.
     auto first = OC50::T2dEffect::Create();
     first->SetAddressU(1);

@@ -6,8 +6,6 @@
 #include "core/foundation/TVec3.h"
 #include "core/particles/TLuaParticleSystem.h"
 #include "core/render/TRenderer.h"
-#include "core/shell/TSettings.h"
-#include "core/windows/TScript.h"
 
 #include <lua.hpp>
 
@@ -17,24 +15,18 @@
 
 namespace {
 
-constexpr int kHookEvery = 10;                 // instructions between two looks
-constexpr int kInstructionBudget = 2000000;    // per Lua call of the harness
 constexpr int kMemoryBudgetKb = 64 * 1024;
 
-int gInstructions = 0;
-
-// Ends endless loops and runaway strings with a Lua error, which the host logs.
-void Budget(lua_State* L, lua_Debug*) {
-    gInstructions += kHookEvery;
-    if (gInstructions > kInstructionBudget) luaL_error(L, "instruction budget spent");
+// Ends runaway strings and tables with a Lua error, which the host logs; endless loops end in
+// the engine's own instruction budget.
+void MemoryBudget(lua_State* L) {
     if (lua_gc(L, LUA_GCCOUNT, 0) > kMemoryBudgetKb) luaL_error(L, "memory budget spent");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The count hook only sees the interpreter.
-    OC50::TSettings::SetSetting("nojit", "1");
+    OC50::TLuaParticleSystem::SetExtraBudgetCheck(&MemoryBudget);
     NullRenderer();
     const uint32_t key[4] = {1, 2, 3, 4};
     OC50::TLuaParticleSystem::SetFixedRandomKey(key, 4);
@@ -45,13 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > (1u << 16)) return 0;
     const std::string text(reinterpret_cast<const char*>(data), size);
     OC50::TLuaParticleSystem system(nullptr);
-    lua_State* L = system.GetScript()->GetOwnState();
-    lua_sethook(L, &Budget, LUA_MASKCOUNT, kHookEvery);
-    gInstructions = 0;
     system.LoadScript(OC50::TString(text.c_str(), static_cast<int>(text.size())));
     OC50::TRenderer* renderer = NullRenderer();
     for (int frame = 0; frame < 4; ++frame) {
-        gInstructions = 0;
         system.Update(16);
         if (renderer && renderer->BeginDraw()) {
             if (renderer->Begin2d()) {

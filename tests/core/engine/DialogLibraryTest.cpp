@@ -254,7 +254,7 @@ protected:
         fs::create_directories(m_root.File("assets/audio/sfx"));
         qztest::WriteFile(m_root.File("assets/settings.xml"),
                           "<settings><gamename>dialogtest</gamename><publisher>qztest</publisher></settings>");
-        for (const char* name : {"options", "second", "inner", "broken"})
+        for (const char* name : {"options", "second", "inner", "broken", "stylefails"})
             fs::copy_file(std::string(QZ_SOURCE_DIR) + "/tests/core/engine/dialogs/" + name + ".lua",
                           m_root.File(std::string("assets/scripts/dialogs/") + name + ".lua"));
         fs::copy_file(std::string(QZ_STAGE_ASSETS) + "/audio/sfx/buttonclick.ogg",
@@ -462,4 +462,79 @@ TEST_F(DialogLibraryTest, MoviesStartOutsideTheCoroutineAndStopWithTheCloseReque
     const std::string log = Log();
     EXPECT_NE(std::string::npos, log.find("TFlashHost: no movie player; nomovie.swf not started")) << log;
     EXPECT_EQ(std::string::npos, log.find("Lua Error")) << log;
+}
+
+namespace {
+
+constexpr const char* kStyleLua = R"(
+return function()
+  gAnswers = {}
+  local style = gCurrentDefaultStyle
+  local function Open( label, set )
+    gStyleToSet = set
+    local ok = pcall( DoModal, 'scripts/dialogs/stylefails.lua' )
+    gAnswers[label] = tostring( ok ) .. ' ' .. tostring( gCurrentDefaultStyle == style )
+  end
+  Open( 'table', { font = 'broken' } )
+  Open( 'nil', nil )
+  local popped = pcall( PopStyle() )
+  gAnswers.pop = tostring( popped )
+  stage = 'done'
+end
+)";
+
+} // namespace
+
+// A dialog file that raises after setting a style (a table, or nil) leaves the style as it was.
+TEST_F(DialogLibraryTest, ADialogThatRaisesLeavesTheDefaultStyleAsItWas) {
+    scenario.lua = kStyleLua;
+    EXPECT_EQ(0, Run());
+    ASSERT_FALSE(scenario.timedOut) << "stage " << scenario.stage << "\n" << Log();
+    EXPECT_EQ(scenario.answers["table"], "false true");
+    EXPECT_EQ(scenario.answers["nil"], "false true");
+    EXPECT_EQ(scenario.answers["pop"], "true");
+}
+
+namespace {
+
+// A dialog that answers each message it gets by posting another, until its modal closes.
+constexpr const char* kFloodLua = R"(
+return function()
+  gAnswers = {}
+  local id = PushModal( 'scripts/dialogs/options.lua' )
+  ReadFile( 'scripts/dialogs/options.lua' )
+  stage = 'flood'
+  local answered, names = 0, {}
+  PostMessage( CreateNamedMessage( kUserMessageBase, 'again' ) )
+  repeat
+    local m = WaitForMessage()
+    if m.name == 'again' then
+      answered = answered + 1
+      PostMessage( CreateNamedMessage( kUserMessageBase, 'again' ) )
+    else
+      table.insert( names, m.type == kModalClosed and 'closed' or m.type .. ':' .. ( m.name:gsub( '%c', '#' ) ) )
+    end
+  until m.type == kModalClosed
+  gAnswers.flood = tostring( answered > 10000 ) .. ' ' .. table.concat( names, ',' )
+  stage = 'done'
+end
+)";
+
+} // namespace
+
+// Frames go on while such a dialog floods the queue, and a key still reaches it.
+TEST_F(DialogLibraryTest, ADialogAnsweringEachMessageWithAnotherLetsFramesEnd) {
+    scenario.lua = kFloodLua;
+    size_t queuedAtEscape = 0;
+    scenario.steps = {
+        {"flood", "options",
+         [&] {
+             queuedAtEscape = Manager()->GetQueuedMessageCount();
+             Key(27, 27);
+         }},
+    };
+    EXPECT_EQ(0, Run());
+    ASSERT_FALSE(scenario.timedOut) << "stage " << scenario.stage << "\n" << Log();
+    EXPECT_EQ(scenario.answers["flood"], "true 4:raw:#,2:,3:cancel,closed");
+    EXPECT_LE(queuedAtEscape, 1u);
 }

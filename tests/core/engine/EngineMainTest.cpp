@@ -2,6 +2,7 @@
 // the order of the game's callbacks, the paths that end early and the teardown.
 #include "core/foundation/log.h"
 #include "core/render/TRenderer.h"
+#include "core/render/TTexture.h"
 #include "core/shell/TGameState.h"
 #include "core/shell/TKivFerrowHandler.h"
 #include "core/shell/TPlatform.h"
@@ -13,6 +14,7 @@
 #include "core/sound/TSoundDataSourceBuilder.h"
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowScript.h"
+#include "platform/os/os_host_window.h"
 #include "support/TempDir.h"
 
 #include "support/EngineText.h"
@@ -24,6 +26,9 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -206,6 +211,37 @@ TEST_F(EngineMainTest, TheGameFindsItsSoundsThroughTheOggBuilderTheStartUpRegist
     EXPECT_EQ(1764u * 2, length);
 }
 
+// The setting switches the flip mode for the rest of the run, so the start-up that sets it runs
+// in a child process: this one keeps the ordinary mode for the tests after it.
+TEST_F(EngineMainTest, TheSettingNoFlipCenterSwitchesTheTexturesFlipModeAtStartUp) {
+    bool seen = true;
+    rec.initBody = [&] {
+        seen = TTexture::IsNoFlipCenter();
+        return false;
+    };
+    EXPECT_EQ(0, Run("--multiple"));
+    EXPECT_FALSE(seen) << "off unless asked for";
+
+    qztest::WriteFile(m_root.File("assets/settings.xml"),
+                      "<settings><gamename>enginetest</gamename><publisher>qztest</publisher>"
+                      "<noflipcenter>1</noflipcenter></settings>");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rec.initBody = [] {
+            std::_Exit(TTexture::IsNoFlipCenter() ? 0 : 3);
+            return false;
+        };
+        Run("--multiple");
+        std::_Exit(4);  // init never ran
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "3: the mode was not switched; 4: the game was not started";
+    EXPECT_FALSE(TTexture::IsNoFlipCenter());
+}
+
 TEST_F(EngineMainTest, AHostWindowEndsBeforeTheGameStarts) {
     // No host window can be named on this system: every "-wnd=" value names none.
     for (const char* commandLine : {"-wnd=0", "-wnd=zz", "-wnd=1a2b --multiple", "x-wnd="}) {
@@ -235,14 +271,17 @@ TEST_F(EngineMainTest, EmbeddedTestModeWritesNoLogUnlessAPortalHostAsks) {
     EXPECT_NE(std::string::npos, Log().find("qzInit returned FALSE"));
 }
 
-TEST_F(EngineMainTest, PortalSwitchesInstallOneHandlerThatNamesTheEdition) {
+// An edition switch installs one handler, and a second switch none; "-pq=" (after the
+// platform exists) adds its own beside it, as nothing is posted to a host then.
+TEST_F(EngineMainTest, PortalSwitchesInstallHandlersThatNameTheEdition) {
     struct Case {
         const char* commandLine;
         const char* mode;
         int handlers;
     } cases[] = {
-        {"-kiv", "kiv", 1},        {"-pq=1", "kiv", 1},    {"-kiv -pq=1", "kiv", 1},
+        {"-kiv", "kiv", 1},        {"-pq=1", "kiv", 1},    {"-kiv -pq=1", "kiv", 2},
         {"-ferrow -com_interval", "ferrow", 1},            {"-brell", "brell", 1},
+        {"-kiv -ferrow", "kiv", 1},                        {"-ferrow -pq=1", "kiv", 2},
         {"", "", 0},
     };
     for (const Case& c : cases) {
@@ -259,6 +298,24 @@ TEST_F(EngineMainTest, PortalSwitchesInstallOneHandlerThatNamesTheEdition) {
         EXPECT_EQ(c.mode, rec.states["systemmode"]);
         EXPECT_EQ(c.handlers, handlers);
         EXPECT_EQ(0, TKivFerrowHandler::LiveCount()) << "deleted with the game state";
+    }
+
+    // What the game posts reaches the host once, and with "-pq=" not at all.
+    const std::string ready = "GameReady(\"<data><mode>2</mode></data>\")";
+    for (const auto& [commandLine, messages] :
+         {std::pair<const char*, size_t>{"-kiv", (ready.size() + 1 + 7) / 8}, {"-kiv -pq=1", 0}}) {
+        SCOPED_TRACE(commandLine);
+        rec = Recorder();
+        PortalState() = TPortalState();
+        size_t posted = 0;
+        qzos::SetHostMessageSink([&posted](uint32_t, uint32_t, uint32_t) { ++posted; });
+        rec.initBody = [] {
+            TGameState::GetInstance()->SetState("gamemode", "2");
+            return false;
+        };
+        EXPECT_EQ(0, Run(commandLine));
+        qzos::SetHostMessageSink(nullptr);
+        EXPECT_EQ(messages, posted);
     }
     PortalState() = TPortalState();
 }

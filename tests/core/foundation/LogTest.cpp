@@ -219,6 +219,42 @@ TEST_F(LogTest, TwoProcessesWritingOneLogKeepEveryLineWhole) {
     EXPECT_EQ(counts['b'], kLines);
 }
 
+// A second instance starting while the first runs: the first one's log stays, both write on
+// behind each other, and no run of zero bytes appears where the first one goes on.
+TEST_F(LogTest, ASecondInstanceStartingKeepsTheRunningOnesLog) {
+    WriteLog(TString("first starts"));
+    WriteLog(TString("first runs"));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SetLogDirectory(dir.Path().c_str());
+        WriteLog(TString("second starts"));
+        std::_Exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    WriteLog(TString("first goes on"));
+
+    const std::string text = Contents();
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+    const std::regex lines(std::string(kTimeForm) + "first starts\n" + kTimeForm + "first runs\n" + kTimeForm +
+                           "second starts\n" + kTimeForm + "first goes on\n");
+    EXPECT_TRUE(std::regex_match(text, lines)) << text;
+
+    // Once no instance runs, a start begins a fresh log again.
+    SetLogDirectory(nullptr);
+    SetLogDirectory(dir.Path().c_str());
+    EXPECT_FALSE(std::filesystem::exists(LogPath()));
+}
+
+TEST_F(LogTest, ALogRemovedBehindItsBackGetsNoHole) {
+    WriteLog(TString("before"));
+    std::filesystem::remove(LogPath());
+    WriteLog(TString("after"));
+    EXPECT_TRUE(std::regex_match(Contents(), std::regex(std::string(kTimeForm) + "after\n"))) << Contents();
+}
+
 TEST_F(LogTest, DeviceErrorTextsNameTheirCodeAndAreKept) {
     const std::string lost = GetDXErrorText(static_cast<std::int32_t>(0x8A5E0004u));
     EXPECT_EQ(lost, "DEVICE_LOST: The device is lost and cannot be reset yet.");

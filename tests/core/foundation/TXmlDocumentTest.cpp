@@ -208,3 +208,98 @@ TEST(TXmlDocumentTest, TextEndingInsideAUtf8SequenceIsNotReadPastItsEnd) {
         EXPECT_FALSE(LoadBytes(fromFile, Compressed("<?xml version=\"1.0\" ?><s><g>Orc" + std::string(tail))));
     }
 }
+
+namespace {
+
+std::string Repeated(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+int TreeDepth(const TiXmlNode* node) {
+    int depth = 0;
+    for (const TiXmlElement* e = node->FirstChildElement(); e; e = e->FirstChildElement())
+        ++depth;
+    return depth;
+}
+
+} // namespace
+
+TEST(TXmlDocumentTest, DocumentsNestedTooDeeplyAreRefusedWithALogLine) {
+    const std::string head = "<?xml version=\"1.0\" ?>\n";
+    auto nested = [&head](int depth) {
+        return head + Repeated("<a>", depth) + Repeated("</a>", depth);
+    };
+    qztest::TempDir dir("qzxml");
+    SetLogDirectory(dir.Path().c_str());
+
+    // 40,000 levels (240 KB): read as a file, plain and compressed, and parsed from a string.
+    const std::string deep = nested(40000);
+    for (const std::string& bytes : {deep, Compressed(deep)}) {
+        TXmlDocument doc;
+        doc.SetValue("level.xml");
+        EXPECT_FALSE(LoadBytes(doc, bytes));
+        EXPECT_EQ(doc.ErrorId(), TiXmlBase::TIXML_ERROR_PARSING_ELEMENT);
+        EXPECT_EQ(doc.FirstChild(), nullptr);
+    }
+    TXmlDocument parsed;
+    EXPECT_EQ(parsed.Parse(deep.c_str()), nullptr);
+    EXPECT_TRUE(parsed.Error());
+    const std::string log = qztest::ReadFile(dir.File("logfile.txt"));
+    EXPECT_NE(log.find("XML document level.xml: elements nested deeper than 1000, not read"), std::string::npos)
+        << log;
+
+    // The limit itself reads, one more level does not.
+    TXmlDocument atLimit;
+    ASSERT_TRUE(LoadBytes(atLimit, nested(1000)));
+    EXPECT_EQ(TreeDepth(&atLimit), 1000);
+    TXmlDocument past;
+    EXPECT_FALSE(LoadBytes(past, nested(1001)));
+    SetLogDirectory(nullptr);
+}
+
+// Each piece below opens one element for TinyXML but carries something that looks like an end
+// tag or an empty element; the depth counted must be TinyXML's own.
+TEST(TXmlDocumentTest, NestingIsCountedAsTinyXmlReadsIt) {
+    struct Case {
+        const char* what;
+        std::string head;
+        std::string piece;
+    };
+    const std::string utf8 = "<?xml version=\"1.0\" ?>";
+    const std::vector<Case> deepCases = {
+        {"end tag in a quoted value", utf8, "<a x=\"</a>\">"},
+        {"empty-element mark in a quoted value", utf8, "<a x='/>'>"},
+        {"end tag in a comment", utf8, "<a><!-- </a> -->"},
+        {"end tag in a CDATA section", utf8, "<a><![CDATA[</a>]]>"},
+        {"end tag in a quoted declaration value", utf8, "<a><?xml version=\"></a>\"?>"},
+        {"end tag swallowed by a UTF-8 lead byte", utf8, "<a>\xE0</a>"},
+        {"end tag swallowed after a byte-order mark", "\xEF\xBB\xBF", "<a>\xE0</a>"},
+    };
+    for (const Case& c : deepCases) {
+        // What TinyXML itself builds from a few pieces: one level each.
+        TiXmlDocument tiny;
+        const std::string few = c.head + Repeated(c.piece, 20);
+        tiny.Parse(few.c_str());
+        EXPECT_EQ(TreeDepth(&tiny), 20) << c.what;
+
+        TXmlDocument doc;
+        EXPECT_FALSE(LoadBytes(doc, c.head + Repeated(c.piece, 2000))) << c.what;
+        EXPECT_EQ(doc.ErrorId(), TiXmlBase::TIXML_ERROR_PARSING_ELEMENT) << c.what;
+    }
+
+    // Wide documents, and end tags that only a UTF-8 reading would swallow, stay shallow.
+    const std::vector<Case> shallowCases = {
+        {"many empty elements", utf8, "<b/><c x=\"/>\" />"},
+        {"many closed elements", utf8, "<b>t</b><c><!-- <d> --></c>"},
+        {"latin-1 bytes before end tags", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>", "<b>\xE0</b>"},
+        {"bytes before end tags with no declaration", "", "<b>\xE0</b>"},
+    };
+    for (const Case& c : shallowCases) {
+        TXmlDocument doc;
+        EXPECT_TRUE(LoadBytes(doc, c.head + "<r>" + Repeated(c.piece, 3000) + "</r>")) << c.what;
+        EXPECT_EQ(TreeDepth(&doc), 2) << c.what;
+    }
+}

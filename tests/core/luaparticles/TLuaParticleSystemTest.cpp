@@ -95,6 +95,9 @@ TEST_F(LuaParticleTest, SpawningCarriesFractionsAndStopsAtAFullPool) {
         {"a pool of 0 records", 0, {5.0f}, 0, 0.0f},
         {"NaN is not counted", 8, {std::nanf(""), 1.0f}, 1, 0.0f},
         {"infinity fills the pool", 4, {INFINITY}, 4, 0.0f},
+        {"a deficit carries over", 8, {-2.0f, 3.0f}, 1, 0.0f},
+        {"-1e30 is not counted", 8, {-1e30f, 1.0f}, 1, 0.0f},
+        {"-infinity is not counted", 8, {-INFINITY, 1.0f}, 1, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -401,6 +404,53 @@ TEST_F(LuaParticleTest, BadScriptsAreLoggedAndTheSystemGoesOn) {
         // The state is usable afterwards.
         EXPECT_EQ(Eval(*system, "1 + 1"), "2");
     }
+}
+
+// Scripts that never return: each call is stopped after its instruction budget, the effect
+// ends with one log line and the state stays usable; in either mode.
+TEST_F(LuaParticleTest, EndlessScriptsEndTheEffectWithALogLine) {
+    struct Case {
+        const char* what;
+        const char* script;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"top level", "while true do end", false},
+        {"Update", "function Update() while true do end end", true},
+        {"Update, caught by its own pcall", "function Update() while true do pcall(function() while true do end end) end end",
+         true},
+        {"Update in a coroutine", "function Update() while true do coroutine.resume(coroutine.create("
+                                  "function() while true do end end)) end end",
+         true},
+        {"JIT switched on first", "if jit then jit.on() end function Update() local i = 0 while true do i = i + 1 end end",
+         true},
+    };
+    auto ended = [this] {
+        const std::string text = log.Text();
+        const std::string line = "the script ran past its instruction budget; the effect ends";
+        int count = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
+        return count;
+    };
+    for (const char* mode : {"0", "1"}) {
+        qztest::ScopedSetting shared("lpsonescript", mode);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", lpsonescript " + mode);
+            const int before = ended();
+            auto system = Make();
+            EXPECT_EQ(system->LoadScript(c.script), c.loads);
+            for (int frame = 0; frame < 3; ++frame) system->Update(16);
+            EXPECT_TRUE(system->IsDone());
+            EXPECT_EQ(ended() - before, 1) << log.Text();
+            EXPECT_EQ(Eval(*system, "1 + 1"), "2");
+        }
+    }
+
+    // Deficits no later count could make up are not taken from Lua either.
+    auto system = Make();
+    ASSERT_TRUE(system->LoadScript("SetNumParticles(8) CreateParticles(-math.huge) CreateParticles(-1e30) "
+                                   "CreateParticles(1)"));
+    EXPECT_EQ(system->GetCollection()->GetCount(), 1);
 }
 
 TEST_F(LuaParticleTest, RecordAndMemberLimitsAreRefusedWithALogLine) {

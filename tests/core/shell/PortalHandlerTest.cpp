@@ -298,20 +298,21 @@ TEST_F(PortalHandlerTest, SystemModeNamesTheEdition) {
         Edition edition;
         std::string commandLine;
         std::string mode;
+        int handlers;  // "-pq=" adds its own beside an edition switch's
     } cases[] = {
-        {Edition::Kiv, "-kiv", "kiv"},
-        {Edition::Kiv, "-pq=1", "kiv"},
-        {Edition::Kiv, "-kiv -pq=1", "kiv"},
-        {Edition::Ferrow, "-ferrow", "ferrow"},
-        {Edition::Brell, "-brell", "brell"},
-        {Edition::None, "", "stored"},
+        {Edition::Kiv, "-kiv", "kiv", 1},
+        {Edition::Kiv, "-pq=1", "kiv", 1},
+        {Edition::Kiv, "-kiv -pq=1", "kiv", 2},
+        {Edition::Ferrow, "-ferrow", "ferrow", 1},
+        {Edition::Brell, "-brell", "brell", 1},
+        {Edition::None, "", "stored", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.commandLine);
         Start(c.edition, c.commandLine);
         state->SetState("systemmode", "stored");
         EXPECT_EQ(c.mode, Get("systemmode"));
-        EXPECT_EQ(c.edition == Edition::None ? 0 : 1, TKivFerrowHandler::LiveCount());
+        EXPECT_EQ(c.handlers, TKivFerrowHandler::LiveCount());
         StopPlatform();
         EXPECT_EQ(0, TKivFerrowHandler::LiveCount());
         PortalState() = TPortalState();

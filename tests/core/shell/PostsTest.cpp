@@ -3,6 +3,8 @@
 // file afterwards.
 #include "HttpFixture.h"
 
+#include "support/ScopedEnv.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -108,6 +110,32 @@ TEST_F(PostsTest, ShutdownSendsTheSettingsRequestThenTheExitStatistics) {
     }
     EXPECT_TRUE(Logged("PostMetrics{ game = 'bar&grill', game_version = '1.2.3.4', game_variant = 'windows', "
                        "portalname = 'Big Portal', guid = 'id=7' }"));
+}
+
+// Plain http only to this machine, decided by the addresses the host has: "localhost" reaches
+// the local server directly, while a name that only begins like a loopback address goes over
+// https (and so never reaches the proxy the environment names for plain http).
+TEST_F(PostsTest, PlainHttpOnlyForAHostWhoseAddressesAreAllLoopback) {
+    const std::string port = server.Site().substr(server.Site().find(':'));
+    qztest::ScopedEnv proxy("http_proxy", server.Url("").c_str());
+    qztest::ScopedEnv secureProxy("https_proxy", nullptr);
+    qztest::ScopedEnv anyProxy("all_proxy", nullptr);
+    server.SetAnswer(200, "<settings/>");
+
+    WriteMetrics("m");
+    Start({{"site", ("localhost" + port).c_str()}});
+    StopPlatform();
+    EXPECT_EQ((std::vector<std::string>{kGet, kPost}), RequestLines());
+
+    for (const char* host : {"127.example.invalid", "127.0.0.1.invalid"}) {
+        SCOPED_TRACE(host);
+        const size_t before = server.Requests().size();
+        WriteMetrics("m");
+        Start({{"site", (host + port).c_str()}});
+        StopPlatform();
+        EXPECT_EQ(before, server.Requests().size()) << server.Requests().back().requestLine;
+        EXPECT_EQ("m", Metrics());
+    }
 }
 
 TEST_F(PostsTest, ARefusedPostKeepsTheMetricsForTheNextRun) {

@@ -2,6 +2,8 @@
 // and every way a server can fail it.
 #include "HttpFixture.h"
 
+#include "support/ScopedEnv.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -78,6 +80,57 @@ TEST_F(TSimpleHttpTest, SendsExactlyTheRequestsItWasGiven) {
     // A new request forgets the old one's parameters and status.
     http.SetRequest(server.Url("/y").c_str(), false, TString());
     EXPECT_EQ(2, http.GetStatus());
+}
+
+TEST(LoopbackHostTest, AHostIsLoopbackWhenEveryAddressItHasIs) {
+    struct Case {
+        const char* host;
+        bool loopback;
+    };
+    const Case cases[] = {
+        {"localhost", true},          {"127.0.0.1", true},           {"127.45.6.7", true},
+        {"::1", true},                {"[::1]", true},               {"::ffff:127.0.0.1", true},
+        {"127.example.invalid", false}, {"127.0.0.1.invalid", false}, {"128.0.0.1", false},
+        {"0.0.0.0", false},           {"::", false},                 {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        EXPECT_EQ(c.loopback, qznet::IsLoopbackHost(c.host));
+    }
+}
+
+// A request kept to this machine goes nowhere else, not even through the proxy the
+// environment names; without the flag the same request would.
+TEST_F(TSimpleHttpTest, ALoopbackOnlyRequestNeverLeavesTheMachine) {
+    const std::string port = server.Site().substr(server.Site().find(':'));
+    qztest::ScopedEnv proxy("http_proxy", server.Url("").c_str());
+    qztest::ScopedEnv anyProxy("all_proxy", nullptr);
+    server.SetAnswer(200, "fine");
+    struct Case {
+        std::string url;
+        bool loopbackOnly;
+        int status;
+        const char* requestLine;  // null: nothing reaches the server
+    };
+    const Case cases[] = {
+        {"http://localhost" + port + "/a", true, 1, "GET /a HTTP/1.1"},
+        {"http://127.example.invalid" + port + "/b", true, 2, nullptr},
+        {"http://127.example.invalid" + port + "/c", false, 1, "GET http://127.example.invalid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        const size_t before = server.Requests().size();
+        TSimpleHttp http;
+        http.SetRequest(c.url.c_str(), false, TString());
+        http.SetLoopbackOnly(c.loopbackOnly);
+        http.Start(1);
+        EXPECT_EQ(c.status, Wait(http));
+        const std::vector<qztest::HttpExchange> requests = server.Requests();
+        ASSERT_EQ(before + (c.requestLine ? 1 : 0), requests.size());
+        if (c.requestLine) {
+            EXPECT_EQ(0u, requests.back().requestLine.rfind(c.requestLine, 0)) << requests.back().requestLine;
+        }
+    }
 }
 
 TEST_F(TSimpleHttpTest, AWholeAnswerReplacesTheFile) {

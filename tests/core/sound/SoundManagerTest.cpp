@@ -409,43 +409,55 @@ TEST_F(SoundManagerTest, WithoutADeviceInstancesPlaySilentlyAndEndAfterTheirLeng
     EXPECT_EQ(1u, m_manager->GetPlayingCount());  // a loop never ends by itself
 }
 
-// The real sound thread mixing on SDL's dummy driver while the main thread clicks, changes
-// volumes, pauses and runs its frames.
+// The real sound thread servicing while the main thread clicks, changes volumes, pauses and
+// runs its frames: mixing on SDL's dummy driver, and with no device at all, where the sound
+// thread ends sounds by their play clocks.
 TEST_F(SoundManagerTest, TheSoundThreadServicesWhileTheMainThreadPlays) {
-    m_manager.reset();
-    qztest::ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
-    m_manager = std::make_unique<TSoundManager>("sdl", true);
-    ASSERT_NE(nullptr, GetDirectSound());
-    std::weak_ptr<TSound> musicSound;
-    {
-        auto music = TSound::Get("sound/tone_s44_200?-group=1", true);
-        musicSound = music;
-        auto loop = music->Play(true, 0.5f);
-        ASSERT_NE(nullptr, loop);
-        for (int click = 0; click < 200; ++click) {
-            // What a button does on a click.
-            if (auto sound = TSound::Get("sound/buttonclick?inmemory", false))
-                sound->Play(false, 0.0f);
-            m_manager->SetGroupVolume(click % 3, 0.25f * static_cast<float>(click % 5));
-            m_manager->SetMasterVolume(click % 7 == 0 ? 0.0f : 1.0f);
-            if (click % 50 == 49)
-                m_manager->PauseAll(click % 100 == 49);
-            Frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (const char* driver : {"dummy", "nosuchdriver"}) {
+        SCOPED_TRACE(driver);
+        m_manager.reset();
+        qztest::ScopedEnv useDriver("SDL_AUDIODRIVER", driver);
+        m_manager = std::make_unique<TSoundManager>("sdl", true);
+        ASSERT_EQ(std::string(driver) == "dummy", GetDirectSound() != nullptr);
+        std::weak_ptr<TSound> musicSound;
+        {
+            auto music = TSound::Get("sound/tone_s44_200?-group=1", true);
+            musicSound = music;
+            auto loop = music->Play(true, 0.5f);
+            ASSERT_NE(nullptr, loop);
+            for (int click = 0; click < 200; ++click) {
+                // What a button does on a click.
+                std::shared_ptr<TSoundInstance> clicked;
+                if (auto sound = TSound::Get("sound/buttonclick?inmemory", false))
+                    clicked = sound->Play(false, 0.0f);
+                m_manager->SetGroupVolume(click % 3, 0.25f * static_cast<float>(click % 5));
+                m_manager->SetMasterVolume(click % 7 == 0 ? 0.0f : 1.0f);
+                if (click % 50 == 49)
+                    m_manager->PauseAll(click % 100 == 49);
+                loop->Pause(click % 4 == 1, 0.0f);
+                if (clicked)
+                    clicked->Pause(click % 2 == 1, 0.0f);
+                Frame();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            // Pause and resume alone for a while, nothing else between: what the sound thread
+            // reads of the play clock meanwhile must be in step.
+            for (int turn = 0; turn < 20000; ++turn)
+                loop->Pause(turn % 2 == 0, 0.0f);
+            m_manager->PauseAll(false);
+            m_manager->StopGroup(0);
+            loop->Stop(0.0f);
         }
-        m_manager->PauseAll(false);
-        m_manager->StopGroup(0);
-        loop->Stop(0.0f);
-    }
-    // The sound thread drops the stopped music; the frames let go of it.
-    for (int wait = 0; wait < 200 && m_manager->GetPlayingCount() > 0; ++wait) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // The sound thread drops the stopped music; the frames let go of it.
+        for (int wait = 0; wait < 200 && m_manager->GetPlayingCount() > 0; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            Frame();
+        }
+        EXPECT_EQ(0u, m_manager->GetPlayingCount());
         Frame();
+        EXPECT_TRUE(musicSound.expired());
+        m_manager.reset();
     }
-    EXPECT_EQ(0u, m_manager->GetPlayingCount());
-    Frame();
-    EXPECT_TRUE(musicSound.expired());
-    m_manager.reset();
     m_assets.reset();
     EXPECT_EQ(0, TSound::GetDestroyedOffMainThreadCount());
     EXPECT_EQ(std::string::npos, Log().find("destroyed off the main thread"));

@@ -318,7 +318,8 @@ TEST_F(SpoolerTest, LostBuffersAreRestoredAndRefilledOrEndTheSpooler) {
     m_device->SetRemoved(true);
     spooler->SetGroupVolume(1.0f);
     EXPECT_TRUE(spooler->IsDone()) << "a buffer that cannot come back ends the sound";
-    EXPECT_NE(std::string::npos, Log().find("DX Error: BUFFERLOST (0x8a5a0003), File TSoundSpooler.cpp, Line "));
+    EXPECT_NE(std::string::npos, Log().find("DX Error: BUFFERLOST: The buffer's memory was lost and must be restored. "
+                                            "(0x8a5a0003), File TSoundSpooler.cpp, Line "));
 }
 
 TEST_F(SpoolerTest, WithoutADeviceSoundsAreSilentAndEndByTheClock) {
@@ -351,7 +352,8 @@ TEST_F(SpoolerTest, WithoutADeviceSoundsAreSilentAndEndByTheClock) {
 TEST_F(SpoolerTest, BadFormatsLogAndLeaveASilentSpooler) {
     auto spooler = Make(std::make_shared<GeneratedSource>(Pattern(100), 3, 44100), false);
     EXPECT_EQ(nullptr, spooler->GetBuffer());
-    EXPECT_NE(std::string::npos, Log().find("DX Error: BADFORMAT (0x8a5a0005), File TSoundSpooler.cpp, Line "));
+    EXPECT_NE(std::string::npos, Log().find("DX Error: BADFORMAT: The wave format is not supported. (0x8a5a0005), "
+                                            "File TSoundSpooler.cpp, Line "));
     auto nothing = Make(nullptr, false);
     EXPECT_EQ(nullptr, nothing->GetBuffer());
     nothing->Stop(0.0f);
@@ -410,7 +412,8 @@ TEST_F(SpoolerTest, MissingDriverLogsAndSpoolersStaySilentAndEnd) {
     qztest::ScopedEnv driver("SDL_AUDIODRIVER", "nosuchdriver");
     TSoundManagerData data("sdl");
     EXPECT_EQ(nullptr, GetDirectSound());
-    EXPECT_NE(std::string::npos, Log().find("DX Error: NODRIVER (0x8a5a0004), File TSoundManagerData.cpp, Line "));
+    EXPECT_NE(std::string::npos, Log().find("DX Error: NODRIVER: No sound device is available. (0x8a5a0004), "
+                                            "File TSoundManagerData.cpp, Line "));
     auto spooler = Make(Stereo(441), false);  // 10 ms
     EXPECT_NE(std::string::npos, Log().find("Warning: No DirectSound handle found. No sound device on system?"));
     spooler->Play(true, 0.0f);

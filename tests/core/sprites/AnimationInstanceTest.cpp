@@ -289,8 +289,9 @@ TEST_F(InstanceTest, SwitchesWithinAndAcrossTexturesAndTheirBadTargets) {
     EXPECT_FALSE(bad->TakePendingTexture());
 }
 
-TEST_F(InstanceTest, CyclesWithoutTimeEndEachUpdateWithOneLogLine) {
-    const std::string line = "Animation failure: Timeline";
+// Each update ends after its allowance of keyframes; the cycle is logged once per instance,
+// not in every frame for ever.
+TEST_F(InstanceTest, CyclesWithoutTimeEndEachUpdateAndAreLoggedOnce) {
     const auto jumps = Start(Timeline({Jump("1"), Jump("0")}), clock);
     auto swim = Texture("swim", kSwimXml);
     const auto switches = Start(swim->GetAnimation(TString("ping")), clock);
@@ -298,11 +299,16 @@ TEST_F(InstanceTest, CyclesWithoutTimeEndEachUpdateWithOneLogLine) {
         At(static_cast<uint64_t>(update) * 16);
         jumps->Update();
         switches->Update();
-        EXPECT_EQ(CountInLog(log, " ran 4096 keyframes in one update"), update * 2);
+        EXPECT_EQ(jumps->GetKeyFrameIndex(), 0) << "4096 keyframes, an even number of jumps";
+        EXPECT_EQ(CountInLog(log, " ran 4096 keyframes in one update"), 2);
     }
     EXPECT_TRUE(jumps->IsRunning());
-    EXPECT_EQ(CountInLog(log, "Timeline main ran"), 3);
-    EXPECT_EQ(CountInLog(log, "Timeline user:swim<p"), 3);
+    EXPECT_EQ(CountInLog(log, "Timeline main ran"), 1);
+    EXPECT_EQ(CountInLog(log, "Timeline user:swim<p"), 1);
+    // Another instance of the same timeline has its own line.
+    const auto again = Start(Timeline({Jump("1"), Jump("0")}), clock);
+    again->Update();
+    EXPECT_EQ(CountInLog(log, "Timeline main ran"), 2);
 }
 
 TEST_F(LuaKeyFrameTest, CommandsDelayTextureFrameDefaultTimeAndPause) {
@@ -394,7 +400,9 @@ TEST_F(LuaKeyFrameTest, BadLuaTextIsLoggedAndTheTimelineGoesOn) {
         const auto instance = Start(Timeline({Show(1, 50), Lua(c.text), Show(2, 50)}), clock);
         Play(*instance, {t, t + 50, t + 100, t + 150});
         t += 1000;
-        if (c.logged != nullptr) { EXPECT_GE(CountInLog(log, c.logged), 1); }
+        if (c.logged != nullptr) {
+            EXPECT_GE(CountInLog(log, c.logged), 1);
+        }
         EXPECT_FALSE(L == nullptr);
         EXPECT_EQ(lua_gettop(L), 0);
     }
@@ -434,13 +442,13 @@ TEST_F(LuaKeyFrameTest, BadLuaTextIsLoggedAndTheTimelineGoesOn) {
     EXPECT_FALSE(broken->IsPaused());
     EXPECT_EQ(Eval(std::string("gAnimData['") + first->GetLuaKey().CStr() + "'].delay"), "500");
 
-    // A Lua keyframe jumping to itself is a cycle: one log line per update.
+    // A Lua keyframe jumping to itself is a cycle: each update ends, one log line in all.
     const auto self = Start(Timeline({Lua("GotoFrame( thisAnim.current.kf )")}), clock);
     At(t);
     self->Update();
     At(t + 16);
     self->Update();
-    EXPECT_EQ(CountInLog(log, " ran 4096 keyframes in one update"), 2);
+    EXPECT_EQ(CountInLog(log, " ran 4096 keyframes in one update"), 1);
 }
 
 TEST_F(LuaKeyFrameTest, TheTableLivesFromTheFirstLuaKeyframeToTheInstancesEnd) {

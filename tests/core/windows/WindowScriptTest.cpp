@@ -306,6 +306,17 @@ TEST_F(WindowScriptTest, MessagesAndCommandsReachTheDialogCoroutine) {
     EXPECT_EQ(Eval("#gMessageQueue"), "2");
 }
 
+// Movie natives answer through deferred commands; a dialog polling one in a long loop must
+// not grow the stack with each answer.
+TEST_F(WindowScriptTest, ADialogDeferringInALongLoopRunsToItsEnd) {
+    StartDialog(
+        "function() local sum = 0;"
+        "  for i = 1, 300000 do gDeferredCommand = function() return i end; sum = sum + Yield() end;"
+        "  Note('sum ' .. sum); WaitForMessage() end");
+    EXPECT_EQ(Seen(), "sum 45000150000");
+    EXPECT_EQ(script.GetCoroutineState(), TWindowScript::kWaitingForMessage) << log.Text();
+}
+
 TEST_F(WindowScriptTest, WaitsOfZeroNegativeOrNaNMillisecondsWakeAtTheNextPass) {
     StartDialog("function() for _, ms in ipairs({ 0, -5, 0 / 0, 1e12 }) do"
                 "  local m = WaitForMessage(ms); Note(m and m.name or 'nil') end; Note('done') end");

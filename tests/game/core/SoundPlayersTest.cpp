@@ -226,14 +226,14 @@ TEST_F(SoundPlayersTest, MusicPausedResumesWhereItPaused) {
     m_now += 700;
     Music().SetMusicPause(true);
     EXPECT_TRUE(track->IsUserPaused());
-    const uint32_t at = track->GetPlayClock()->GetTime();
+    const uint32_t at = track->GetPlayTime();
     m_now += 5000;
-    EXPECT_EQ(at, track->GetPlayClock()->GetTime());
+    EXPECT_EQ(at, track->GetPlayTime());
     Music().SetMusicPause(false);
     EXPECT_FALSE(track->IsUserPaused());
     EXPECT_EQ(track, Music().GetPlaying());
     m_now += 300;
-    EXPECT_EQ(at + 300, track->GetPlayClock()->GetTime());
+    EXPECT_EQ(at + 300, track->GetPlayTime());
 }
 
 } // namespace

@@ -257,8 +257,11 @@ TEST(AudioMixer, RefusesBadFormatsAndOutOfRangeSettings) {
 }
 
 TEST(AudioMixer, ErrorLinesNameTheirCode) {
-    EXPECT_EQ("DX Error: BUFFERLOST (0x8a5a0003), File TSoundSpooler.cpp, Line 12",
+    EXPECT_EQ("DX Error: BUFFERLOST: The buffer's memory was lost and must be restored. (0x8a5a0003), File "
+              "TSoundSpooler.cpp, Line 12",
               FormatErrorLine(kErrBufferLost, "TSoundSpooler.cpp", 12));
+    EXPECT_EQ("DX Error: UNKNOWN_ERROR: Unknown error code. (0x80004005), File x, Line 1",
+              FormatErrorLine(static_cast<Result>(0x80004005u), "x", 1));
     EXPECT_STREQ("NODRIVER", ErrorName(kErrNoDriver));
     EXPECT_STREQ("UNKNOWN_ERROR", ErrorName(static_cast<Result>(0x80004005u)));
     std::unique_ptr<Device> device;

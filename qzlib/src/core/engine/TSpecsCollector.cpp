@@ -109,6 +109,8 @@ void TSpecsCollector::FillDeviceSpecs(const qzgpu::Device& device, TDeviceSpecs*
     *specs = TDeviceSpecs();
     specs->maxTextureWidth = caps.maxTextureWidth;
     specs->maxTextureHeight = caps.maxTextureHeight;
+    specs->pixelShaderVersion = caps.pixelShaderVersion;
+    specs->vertexShaderVersion = caps.vertexShaderVersion;
     specs->maxSimultaneousTextures = caps.maxTextureStages;
     specs->maxPrimitiveCount = caps.maxPrimitiveCount;
 }

@@ -124,6 +124,7 @@ void InstallEngineServices() {
         TRenderer::Destroy();
     };
     services.registerOggSource = [] { RegisterOggDataSourceBuilder(); };
+    services.setNoFlipCenter = [] { TTexture::SetNoFlipCenter(); };
     TDisplay::InstallServices();
     services.createMetricsHandler = []() -> TGameStateHandler* { return new TKestrelHandler; };
     TSpecsCollector::InstallServices();

@@ -5,9 +5,13 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace OC50 {
 
@@ -134,6 +138,228 @@ bool ReadDocument(TFile* file, TPaddedText* text, int* errorId, const TString& n
     return true;
 }
 
+
+// Follows TinyXML's own reading of a text (its primitives, the same order of node kinds, its
+// encoding choice) without building nodes and without recursion, to find how deep its
+// recursive parser would go. Where TinyXML would stop with an error this may read on: it only
+// ever counts deeper than TinyXML goes, never shallower.
+class TXmlNestingScan : public TiXmlBase {
+public:
+    // The deepest element nesting, counted no further than limit + 1.
+    static int Depth(const char* p, TiXmlEncoding encoding, int limit);
+
+private:
+    enum class Kind { None, Declaration, Comment, CData, Unknown, Element };
+
+    void Print(FILE*, int) const override {}
+    const char* Parse(const char*, TiXmlParsingData*, TiXmlEncoding) override { return nullptr; }
+
+    static Kind Identify(const char* p, TiXmlEncoding encoding);
+    static const char* SkipAttribute(const char* p, TiXmlEncoding encoding, TIXML_STRING* value);
+    static const char* SkipDeclaration(const char* p, TiXmlEncoding encoding, TIXML_STRING* declared);
+    static const char* SkipComment(const char* p, TiXmlEncoding encoding);
+    static const char* SkipCData(const char* p, TiXmlEncoding encoding);
+    static const char* SkipUnknown(const char* p, TiXmlEncoding encoding);
+};
+
+TXmlNestingScan::Kind TXmlNestingScan::Identify(const char* p, TiXmlEncoding encoding) {
+    p = SkipWhiteSpace(p, encoding);
+    if (!p || !*p || *p != '<')
+        return Kind::None;
+    if (StringEqual(p, "<?xml", true, encoding))
+        return Kind::Declaration;
+    if (StringEqual(p, "<!--", false, encoding))
+        return Kind::Comment;
+    if (StringEqual(p, "<![CDATA[", false, encoding))
+        return Kind::CData;
+    if (StringEqual(p, "<!", false, encoding))
+        return Kind::Unknown;
+    if (IsAlpha(static_cast<unsigned char>(p[1]), encoding) || p[1] == '_')
+        return Kind::Element;
+    return Kind::Unknown;
+}
+
+const char* TXmlNestingScan::SkipAttribute(const char* p, TiXmlEncoding encoding, TIXML_STRING* value) {
+    value->clear();
+    p = SkipWhiteSpace(p, encoding);
+    if (!p || !*p)
+        return nullptr;
+    TIXML_STRING name;
+    p = ReadName(p, &name, encoding);
+    if (!p || !*p)
+        return nullptr;
+    p = SkipWhiteSpace(p, encoding);
+    if (!p || *p != '=')
+        return nullptr;
+    p = SkipWhiteSpace(p + 1, encoding);
+    if (!p || !*p)
+        return nullptr;
+    if (*p == '\'')
+        return ReadText(p + 1, value, false, "'", false, encoding);
+    if (*p == '"')
+        return ReadText(p + 1, value, false, "\"", false, encoding);
+    while (*p && !IsWhiteSpace(*p) && *p != '/' && *p != '>') {
+        if (*p == '\'' || *p == '"')
+            return nullptr;
+        value->push_back(*p++);
+    }
+    return p;
+}
+
+const char* TXmlNestingScan::SkipDeclaration(const char* p, TiXmlEncoding encoding, TIXML_STRING* declared) {
+    p = SkipWhiteSpace(p, encoding);
+    if (!p || !*p || !StringEqual(p, "<?xml", true, encoding))
+        return nullptr;
+    p += 5;
+    TIXML_STRING ignored;
+    while (p && *p) {
+        if (*p == '>')
+            return p + 1;
+        p = SkipWhiteSpace(p, encoding);
+        if (!p || !*p)
+            return nullptr;
+        if (StringEqual(p, "version", true, encoding) || StringEqual(p, "standalone", true, encoding)) {
+            p = SkipAttribute(p, encoding, &ignored);
+        } else if (StringEqual(p, "encoding", true, encoding)) {
+            p = SkipAttribute(p, encoding, declared);
+        } else {
+            while (*p && *p != '>' && !IsWhiteSpace(*p))
+                ++p;
+        }
+    }
+    return nullptr;
+}
+
+const char* TXmlNestingScan::SkipComment(const char* p, TiXmlEncoding encoding) {
+    p = SkipWhiteSpace(p, encoding);
+    if (!p || !*p || !StringEqual(p, "<!--", false, encoding))
+        return nullptr;
+    p += 4;
+    while (*p && !StringEqual(p, "-->", false, encoding))
+        ++p;
+    return *p ? p + 3 : p;
+}
+
+const char* TXmlNestingScan::SkipCData(const char* p, TiXmlEncoding encoding) {
+    p += 9;
+    while (*p && !StringEqual(p, "]]>", false, encoding))
+        ++p;
+    TIXML_STRING ignored;
+    return ReadText(p, &ignored, false, "]]>", false, encoding);
+}
+
+const char* TXmlNestingScan::SkipUnknown(const char* p, TiXmlEncoding encoding) {
+    p = SkipWhiteSpace(p, encoding);
+    if (!p || !*p || *p != '<')
+        return nullptr;
+    ++p;
+    while (*p && *p != '>')
+        ++p;
+    return *p == '>' ? p + 1 : p;
+}
+
+int TXmlNestingScan::Depth(const char* p, TiXmlEncoding encoding, int limit) {
+    if (!p || !*p)
+        return 0;
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
+    if (encoding == TIXML_ENCODING_UNKNOWN && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF)
+        encoding = TIXML_ENCODING_UTF8;
+
+    // The names of the elements whose content is being read, innermost last.
+    std::vector<std::pair<const char*, std::size_t>> open;
+    int deepest = 0;
+    TIXML_STRING text;
+    p = SkipWhiteSpace(p, encoding);
+    while (p && *p) {
+        Kind kind;
+        if (open.empty()) {
+            kind = Identify(p, encoding);
+        } else {
+            // An element's content: text, its end tag or another node.
+            const char* withWhiteSpace = p;
+            p = SkipWhiteSpace(p, encoding);
+            if (!p || !*p)
+                break;
+            if (*p != '<') {
+                p = ReadText(IsWhiteSpaceCondensed() ? p : withWhiteSpace, &text, true, "<", false, encoding);
+                p = p && *p ? p - 1 : nullptr;
+                continue;
+            }
+            if (StringEqual(p, "</", false, encoding)) {
+                const std::string endTag = "</" + std::string(open.back().first, open.back().second);
+                if (!StringEqual(p, endTag.c_str(), false, encoding))
+                    break;
+                p = SkipWhiteSpace(p + endTag.size(), encoding);
+                if (!p || *p != '>')
+                    break;
+                ++p;
+                open.pop_back();
+                if (open.empty())
+                    p = SkipWhiteSpace(p, encoding);
+                continue;
+            }
+            kind = Identify(p, encoding);
+        }
+
+        switch (kind) {
+        case Kind::None:
+            return deepest;
+        case Kind::Declaration: {
+            TIXML_STRING declared;
+            p = SkipDeclaration(p, encoding, &declared);
+            if (open.empty() && encoding == TIXML_ENCODING_UNKNOWN) {
+                const bool utf8 = declared.empty() || StringEqual(declared.c_str(), "UTF-8", true, encoding) ||
+                                  StringEqual(declared.c_str(), "UTF8", true, encoding);
+                encoding = utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
+            }
+            break;
+        }
+        case Kind::Comment:
+            p = SkipComment(p, encoding);
+            break;
+        case Kind::CData:
+            p = SkipCData(p, encoding);
+            break;
+        case Kind::Unknown:
+            p = SkipUnknown(p, encoding);
+            break;
+        case Kind::Element: {
+            deepest = std::max(deepest, static_cast<int>(open.size()) + 1);
+            if (deepest > limit)
+                return deepest;
+            p = SkipWhiteSpace(SkipWhiteSpace(p, encoding) + 1, encoding);
+            const char* name = p;
+            p = p ? ReadName(p, &text, encoding) : nullptr;
+            if (!p || !*p)
+                return deepest;
+            const std::size_t nameLength = static_cast<std::size_t>(p - name);
+            // Attributes up to "/>" (no content) or ">" (content follows).
+            while (p && *p) {
+                p = SkipWhiteSpace(p, encoding);
+                if (!p || !*p)
+                    return deepest;
+                if (*p == '/') {
+                    p = p[1] == '>' ? p + 2 : nullptr;
+                    break;
+                }
+                if (*p == '>') {
+                    ++p;
+                    open.emplace_back(name, nameLength);
+                    break;
+                }
+                p = SkipAttribute(p, encoding, &text);
+                if (!p || !*p)
+                    return deepest;
+            }
+            break;
+        }
+        }
+        if (p && open.empty())
+            p = SkipWhiteSpace(p, encoding);
+    }
+    return deepest;
+}
+
 } // namespace
 
 bool TXmlDocument::ReadText(TFile* file, TString* text, int* errorId, const TString& name) {
@@ -197,6 +423,13 @@ const char* TXmlDocument::ParsePadded(const char* p, TiXmlParsingData* data, TiX
         const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
         if (u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF)
             m_writeBom = true;
+    }
+    // TinyXML's parser recurses once per nested element and would run out of stack.
+    if (p && TXmlNestingScan::Depth(p, encoding, MaxNestingDepth) > MaxNestingDepth) {
+        WriteLog(TString::FormatPrintf("XML document %s: elements nested deeper than %d, not read", Value(),
+                                       MaxNestingDepth));
+        SetError(TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, encoding);
+        return nullptr;
     }
     return TiXmlDocument::Parse(p, data, encoding);
 }

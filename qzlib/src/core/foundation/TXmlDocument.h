@@ -23,6 +23,8 @@ public:
 
     // Longest text accepted, plain or compressed; also caps the compressed form's lengths.
     static constexpr std::uint32_t MaxTextLength = 64u * 1024u * 1024u;
+    // Deepest element nesting read; a deeper document fails with a log line, unparsed.
+    static constexpr int MaxNestingDepth = 1000;
 
     // Loads a document by virtual name; the document's value becomes the name. A name that
     // cannot be opened sets TinyXML's "Failed to open file".

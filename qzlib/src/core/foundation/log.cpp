@@ -5,10 +5,12 @@
 #include "platform/os/os_files.h"
 #include "platform/os/os_time.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -30,6 +32,9 @@ struct LogState {
     std::uint32_t position = 0;
     int memoryMax = 0;
     TString lastDXError;
+    // Held while this process logs into the folder: a second instance started meanwhile finds
+    // it and adds to the log instead of deleting it under us.
+    qzos::FolderClaim folderClaim;
 };
 
 LogState& LogStateOf() {
@@ -60,15 +65,23 @@ void SetLogDirectory(const char* folder) {
     std::lock_guard<std::mutex> hold(state.lock);
     // An empty folder would put the log at the file system's root.
     if (folder == nullptr || *folder == '\0') {
+        state.folderClaim.Release();
         state.path = TString();
         return;
     }
     // A folder that cannot be made leaves the path set; its lines are then lost one by one.
     (void)qzos::MakeFolder(folder);
     const std::string path = std::string(folder) + "/logfile.txt";
-    std::remove(path.c_str());
-    state.path = TString(path.c_str());
     state.position = 0;
+    const bool alone = state.folderClaim.Claim(folder, [&path] { std::remove(path.c_str()); });
+    if (!alone) {
+        // Another running instance writes this log: ours go after its lines (past the limit,
+        // that is the wrap point), never from byte 0 over them.
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(path, error);
+        if (!error) state.position = static_cast<std::uint32_t>(std::min<std::uintmax_t>(size, UINT32_MAX));
+    }
+    state.path = TString(path.c_str());
 }
 
 void WriteLog(const TString& message) {
@@ -85,6 +98,9 @@ void WriteLog(const TString& message) {
         std::uint64_t offset = state.position;
         // Lines of another instance since our last one: ours go after them, never over them.
         if (size > offset && size <= kWrapLimit) offset = size;
+        // A log cut short or replaced behind our back: writing at the old place would leave a
+        // run of zero bytes before the line.
+        if (size < offset) offset = size;
         if (offset > kWrapLimit) {
             offset = kWrapTo;
             bytes.insert(0, kWrapBanner);

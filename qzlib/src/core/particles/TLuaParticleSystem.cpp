@@ -77,6 +77,68 @@ bool ReadMemberHandle(lua_State* L, int index, int* base, int* size) {
     return true;
 }
 
+// Each call the engine makes into a particle script may run this many Lua instructions, so a
+// script that loops for ever ends with a Lua error instead of hanging the frame. The count hook
+// only sees the interpreter: particle states run without the JIT.
+constexpr int kBudgetHookEvery = 10;
+constexpr long kParticleInstructionBudget = 2000000;
+long gInstructionsRun = 0;
+bool gBudgetSpent = false;
+int gBudgetDepth = 0;
+void (*gExtraBudgetCheck)(lua_State*) = nullptr;
+
+void CountParticleInstructions(lua_State* L, lua_Debug*) {
+    if (gExtraBudgetCheck) gExtraBudgetCheck(L);
+    gInstructionsRun += kBudgetHookEvery;
+    if (gInstructionsRun <= kParticleInstructionBudget) return;
+    gBudgetSpent = true;
+    // From here on every instruction raises, so a pcall in the script cannot keep it going.
+    lua_sethook(L, &CountParticleInstructions, LUA_MASKCOUNT, 1);
+    luaL_error(L, "instruction budget spent");
+}
+
+void ArmParticleBudget(lua_State* L) {
+    gInstructionsRun = 0;
+    lua_sethook(L, &CountParticleInstructions, LUA_MASKCOUNT, kBudgetHookEvery);
+}
+
+// One call from the engine into a particle script; calls inside it share its budget. Lua run
+// outside such calls (a test's look, a finalizer) counts against a fresh budget too.
+class TParticleScriptCall {
+public:
+    explicit TParticleScriptCall(TScript* script) : mState(script ? script->GetOwnState() : nullptr) {
+        if (!mState || gBudgetDepth++ > 0) return;
+        gBudgetSpent = false;
+        ArmParticleBudget(mState);
+    }
+    ~TParticleScriptCall() {
+        if (mState && --gBudgetDepth == 0) ArmParticleBudget(mState);
+    }
+    TParticleScriptCall(const TParticleScriptCall&) = delete;
+    TParticleScriptCall& operator=(const TParticleScriptCall&) = delete;
+    bool BudgetSpent() const { return mState && gBudgetSpent; }
+
+private:
+    lua_State* mState;
+};
+
+// The JIT off for good: without the "jit" library a script cannot switch it on again.
+void KeepJitOff(lua_State* L) {
+    luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+    lua_pushnil(L);
+    lua_setfield(L, LUA_GLOBALSINDEX, LUA_JITLIBNAME);
+    GetGlobalRaw(L, LUA_LOADLIBNAME);
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "loaded");
+        if (lua_istable(L, -1)) {
+            lua_pushnil(L);
+            lua_setfield(L, -2, LUA_JITLIBNAME);
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+}
+
 // An asset that exists and, loaded at once when it was not yet, did not fail.
 bool IsAssetUsable(const std::shared_ptr<TAsset>& asset) {
     if (!asset) return false;
@@ -119,6 +181,7 @@ void TLuaParticleSystem::ReleaseScript() {
             gSharedScript = nullptr;
             gSharedScriptUsers = 0;
         } else {
+            TParticleScriptCall call(mScript);
             mScript->DoLuaString(TString::Format("Update%d=nil", static_cast<int>(mId)));
             lua_gc(mScript->GetOwnState(), LUA_GCCOLLECT, 0);
         }
@@ -132,6 +195,10 @@ void TLuaParticleSystem::ReleaseScript() {
 void TLuaParticleSystem::SetFixedRandomKey(const uint32_t* key, size_t count) {
     gFixedKey.assign(key, key + (key ? count : 0));
     if (!gFixedKey.empty()) GetParticleRandom().SeedArray(gFixedKey.data(), gFixedKey.size());
+}
+
+void TLuaParticleSystem::SetExtraBudgetCheck(void (*check)(lua_State* L)) {
+    gExtraBudgetCheck = check;
 }
 
 TString TLuaParticleSystem::SharedUpdateCall(uint32_t id, int milliseconds) {
@@ -168,6 +235,8 @@ void TLuaParticleSystem::Init() {
         fresh = true;
         lua_State* L = mScript->GetOwnState();
         if (L) {
+            KeepJitOff(L);
+            ArmParticleBudget(L);
             lua_pushcfunction(L, &luaopen_math);
             lua_pushstring(L, LUA_MATHLIBNAME);
             lua_call(L, 1, 0);
@@ -185,6 +254,7 @@ void TLuaParticleSystem::Init() {
         }
     }
 
+    TParticleScriptCall call(mScript);
     RegisterOperators();
     BindNatives();
     if (fresh) RunInitChunk(qz_particles_lua, qz_particles_lua_size, kLibraryChunkName);
@@ -275,7 +345,9 @@ void TLuaParticleSystem::PushMemberHandle(lua_State* L, int base, int size) {
 
 bool TLuaParticleSystem::LoadScript(TString script) {
     mPendingSpawn = 0.0f;
+    mScriptEnded = false;
     if (!mScript) return false;
+    TParticleScriptCall call(mScript);
     if (script.Find(".lua") < 0) {
         mScript->DoLuaString(script);
     } else {
@@ -301,12 +373,23 @@ bool TLuaParticleSystem::LoadScript(TString script) {
     }
     if (mUsesSharedScript) mScript->DoLuaString(TString::Format("Update%d=Update", static_cast<int>(mId)));
     mDone = false;
+    if (call.BudgetSpent()) {
+        EndForSpentBudget();
+        return false;
+    }
     return true;
+}
+
+void TLuaParticleSystem::EndForSpentBudget() {
+    WriteLog("TLuaParticleSystem: the script ran past its instruction budget; the effect ends");
+    mScriptEnded = true;
+    Done();
 }
 
 void TLuaParticleSystem::Update(int milliseconds) {
     if (milliseconds < 0) milliseconds = 0;
-    if (mScript) {
+    if (mScript && !mScriptEnded) {
+        TParticleScriptCall call(mScript);
         if (mUsesSharedScript) {
             if (lua_State* L = mScript->GetOwnState()) {
                 LuaBindMember(L, "CreateParticles", this, &TLuaParticleSystem::LuaCreateParticles);
@@ -316,6 +399,7 @@ void TLuaParticleSystem::Update(int milliseconds) {
         } else {
             mScript->DoLuaString(TString::FormatPrintf("Update(%f);", milliseconds / 1000.0));
         }
+        if (call.BudgetSpent()) EndForSpentBudget();
     }
     AnimateParticles(milliseconds);
 }
@@ -330,9 +414,11 @@ void TLuaParticleSystem::PrepareEnvironment(uint32_t elapsed) {
 
 void TLuaParticleSystem::CreateParticles(float count) {
     if (mCollection->GetCapacity() == 0) return;
-    // A NaN would stay in the pending count for good.
-    if (std::isnan(count)) return;
-    mPendingSpawn += count;
+    // A NaN, or a deficit too deep for a float to climb out of one particle at a time, would
+    // stop spawning for good.
+    const float pending = mPendingSpawn + count;
+    if (std::isnan(pending) || pending <= -kUntrackableDeficit) return;
+    mPendingSpawn = pending;
     PrepareEnvironment(0);
     const int defaults = std::min(mRenderer->GetFloatsPerParticle(), mFloatsPerParticle);
     const float* defaultParticle = mRenderer->GetDefaultParticle();

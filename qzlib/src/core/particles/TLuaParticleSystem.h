@@ -46,9 +46,11 @@ public:
 
     // A file name (holding ".lua") is read and run with the module path "<its folder>?;fx/?";
     // any other text runs as Lua itself. False for a file that is missing or does not compile.
+    // Each call into the script may run 2,000,000 Lua instructions; past that it is stopped, the
+    // effect ends (logged, IsDone) and this answers false.
     virtual bool LoadScript(TString script);
-    // Calls the script's Update with the seconds, then animates the particles. Negative
-    // milliseconds count as 0.
+    // Calls the script's Update with the seconds (not once the effect ended for its budget),
+    // then animates the particles. Negative milliseconds count as 0.
     virtual void Update(int milliseconds);
 
     // Empties the system and prepares its Lua state: before binding external parameters and
@@ -83,6 +85,9 @@ public:
     // Test seam: the shared generator is seeded with this key instead of a new GUID, now and
     // whenever a first system seeds it again. An empty key goes back to GUIDs.
     static void SetFixedRandomKey(const uint32_t* key, size_t count);
+    // Fuzzing seam: a check (a memory limit) run wherever the instruction budget is looked at;
+    // it may raise a Lua error. Null: none.
+    static void SetExtraBudgetCheck(void (*check)(lua_State* L));
 
     // The natives of the script's Lua globals (each reads and pushes its own values).
     int LuaAllocate(lua_State* L);
@@ -102,8 +107,11 @@ public:
     int LuaAccumulateAnimStream(lua_State* L);
     int LuaDone(lua_State* L);
 
-    // Spawning: fractions of a particle carry over to the next call.
+    // Spawning: fractions of a particle carry over to the next call. A NaN count, or one that
+    // would leave a deficit of kUntrackableDeficit or more, is ignored.
     void CreateParticles(float count);
+    // From 2^24 on, adding one to a float changes nothing.
+    static constexpr float kUntrackableDeficit = 16777216.0f;
 
 private:
     // Registers the creators of the function family and their Lua functions.
@@ -130,6 +138,8 @@ private:
     void PushMemberHandle(lua_State* L, int base, int size);
     void PrepareEnvironment(uint32_t elapsed);
     void ReleaseScript();
+    // The script ran past the instruction budget of one call: logged, never called again, done.
+    void EndForSpentBudget();
 
     bool mOwnsRenderer = false;
     TParticleRenderer* mRenderer = nullptr;
@@ -160,6 +170,7 @@ private:
     int mCompileDepth = 0;
     float mAlpha = 1.0f;
     bool mDone = false;
+    bool mScriptEnded = false;
     float mPendingSpawn = 0.0f;
     TParticleEnvironment mEnvironment;
 };

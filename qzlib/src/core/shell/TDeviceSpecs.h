@@ -11,8 +11,8 @@ class TiXmlElement;
 
 namespace OC50 {
 
-// The device's capabilities in the report's terms. Words that only the Direct3D 9 runtime
-// defines (shader versions, the cap bit sets) have no counterpart on our device and stay 0.
+// The device's capabilities in the report's terms. The cap bit sets only the Direct3D 9 runtime
+// defines have no counterpart on our device and stay 0; the shader versions are the device's.
 struct TDeviceSpecs {
     std::uint32_t maxTextureWidth = 0;
     std::uint32_t maxTextureHeight = 0;

@@ -219,8 +219,9 @@ void HandleHostRequest(int code) {
 
 void AddHandler() {
     PlatformServices().pausedMs = &PortalGetHostPausedTime;
-    // Every handler works on the one portal state: a second would post everything twice.
-    if (TKivFerrowHandler::LiveCount() > 0)
+    // Every handler works on the one portal state: a second would post everything twice. With
+    // "-pq=" nothing is posted, so its own handler joins one an edition switch installed.
+    if (TKivFerrowHandler::LiveCount() > 0 && !HasPortalHostSwitch())
         return;
     TGameState::GetInstance();
     TGameState::AddHandler(new TKivFerrowHandler);

@@ -66,8 +66,10 @@ private:
     TString m_answer;
 };
 
-// Set the edition and append a portal handler to the game state's handlers (one serves them
-// all: a second switch adds no second handler). Kiv also makes the portal clock.
+// Set the edition and append a portal handler to the game state's handlers. One serves all
+// editions: a second edition switch adds no second handler, except with "-pq=" on the command
+// line, where nothing is posted and "-pq=" installs its Kiv handler beside any other. Kiv also
+// makes the portal clock.
 void InstallKivHandler();
 void InstallFerrowHandler();
 void InstallBrellHandler();

@@ -18,6 +18,7 @@
 #include "core/shell/TSimpleHttp.h"
 #include "core/shell/TStringTable.h"
 #include "core/shell/compute_computer_id.h"
+#include "platform/net/net_http.h"
 #include "platform/os/os_atomic_write.h"
 #include "platform/os/os_time.h"
 #include "platform/os/os_clock.h"
@@ -118,13 +119,14 @@ std::string SiteHost(const std::string& site) {
     return site.substr(0, site.find_first_of(":/"));
 }
 
-// The computer id is identifying, so it travels only over verified https; a host on the
-// loopback interface is this machine, where nothing leaves it.
-TString PostUrl(const char* path) {
+// The computer id is identifying, so it travels only over verified https; a host whose every
+// address is on the loopback interface is this machine, where nothing leaves it (the request
+// then keeps to those addresses).
+void SetPostRequest(TSimpleHttp& http, const TString& path, bool post, const TString& outputFile) {
     const std::string site = TPlatform::GetSetting("site", kDefaultSite).CStr();
-    const std::string host = SiteHost(site);
-    const bool loopback = host == "localhost" || host.rfind("127.", 0) == 0 || host == "[::1]";
-    return TString(((loopback ? "http://" : "https://") + site + path).c_str());
+    const bool loopback = qznet::IsLoopbackHost(SiteHost(site));
+    http.SetRequest(TString(((loopback ? "http://" : "https://") + site + path.CStr()).c_str()), post, outputFile);
+    http.SetLoopbackOnly(loopback);
 }
 
 // The query of the settings request; by default the game's name.
@@ -385,7 +387,7 @@ bool TPlatform::PostSettings(bool send) {
     if (!send)
         return true;
     TSimpleHttp http;
-    http.SetRequest(PostUrl("/servlet/postSettings") + PostSettingsQuery(), false, kSettingsAnswer);
+    SetPostRequest(http, TString("/servlet/postSettings") + PostSettingsQuery(), false, kSettingsAnswer);
     http.Start(1);
     WaitForRequest(http);
     // A fresh answer counts at once.
@@ -424,7 +426,7 @@ void TPlatform::PostExitMetrics() {
     const TString portal = GetSetting("portalname");
     const TString guid = GetSetting("postmetricsid", GetSetting("computerid"));
     TSimpleHttp http;
-    http.SetRequest(PostUrl("/servlet/exitStats"), true, TString());
+    SetPostRequest(http, TString("/servlet/exitStats"), true, TString());
     http.AddParameter("game", game);
     http.AddParameter("game_version", version);
     http.AddParameter("game_variant", variant);

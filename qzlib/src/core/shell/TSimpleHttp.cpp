@@ -59,6 +59,7 @@ void TSimpleHttpRequest::Run() {
     request.post = post;
     request.body = body;
     request.maxAnswerBytes = TSimpleHttp::MaxAnswerBytes;
+    request.loopbackOnly = loopbackOnly;
     request.cancelled = [this] { return abandoned.load() || gShuttingDown.load(); };
     const qznet::HttpResult result = qznet::HttpPerform(request);
 
@@ -112,6 +113,7 @@ void TSimpleHttp::SetRequest(const TString& url, bool post, const TString& outpu
     m_outputFile = outputFile;
     m_body = TString();
     m_firstParameter = true;
+    m_loopbackOnly = false;
 }
 
 void TSimpleHttp::AddParameter(const TString& name, const TString& value) {
@@ -132,6 +134,7 @@ void TSimpleHttp::Start(int flags) {
     request->outputFile = m_outputFile.CStr();
     request->body = m_body.CStr();
     request->post = m_post;
+    request->loopbackOnly = m_loopbackOnly;
     request->flags = flags;
     m_request = request;
 

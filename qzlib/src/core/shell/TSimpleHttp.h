@@ -22,6 +22,7 @@ public:
     std::string outputFile;  // engine file name; empty keeps no answer
     std::string body;
     bool post = false;
+    bool loopbackOnly = false;  // see TSimpleHttp::SetLoopbackOnly
     int flags = 0;           // bit 0: keep the answer out of any cache (nothing caches here)
     std::atomic<bool> abandoned{false};
     std::atomic<int> status{Running};
@@ -41,6 +42,10 @@ public:
 
     // Abandons a running request and prepares a new one.
     void SetRequest(const TString& url, bool post, const TString& outputFile);
+    // The prepared request must not leave this machine (it carries what only travels over
+    // https elsewhere): it fails unless its host has loopback addresses only, which it then
+    // uses without a second look-up or a proxy. Reset by SetRequest.
+    void SetLoopbackOnly(bool loopbackOnly) { m_loopbackOnly = loopbackOnly; }
     // Adds name=value (the value URL-encoded) to the POST body or the GET query.
     void AddParameter(const TString& name, const TString& value);
     // Abandons a running request and starts the prepared one on its own thread.
@@ -61,6 +66,7 @@ private:
     TString m_body;
     bool m_firstParameter = true;
     bool m_post = false;
+    bool m_loopbackOnly = false;
     std::shared_ptr<TSimpleHttpRequest> m_request;
 };
 

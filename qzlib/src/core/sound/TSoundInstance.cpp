@@ -39,8 +39,7 @@ void TSoundInstance::Start(float fadeIn) {
     if (!m_systemPause)
         m_spooler->Play(true, fadeIn);
     m_userPause = false;
-    m_playClock->Reset();
-    m_playClock->Resume();
+    m_spooler->RestartPlayClock();
 }
 
 void TSoundInstance::Stop(float fadeOut) {
@@ -60,10 +59,7 @@ void TSoundInstance::Pause(bool pause, float fade) {
     if (m_systemPause)
         return;
     m_spooler->Pause(pause, fade);
-    if (pause)
-        m_playClock->Pause();
-    else
-        m_playClock->Resume();
+    m_spooler->PausePlayClock(pause);
 }
 
 void TSoundInstance::SetSystemPause(bool pause) {
@@ -78,10 +74,7 @@ void TSoundInstance::SetSystemPause(bool pause) {
     if (!m_userPause)
         m_spooler->Pause(pause, 0.0f);
     // The clock follows the system pause even under a user pause.
-    if (pause)
-        m_playClock->Pause();
-    else
-        m_playClock->Resume();
+    m_spooler->PausePlayClock(pause);
 }
 
 void TSoundInstance::SetVolume(float volume) { m_spooler->SetVolume(volume); }
@@ -89,6 +82,8 @@ void TSoundInstance::SetVolume(float volume) { m_spooler->SetVolume(volume); }
 void TSoundInstance::SetGroupVolume(float volume) { m_spooler->SetGroupVolume(volume); }
 
 bool TSoundInstance::Service() { return m_spooler->Service(false); }
+
+std::uint32_t TSoundInstance::GetPlayTime() const { return m_spooler->GetPlayTime(); }
 
 std::int32_t TSoundInstance::GetGroup() const {
     // A sound's group never changes, so the copy answers without taking a reference to the

@@ -47,7 +47,11 @@ public:
     // The notification path: takes a new owner; answers the strong reference it replaced.
     std::shared_ptr<TSound> SetOwner(std::shared_ptr<TSound> owner, bool weak);
 
-    // Diagnostics and tests.
+    // Milliseconds played, under the spooler's lock (the sound thread reads the clock too).
+    std::uint32_t GetPlayTime() const;
+
+    // Diagnostics and tests; the clock unlocked, for tests that run the sound thread's pass
+    // themselves.
     const std::shared_ptr<TClock>& GetPlayClock() const { return m_playClock; }
     TSoundSpooler* GetSpooler() const { return m_spooler.get(); }
     bool IsUserPaused() const { return m_userPause.load(); }

@@ -191,7 +191,7 @@ void TSoundManager::DeliverNotifications() {
                 record->listener->OnNotify(instance);
             } else {
                 record->listener->OnPositionReached(instance);
-                keep = instance->GetPlayClock()->GetTime() < record->position;
+                keep = instance->GetPlayTime() < record->position;
             }
         }
 

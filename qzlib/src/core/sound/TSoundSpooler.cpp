@@ -190,6 +190,29 @@ bool TSoundSpooler::RestoreIfLost() {
     return true;
 }
 
+void TSoundSpooler::RestartPlayClock() {
+    TMutexLock lock(&m_lock);
+    if (!m_playClock)
+        return;
+    m_playClock->Reset();
+    m_playClock->Resume();
+}
+
+void TSoundSpooler::PausePlayClock(bool pause) {
+    TMutexLock lock(&m_lock);
+    if (!m_playClock)
+        return;
+    if (pause)
+        m_playClock->Pause();
+    else
+        m_playClock->Resume();
+}
+
+std::uint32_t TSoundSpooler::GetPlayTime() const {
+    TMutexLock lock(&m_lock);
+    return m_playClock ? m_playClock->GetTime() : 0;
+}
+
 bool TSoundSpooler::Service(bool force) {
     TMutexLock lock(&m_lock);
     if (!m_buffer) {

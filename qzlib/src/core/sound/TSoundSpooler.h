@@ -66,6 +66,12 @@ public:
 
     bool IsDone() const { return m_done.load(); }
 
+    // The play clock, which Service reads on the sound thread: only touched under the lock.
+    // Time 0 and running.
+    void RestartPlayClock();
+    void PausePlayClock(bool pause);
+    std::uint32_t GetPlayTime() const;
+
     // The device level for a factor: -10000 for silence, else linear from -5000 to 0.
     static std::int32_t VolumeToHundredthsDb(float volume);
 

@@ -179,9 +179,12 @@ int T2dAnimationInstance::RunKeyFrames() {
     do {
         if (mAllowance <= 0) {
             mOverrun = true;
-            WriteLog(TString::Format(TString("Animation failure: Timeline %s ran %d keyframes in one update without "
-                                             "one that takes time; it goes on at the next update"),
-                                     GetFullName(), kKeyFramesPerUpdate));
+            // A cycle repeats every update: once is enough to find it.
+            if (!mOverrunLogged)
+                WriteLog(TString::Format(TString("Animation failure: Timeline %s ran %d keyframes in one update "
+                                                 "without one that takes time; it goes on at the next update"),
+                                         GetFullName(), kKeyFramesPerUpdate));
+            mOverrunLogged = true;
             return 1;
         }
         --mAllowance;

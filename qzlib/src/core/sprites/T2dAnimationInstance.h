@@ -101,6 +101,7 @@ private:
     bool mFresh = true;
     int mAllowance = kKeyFramesPerUpdate;
     bool mOverrun = false;
+    bool mOverrunLogged = false;
     // An update reached again from Lua text it runs returns at once.
     bool mInUpdate = false;
     TString mLuaKey;

@@ -499,7 +499,11 @@ void TWindowManager::PostMessage(TMessage* message) {
 
 void TWindowManager::DeliverMessages() {
     TBusy busy(*this);
-    while (!mMessages.empty()) {
+    // What was queued when the pass began, then at most kPostedDuringADeliveryPass more: a
+    // dialog that answers each message with another would keep the frame from ever ending.
+    std::size_t left = mMessages.size() + kPostedDuringADeliveryPass;
+    while (!mMessages.empty() && left > 0) {
+        --left;
         TMessage* message = mMessages.front();
         mMessages.pop_front();
         DeliverMessage(message);

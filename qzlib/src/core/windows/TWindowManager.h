@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <vector>
 
@@ -113,7 +114,10 @@ public:
 
     // Owns the message from here on. One addressed to a window queued for deletion is dropped.
     void PostMessage(TMessage* message);
+    // Delivers the queued messages, and those posted meanwhile up to kPostedDuringADeliveryPass;
+    // the rest wait for a later pass.
     void DeliverMessages();
+    static constexpr std::size_t kPostedDuringADeliveryPass = 10000;
     void DeliverMessage(TMessage* message);
     size_t GetQueuedMessageCount() const { return mMessages.size(); }
 

@@ -331,36 +331,40 @@ bool TWindowScript::InjectFunction() {
 }
 
 int TWindowScript::Resume(int nargs) {
-    if (IsInOwnCoroutine(GetLuaState())) return TScript::Resume(nargs);  // refused and logged there
-    if (mCoroutineState != kEnded) mCoroutineState = kResumed;
-    mWaitingIn = nullptr;
-    const int status = TScript::Resume(nargs);
-    if (status != LUA_YIELD) return status;
+    // One pass per deferred native the coroutine asks for, as many as it likes: a loop, not a
+    // call per answer, or a script deferring in a loop would run the stack out.
+    for (;;) {
+        if (IsInOwnCoroutine(GetLuaState())) return TScript::Resume(nargs);  // refused and logged there
+        if (mCoroutineState != kEnded) mCoroutineState = kResumed;
+        mWaitingIn = nullptr;
+        const int status = TScript::Resume(nargs);
+        if (status != LUA_YIELD) return status;
 
-    lua_State* own = GetOwnState();
-    lua_pushstring(own, "gDeferredCommand");
-    lua_rawget(own, LUA_GLOBALSINDEX);
-    if (!lua_isfunction(own, -1)) {
-        lua_pop(own, 1);
-        return status;
-    }
-    lua_pushstring(own, "gDeferredCommand");
-    lua_pushnil(own);
-    lua_rawset(own, LUA_GLOBALSINDEX);
-    const int base = lua_gettop(own);
-    lua_pushstring(own, "_ALERT");
-    lua_rawget(own, LUA_GLOBALSINDEX);
-    lua_insert(own, base);
-    if (lua_pcall(own, 0, 1, base) != 0) {
-        lua_pop(own, 1);
+        lua_State* own = GetOwnState();
+        lua_pushstring(own, "gDeferredCommand");
+        lua_rawget(own, LUA_GLOBALSINDEX);
+        if (!lua_isfunction(own, -1)) {
+            lua_pop(own, 1);
+            return status;
+        }
+        lua_pushstring(own, "gDeferredCommand");
         lua_pushnil(own);
+        lua_rawset(own, LUA_GLOBALSINDEX);
+        const int base = lua_gettop(own);
+        lua_pushstring(own, "_ALERT");
+        lua_rawget(own, LUA_GLOBALSINDEX);
+        lua_insert(own, base);
+        if (lua_pcall(own, 0, 1, base) != 0) {
+            lua_pop(own, 1);
+            lua_pushnil(own);
+        }
+        lua_remove(own, base);
+        lua_State* co = GetLuaState();
+        if (co != own) {
+            lua_xmove(own, co, 1);
+        }
+        nargs = 1;
     }
-    lua_remove(own, base);
-    lua_State* co = GetLuaState();
-    if (co != own) {
-        lua_xmove(own, co, 1);
-    }
-    return Resume(1);
 }
 
 } // namespace OC50

@@ -83,9 +83,7 @@ function Creating( typename, t ) end
 
 function SetDefaultStyle( style ) gCurrentDefaultStyle = style end
 
-function MakeDialog( t )
-  local style = gCurrentDefaultStyle
-  if type( t.name ) == 'string' and t.name ~= '' then SetWindowName( t.name ) end
+local function RunBuilders( t )
   for i, build in ipairs( t ) do
     if type( build ) == 'function' then
       build()
@@ -93,8 +91,17 @@ function MakeDialog( t )
       DebugOut( 'MakeDialog: entry ' .. i .. ' is a ' .. type( build ) .. ', not a builder; skipped' )
     end
   end
-  typename = t.typename
+end
+
+function MakeDialog( t )
+  local style = gCurrentDefaultStyle
+  if type( t.name ) == 'string' and t.name ~= '' then SetWindowName( t.name ) end
+  -- A builder that raises must not leave its style to every later dialog. pcall lets the
+  -- builders wait for messages.
+  local ok, err = pcall( RunBuilders, t )
   SetDefaultStyle( style )
+  if not ok then error( err, 0 ) end
+  typename = t.typename
   if typename then PostCreate( t, typename ) end
 end
 

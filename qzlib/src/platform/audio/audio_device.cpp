@@ -12,33 +12,44 @@ namespace {
 struct ErrorEntry {
     Result code;
     const char* name;
+    const char* description;
 };
 
 constexpr ErrorEntry kErrors[] = {
-    {kOk, "OK"},
-    {kErrInvalidParam, "INVALIDPARAM"},
-    {kErrInvalidCall, "INVALIDCALL"},
-    {kErrBufferLost, "BUFFERLOST"},
-    {kErrNoDriver, "NODRIVER"},
-    {kErrBadFormat, "BADFORMAT"},
-    {kErrOutOfMemory, "OUTOFMEMORY"},
-    {kErrAlreadyLocked, "ALREADYLOCKED"},
-    {kErrNotLocked, "NOTLOCKED"},
+    {kOk, "OK", "No error."},
+    {kErrInvalidParam, "INVALIDPARAM", "An argument is not valid."},
+    {kErrInvalidCall, "INVALIDCALL", "The call is not valid in the buffer's or device's present state."},
+    {kErrBufferLost, "BUFFERLOST", "The buffer's memory was lost and must be restored."},
+    {kErrNoDriver, "NODRIVER", "No sound device is available."},
+    {kErrBadFormat, "BADFORMAT", "The wave format is not supported."},
+    {kErrOutOfMemory, "OUTOFMEMORY", "Memory for the request could not be allocated."},
+    {kErrAlreadyLocked, "ALREADYLOCKED", "The buffer is locked already."},
+    {kErrNotLocked, "NOTLOCKED", "The buffer is not locked."},
 };
+
+const ErrorEntry* FindError(Result r) {
+    for (const ErrorEntry& e : kErrors)
+        if (e.code == r)
+            return &e;
+    return nullptr;
+}
 
 } // namespace
 
 const char* ErrorName(Result r) {
-    for (const ErrorEntry& e : kErrors)
-        if (e.code == r)
-            return e.name;
-    return "UNKNOWN_ERROR";
+    const ErrorEntry* e = FindError(r);
+    return e ? e->name : "UNKNOWN_ERROR";
+}
+
+const char* ErrorDescription(Result r) {
+    const ErrorEntry* e = FindError(r);
+    return e ? e->description : "Unknown error code.";
 }
 
 std::string FormatErrorLine(Result r, const char* file, int line) {
     char text[512];
-    std::snprintf(text, sizeof text, "DX Error: %s (0x%x), File %s, Line %d", ErrorName(r), static_cast<unsigned>(r),
-                  file ? file : "", line);
+    std::snprintf(text, sizeof text, "DX Error: %s: %s (0x%x), File %s, Line %d", ErrorName(r), ErrorDescription(r),
+                  static_cast<unsigned>(r), file ? file : "", line);
     return text;
 }
 

@@ -32,7 +32,10 @@ inline bool Succeeded(Result r) { return r >= 0; }
 
 // Short name of a code ("BUFFERLOST"); "UNKNOWN_ERROR" for codes not in the table.
 const char* ErrorName(Result r);
-// "DX Error: <name> (0x<code>), File <file>, Line <line>": the sound code's log line for a failure.
+// One sentence on what the code means.
+const char* ErrorDescription(Result r);
+// "DX Error: <name>: <description> (0x<code>), File <file>, Line <line>": the sound code's log
+// line for a failure.
 std::string FormatErrorLine(Result r, const char* file, int line);
 
 // The device's own mix format.

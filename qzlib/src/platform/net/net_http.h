@@ -13,6 +13,10 @@ struct HttpRequest {
     std::size_t maxAnswerBytes = 1u << 20;  // a longer answer fails the exchange
     // Polled while the exchange runs; answering true ends it at once as a failure.
     std::function<bool()> cancelled;
+    // The exchange must not leave this machine: it fails (CURLE_COULDNT_RESOLVE_HOST) unless
+    // every address of the host is a loopback one, connects to exactly those addresses (no
+    // second look-up, no proxy) and follows redirects to https only.
+    bool loopbackOnly = false;
 };
 
 struct HttpResult {
@@ -30,6 +34,10 @@ void HttpGlobalInit();
 void HttpGlobalCleanup();
 
 HttpResult HttpPerform(const HttpRequest& request);
+
+// Whether the host (a name, an address, an IPv6 address in brackets or not) has addresses and
+// every one of them is on the loopback interface. Looks the name up.
+bool IsLoopbackHost(const std::string& host);
 
 // Connect and total time-outs in milliseconds; zero or less restores the defaults (5 s, 15 s).
 void SetHttpTimeouts(long connectMs, long totalMs);

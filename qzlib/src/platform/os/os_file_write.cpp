@@ -86,3 +86,32 @@ std::int64_t WriteFileLocked(const std::string& path,
 }
 
 } // namespace qzos
+
+namespace qzos {
+
+bool FolderClaim::Claim(const std::string& folder, const std::function<void()>& whenAlone) {
+    Release();
+    do {
+        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) return false;
+
+    int taken;
+    do {
+        taken = ::flock(fd_, LOCK_EX | LOCK_NB);
+    } while (taken != 0 && errno == EINTR);
+    const bool alone = taken == 0;
+    if (alone && whenAlone) whenAlone();
+    // Another process may claim it between the two steps of a conversion; it then finds
+    // nothing of ours to clear, as the caller has not yet written.
+    while (::flock(fd_, LOCK_SH) != 0 && errno == EINTR) {
+    }
+    return alone;
+}
+
+void FolderClaim::Release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+} // namespace qzos

@@ -27,3 +27,26 @@ namespace qzos {
 bool AppendToFile(const std::string& path, std::string_view bytes);
 
 } // namespace qzos
+
+namespace qzos {
+
+// A shared lock on a folder that every process using the folder's files holds while it runs
+// (a flock on the folder itself, so it never meets the locks taken on the files within).
+class FolderClaim {
+public:
+    FolderClaim() = default;
+    ~FolderClaim() { Release(); }
+    FolderClaim(const FolderClaim&) = delete;
+    FolderClaim& operator=(const FolderClaim&) = delete;
+
+    // Drops an earlier claim and claims the folder. When no other process holds a claim on it,
+    // `whenAlone` runs first, while others are kept out, and the answer is true.
+    bool Claim(const std::string& folder, const std::function<void()>& whenAlone);
+    // Closes the descriptor only: a child forked with it must not drop its parent's lock.
+    void Release();
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace qzos
