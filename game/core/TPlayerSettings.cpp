@@ -203,7 +203,12 @@ void TPlayerSettings::CreateNewUser(TString name) {
 void TPlayerSettings::SetCurrentUser(int user) {
     if (user >= GetNumUsers())
         return;
+    const bool changed = user != m_prefs->GetCurrentUser();
     m_prefs->SetCurrentUser(user);
+    // Written at once: after a crash the next start must not come back without the player, or
+    // with the installation's volumes in place of the player's.
+    if (changed)
+        m_prefs->Commit();
     if (user < 0)
         return;
     m_hiscores->SetUserField(1, GetCurrentUserName());

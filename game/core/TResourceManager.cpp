@@ -1,5 +1,6 @@
 #include "game/core/TResourceManager.h"
 
+#include "core/foundation/TAssetManager.h"
 #include "core/foundation/TClock.h"
 #include "core/foundation/TXmlDocument.h"
 #include "core/foundation/file_map.h"
@@ -158,6 +159,7 @@ void TResourceManager::SwapPartMaps() {
     std::swap(m_previousPartMap, m_currentPartMap);
     m_currentPartMap->Clear();
     m_loadQueue.clear();
+    m_pending.clear();
     m_queuedCount = 0;
     m_progress = 0.0f;
 }
@@ -243,16 +245,22 @@ void TResourceManager::LoadStep() {
          firstEntry = false) {
         const auto first = m_loadQueue.begin();
         const TString path = first->first;
+        std::shared_ptr<OC50::TAsset> asset;
         switch (first->second) {
         case kAssetXml:
             LoadXmlDocument(path);
             break;
-        case kAssetTexture:
-            m_currentPartMap->AddAsset(path, OC50::TTexture::Get(path));
+        case kAssetTexture: {
+            // Only queued for the loader thread: the image decodes there.
+            const auto texture = OC50::TTexture::Get(path);
+            asset = texture;
+            m_currentPartMap->AddAsset(path, texture);
             break;
+        }
         case kAssetAnimatedTexture:
             if (const auto texture = OC50::TAnimatedTexture::Get(path, false)) {
                 texture->EnsureLoaded();
+                asset = texture;
                 m_currentPartMap->AddAsset(path, texture);
             } else {
                 m_currentPartMap->AddAsset(path, nullptr);
@@ -261,14 +269,35 @@ void TResourceManager::LoadStep() {
         default:
             break;
         }
+        if (asset && asset->GetLoadState() == OC50::TAsset::kNotLoaded)
+            m_pending.push_back(std::move(asset));
         m_loadQueue.erase(path);
     }
-    if (m_loadQueue.empty() || m_queuedCount == 0) {
+    // The rest of the slice waits for the loader thread rather than spinning frames against it;
+    // asking for a load also wakes a loader that a display change suspended. Without a device
+    // the wait returns at once and the next step looks again.
+    SettlePending();
+    OC50::TAssetManager* assets = OC50::TAssetManager::GetInstance();
+    while (assets && !m_pending.empty() && int32_t(PlatformTime() - deadline) < 0) {
+        assets->QueueLoad(m_pending.front(), true);
+        if (!SettlePending())
+            break;
+    }
+    if ((m_loadQueue.empty() && m_pending.empty()) || m_queuedCount == 0) {
         m_progress = 1.0f;
         return;
     }
-    const float progress = 1.0f - float(m_loadQueue.size()) / float(m_queuedCount);
+    const float progress = 1.0f - float(m_loadQueue.size() + m_pending.size()) / float(m_queuedCount);
     m_progress = progress >= 1.0f ? 0.99f : progress;
+}
+
+bool TResourceManager::SettlePending() {
+    const size_t before = m_pending.size();
+    // A failed load has settled too: the entry still counts, as when an XML document fails.
+    std::erase_if(m_pending, [](const std::shared_ptr<OC50::TAsset>& asset) {
+        return asset->GetLoadState() != OC50::TAsset::kNotLoaded;
+    });
+    return m_pending.size() != before;
 }
 
 void TResourceManager::LoadXmlDocument(const TString& path) {

@@ -17,6 +17,7 @@ class TiXmlDocument;
 
 namespace OC50 {
 class TAnimatedTexture;
+class TAsset;
 class TTexture;
 class TXmlDocument;
 } // namespace OC50
@@ -75,9 +76,11 @@ public:
     // previous part map.
     void PrepareGamePart();
     // Loads from the queue for at most 100 ms of platform time (always at least one entry) and
-    // updates the progress.
+    // updates the progress. Images decode on the engine's loader thread: an entry counts as
+    // loaded once its asset is (or failed), not when it leaves the queue; what is left of the
+    // slice waits for them.
     void LoadStep();
-    // 0..1; exactly 1 only once the queue is empty.
+    // 0..1; exactly 1 only once the queue is empty and every asset it named has loaded.
     float GetProgress() const { return m_progress; }
 
     // Loads every XML document under "config" and reads both start tables.
@@ -93,6 +96,8 @@ public:
 
 private:
     void SwapPartMaps();
+    // Drops the assets that have finished loading; answers whether any had.
+    bool SettlePending();
     void LoadXmlDocument(const OC50::TString& path);
     void ReadStartTable(const char* path, const char* valueName, std::map<int32_t, int32_t>& table);
 
@@ -106,6 +111,7 @@ private:
     TPathKinds m_loadQueue;
     uint32_t m_queuedCount = 0;
     float m_progress = 1.0f;
+    std::vector<std::shared_ptr<OC50::TAsset>> m_pending;
     std::map<int32_t, int32_t> m_cutSceneStarts;
     std::map<int32_t, int32_t> m_miniGameStarts;
 

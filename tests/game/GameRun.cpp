@@ -107,6 +107,24 @@ int GameRun::Run(Probe& probe, const std::string& commandLine) {
     return code;
 }
 
+std::string GameRun::UseOwnAssets(const std::map<std::string, std::optional<std::string>>& files) {
+    namespace fs = std::filesystem;
+    m_ownTree = std::make_shared<qztest::TempDir>("qzgametree");
+    const fs::path assets = fs::path(m_ownTree->Path()) / "assets";
+    fs::create_directories(assets);
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(QZ_STAGE_DIR) / "assets"))
+        if (files.count(entry.path().filename().string()) == 0)
+            fs::create_symlink(entry.path(), assets / entry.path().filename());
+    for (const auto& [name, text] : files) {
+        EXPECT_EQ(std::string::npos, name.find('/')) << name << ": only the asset folder's own files";
+        if (text) {
+            EXPECT_TRUE(qztest::WriteFile((assets / name).string(), *text)) << name;
+        }
+    }
+    fs::current_path(m_ownTree->Path());
+    return assets.string();
+}
+
 std::string GameRun::DataFolder() const {
     return std::string(std::getenv("XDG_DATA_HOME")) + "/7tides/mn_lagoon_fever";
 }

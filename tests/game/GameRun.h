@@ -10,10 +10,16 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+namespace qztest {
+class TempDir;
+}
 
 namespace qzgametest {
 
@@ -46,8 +52,14 @@ protected:
     // rows, then each profile's ("user N") in position order. Blobs read "hex:" and their bytes.
     std::string DumpPrefs(const std::string& key = "pnuvwyxsRTLK") const;
 
+    // Later runs start in a working folder of this test's own, whose asset folder links every
+    // entry of the staged one but the files named here: each is written with its text, or left
+    // out without one. Answers the asset folder, where a test may add folders of its own.
+    std::string UseOwnAssets(const std::map<std::string, std::optional<std::string>>& files);
+
 private:
     std::string m_oldCwd;
+    std::shared_ptr<qztest::TempDir> m_ownTree;
 };
 
 // Runs Lua in the window manager's script; the text of an expression's value ("nil" for none).

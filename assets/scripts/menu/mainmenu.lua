@@ -6,13 +6,14 @@
 
 local kButtons = { 'play', 'newplayer', 'nextplayer', 'mute', 'fullscreen', 'quit' }
 
--- The first free name of the form "Player <n>".
+-- The first free name of the form "Player <n>". Among one more numbers than there are players
+-- one is free, unless the text leaves the number out: then the last one tried is taken.
 local function NewPlayerName()
-  local n = GetNumUsers() + 1
-  local name = GetStringXML( 'menu_playername', n )
-  while IsNameInUse( name ) do
-    n = n + 1
+  local first = GetNumUsers() + 1
+  local name
+  for n = first, 2 * first - 1 do
     name = GetStringXML( 'menu_playername', n )
+    if not IsNameInUse( name ) then break end
   end
   return name
 end

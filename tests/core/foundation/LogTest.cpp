@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -80,6 +81,36 @@ TEST_F(LogTest, NullOrEmptyFolderSwitchesLoggingOff) {
         WriteLog(TString("nowhere"));
         EXPECT_FALSE(std::filesystem::exists(LogPath()));
     }
+}
+
+// A run reads its settings before it knows its log's folder: what it says then waits for the log,
+// even while an earlier run's log is still open.
+TEST_F(LogTest, LinesOfAStartingRunWaitForItsLogAndLoggingOffDropsThem) {
+    HoldEarlyLogLines();
+    WriteLog(TString("settings.xml: damaged"));
+    WriteLog(TString("second"));
+    EXPECT_FALSE(std::filesystem::exists(LogPath()));
+    SetLogDirectory(dir.Path().c_str());
+    WriteLog(TString("after"));
+    EXPECT_TRUE(std::regex_match(Contents(), std::regex(std::string(kTimeForm) + "settings.xml: damaged\n" +
+                                                        kTimeForm + "second\n" + kTimeForm + "after\n")))
+        << Contents();
+
+    HoldEarlyLogLines();
+    WriteLog(TString("dropped"));
+    SetLogDirectory(nullptr);
+    SetLogDirectory(dir.Path().c_str());
+    WriteLog(TString("kept"));
+    EXPECT_TRUE(std::regex_match(Contents(), std::regex(std::string(kTimeForm) + "kept\n"))) << Contents();
+
+    // A writer that never stops: the first lines are kept, memory stays bounded.
+    HoldEarlyLogLines();
+    for (int i = 0; i < 1000; ++i)
+        WriteLog(TString::Format("line %d", i));
+    SetLogDirectory(dir.Path().c_str());
+    const std::string text = Contents();
+    EXPECT_EQ(256, std::count(text.begin(), text.end(), '\n'));
+    EXPECT_NE(std::string::npos, text.find(": line 255\n"));
 }
 
 TEST_F(LogTest, UnwritableFolderDropsLines) {

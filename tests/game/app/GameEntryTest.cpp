@@ -1,8 +1,10 @@
-// The game's entry through its own start-up: the settings the engine reads, the display step of
-// a new and of a windowed installation, the full-screen switch stored at once, events flapping,
-// quits, the game strings and the display-mode check.
+// The game's entry through its own start-up: the settings the engine reads, and what the log says
+// of a missing or damaged settings or strings file, the display step of a new and of a windowed
+// installation, the full-screen and letterbox switches, events flapping, quits, the game strings
+// and the display-mode check.
 #include "core/engine/TDisplay.h"
 #include "core/engine/TDisplayModeList.h"
+#include "core/render/TRendererImpl.h"
 #include "core/shell/TPlatform.h"
 #include "core/shell/TPlatformData.h"
 #include "core/shell/TPrefsDB.h"
@@ -23,6 +25,7 @@
 #include <unistd.h>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +72,93 @@ TEST_F(GameEntryTest, ANewInstallationStartsFullScreenWithLetterboxTitledFromThe
     EXPECT_EQ(titleLabel, title);
     // The engine's start-up read the game's name: the log lies in the game's folder and names it.
     EXPECT_NE(std::string::npos, Log().find(": mn_lagoon_fever, version ."));
+}
+
+size_t CountOf(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// The settings file is read and the game's settings stored before the engine knows the log's
+// folder: what they say of a file that fails them must still reach the log, ahead of the rest.
+TEST_F(GameEntryTest, AMissingOrDamagedSettingsFileIsNamedInTheLogWithTheKeyThatSavingLacks) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> settings;
+        bool fileLine;  // the file's own line: what is wrong with it
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt, false},
+        {"damaged", "<settings><encryptionkey>pnuvwyxsRTLK</encryptionkey>", true},
+        {"without the key", "<settings><gamename>seabar</gamename></settings>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OC50::TSettings::Clear();
+        UseOwnAssets({{"settings.xml", c.settings}});
+        Probe probe;
+        EXPECT_EQ(0, Run(probe));
+        const std::string log = Log();
+        const size_t lacking =
+            log.find("ERROR: settings.xml gives no \"encryptionkey\": the player's data cannot be saved");
+        EXPECT_NE(std::string::npos, lacking) << log;
+        EXPECT_LT(lacking, log.find(": mn_lagoon_fever, version .")) << "written before the log opened";
+        EXPECT_NE(std::string::npos, log.find("ERROR: No encryption key set before TPrefsDB construction!")) << log;
+        EXPECT_EQ(c.fileLine, log.find("settings.xml: ") != std::string::npos) << log;
+        EXPECT_EQ(c.fileLine, log.find("settings keep their defaults") != std::string::npos) << log;
+    }
+}
+
+// The string file's rows are found by a plain search, which reads past damage: the damage must
+// still be named, and the rows before it still serve.
+TEST_F(GameEntryTest, ADamagedStringsFileIsNamedInTheLogAndTheRowsFoundStillServe) {
+    const std::string shipped = qztest::ReadFile(std::string(QZ_STAGE_DIR) + "/assets/strings.xml");
+    ASSERT_GT(shipped.size(), 1000u);
+    UseOwnAssets({{"strings.xml", shipped.substr(0, shipped.size() / 2)}});
+    Probe probe;
+    std::string title;
+    probe.afterInit = [&] { title = TDisplay::GetInstance()->GetWindow().Title(); };
+    EXPECT_EQ(0, Run(probe));
+    EXPECT_EQ("Sea Bar", title);
+    EXPECT_EQ(1u, CountOf(Log(), "String file strings.xml is damaged: ")) << Log();
+}
+
+// In full screen each switch resets the device to a back buffer of another height; the reset's
+// own drawing must take the new one's letterbox offset, not the old one's.
+TEST_F(GameEntryTest, ToggleLetterboxInFullScreenSwitchesBothWaysWithoutADeviceError) {
+    Probe probe;
+    std::vector<std::string> seen;
+    auto record = [&seen] {
+        std::string state = DisplayState();
+        // Only a real window system has a desktop to fit the letterboxed back buffer to.
+        if (std::getenv("QZ_GAME_UNDER_XVFB")) {
+            const OC50::TPoint offset = OC50::TRendererImpl::GetInstance()->GetLetterboxOffset();
+            state += " at " + std::to_string(offset.x) + "," + std::to_string(offset.y);
+        }
+        seen.push_back(state + " | stored " +
+                       std::to_string(TPlayerSettings::GetInstance()->GetPrefsDB()->GetInt("letterbox", -9, -1)));
+    };
+    probe.steps.push_back([&] {
+        record();
+        return true;
+    });
+    for (int i = 0; i < 2; ++i) {
+        probe.steps.push_back([] { return LuaEval("ToggleLetterbox()") == "true"; });
+        probe.steps.push_back([&, frames = 0]() mutable {
+            if (++frames < 3)
+                return false;
+            record();
+            return true;
+        });
+    }
+    EXPECT_EQ(0, Run(probe));
+    const bool xvfb = std::getenv("QZ_GAME_UNDER_XVFB") != nullptr;
+    const std::string boxed = std::string("1024x768 full letterbox") + (xvfb ? " at 0,25" : "");
+    const std::string whole = std::string("1024x768 full") + (xvfb ? " at 0,0" : "");
+    EXPECT_EQ((std::vector<std::string>{boxed + " | stored -9", whole + " | stored 0", boxed + " | stored 1"}), seen);
+    EXPECT_EQ(0u, CountOf(Log(), "INVALID_CALL")) << Log();
 }
 
 // SDL's offscreen driver has no desktop a window could fit: the display keeps full screen there.

@@ -1,7 +1,9 @@
 // The loading screen and the players through the game's own start-up: the main-loop script
 // loads the menu's part behind the loader, which swaps the menu in and the menu starts the
-// comics track; a part loaded again with its steps and bar recorded; the players' Lua
-// functions; a configuration reload.
+// comics track; large images that decode on the loader thread hold the bar and the swap; a part
+// loaded again with its steps and bar recorded; the players' Lua functions; a configuration
+// reload.
+#include "core/foundation/TLoader.h"
 #include "core/foundation/file_map.h"
 #include "core/render/TTexture.h"
 #include "core/shell/TPlatform.h"
@@ -17,6 +19,7 @@
 #include "game/core/TGlobals.h"
 #include "game/core/TMusicPlayer.h"
 #include "game/core/TResourceManager.h"
+#include "platform/gpu/golden_image.h"
 #include "platform/os/os_clock.h"
 #include "support/TempDir.h"
 
@@ -24,6 +27,7 @@
 #include <tinyxml.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -77,7 +81,114 @@ protected:
         qzos::SetMonotonicSource({});
         GameRun::TearDown();
     }
+
+    // The menu's group with eight images of 1024x1024 noise (which compresses badly and takes
+    // its time to decode) in "mainmenu/", a folder the sample leaves empty. Made once a run.
+    void AddLargeMenuImages() {
+        static qztest::TempDir made("qzlargeimages");
+        static bool written = false;
+        if (!written) {
+            qztest::Image image(1024, 1024);
+            uint32_t seed = 12345;
+            for (int i = 0; i < kLargeImages; ++i) {
+                for (uint32_t& pixel : image.pixels) {
+                    seed = seed * 1664525u + 1013904223u;
+                    pixel = seed | 0xFF000000u;
+                }
+                ASSERT_TRUE(qztest::WritePng(made.File(LargeImage(i) + ".png"), image));
+            }
+            written = true;
+        }
+        const std::string folder = UseOwnAssets({}) + "/mainmenu/";
+        std::filesystem::create_directories(folder);
+        for (int i = 0; i < kLargeImages; ++i)
+            std::filesystem::create_symlink(made.File(LargeImage(i) + ".png"), folder + LargeImage(i) + ".png");
+    }
+
+    static constexpr int kLargeImages = 8;
+    static std::string LargeImage(int i) { return "large" + std::to_string(i); }
+
+    // How many of the large images the engine has not finished loading, or not yet asked for.
+    static int LargeImagesLoading(int* asked = nullptr) {
+        int loading = 0;
+        for (int i = 0; i < kLargeImages; ++i) {
+            const auto texture = OC50::TTexture::Find(("mainmenu/" + LargeImage(i)).c_str());
+            loading += !texture || texture->GetLoadState() == OC50::TAsset::kNotLoaded ? 1 : 0;
+            if (asked && texture)
+                ++*asked;
+        }
+        return loading;
+    }
 };
+
+TEST_F(LoaderTest, TheMenuSwapsInOnlyOnceItsLargeImagesHaveDecodedAndTheBarFollowsThem) {
+    ASSERT_NO_FATAL_FAILURE(AddLargeMenuImages());
+    struct Frame {
+        float progress;
+        int loading;
+        bool menu;
+    };
+    std::vector<Frame> frames;
+    Probe probe;
+    probe.maxFrames = 5000;
+    probe.steps.push_back([&] {
+        frames.push_back({Resources().GetProgress(), LargeImagesLoading(), MenuShown()});
+        return frames.back().menu;
+    });
+    EXPECT_EQ(0, Run(probe));
+
+    ASSERT_FALSE(frames.empty());
+    EXPECT_TRUE(frames.back().menu);
+    EXPECT_EQ(0, frames.back().loading);
+    std::vector<float> between;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const Frame& frame = frames[i];
+        SCOPED_TRACE("frame " + std::to_string(i) + ", progress " + std::to_string(frame.progress));
+        if (frame.progress == 1.0f || frame.menu) {
+            EXPECT_EQ(0, frame.loading) << "done while images still decode";
+        }
+        if (i > 0) {
+            EXPECT_LE(frames[i - 1].progress, frame.progress);
+        }
+        if (frame.progress > 0.0f && frame.progress < 1.0f && (between.empty() || between.back() != frame.progress))
+            between.push_back(frame.progress);
+    }
+    // The whole queue leaves in the first step: the bar then moves as the images decode.
+    EXPECT_GE(between.size(), 2u) << "the bar stood still while the images decoded";
+}
+
+TEST_F(LoaderTest, ImagesThatASuspendedLoaderThreadParksAreAskedForAgain) {
+    ASSERT_NO_FATAL_FAILURE(AddLargeMenuImages());
+    Probe probe;
+    probe.maxFrames = 100000;
+    int loadingWhenSuspended = -1;
+    int loadingAtTheMenu = -1;
+    const auto start = std::chrono::steady_clock::now();
+    const auto late = [&start] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(30); };
+    probe.steps.push_back([&] {
+        int asked = 0;
+        const int loading = LargeImagesLoading(&asked);
+        if (asked < kLargeImages)
+            return late();
+        // As a display change does: what the thread finishes now waits for the next request.
+        loadingWhenSuspended = loading;
+        OC50::TLoader::GetInstance()->Suspend();
+        return true;
+    });
+    probe.steps.push_back([&] {
+        if (late()) {
+            ADD_FAILURE() << "the menu never came";
+            return true;
+        }
+        if (!MenuShown())
+            return false;
+        loadingAtTheMenu = LargeImagesLoading();
+        return true;
+    });
+    EXPECT_EQ(0, Run(probe));
+    EXPECT_GT(loadingWhenSuspended, 0) << "the images had all loaded before the loader was suspended";
+    EXPECT_EQ(0, loadingAtTheMenu);
+}
 
 TEST_F(LoaderTest, StartUpLoadsTheMenuPartBehindTheLoaderThenTheMenuPlaysTheComicsTrack) {
     Probe probe;

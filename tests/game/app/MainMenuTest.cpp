@@ -1,5 +1,6 @@
 // The sample main menu that the main-loop script opens, driven through the game's message hook:
-// the number of players it shows, new and next player, sound and quitting.
+// the number of players it shows, new and next player, sound and quitting; a new player that is
+// current on disk at once; new players when the name text has no number.
 #include "core/shell/TPlatform.h"
 #include "core/shell/TPrefsDB.h"
 #include "core/shell/TWindowEvent.h"
@@ -8,9 +9,12 @@
 #include "game/GameRun.h"
 #include "game/app/game_entry.h"
 #include "game/core/TPlayerSettings.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +46,68 @@ std::string Players() { return LuaEval("GetLabel('players')"); }
 
 class MainMenuTest : public GameRun {};
 
+// Each press, then a few frames for the command to run in the dialog coroutine.
+void AddPress(Probe& probe, const char* button, std::function<void()> after = [] {}) {
+    probe.steps.push_back([button] { return Click(button); });
+    probe.steps.push_back([after, frames = 0]() mutable {
+        if (++frames < 4)
+            return false;
+        after();
+        return true;
+    });
+}
+
+void AddMenuWait(Probe& probe) {
+    // The menu is built by the script's coroutine once the loop runs.
+    probe.steps.push_back([] { return MenuChild("quit") != nullptr; });
+}
+
+// The file as a kill right after the press would leave it: the next start comes back with the
+// new player current, and the sound button writes that player's choice, not the installation's.
+TEST_F(MainMenuTest, ANewPlayerIsCurrentOnDiskAtOnceForTheStartAfterAKill) {
+    const std::string kept = DataFolder() + "/prefsdb.at-kill";
+    Probe first;
+    AddMenuWait(first);
+    AddPress(first, "newplayer", [&] { std::filesystem::copy_file(PrefsPath(), kept); });
+    EXPECT_EQ(0, Run(first));
+    std::filesystem::rename(kept, PrefsPath());
+
+    Probe next;
+    std::string current;
+    AddMenuWait(next);
+    AddPress(next, "mute", [&] {
+        TPlayerSettings* settings = TPlayerSettings::GetInstance();
+        current = std::to_string(settings->GetCurrentUser()) + " " + Str(settings->GetCurrentUserName());
+    });
+    EXPECT_EQ(0, Run(next));
+    EXPECT_EQ("0 Player 1", current);
+    EXPECT_EQ("install curuser=0\n"
+              "user 0 musiclevel=500\n"
+              "user 0 name=Player 1\n"
+              "user 0 soundlevel=750\n"
+              "user 0 soundoff=1\n"
+              "user 0 voiceoverlevel=750\n",
+              DumpPrefs());
+}
+
+// A translation whose name text leaves the number out names every new player alike.
+TEST_F(MainMenuTest, WithANameTextWithoutTheNumberNewPlayerStillMakesAPlayerEachPress) {
+    std::filesystem::create_directories(DataFolder());
+    ASSERT_TRUE(qztest::WriteFile(
+        DataFolder() + "/strings_mine.xml",
+        "<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+        "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"><Worksheet ss:Name=\"Strings\"><Table>"
+        "<Row><Cell><Data ss:Type=\"String\">menu_playername</Data></Cell><Cell><Data ss:Type=\"String\"></Data>"
+        "</Cell></Row></Table></Worksheet></Workbook>\n"));
+    Probe probe;
+    std::vector<std::string> seen;
+    AddMenuWait(probe);
+    for (int i = 0; i < 3; ++i)
+        AddPress(probe, "newplayer", [&seen] { seen.push_back(Players()); });
+    EXPECT_EQ(0, Run(probe));
+    EXPECT_EQ((std::vector<std::string>{"Players: 1", "Players: 2", "Players: 3"}), seen);
+}
+
 TEST_F(MainMenuTest, TheMenuCountsThePlayersMakesAndSwitchesThemAndQuits) {
     Probe probe;
     probe.closes = 0;
@@ -52,8 +118,7 @@ TEST_F(MainMenuTest, TheMenuCountsThePlayersMakesAndSwitchesThemAndQuits) {
                        Str(settings->GetCurrentUserName()) + " | soundoff " +
                        std::to_string(settings->GetPrefsDB()->GetInt("soundoff", 0, -2)));
     };
-    // The menu is built by the script's coroutine once the loop runs.
-    probe.steps.push_back([] { return MenuChild("quit") != nullptr; });
+    AddMenuWait(probe);
     probe.steps.push_back([&] {
         seen.push_back(LuaEval("GetLabel('title')") + " / " + LuaEval("GetLabel('newplayer')") + " / " +
                        LuaEval("GetLabel('nextplayer')") + " / " + LuaEval("GetLabel('mute')") + " / " +
@@ -61,16 +126,8 @@ TEST_F(MainMenuTest, TheMenuCountsThePlayersMakesAndSwitchesThemAndQuits) {
         record("start");
         return true;
     });
-    // Each press, then a few frames for the command to run in the dialog coroutine.
-    for (const char* button : {"newplayer", "newplayer", "nextplayer", "mute"}) {
-        probe.steps.push_back([button] { return Click(button); });
-        probe.steps.push_back([&, button, frames = 0]() mutable {
-            if (++frames < 4)
-                return false;
-            record(button);
-            return true;
-        });
-    }
+    for (const char* button : {"newplayer", "newplayer", "nextplayer", "mute"})
+        AddPress(probe, button, [&record, button] { record(button); });
     probe.steps.push_back([] { return Click("quit"); });
     // The quit ends the loop; a frame that comes after it means the button did nothing.
     probe.steps.push_back([frames = 0]() mutable { return ++frames > 200; });

@@ -359,7 +359,8 @@ TEST_F(PlayerProgressTest, AProgressSessionReachesTheFileAtTheCommitAndTheNextSt
         first = readBack();
     };
     EXPECT_EQ(0, Run(session));
-    EXPECT_EQ("install curuser=-1\n"
+    // The new profile and its choice as current are on disk at once; the progress waits.
+    EXPECT_EQ("install curuser=0\n"
               "user 0 musiclevel=500\n"
               "user 0 name=Ann\n"
               "user 0 soundlevel=750\n"

@@ -110,16 +110,9 @@ bool TDisplay::ApplyDisplayMode(uint32_t width, uint32_t height, bool fullscreen
     params.presentInterval = PresentIntervalFor(fullscreen);
     const bool ok = m_device ? ResetDevice(params) : CreateDevice(params);
 
-    if (m_device) {
-        m_data->m_backBufferWidth = m_device->GetPresentParams().width;
-        m_data->m_backBufferHeight = m_device->GetPresentParams().height;
-    }
+    AdoptBackBuffer();
     if ((renderer = TRendererImpl::GetInstance()) != nullptr) {
         renderer->GetAppliedState().Invalidate();
-        renderer->SetLetterboxOffset(GetLetterboxOffset());
-        // No host window to draw scaled into here: the switch stays off (embedded mode has none).
-        renderer->SetViewportScale(false, m_data->GetViewportScale(), static_cast<int>(m_data->m_backBufferWidth),
-                                   static_cast<int>(m_data->m_backBufferHeight));
         renderer->SetScreenSize(static_cast<int>(width), static_cast<int>(height));
     }
     m_window.SetBackBufferSize(m_data->m_backBufferWidth, m_data->m_backBufferHeight);
@@ -160,6 +153,7 @@ bool TDisplay::CreateDevice(qzgpu::PresentParams params) {
     if (TRendererImpl* renderer = TRendererImpl::GetInstance())
         renderer->SetDevice(m_device.get());
     TDeviceCallbacks::OnDeviceCreated(m_device.get(), m_data);
+    AdoptBackBuffer();
     // Every new device is reset once before it is drawn to.
     TDeviceCallbacks::OnDeviceReset(m_device.get(), m_data);
     TSpecsCollector::OnDeviceCreated(m_device.get());
@@ -189,8 +183,24 @@ bool TDisplay::ResetDevice(qzgpu::PresentParams params) {
         params.multisamples = static_cast<uint32_t>(wished);
         return CreateDevice(params);
     }
+    AdoptBackBuffer();
     TDeviceCallbacks::OnDeviceReset(m_device.get(), m_data);
     return true;
+}
+
+void TDisplay::AdoptBackBuffer() {
+    if (!m_data)
+        return;
+    if (m_device) {
+        m_data->m_backBufferWidth = m_device->GetPresentParams().width;
+        m_data->m_backBufferHeight = m_device->GetPresentParams().height;
+    }
+    if (TRendererImpl* renderer = TRendererImpl::GetInstance()) {
+        renderer->SetLetterboxOffset(GetLetterboxOffset());
+        // No host window to draw scaled into here: the switch stays off (embedded mode has none).
+        renderer->SetViewportScale(false, m_data->GetViewportScale(), static_cast<int>(m_data->m_backBufferWidth),
+                                   static_cast<int>(m_data->m_backBufferHeight));
+    }
 }
 
 void TDisplay::DestroyDevice() {

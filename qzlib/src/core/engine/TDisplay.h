@@ -75,6 +75,9 @@ public:
 private:
     bool CreateDevice(qzgpu::PresentParams params);
     bool ResetDevice(qzgpu::PresentParams params);
+    // Takes the device's back buffer size and gives the renderer its letterbox offset and scale:
+    // the reset callbacks set the viewport and draw, which must fit the new back buffer.
+    void AdoptBackBuffer();
     void DestroyDevice();
     void ChangeMode(uint32_t width, uint32_t height, bool fullscreen, bool letterbox, int multisample);
 

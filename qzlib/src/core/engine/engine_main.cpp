@@ -176,6 +176,9 @@ void RunTestHook(const char** commandLine) {
 }
 
 void EnginePreInit(const TString& settingsDocument) {
+    // The log's folder comes from the settings and the game's name: what the settings file and
+    // the game's own settings step say must wait for it.
+    HoldEarlyLogLines();
     TDllCollateHandler::Install();
     GetThreadIndex();
     RecordStartPaths();

@@ -14,6 +14,7 @@
 #include <limits>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace OC50 {
 
@@ -23,6 +24,8 @@ constexpr std::uint32_t kWrapLimit = 102400;
 constexpr std::uint32_t kWrapTo = 51200;
 constexpr char kWrapBanner[] = "\n\n\n\n ****************** LOG WRAP AROUND ******************\n\n\n\n";
 constexpr char kMemoryMaxTag[] = "__MEMORYMAX__";
+// A run says little before its log opens; a runaway writer must not grow the memory.
+constexpr std::size_t kEarlyLineLimit = 256;
 
 struct LogState {
     // One lock over open, seek, write and close: lines from several threads never interleave and
@@ -35,6 +38,9 @@ struct LogState {
     // Held while this process logs into the folder: a second instance started meanwhile finds
     // it and adds to the log instead of deleting it under us.
     qzos::FolderClaim folderClaim;
+    // Lines written while a run starts, before its log opens, in order.
+    bool holdingEarlyLines = false;
+    std::vector<std::string> earlyLines;
 };
 
 LogState& LogStateOf() {
@@ -49,7 +55,15 @@ int ParseMemoryMax(const char* text) {
     return static_cast<int>(value);
 }
 
+void WriteLine(std::string bytes);
+
 } // namespace
+
+void HoldEarlyLogLines() {
+    LogState& state = LogStateOf();
+    std::lock_guard<std::mutex> hold(state.lock);
+    state.holdingEarlyLines = true;
+}
 
 void SetLogDirectory(const char* folder) {
     LogState& state = LogStateOf();
@@ -62,7 +76,11 @@ void SetLogDirectory(const char* folder) {
         return;
     }
 
-    std::lock_guard<std::mutex> hold(state.lock);
+    std::unique_lock<std::mutex> hold(state.lock);
+    // Lines kept until the log opened go first; with logging off they have nowhere to go.
+    std::vector<std::string> early;
+    early.swap(state.earlyLines);
+    state.holdingEarlyLines = false;
     // An empty folder would put the log at the file system's root.
     if (folder == nullptr || *folder == '\0') {
         state.folderClaim.Release();
@@ -82,19 +100,30 @@ void SetLogDirectory(const char* folder) {
         if (!error) state.position = static_cast<std::uint32_t>(std::min<std::uintmax_t>(size, UINT32_MAX));
     }
     state.path = TString(path.c_str());
+    hold.unlock();
+    for (std::string& line : early) WriteLine(std::move(line));
 }
 
 void WriteLog(const TString& message) {
     TString line = TString::Format("%s: ", qzos::LocalTimeText().c_str());
     line += message;
     line += "\n";
+    WriteLine(std::string(line.CStr(), static_cast<std::size_t>(line.ByteLength())));
+}
 
+namespace {
+
+void WriteLine(std::string bytes) {
     LogState& state = LogStateOf();
     std::lock_guard<std::mutex> hold(state.lock);
+    if (state.holdingEarlyLines) {
+        if (state.earlyLines.size() < kEarlyLineLimit) state.earlyLines.push_back(std::move(bytes));
+        return;
+    }
     if (state.path.IsEmpty()) return;
 
     // Under the file's lock, as another instance ("--multiple") may write the same log.
-    const auto place = [&state](std::uint64_t size, std::string& bytes) -> std::uint64_t {
+    const auto place = [&state](std::uint64_t size, std::string& text) -> std::uint64_t {
         std::uint64_t offset = state.position;
         // Lines of another instance since our last one: ours go after them, never over them.
         if (size > offset && size <= kWrapLimit) offset = size;
@@ -103,17 +132,17 @@ void WriteLog(const TString& message) {
         if (size < offset) offset = size;
         if (offset > kWrapLimit) {
             offset = kWrapTo;
-            bytes.insert(0, kWrapBanner);
+            text.insert(0, kWrapBanner);
         }
         return offset;
     };
     std::uint64_t offset = 0;
-    const std::int64_t written =
-        qzos::WriteFileLocked(state.path.CStr(), place,
-                              std::string(line.CStr(), static_cast<std::size_t>(line.ByteLength())), &offset);
+    const std::int64_t written = qzos::WriteFileLocked(state.path.CStr(), place, std::move(bytes), &offset);
     if (written < 0) return; // the file could not be opened: the line is lost
     state.position = static_cast<std::uint32_t>(offset + static_cast<std::uint64_t>(written));
 }
+
+} // namespace
 
 TString GetLogFilePath() {
     LogState& state = LogStateOf();

@@ -14,6 +14,11 @@ namespace OC50 {
 // "__MEMORYMAX__" followed by one character and a number only records that number.
 void SetLogDirectory(const char* folder);
 
+// A run starts: from now until the next SetLogDirectory, lines are kept (the first 256) and go to
+// the log first when a folder opens it; logging switched off drops them. The engine's start calls
+// it before it reads its settings, long before the log folder is known.
+void HoldEarlyLogLines();
+
 // Appends "<local time>: <message>\n". Dropped without a sound when the file cannot be written.
 void WriteLog(const TString& message);
 

@@ -196,6 +196,14 @@ bool TStringTable::Load(const TString& fileName) {
         WriteLog(TString("String file ") + fileName + " is damaged or unreadable; nothing of it was added");
         return false;
     }
+    // The rows are found by a plain search, which reads past damage without a word: the player's
+    // missing texts must be traceable to the file.
+    TXmlDocument check;
+    check.Parse(text.CStr(), nullptr, TIXML_ENCODING_UTF8);
+    if (check.Error())
+        WriteLog(TString::FormatPrintf(
+            "String file %s is damaged: %s (row %d, column %d); the rows found in it were added", fileName.CStr(),
+            check.ErrorDesc(), check.ErrorRow(), check.ErrorCol()));
     AddRows(text);
     return true;
 }
