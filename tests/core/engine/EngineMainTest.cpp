@@ -7,6 +7,7 @@
 #include "core/shell/TPlatform.h"
 #include "core/shell/TPlatformData.h"
 #include "core/shell/TSettings.h"
+#include "core/shell/TWindowEvent.h"
 #include "core/engine/TDisplay.h"
 #include "core/engine/TFramePacer.h"
 #include "core/engine/TMainLoop.h"
@@ -89,6 +90,13 @@ void MainUpdate(float) {
 void MainShutdown() {
     gRec->calls.push_back("shutdown");
     gRec->platformDuringShutdown = TPlatform::GetInstance() != nullptr;
+}
+
+// The calls without the pointer moves a window system may send at any time (an X server moves
+// the pointer into a new window): the tests compare the order of the game's callbacks.
+std::vector<std::string> WithoutPointerMoves(std::vector<std::string> calls) {
+    std::erase(calls, "message " + std::to_string(TWindowEvent::Move));
+    return calls;
 }
 
 class EngineMainTest : public testing::Test {
@@ -276,7 +284,8 @@ TEST_F(EngineMainTest, TheMainLoopUpdatesThenDrawsUntilTheGameQuits) {
     };
     EXPECT_EQ(7, Run("--multiple"));
     // Two whole frames; the update that asked to quit is not drawn.
-    EXPECT_EQ((std::vector<std::string>{"init", "update", "draw", "update", "draw", "update", "shutdown"}), rec.calls);
+    EXPECT_EQ((std::vector<std::string>{"init", "update", "draw", "update", "draw", "update", "shutdown"}),
+              WithoutPointerMoves(rec.calls));
     EXPECT_EQ(nullptr, TPlatform::GetInstance());
 }
 
@@ -372,7 +381,8 @@ TEST_F(EngineMainTest, AQueuedCloseReachesTheGameAtTheNextFrame) {
         }
     };
     EXPECT_EQ(0, Run(""));
-    EXPECT_EQ((std::vector<std::string>{"init", "update", "draw", "message 0", "update", "shutdown"}), rec.calls);
+    EXPECT_EQ((std::vector<std::string>{"init", "update", "draw", "message 0", "update", "shutdown"}),
+              WithoutPointerMoves(rec.calls));
 }
 
 } // namespace
