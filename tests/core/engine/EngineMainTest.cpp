@@ -290,35 +290,31 @@ TEST_F(EngineMainTest, TheMainLoopUpdatesThenDrawsUntilTheGameQuits) {
 }
 
 // Frames on the null device's back end with a clock and a sleep of the test's: each frame's work
-// takes 2 ms of that clock unless a case says otherwise. Paced frames sleep out the rest of the
-// display's refresh period, and the reason is logged once.
+// takes 2 ms of that clock. With the sync wanted and refused, each frame from the second sleeps out
+// the rest of the refresh period, and the reason is logged once. Presents the driver lets through
+// faster are paced only where the display tells its refresh (the offscreen driver does not).
 TEST_F(EngineMainTest, FramesArePacedToTheRefreshWherePresentsDoNotWait) {
     using Clock = std::chrono::steady_clock;
     struct Case {
         const char* what;
-        bool vsync;          // "vsyncwinmode"
-        bool refused;        // the driver refuses the swap interval
-        double frameMs;      // what a frame's work takes; 0: one refresh period
-        int pacedFromFrame;  // 0: never paced
-        const char* logged;
+        bool vsync;  // "vsyncwinmode"
+        bool refused;
     };
     const Case cases[] = {
-        {"refused interval", true, true, 2.0, 2, "the driver refused to wait for the vertical sync"},
-        {"presents faster than the refresh", true, false, 2.0, TFramePacer::kMeasuredPresents + 2,
-         "presents come faster than the display refreshes"},
-        {"presents that wait for the refresh", true, false, 0.0, 0, nullptr},
-        {"no vertical sync wanted", false, true, 2.0, 0, nullptr},
+        {"refused interval", true, true},
+        {"interval taken", true, false},
+        {"no vertical sync wanted", false, true},
     };
     constexpr int kFrames = TFramePacer::kMeasuredPresents + 10;
+    constexpr double kFrameMs = 2.0;
     SetDisplayBackend("null");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         rec = Recorder();
         std::filesystem::remove_all(UserFolder());
         Clock::time_point now{};
-        double period = 0.0, frameMs = 0.0;
         std::vector<double> sleeps(kFrames + 2, 0.0);  // ms slept after each frame, by frame number
-        int frame = 0;
+        int frame = 0, refresh = 0;
         TMainLoop::SetPacingHooks([&now] { return now; },
                                   [&](Clock::duration d) {
                                       sleeps[static_cast<size_t>(frame)] += std::chrono::duration<double, std::milli>(d).count();
@@ -330,28 +326,35 @@ TEST_F(EngineMainTest, FramesArePacedToTheRefreshWherePresentsDoNotWait) {
                 return false;
             TDisplay* display = TDisplay::GetInstance();
             static_cast<qzgpu::NullDevice*>(display->GetDevice())->RefuseSync(c.refused);
-            const int refresh = static_cast<int>(display->GetWindow().RefreshRate());
-            period = 1000.0 / (refresh > 0 ? refresh : TFramePacer::kDefaultRefreshRate);
-            frameMs = c.frameMs > 0.0 ? c.frameMs : period;
+            refresh = static_cast<int>(display->GetWindow().RefreshRate());
             return true;
         };
         rec.updateBody = [&] {
-            now += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(frameMs));
+            now += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(kFrameMs));
             if (++frame == kFrames)
                 TPlatform::GetInstance()->PostQuitMessage(0);
         };
         EXPECT_EQ(0, Run("--multiple"));
         ASSERT_EQ(frame, kFrames);
+        int pacedFrom = 0;
+        const char* logged = nullptr;
+        if (c.vsync && c.refused) {
+            pacedFrom = 2;
+            logged = "the driver refused to wait for the vertical sync";
+        } else if (c.vsync && refresh > 0) {
+            pacedFrom = TFramePacer::kMeasuredPresents + 2;
+            logged = "presents come faster than the display refreshes";
+        }
+        const double period = 1000.0 / (refresh > 0 ? refresh : TFramePacer::kDefaultRefreshRate);
         for (int f = 1; f < kFrames; ++f) {
-            // A frame that paces sleeps out its period from the one before.
-            const double expected = c.pacedFromFrame > 0 && f >= c.pacedFromFrame ? period - frameMs : 0.0;
+            const double expected = pacedFrom > 0 && f >= pacedFrom ? period - kFrameMs : 0.0;
             EXPECT_NEAR(sleeps[static_cast<size_t>(f)], expected, 0.01) << "frame " << f;
         }
         const std::string log = Log();
         const std::string line = "Frames are paced to ";
         const size_t at = log.find(line);
-        if (c.logged) {
-            EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        if (logged) {
+            EXPECT_NE(log.find(logged), std::string::npos) << log;
             EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "logged once";
         } else {
             EXPECT_EQ(at, std::string::npos) << log;

@@ -55,6 +55,10 @@ void TFramePacer::AfterPresent(bool syncWanted, bool syncRefused, int refreshRat
             Start("the driver refused to wait for the vertical sync", m_loggedRefused, period);
             return;
         }
+        // Faster than a refresh nobody knows cannot be told: a display without one (an
+        // offscreen driver) is not paced unless the driver refused the sync.
+        if (refreshRate <= 0)
+            return;
         const Clock::time_point now = Now();
         if (m_hasLast) {
             m_measured += now - m_last;
