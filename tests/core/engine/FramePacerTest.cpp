@@ -20,6 +20,11 @@ protected:
     void SetUp() override {
         PlatformFixture::SetUp();
         StartPlatform();
+        FreshPacer();
+    }
+    // A pacer on the test's clock, whose sleeps move that clock.
+    void FreshPacer() {
+        pacer = TFramePacer();
         pacer.SetHooks([this] { return now; }, [this](PacerClock::duration d) {
             slept.back() += std::chrono::duration<double, std::milli>(d).count();
             now += d;
@@ -64,11 +69,7 @@ TEST_F(FramePacerTest, FastPresentsArePacedOnlyAgainstAKnownRefresh) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        pacer = TFramePacer();
-        pacer.SetHooks([this] { return now; }, [this](PacerClock::duration d) {
-            slept.back() += std::chrono::duration<double, std::milli>(d).count();
-            now += d;
-        });
+        FreshPacer();
         for (int f = 1; f <= TFramePacer::kMeasuredPresents + 1; ++f)
             EXPECT_EQ(Frame(c.workMs, true, false, c.refresh), 0.0) << "measuring, frame " << f;
         EXPECT_EQ(pacer.IsPacing(), c.paced);
