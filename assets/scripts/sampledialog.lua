@@ -1,11 +1,12 @@
 -- The sample tree's dialog, opened by mainloop.lua: OK takes Enter, Cancel takes Escape, and
 -- either closes it. It shows a title, a picture, a volume slider, a name field and, on its right,
--- a cross-sell panel filled from xsell/xsell.xml. The buttons draw nothing of their own yet, so
--- while the dialog is open DrawOverlay (called by the game's backdrop, under the dialog) fills
--- the panel and their rectangles.
+-- a cross-sell panel filled from xsell/xsell.xml. Its texts are keys of strings.xml. The buttons
+-- have no images of their own, so while the dialog is open DrawOverlay (called by the game's
+-- backdrop, under the dialog) fills the panel and their rectangles under their labels.
 -- It ends above the test game's caption.
 local panel = { x = 40, y = 500, w = 760, h = 196 }
 local body = { 'fonts/default.mvec', 18, { 0.2, 0.15, 0.1, 1 } }
+local buttonText = { 'fonts/bold.mvec', 18, { 1, 1, 1, 1 } }
 local link = { 'fonts/default.mvec', 16, { 0.2, 0.15, 0.1, 1 } }
 
 -- The cross-sell panel's entries: a description with its link, and the hidden button the link
@@ -17,9 +18,12 @@ end
 
 Window {
   name = 'sampledialog', x = panel.x, y = panel.y, w = panel.w, h = panel.h,
-  Text { name = 'title', x = 24, y = 20, w = 300, h = 30, flags = 4, font = { 'fonts/bold.mvec', 20, { 0.2, 0.15, 0.1, 1 } } },
-  Button { name = 'ok', x = 60, y = 150, w = 120, h = 40, default = true, close = true },
-  Button { name = 'cancel', x = 220, y = 150, w = 120, h = 40, cancel = true, close = true },
+  Text { name = 'title', x = 24, y = 20, w = 350, h = 30, flags = 4, label = 'dialog_title',
+         font = { 'fonts/bold.mvec', 20, { 0.2, 0.15, 0.1, 1 } } },
+  Button { name = 'ok', x = 60, y = 150, w = 120, h = 40, default = true, close = true,
+           Text { name = 'label', x = 0, y = 0, w = 120, h = 40, flags = 5, label = 'dialog_ok', font = buttonText } },
+  Button { name = 'cancel', x = 220, y = 150, w = 120, h = 40, cancel = true, close = true,
+           Text { name = 'label', x = 0, y = 0, w = 120, h = 40, flags = 5, label = 'dialog_cancel', font = buttonText } },
   Bitmap { name = 'picture', image = 'dialog/picture.png', x = 20, y = 60 },
   Slider { name = 'volume', x = 140, y = 70, w = 240, h = 28, value = 0.5,
            railtop = 'dialog/rail_top.png', railmid = 'dialog/rail_mid.png', railbot = 'dialog/rail_bot.png',
@@ -32,7 +36,6 @@ Window {
     Text { name = 'centertext2', x = 0, y = 156, w = 330, h = 22, flags = 1, font = link },
   },
 }()
-SetLabel( 'title', 'welcome' )
 SetupXSell()
 
 local function Fill( x, y, w, h, colour )

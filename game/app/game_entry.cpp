@@ -140,11 +140,12 @@ bool GameMessageHook(const OC50::TWindowEvent* event) {
         if (OC50::TWindowManager* manager = WindowManager())
             if (OC50::TWindowScript* script = manager->GetScript())
                 script->DoLuaString("DoModal( 'scripts/game/pause.lua' );", -1);
+    // The open console takes the clicks: none reaches the game, its sparkles included.
+    if (OC50::LuaConsole().HandleMessage(*event))
+        return true;
     if (event->kind == OC50::TWindowEvent::LeftDown)
         if (TClickSparkles* sparkles = TClickSparkles::Get())
             sparkles->Spawn(event->point);
-    if (OC50::LuaConsole().HandleMessage(*event))
-        return true;
     if (OC50::TWindowManager* manager = WindowManager())
         manager->HandleEvent(*event);
     return true;

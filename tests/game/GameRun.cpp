@@ -61,6 +61,11 @@ bool ProbeMessage(const TWindowEvent* event) {
     return answer;
 }
 
+void ProbeDraw() {
+    GameDraw();
+    gProbe->afterDraw();
+}
+
 void ProbeShutdown() {
     GameShutdown();
     gProbe->afterShutdown();
@@ -100,7 +105,7 @@ int GameRun::Run(Probe& probe, const std::string& commandLine) {
     gFrames = 0;
     EnginePreInit();
     SetGameSettings();
-    const int code = EngineMain(commandLine.c_str(), &ProbeInit, &ProbeMessage, &GameDraw, &ProbeUpdate,
+    const int code = EngineMain(commandLine.c_str(), &ProbeInit, &ProbeMessage, &ProbeDraw, &ProbeUpdate,
                                 &ProbeShutdown, false);
     gProbe = nullptr;
     EXPECT_FALSE(probe.timedOut) << "the probe's steps did not finish";

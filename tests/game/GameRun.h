@@ -28,6 +28,8 @@ struct Probe {
     // Run in turn once a frame after the game's update; a step answering false runs again the
     // next frame. After the last step the window is asked to close.
     std::vector<std::function<bool()>> steps;
+    // After the game's draw, before the frame is presented (the back buffer holds the frame).
+    std::function<void()> afterDraw = [] {};
     // After the game's message hook handled a close event.
     std::function<void()> afterClose = [] {};
     std::function<void()> afterShutdown = [] {};

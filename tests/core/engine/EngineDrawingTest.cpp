@@ -432,4 +432,24 @@ TEST_F(EngineDrawingTest, TextWindowsLabelLinkAndFields) {
     manager->Draw();
     const qztest::Image image = ReadBack();
     EXPECT_TRUE(qztest::MatchesReference(image, QZ_GOLDEN_DIR, "text_windows"));
+
+    // A dialog over the screen, beside the field: the field under it draws no caret, in the
+    // blink's visible half too, though it still has the focus.
+    auto* dialog = new TModalWindow();
+    dialog->SetPosition(110, 4);
+    dialog->SetSize(40, 30);
+    manager->PushModal(dialog);
+    manager->SetFocus(name);
+    name->GetClock().SetTime(1300);
+    manager->Update(0.0f);
+    manager->Draw();
+    const qztest::Image covered = ReadBack();
+    EXPECT_EQ(std::string(name->GetTextGraphic()->GetText().CStr()), "Sam");
+    auto dark = [](const qztest::Image& shot) {
+        int count = 0;
+        for (uint32_t y = 66; y < 86; ++y)
+            for (uint32_t x = 4; x < 104; ++x) count += ((shot.At(x, y) >> 8) & 0xFF) < 0x80;
+        return count;
+    };
+    EXPECT_GE(dark(image) - dark(covered), 8) << "the caret's pixels are gone";
 }

@@ -8,7 +8,11 @@
 #include "core/shell/TPlatform.h"
 #include "core/shell/TPlatformData.h"
 #include "core/shell/TSettings.h"
+#include "core/shell/TWindowEvent.h"
 #include "core/engine/TDisplay.h"
+#include "core/engine/TFramePacer.h"
+#include "core/engine/TMainLoop.h"
+#include "platform/gpu/null/gpu_device_null.h"
 #include "core/engine/display_mode.h"
 #include "core/engine/engine_main.h"
 #include "core/sound/TSoundDataSourceBuilder.h"
@@ -20,6 +24,7 @@
 #include "support/EngineText.h"
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -90,6 +95,13 @@ void MainUpdate(float) {
 void MainShutdown() {
     gRec->calls.push_back("shutdown");
     gRec->platformDuringShutdown = TPlatform::GetInstance() != nullptr;
+}
+
+// The calls without the pointer moves a window system may send at any time (an X server moves
+// the pointer into a new window): the tests compare the order of the game's callbacks.
+std::vector<std::string> WithoutPointerMoves(std::vector<std::string> calls) {
+    std::erase(calls, "message " + std::to_string(TWindowEvent::Move));
+    return calls;
 }
 
 class EngineMainTest : public testing::Test {
@@ -329,8 +341,84 @@ TEST_F(EngineMainTest, TheMainLoopUpdatesThenDrawsUntilTheGameQuits) {
     };
     EXPECT_EQ(7, Run("--multiple"));
     // Two whole frames; the update that asked to quit is not drawn.
-    EXPECT_EQ((std::vector<std::string>{"init", "update", "draw", "update", "draw", "update", "shutdown"}), rec.calls);
+    EXPECT_EQ((std::vector<std::string>{"init", "update", "draw", "update", "draw", "update", "shutdown"}),
+              WithoutPointerMoves(rec.calls));
     EXPECT_EQ(nullptr, TPlatform::GetInstance());
+}
+
+// Frames on the null device's back end with a clock and a sleep of the test's: each frame's work
+// takes 2 ms of that clock. With the sync wanted and refused, each frame from the second sleeps out
+// the rest of the refresh period, and the reason is logged once. Presents the driver lets through
+// faster are paced only where the display tells its refresh (the offscreen driver does not).
+TEST_F(EngineMainTest, FramesArePacedToTheRefreshWherePresentsDoNotWait) {
+    using Clock = std::chrono::steady_clock;
+    struct Case {
+        const char* what;
+        bool vsync;  // "vsyncwinmode"
+        bool refused;
+    };
+    const Case cases[] = {
+        {"refused interval", true, true},
+        {"interval taken", true, false},
+        {"no vertical sync wanted", false, true},
+    };
+    constexpr int kFrames = TFramePacer::kMeasuredPresents + 10;
+    constexpr double kFrameMs = 2.0;
+    SetDisplayBackend("null");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rec = Recorder();
+        std::filesystem::remove_all(UserFolder());
+        Clock::time_point now{};
+        std::vector<double> sleeps(kFrames + 2, 0.0);  // ms slept after each frame, by frame number
+        int frame = 0, refresh = 0;
+        TMainLoop::SetPacingHooks([&now] { return now; },
+                                  [&](Clock::duration d) {
+                                      sleeps[static_cast<size_t>(frame)] += std::chrono::duration<double, std::milli>(d).count();
+                                      now += d;
+                                  });
+        rec.initBody = [&] {
+            TSettings::SetSetting("vsyncwinmode", c.vsync ? "1" : "0");
+            if (!SetDisplayMode(320, 240, false, false, 0))
+                return false;
+            TDisplay* display = TDisplay::GetInstance();
+            static_cast<qzgpu::NullDevice*>(display->GetDevice())->RefuseSync(c.refused);
+            refresh = static_cast<int>(display->GetWindow().RefreshRate());
+            return true;
+        };
+        rec.updateBody = [&] {
+            now += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(kFrameMs));
+            if (++frame == kFrames)
+                TPlatform::GetInstance()->PostQuitMessage(0);
+        };
+        EXPECT_EQ(0, Run("--multiple"));
+        ASSERT_EQ(frame, kFrames);
+        int pacedFrom = 0;
+        const char* logged = nullptr;
+        if (c.vsync && c.refused) {
+            pacedFrom = 2;
+            logged = "the driver refused to wait for the vertical sync";
+        } else if (c.vsync && refresh > 0) {
+            pacedFrom = TFramePacer::kMeasuredPresents + 2;
+            logged = "presents come faster than the display refreshes";
+        }
+        const double period = 1000.0 / (refresh > 0 ? refresh : TFramePacer::kDefaultRefreshRate);
+        for (int f = 1; f < kFrames; ++f) {
+            const double expected = pacedFrom > 0 && f >= pacedFrom ? period - kFrameMs : 0.0;
+            EXPECT_NEAR(sleeps[static_cast<size_t>(f)], expected, 0.01) << "frame " << f;
+        }
+        const std::string log = Log();
+        const std::string line = "Frames are paced to ";
+        const size_t at = log.find(line);
+        if (logged) {
+            EXPECT_NE(log.find(logged), std::string::npos) << log;
+            EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "logged once";
+        } else {
+            EXPECT_EQ(at, std::string::npos) << log;
+        }
+    }
+    TMainLoop::SetPacingHooks(nullptr, nullptr);
+    SetDisplayBackend("gl");
 }
 
 TEST_F(EngineMainTest, AQueuedCloseReachesTheGameAtTheNextFrame) {
@@ -353,7 +441,8 @@ TEST_F(EngineMainTest, AQueuedCloseReachesTheGameAtTheNextFrame) {
         }
     };
     EXPECT_EQ(0, Run(""));
-    EXPECT_EQ((std::vector<std::string>{"init", "update", "draw", "message 0", "update", "shutdown"}), rec.calls);
+    EXPECT_EQ((std::vector<std::string>{"init", "update", "draw", "message 0", "update", "shutdown"}),
+              WithoutPointerMoves(rec.calls));
 }
 
 } // namespace

@@ -127,10 +127,17 @@ TEST_F(TDisplayTest, PresentIntervalFollowsFullScreenAndVsyncwinmode) {
                                   c.vsyncwinmode + "\"";
         ASSERT_EQ(display->IsFullscreen(), c.fullscreen) << label;
         EXPECT_EQ(display->GetDevice()->GetPresentParams().presentInterval, c.asked) << label;
-        // What the driver reports back for the window's context.
+        // What the driver reports back for the window's context; a driver without the vertical
+        // sync (an X server such as Xvfb) refuses it, and the device says so.
         auto* gl = dynamic_cast<qzgpu::GlDevice*>(display->GetDevice());
         ASSERT_NE(gl, nullptr);
-        EXPECT_EQ(gl->ReportedSwapInterval(), c.asked == PresentInterval::One ? 1 : 0) << label;
+        const int reported = gl->ReportedSwapInterval();
+        if (c.asked == PresentInterval::One && reported == 0) {
+            EXPECT_TRUE(gl->IsSyncRefused()) << label;
+        } else {
+            EXPECT_EQ(reported, c.asked == PresentInterval::One ? 1 : 0) << label;
+            EXPECT_FALSE(gl->IsSyncRefused()) << label;
+        }
     }
 }
 

@@ -218,22 +218,31 @@ TEST_F(TestGameTest, TheSampleDialogOpensFromTheMainLoopScriptAndClosesOnEnterOr
         SCOPED_TRACE(c.key);
         std::filesystem::remove(open);
         std::filesystem::remove(closed);
-        const Outcome outcome =
-            RunGame("", "shot=" + open + "," + c.key + ",shot=" + closed + ",close", c.driver, c.wrapper);
+        const Outcome outcome = RunGame("", "dialogtexts,shot=" + open + "," + c.key + ",shot=" + closed + ",close",
+                                        c.driver, c.wrapper);
         EXPECT_EQ(0, outcome.exitCode) << Output();
         EXPECT_EQ(std::string::npos, outcome.log.find("Lua Error")) << outcome.log;
+        // Its title and its buttons' labels come from the sample's strings.
+        EXPECT_NE(std::string::npos, outcome.log.find("testgame: dialog texts 'Welcome to the Sea Bar' 'OK' 'Cancel'"))
+            << outcome.log;
         EXPECT_EQ(std::string::npos, outcome.log.find("DrawOverlay failed")) << outcome.log;
         const Picture shown = ReadPpm(open);
         const Picture gone = ReadPpm(closed);
         ExpectDrawn(shown);
         ExpectDrawn(gone);
-        // The dialog's panel, title bar and buttons (scripts/sampledialog.lua), then the
-        // background again where they were.
+        // The dialog's panel, title bar and buttons (scripts/sampledialog.lua) beside their texts,
+        // white label pixels on each button, then the background again where they were.
         EXPECT_EQ(0xF0E4C4u, shown.Pixel(240, 610));
-        EXPECT_EQ(0xC8BCA0u, shown.Pixel(240, 535));
-        EXPECT_EQ(0x409048u, shown.Pixel(160, 670));
-        EXPECT_EQ(0xA84038u, shown.Pixel(320, 670));
-        for (const auto& [x, y] : {std::pair{240, 610}, {240, 535}, {160, 670}, {320, 670}})
+        EXPECT_EQ(0xC8BCA0u, shown.Pixel(360, 535));
+        EXPECT_EQ(0x409048u, shown.Pixel(110, 655));
+        EXPECT_EQ(0xA84038u, shown.Pixel(270, 655));
+        for (const auto& [left, right] : {std::pair{100, 220}, {260, 380}}) {
+            int white = 0;
+            for (int y = 650; y < 690; ++y)
+                for (int x = left; x < right; ++x) white += shown.Pixel(x, y) == 0xFFFFFFu;
+            EXPECT_GT(white, 20) << "the label of the button at " << left;
+        }
+        for (const auto& [x, y] : {std::pair{240, 610}, {360, 535}, {110, 655}, {270, 655}})
             EXPECT_EQ(gone.Pixel(5, 5), gone.Pixel(x, y)) << x << "," << y;
     }
     if (!xvfb)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -87,6 +88,44 @@ TEST_F(MiniVecDrawTest, CalibrationWithoutAMatch) {
     EXPECT_EQ(drawer->GetBatchCapacity(), 64);
     for (const std::string& line : log.Take())
         EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+}
+
+// Which match the calibration keeps. The table of OpenGL on Mesa's llvmpipe: 25 candidates light
+// exactly their pixels, the first of them (start -0.5) on the tie point of the rasteriser, where
+// rows of a 768-row window lit the pixel before. The one kept lies in the middle of the matches,
+// and a brighter match still wins.
+TEST(MiniVecDrawCalibration, ChoosesAMatchInTheMiddleOfThePassingRange) {
+    using Lit = std::array<std::uint32_t, TQzMiniVecDraw::kCalibrationCandidates>;
+    // Start, end and y in quarter-pixel steps (start -1 + a/4, end -1 + b/4, y c/4).
+    auto index = [](int a, int b, int c) { return static_cast<std::size_t>(c * 32 + a * 8 + b); };
+    Lit llvmpipe{};
+    for (int b = 3; b <= 6; ++b)
+        llvmpipe[index(3, b, 0)] = 2;
+    llvmpipe[index(2, 5, 0)] = 2;
+    for (int a = 2; a <= 3; ++a)
+        for (int b = 2; b <= 5; ++b)
+            llvmpipe[index(a, b, 1)] = 2;
+    for (int a = 1; a <= 3; ++a)
+        for (int b = 1; b <= 4; ++b)
+            llvmpipe[index(a, b, 2)] = 2;
+    Lit single{};
+    single[index(0, 7, 3)] = 5;
+    Lit brighter = llvmpipe;
+    brighter[index(2, 5, 0)] = 3;
+
+    struct Case {
+        const char* what;
+        Lit lit;
+        int chosen;
+    };
+    const Case cases[] = {
+        {"llvmpipe: start -0.25, end -0.25, y 0.25", llvmpipe, static_cast<int>(index(3, 3, 1))},
+        {"a single match", single, static_cast<int>(index(0, 7, 3))},
+        {"a brighter match", brighter, static_cast<int>(index(2, 5, 0))},
+        {"no match", Lit{}, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TQzMiniVecDraw::ChooseCalibrationCandidate(c.lit), c.chosen) << c.what;
 }
 
 // Without a renderer no test texture can be made: every offset stays 0.25.

@@ -5,8 +5,11 @@
 
 #include <string>
 
+#include "core/render/TBasicEffect.h"
 #include "core/render/TDrawCache.h"
 #include "core/render/TRenderer.h"
+#include "core/render/TSurfaceTexture.h"
+#include "core/render/TTextGraphic.h"
 #include "core/shell/TPlatform.h"
 #include "core/shell/TPlatformServices.h"
 #include "core/shell/TSettings.h"
@@ -128,7 +131,7 @@ TEST_F(LuaConsoleTest, F4ShowsTheConsoleAndTwiceGivesTheFocusBack) {
     EXPECT_TRUE(Send(TWindowEvent::KeyDown, TLuaConsole::kToggleKey));
     EXPECT_TRUE(window->GetFlags() & TWindow::kVisible);
     EXPECT_EQ(manager->GetFocus(), input);
-    EXPECT_EQ(2u, PrimitivesOfOneFrame()) << "the panel, two triangles";
+    EXPECT_GT(PrimitivesOfOneFrame(), 2u) << "the panel's two triangles and its text";
     // Alt+F4 is the game's (and the window system's), not the console's.
     EXPECT_FALSE(Send(TWindowEvent::KeyDown, TLuaConsole::kToggleKey, TWindowEvent::kAlt));
     EXPECT_TRUE(console.GetState().shown);
@@ -169,6 +172,55 @@ TEST_F(LuaConsoleTest, TypedLinesRunAndPrintWritesIntoTheConsole) {
         ASSERT_NE(std::string::npos, at) << "the line is echoed";
         EXPECT_NE(std::string::npos, text.find(c.shown, at + echo.size())) << text.substr(at);
     }
+}
+
+// The panel draws its text with the engine's text drawing, the last lines in view, printed text
+// as printed (never read as mark-up); and it draws untextured though the shared 2D effect still
+// holds the texture a particle effect drew with.
+TEST_F(LuaConsoleTest, ThePanelShowsItsTextUntexturedWhateverTheSharedEffectHolds) {
+    CheatMode(true);
+    console.Init(768, 576);
+    ASSERT_TRUE(Send(TWindowEvent::KeyDown, TLuaConsole::kToggleKey));
+    Type("=1+2");
+    Type(R"(print('<b>a\\b</b>'))");
+    auto& null = static_cast<qzgpu::NullDevice&>(*device);
+    auto spark = TSurfaceTexture::Create(8, 8, true, 0, true, true);
+    ASSERT_TRUE(spark);
+    auto* effect = dynamic_cast<TBasicEffect*>(TRenderer::GetInstance()->Get2dEffect().get());
+    ASSERT_NE(effect, nullptr);
+    effect->SetTexture(spark);
+
+    null.ClearRecord();
+    manager->Draw();
+    const TTextGraphic* graphic = console.GetWindow()->GetTextGraphic();
+    ASSERT_NE(graphic, nullptr);
+    EXPECT_EQ(std::string(graphic->GetText().CStr()), "test\n=1+2\n3\n" R"(print('\<b>a\\\\b\</b>'))" "\n" R"(\<b>a\\b\</b>)");
+    EXPECT_EQ(graphic->GetLineCount(), 5);
+    EXPECT_EQ(graphic->m_scroll, 0.0f) << "all lines fit";
+    bool textured = false;
+    int triangleDraws = 0, lineDraws = 0, untexturedTriangleDraws = 0;
+    for (const qzgpu::RecordedCall& call : null.Calls()) {
+        if (call.kind == qzgpu::CallKind::SetTexture && call.index == 0 && call.result == qzgpu::kOk)
+            textured = call.value != 0;
+        if (call.kind != qzgpu::CallKind::DrawUser && call.kind != qzgpu::CallKind::DrawIndexedUser) continue;
+        const auto type = static_cast<qzgpu::PrimitiveType>(call.state);
+        if (type == qzgpu::PrimitiveType::LineList) {
+            ++lineDraws;
+        } else {
+            ++triangleDraws;
+            untexturedTriangleDraws += !textured;
+        }
+    }
+    EXPECT_GE(triangleDraws, 1) << "the panel";
+    EXPECT_EQ(untexturedTriangleDraws, triangleDraws) << "the panel is drawn with no texture";
+    EXPECT_GE(lineDraws, 1) << "the text";
+
+    // More lines than the panel holds: the last ones are in view, above the input line.
+    script->DoLuaString("for i = 1, 100 do print('line', i) end");
+    manager->Draw();
+    EXPECT_EQ(graphic->m_scroll, static_cast<float>(graphic->GetBottomScrollLine(1.0f)));
+    EXPECT_GT(graphic->m_scroll, 70.0f);
+    EXPECT_EQ(graphic->GetHeight(), 576 - TLuaConsoleWindow::kInputLineHeight);
 }
 
 TEST_F(LuaConsoleTest, WhileShownTheGameGetsNoClicks) {

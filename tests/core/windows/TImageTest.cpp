@@ -117,8 +117,11 @@ TEST_F(TImageInitTest, DescriptionKeys) {
         {"image = 'pic?slow', mipmap = true", "pic?mipmap,slow", 100, 50, 0, true},
         // An image with alpha stops covering without the key.
         {"image = 'badge'", "badge", 40, 40, 0, false},
-        // Placement fills in only a size still 0: the texture's stays.
-        {"image = 'pic', w = 30, h = 20", "pic", 100, 50, 0, true},
+        // The description's size wins over the texture's, side by side.
+        {"image = 'pic', w = 30, h = 20", "pic", 30, 20, 0, true},
+        {"image = 'pic', w = 30", "pic", 30, 50, 0, true},
+        {"image = 'pic', scale = 0.5, h = 80", "pic", 50, 80, 0, true},
+        {"image = 'pic', rotate = true, w = 70", "pic", 70, 100, 0, true},
         // No display is known here: autoscale leaves the scale alone.
         {"image = 'pic', autoscale = true", "pic", 100, 50, 0, true},
         {"image = 'empty', autoscale = true", "empty", 0, 0, 0, true},

@@ -5,6 +5,7 @@
 #include "core/shell/TSettings.h"
 #include "core/engine/TDisplay.h"
 #include "core/engine/TEventQueue.h"
+#include "core/engine/TFramePacer.h"
 #include "core/engine/TWindowMessages.h"
 
 #include <chrono>
@@ -36,6 +37,11 @@ struct FrameClock {
 };
 
 FrameClock gClock;
+
+TFramePacer& Pacer() {
+    static TFramePacer pacer;
+    return pacer;
+}
 
 std::function<void()>& SoundFrameStep() {
     static std::function<void()> step;
@@ -70,12 +76,20 @@ void RenderFrame(TPlatformData* data, TDisplay* display) {
             TEventQueue::SetDeviceLost(data, true);
     } else if (qzgpu::Failed(result)) {
         LogDeviceError(data, result, __LINE__);
+    } else {
+        Pacer().AfterPresent(device->GetPresentParams().presentInterval == qzgpu::PresentInterval::One,
+                             device->IsSyncRefused(), static_cast<int>(display->GetWindow().RefreshRate()));
     }
 }
 
 } // namespace
 
 void TMainLoop::SetSoundFrameStep(std::function<void()> step) { SoundFrameStep() = std::move(step); }
+
+void TMainLoop::SetPacingHooks(std::function<std::chrono::steady_clock::time_point()> now,
+                               std::function<void(std::chrono::steady_clock::duration)> sleep) {
+    Pacer().SetHooks(std::move(now), std::move(sleep));
+}
 
 void TMainLoop::CallUpdateCallback(TPlatformData::UpdateCallback callback, float elapsed) {
     if (callback)
@@ -146,6 +160,7 @@ int TMainLoop::Run(TPlatformData* data) {
     if (!data)
         return -1;
     gClock = FrameClock();
+    Pacer().Reset();
     while (RunOnce(data)) {
     }
     // What was queued after the request still reaches the game, as it did before the quit

@@ -3,11 +3,13 @@
 // window's waiting input and, when none was waiting, makes one frame: the device is checked
 // (a lost device is reset, with the lost -> reset -> restored notifications), then frame move
 // (events, the game's update, the sound step), frame render (the letterbox bars, the game's
-// draw) and the present. Main thread only.
+// draw) and the present, paced to the display's refresh where the present does not wait for
+// it. Main thread only.
 
 #include "core/shell/TPlatformData.h"
 #include "platform/gpu/gpu_device.h"
 
+#include <chrono>
 #include <functional>
 
 namespace OC50 {
@@ -32,6 +34,11 @@ public:
     // The sound manager's per-frame step (delivers the sound thread's notifications); the sound
     // system installs it, empty removes it.
     static void SetSoundFrameStep(std::function<void()> step);
+
+    // The clock and the sleep that pace frames where presents do not wait for the display
+    // (tests drive them); empty hooks are the steady clock and a real sleep.
+    static void SetPacingHooks(std::function<std::chrono::steady_clock::time_point()> now,
+                               std::function<void(std::chrono::steady_clock::duration)> sleep);
 
     // The framework's end (device and window going away for good): stores "shutdown" = "1",
     // which the renderer reads.

@@ -22,7 +22,6 @@ TQzMiniVecDraw* gDrawer = nullptr;
 
 constexpr int kCalibrationWidth = 800;
 constexpr int kCalibrationHeight = 512;
-constexpr int kCalibrationCandidates = 128;
 constexpr std::int64_t kColumnBias = 6400;  // column 1,600 in quarter pixels
 // Bytes per command, command bytes 1 to 8.
 constexpr std::uint8_t kCommandLength[9] = {0, 1, 2, 2, 5, 5, 9, 4, 1};
@@ -639,6 +638,52 @@ void TQzMiniVecDraw::DrawCalibrationSpan(int x0, int x1, int quarterRow) {
         segment(middle, middleEnd - middle, 4);
 }
 
+int TQzMiniVecDraw::ChooseCalibrationCandidate(const std::array<std::uint32_t, kCalibrationCandidates>& lit) {
+    const std::uint32_t brightest = *std::max_element(lit.begin(), lit.end());
+    if (brightest == 0)
+        return -1;
+    // A candidate's offsets in quarter pixels (start, end, y), and squared distances between them.
+    struct Point {
+        double start, end, y;
+    };
+    auto point = [](int k) { return Point{double((k >> 3) & 3), double(k & 7), double(k >> 5)}; };
+    auto distance = [](const Point& a, const Point& b) {
+        return (a.start - b.start) * (a.start - b.start) + (a.end - b.end) * (a.end - b.end) + (a.y - b.y) * (a.y - b.y);
+    };
+    // The middle of the brightest matches breaks ties between equally safe ones.
+    Point centre{0, 0, 0};
+    int matches = 0;
+    for (int k = 0; k < kCalibrationCandidates; ++k) {
+        if (lit[static_cast<std::size_t>(k)] != brightest)
+            continue;
+        const Point p = point(k);
+        centre = {centre.start + p.start, centre.end + p.end, centre.y + p.y};
+        ++matches;
+    }
+    centre = {centre.start / matches, centre.end / matches, centre.y / matches};
+
+    int best = -1;
+    double bestMargin = -1.0, bestFromCentre = 0.0;
+    for (int k = 0; k < kCalibrationCandidates; ++k) {
+        if (lit[static_cast<std::size_t>(k)] != brightest)
+            continue;
+        const Point p = point(k);
+        // To the nearest candidate that lit a wrong pixel or none (the grid's own edges do not count).
+        double margin = 1.0e9;
+        for (int j = 0; j < kCalibrationCandidates; ++j) {
+            if (lit[static_cast<std::size_t>(j)] == 0)
+                margin = std::min(margin, distance(p, point(j)));
+        }
+        const double fromCentre = distance(p, centre);
+        if (margin > bestMargin || (margin == bestMargin && fromCentre < bestFromCentre)) {
+            best = k;
+            bestMargin = margin;
+            bestFromCentre = fromCentre;
+        }
+    }
+    return best;
+}
+
 void TQzMiniVecDraw::CalibrateText() {
     while (RunCalibration()) {
     }
@@ -666,8 +711,7 @@ bool TQzMiniVecDraw::RunCalibration() {
     }
     const bool debug = GetSettingBool(TString("debugtextcalibration"));
     int blank = 0;
-    int best = -1;
-    std::uint32_t bestSum = 0;
+    std::array<std::uint32_t, kCalibrationCandidates> lit{};
     if (renderer->BeginRenderTarget(texture)) {
         renderer->FillRect(TRect(0, 0, kCalibrationWidth, 4), TColor(0, 0, 0, 1));
         const bool in2d = renderer->Begin2d();
@@ -713,16 +757,13 @@ bool TQzMiniVecDraw::RunCalibration() {
                         WriteLog(TString::FormatPrintf("TEXT CALIBRATION SUCCESS: %f %f %f", double(m_startOffset),
                                                        double(m_endOffset), double(m_yOffset)));
                     }
-                    const std::uint32_t sum = v[1] + v[5];
-                    if (sum > bestSum) {
-                        bestSum = sum;
-                        best = k;
-                    }
+                    lit[static_cast<std::size_t>(k)] = v[1] + v[5];
                 }
             }
             texture->Unlock();
         }
     }
+    const int best = ChooseCalibrationCandidate(lit);
     bool again = false;
     if (best >= 0) {
         SetLineOffsets((best >> 3) & 3, best & 7, best >> 5);

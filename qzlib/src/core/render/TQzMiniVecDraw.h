@@ -72,6 +72,15 @@ public:
     float m_penWidth[2] = {0.0f, 0.0f};  // pixels; 0 = no pen
     bool m_italic = false;
 
+    // Calibration candidates: start x, end x and y offsets in quarter-pixel steps.
+    static constexpr int kCalibrationCandidates = 128;
+    // The candidate the calibration keeps, from the two lit test pixels' sum of each candidate
+    // that lit exactly them (0 for the others); -1 when none did. Of the brightest, the one
+    // farthest from every failing candidate: a match on the edge of the passing range sits on
+    // the rasteriser's tie point, where float rounding of the row lets it fail elsewhere on the
+    // screen. Equally far ones: the one nearest the middle of the matches.
+    static int ChooseCalibrationCandidate(const std::array<std::uint32_t, kCalibrationCandidates>& lit);
+
     // What the calibration chose, for the log and the tests.
     float GetStartOffset() const { return m_startOffset; }
     float GetEndOffset() const { return m_endOffset; }

@@ -95,6 +95,12 @@ void TImage::Init(TWindowStyle& style) {
             scale = AutoScale(texture->GetWidth(), texture->GetHeight(), data->m_gameWidth, data->m_gameHeight);
     }
     SetTexture(texture, scale);
+    // The description's own size wins over the texture's: placement fills in a side only while
+    // it is still 0.
+    const bool describedWidth = !std::isnan(style.GetFloat("w", std::nan(""))),
+               describedHeight = !std::isnan(style.GetFloat("h", std::nan("")));
+    if (describedWidth || describedHeight)
+        SetSize(describedWidth ? 0 : GetWidth(), describedHeight ? 0 : GetHeight());
     TWindow::Init(style);
 }
 

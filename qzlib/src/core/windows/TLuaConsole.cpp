@@ -38,6 +38,9 @@ TLuaConsoleWindow* TLuaConsole::GetWindow() const {
 }
 
 void TLuaConsole::Init(int width, int height) {
+    // Each run of the engine in this process starts its console afresh.
+    mState = TState();
+    mCheatMode = -1;
     if (!IsCheatMode()) return;
     TWindowManager* manager = TWindowManager::Instance();
     if (!manager) return;
@@ -71,8 +74,8 @@ void TLuaConsole::BindScript(TScript* script) {
 void TLuaConsole::Append(const TString& text) {
     TLuaConsoleWindow* window = GetWindow();
     if (!window) return;
+    // The window scrolls to the last line when it draws.
     window->SetText(window->GetText() + text);
-    // Scrolling so the last line shows belongs to the text graphic, once text drawing exists.
 }
 
 int TLuaConsole::Print(lua_State* L) {

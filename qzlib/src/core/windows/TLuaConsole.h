@@ -35,7 +35,7 @@ public:
     TLuaConsole& operator=(const TLuaConsole&) = delete;
 
     // After the window manager's script exists: makes the hidden panel and its input line and
-    // binds the console to that script.
+    // binds the console to that script. Starts the run's console afresh (cheat mode read again).
     void Init(int width, int height);
     // True when the console took the event (the window manager then does not see it).
     bool HandleMessage(const TWindowEvent& event);

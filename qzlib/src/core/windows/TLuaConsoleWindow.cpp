@@ -1,15 +1,42 @@
 #include "core/windows/TLuaConsoleWindow.h"
 
+#include "core/render/TBasicEffect.h"
 #include "core/render/TRenderer.h"
+#include "core/render/TTextGraphic.h"
 #include "core/render/TVertexSet.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace OC50 {
 
-TLuaConsoleWindow::TLuaConsoleWindow(int width, int height) : mText("Lua Console"), mWidth(width), mHeight(height) {}
+namespace {
+
+// Printed text shows as printed: what mark-up reads as a tag or an escape is escaped.
+TString EscapeMarkup(const TString& text) {
+    std::string out;
+    out.reserve(static_cast<size_t>(text.ByteLength()) + 16);
+    for (const char* p = text.CStr(); *p; ++p) {
+        if (*p == '<' || *p == '\\') out.push_back('\\');
+        out.push_back(*p);
+    }
+    return TString(out.c_str(), static_cast<int>(out.size()));
+}
+
+} // namespace
+
+TLuaConsoleWindow::TLuaConsoleWindow(int width, int height)
+    : mText("Lua Console"), mWidth(width), mHeight(height) {
+    const TColor white(1, 1, 1, 1);
+    mGraphic.reset(TTextGraphic::Create(mText, width, std::max(height - kInputLineHeight, 0), 0, TString(), kFontSize,
+                                        &white));
+}
+
+TLuaConsoleWindow::~TLuaConsoleWindow() = default;
 
 void TLuaConsoleWindow::SetText(const TString& text) {
+    mTextChanged = true;
     const int excess = text.ByteLength() - kMaxTextBytes;
     if (excess <= 0) {
         mText = text;
@@ -30,20 +57,24 @@ void TLuaConsoleWindow::Draw() {
     if (!renderer) return;
     const bool began = !renderer->IsIn2d() && renderer->Begin2d();
     if (renderer->IsIn2d()) {
-        const TRect area = GetGlobalRect();
-        const float left = static_cast<float>(area.left);
-        const float top = static_cast<float>(area.top);
-        const float right = left + static_cast<float>(mWidth);
-        const float bottom = top + static_cast<float>(mHeight);
+        const float right = static_cast<float>(mWidth);
+        const float bottom = static_cast<float>(mHeight);
         const TColor32 shade(0, 0, 0, 128);
-        TColorVertex panel[4] = {{left, top, 0, shade, 0, 0},
-                                 {right, top, 0, shade, 1, 0},
+        TColorVertex panel[4] = {{0, 0, 0, shade, 0, 0},
+                                 {right, 0, 0, shade, 1, 0},
                                  {right, bottom, 0, shade, 1, 1},
-                                 {left, bottom, 0, shade, 0, 1}};
-        SetTexture(*renderer->GetData(), nullptr);
+                                 {0, bottom, 0, shade, 0, 1}};
+        // The 2D effect is shared: whoever drew before (a particle effect) may have left its
+        // texture on it.
+        if (auto* effect = dynamic_cast<TBasicEffect*>(renderer->Get2dEffect().get())) effect->SetTexture(nullptr);
         renderer->DrawVertices(kTriangleFan, TVertexSet(panel, 4));
-        // The console text is drawn here, at the window's origin at scale 1, by its text graphic
-        // once text drawing exists.
+        if (mTextChanged) {
+            mTextChanged = false;
+            mGraphic->SetText(EscapeMarkup(mText));
+            // The last line in view.
+            mGraphic->m_scroll = static_cast<float>(mGraphic->GetBottomScrollLine(1.0f));
+        }
+        mGraphic->Draw(TVec2(0.0f, 0.0f), mGraphic->GetHeight(), 1.0f, 1.0f, nullptr);
     }
     if (began) renderer->End2d();
 }

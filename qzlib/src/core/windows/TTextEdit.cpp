@@ -143,6 +143,9 @@ void TTextEdit::Init(TWindowStyle& style) {
 
 void TTextEdit::Draw() {
     JoinGroup();
+    // A modal pushed over the field stops its blinking, which its timer may no longer see.
+    TWindowManager* manager = TWindowManager::Instance();
+    if (mCaretShown && manager && manager->IsCoveredByModal(this)) Refresh();
     TText::Draw();
 }
 
@@ -188,7 +191,8 @@ void TTextEdit::Refresh() {
     std::u32string shown;
     TWindowManager* manager = TWindowManager::Instance();
     if (manager && manager->GetFocus() == this) {
-        const bool visible = mClock->GetTime() % 800 > 400;
+        // Under a modal the field is not where typing goes: no caret.
+        const bool visible = mClock->GetTime() % 800 > 400 && !manager->IsCoveredByModal(this);
         AppendShown(shown, base, 0, caret);
         if (visible) shown += U"<cursor>";
         AppendShown(shown, base, caret, base.size());

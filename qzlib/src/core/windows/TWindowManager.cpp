@@ -168,6 +168,12 @@ void TWindowManager::DoPopModal(const TString& name) {
 
 // ---- windows on top
 
+bool TWindowManager::IsCoveredByModal(const TWindow* window) const {
+    const TModalWindow* own = window ? window->GetParentModal() : nullptr;
+    const auto at = std::find(mModals.begin(), mModals.end(), own);
+    return at != mModals.end() && at + 1 != mModals.end();
+}
+
 bool TWindowManager::AddTopWindow(TWindow* window) {
     if (!window) return false;
     // Listed twice, the window would be deleted twice at shutdown.

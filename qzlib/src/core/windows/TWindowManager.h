@@ -52,6 +52,9 @@ public:
     void DoPopModal(const TString& name);
     TModalWindow* GetTopModal() const { return mModals.empty() ? nullptr : mModals.back(); }
     bool IsStackChanged() const { return mStackChanged; }
+    // Whether a modal of the stack lies over the window's own modal. Windows on top of
+    // everything, and windows of no modal on the stack, are never covered.
+    bool IsCoveredByModal(const TWindow* window) const;
     void SetTopModalOnly(bool on) { mTopModalOnly = on; }
     bool IsTopModalOnly() const { return mTopModalOnly; }
 

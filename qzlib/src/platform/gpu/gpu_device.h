@@ -341,6 +341,9 @@ public:
     virtual Result BeginScene() = 0;
     virtual Result EndScene() = 0;
     virtual Result Present() = 0;
+    // True when presents were asked to wait for the vertical sync and the driver refused to (or
+    // says it does not): they then come as fast as frames are made.
+    virtual bool IsSyncRefused() const = 0;
     // Clears the viewport (cut to the scissor rectangle while the scissor test is on).
     virtual Result Clear(uint32_t flags, uint32_t argb, float depth) = 0;
 

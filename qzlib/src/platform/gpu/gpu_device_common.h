@@ -80,6 +80,7 @@ public:
     Result BeginScene() override;
     Result EndScene() override;
     Result Present() override;
+    bool IsSyncRefused() const override { return syncRefused_ && params_.presentInterval == PresentInterval::One; }
     Result Clear(uint32_t flags, uint32_t argb, float depth) override;
 
     Result SetRenderState(RenderState state, uint32_t value) override;
@@ -166,6 +167,8 @@ protected:
     Rect scissor_{};
     Caps caps_;
     PresentParams params_;
+    // Set by the back end when the driver refused the swap interval the parameters ask for.
+    bool syncRefused_ = false;
 
     std::atomic<uint32_t> statTexturesUploaded_{0};
     std::atomic<uint32_t> statBytesUploaded_{0};

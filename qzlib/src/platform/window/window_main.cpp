@@ -138,6 +138,18 @@ FrameMetrics MainWindow::GetFrameMetrics() const {
     return DefaultFrameMetrics();
 }
 
+uint32_t MainWindow::RefreshRate() const {
+    if (!window_)
+        return 0;
+    SDL_DisplayMode mode{};
+    if (SDL_GetWindowDisplayMode(Sdl(window_), &mode) == 0 && mode.refresh_rate > 0)
+        return static_cast<uint32_t>(mode.refresh_rate);
+    const int display = SDL_GetWindowDisplayIndex(Sdl(window_));
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+        return static_cast<uint32_t>(mode.refresh_rate);
+    return 0;
+}
+
 void MainWindow::SetBackBufferSize(uint32_t width, uint32_t height) {
     backWidth_ = width;
     backHeight_ = height;

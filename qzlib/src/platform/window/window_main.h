@@ -88,6 +88,10 @@ public:
     // The frame around the client area, or the typical one when the window system does not say.
     FrameMetrics GetFrameMetrics() const;
 
+    // The refresh rate (Hz) of the display the window is on; 0 without a window or when the
+    // system does not say.
+    uint32_t RefreshRate() const;
+
     // The back buffer's size, which pointer positions are mapped to.
     void SetBackBufferSize(uint32_t width, uint32_t height);
 

@@ -30,6 +30,7 @@
 #include "core/windows/TScreen.h"
 #include "core/windows/TImage.h"
 #include "core/windows/TSlider.h"
+#include "core/windows/TText.h"
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowScript.h"
 #include "platform/window/window_main.h"
@@ -297,12 +298,31 @@ void DragVolume() {
     Log("the dialog heard " + HeardBySampleDialog());
 }
 
+// Logs the texts the sample dialog shows: its title and its buttons' labels.
+void LogDialogTexts() {
+    TWindowManager* manager = TPlatform::GetInstance()->GetWindowManager();
+    TModalWindow* top = manager ? manager->GetTopModal() : nullptr;
+    std::string texts = "dialog texts";
+    for (const char* name : {"title", "ok", "cancel"}) {
+        TWindow* window = top ? top->FindChild(name, -1) : nullptr;
+        TString text;
+        if (TButton* button = CastToButton(window))
+            text = button->GetLabel();
+        else if (TText* label = CastToText(window))
+            text = label->GetText();
+        texts += std::string(" '") + text.CStr() + "'";
+    }
+    Log(texts);
+}
+
 void RunStep(const std::string& step) {
     Log("step " + step);
     if (step == "button") {
         ClickSoundButton();
     } else if (step == "dragvolume") {
         DragVolume();
+    } else if (step == "dialogtexts") {
+        LogDialogTexts();
     } else if (step == "swimmer") {
         // A click on the swimmer, at its middle.
         SendMouse(qzwin::EventKind::ButtonDown, 880, 180);

@@ -435,7 +435,9 @@ void GlDevice::MakeCurrent() {
 
 // A driver that cannot wait for the vertical sync keeps presenting at once; what it reports says so.
 void GlDevice::ApplySwapInterval(const PresentParams& params) {
-    SDL_GL_SetSwapInterval(params.presentInterval == PresentInterval::One ? 1 : 0);
+    const bool sync = params.presentInterval == PresentInterval::One;
+    const bool set = SDL_GL_SetSwapInterval(sync ? 1 : 0) == 0;
+    syncRefused_ = sync && (!set || SDL_GL_GetSwapInterval() == 0);
 }
 
 int GlDevice::ReportedSwapInterval() {

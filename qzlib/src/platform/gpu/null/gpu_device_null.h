@@ -43,6 +43,8 @@ public:
     // (for every usage) in CheckTextureFormat and CreateTexture.
     void RefuseTextureFormat(Format format) { refusedFormats_.push_back(format); }
     Result CheckTextureFormat(Format format, uint32_t usage) const override;
+    // Tests play a driver that refuses to wait for the vertical sync.
+    void RefuseSync(bool refuse) { syncRefused_ = refuse; }
 
     struct CursorRecord {
         uint32_t hotX = 0, hotY = 0;

@@ -1,0 +1,143 @@
+// The developer console in the running game (cheat mode, F4), through the game's start-up, its
+// message hook and its frames on OpenGL: the panel shows its text, darkens the menu evenly (no
+// texture left on the shared 2D effect by what drew before it, a click's sparkles included), and
+// takes the clicks before the game, whose sparkles do not start under it.
+#include "core/engine/TDisplay.h"
+#include "core/shell/TPlatform.h"
+#include "core/shell/TSettings.h"
+#include "core/shell/TWindowEvent.h"
+#include "core/shell/developer_check.h"
+#include "core/windows/TLuaConsole.h"
+#include "core/windows/TModalWindow.h"
+#include "core/windows/TText.h"
+#include "core/windows/TWindowManager.h"
+#include "game/GameRun.h"
+#include "game/app/TClickSparkles.h"
+#include "game/app/game_entry.h"
+#include "platform/gpu/golden_image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using namespace qzgametest;
+
+bool ConsoleMenuShown() {
+    OC50::TModalWindow* top = OC50::TPlatform::GetInstance()->GetWindowManager()->GetTopModal();
+    return top && top->FindChild("newplayer", -1) != nullptr;
+}
+
+void ConsoleHook(int kind, OC50::TPoint point = OC50::TPoint(0, 0), int code = 0) {
+    OC50::TWindowEvent event;
+    event.kind = kind;
+    event.point = point;
+    event.code = code;
+    GameMessageHook(&event);
+}
+
+void ConsoleClick(OC50::TPoint point) {
+    for (const int kind : {OC50::TWindowEvent::Move, OC50::TWindowEvent::LeftDown, OC50::TWindowEvent::LeftUp})
+        ConsoleHook(kind, point);
+}
+
+size_t ConsoleSparkles() { return TClickSparkles::Get() ? TClickSparkles::Get()->GetEffectCount() : 0; }
+
+bool ConsoleReadBack(qztest::Image& image) {
+    OC50::TDisplay* display = OC50::TDisplay::GetInstance();
+    qzgpu::Device* device = display ? display->GetDevice() : nullptr;
+    if (!device)
+        return false;
+    const qzgpu::PresentParams& params = device->GetPresentParams();
+    image = qztest::Image(params.width, params.height);
+    return device->ReadPixels(nullptr,
+                              qzgpu::Rect{0, 0, static_cast<int32_t>(params.width), static_cast<int32_t>(params.height)},
+                              image.pixels.data(), params.width * 4) == qzgpu::kOk;
+}
+
+int ConsoleChannel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
+
+class ConsoleInTheGameTest : public GameRun {
+protected:
+    void SetUp() override {
+        GameRun::SetUp();
+        // Any cheat code turns the developer mode on here.
+        OC50::TSettings::SetDeveloperCheck([](const OC50::TString&, const OC50::TString&, const OC50::TString&) {
+            return true;
+        });
+    }
+    void TearDown() override {
+        OC50::TSettings::SetDeveloperCheck(&OC50::CheckDeveloperCode);
+        GameRun::TearDown();
+    }
+};
+
+TEST_F(ConsoleInTheGameTest, F4OpensAPanelThatShowsItsTextAndTakesTheClicks) {
+    Probe probe;
+    qztest::Image hidden, shown;
+    qztest::Image* grab = nullptr;
+    bool grabbed = false;
+    probe.afterDraw = [&] {
+        if (grab)
+            grabbed = ConsoleReadBack(*grab);
+        grab = nullptr;
+    };
+    size_t sparklesBefore = 0, sparklesAfter = 0;
+    probe.steps.push_back([] { return ConsoleMenuShown(); });
+    // A click on the game below the panel's corner starts sparkles; this frame is the menu alone.
+    probe.steps.push_back([&] {
+        ConsoleClick(OC50::TPoint(900, 700));
+        sparklesBefore = ConsoleSparkles();
+        grab = &hidden;
+        return true;
+    });
+    probe.steps.push_back([&] {
+        ConsoleHook(OC50::TWindowEvent::KeyDown, OC50::TPoint(0, 0), OC50::TLuaConsole::kToggleKey);
+        auto* input = static_cast<OC50::TText*>(OC50::LuaConsole().GetState().inputLine.Get());
+        EXPECT_NE(input, nullptr);
+        if (input)
+            input->SetText("=1+2");
+        ConsoleHook(OC50::TWindowEvent::Char, OC50::TPoint(0, 0), 13);
+        // Clicks on the open console are its own.
+        ConsoleClick(OC50::TPoint(300, 300));
+        sparklesAfter = ConsoleSparkles();
+        grab = &shown;
+        return true;
+    });
+    EXPECT_EQ(0, Run(probe, "--cheat=code"));
+    ASSERT_TRUE(grabbed);
+    EXPECT_EQ(sparklesBefore, 1u);
+    EXPECT_EQ(sparklesAfter, 1u) << "no sparkles under the console";
+    ASSERT_EQ(hidden.width, shown.width);
+    ASSERT_GE(shown.width, 768u);
+
+    // Below the text and above the input line, the panel halves the menu evenly: black at alpha
+    // 128 with no texture.
+    int uneven = 0, points = 0;
+    for (uint32_t y = 120; y < 540; y += 20)
+        for (uint32_t x = 200; x < 760; x += 20) {
+            ++points;
+            const uint32_t under = hidden.At(x, y), over = shown.At(x, y);
+            for (int shift : {0, 8, 16}) {
+                const int expected = ConsoleChannel(under, shift) * 127 / 255;
+                if (std::abs(ConsoleChannel(over, shift) - expected) > 3) {
+                    ++uneven;
+                    break;
+                }
+            }
+        }
+    EXPECT_EQ(uneven, 0) << "of " << points << " points of the panel";
+    // Nothing under the panel is brighter than half: near-white pixels in its corner are its text
+    // ("test", "=1+2", "3").
+    int white = 0;
+    for (uint32_t y = 0; y < 90; ++y)
+        for (uint32_t x = 0; x < 120; ++x)
+            white += ConsoleChannel(shown.At(x, y), 0) > 200 && ConsoleChannel(shown.At(x, y), 8) > 200 &&
+                     ConsoleChannel(shown.At(x, y), 16) > 200;
+    EXPECT_GT(white, 60) << "the console's text";
+    EXPECT_EQ(std::string::npos, Log().find("Lua Error")) << Log();
+}
+
+}  // namespace
