@@ -9,7 +9,6 @@
 #include "core/luaparticles/LuaParticleTestSupport.h"
 #include "core/render/RendererTestSupport.h"
 #include "core/render/TBasicEffect.h"
-#include "core/render/TSurfaceTexture.h"
 #include "game/effects/TCustomSprite.h"
 #include "game/effects/TFxSprite.h"
 #include "game/effects/TFxSpriteAnimTask.h"
@@ -25,6 +24,8 @@
 using namespace OC50;
 
 namespace {
+
+const TColor kBackground(0.05f, 0.05f, 0.1f, 1);
 
 class EffectsGoldenTest : public qztest::RendererFixture {
 protected:
@@ -55,24 +56,6 @@ protected:
         ShutdownFileSystem();
         std::filesystem::current_path(m_oldCwd);
         m_oldCwd.clear();
-    }
-
-    qztest::Image Render(uint32_t w, uint32_t h, const std::function<void()>& draw) {
-        qztest::Image out(w, h);
-        auto target = TSurfaceTexture::Create(w, h, true, 1, true, true);
-        EXPECT_TRUE(target);
-        if (!target || !renderer->BeginRenderTarget(target))
-            return out;
-        renderer->FillRect(TRect(0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)), TColor(0.05f, 0.05f, 0.1f, 1));
-        EXPECT_TRUE(renderer->Begin2d());
-        draw();
-        renderer->End2d();
-        renderer->EndRenderTarget();
-        EXPECT_EQ(device->ReadPixels(target->GetDeviceTexture(),
-                                     qzgpu::Rect{0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)},
-                                     out.pixels.data(), w * 4),
-                  qzgpu::kOk);
-        return out;
     }
 
     TTaskList m_tasks;
@@ -121,7 +104,7 @@ TEST_F(EffectsGoldenTest, AWindowTwiceTheTexturesWidthShowsItTwiceAndScrollsWrap
         root->AddChild(sprite);
     }
     int32_t addressBefore = -1, addressAfter = -2;
-    const qztest::Image actual = Render(512, 256, [&] {
+    const qztest::Image actual = RenderToImage(512, 256, kBackground, [&] {
         auto effect = std::dynamic_pointer_cast<TBasicEffect>(renderer->Get2dEffect());
         ASSERT_TRUE(effect);
         addressBefore = effect->GetAddressU() * 10 + effect->GetAddressV();
@@ -170,7 +153,7 @@ TEST_F(EffectsGoldenTest, TheClickEffectAndItsTwoPartsAfterSixtySteps) {
                 parts.push_back(effect->GetLoadedEffect().CStr());
         EXPECT_EQ(parts, (std::vector<std::string>{"click/ring", "click/sparkle"}));
         EXPECT_GT(click->CountParticles(), 40);
-        actual = Render(kSize, kSize, [&] { root->Draw(TDrawSpec(), -1); });
+        actual = RenderToImage(kSize, kSize, kBackground, [&] { root->Draw(TDrawSpec(), -1); });
     }
     LeaveStage();
     for (const std::string& line : log.Take())
