@@ -1,10 +1,10 @@
 #include "game/app/TClickSparkles.h"
 
-#include "core/foundation/TVec3.h"
-#include "core/particles/TLuaParticleSystem.h"
-#include "core/particles/TParticleCollection.h"
 #include "core/render/TRenderer.h"
 #include "core/windows/TWindowManager.h"
+#include "game/effects/TFxSprite.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -12,7 +12,7 @@ TClickSparkles* gLayer = nullptr;
 
 }  // namespace
 
-TClickSparkles::TClickSparkles() {
+TClickSparkles::TClickSparkles() : m_root(OC50::TSprite::Create(0)) {
     // Drawn, never a target of input.
     ClearFlags(kEnabled);
     SetSize(1 << 14, 1 << 14);
@@ -32,30 +32,39 @@ TClickSparkles* TClickSparkles::Get() {
     return gLayer;
 }
 
+void TClickSparkles::Prune() {
+    std::erase_if(m_effects, [](const std::weak_ptr<TFxSprite>& effect) { return effect.expired(); });
+}
+
 void TClickSparkles::Spawn(const OC50::TPoint& point) {
-    if (mEffects.size() >= kMaxEffects) return;
-    Effect effect{std::make_unique<OC50::TLuaParticleSystem>(nullptr), point};
-    if (!effect.system->LoadScript(kEffect)) return;
-    mEffects.push_back(std::move(effect));
+    Prune();
+    if (m_effects.size() >= kMaxEffects) return;
+    const std::shared_ptr<TFxSprite> effect = TFxSprite::Create(0, kEffect);
+    // Without its script it would show nothing and never end.
+    if (effect->GetLoadedEffect().IsEmpty()) return;
+    effect->GetDrawSpec().matrix[2].x = static_cast<float>(point.x);
+    effect->GetDrawSpec().matrix[2].y = static_cast<float>(point.y);
+    m_root->AddChild(effect);
+    m_effects.push_back(effect);
 }
 
-void TClickSparkles::Update(int milliseconds) {
-    for (Effect& effect : mEffects) effect.system->Update(milliseconds);
-    std::erase_if(mEffects, [](const Effect& effect) { return effect.system->IsDone(); });
+size_t TClickSparkles::GetEffectCount() {
+    Prune();
+    return m_effects.size();
 }
 
-int TClickSparkles::GetParticleCount() const {
+int TClickSparkles::GetParticleCount() {
     int count = 0;
-    for (const Effect& effect : mEffects) count += effect.system->GetCollection()->GetCount();
+    for (const std::weak_ptr<TFxSprite>& entry : m_effects)
+        if (const std::shared_ptr<TFxSprite> effect = entry.lock()) count += effect->CountParticles();
     return count;
 }
 
 void TClickSparkles::Draw() {
     TWindow::Draw();
     OC50::TRenderer* renderer = OC50::TRenderer::PeekInstance();
-    if (!renderer || mEffects.empty()) return;
+    if (!renderer) return;
     const bool entered = !renderer->IsIn2d() && renderer->Begin2d();
-    for (const Effect& effect : mEffects)
-        effect.system->Draw(OC50::TVec3(static_cast<float>(effect.point.x), static_cast<float>(effect.point.y), 0.0f));
+    if (renderer->IsIn2d()) m_root->Draw(OC50::TDrawSpec(), -1);
     if (entered) renderer->End2d();
 }

@@ -1,21 +1,25 @@
 #pragma once
-// The sample effect "fx/sparkle.lua" wherever the player clicks: a window on top of every screen
-// that draws the effects and takes no input (clicks go on to the windows below). Main thread only.
+// The sample effect "click" wherever the player clicks: a window on top of every screen that takes
+// no input (clicks go on to the windows below) and draws a sprite tree with one effect sprite per
+// click, whose script adds its parts. The shared effect task steps them and takes each away when
+// it is done. Main thread only.
 
 #include "core/foundation/TPoint.h"
+#include "core/sprites/TSprite.h"
 #include "core/windows/TWindow.h"
 
 #include <memory>
 #include <vector>
 
 namespace OC50 {
-class TLuaParticleSystem;
 class TWindowManager;
 }
 
+class TFxSprite;
+
 class TClickSparkles : public OC50::TWindow {
 public:
-    static constexpr const char* kEffect = "fx/sparkle.lua";
+    static constexpr const char* kEffect = "click";
     // Effects playing at once; a click beyond them starts none.
     static constexpr size_t kMaxEffects = 16;
 
@@ -28,16 +32,17 @@ public:
     static TClickSparkles* Get();
 
     void Spawn(const OC50::TPoint& point);
-    void Update(int milliseconds);
     void Draw() override;
-    size_t GetEffectCount() const { return mEffects.size(); }
-    // Live particles of every effect.
-    int GetParticleCount() const;
+    size_t GetEffectCount();
+    // Live particles of every effect and its parts.
+    int GetParticleCount();
+    // The tree the layer draws in screen space; the click effects hang below it.
+    const OC50::TSpritePtr& GetRoot() const { return m_root; }
 
 private:
-    struct Effect {
-        std::unique_ptr<OC50::TLuaParticleSystem> system;
-        OC50::TPoint point;
-    };
-    std::vector<Effect> mEffects;
+    // Forgets the effects that are done (their task took them out of the tree).
+    void Prune();
+
+    OC50::TSpritePtr m_root;
+    std::vector<std::weak_ptr<TFxSprite>> m_effects;
 };

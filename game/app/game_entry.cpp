@@ -157,8 +157,6 @@ void GameDraw() {
 }
 
 void GameUpdate(float seconds) {
-    if (TClickSparkles* sparkles = TClickSparkles::Get())
-        sparkles->Update(static_cast<int>(seconds * 1000.0f + 0.5f));
     if (OC50::TWindowManager* manager = WindowManager())
         manager->Update(seconds);
 }

@@ -1,15 +1,18 @@
 #pragma once
 // Shared by the renderer tests: a renderer attached to a device the test owns (the platform's
-// role), the engine log read line by line, and a texture with device storage.
+// role), the engine log read line by line, a texture with device storage, and drawings read back.
 #include "core/foundation/log.h"
 #include "core/render/TRenderer.h"
+#include "core/render/TSurfaceTexture.h"
 #include "core/render/TTexture.h"
 #include "core/render/TVertexSet.h"
+#include "platform/gpu/golden_image.h"
 #include "platform/gpu/gpu_device.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -135,6 +138,25 @@ protected:
     }
 
     int LockHolds() const { return renderer->GetData()->lock.GetLockCount(); }
+
+    // What draw draws inside one 2D block into a w by h render target filled with the
+    // background, read back.
+    Image RenderToImage(uint32_t w, uint32_t h, const OC50::TColor& background, const std::function<void()>& draw) {
+        Image out(w, h);
+        auto target = OC50::TSurfaceTexture::Create(w, h, true, 1, true, true);
+        EXPECT_TRUE(target);
+        if (!target || !renderer->BeginRenderTarget(target)) return out;
+        renderer->FillRect(OC50::TRect(0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)), background);
+        EXPECT_TRUE(renderer->Begin2d());
+        draw();
+        renderer->End2d();
+        renderer->EndRenderTarget();
+        EXPECT_EQ(device->ReadPixels(target->GetDeviceTexture(),
+                                     qzgpu::Rect{0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)},
+                                     out.pixels.data(), w * 4),
+                  qzgpu::kOk);
+        return out;
+    }
 
     RendererLog log;
     std::unique_ptr<qzgpu::Device> device;

@@ -43,24 +43,6 @@ protected:
         qztest::RendererFixture::TearDown();
     }
 
-    qztest::Image Render(uint32_t w, uint32_t h, const std::function<void()>& draw) {
-        qztest::Image out(w, h);
-        auto target = TSurfaceTexture::Create(w, h, true, 1, true, true);
-        EXPECT_TRUE(target);
-        if (!target || !renderer->BeginRenderTarget(target))
-            return out;
-        renderer->FillRect(TRect(0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)), TColor(0.1f, 0.1f, 0.1f, 1));
-        EXPECT_TRUE(renderer->Begin2d());
-        draw();
-        renderer->End2d();
-        renderer->EndRenderTarget();
-        EXPECT_EQ(device->ReadPixels(target->GetDeviceTexture(),
-                                     qzgpu::Rect{0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)},
-                                     out.pixels.data(), w * 4),
-                  qzgpu::kOk);
-        return out;
-    }
-
     std::filesystem::path m_oldCwd;
 };
 
@@ -91,7 +73,7 @@ TEST_F(GameSpriteGoldenTest, TextSpriteFromAStyleAndAProgressCut) {
     SetSpriteProgress(progress, 0.5f, true);
 
     constexpr uint32_t kW = 240, kH = 120;
-    const qztest::Image actual = Render(kW, kH, [&] {
+    const qztest::Image actual = RenderToImage(kW, kH, TColor(0.1f, 0.1f, 0.1f, 1), [&] {
         const TDrawSpec root(TVec2(0, 0), 1, 1, 0);
         text->Draw(root, -1);
         progress->Draw(root, -1);
