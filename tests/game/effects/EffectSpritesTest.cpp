@@ -73,7 +73,7 @@ std::string FxEval(const TFxSpritePtr& effect, const std::string& expression) {
 
 int FxSteps(const TFxSpritePtr& effect) { return std::stoi(FxEval(effect, "gSteps")); }
 
-const OC50::TSpritePtr& Root() { return TClickSparkles::Get()->GetRoot(); }
+const OC50::TSpritePtr& ClickRoot() { return TClickSparkles::Get()->GetRoot(); }
 
 // An effect sprite hung in the drawn tree at (x, y).
 TFxSpritePtr Hang(const char* effect, float x = 100, float y = 100, bool visible = true) {
@@ -81,7 +81,7 @@ TFxSpritePtr Hang(const char* effect, float x = 100, float y = 100, bool visible
     sprite->GetDrawSpec().matrix[2].x = x;
     sprite->GetDrawSpec().matrix[2].y = y;
     sprite->SetVisible(visible);
-    Root()->AddChild(sprite);
+    ClickRoot()->AddChild(sprite);
     return sprite;
 }
 
@@ -190,7 +190,7 @@ TEST_F(EffectSpritesTest, CustomSpritesScrollOnTheirClocksThroughTheGameFrames) 
             auto clock = OC50::TClock::Create();
             clock->Resume();
             sprite->SetClock(clock);
-            Root()->AddChild(sprite);
+            ClickRoot()->AddChild(sprite);
             live.push_back({&row, sprite, clock});
         }
         // Empty and reversed windows only have to be drawn without harm.
@@ -198,7 +198,7 @@ TEST_F(EffectSpritesTest, CustomSpritesScrollOnTheirClocksThroughTheGameFrames) 
             TCustomSpritePtr sprite = TCustomSprite::Create(0, OC50::TTexture::Create(256, 128, true, 0));
             sprite->SetCustomVector(TVec2(50, 50));
             sprite->GetDrawSpec().sourceRect = window;
-            Root()->AddChild(sprite);
+            ClickRoot()->AddChild(sprite);
         }
         return true;
     });
@@ -238,7 +238,7 @@ TEST_F(EffectSpritesTest, TheGamePauseStopsTheScrollAndItGoesOnWithoutAJump) {
         sprite->SetCustomVector(TVec2(128, 0));
         sprite->GetDrawSpec().sourceRect = OC50::TRect(0, 0, 256, 128);
         sprite->SetClock(TGlobals::GetInstance()->GetGameTimer().GetClock());
-        Root()->AddChild(sprite);
+        ClickRoot()->AddChild(sprite);
         return true;
     });
     // The draws of frames 4-28 are paused; each 20 ms frame is 0.01 of a width.
@@ -348,7 +348,7 @@ TEST_F(EffectSpritesTest, ReadinessFamiliesDoneEffectsAndTheTaskMadeAnew) {
         });
     // "test/done" declared itself done in frame 3's step; it leaves the tree at the next one.
     Frame(probe, 16, [&] {
-        doneAttachedAtItsThirdStep = FxSteps(done) == 3 && done->GetParent() == Root().get();
+        doneAttachedAtItsThirdStep = FxSteps(done) == 3 && done->GetParent() == ClickRoot().get();
         return true;
     });
     Frame(probe, 16, [&] {
@@ -372,7 +372,7 @@ TEST_F(EffectSpritesTest, ReadinessFamiliesDoneEffectsAndTheTaskMadeAnew) {
         oldClock->Resume();
         TFxSpriteAnimTask::Instance()->SetClock(oldClock);
         for (const TFxSpritePtr& effect : {hidden, up, done, late})
-            Root()->RemoveChild(effect);
+            ClickRoot()->RemoveChild(effect);
         hidden.reset(), up.reset(), done.reset(), late.reset(), ab.reset();
         return true;
     });
@@ -489,7 +489,7 @@ TEST_F(EffectSpritesTest, ScriptsThatMisuseCreateFxRaiseRecurseOrSpawnEveryStepA
     Frame(probe, 16, [&] {
         EXPECT_EQ(TFxSprite::GetLiveCount(), liveBefore + 1 + TFxSprite::kMaxParts);
         for (TFxSpritePtr* effect : {&bad, &raiseLoad, &raiseUpdate, &recursive, &spawner}) {
-            Root()->RemoveChild(*effect);
+            ClickRoot()->RemoveChild(*effect);
             effect->reset();
         }
         return true;
