@@ -106,13 +106,15 @@ TEST_F(LoaderTest, StartUpLoadsTheMenuPartBehindTheLoaderThenTheMenuPlaysTheComi
         Resources().LoadStep();
         const auto swimmer = Resources().GetAnimatedTexture("testgame/anim/swimmer");
         EXPECT_NE(nullptr, swimmer);
-        if (swimmer)
+        if (swimmer) {
             EXPECT_EQ(8, swimmer->GetFrameCount());
+        }
         EXPECT_EQ(TMusicPlayer::kTrackComics, TMusicPlayer::GetInstance()->GetCurrentTrack());
         const auto playing = TMusicPlayer::GetInstance()->GetPlaying();
         EXPECT_NE(nullptr, playing);
-        if (playing)
+        if (playing) {
             EXPECT_EQ("audio/music/comics.ogg", Str(playing->GetOwner()->GetFileName()));
+        }
         return true;
     });
     EXPECT_EQ(0, Run(probe));
@@ -217,8 +219,9 @@ TEST_F(LoaderTest, ThePlayersLuaFunctionsActAndAreGoneAfterShutdown) {
         LuaDo("SetSoundPause(true) SetSoundPause(false) StopSounds() SetSoundPause()");
         const auto playing = TMusicPlayer::GetInstance()->GetPlaying();
         LuaDo("SetMusicPause(true)");
-        if (playing)
+        if (playing) {
             EXPECT_TRUE(playing->IsUserPaused());
+        }
         LuaDo("SetMusicPause(false) PlayComicsMusic() PlayComicsMusic()");
         if (playing) {
             EXPECT_FALSE(playing->IsUserPaused());

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <limits>
 #include <mutex>
+#include <utility>
 #include <string>
 
 namespace OC50 {
@@ -30,6 +31,7 @@ struct LogState {
     std::uint32_t position = 0;
     int memoryMax = 0;
     TString lastDXError;
+    std::function<void(const TString&)> observer;
 };
 
 LogState& LogStateOf() {
@@ -78,6 +80,7 @@ void WriteLog(const TString& message) {
 
     LogState& state = LogStateOf();
     std::lock_guard<std::mutex> hold(state.lock);
+    if (state.observer) state.observer(message);
     if (state.path.IsEmpty()) return;
 
     // Under the file's lock, as another instance ("--multiple") may write the same log.
@@ -97,6 +100,12 @@ void WriteLog(const TString& message) {
                               std::string(line.CStr(), static_cast<std::size_t>(line.ByteLength())), &offset);
     if (written < 0) return; // the file could not be opened: the line is lost
     state.position = static_cast<std::uint32_t>(offset + static_cast<std::uint64_t>(written));
+}
+
+void SetLogObserver(std::function<void(const TString& message)> observer) {
+    LogState& state = LogStateOf();
+    std::lock_guard<std::mutex> hold(state.lock);
+    state.observer = std::move(observer);
 }
 
 TString GetLogFilePath() {
