@@ -18,10 +18,12 @@
 #include "game/core/TPlayerSettings.h"
 #include "game/core/TResourceManager.h"
 #include "game/core/TSoundPlayer.h"
+#include "game/core/TStateDump.h"
 #include "game/core/game_names.h"
 #include "game/app/TAppLevelSession.h"
 #include "game/app/TClickSparkles.h"
 #include "game/app/TGame.h"
+#include "game/app/game_state_dump.h"
 #include "game/core/TLevelSession.h"
 #include "game/effects/TSpriteHolder.h"
 
@@ -108,6 +110,7 @@ bool GameInit(const char*) {
         manager->AddWindowType("GameWindow", TGame::ClassId());
     }
     TLevelSession::SetCreator(&TAppLevelSession::Make);
+    AddGameStateSections();
     if (OC50::TWindowScript* script = manager ? manager->GetScript() : nullptr)
         script->DoLuaFile("scripts/mainloop.lua");
 
@@ -162,6 +165,7 @@ void GameUpdate(float seconds) {
 }
 
 void GameShutdown() {
+    TStateDump::ClearSections();
     OC50::LuaConsole().Shutdown();
     PopScreens();
     TPlayerSettings::Destroy();

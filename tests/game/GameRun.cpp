@@ -10,6 +10,7 @@
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowScript.h"
 #include "game/app/game_entry.h"
+#include "game/app/game_state_dump.h"
 #include "platform/window/window_main.h"
 #include "support/TempDir.h"
 
@@ -150,16 +151,7 @@ std::string GameRun::DumpPrefs(const std::string& key) const {
         if (cipher.Decrypt(bytes, size, out.data(), size, false) != 0)
             return std::string("<undecipherable>");
         out.resize(size_t(cipher.GetResultLength()));
-        // Texts are stored with their NUL; anything else is a blob, shown in hex.
-        if (!out.empty() && out.back() == '\0' && out.find('\0') == out.size() - 1)
-            return std::string(out.c_str());
-        static const char kDigits[] = "0123456789abcdef";
-        std::string hex = "hex:";
-        for (const unsigned char byte : out) {
-            hex += kDigits[byte >> 4];
-            hex += kDigits[byte & 15];
-        }
-        return hex;
+        return PrefsValueText(out);
     };
     std::ostringstream listing;
     const char* sql =

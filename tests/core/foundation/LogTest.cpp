@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -297,4 +298,23 @@ TEST_F(LogTest, DeviceErrorTextsNameTheirCodeAndAreKept) {
     EXPECT_EQ(std::string(DXErrorLine(static_cast<std::int32_t>(0x8A5E0005u), "rendererimpl", 42).CStr()),
               "DX Error: DEVICE_NOT_RESET: The device is lost and can be reset now. (0x8a5e0005), File rendererimpl, "
               "Line 42");
+}
+
+// The observer hears every message, from every thread, with logging off too, and nothing once
+// it is taken away; the file gets the lines as before.
+TEST_F(LogTest, TheObserverHearsEveryMessageFromEveryThread) {
+    std::mutex lock;
+    std::vector<std::string> heard;
+    SetLogObserver([&](const TString& message) {
+        std::lock_guard<std::mutex> hold(lock);
+        heard.push_back(message.CStr());
+    });
+    WriteLog("Warning: first");
+    std::thread([] { WriteLog("from a thread"); }).join();
+    SetLogDirectory(nullptr);
+    WriteLog("while off");
+    SetLogObserver(nullptr);
+    WriteLog("unheard");
+    EXPECT_EQ((std::vector<std::string>{"Warning: first", "from a thread", "while off"}), heard);
+    EXPECT_TRUE(std::regex_search(Contents(), std::regex(std::string(kTimeForm) + "from a thread\n$")));
 }

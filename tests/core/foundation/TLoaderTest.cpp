@@ -320,3 +320,21 @@ TEST_F(TLoaderTest, ShuttingDownWhilePausedStillEnds) {
     EXPECT_LT(Elapsed(start), 1000);
     loader->Resume();
 }
+
+// Idle only once nothing is queued or loading: a job waiting in the queue, then the same job in
+// flight, keep the loader busy until it has run.
+TEST_F(TLoaderTest, IdleOnlyOnceEveryJobHasRun) {
+    EXPECT_TRUE(loader->IsIdle());
+    Gate gate;
+    auto job = Make("gated");
+    job->gate = &gate;
+    loader->Pause();
+    job->RequestLoad(false);
+    EXPECT_FALSE(loader->IsIdle()) << "queued";
+    loader->Resume();
+    ASSERT_TRUE(WaitUntil(nullptr, [&] { return gate.reached.load(); }));
+    EXPECT_FALSE(loader->IsIdle()) << "loading";
+    gate.open = true;
+    ASSERT_TRUE(WaitUntil(nullptr, [&] { return loader->IsIdle(); }));
+    EXPECT_EQ(TAsset::kLoaded, job->GetLoadState());
+}

@@ -445,3 +445,33 @@ TEST_F(TPrefsDBTest, AJournalLeftByAKilledWriterReadsAsTheCommittedStateWithSavi
     TPrefsDB db;
     EXPECT_EQ(Str(db.GetString("volume", "", -1)), "committed");
 }
+
+// Keys in byte order for each scope, as written in memory and as read back from the file.
+TEST_F(TPrefsDBTest, KeysAreListedPerScopeInByteOrder) {
+    MakeThreePlayers();
+    const auto keys = [](TPrefsDB& db, int user) {
+        std::string joined;
+        for (const TString& key : db.GetKeys(user)) joined += Str(key) + " ";
+        return joined;
+    };
+    {
+        TPrefsDB db;
+        db.SetInt("zeta", 1, -1, false);
+        db.SetInt("Alpha", 2, -1, false);
+        const char blob[] = {1, 0, 2};
+        db.SetBlob("level2_state", blob, 3, 1, false);
+        db.SetString("beta", "x", 1, false);
+        EXPECT_EQ("Alpha curuser zeta ", keys(db, -1));
+        EXPECT_EQ("beta level2_state name ", keys(db, 1));
+        EXPECT_EQ(keys(db, 1), keys(db, -2)) << "the current player";
+        EXPECT_EQ("name ", keys(db, 0));
+        EXPECT_EQ("", keys(db, 3));
+        EXPECT_EQ("", keys(db, -7));
+        db.Commit();
+    }
+    TPrefsDB reread;
+    EXPECT_EQ("Alpha curuser zeta ", keys(reread, -1));
+    EXPECT_EQ("beta level2_state name ", keys(reread, -2));
+    reread.SetCurrentUser(-1);
+    EXPECT_EQ("Alpha curuser zeta ", keys(reread, -2)) << "no player: the installation's";
+}

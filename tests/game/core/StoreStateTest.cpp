@@ -12,7 +12,7 @@
 
 namespace {
 
-std::vector<int32_t> Fields(const TStoreState& s) {
+std::vector<int32_t> StoreFields(const TStoreState& s) {
     std::vector<int32_t> out;
     for (size_t i = 0; i < TStoreState::kFieldCount; ++i)
         out.push_back(s.Field(i));
@@ -54,7 +54,7 @@ TEST(StoreState, LoadFromXmlCases) {
         s.waiter_tray_capacity = 99;  // a load starts from zero
         TStoreState& back = s.LoadFromXml(qzgametest::FixtureCase(*doc, c.name));
         EXPECT_EQ(&back, &s);
-        EXPECT_EQ(Fields(s), expected) << c.name;
+        EXPECT_EQ(StoreFields(s), expected) << c.name;
     }
     TStoreState s;
     s.tables = 5;
@@ -69,7 +69,7 @@ TEST(StoreState, StepUpAndMax) {
     TStoreState s;
     for (int32_t expected : {1, 2, 2}) {
         s.StepUp(limit);
-        EXPECT_EQ(Fields(s), std::vector<int32_t>(TStoreState::kFieldCount, expected));
+        EXPECT_EQ(StoreFields(s), std::vector<int32_t>(TStoreState::kFieldCount, expected));
     }
     // Above its limit drops to it, a limit of 0 gives 0, and INT_MAX saturates instead of wrapping.
     TStoreState odd;

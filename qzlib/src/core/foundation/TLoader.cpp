@@ -196,6 +196,11 @@ void TLoader::QueueLoad(std::shared_ptr<TAsset> asset, bool wait) {
     if (GetThreadIndex() != m_mainThreadIndex) DeferRelease(std::move(asset));
 }
 
+bool TLoader::IsIdle() {
+    TMutexLock lock(&m_queueLock);
+    return !m_currentJob && m_waitedJobs.empty() && m_queue.empty();
+}
+
 void TLoader::DeferRelease(std::shared_ptr<TAsset> asset) {
     if (!asset) return;
     TMutexLock lock(&m_queueLock);

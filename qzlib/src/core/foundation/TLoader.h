@@ -61,6 +61,10 @@ public:
     void Resume();
     bool IsEnabled() const { return m_enabled.load(); }
 
+    // Nothing queued, waited for or loading: whatever was asked for so far has been loaded.
+    // Headless runs wait for it before each frame so that they do not depend on the thread's speed.
+    bool IsIdle();
+
 protected:
     void Run(const std::atomic<bool>* stopFlag) override;
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <limits>
 #include <mutex>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@ struct LogState {
     // Lines written while a run starts, before its log opens, in order.
     bool holdingEarlyLines = false;
     std::vector<std::string> earlyLines;
+    std::function<void(const TString&)> observer;
 };
 
 LogState& LogStateOf() {
@@ -108,6 +110,11 @@ void WriteLog(const TString& message) {
     TString line = TString::Format("%s: ", qzos::LocalTimeText().c_str());
     line += message;
     line += "\n";
+    {
+        LogState& state = LogStateOf();
+        std::lock_guard<std::mutex> hold(state.lock);
+        if (state.observer) state.observer(message);
+    }
     WriteLine(std::string(line.CStr(), static_cast<std::size_t>(line.ByteLength())));
 }
 
@@ -143,6 +150,12 @@ void WriteLine(std::string bytes) {
 }
 
 } // namespace
+
+void SetLogObserver(std::function<void(const TString& message)> observer) {
+    LogState& state = LogStateOf();
+    std::lock_guard<std::mutex> hold(state.lock);
+    state.observer = std::move(observer);
+}
 
 TString GetLogFilePath() {
     LogState& state = LogStateOf();

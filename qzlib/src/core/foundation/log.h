@@ -3,6 +3,7 @@
 #include "core/foundation/TString.h"
 
 #include <cstdint>
+#include <functional>
 
 // The engine's diagnostic log, "logfile.txt" in the folder given at start-up. Each line is
 // written at once (open, write, close), from any thread. Once the file has grown past 102,400
@@ -24,6 +25,11 @@ void WriteLog(const TString& message);
 
 // The current log file path; empty while logging is off.
 TString GetLogFilePath();
+
+// Hears every message WriteLog is given (without the time), on the thread that logs it and while
+// the log is held, so it must not log itself; a headless run fails on the lines it watches for
+// even when the file has wrapped. An empty function stops it.
+void SetLogObserver(std::function<void(const TString& message)> observer);
 
 // A fixed message kept in format-escaped form: each "%%" is written as "%".
 inline void WriteLogLiteral(const char* text) { WriteLog(UnescapePercent(TString(text))); }

@@ -114,6 +114,12 @@ public:
     int GetUserBlob(int user, const TString& key, void* buffer, int capacity);
     void SetUserBlob(int user, const TString& key, const void* data, int length);
     int GetNumUsers() const { return int(m_users.size()); }
+    // Null for no such player; -1 the globals.
+    const std::map<std::string, std::string>* GetRows(int user) const {
+        if (user == -1) return &m_globals.rows;
+        if (user < 0 || user >= GetNumUsers()) return nullptr;
+        return &m_users[size_t(user)].values.rows;
+    }
     void DeleteUser(int user);
     void Commit();
 
@@ -690,6 +696,14 @@ void TPrefsDB::SetCurrentUser(int index) {
 }
 
 int TPrefsDB::GetNumUsers() { return m_store->GetNumUsers(); }
+
+std::vector<TString> TPrefsDB::GetKeys(int user) {
+    if (user == -2) user = GetCurrentUser();
+    std::vector<TString> keys;
+    if (const std::map<std::string, std::string>* rows = m_store->GetRows(user))
+        for (const auto& row : *rows) keys.push_back(TString(row.first.c_str()));
+    return keys;
+}
 
 void TPrefsDB::DeleteUser(int index) {
     if (index < 0 || index >= GetNumUsers()) return;

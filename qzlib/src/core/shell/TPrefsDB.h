@@ -19,6 +19,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace OC50 {
 
@@ -44,6 +45,10 @@ public:
     // small; -1 when the key or the player does not exist.
     int GetBlob(const TString& key, void* buffer, int capacity, int user);
     void SetBlob(const TString& key, const void* data, int length, int user, bool commit);
+
+    // The keys that hold a value, in byte order: -1 the installation's, 0 or more a player's, -2
+    // the current player's (the installation's when there is none). Empty for no such player.
+    std::vector<TString> GetKeys(int user);
 
     // The current player's index, -1 when none.
     int GetCurrentUser();

@@ -1,5 +1,6 @@
 #include "platform/gpu/null/gpu_device_null.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -118,13 +119,19 @@ Result NullDevice::DoClear(uint32_t flags, uint32_t argb, float, const Rect& are
         uint8_t* base = t.MutablePixelsLocked();
         for (int32_t y = area.top; y < area.bottom; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * t.Pitch());
-            for (int32_t x = area.left; x < area.right; ++x) row[x] = argb;
+            std::fill(row + area.left, row + area.right, argb);
         }
         return kOk;
     }
-    const uint32_t w = params_.width;
-    for (int32_t y = area.top; y < area.bottom; ++y)
-        for (int32_t x = area.left; x < area.right; ++x) backBuffer_[static_cast<size_t>(y) * w + x] = argb;
+    if (area.top >= area.bottom || area.left >= area.right) return kOk;
+    // One row filled, then copied: headless runs clear the whole screen every frame, debug
+    // builds too.
+    const size_t w = params_.width;
+    uint32_t* first = backBuffer_.data() + static_cast<size_t>(area.top) * w + area.left;
+    const size_t count = static_cast<size_t>(area.right - area.left);
+    std::fill(first, first + count, argb);
+    for (int32_t y = area.top + 1; y < area.bottom; ++y)
+        std::memcpy(first + static_cast<size_t>(y - area.top) * w, first, count * sizeof(uint32_t));
     return kOk;
 }
 

@@ -1,0 +1,97 @@
+#include "game/app/game_state_dump.h"
+
+#include "core/shell/TPrefsDB.h"
+#include "core/windows/TModalWindow.h"
+#include "core/windows/TScreen.h"
+#include "core/windows/TWindowManager.h"
+#include "game/app/TGame.h"
+#include "game/core/TGlobals.h"
+#include "game/core/TLevelSession.h"
+#include "game/core/TPlayerSettings.h"
+#include "game/core/TStateDump.h"
+#include "game/core/TTaskHolder.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kInstallation = -1;
+
+std::string StoredValue(OC50::TPrefsDB& prefs, const OC50::TString& key, int user) {
+    const int size = prefs.GetBlob(key, nullptr, 0, user);
+    if (size <= 0)
+        return std::string();
+    std::string bytes(size_t(size), '\0');
+    prefs.GetBlob(key, bytes.data(), size, user);
+    return bytes;
+}
+
+void WritePrefs(TStateDump& dump, bool installation) {
+    TPlayerSettings* settings = TPlayerSettings::GetInstance();
+    OC50::TPrefsDB* prefs = settings ? settings->GetPrefsDB() : nullptr;
+    if (!prefs)
+        return;
+    const int user = installation ? kInstallation : prefs->GetCurrentUser();
+    if (user < 0 && !installation)
+        return;
+    for (const OC50::TString& key : prefs->GetKeys(user))
+        dump.Add(std::string(key.CStr()), PrefsValueText(StoredValue(*prefs, key, user)));
+}
+
+TGame* LevelWindow() {
+    OC50::TWindowManager* manager = OC50::TWindowManager::Instance();
+    OC50::TScreen* root = manager ? manager->GetRootWindow() : nullptr;
+    return root ? dynamic_cast<TGame*>(root->FindChild("thegame", -1)) : nullptr;
+}
+
+} // namespace
+
+std::string PrefsValueText(const std::string& bytes) {
+    if (!bytes.empty() && bytes.back() == '\0' && bytes.find('\0') == bytes.size() - 1)
+        return bytes.substr(0, bytes.size() - 1);
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex = "hex:";
+    for (const unsigned char byte : bytes) {
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 15];
+    }
+    return hex;
+}
+
+void AddGameStateSections() {
+    TStateDump::AddSection("game", [](TStateDump& dump) { dump.Add("part", TGlobals::GetInstance()->GetGamePart()); });
+    TStateDump::AddSection("modal", [](TStateDump& dump) {
+        OC50::TWindowManager* manager = OC50::TWindowManager::Instance();
+        const OC50::TModalWindow* top = manager ? manager->GetTopModal() : nullptr;
+        if (top)
+            dump.Add("name", top->GetName());
+    });
+    TStateDump::AddSection("level", [](TStateDump& dump) {
+        if (const TGame* game = LevelWindow()) {
+            dump.Add("state", game->GetState());
+            dump.Add("fade", game->GetFadeAlpha());
+        }
+    });
+    TStateDump::AddSection("tasks", [](TStateDump& dump) {
+        const TLevelSession* session = TLevelSession::GetInstance();
+        const TTaskHolder* tasks = session ? session->GetTaskHolder() : nullptr;
+        if (!tasks)
+            return;
+        dump.Add("earned", tasks->GetEarned());
+        dump.Add("goal", tasks->GetGoal());
+        dump.Add("expert", tasks->GetExpert());
+        dump.Add("bonus", tasks->GetBonus());
+        dump.Add("time_left", tasks->GetTimeLeft());
+        int index = 0;
+        for (const auto& [kind, task] : tasks->GetTasks()) {
+            const std::string prefix = "task" + std::to_string(++index) + ".";
+            dump.Add(prefix + "kind", task.kind);
+            dump.Add(prefix + "current", task.current);
+            dump.Add(prefix + "target", task.target);
+            dump.Add(prefix + "done", task.done);
+        }
+    });
+    TStateDump::AddSection("install", [](TStateDump& dump) { WritePrefs(dump, true); });
+    TStateDump::AddSection("player", [](TStateDump& dump) { WritePrefs(dump, false); });
+}

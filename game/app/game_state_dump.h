@@ -1,0 +1,12 @@
+#pragma once
+// The sections the game adds to its state dump (game/core/TStateDump.h) at init: the game part,
+// the top modal, the level window's flow, the level's task holder and the installation's and the
+// current player's preference values. Each reads its part only while that part exists.
+
+#include <string>
+
+void AddGameStateSections();
+
+// A stored preference value as the dump shows it: a text (stored with its NUL) without the NUL,
+// anything else "hex:" and its bytes.
+std::string PrefsValueText(const std::string& bytes);

@@ -1,0 +1,175 @@
+// The runner against bad scripts and bad states: each fails naming the script's line and none
+// hangs; a dump that changed writes the run's file beside the test output; a planted warning in
+// the log fails the run at the command that was running.
+#include "core/foundation/log.h"
+#include "core/shell/TPlatform.h"
+#include "core/windows/TModalWindow.h"
+#include "core/windows/TWindowManager.h"
+#include "game/playthrough/PlayRunner.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <thread>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace qzplay;
+namespace fs = std::filesystem;
+
+PlayScript Parse(const std::string& text) {
+    PlayScript script;
+    std::string error;
+    EXPECT_TRUE(ParsePlayScript("test.play", text, &script, &error)) << error;
+    return script;
+}
+
+PlayOutcome Play(const std::string& text, std::function<void(int)> afterTurn = nullptr) {
+    PlayOptions options;
+    options.workFolder = QZ_STAGE_DIR;
+    options.afterTurn = std::move(afterTurn);
+    return RunPlayScript(Parse(text), options);
+}
+
+TEST(PlayScriptTest, LinesThatAreNoCommandFailNamingTheirLine) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"frames 3\njump 4", "test.play:2: unknown command \"jump\""},
+        {"# comment\n\nframes", "test.play:3: frames takes one count"},
+        {"frames 0", "test.play:1: frames takes one count"},
+        {"frames 2x", "test.play:1: frames takes one count"},
+        {"frames 99999999999", "test.play:1: frames takes one count"},
+        {"until", "test.play:1: until takes a window's name"},
+        {"until start -1", "test.play:1: until takes a window's name"},
+        {"until start 5 6", "test.play:1: until takes a window's name"},
+        {"press", "test.play:1: press takes one window's name"},
+        {"click 10", "test.play:1: click takes two whole numbers"},
+        {"click ten 10", "test.play:1: click takes two whole numbers"},
+        {"type", "test.play:1: type takes the text"},
+        {"typed hello", "test.play:1: unknown command \"typed\""},
+        {"key NoSuchKey", "test.play:1: no key is named \"NoSuchKey\""},
+        {"key AudioPlay", "test.play:1: no key is named \"AudioPlay\""},  // SDL knows it; the window layer has no key there
+        {"key", "test.play:1: key takes one key's name"},
+        {"hash", "test.play:1: hash takes one label"},
+    };
+    for (const auto& [text, message] : cases) {
+        PlayScript script;
+        std::string error;
+        EXPECT_FALSE(ParsePlayScript("test.play", text, &script, &error)) << text;
+        EXPECT_EQ(0u, error.rfind(message, 0)) << text << " gave: " << error;
+        EXPECT_TRUE(script.commands.empty());
+    }
+}
+
+TEST(PlayScriptTest, CommandsKeepTheirLinesAndArguments) {
+    const PlayScript script =
+        Parse("# a comment\r\n  frames 12  \r\nuntil start\nuntil result 40\npress play\nclick 5 -7\n"
+              "type  Ann Lee \nkey Escape\nhash end\n");
+    ASSERT_EQ(8u, script.commands.size());
+    EXPECT_EQ(2, script.commands[0].line);
+    EXPECT_EQ(12, script.commands[0].count);
+    EXPECT_EQ(kDefaultUntilTurns, script.commands[1].count);
+    EXPECT_EQ(40, script.commands[2].count);
+    EXPECT_EQ("play", script.commands[3].text);
+    EXPECT_EQ(-7, script.commands[4].y);
+    EXPECT_EQ("Ann Lee", script.commands[5].text);
+    EXPECT_NE(0, script.commands[6].scancode);
+    EXPECT_EQ(PlayCommand::kHash, script.commands[7].kind);
+    EXPECT_EQ(9, script.commands[7].line);
+}
+
+// Each script runs the game until its bad line: the run fails there, at once or after the
+// turns the line allows.
+TEST(PlayRunnerTest, ScriptsTheGameCannotFollowFailAtTheirLine) {
+    struct Case {
+        const char* script;
+        const char* failure;
+    };
+    const std::vector<Case> cases = {
+        {"until mainmenu\nuntil nosuchwindow 30\nhash never", "test.play:2: the top modal showed no window \"nosuchwindow\" in 30 turns"},
+        {"until mainmenu\nframes 2\npress nosuchwindow", "test.play:3: the top modal has no window \"nosuchwindow\" to press"},
+        {"until mainmenu\nclick 1024 10", "test.play:2: the point 1024 10 lies outside the game's screen of 1024 by 768"},
+        {"until mainmenu\nclick -1 10", "test.play:2: the point -1 10 lies outside"},
+        // The menu's quit button ends the game before the script does.
+        {"until mainmenu\npress quit\nframes 300\nhash late", "test.play:3: the game ended after"},
+    };
+    for (const Case& c : cases) {
+        const PlayOutcome outcome = Play(c.script);
+        EXPECT_FALSE(outcome.passed) << c.script;
+        EXPECT_EQ(0u, outcome.failure.rfind(c.failure, 0)) << c.script << " gave: " << outcome.failure;
+        EXPECT_EQ("", outcome.state) << "no hash ran";
+    }
+}
+
+TEST(PlayRunnerTest, PressingAHiddenWindowFailsAtItsLine) {
+    // The menu's quit button hidden once the menu is up.
+    const PlayOutcome outcome = Play("until mainmenu\nframes 3\npress quit", [](int) {
+        OC50::TWindowManager* manager = OC50::TPlatform::GetInstance()->GetWindowManager();
+        if (OC50::TModalWindow* top = manager->GetTopModal())
+            if (OC50::TWindow* quit = top->FindChild("quit", -1))
+                quit->SetVisible(false);
+    });
+    EXPECT_FALSE(outcome.passed);
+    EXPECT_EQ("test.play:3: the window \"quit\" is hidden or disabled", outcome.failure);
+}
+
+TEST(PlayRunnerTest, APlantedWarningFailsTheRunAtTheCommandThatRan) {
+    const PlayOutcome outcome = Play("until mainmenu\nframes 20\nhash menu", [](int turn) {
+        if (turn == 10)
+            OC50::WriteLog("Warning: planted by the test");
+    });
+    EXPECT_FALSE(outcome.passed);
+    EXPECT_EQ("test.play:2: the log says \"Warning: planted by the test\"", outcome.failure);
+    EXPECT_EQ("", outcome.state) << "the run stopped there";
+
+    // The other watched lines alike, from any thread.
+    for (const char* line : {"Texture asset not found: x (auto load set to 1)", "Lua Error: planted"}) {
+        const PlayOutcome other = Play("until mainmenu\nframes 20", [line](int turn) {
+            if (turn == 10)
+                std::thread([line] { OC50::WriteLog(line); }).join();
+        });
+        EXPECT_EQ("test.play:2: the log says \"" + std::string(line) + "\"", other.failure);
+    }
+}
+
+// A short run's state against reviewed files: the same text passes and leaves no file behind; a
+// changed one, or none, fails naming the hash's line and writes the run's file.
+TEST(PlayRunnerTest, AChangedOrMissingReviewedStateWritesTheRunsFileAndFails) {
+    const PlayScript script = Parse("until mainmenu\nhash menu\nframes 3\nhash later\n");
+    PlayOptions options;
+    options.workFolder = QZ_STAGE_DIR;
+    const PlayOutcome outcome = RunPlayScript(script, options);
+    ASSERT_TRUE(outcome.passed) << outcome.failure;
+    EXPECT_EQ(0u, outcome.state.rfind("hash menu ", 0)) << outcome.state;
+    EXPECT_NE(std::string::npos, outcome.state.find("\nframe: turn=")) << outcome.state;
+    EXPECT_NE(std::string::npos, outcome.state.find("\nhash later ")) << outcome.state;
+
+    qztest::TempDir folder("qzplaystate");
+    const std::string scriptPath = folder.File("short.play");
+    const std::string output = folder.File("out");
+    const std::string actual = output + "/short.state";
+
+    EXPECT_EQ("test.play:2: no reviewed short.state beside the script; the run's is " + actual,
+              CompareWithReviewed(scriptPath, script, outcome.state, output));
+    EXPECT_EQ(outcome.state, qztest::ReadFile(actual));
+
+    qztest::WriteFile(folder.File("short.state"), outcome.state);
+    EXPECT_EQ("", CompareWithReviewed(scriptPath, script, outcome.state, output));
+    EXPECT_FALSE(fs::exists(actual)) << "an old file of a failed run goes";
+
+    // One changed line of the second dump.
+    std::string changed = outcome.state;
+    const size_t later = changed.find("hash later");
+    const size_t turn = changed.find("frame: turn=", later);
+    changed.replace(turn, 12, "frame: tick=");
+    qztest::WriteFile(folder.File("short.state"), changed);
+    const std::string message = CompareWithReviewed(scriptPath, script, outcome.state, output);
+    EXPECT_EQ(0u, message.rfind("test.play:4: short.state differs at its line ", 0)) << message;
+    EXPECT_NE(std::string::npos, message.find("reviewed \"frame: tick=")) << message;
+    EXPECT_EQ(outcome.state, qztest::ReadFile(actual));
+}
+
+}  // namespace

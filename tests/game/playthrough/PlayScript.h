@@ -1,0 +1,44 @@
+#pragma once
+// The input script of a headless play-through, one command a line:
+//   frames N         N main-loop turns
+//   until W [N]      turns until the top modal shows the window W (fails after N, default 10,000)
+//   press W          the pointer moved to, pressed and released at the centre of W in the top modal
+//   click X Y        the same at a point of the game's screen
+//   type TEXT        the text typed (the rest of the line)
+//   key K            the key K (an SDL key name: "Escape", "Return", "A", "F4"...) pressed and released
+//   hash LABEL       the game's state dump and its hash recorded under the label
+// Blank lines and lines starting with '#' say nothing.
+
+#include <string>
+#include <vector>
+
+namespace qzplay {
+
+struct PlayCommand {
+    enum Kind { kFrames, kUntil, kPress, kClick, kType, kKey, kHash };
+
+    int line = 0;
+    Kind kind = kFrames;
+    std::string text;  // the window, the text typed, the key's name or the label
+    int count = 0;     // turns of frames and until
+    int x = 0;
+    int y = 0;
+    int scancode = 0;  // of key
+};
+
+struct PlayScript {
+    std::string name;  // the file name messages give
+    std::vector<PlayCommand> commands;
+};
+
+constexpr int kDefaultUntilTurns = 10000;
+// No command may ask for more turns: a script always ends.
+constexpr int kMaxTurnsPerCommand = 1000000;
+
+// False with "<name>:<line>: <why>" in *error for the first line that is not a command.
+bool ParsePlayScript(const std::string& name, const std::string& text, PlayScript* script, std::string* error);
+
+// "<name>:<line>: "
+std::string Where(const PlayScript& script, int line);
+
+}  // namespace qzplay
