@@ -1,6 +1,6 @@
 // The sample effect where the player clicks, through the game's own start-up and message hook: a
 // click starts "fx/sparkle.lua" at the pointer and still reaches the window under it; effects play
-// on the frames that follow.
+// on the frames that follow, on a clock that moves 16 ms a frame (however slowly frames come).
 #include "core/particles/TLuaParticleSystem.h"
 #include "core/particles/TParticleCollection.h"
 #include "core/shell/TPlatform.h"
@@ -8,7 +8,10 @@
 #include "core/windows/TModalWindow.h"
 #include "core/windows/TWindowManager.h"
 #include "game/GameRun.h"
+#include "platform/os/os_clock.h"
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include "game/app/TClickSparkles.h"
 #include "game/app/game_entry.h"
@@ -33,15 +36,30 @@ void ClickAt(const OC50::TPoint& point) {
     }
 }
 
-class ClickSparklesTest : public GameRun {};
+std::atomic<std::uint64_t> gClickNow{0};
+
+class ClickSparklesTest : public GameRun {
+protected:
+    void TearDown() override {
+        qzos::SetMonotonicSource({});
+        GameRun::TearDown();
+    }
+};
 
 TEST_F(ClickSparklesTest, AClickStartsTheSampleEffectAndStillPressesTheButton) {
     Probe probe;
+    probe.afterInit = [] {
+        gClickNow = qzos::MonotonicMs() + 1000;
+        qzos::SetMonotonicSource([] { return gClickNow.load(); });
+    };
     size_t effects = 0;
     size_t effectsAfterFrames = 0;
     int particles = 0;
     std::string players;
-    probe.steps.push_back([] { return MenuWindow("newplayer") != nullptr; });
+    probe.steps.push_back([] {
+        gClickNow += 16;
+        return MenuWindow("newplayer") != nullptr;
+    });
     probe.steps.push_back([&] {
         const OC50::TRect area = MenuWindow("newplayer")->GetGlobalRect();
         ClickAt(OC50::TPoint(area.left + area.GetWidth() / 2, area.top + area.GetHeight() / 2));
@@ -49,6 +67,7 @@ TEST_F(ClickSparklesTest, AClickStartsTheSampleEffectAndStillPressesTheButton) {
         return true;
     });
     probe.steps.push_back([&, frames = 0]() mutable {
+        gClickNow += 16;
         if (++frames < 10) return false;
         effectsAfterFrames = TClickSparkles::Get()->GetEffectCount();
         particles = TClickSparkles::Get()->GetParticleCount();
