@@ -97,10 +97,18 @@ void RunGroupOperations(TGraphics& group, int turn) {
     group.IsHidden();
     group.IsActive();
     switch (turn % 4) {
-    case 0: group.FadeIn(); break;
-    case 1: group.FadeOut(); break;
-    case 2: group.SetAlphaState(TGraphics::kAlphaActive); break;
-    default: group.SetAlphaState(turn); break;
+    case 0:
+        group.FadeIn();
+        break;
+    case 1:
+        group.FadeOut();
+        break;
+    case 2:
+        group.SetAlphaState(TGraphics::kAlphaActive);
+        break;
+    default:
+        group.SetAlphaState(turn);
+        break;
     }
 }
 
@@ -115,7 +123,7 @@ void DrawFrame() {
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     NullRenderer();
@@ -134,7 +142,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > (1u << 16)) return 0;
+    if (size > (1u << 16))
+        return 0;
     const std::string text(reinterpret_cast<const char*>(data), size);
     OC50::TXmlDocument doc;
     doc.Parse(text.c_str());
@@ -142,7 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<std::unique_ptr<TGraphics>> groups;
         // The document's first elements in pre-order, each a group of its own.
         std::vector<const TiXmlElement*> pending;
-        if (const TiXmlElement* root = doc.RootElement()) pending.push_back(root);
+        if (const TiXmlElement* root = doc.RootElement())
+            pending.push_back(root);
         while (!pending.empty() && static_cast<int>(groups.size()) < kMaxGroups) {
             const TiXmlElement* element = pending.back();
             pending.pop_back();
@@ -161,14 +171,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             RunGroupOperations(*group, turn++);
         }
         for (int frame = 0; frame < kFrames; ++frame) {
-            for (const auto& group : groups) group->Update(1.0f / 60.0f);
+            for (const auto& group : groups)
+                group->Update(1.0f / 60.0f);
             DrawFrame();
             gNow += TFxSpriteAnimTask::kPeriodMs;
             gTasks.RunAll(0);
         }
     }
-    if (TFxSprite::GetLiveCount() != 0) std::abort();
-    if (OC50::TSprite::GetLiveCount() != 0) std::abort();
+    // Whatever a group made goes with it.
+    if (TFxSprite::GetLiveCount() != 0 || OC50::TSprite::GetLiveCount() != 0)
+        std::abort();
     gTasks.DeleteAll();
     return 0;
 }
