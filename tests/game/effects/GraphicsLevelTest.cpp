@@ -1,15 +1,18 @@
 // Graphics groups in the running game on OpenGL: a group of all seven kinds built from its XML on
 // the staged art through the resource manager, flipped and highlighted at half alpha, drawn by the
 // sprite registry over a running level (the sparkle from a fixed particle seed on the test's
-// clock), compared with a reviewed image and gone from the registry with the group; and a group
-// of bad input built and driven in the same level.
+// clock), compared with a reviewed image, its animated texture list taken from the resource
+// manager, and gone from the registry with the group; and a group of bad input built and driven in
+// the same level.
 #include "core/particles/TLuaParticleSystem.h"
 #include "core/render/TTextGraphic.h"
 #include "core/sprites/TAnimatedSprite.h"
+#include "core/sprites/TAnimatedTexture.h"
 #include "core/sprites/TTextSprite.h"
 #include "game/GameRun.h"
 #include "game/core/GameFixtures.h"
 #include "game/core/TResourceManager.h"
+#include "game/effects/TAnimSpriteHL.h"
 #include "game/effects/TFxSprite.h"
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteHolder.h"
@@ -73,7 +76,7 @@ TEST_F(GraphicsLevelTest, AGroupOfEveryKindIsDrawnByTheRegistryFlippedAndHighlig
     std::string textures, label;
     FrameCapture capture;
     qztest::Image frame;
-    std::string afterDelete;
+    std::string afterDelete, entry;
 
     AddLevelSteps(probe);
     probe.steps.push_back([&] {
@@ -106,6 +109,18 @@ TEST_F(GraphicsLevelTest, AGroupOfEveryKindIsDrawnByTheRegistryFlippedAndHighlig
     });
     probe.steps.push_back([&] { return capture.Take(frame); });
     probe.steps.push_back([&] {
+        // An animated list entry comes through the resource manager and replaces the sprite's and
+        // the overlay's texture as an animated one.
+        TSpriteSystemElement* spark = group->FindElement(TString("spark_hl"));
+        auto& sprite = static_cast<TAnimSpriteHL&>(*spark->GetSprite());
+        sprite.SetTexture(nullptr);
+        sprite.GetOverlay()->SetTexture(nullptr);
+        spark->SetTextureIndex(0);
+        const auto& listed = spark->GetTextures().at(0);
+        entry = std::string(OC50::TAnimatedTexture::Cast(listed.get()) ? "animated" : "plain") +
+                (sprite.GetTexture() == listed ? ", sprite" : "") +
+                (sprite.GetOverlay()->GetTexture() == listed ? ", overlay" : "") + ", " +
+                std::to_string(spark->GetFrameCount()) + " frames";
         group.reset();
         for (const auto& root : roots)
             afterDelete += root.expired() ? "r" : "h";
@@ -117,6 +132,7 @@ TEST_F(GraphicsLevelTest, AGroupOfEveryKindIsDrawnByTheRegistryFlippedAndHighlig
                                                 "spark_hl TAnimSpriteHL", "sparkle TFxSprite", "belt TCustomSprite",
                                                 "title TTextSprite"}));
     EXPECT_EQ(textures, "coin none none");
+    EXPECT_EQ(entry, "animated, sprite, overlay, 4 frames");
     EXPECT_EQ(label, "Sea Bar");
     EXPECT_EQ(afterDelete, "rrrrrrr") << "the registry lets the group's sprites go with it";
     // The two empty names of the texture list are the only assets not found.
