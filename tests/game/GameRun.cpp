@@ -3,12 +3,17 @@
 #include "core/engine/TWindowMessages.h"
 #include "core/engine/engine_main.h"
 #include "core/foundation/log.h"
+#include "core/render/TRenderer.h"
+#include "core/render/TSurfaceTexture.h"
 #include "core/shell/TDataCipher.h"
 #include "core/shell/TPlatform.h"
 #include "core/shell/TPlatformData.h"
 #include "core/shell/TSettings.h"
+#include "core/windows/TModalWindow.h"
+#include "core/windows/TScreen.h"
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowScript.h"
+#include "game/app/TGame.h"
 #include "game/app/game_entry.h"
 #include "game/app/game_state_dump.h"
 #include "platform/window/window_main.h"
@@ -184,6 +189,50 @@ void AddQuitSteps(Probe& probe) {
         return true;
     });
     probe.steps.push_back([frames = 0]() mutable { return ++frames > 200; });
+}
+
+void AddLevelSteps(Probe& probe) {
+    auto manager = [] { return TPlatform::GetInstance()->GetWindowManager(); };
+    probe.steps.push_back([manager] {
+        TModalWindow* top = manager()->GetTopModal();
+        return top && top->FindChild("mainmenu", -1);
+    });
+    probe.steps.push_back([] {
+        LuaDo("DoModal = function() end");
+        LuaDo("SetGamePart(2); SwapToModal('scripts/loader.lua');");
+        return true;
+    });
+    probe.steps.push_back([manager] {
+        TScreen* root = manager()->GetRootWindow();
+        auto* game = root ? dynamic_cast<TGame*>(root->FindChild("thegame", -1)) : nullptr;
+        return game && game->GetState() != TGame::kFadingIn && game->GetFadeAlpha() == 0.0f;
+    });
+}
+
+void FrameCapture::Start() {
+    const TRect screen = TRenderer::GetInstance()->GetImpl()->GetScreenRect();
+    m_texture =
+        TSurfaceTexture::Create(uint32_t(screen.GetWidth()), uint32_t(screen.GetHeight()), true, 0, true, true);
+    TRenderer::GetInstance()->SetCaptureTexture(m_texture);
+    EXPECT_EQ(TRenderer::GetInstance()->GetCaptureTexture(), m_texture);
+}
+
+bool FrameCapture::Take(qztest::Image& frame) {
+    if (!m_texture || TRenderer::GetInstance()->GetCaptureTexture())
+        return false;
+    const TPoint corner = TRenderer::GetInstance()->GetImpl()->GetLetterboxOffset();
+    qzgpu::LockedRect locked;
+    EXPECT_EQ(m_texture->GetDeviceTexture()->Lock(qzgpu::LockMode::ReadOnly, locked), qzgpu::kOk);
+    frame = qztest::Image(1024, 768);
+    for (uint32_t y = 0; y < frame.height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.bits) +
+                                                            size_t(y + uint32_t(corner.y)) * size_t(locked.pitch));
+        for (uint32_t x = 0; x < frame.width; ++x)
+            frame.At(x, y) = row[x + uint32_t(corner.x)];
+    }
+    EXPECT_EQ(m_texture->GetDeviceTexture()->Unlock(), qzgpu::kOk);
+    m_texture.reset();
+    return true;
 }
 
 std::string LuaEval(const std::string& expression) {

@@ -5,6 +5,7 @@
 // Each test starts from an empty data folder unless it keeps the last run's.
 
 #include "core/foundation/TString.h"
+#include "platform/gpu/golden_image.h"
 #include "support/EngineText.h"
 
 #include <cstdint>
@@ -19,6 +20,10 @@
 
 namespace qztest {
 class TempDir;
+}
+
+namespace OC50 {
+class TSurfaceTexture;
 }
 
 namespace qzgametest {
@@ -71,6 +76,21 @@ std::string LuaEval(const std::string& expression);
 // Appends the steps that post the game's quit message and then wait; a frame long after it means
 // the quit did not end the run.
 void AddQuitSteps(Probe& probe);
+
+// Appends the steps that leave the main menu for a level, its panels kept shut ("DoModal" does
+// nothing), and wait until the level window has faded in: nothing covers it then.
+void AddLevelSteps(Probe& probe);
+
+// The game area of a frame as the player sees it (from the letterbox's corner), 1024 by 768:
+// Start asks the renderer to capture the next frame drawn; Take answers false until it has.
+class FrameCapture {
+public:
+    void Start();
+    bool Take(qztest::Image& frame);
+
+private:
+    std::shared_ptr<OC50::TSurfaceTexture> m_texture;
+};
 
 // Sends an event through the platform's window messages, as SDL would deliver it.
 void SendClose();

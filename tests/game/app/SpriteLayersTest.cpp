@@ -3,16 +3,10 @@
 // with sprites of the three sets laid over each other, a highlighted sprite beside a plain one
 // and an animated one at a fixed frame beside its highlighted twin.
 #include "core/foundation/TColor32.h"
-#include "core/render/TRenderer.h"
 #include "core/render/TSurfaceTexture.h"
 #include "core/render/TTextureData.h"
-#include "core/shell/TPlatform.h"
 #include "core/sprites/TAnimatedTexture.h"
-#include "core/windows/TModalWindow.h"
-#include "core/windows/TScreen.h"
-#include "core/windows/TWindowManager.h"
 #include "game/GameRun.h"
-#include "game/app/TGame.h"
 #include "game/core/game_utils.h"
 #include "game/effects/TAnimSpriteHL.h"
 #include "game/effects/TSpriteHL.h"
@@ -29,13 +23,6 @@ namespace {
 
 using namespace qzgametest;
 using OC50::TSpritePtr;
-
-OC50::TWindowManager* LayersManager() { return OC50::TPlatform::GetInstance()->GetWindowManager(); }
-
-TGame* LevelWindow() {
-    OC50::TScreen* root = LayersManager()->GetRootWindow();
-    return root ? dynamic_cast<TGame*>(root->FindChild("thegame", -1)) : nullptr;
-}
 
 // A square of one colour.
 std::shared_ptr<OC50::TSurfaceTexture> Square(uint32_t size, uint32_t argb) {
@@ -56,24 +43,11 @@ TEST_F(SpriteLayersTest, ARunningLevelDrawsTheThreeSetsOverItsFill) {
     Probe probe;
     probe.maxFrames = 3000;
     std::vector<std::weak_ptr<OC50::TSprite>> registered;
-    std::shared_ptr<OC50::TSurfaceTexture> capture;
+    FrameCapture capture;
     qztest::Image frame;
     std::string atStartUp, atShutdown;
     probe.afterInit = [&] { atStartUp = TSpriteHolder::PeekInstance() ? "made" : "none"; };
-    probe.steps.push_back([] {
-        OC50::TModalWindow* top = LayersManager()->GetTopModal();
-        return top && top->FindChild("mainmenu", -1);
-    });
-    probe.steps.push_back([] {
-        // The level's panels stay shut: nothing covers the level window.
-        LuaDo("DoModal = function() end");
-        LuaDo("SetGamePart(2); SwapToModal('scripts/loader.lua');");
-        return true;
-    });
-    probe.steps.push_back([] {
-        TGame* game = LevelWindow();
-        return game && game->GetState() != TGame::kFadingIn && game->GetFadeAlpha() == 0.0f;
-    });
+    AddLevelSteps(probe);
     probe.steps.push_back([&] {
         TSpriteHolder* holder = TSpriteHolder::Instance();
         auto add = [&](TSpritePtr sprite, int32_t set) {
@@ -100,31 +74,10 @@ TEST_F(SpriteLayersTest, ARunningLevelDrawsTheThreeSetsOverItsFill) {
             animated->SetAlpha(0.6f);
             add(Placed(animated, on ? 220.0f : 300.0f, 160), 2);
         }
-        const OC50::TRect screen = OC50::TRenderer::GetInstance()->GetImpl()->GetScreenRect();
-        capture = OC50::TSurfaceTexture::Create(uint32_t(screen.GetWidth()), uint32_t(screen.GetHeight()), true, 0,
-                                                true, true);
-        OC50::TRenderer::GetInstance()->SetCaptureTexture(capture);
-        EXPECT_EQ(OC50::TRenderer::GetInstance()->GetCaptureTexture(), capture);
+        capture.Start();
         return true;
     });
-    probe.steps.push_back([&] {
-        if (OC50::TRenderer::GetInstance()->GetCaptureTexture())
-            return false;
-        // The game area as the player sees it, from the letterbox's corner.
-        const OC50::TPoint corner = OC50::TRenderer::GetInstance()->GetImpl()->GetLetterboxOffset();
-        qzgpu::LockedRect locked;
-        EXPECT_EQ(capture->GetDeviceTexture()->Lock(qzgpu::LockMode::ReadOnly, locked), qzgpu::kOk);
-        frame = qztest::Image(1024, 768);
-        for (uint32_t y = 0; y < frame.height; ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.bits) +
-                                                                size_t(y + uint32_t(corner.y)) * size_t(locked.pitch));
-            for (uint32_t x = 0; x < frame.width; ++x)
-                frame.At(x, y) = row[x + uint32_t(corner.x)];
-        }
-        EXPECT_EQ(capture->GetDeviceTexture()->Unlock(), qzgpu::kOk);
-        capture.reset();
-        return true;
-    });
+    probe.steps.push_back([&] { return capture.Take(frame); });
     probe.afterShutdown = [&] {
         atShutdown = TSpriteHolder::PeekInstance() ? "still there" : "gone";
         for (const auto& sprite : registered)

@@ -9,9 +9,10 @@
 
 namespace qzgametest {
 
-inline std::unique_ptr<TiXmlDocument> LoadFixture(const std::string& name) {
+inline std::unique_ptr<TiXmlDocument> LoadFixture(const std::string& name,
+                                                  const std::string& folder = QZ_GAME_FIXTURES) {
     auto doc = std::make_unique<TiXmlDocument>();
-    EXPECT_TRUE(doc->LoadFile((std::string(QZ_GAME_FIXTURES) + "/" + name).c_str())) << name;
+    EXPECT_TRUE(doc->LoadFile((folder + "/" + name).c_str())) << name;
     return doc;
 }
 

@@ -1,0 +1,186 @@
+// Graphics groups from arbitrary XML: each of the document's first elements is built as a group
+// (its children sprite systems in the registry), every element operation runs on every element
+// at several depths, every group operation and fade runs, and the registry draws 60 frames on the
+// null device while the effect task steps the effect sprites (the sample click effect's scripts
+// are in the file map). Nothing may crash, hang or outlive its group.
+#include "null_renderer.h"
+
+#include "core/foundation/TTaskList.h"
+#include "core/foundation/TXmlDocument.h"
+#include "core/foundation/file_map.h"
+#include "core/particles/TLuaParticleSystem.h"
+#include "core/render/TRenderer.h"
+#include "core/sprites/TSprite.h"
+#include "game/effects/TFxSprite.h"
+#include "game/effects/TFxSpriteAnimTask.h"
+#include "game/effects/TGraphics.h"
+#include "game/effects/TSpriteHolder.h"
+#include "game/effects/TSpriteSystem.h"
+#include "platform/os/os_clock.h"
+#include "tests/support/TestPaths.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kMaxGroups = 16;
+constexpr int kFrames = 60;
+
+uint64_t gNow = 1000;
+OC50::TTaskList gTasks;
+// Memory files' bytes outlive their registration.
+std::vector<std::string> gScripts;
+
+std::string ReadSource(const std::string& relative) {
+    std::ifstream in(std::string(QZ_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Every operation of one element; the depths take turns.
+void RunElementOperations(TSpriteSystemElement& element, int turn) {
+    const int32_t depths[] = {-1, 0, 1, 2, -7};
+    const int32_t depth = depths[turn % 5];
+    element.SetVisible(turn % 3 != 0);
+    element.SetAlpha(0.5f);
+    element.SetColor(1.5f, -0.5f, 0.25f, 1.0f);
+    element.SetFlipHorizontal(turn % 2 == 0, depth);
+    element.SetScale(turn % 4 == 0 ? -1.0f : 1.5f, depth);
+    element.AddCustomVector(OC50::TVec2(3e38f, -7.0f), depth);
+    element.SetText(OC50::TString("fuzz"));
+    for (const int32_t index : {0, 1, -1, 100})
+        element.SetTextureIndex(index);
+    element.SetFrame(element.GetFrameCount() + turn % 3 - 1);
+    element.SetFrame(element.GetFrame());
+    element.IsAnimating(depth);
+    element.Play(OC50::TString(turn % 2 ? "main" : "none"), depth);
+    element.Stop(depth);
+    element.StopAndHide();
+    element.ShowAndPlay();
+    element.SetHighlight(turn % 2 == 1, 1.0f, OC50::TColor(1, 0, 0, 1));
+    element.Find(element.GetName());
+    element.Find(OC50::TString("missing"));
+}
+
+void RunAllElements(TSpriteSystemElement& root) {
+    std::vector<TSpriteSystemElement*> pending{&root};
+    int turn = 0;
+    while (!pending.empty()) {
+        TSpriteSystemElement* element = pending.back();
+        pending.pop_back();
+        RunElementOperations(*element, turn++);
+        for (const auto& child : element->GetChildren())
+            pending.push_back(child.get());
+    }
+}
+
+void RunGroupOperations(TGraphics& group, int turn) {
+    group.SetPosition(OC50::TVec2(100.0f + 10.0f * float(turn), 120.0f));
+    group.SetLayer(turn % 2 ? INT32_MAX : -turn);
+    group.SetVisible(true);
+    group.SetAlpha(0.75f);
+    group.SetHighlight(true, 0.5f, OC50::TColor(1, 1, 0, 1));
+    group.SetFlipHorizontal(turn % 2 == 0);
+    group.SetScale(1.25f);
+    group.AddCustomVector(OC50::TVec2(10, -10));
+    group.FindElement(OC50::TString("graphics"));
+    group.IsHighlighted();
+    group.GetAlpha();
+    group.IsHidden();
+    group.IsActive();
+    switch (turn % 4) {
+    case 0:
+        group.FadeIn();
+        break;
+    case 1:
+        group.FadeOut();
+        break;
+    case 2:
+        group.SetAlphaState(TGraphics::kAlphaActive);
+        break;
+    default:
+        group.SetAlphaState(turn);
+        break;
+    }
+}
+
+void DrawFrame() {
+    OC50::TRenderer* renderer = NullRenderer();
+    if (renderer && renderer->BeginDraw()) {
+        if (renderer->Begin2d()) {
+            TSpriteHolder::Instance()->Draw(TSpriteHolder::kAllLayers);
+            renderer->End2d();
+        }
+        renderer->EndDraw(0);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    NullRenderer();
+    const uint32_t key[4] = {1, 2, 3, 4};
+    OC50::TLuaParticleSystem::SetFixedRandomKey(key, 4);
+    qzos::SetMonotonicSource([] { return gNow; });
+    TFxSpriteAnimTask::SetTaskListWithoutPlatform(&gTasks);
+    TSpriteHolder::Create();
+    const char* const scripts[] = {"fx/click.lua", "fx/click/ring.lua", "fx/click/sparkle.lua", "fx/sparkle.lua"};
+    gScripts.reserve(std::size(scripts));
+    for (const char* name : scripts) {
+        const std::string& kept = gScripts.emplace_back(ReadSource(std::string("assets/") + name));
+        OC50::RegisterMemoryFile(name, kept.data(), static_cast<unsigned>(kept.size()));
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > (1u << 16))
+        return 0;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    OC50::TXmlDocument doc;
+    doc.Parse(text.c_str());
+    {
+        std::vector<std::unique_ptr<TGraphics>> groups;
+        // The document's first elements in pre-order, each a group of its own.
+        std::vector<const TiXmlElement*> pending;
+        if (const TiXmlElement* root = doc.RootElement())
+            pending.push_back(root);
+        while (!pending.empty() && static_cast<int>(groups.size()) < kMaxGroups) {
+            const TiXmlElement* element = pending.back();
+            pending.pop_back();
+            groups.push_back(std::make_unique<TGraphics>(element));
+            std::vector<const TiXmlElement*> children;
+            for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
+                children.push_back(child);
+            pending.insert(pending.end(), children.rbegin(), children.rend());
+        }
+        int turn = 0;
+        for (const auto& group : groups) {
+            for (const auto& system : group->GetSpriteSystems()) {
+                system->SetVisible(turn % 2 == 0, turn % 3 == 0);
+                RunAllElements(*system);
+            }
+            RunGroupOperations(*group, turn++);
+        }
+        for (int frame = 0; frame < kFrames; ++frame) {
+            for (const auto& group : groups)
+                group->Update(1.0f / 60.0f);
+            DrawFrame();
+            gNow += TFxSpriteAnimTask::kPeriodMs;
+            gTasks.RunAll(0);
+        }
+    }
+    // Whatever a group made goes with it.
+    if (TFxSprite::GetLiveCount() != 0 || OC50::TSprite::GetLiveCount() != 0)
+        std::abort();
+    gTasks.DeleteAll();
+    return 0;
+}
