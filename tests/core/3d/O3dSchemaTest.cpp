@@ -4,6 +4,7 @@
 
 #include "core/3d/o3d_parse.h"
 #include "core/3d/o3dfile.pb.h"
+#include "core/foundation/log.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,15 @@ MessageMaker Make(std::function<void(M&)> fill) {
         return std::unique_ptr<google::protobuf::MessageLite>(std::move(m));
     };
 }
+
+// Lines the engine's log hears while it lives.
+struct O3dLogLines {
+    std::vector<std::string> lines;
+    O3dLogLines() {
+        SetLogObserver([this](const TString& line) { lines.push_back(ToStdString(line)); });
+    }
+    ~O3dLogLines() { SetLogObserver({}); }
+};
 
 // A skin whose only vertex position lacks z: valid everywhere else.
 OcProtoBuf::O3dFile FileWithShortVec3InSkin() {
@@ -235,18 +245,26 @@ TEST(O3dParse, MissingRequiredFieldAnywhereFailsTheFile) {
         OcProtoBuf::SkeletalAnimation::AnimationChannel* channel = anim->add_channels();
         *channel->add_scales() = *p;
     }
+    O3dLogLines log;
+    std::vector<std::string>& logged = log.lines;
     OcProtoBuf::O3dFile parsed;
     std::string bytes = whole.SerializeAsString();
     ASSERT_TRUE(ParseO3dMessage(bytes.data(), bytes.size(), parsed));
     EXPECT_EQ(parsed.SerializeAsString(), bytes);
+    EXPECT_TRUE(logged.empty());
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OcProtoBuf::O3dFile spoilt = whole;
         c.spoil(spoilt);
         bytes = spoilt.SerializePartialAsString();
+        logged.clear();
         EXPECT_FALSE(ParseO3dMessage(bytes.data(), bytes.size(), parsed));
         EXPECT_EQ(parsed.ByteSizeLong(), 0u);
+        // One line, naming the file's type.
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_EQ(logged[0].rfind("Can't parse message of type \"OcProtoBuf.O3dFile\" because it is missing required fields", 0), 0u)
+            << logged[0];
     }
 
     // The issue's own case, on its own: a Vec3 without z deep inside a skin.

@@ -32,6 +32,18 @@ void OrthonormalizeRotationRows(TMat4& m) {
     m[2] = TVec4(c, 0.0f);
 }
 
+// S = 2 sqrt(sum), each step a float: the pivot component S / 4 and the factor 1 / S.
+struct TQuatPivot {
+    float quarter;
+    float inv;
+    explicit TQuatPivot(float sum) {
+        const float root = std::sqrt(sum);
+        const float s = 2.0f * root;
+        quarter = s * 0.25f;
+        inv = 1.0f / s;
+    }
+};
+
 }  // namespace
 
 TVec4 MatrixToQuat(const TMat4& source) {
@@ -48,41 +60,21 @@ TVec4 MatrixToQuat(const TMat4& source) {
     const float m10 = m[1].x, m11 = m[1].y, m12 = m[1].z;
     const float m20 = m[2].x, m21 = m[2].y, m22 = m[2].z;
     const float trace = (m11 + m00) + m22;
-    TVec4 q;
+    // Each branch divides by the largest of the four components, S / 4, to stay accurate.
     if (trace > 0.0f) {
-        const float sum = 1.0f + trace;
-        const float s = 2.0f * std::sqrt(sum);
-        const float inv = 1.0f / s;
-        q.w = s * 0.25f;
-        q.x = (m12 - m21) * inv;
-        q.y = (m20 - m02) * inv;
-        q.z = (m01 - m10) * inv;
-    } else if (m00 > m11 && m00 > m22) {
-        const float sum = 1.0f + m00 - m11 - m22;
-        const float s = 2.0f * std::sqrt(sum);
-        const float inv = 1.0f / s;
-        q.x = s * 0.25f;
-        q.w = (m12 - m21) * inv;
-        q.y = (m10 + m01) * inv;
-        q.z = (m20 + m02) * inv;
-    } else if (m11 > m22) {
-        const float sum = 1.0f + m11 - m00 - m22;
-        const float s = 2.0f * std::sqrt(sum);
-        const float inv = 1.0f / s;
-        q.y = s * 0.25f;
-        q.w = (m20 - m02) * inv;
-        q.x = (m10 + m01) * inv;
-        q.z = (m21 + m12) * inv;
-    } else {
-        const float sum = 1.0f + m22 - m00 - m11;
-        const float s = 2.0f * std::sqrt(sum);
-        const float inv = 1.0f / s;
-        q.z = s * 0.25f;
-        q.w = (m01 - m10) * inv;
-        q.x = (m20 + m02) * inv;
-        q.y = (m21 + m12) * inv;
+        const TQuatPivot p(1.0f + trace);
+        return TVec4((m12 - m21) * p.inv, (m20 - m02) * p.inv, (m01 - m10) * p.inv, p.quarter);
     }
-    return q;
+    if (m00 > m11 && m00 > m22) {
+        const TQuatPivot p(1.0f + m00 - m11 - m22);
+        return TVec4(p.quarter, (m10 + m01) * p.inv, (m20 + m02) * p.inv, (m12 - m21) * p.inv);
+    }
+    if (m11 > m22) {
+        const TQuatPivot p(1.0f + m11 - m00 - m22);
+        return TVec4((m10 + m01) * p.inv, p.quarter, (m21 + m12) * p.inv, (m20 - m02) * p.inv);
+    }
+    const TQuatPivot p(1.0f + m22 - m00 - m11);
+    return TVec4((m20 + m02) * p.inv, (m21 + m12) * p.inv, p.quarter, (m01 - m10) * p.inv);
 }
 
 TVec4 Slerp(const TVec4& q0, const TVec4& q1, float t) {
