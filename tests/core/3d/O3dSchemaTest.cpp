@@ -23,7 +23,7 @@ namespace {
 using MessageMaker = std::function<std::unique_ptr<google::protobuf::MessageLite>()>;
 
 template <typename M>
-MessageMaker Make(std::function<void(M&)> fill) {
+MessageMaker MakeO3d(std::function<void(M&)> fill) {
     return [fill] {
         auto m = std::make_unique<M>();
         fill(*m);
@@ -62,19 +62,19 @@ TEST(O3dWire, WriterBytes) {
     };
     const std::vector<Case> cases = {
         {"opaque black colour: alpha 255 takes a five-byte varint",
-         Make<OcProtoBuf::Color>([](auto& m) { m.set_argb(0xFF000000u); }), Bytes({8, 0x80, 0x80, 0x80, 0xF8, 0x0F})},
-        {"unset colour writes nothing", Make<OcProtoBuf::Color>([](auto&) {}), ""},
-        {"ink width 3.0 is a 32-bit float", Make<OcProtoBuf::InkingEffect>([](auto& m) { m.set_width(3.0f); }),
+         MakeO3d<OcProtoBuf::Color>([](auto& m) { m.set_argb(0xFF000000u); }), Bytes({8, 0x80, 0x80, 0x80, 0xF8, 0x0F})},
+        {"unset colour writes nothing", MakeO3d<OcProtoBuf::Color>([](auto&) {}), ""},
+        {"ink width 3.0 is a 32-bit float", MakeO3d<OcProtoBuf::InkingEffect>([](auto& m) { m.set_width(3.0f); }),
          Bytes({29, 0x00, 0x00, 0x40, 0x40})},
         {"Vec3 components in order",
-         Make<OcProtoBuf::Vec3>([](auto& m) {
+         MakeO3d<OcProtoBuf::Vec3>([](auto& m) {
              m.set_x(1);
              m.set_y(2);
              m.set_z(-0.0f);
          }),
          Bytes({13, 0, 0, 0x80, 0x3F, 21, 0, 0, 0, 0x40, 29, 0, 0, 0, 0x80})},
         {"quaternion value is a Vec4 in field 1",
-         Make<OcProtoBuf::Quat>([](auto& m) {
+         MakeO3d<OcProtoBuf::Quat>([](auto& m) {
              OcProtoBuf::Vec4* v = m.mutable_value();
              v->set_x(0);
              v->set_y(0);
@@ -83,22 +83,22 @@ TEST(O3dWire, WriterBytes) {
          }),
          Bytes({10, 20, 13, 0, 0, 0, 0, 21, 0, 0, 0, 0, 29, 0, 0, 0, 0, 37, 0, 0, 0x80, 0x3F})},
         {"root bone: parent -1 as a ten-byte varint",
-         Make<OcProtoBuf::Skeleton::Bone>([](auto& m) {
+         MakeO3d<OcProtoBuf::Skeleton::Bone>([](auto& m) {
              m.set_name("r");
              m.set_node_id("");
              m.set_parent_index(-1);
          }),
          Bytes({10, 1, 'r', 18, 0, 24, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01})},
         {"bone with parent left unset writes no field 3",
-         Make<OcProtoBuf::Skeleton::Bone>([](auto& m) {
+         MakeO3d<OcProtoBuf::Skeleton::Bone>([](auto& m) {
              m.set_name("b");
              m.set_node_id("n");
          }),
          Bytes({10, 1, 'b', 18, 1, 'n'})},
-        {"mesh without indices writes no field 4", Make<OcProtoBuf::Mesh>([](auto& m) { m.set_name("m"); }),
+        {"mesh without indices writes no field 4", MakeO3d<OcProtoBuf::Mesh>([](auto& m) { m.set_name("m"); }),
          Bytes({10, 1, 'm'})},
         {"mesh indices packed, enums as varints",
-         Make<OcProtoBuf::Mesh>([](auto& m) {
+         MakeO3d<OcProtoBuf::Mesh>([](auto& m) {
              m.set_name("m");
              m.set_vertex_type(OcProtoBuf::POSITION_COLOR_TEXCOORD);
              m.add_indices(1);
@@ -108,28 +108,28 @@ TEST(O3dWire, WriterBytes) {
          }),
          Bytes({10, 1, 'm', 24, 2, 34, 4, 1, 2, 0xAC, 0x02, 40, 6})},
         {"skin influences: both lists packed",
-         Make<OcProtoBuf::Skin::VertexSkinData>([](auto& m) {
+         MakeO3d<OcProtoBuf::Skin::VertexSkinData>([](auto& m) {
              m.add_bone_indices(0);
              m.add_bone_indices(3);
              m.add_weights(0.5f);
          }),
          Bytes({10, 2, 0, 3, 18, 4, 0, 0, 0, 0x3F})},
-        {"empty influence lists write nothing", Make<OcProtoBuf::Skin::VertexSkinData>([](auto&) {}), ""},
+        {"empty influence lists write nothing", MakeO3d<OcProtoBuf::Skin::VertexSkinData>([](auto&) {}), ""},
         {"model part: flag and attach name",
-         Make<OcProtoBuf::Model::MeshData>([](auto& m) {
+         MakeO3d<OcProtoBuf::Model::MeshData>([](auto& m) {
              m.set_mesh_name("p");
              m.set_flag(true);
              m.set_text("hand");
          }),
          Bytes({10, 1, 'p', 16, 1, 34, 4, 'h', 'a', 'n', 'd'})},
         {"animation duration is a float in field 3",
-         Make<OcProtoBuf::SkeletalAnimation>([](auto& m) {
+         MakeO3d<OcProtoBuf::SkeletalAnimation>([](auto& m) {
              m.set_name("a");
              m.set_duration(1.5f);
          }),
          Bytes({10, 1, 'a', 29, 0, 0, 0xC0, 0x3F})},
         {"file groups in field order whatever the order of filling",
-         Make<OcProtoBuf::O3dFile>([](auto& m) {
+         MakeO3d<OcProtoBuf::O3dFile>([](auto& m) {
              m.add_models();
              m.add_skins()->set_name("s");
              m.mutable_skins(0)->mutable_mesh()->set_name("m");

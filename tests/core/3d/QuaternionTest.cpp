@@ -13,7 +13,7 @@ using namespace OC50;
 
 namespace {
 
-TMat4 Diagonal(float a, float b, float c) {
+TMat4 DiagonalMat(float a, float b, float c) {
     return TMat4(a, 0, 0, 0, 0, b, 0, 0, 0, 0, c, 0, 0, 0, 0, 1);
 }
 
@@ -37,12 +37,12 @@ TMat4 Scaled3x3(TMat4 m, float s) {
 // Exact, component by component.
 ::testing::AssertionResult QuatIs(const TVec4& a, const TVec4& b) { return QuatNear(a, b, 0.0f); }
 
-TVec4 AxisAngle(float x, float y, float z, float angle) {
+TVec4 QuatAxisAngle(float x, float y, float z, float angle) {
     const float s = std::sin(angle / 2);
     return TVec4(x * s, y * s, z * s, std::cos(angle / 2));
 }
 
-TVec4 Normalized(TVec4 q) {
+TVec4 NormalizedQuat(TVec4 q) {
     q.Normalize();
     return q;
 }
@@ -51,13 +51,13 @@ TVec4 Normalized(TVec4 q) {
 
 TEST(Quaternion, MatrixConversionCases) {
     const float kNaN = std::numeric_limits<float>::quiet_NaN();
-    const TVec4 quarterTurn = AxisAngle(0.6f, 0.0f, 0.8f, 1.2f);
+    const TVec4 quarterTurn = QuatAxisAngle(0.6f, 0.0f, 0.8f, 1.2f);
     const TMat4 rotation = QuatToMatrix(quarterTurn);
     TMat4 translated = rotation;
     translated[0].w = 5, translated[1].w = -6, translated[2].w = 7;
     translated[3] = TVec4(10, 20, 30, 1);
     // Determinant 1.005: close enough to 1 to be used as it stands.
-    const TMat4 nearlyUnit = Diagonal(1.005f, 1, 1);
+    const TMat4 nearlyUnit = DiagonalMat(1.005f, 1, 1);
 
     struct Case {
         const char* name;
@@ -65,15 +65,15 @@ TEST(Quaternion, MatrixConversionCases) {
         TVec4 q;
     };
     const std::vector<Case> cases = {
-        {"identity: T = 3, S = 4", Diagonal(1, 1, 1), TVec4(0, 0, 0, 1)},
-        {"diagonal (1, -1, -1): x is the largest", Diagonal(1, -1, -1), TVec4(1, 0, 0, 0)},
-        {"diagonal (-1, 1, -1): y is the largest", Diagonal(-1, 1, -1), TVec4(0, 1, 0, 0)},
-        {"diagonal (-1, -1, 1): a tie on x and y falls to z", Diagonal(-1, -1, 1), TVec4(0, 0, 1, 0)},
+        {"identity: T = 3, S = 4", DiagonalMat(1, 1, 1), TVec4(0, 0, 0, 1)},
+        {"diagonal (1, -1, -1): x is the largest", DiagonalMat(1, -1, -1), TVec4(1, 0, 0, 0)},
+        {"diagonal (-1, 1, -1): y is the largest", DiagonalMat(-1, 1, -1), TVec4(0, 1, 0, 0)},
+        {"diagonal (-1, -1, 1): a tie on x and y falls to z", DiagonalMat(-1, -1, 1), TVec4(0, 0, 1, 0)},
         {"translation in both places ignored", translated, MatrixToQuat(rotation)},
-        {"uniform scale 2 of the identity", Diagonal(2, 2, 2), TVec4(0, 0, 0, 1)},
+        {"uniform scale 2 of the identity", DiagonalMat(2, 2, 2), TVec4(0, 0, 0, 1)},
         {"determinant 1.005 is used without orthonormalising", nearlyUnit,
          TVec4(0, 0, 0, 2.0f * std::sqrt(1.0f + ((1.0f + 1.005f) + 1.0f)) * 0.25f)},
-        {"mirror in x becomes a half turn about y", Diagonal(-1, 1, 1), TVec4(0, 1, 0, 0)},
+        {"mirror in x becomes a half turn about y", DiagonalMat(-1, 1, 1), TVec4(0, 1, 0, 0)},
         {"zero matrix: no direction to keep", TMat4(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
          TVec4(0, 0, 0.5f, 0)},
     };
@@ -86,21 +86,21 @@ TEST(Quaternion, MatrixConversionCases) {
     EXPECT_TRUE(QuatNear(MatrixToQuat(Scaled3x3(rotation, 2)), quarterTurn, 1e-6f));
     // A point mirror (determinant -1) keeps row 0's direction and the normal of rows 0 and 1:
     // the rotation followed by a half turn about z.
-    EXPECT_TRUE(QuatNear(MatrixToQuat(Scaled3x3(rotation, -1)), MatrixToQuat(Diagonal(-1, -1, 1) * rotation), 1e-6f));
+    EXPECT_TRUE(QuatNear(MatrixToQuat(Scaled3x3(rotation, -1)), MatrixToQuat(DiagonalMat(-1, -1, 1) * rotation), 1e-6f));
 
     // Identity the other way, exactly.
     const TMat4 identity = QuatToMatrix(TVec4(0, 0, 0, 1));
     for (int r = 0; r < 4; ++r)
         for (int col = 0; col < 4; ++col) EXPECT_EQ((&identity[r].x)[col], r == col ? 1.0f : 0.0f);
     // The row-vector layout: a quarter turn about z takes x to y (p * M).
-    const TMat4 z90 = QuatToMatrix(AxisAngle(0, 0, 1, static_cast<float>(M_PI / 2)));
+    const TMat4 z90 = QuatToMatrix(QuatAxisAngle(0, 0, 1, static_cast<float>(M_PI / 2)));
     EXPECT_NEAR(z90[0].y, 1.0f, 1e-6f);
     EXPECT_NEAR(z90[1].x, -1.0f, 1e-6f);
 
     // Not a number, infinite: a result, never a trap.
-    for (const TMat4& bad : {Diagonal(kNaN, 1, 1), TMat4(kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN,
+    for (const TMat4& bad : {DiagonalMat(kNaN, 1, 1), TMat4(kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN,
                                                          kNaN, kNaN, kNaN, kNaN, kNaN),
-                             Diagonal(std::numeric_limits<float>::infinity(), 1, 1)}) {
+                             DiagonalMat(std::numeric_limits<float>::infinity(), 1, 1)}) {
         const TVec4 q = MatrixToQuat(bad);
         EXPECT_TRUE(std::isnan(q.x) || std::isnan(q.y) || std::isnan(q.z) || std::isnan(q.w));
     }
@@ -132,8 +132,8 @@ TEST(Quaternion, RandomUnitQuaternionsRoundTrip) {
 }
 
 TEST(Quaternion, SlerpCases) {
-    const TVec4 q0 = AxisAngle(0, 1, 0, 0.3f);
-    const TVec4 q1 = AxisAngle(0.6f, 0, 0.8f, 2.0f);
+    const TVec4 q0 = QuatAxisAngle(0, 1, 0, 0.3f);
+    const TVec4 q1 = QuatAxisAngle(0.6f, 0, 0.8f, 2.0f);
     const TVec4 negatedQ1 = -q1;
 
     // The ends, and the sign taken from the dot product.
@@ -164,7 +164,7 @@ TEST(Quaternion, SlerpCases) {
         SCOPED_TRACE(c.name);
         const TVec4 other = partner(c.dot);
         const float t = 0.25f;
-        const TVec4 linear = Normalized(identity * (1 - t) + other * t);
+        const TVec4 linear = NormalizedQuat(identity * (1 - t) + other * t);
         const float theta = std::acos(c.dot);
         const TVec4 spherical =
             identity * (std::sin((1 - t) * theta) / std::sin(theta)) + other * (std::sin(t * theta) / std::sin(theta));
@@ -173,7 +173,7 @@ TEST(Quaternion, SlerpCases) {
     // The paths do differ at 0.98, or the case above would prove nothing.
     {
         const TVec4 other = partner(0.98f);
-        EXPECT_FALSE(QuatNear(Slerp(identity, other, 0.25f), Normalized(identity * 0.75f + other * 0.25f), 1e-7f));
+        EXPECT_FALSE(QuatNear(Slerp(identity, other, 0.25f), NormalizedQuat(identity * 0.75f + other * 0.25f), 1e-7f));
     }
 
     // The spherical path does not normalize; the linear one does.
@@ -191,15 +191,15 @@ TEST(Quaternion, SlerpCases) {
 
 TEST(Quaternion, WeightedBlend) {
     // No sign alignment: a rotation and its negation cancel out.
-    const TVec4 q = AxisAngle(0, 0, 1, 0.7f);
+    const TVec4 q = QuatAxisAngle(0, 0, 1, 0.7f);
     TVec4 sum;
     QuatAccumulate(sum, QuatScaled(0.5f, q));
     QuatAccumulate(sum, QuatScaled(0.5f, -q));
     EXPECT_TRUE(QuatIs(sum, TVec4()));
     // Weights 1/4 and 3/4 of two rotations about one axis, normalized: between them.
     sum = TVec4();
-    QuatAccumulate(sum, QuatScaled(0.25f, AxisAngle(0, 0, 1, 0.0f)));
-    QuatAccumulate(sum, QuatScaled(0.75f, AxisAngle(0, 0, 1, 1.0f)));
+    QuatAccumulate(sum, QuatScaled(0.25f, QuatAxisAngle(0, 0, 1, 0.0f)));
+    QuatAccumulate(sum, QuatScaled(0.75f, QuatAxisAngle(0, 0, 1, 1.0f)));
     sum.Normalize();
     const float angle = 2 * std::atan2(sum.z, sum.w);
     EXPECT_GT(angle, 0.5f);
