@@ -55,3 +55,5 @@ endfunction()
 set(QZ_SOUND_TONES_DIR ${CMAKE_BINARY_DIR}/testdata/sound)
 set(QZ_IMAGE_TESTDATA_DIR ${CMAKE_BINARY_DIR}/testdata/images)
 set(QZ_IMAGE_BENCHDATA_DIR ${CMAKE_BINARY_DIR}/testdata/images1024)
+# The movie player's test movies (target `movie_test_files`, tools/moviegen).
+set(QZ_MOVIE_TESTDATA_DIR ${CMAKE_BINARY_DIR}/testdata/movies)
