@@ -145,6 +145,8 @@ bool OpenVideo(const MovieRecipe& r, Output& out, bool theora, int width, int he
     if (result < 0) return Complain(r, "the picture encoder did not start", result);
     out.videoStream = avformat_new_stream(out.format, nullptr);
     out.videoStream->time_base = out.video->time_base;
+    // Stated in the file (the frame duration), so players need not guess it from timestamps.
+    out.videoStream->avg_frame_rate = AVRational{fps, 1};
     avcodec_parameters_from_context(out.videoStream->codecpar, out.video);
     out.picture = av_frame_alloc();
     out.picture->format = AV_PIX_FMT_YUV420P;

@@ -76,7 +76,8 @@ public:
         std::lock_guard<std::mutex> guard(mLock);
         mClock = time;
         bool took = false;
-        while (!mQueue.empty() && mQueue.front().time <= time) {
+        // The newest frame waits for the next one, which fixes how long it shows.
+        while (mQueue.size() > (mEnded ? 0u : 1u) && mQueue.front().time <= time) {
             std::swap(frame, mQueue.front());
             if (!mQueue.front().pixels.empty()) mSpare.push_back(std::move(mQueue.front().pixels));
             mQueue.pop_front();
@@ -102,10 +103,13 @@ public:
 
 private:
     // The last frame has been handed out and has had its time.
-    bool Finished() const { return mEnded && mQueue.empty() && mHandedOut && mClock >= mShownEnd; }
+    // Timestamps count in milliseconds at best: a frame's end is not finer than that.
+    bool Finished() const { return mEnded && mQueue.empty() && mHandedOut && mClock + 0.0005 >= mShownEnd; }
 
     bool Open(const SourceOpener& opener, const std::string& name) {
         StopDecoding();
+        // The flag also interrupts the demuxer's reads: the new movie's must run.
+        mStop = false;
         mOpened = false;
         mWidth = mHeight = 0;
         mTimed = false;
@@ -140,9 +144,9 @@ private:
             mHandedOut = false;
             mClock = 0.0;
             mShownEnd = 0.0;
+            mLastGap = 0.0;
             mOpened = true;
         }
-        mStop = false;
         mThread = std::thread([this] { DecodeAhead(); });
         return true;
     }
@@ -175,20 +179,25 @@ private:
             if (!decoded && mLoop && framesThisPass > 0 && mDecoder->Error().empty() && !mStop) {
                 // Round again, the next pass after the last frame of this one.
                 framesThisPass = 0;
-                mPassStart = mLastTime + mLastDuration;
+                mPassStart = mLastTime + (mLastGap > 0.0 ? mLastGap : mLastDuration);
                 mFirstPts = NAN;
                 if (mDecoder->Rewind()) decoded = Decode(frame);
             }
             if (!decoded) {
                 if (!mDecoder->Error().empty() && !mStop) Log("Movie " + mName + " ends early: " + mDecoder->Error());
                 std::lock_guard<std::mutex> guard(mLock);
+                // The last frame shows as long as the one before it did.
+                if (mLastGap > 0.0 && !mQueue.empty()) mQueue.back().duration = mLastGap;
                 mEnded = true;
                 return;
             }
             ++framesThisPass;
             std::lock_guard<std::mutex> guard(mLock);
             // A frame lasts until the next one.
-            if (!mQueue.empty() && frame.time > mQueue.back().time) mQueue.back().duration = frame.time - mQueue.back().time;
+            if (!mQueue.empty() && frame.time > mQueue.back().time) {
+                mLastGap = frame.time - mQueue.back().time;
+                mQueue.back().duration = mLastGap;
+            }
             mQueue.push_back(std::move(frame));
         }
     }
@@ -273,6 +282,7 @@ private:
     bool mHandedOut = false;
     double mClock = 0.0;
     double mShownEnd = 0.0;
+    double mLastGap = 0.0;
 };
 
 class FfmpegBackend : public Backend {
