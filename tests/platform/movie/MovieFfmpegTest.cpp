@@ -141,6 +141,12 @@ TEST_F(MovieFfmpegTest, OneFrameLoopsAndAMovieOpenedAgain) {
     EXPECT_TRUE(qztest::ShowsMovieFrame(frame.pixels, 160, 120, 2));
     EXPECT_NEAR(1.2, frame.time, 1e-6);
     EXPECT_TRUE(Playing(*control));
+    // And round again after that, pass after pass.
+    for (const double time : {2.55, 5.05}) {
+        ASSERT_TRUE(FrameAt(*control, time, frame)) << time;
+        EXPECT_TRUE(qztest::ShowsMovieFrame(frame.pixels, 160, 120, static_cast<int>(std::floor(time * 10.0)) % 10)) << time;
+        EXPECT_TRUE(Playing(*control));
+    }
 }
 
 TEST_F(MovieFfmpegTest, TheSoundComesOutAtItsRateAndPitchAndReadsAgainFromTheStart) {
