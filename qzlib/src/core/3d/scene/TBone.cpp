@@ -25,30 +25,6 @@ TBone::TBone(const TString& name, const TString& nodeId, int32_t parentIndex, co
     ResetPose();
 }
 
-// Written out so the shared-from-this link of the copy stays empty.
-TBone::TBone(const TBone& other)
-    : std::enable_shared_from_this<TBone>(),
-      mWorldMatrix(other.mWorldMatrix),
-      mPoseRotation(other.mPoseRotation),
-      mPoseTranslation(other.mPoseTranslation),
-      mPoseScale(other.mPoseScale),
-      mBindMatrix(other.mBindMatrix),
-      mName(other.mName),
-      mNodeId(other.mNodeId),
-      mParentIndex(other.mParentIndex) {}
-
-TBone& TBone::operator=(const TBone& other) {
-    mWorldMatrix = other.mWorldMatrix;
-    mPoseRotation = other.mPoseRotation;
-    mPoseTranslation = other.mPoseTranslation;
-    mPoseScale = other.mPoseScale;
-    mBindMatrix = other.mBindMatrix;
-    mName = other.mName;
-    mNodeId = other.mNodeId;
-    mParentIndex = other.mParentIndex;
-    return *this;
-}
-
 TBone TBone::FromMessage(const OcProtoBuf::Skeleton_Bone& message) {
     TVec4 rotation;
     TVec3 translation;

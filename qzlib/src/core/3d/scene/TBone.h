@@ -23,8 +23,9 @@ public:
     static constexpr float kUnsetPose = -FLT_MAX;
 
     TBone(const TString& name, const TString& nodeId, int32_t parentIndex, const TMat4& bindMatrix);
-    TBone(const TBone& other);
-    TBone& operator=(const TBone& other);
+    // Every field, the pose scale included; the copy's shared-from-this link stays empty.
+    TBone(const TBone& other) = default;
+    TBone& operator=(const TBone& other) = default;
     virtual ~TBone() = default;
 
     // The bind transform is the message's rotation and translation; the pose is unset.

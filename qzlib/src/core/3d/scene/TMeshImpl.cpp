@@ -13,23 +13,22 @@ namespace OC50 {
 
 TMeshImpl::TMeshImpl(const TString& name, std::unique_ptr<TColorVertex3d[]> vertices, uint32_t vertexCount,
                      const std::vector<uint16_t>& indices, int32_t primitiveType)
-    : TMesh(name),
-      mPrimitiveType(primitiveType),
-      mColorVertices(std::move(vertices)),
-      mIndices(indices),
-      mVertexCount(mColorVertices ? vertexCount : 0) {
-    SetLoadState(kLoaded);
+    : TMeshImpl(name, indices, primitiveType) {
+    mColorVertices = std::move(vertices);
+    mVertexCount = mColorVertices ? vertexCount : 0;
 }
 
 TMeshImpl::TMeshImpl(const TString& name, std::unique_ptr<TLitVertex[]> vertices, uint32_t vertexCount,
                      const std::vector<uint16_t>& indices, int32_t primitiveType)
-    : TMesh(name),
-      mPrimitiveType(primitiveType),
-      mLitVertices(std::move(vertices)),
-      mIndices(indices),
-      mVertexCount(mLitVertices ? vertexCount : 0) {
-    SetLoadState(kLoaded);
+    : TMeshImpl(name, indices, primitiveType) {
+    mLitVertices = std::move(vertices);
+    mVertexCount = mLitVertices ? vertexCount : 0;
     ComputeMissingNormals(mVertexCount, mLitVertices.get(), mIndices, mPrimitiveType);
+}
+
+TMeshImpl::TMeshImpl(const TString& name, const std::vector<uint16_t>& indices, int32_t primitiveType)
+    : TMesh(name), mPrimitiveType(primitiveType), mIndices(indices), mVertexCount(0) {
+    SetLoadState(kLoaded);
 }
 
 TMeshImpl::~TMeshImpl() = default;

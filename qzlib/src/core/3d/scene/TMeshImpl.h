@@ -39,6 +39,8 @@ public:
     int32_t GetPrimitiveType() const { return mPrimitiveType; }
 
 private:
+    TMeshImpl(const TString& name, const std::vector<uint16_t>& indices, int32_t primitiveType);
+
     int32_t mPrimitiveType;
     std::unique_ptr<TLitVertex[]> mLitVertices;
     std::unique_ptr<TColorVertex3d[]> mColorVertices;

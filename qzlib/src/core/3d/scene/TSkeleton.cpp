@@ -16,13 +16,6 @@ TSkeleton::TSkeleton(const TString& name, const std::vector<TBone>& bones) : mNa
     Update();
 }
 
-TSkeleton::TSkeleton(const TSkeleton& other)
-    : std::enable_shared_from_this<TSkeleton>(),
-      mName(other.mName),
-      mBones(other.mBones),
-      mNameIndex(other.mNameIndex),
-      mNodeIdIndex(other.mNodeIdIndex) {}
-
 std::shared_ptr<TSkeleton> TSkeleton::CreateFromMessage(const TString& containerName,
                                                         const OcProtoBuf::Skeleton& message) {
     (void)containerName;

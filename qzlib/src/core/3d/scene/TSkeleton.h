@@ -21,7 +21,8 @@ class TSkeleton : public std::enable_shared_from_this<TSkeleton> {
 public:
     // Fills the name and node-id indexes (a later bone wins a shared key) and updates once.
     TSkeleton(const TString& name, const std::vector<TBone>& bones);
-    TSkeleton(const TSkeleton& other);
+    // Shares nothing with its source; world matrices and poses included.
+    TSkeleton(const TSkeleton& other) = default;
     TSkeleton& operator=(const TSkeleton&) = delete;
     virtual ~TSkeleton() = default;
 
