@@ -23,11 +23,11 @@ struct TLitVertex {
     float u = 0, v = 0;
 };
 
-// Format 1: unlit 3D geometry. Filled by its users.
+// Format 1: unlit 3D geometry.
 struct TColorVertex3d {
-    float x, y, z;
+    float x = 0, y = 0, z = 0;
     TColor32 color;
-    float u, v;
+    float u = 0, v = 0;
 };
 
 // Format 2: 2D drawing. Same layout as format 1; only the draw cache tells them apart.
