@@ -1,12 +1,12 @@
 // The sample main menu's frame, with the game started through its own entry (windowed 1024x768 on
 // the gl device): CPU time per frame of the whole process (the GL driver rasterises on threads of
-// its own) and of the main thread, and what the device issued per frame: draws, clears, GL calls
-// and fragments written.
+// its own) and of the main thread, and what the device issued per frame: draws, their
+// primitives, clears, GL calls and fragments written.
 //
 // Argument 0 draws as the engine did before: fills as quads, all text through its line segments,
 // and every state sent again before each draw ("before"); 1 draws with the shortcuts ("after").
 // Both start the game afresh in the same run. For a real window run it under Xvfb:
-//   xvfb-run -a -s "-screen 0 1280x1024x24" taskset -c 2-7 build/default/bench/menu_bench
+//   xvfb-run -a -s "-screen 0 1280x1024x24" taskset -c 0,1 build/default/bench/menu_bench
 // Without a window system SDL's offscreen driver shows the same frame full screen.
 #include "BenchRenderer.h"
 
@@ -117,6 +117,7 @@ void RunUpdate(float seconds) {
             if (qzgpu::Device* device = Device()) {
                 const qzgpu::IssueCounts end = device->GetIssueCounts();
                 run.counted.draws = end.draws - run.countStart.draws;
+                run.counted.primitives = end.primitives - run.countStart.primitives;
                 run.counted.clears = end.clears - run.countStart.clears;
                 run.counted.driverCalls = end.driverCalls - run.countStart.driverCalls;
                 run.counted.fragments = end.fragments - run.countStart.fragments;
@@ -177,6 +178,7 @@ void BM_MainMenuFrame(benchmark::State& state) {
     state.counters["process_cpu_ms"] = run.processCpu * 1000 / frames;
     state.counters["main_cpu_ms"] = run.threadCpu * 1000 / frames;
     state.counters["draws"] = double(run.counted.draws) / kCountedFrames;
+    state.counters["primitives"] = double(run.counted.primitives) / kCountedFrames;
     state.counters["clears"] = double(run.counted.clears) / kCountedFrames;
     state.counters["gl_calls"] = double(run.counted.driverCalls) / kCountedFrames;
     state.counters["fragments"] = double(run.counted.fragments) / kCountedFrames;

@@ -407,7 +407,7 @@ TEST_F(DrawingCalls, OpaqueFillsOnTheScreenAreClearsWithTheQuadsPixels) {
     const auto [quads, quadDraws, quadClears] = frame(false);
     const auto [clears, clearDraws, clearClears] = frame(true);
     TRendererImpl::SetDrawShortcuts(true);
-    EXPECT_TRUE(qztest::MatchesImage(clears, quads, "fills_as_clears"));
+    EXPECT_TRUE(qztest::MatchesImage(clears, quads, "fills_as_clears", 0, 0.0));
     EXPECT_EQ(quadDraws, 7u);
     EXPECT_EQ(clearDraws, 2u);
     EXPECT_EQ(clearClears, quadClears + 5u);

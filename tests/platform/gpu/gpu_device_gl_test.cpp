@@ -602,7 +602,7 @@ TEST_F(GlDeviceTest, FilteredStatesDrawTheSameImageWithFewerCalls) {
     };
     const auto [everything, everythingCalls] = run(false);
     const auto [filtered, filteredCalls] = run(true);
-    EXPECT_TRUE(MatchesImage(filtered, everything, "gl_filtered_states"));
+    EXPECT_TRUE(MatchesImage(filtered, everything, "gl_filtered_states", 0, 0.0));
     EXPECT_LT(filteredCalls * 2, everythingCalls);
 
     // Once everything is sent, drawing the same quad again is one call.
@@ -619,7 +619,7 @@ TEST_F(GlDeviceTest, FilteredStatesDrawTheSameImageWithFewerCalls) {
     ASSERT_EQ(dev->Reset(params), kOk);
     const auto [afterReset, afterResetCalls] = run(true);
     (void)afterResetCalls;
-    EXPECT_TRUE(MatchesImage(afterReset, everything, "gl_filtered_states_after_reset"));
+    EXPECT_TRUE(MatchesImage(afterReset, everything, "gl_filtered_states_after_reset", 0, 0.0));
 }
 
 // Fragments are counted only while asked for, and a clear writes none.

@@ -60,6 +60,16 @@ public:
     void DrawGlyph(const std::uint8_t* data, std::size_t size, int x, int y);
     // Draws what is pending and releases a locked target.
     void Flush();
+    // Layered writing into target textures: the target is taken as `layers` images of
+    // layerHeight rows stacked top to bottom, and each segment's colour and coverage are written
+    // as they are into the first layer still empty at each pixel, so that drawing the layers in
+    // order with the screen's blending gives what the segments give on the screen. Rows past
+    // layerHeight are dropped; a pixel that finds no empty layer sets the overflow flag. 0 layers
+    // goes back to blending into the target's pixels.
+    void SetTargetLayers(int layerHeight, int layers);
+    // How many layers the segments since SetTargetLayers filled, and whether some did not fit.
+    int GetLayersUsed() const { return m_layersUsed; }
+    bool DidLayersOverflow() const { return m_layerOverflow; }
     void CalibrateText();
     // Forgets every cached glyph (the font registry calls it when it drops its fonts).
     void ClearCache();
@@ -137,6 +147,7 @@ private:
     void Rasterise();
     void AddSpan(int row, std::int64_t x0, std::int64_t x1);
     void FlushRow(int pixelRow);
+    void WriteLayered(int row, int x0, int x1, TColor32 color);
     void AddLine(float x0, float x1, float y, TColor32 color);
     void DrawPending();
     void ReplayCachedGlyph(std::size_t first);
@@ -183,6 +194,8 @@ private:
     std::shared_ptr<TTexture> m_target;
     TColor32* m_pixels = nullptr;
     int m_targetWidth = 0, m_targetHeight = 0, m_pitch = 0;  // pitch in pixels
+    int m_layerHeight = 0, m_layers = 0, m_layersUsed = 0;
+    bool m_layerOverflow = false;
 
     // Calibration.
     bool m_calibrating = false;

@@ -317,10 +317,12 @@ struct TextureStats {
 };
 
 // What a device has issued since it was made, for benchmarks: draws and clears that reached the
-// back end, the calls the back end made into its driver (0 for a back end without one) and,
-// while fragment counting is on, the fragments its draws wrote (0 where the back end cannot tell).
+// back end and the primitives of those draws, the calls the back end made into its driver (0 for
+// a back end without one) and, while fragment counting is on, the fragments its draws wrote (0
+// where the back end cannot tell).
 struct IssueCounts {
     uint64_t draws = 0;
+    uint64_t primitives = 0;
     uint64_t clears = 0;
     uint64_t driverCalls = 0;
     uint64_t fragments = 0;

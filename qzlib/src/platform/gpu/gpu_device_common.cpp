@@ -431,6 +431,7 @@ Result DeviceCommon::DrawUser(PrimitiveType type, const VertexFormat& format, co
     if (Result inj = TakeInjected(CallKind::DrawUser); Failed(inj)) return rec(inj);
     if (call.primitiveCount == 0) return rec(kOk);
     ++issued_.draws;
+    issued_.primitives += call.primitiveCount;
     return rec(DoDraw(call));
 }
 
@@ -446,6 +447,7 @@ Result DeviceCommon::DrawIndexedUser(PrimitiveType type, const VertexFormat& for
     if (Result inj = TakeInjected(CallKind::DrawIndexedUser); Failed(inj)) return rec(inj);
     if (call.primitiveCount == 0) return rec(kOk);
     ++issued_.draws;
+    issued_.primitives += call.primitiveCount;
     return rec(DoDraw(call));
 }
 

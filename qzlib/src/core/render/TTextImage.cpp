@@ -1,0 +1,131 @@
+#include "core/render/TTextImage.h"
+
+#include "core/render/TBasicEffect.h"
+#include "core/render/TDrawCache.h"
+#include "core/render/TQzMiniVecDraw.h"
+#include "core/render/TRenderer.h"
+#include "core/render/TRendererData.h"
+#include "core/render/TRendererImpl.h"
+#include "core/render/TSurfaceTexture.h"
+#include "core/render/TTextGraphic.h"
+#include "core/render/TVertexSet.h"
+
+#include <cstring>
+
+namespace OC50 {
+
+namespace {
+
+void FlushBatch(TRenderer& renderer) {
+    if (TRendererData* data = renderer.GetData(); data != nullptr && data->drawCache) data->drawCache->Flush();
+}
+
+}  // namespace
+
+bool TTextImage::Key::operator==(const Key& other) const {
+    return graphic == other.graphic && revision == other.revision && deviceGeneration == other.deviceGeneration &&
+           std::memcmp(&scroll, &other.scroll, sizeof(float)) == 0 && scale == other.scale && alpha == other.alpha &&
+           width == other.width && clipHeight == other.clipHeight;
+}
+
+void TTextImage::Forget() {
+    mSeenValid = false;
+    mBuilt = false;
+    mFailed = false;
+    mLayers = 0;
+    mTexture.reset();
+}
+
+bool TTextImage::Draw(TTextGraphic& graphic, int width, int clipHeight, float scale, float alpha) {
+    TRenderer* renderer = TRenderer::PeekInstance();
+    if (!TRendererImpl::AreDrawShortcutsOn() || renderer == nullptr || !renderer->IsIn2d() ||
+        !renderer->IsDrawingToScreen()) {
+        return false;
+    }
+    TRendererImpl* impl = renderer->GetImpl();
+    // Scaled text is rasterised at the scaled size on the screen only.
+    if (impl->IsViewportScaleOn() && impl->GetViewportScaleFactor() != 1.0f) return false;
+    // Rotated text may reach past its box, where only the screen's clip rectangle cuts it.
+    if (graphic.GetRotationSin() != 0.0f || graphic.GetRotationCos() != 1.0f) return false;
+    if (width <= 0 || clipHeight <= 0 || !(scale > 0.0f) || width > 2048 || clipHeight > 2048) return false;
+
+    Key key;
+    key.graphic = &graphic;
+    key.revision = graphic.GetRevision();
+    key.deviceGeneration = impl->GetDeviceGeneration();
+    key.scroll = graphic.m_scroll;
+    key.scale = scale;
+    key.alpha = alpha;
+    key.width = width;
+    key.clipHeight = clipHeight;
+    // Text that changed since the last frame may change again: it is drawn the plain way until it
+    // has stayed the same for a frame.
+    if (!mSeenValid || !(key == mSeen)) {
+        mSeen = key;
+        mSeenValid = true;
+        mBuilt = false;
+        mFailed = false;
+        return false;
+    }
+    if (mFailed) return false;
+    if (!mBuilt) {
+        if (!Build(graphic)) {
+            mFailed = true;
+            mTexture.reset();
+            return false;
+        }
+        mBuilt = true;
+    }
+    if (mLayers == 0) return true;  // nothing visible
+
+    auto* effect = dynamic_cast<TBasicEffect*>(renderer->Get2dEffect().get());
+    if (effect == nullptr) return false;
+    // Texels sit on pixel centres; point sampling keeps them exact.
+    FlushBatch(*renderer);
+    const int32_t filter = effect->GetFilter();
+    effect->SetFilter(0);
+    effect->SetTexture(mTexture);
+    const float w = static_cast<float>(width), h = static_cast<float>(clipHeight);
+    const float layers = static_cast<float>(kMaxLayers);
+    // In the 2D block pixel x spans x to x + 1, as the fills' quads do.
+    const TVec2 corners[4] = {TVec2(0.0f, 0.0f), TVec2(w, 0.0f), TVec2(w, h), TVec2(0.0f, h)};
+    for (int layer = 0; layer < mLayers; ++layer) {
+        const TVec2 texRect[2] = {TVec2(0.0f, static_cast<float>(layer) / layers),
+                                  TVec2(1.0f, static_cast<float>(layer + 1) / layers)};
+        TColorVertex quad[4];
+        BuildQuad(quad, corners, texRect, 1.0f, TColor(1, 1, 1, 1));
+        DrawVertices(*renderer, kTriangleFan, TVertexSet(quad, 4));
+    }
+    FlushBatch(*renderer);
+    effect->SetFilter(filter);
+    // As the glyph drawer leaves it.
+    effect->SetTexture(nullptr);
+    return true;
+}
+
+bool TTextImage::Build(TTextGraphic& graphic) {
+    const uint32_t w = static_cast<uint32_t>(mSeen.width), h = static_cast<uint32_t>(mSeen.clipHeight);
+    if (!mTexture || mTexture->GetWidth() != w || mTexture->GetHeight() != h * kMaxLayers)
+        mTexture = TSurfaceTexture::Create(w, h * kMaxLayers, true, TSurfaceTexture::kPlain, true, true);
+    if (!mTexture || mTexture->GetWidth() != w || mTexture->GetHeight() != h * kMaxLayers) return false;
+    void* bits = nullptr;
+    int pitch = 0;
+    if (!mTexture->Lock(&bits, &pitch, 0)) return false;
+    if (bits == nullptr || pitch < static_cast<int>(w)) {
+        mTexture->Unlock();
+        return false;
+    }
+    for (uint32_t y = 0; y < h * kMaxLayers; ++y)
+        std::memset(static_cast<uint32_t*>(bits) + static_cast<size_t>(y) * static_cast<size_t>(pitch), 0, w * 4);
+    mTexture->Unlock();
+
+    TQzMiniVecDraw* drawer = TQzMiniVecDraw::GetInstance();
+    drawer->SetTargetLayers(mSeen.clipHeight, kMaxLayers);
+    graphic.Draw(TVec2(0.0f, 0.0f), mSeen.clipHeight, mSeen.scale, mSeen.alpha, mTexture);
+    const bool overflow = drawer->DidLayersOverflow();
+    mLayers = drawer->GetLayersUsed();
+    drawer->SetTargetLayers(0, 0);
+    return !overflow;
+}
+
+}  // namespace OC50
