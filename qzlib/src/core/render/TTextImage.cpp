@@ -105,8 +105,12 @@ bool TTextImage::Draw(TTextGraphic& graphic, int width, int clipHeight, float sc
 
 bool TTextImage::Build(TTextGraphic& graphic) {
     const uint32_t w = static_cast<uint32_t>(mSeen.width), h = static_cast<uint32_t>(mSeen.clipHeight);
-    if (!mTexture || mTexture->GetWidth() != w || mTexture->GetHeight() != h * kMaxLayers)
+    // A texture of its own for each device generation: what the last one held is gone.
+    if (!mTexture || mTexture->GetWidth() != w || mTexture->GetHeight() != h * kMaxLayers ||
+        mTextureGeneration != mSeen.deviceGeneration) {
         mTexture = TSurfaceTexture::Create(w, h * kMaxLayers, true, TSurfaceTexture::kPlain, true, true);
+        mTextureGeneration = mSeen.deviceGeneration;
+    }
     if (!mTexture || mTexture->GetWidth() != w || mTexture->GetHeight() != h * kMaxLayers) return false;
     void* bits = nullptr;
     int pitch = 0;

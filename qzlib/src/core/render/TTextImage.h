@@ -45,6 +45,7 @@ private:
     bool mFailed = false;  // mSeen's text does not fit in layers: plain drawing until it changes
     int mLayers = 0;
     std::shared_ptr<TSurfaceTexture> mTexture;
+    std::uint32_t mTextureGeneration = 0;
 };
 
 }  // namespace OC50
