@@ -33,6 +33,7 @@ void TTextImage::Forget() {
     mBuilt = false;
     mFailed = false;
     mLayers = 0;
+    mTextureLayers = 0;
     mTexture.reset();
 }
 
@@ -86,7 +87,7 @@ bool TTextImage::Draw(TTextGraphic& graphic, int width, int clipHeight, float sc
     effect->SetFilter(0);
     effect->SetTexture(mTexture);
     const float w = static_cast<float>(width), h = static_cast<float>(clipHeight);
-    const float layers = static_cast<float>(kMaxLayers);
+    const float layers = static_cast<float>(mTextureLayers);
     // In the 2D block pixel x spans x to x + 1, as the fills' quads do.
     const TVec2 corners[4] = {TVec2(0.0f, 0.0f), TVec2(w, 0.0f), TVec2(w, h), TVec2(0.0f, h)};
     for (int layer = 0; layer < mLayers; ++layer) {
@@ -103,15 +104,27 @@ bool TTextImage::Draw(TTextGraphic& graphic, int width, int clipHeight, float sc
     return true;
 }
 
+// Most text needs two layers (edges of neighbouring glyphs meet on a pixel); outlines may need
+// more. The texture holds only as many as the first try that fits.
 bool TTextImage::Build(TTextGraphic& graphic) {
+    for (const int layers : {2, kMaxLayers}) {
+        bool overflow = false;
+        if (!BuildLayers(graphic, layers, overflow)) return false;
+        if (!overflow) return true;
+    }
+    return false;
+}
+
+bool TTextImage::BuildLayers(TTextGraphic& graphic, int layers, bool& overflow) {
     const uint32_t w = static_cast<uint32_t>(mSeen.width), h = static_cast<uint32_t>(mSeen.clipHeight);
+    const uint32_t height = h * static_cast<uint32_t>(layers);
     // A texture of its own for each device generation: what the last one held is gone.
-    if (!mTexture || mTexture->GetWidth() != w || mTexture->GetHeight() != h * kMaxLayers ||
+    if (!mTexture || mTexture->GetWidth() != w || mTexture->GetHeight() != height ||
         mTextureGeneration != mSeen.deviceGeneration) {
-        mTexture = TSurfaceTexture::Create(w, h * kMaxLayers, true, TSurfaceTexture::kPlain, true, true);
+        mTexture = TSurfaceTexture::Create(w, height, true, TSurfaceTexture::kPlain, true, true);
         mTextureGeneration = mSeen.deviceGeneration;
     }
-    if (!mTexture || mTexture->GetWidth() != w || mTexture->GetHeight() != h * kMaxLayers) return false;
+    if (!mTexture || mTexture->GetWidth() != w || mTexture->GetHeight() != height) return false;
     void* bits = nullptr;
     int pitch = 0;
     if (!mTexture->Lock(&bits, &pitch, 0)) return false;
@@ -119,17 +132,18 @@ bool TTextImage::Build(TTextGraphic& graphic) {
         mTexture->Unlock();
         return false;
     }
-    for (uint32_t y = 0; y < h * kMaxLayers; ++y)
+    for (uint32_t y = 0; y < height; ++y)
         std::memset(static_cast<uint32_t*>(bits) + static_cast<size_t>(y) * static_cast<size_t>(pitch), 0, w * 4);
     mTexture->Unlock();
 
     TQzMiniVecDraw* drawer = TQzMiniVecDraw::GetInstance();
-    drawer->SetTargetLayers(mSeen.clipHeight, kMaxLayers);
+    drawer->SetTargetLayers(mSeen.clipHeight, layers);
     graphic.Draw(TVec2(0.0f, 0.0f), mSeen.clipHeight, mSeen.scale, mSeen.alpha, mTexture);
-    const bool overflow = drawer->DidLayersOverflow();
+    overflow = drawer->DidLayersOverflow();
     mLayers = drawer->GetLayersUsed();
+    mTextureLayers = layers;
     drawer->SetTargetLayers(0, 0);
-    return !overflow;
+    return true;
 }
 
 }  // namespace OC50

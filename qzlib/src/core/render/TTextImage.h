@@ -38,12 +38,14 @@ private:
         bool operator==(const Key& other) const;
     };
     bool Build(TTextGraphic& graphic);
+    bool BuildLayers(TTextGraphic& graphic, int layers, bool& overflow);
 
     Key mSeen;
     bool mSeenValid = false;
     bool mBuilt = false;   // the texture holds mSeen's text
     bool mFailed = false;  // mSeen's text does not fit in layers: plain drawing until it changes
-    int mLayers = 0;
+    int mLayers = 0;         // layers the text uses
+    int mTextureLayers = 0;  // layers the texture holds
     std::shared_ptr<TSurfaceTexture> mTexture;
     std::uint32_t mTextureGeneration = 0;
 };

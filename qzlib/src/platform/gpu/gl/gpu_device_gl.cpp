@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-// Every GL call a device makes after its creation goes through GL_CALL, which counts it.
+// Every GL call a device makes after its creation goes through GL_CALL, which counts it; the
+// fragment query, there only for counting, is left out.
 #define GL_CALL(call) (++issued_.driverCalls, call)
 
 namespace qzgpu {
@@ -397,7 +398,7 @@ GlDevice::~GlDevice() {
         DestroyBackBuffer();
         if (impl_->white) GL_CALL(glDeleteTextures(1, &impl_->white));
         if (impl_->toonProgram) GL_CALL(impl_->gl.DeleteProgram(impl_->toonProgram));
-        if (impl_->fragmentQuery) GL_CALL(impl_->gl.DeleteQueries(1, &impl_->fragmentQuery));
+        if (impl_->fragmentQuery) impl_->gl.DeleteQueries(1, &impl_->fragmentQuery);
         SDL_GL_MakeCurrent(window_, nullptr);
         SDL_GL_DeleteContext(impl_->context);
     } else {
@@ -852,8 +853,8 @@ Result GlDevice::DoClear(uint32_t flags, uint32_t argb, float depth, const Rect&
 Result GlDevice::DoBeginScene() {
     if (!fragmentCounting_) return kOk;
     MakeCurrent();
-    if (!impl_->fragmentQuery) GL_CALL(impl_->gl.GenQueries(1, &impl_->fragmentQuery));
-    GL_CALL(impl_->gl.BeginQuery(GL_SAMPLES_PASSED, impl_->fragmentQuery));
+    if (!impl_->fragmentQuery) impl_->gl.GenQueries(1, &impl_->fragmentQuery);
+    impl_->gl.BeginQuery(GL_SAMPLES_PASSED, impl_->fragmentQuery);
     impl_->queryRunning = true;
     return kOk;
 }
@@ -862,9 +863,9 @@ Result GlDevice::DoBeginScene() {
 Result GlDevice::DoEndScene() {
     MakeCurrent();
     if (impl_->queryRunning) {
-        GL_CALL(impl_->gl.EndQuery(GL_SAMPLES_PASSED));
+        impl_->gl.EndQuery(GL_SAMPLES_PASSED);
         GLuint samples = 0;
-        GL_CALL(impl_->gl.GetQueryObjectuiv(impl_->fragmentQuery, GL_QUERY_RESULT, &samples));
+        impl_->gl.GetQueryObjectuiv(impl_->fragmentQuery, GL_QUERY_RESULT, &samples);
         issued_.fragments += samples;
         impl_->queryRunning = false;
     }
