@@ -185,7 +185,7 @@ TEST_F(TextGoldenTest, TextKeptAsPixelsMatchesTheSegmentsOnTheScreen) {
         renderer->PushViewport(window);
         renderer->PushClipRect(window);
         EXPECT_TRUE(renderer->Begin2d());
-        const bool drawn = useImage && image.Draw(*text, window.GetWidth(), window.GetHeight(), 1.0f, 1.0f);
+        const bool drawn = useImage && image.Draw(*text, TVec2(0, 0), window.GetWidth(), window.GetHeight(), 1.0f, 1.0f, 0);
         if (!drawn) text->Draw(TVec2(0, 0), window.GetHeight(), 1.0f, 1.0f, nullptr);
         renderer->End2d();
         renderer->PopClipRect();
@@ -223,4 +223,55 @@ TEST_F(TextGoldenTest, TextKeptAsPixelsMatchesTheSegmentsOnTheScreen) {
     EXPECT_FALSE(frame(true));
     EXPECT_TRUE(frame(true));
     EXPECT_TRUE(qztest::MatchesImage(read(), recoloured, "text_kept_as_pixels_after_reset", 0, 0.0));
+}
+
+// Text not cut to a box (text sprites) keeps room around its box: kept as pixels it shows what its
+// segments show wherever it stands on whole or quarter pixels; between quarters, or reaching past
+// its room, it is drawn the plain way.
+TEST_F(TextGoldenTest, TextOutsideABoxKeptAsPixelsWhereItFits) {
+    if (!StartGl()) {
+        if (skipped)
+            GTEST_SKIP() << "no OpenGL context here";
+        FAIL();
+    }
+    renderer->PushViewport(TRect(0, 0, kWidth, kHeight));
+    renderer->PushClipRect(TRect(0, 0, kWidth, kHeight));
+    const TColor black(0, 0, 0, 1);
+    struct Case {
+        const char* what;
+        TVec2 position;
+        int margin;
+        bool kept;
+    } cases[] = {
+        {"whole pixels", TVec2(6, 5), 64, true},
+        {"quarter pixels", TVec2(5.25f, 6.75f), 64, true},
+        {"a negative place", TVec2(-3.5f, -2), 64, true},
+        {"between quarters", TVec2(5.3f, 6), 64, false},
+        {"reaching past its room", TVec2(6, 5), 1, false},
+    };
+    for (const Case& c : cases) {
+        // Wider than its 20 by 16 box: nothing wraps it.
+        std::unique_ptr<TTextGraphic> text(TTextGraphic::Create(TString("<i>Wide</i> text"), 20, 16,
+                                                                TTextGraphic::kNoWrap, TString(), 14, &black));
+        TTextImage image;
+        auto frame = [&](bool useImage) {
+            EXPECT_TRUE(renderer->BeginDraw());
+            renderer->FillRect(TRect(0, 0, kWidth, kHeight), TColor(0.95f, 0.92f, 0.85f, 1));
+            EXPECT_TRUE(renderer->Begin2d());
+            const bool drawn = useImage && image.Draw(*text, c.position, 20, 16, 1.0f, 1.0f, c.margin);
+            if (!drawn) text->Draw(c.position, 16, 1.0f, 1.0f, nullptr);
+            renderer->End2d();
+            renderer->EndDraw(1);
+            qztest::Image out(kWidth, kHeight);
+            EXPECT_EQ(device->ReadPixels(nullptr, qzgpu::Rect{0, 0, kWidth, kHeight}, out.pixels.data(), kWidth * 4),
+                      qzgpu::kOk);
+            return std::make_pair(drawn, out);
+        };
+        const qztest::Image segments = frame(false).second;
+        EXPECT_GT(Inked(segments, 0, 0, kWidth, kHeight), 30) << c.what;
+        EXPECT_FALSE(frame(true).first) << c.what;
+        const auto [kept, pixels] = frame(true);
+        EXPECT_EQ(kept, c.kept) << c.what;
+        EXPECT_TRUE(qztest::MatchesImage(pixels, segments, std::string("text_outside_a_box"), 0, 0.0)) << c.what;
+    }
 }

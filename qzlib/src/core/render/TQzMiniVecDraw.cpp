@@ -579,10 +579,14 @@ void TQzMiniVecDraw::DrawPending() {
             const TScreenVertex& a = m_vertices[static_cast<std::size_t>(i)];
             const TScreenVertex& b = m_vertices[static_cast<std::size_t>(i + 1)];
             const double row = std::floor(double(a.y) - m_yOffset);
+            const double start = std::floor(double(a.x) - m_startOffset), end = std::floor(double(b.x) - m_endOffset);
+            if (m_layersStrict && a.color.GetAlpha() != 0 && start < end &&
+                (row < 0 || row >= m_layerHeight || start < 0 || end > m_targetWidth))
+                m_layerOverflow = true;
             if (row < 0 || row >= m_targetHeight)
                 continue;
-            const int x0 = static_cast<int>(std::clamp(std::floor(double(a.x) - m_startOffset), 0.0, double(m_targetWidth)));
-            const int x1 = static_cast<int>(std::clamp(std::floor(double(b.x) - m_endOffset), 0.0, double(m_targetWidth)));
+            const int x0 = static_cast<int>(std::clamp(start, 0.0, double(m_targetWidth)));
+            const int x1 = static_cast<int>(std::clamp(end, 0.0, double(m_targetWidth)));
             const std::uint32_t alpha = a.color.GetAlpha();
             if (m_layers > 0) {
                 WriteLayered(static_cast<int>(row), x0, x1, a.color);
@@ -608,9 +612,10 @@ void TQzMiniVecDraw::DrawPending() {
     }
 }
 
-void TQzMiniVecDraw::SetTargetLayers(int layerHeight, int layers) {
+void TQzMiniVecDraw::SetTargetLayers(int layerHeight, int layers, bool strict) {
     DrawPending();
     const bool on = layerHeight > 0 && layers > 0;
+    m_layersStrict = on && strict;
     m_layerHeight = on ? layerHeight : 0;
     m_layers = on ? layers : 0;
     m_layersUsed = 0;

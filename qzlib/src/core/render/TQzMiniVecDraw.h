@@ -64,9 +64,10 @@ public:
     // layerHeight rows stacked top to bottom, and each segment's colour and coverage are written
     // as they are into the first layer still empty at each pixel, so that drawing the layers in
     // order with the screen's blending gives what the segments give on the screen. Rows past
-    // layerHeight are dropped; a pixel that finds no empty layer sets the overflow flag. 0 layers
-    // goes back to blending into the target's pixels.
-    void SetTargetLayers(int layerHeight, int layers);
+    // layerHeight are dropped; a pixel that finds no empty layer sets the overflow flag, and so
+    // does, when strict, a segment reaching past the layer's edges. 0 layers goes back to
+    // blending into the target's pixels.
+    void SetTargetLayers(int layerHeight, int layers, bool strict = false);
     // How many layers the segments since SetTargetLayers filled, and whether some did not fit.
     int GetLayersUsed() const { return m_layersUsed; }
     bool DidLayersOverflow() const { return m_layerOverflow; }
@@ -195,7 +196,7 @@ private:
     TColor32* m_pixels = nullptr;
     int m_targetWidth = 0, m_targetHeight = 0, m_pitch = 0;  // pitch in pixels
     int m_layerHeight = 0, m_layers = 0, m_layersUsed = 0;
-    bool m_layerOverflow = false;
+    bool m_layerOverflow = false, m_layersStrict = false;
 
     // Calibration.
     bool m_calibrating = false;

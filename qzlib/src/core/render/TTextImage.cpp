@@ -10,6 +10,7 @@
 #include "core/render/TTextGraphic.h"
 #include "core/render/TVertexSet.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace OC50 {
@@ -25,7 +26,8 @@ void FlushBatch(TRenderer& renderer) {
 bool TTextImage::Key::operator==(const Key& other) const {
     return graphic == other.graphic && revision == other.revision && deviceGeneration == other.deviceGeneration &&
            std::memcmp(&scroll, &other.scroll, sizeof(float)) == 0 && scale == other.scale && alpha == other.alpha &&
-           width == other.width && clipHeight == other.clipHeight;
+           width == other.width && clipHeight == other.clipHeight && margin == other.margin &&
+           fractionX == other.fractionX && fractionY == other.fractionY;
 }
 
 void TTextImage::Forget() {
@@ -37,18 +39,32 @@ void TTextImage::Forget() {
     mTexture.reset();
 }
 
-bool TTextImage::Draw(TTextGraphic& graphic, int width, int clipHeight, float scale, float alpha) {
+bool TTextImage::Draw(TTextGraphic& graphic, const TVec2& position, int width, int clipHeight, float scale,
+                      float alpha, int margin) {
     TRenderer* renderer = TRenderer::PeekInstance();
     if (!TRendererImpl::AreDrawShortcutsOn() || renderer == nullptr || !renderer->IsIn2d() ||
         !renderer->IsDrawingToScreen()) {
         return false;
     }
     TRendererImpl* impl = renderer->GetImpl();
-    // Scaled text is rasterised at the scaled size on the screen only.
-    if (impl->IsViewportScaleOn() && impl->GetViewportScaleFactor() != 1.0f) return false;
+    // Whole pixels keep the glyphs' quarter-pixel offsets; quarters too, as long as the sums of
+    // positions stay exact.
+    const float quarterX = position.x * 4.0f, quarterY = position.y * 4.0f;
+    if (!(std::fabs(position.x) < 65536.0f && std::fabs(position.y) < 65536.0f) ||
+        quarterX != std::floor(quarterX) || quarterY != std::floor(quarterY)) {
+        return false;
+    }
+    // Scaled text is rasterised at the scaled size and place on the screen only.
+    if (impl->IsViewportScaleOn() && (impl->GetViewportScaleFactor() != 1.0f ||
+                                      position.x != std::floor(position.x) || position.y != std::floor(position.y))) {
+        return false;
+    }
     // Rotated text may reach past its box, where only the screen's clip rectangle cuts it.
     if (graphic.GetRotationSin() != 0.0f || graphic.GetRotationCos() != 1.0f) return false;
-    if (width <= 0 || clipHeight <= 0 || !(scale > 0.0f) || width > 2048 || clipHeight > 2048) return false;
+    if (margin < 0 || margin > 256 || width <= 0 || clipHeight <= 0 || !(scale > 0.0f) || width > 2048 ||
+        clipHeight > 2048) {
+        return false;
+    }
 
     Key key;
     key.graphic = &graphic;
@@ -59,6 +75,9 @@ bool TTextImage::Draw(TTextGraphic& graphic, int width, int clipHeight, float sc
     key.alpha = alpha;
     key.width = width;
     key.clipHeight = clipHeight;
+    key.margin = margin;
+    key.fractionX = position.x - std::floor(position.x);
+    key.fractionY = position.y - std::floor(position.y);
     // Text that changed since the last frame may change again: it is drawn the plain way until it
     // has stayed the same for a frame.
     if (!mSeenValid || !(key == mSeen)) {
@@ -86,10 +105,12 @@ bool TTextImage::Draw(TTextGraphic& graphic, int width, int clipHeight, float sc
     const int32_t filter = effect->GetFilter();
     effect->SetFilter(0);
     effect->SetTexture(mTexture);
-    const float w = static_cast<float>(width), h = static_cast<float>(clipHeight);
+    const float w = static_cast<float>(width + 2 * margin), h = static_cast<float>(clipHeight + 2 * margin);
     const float layers = static_cast<float>(mTextureLayers);
     // In the 2D block pixel x spans x to x + 1, as the fills' quads do.
-    const TVec2 corners[4] = {TVec2(0.0f, 0.0f), TVec2(w, 0.0f), TVec2(w, h), TVec2(0.0f, h)};
+    const float left = std::floor(position.x) - static_cast<float>(margin);
+    const float top = std::floor(position.y) - static_cast<float>(margin);
+    const TVec2 corners[4] = {TVec2(left, top), TVec2(left + w, top), TVec2(left + w, top + h), TVec2(left, top + h)};
     for (int layer = 0; layer < mLayers; ++layer) {
         const TVec2 texRect[2] = {TVec2(0.0f, static_cast<float>(layer) / layers),
                                   TVec2(1.0f, static_cast<float>(layer + 1) / layers)};
@@ -116,7 +137,8 @@ bool TTextImage::Build(TTextGraphic& graphic) {
 }
 
 bool TTextImage::BuildLayers(TTextGraphic& graphic, int layers, bool& overflow) {
-    const uint32_t w = static_cast<uint32_t>(mSeen.width), h = static_cast<uint32_t>(mSeen.clipHeight);
+    const uint32_t w = static_cast<uint32_t>(mSeen.width + 2 * mSeen.margin);
+    const uint32_t h = static_cast<uint32_t>(mSeen.clipHeight + 2 * mSeen.margin);
     const uint32_t height = h * static_cast<uint32_t>(layers);
     // A texture of its own for each device generation: what the last one held is gone.
     if (!mTexture || mTexture->GetWidth() != w || mTexture->GetHeight() != height ||
@@ -137,12 +159,16 @@ bool TTextImage::BuildLayers(TTextGraphic& graphic, int layers, bool& overflow) 
     mTexture->Unlock();
 
     TQzMiniVecDraw* drawer = TQzMiniVecDraw::GetInstance();
-    drawer->SetTargetLayers(mSeen.clipHeight, layers);
-    graphic.Draw(TVec2(0.0f, 0.0f), mSeen.clipHeight, mSeen.scale, mSeen.alpha, mTexture);
+    // With a margin nothing is cut to a box on the screen: a segment past the texture's edge
+    // means the text does not fit.
+    drawer->SetTargetLayers(static_cast<int>(h), layers, mSeen.margin > 0);
+    const float margin = static_cast<float>(mSeen.margin);
+    graphic.Draw(TVec2(margin + mSeen.fractionX, margin + mSeen.fractionY), mSeen.clipHeight, mSeen.scale,
+                 mSeen.alpha, mTexture);
     overflow = drawer->DidLayersOverflow();
     mLayers = drawer->GetLayersUsed();
     mTextureLayers = layers;
-    drawer->SetTargetLayers(0, 0);
+    drawer->SetTargetLayers(0, 0, false);
     return true;
 }
 

@@ -4,7 +4,7 @@
 // and coverage), and every later frame shows the layers as quads, which the driver blends exactly
 // as it would have blended the segments. Text that changed since the last frame is drawn the
 // plain way, so animated or scrolling text never pays for the texture.
-#include "core/foundation/TString.h"
+#include "core/foundation/TVec2.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,11 +16,14 @@ class TSurfaceTexture;
 
 class TTextImage {
 public:
-    // Draws the graphic with its box's top-left corner at the current viewport's origin, as
-    // TTextGraphic::Draw would at (0, 0) on the screen; false when the caller must draw it the
-    // plain way (shortcuts off, drawing into a texture, display scaling, a changed text, or a
-    // text whose layers do not fit).
-    bool Draw(TTextGraphic& graphic, int width, int clipHeight, float scale, float alpha);
+    // Draws the graphic as TTextGraphic::Draw would at that position on the screen; false when
+    // the caller must draw it the plain way (shortcuts off, drawing into a texture, display
+    // scaling, a position between quarter pixels, rotation, a changed text, or a text whose
+    // layers do not fit). With a margin of 0 the text is cut to its box of width by clipHeight,
+    // as a window's clip rectangle cuts it; a text not cut to a box gives the room around the box
+    // its glyphs may reach, and is drawn the plain way when they reach further.
+    bool Draw(TTextGraphic& graphic, const TVec2& position, int width, int clipHeight, float scale, float alpha,
+              int margin);
     // Drops the pixels; the next frame draws the plain way.
     void Forget();
 
@@ -34,7 +37,8 @@ private:
         std::uint32_t revision = 0;
         std::uint32_t deviceGeneration = 0;
         float scroll = 0.0f, scale = 0.0f, alpha = 0.0f;
-        int width = 0, clipHeight = 0;
+        int width = 0, clipHeight = 0, margin = 0;
+        float fractionX = 0.0f, fractionY = 0.0f;
         bool operator==(const Key& other) const;
     };
     bool Build(TTextGraphic& graphic);

@@ -136,7 +136,7 @@ void TText::Draw() {
     if (!mGraphic || !renderer || !renderer->IsDrawing()) return;
     const bool entered = !renderer->IsIn2d() && renderer->Begin2d();
     if (!renderer->IsIn2d()) return;
-    if (!mImage.Draw(*mGraphic, GetWidth(), GetHeight(), mScale, mAlpha))
+    if (!mImage.Draw(*mGraphic, TVec2(0.0f, 0.0f), GetWidth(), GetHeight(), mScale, mAlpha, 0))
         mGraphic->Draw(TVec2(0.0f, 0.0f), GetHeight(), mScale, mAlpha, nullptr);
     if (entered) renderer->End2d();
 }
