@@ -619,6 +619,7 @@ void TQzMiniVecDraw::SetTargetLayers(int layerHeight, int layers, bool strict) {
     m_layerHeight = on ? layerHeight : 0;
     m_layers = on ? layers : 0;
     m_layersUsed = 0;
+    m_layerAreas.fill(TRect(0, 0, 0, 0));
     m_layerOverflow = false;
 }
 
@@ -643,6 +644,13 @@ void TQzMiniVecDraw::WriteLayered(int row, int x0, int x1, TColor32 color) {
         }
         *pixel = color;
         m_layersUsed = std::max(m_layersUsed, layer + 1);
+        if (layer < kMaxTargetLayers) {
+            TRect& area = m_layerAreas[static_cast<std::size_t>(layer)];
+            if (area.left >= area.right)
+                area = TRect(x, row, x + 1, row + 1);
+            else
+                area.Union(TRect(x, row, x + 1, row + 1));
+        }
     }
 }
 

@@ -15,6 +15,7 @@
 // Main thread only.
 #include "core/foundation/TColor.h"
 #include "core/foundation/TColor32.h"
+#include "core/foundation/TRect.h"
 #include "core/render/TVertexSet.h"
 
 #include <array>
@@ -70,6 +71,12 @@ public:
     void SetTargetLayers(int layerHeight, int layers, bool strict = false);
     // How many layers the segments since SetTargetLayers filled, and whether some did not fit.
     int GetLayersUsed() const { return m_layersUsed; }
+    // The pixels a layer received (rows within the layer), empty when none; layers from
+    // kMaxTargetLayers on are not followed.
+    static constexpr int kMaxTargetLayers = 4;
+    TRect GetLayerArea(int layer) const {
+        return layer >= 0 && layer < kMaxTargetLayers ? m_layerAreas[static_cast<std::size_t>(layer)] : TRect(0, 0, 0, 0);
+    }
     bool DidLayersOverflow() const { return m_layerOverflow; }
     void CalibrateText();
     // Forgets every cached glyph (the font registry calls it when it drops its fonts).
@@ -196,6 +203,7 @@ private:
     TColor32* m_pixels = nullptr;
     int m_targetWidth = 0, m_targetHeight = 0, m_pitch = 0;  // pitch in pixels
     int m_layerHeight = 0, m_layers = 0, m_layersUsed = 0;
+    std::array<TRect, kMaxTargetLayers> m_layerAreas{};
     bool m_layerOverflow = false, m_layersStrict = false;
 
     // Calibration.

@@ -10,6 +10,7 @@
 #include "core/render/TTextGraphic.h"
 #include "core/render/TVertexSet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -22,6 +23,8 @@ void FlushBatch(TRenderer& renderer) {
 }
 
 }  // namespace
+
+static_assert(TTextImage::kMaxLayers <= TQzMiniVecDraw::kMaxTargetLayers);
 
 bool TTextImage::Key::operator==(const Key& other) const {
     return graphic == other.graphic && revision == other.revision && deviceGeneration == other.deviceGeneration &&
@@ -106,14 +109,20 @@ bool TTextImage::Draw(TTextGraphic& graphic, const TVec2& position, int width, i
     effect->SetFilter(0);
     effect->SetTexture(mTexture);
     const float w = static_cast<float>(width + 2 * margin), h = static_cast<float>(clipHeight + 2 * margin);
-    const float layers = static_cast<float>(mTextureLayers);
-    // In the 2D block pixel x spans x to x + 1, as the fills' quads do.
+    const float textureHeight = h * static_cast<float>(mTextureLayers);
+    // In the 2D block pixel x spans x to x + 1, as the fills' quads do. Each layer's quad covers
+    // only the pixels it holds.
     const float left = std::floor(position.x) - static_cast<float>(margin);
     const float top = std::floor(position.y) - static_cast<float>(margin);
-    const TVec2 corners[4] = {TVec2(left, top), TVec2(left + w, top), TVec2(left + w, top + h), TVec2(left, top + h)};
     for (int layer = 0; layer < mLayers; ++layer) {
-        const TVec2 texRect[2] = {TVec2(0.0f, static_cast<float>(layer) / layers),
-                                  TVec2(1.0f, static_cast<float>(layer + 1) / layers)};
+        const TRect& a = mAreas[static_cast<size_t>(layer)];
+        if (a.left >= a.right || a.top >= a.bottom) continue;
+        const float l = static_cast<float>(a.left), r = static_cast<float>(a.right);
+        const float t = static_cast<float>(a.top), b = static_cast<float>(a.bottom);
+        const TVec2 corners[4] = {TVec2(left + l, top + t), TVec2(left + r, top + t), TVec2(left + r, top + b),
+                                  TVec2(left + l, top + b)};
+        const float row = h * static_cast<float>(layer);
+        const TVec2 texRect[2] = {TVec2(l / w, (row + t) / textureHeight), TVec2(r / w, (row + b) / textureHeight)};
         TColorVertex quad[4];
         BuildQuad(quad, corners, texRect, 1.0f, TColor(1, 1, 1, 1));
         DrawVertices(*renderer, kTriangleFan, TVertexSet(quad, 4));
@@ -166,7 +175,8 @@ bool TTextImage::BuildLayers(TTextGraphic& graphic, int layers, bool& overflow) 
     graphic.Draw(TVec2(margin + mSeen.fractionX, margin + mSeen.fractionY), mSeen.clipHeight, mSeen.scale,
                  mSeen.alpha, mTexture);
     overflow = drawer->DidLayersOverflow();
-    mLayers = drawer->GetLayersUsed();
+    mLayers = std::min(drawer->GetLayersUsed(), kMaxLayers);
+    for (int layer = 0; layer < kMaxLayers; ++layer) mAreas[static_cast<size_t>(layer)] = drawer->GetLayerArea(layer);
     mTextureLayers = layers;
     drawer->SetTargetLayers(0, 0, false);
     return true;

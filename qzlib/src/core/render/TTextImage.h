@@ -4,8 +4,10 @@
 // and coverage), and every later frame shows the layers as quads, which the driver blends exactly
 // as it would have blended the segments. Text that changed since the last frame is drawn the
 // plain way, so animated or scrolling text never pays for the texture.
+#include "core/foundation/TRect.h"
 #include "core/foundation/TVec2.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -50,6 +52,7 @@ private:
     bool mFailed = false;  // mSeen's text does not fit in layers: plain drawing until it changes
     int mLayers = 0;         // layers the text uses
     int mTextureLayers = 0;  // layers the texture holds
+    std::array<TRect, kMaxLayers> mAreas{};  // the pixels each layer holds, within the layer
     std::shared_ptr<TSurfaceTexture> mTexture;
     std::uint32_t mTextureGeneration = 0;
 };
