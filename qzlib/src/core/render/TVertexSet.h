@@ -114,6 +114,8 @@ private:
 // channels are not clamped (each keeps the low 8 bits of channel x 255), as the drawers expect.
 void BuildQuad(TColorVertex vertices[4], const TVec2 corners[4], const TVec2 texRect[2], float alpha,
                const TColor& color);
+// The vertex colour BuildQuad gives the corners of a quad of that colour and alpha.
+TColor32 QuadColor(const TColor& color, float alpha);
 // The same with each corner first replaced, in the caller's array, by corner x matrix (row
 // vector); the offset is added only to the written positions.
 void BuildQuad(const TVec2& offset, TColorVertex vertices[4], TVec2 corners[4], const TVec2 texRect[2],
