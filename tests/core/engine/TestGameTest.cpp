@@ -526,7 +526,7 @@ TEST_F(TestGameTest, TheSplashMovieShowsItsFramesAndToneAndAKeyEndsIt) {
     workFolder = MakeSoundWorkFolder(m_root);
     const std::string capture = m_root.File("capture.raw");
     const std::string shot = m_root.File("movie.ppm");
-    const Outcome outcome = RunGame("", "splash,shot=" + shot + ",key,sleep=400,dialogtexts,close", "offscreen",
+    const Outcome outcome = RunGame("", "splash,shot=" + shot + ",key,run=1500,dialogtexts,close", "offscreen",
                                     AudioDriver("disk", "SDL_DISKAUDIOFILE='" + capture + "'"));
     ASSERT_EQ(0, outcome.exitCode) << Output();
     EXPECT_EQ(std::string::npos, outcome.log.find("Lua Error")) << outcome.log;
@@ -541,7 +541,7 @@ TEST_F(TestGameTest, TheSplashMovieShowsItsFramesAndToneAndAKeyEndsIt) {
     // Where the capture stood as each step began: the splash playing, the key just sent, a
     // moment later.
     const size_t started = CaptureAfter(outcome.log, "shot=" + shot);
-    const size_t keyed = CaptureAfter(outcome.log, "sleep=400");
+    const size_t keyed = CaptureAfter(outcome.log, "run=1500");
     const size_t after = CaptureAfter(outcome.log, "dialogtexts");
     ASSERT_NE(std::string::npos, after) << outcome.log;
     ASSERT_LT(started + 44100, keyed) << "less than a quarter of a second of the movie";
@@ -549,9 +549,11 @@ TEST_F(TestGameTest, TheSplashMovieShowsItsFramesAndToneAndAKeyEndsIt) {
     EXPECT_NEAR(660.0, qztest::MeasuredPitch(tone.data(), tone.size() / 2, 2, 44100), 660.0 * 0.01);
     EXPECT_GT(Peak(sound, started, keyed), 4000);
     // The splash hears the key a frame or two later, and the device had mixed ahead: half a second.
+    // Silence is checked up to the capture's end: a loaded machine starves the disk driver, so
+    // the capture may grow only a little while the steps run.
     const size_t latency = 44100 / 2 * 4;
-    ASSERT_LT(keyed + latency + 44100, after);
-    EXPECT_EQ(0, Peak(sound, keyed + latency, after));
+    ASSERT_LT(keyed + latency + 44100, sound.size());
+    EXPECT_EQ(0, Peak(sound, keyed + latency, sound.size()));
     EXPECT_NE(std::string::npos, outcome.log.find("testgame: dialog texts 'Welcome to the Sea Bar' 'OK' 'Cancel'"))
         << outcome.log;
 }
@@ -587,7 +589,7 @@ TEST_F(TestGameTest, WithoutTheMovieTheSplashShowsItsStill) {
     workFolder = MakeSoundWorkFolder(m_root);
     std::filesystem::remove(workFolder + "/assets/movies/splash.webm");
     const std::string shot = m_root.File("still.ppm");
-    const Outcome outcome = RunGame("", "splash,shot=" + shot + ",key,dialogtexts,close");
+    const Outcome outcome = RunGame("", "splash,shot=" + shot + ",key,run=1500,dialogtexts,close");
     ASSERT_EQ(0, outcome.exitCode) << Output();
     EXPECT_NE(std::string::npos, outcome.log.find("TFlashHost: movie movies/splash.webm not found")) << outcome.log;
     const Picture shown = ReadPpm(shot);
