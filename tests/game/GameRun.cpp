@@ -283,6 +283,14 @@ void SendClick(int x, int y) {
     }
 }
 
+void SendMouseMove(int x, int y) {
+    qzwin::Event event;
+    event.kind = qzwin::EventKind::Move;
+    event.x = x;
+    event.y = y;
+    Send(event);
+}
+
 void SendKey(int virtualKey, uint32_t modifiers) {
     qzwin::Event event;
     event.virtualKey = virtualKey;

@@ -98,6 +98,8 @@ void SendAltEnter();
 void SendActivate(bool active);
 // A left click at the point of the game's screen, the pointer moved there first.
 void SendClick(int x, int y);
+// The pointer moved to the point of the game's screen, no button down.
+void SendMouseMove(int x, int y);
 // A key pressed and released with the modifier bits (qzwin::ModifierBits).
 void SendKey(int virtualKey, uint32_t modifiers = 0);
 void SendChar(uint32_t codePoint);
