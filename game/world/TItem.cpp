@@ -75,6 +75,9 @@ TItem::~TItem() {
 
 void TItem::LoadFromXml(const TiXmlElement* element) {
     TObject::LoadFromXml(element);
+    // Loaded again, the item's old picture must not stay in the registry.
+    if (m_sprite)
+        TSpriteHolder::Instance()->RemoveSprite(m_sprite, kItemRegistryLayer);
     m_sprite = TSpriteHL::Create(GetLayer());
     m_sprite->SetAlpha(GetHighlightAlpha());
     TSpriteHolder::Instance()->AddSprite(m_sprite, kItemRegistryLayer);
