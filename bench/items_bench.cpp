@@ -34,6 +34,8 @@ void BM_ItemHolderHoverAndUpdate500(benchmark::State& state) {
             ++frame;
         }
         state.SetItemsProcessed(state.iterations() * 500);
+        // 500 when every item lived through the run.
+        state.counters["held"] = double(items.GetItems().size());
     }
     TResourceManager::Destroy();
     TSpriteHolder::Destroy();
