@@ -92,6 +92,9 @@ private:
     std::shared_ptr<OC50::TSurfaceTexture> m_texture;
 };
 
+// The frame's top left corner of that size, as the golden images keep it.
+qztest::Image TopLeftOf(const qztest::Image& frame, uint32_t width, uint32_t height);
+
 // Sends an event through the platform's window messages, as SDL would deliver it.
 void SendClose();
 void SendAltEnter();

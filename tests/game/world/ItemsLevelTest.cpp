@@ -186,11 +186,7 @@ TEST_F(ItemsLevelTest, PulsingAndHighlightedItemsAreDrawnOverTheLevelWindow) {
     EXPECT_EQ(0, Run(probe));
     ASSERT_FALSE(probe.timedOut);
     ASSERT_EQ(frame.width, 1024u);
-    qztest::Image crop(512, 200);
-    for (uint32_t y = 0; y < crop.height; ++y)
-        for (uint32_t x = 0; x < crop.width; ++x)
-            crop.At(x, y) = frame.At(x, y);
-    EXPECT_TRUE(qztest::MatchesReference(crop, QZ_GOLDEN_DIR, "items_pulsing_highlighted"));
+    EXPECT_TRUE(qztest::MatchesReference(TopLeftOf(frame, 512, 200), QZ_GOLDEN_DIR, "items_pulsing_highlighted"));
 }
 
 } // namespace itemsleveltest
