@@ -483,3 +483,37 @@ TEST(ItemKindTest, FruitPipeAndIceTestsAndStateNames) {
 }
 
 } // namespace itemstest
+
+namespace itemstest {
+
+TEST_F(ItemsTest, TheSessionRoutesClicksAndThePointerToItsItemsAndWaitsForThemToEnd) {
+    Items().AddItem(TItem::kFruit1, false, TVec2(100, 100));
+    Items().AddItem(TItem::kCoinGold, false, TVec2(200, 100));
+    m_session->GetTaskHolder()->EndTime();
+    // Blocked input: the far point, no highlight, no click.
+    m_session->SetInputBlocked(true);
+    m_session->SetMousePosition(OC50::TPoint(200, 100));
+    Frame();
+    m_session->Update();
+    m_session->OnMouseDown(OC50::TPoint(100, 100));
+    EXPECT_EQ(2u, Items().GetItems().size());
+    EXPECT_FALSE(m_session->HasLevelEnded()) << "items left keep the level open";
+    m_session->SetInputBlocked(false);
+    m_session->SetPaused(true);
+    EXPECT_TRUE(Items().IsPaused());
+    Frame();
+    m_session->Update();
+    // The pointer collects the coin in a pause too; the paused holder deletes it later.
+    EXPECT_TRUE(Items().GetItems()[1]->IsDone());
+    EXPECT_EQ(2u, Items().GetItems().size());
+    m_session->OnMouseDown(OC50::TPoint(100, 100));
+    EXPECT_EQ((std::vector<std::string>{"produced 10", "produced 2000", "collected 2000", "collected 10"}), Events());
+    m_session->SetPaused(false);
+    EXPECT_FALSE(Items().IsPaused());
+    Frame();
+    m_session->Update();
+    EXPECT_TRUE(Items().IsEmpty());
+    EXPECT_TRUE(m_session->HasLevelEnded());
+}
+
+} // namespace itemstest
