@@ -52,6 +52,25 @@ endfunction()
 
 # Generated binary fixtures of the tests, benchmarks and fuzz seeds live beside the build, not
 # in the game's tree: the sound tests' tones (target `sound_test_tones`, tools/soundgen).
+# qz_generated_test_files(<target> TOOL <tool target> RECIPE <recipe> FOLDER <folder>): the files a
+# generator writes from a recipe into a folder beside the build (test data, benchmark inputs and
+# fuzz seeds, not the game's asset tree), made by target <target>.
+function(qz_generated_test_files target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TOOL;RECIPE;FOLDER" "")
+  qz_recipe_outputs(${arg_RECIPE} names)
+  set(outs "")
+  foreach(name IN LISTS names)
+    list(APPEND outs ${arg_FOLDER}/${name})
+  endforeach()
+  add_custom_command(OUTPUT ${outs}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${arg_FOLDER}
+    COMMAND $<TARGET_FILE:${arg_TOOL}> ${arg_RECIPE} ${arg_FOLDER}
+    DEPENDS ${arg_TOOL} ${arg_RECIPE} VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${outs})
+endfunction()
+
 set(QZ_SOUND_TONES_DIR ${CMAKE_BINARY_DIR}/testdata/sound)
 set(QZ_IMAGE_TESTDATA_DIR ${CMAKE_BINARY_DIR}/testdata/images)
 set(QZ_IMAGE_BENCHDATA_DIR ${CMAKE_BINARY_DIR}/testdata/images1024)
+# The movie player's test movies (target `movie_test_files`, tools/moviegen).
+set(QZ_MOVIE_TESTDATA_DIR ${CMAKE_BINARY_DIR}/testdata/movies)

@@ -6,6 +6,7 @@ qz_packages=(
   libogg-dev libvorbis-dev libprotobuf-dev protobuf-compiler libtinyxml-dev
   libcurl4-openssl-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libgl-dev libegl-dev libgl1-mesa-dri xvfb xauth
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libjpeg-turbo-progs libopenjp2-tools
   libfreetype-dev fonts-dejavu-core
   sound-theme-freedesktop

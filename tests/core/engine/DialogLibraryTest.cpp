@@ -435,7 +435,7 @@ end
 TEST_F(DialogLibraryTest, MoviesStartOutsideTheCoroutineAndStopWithTheCloseRequest) {
     std::vector<std::string> journal;
     scenario.lua = kMovieLua;
-    // Until the Lua asks for a player, no movie starts (the engine has none).
+    // Until the Lua asks for a player, movies go to the engine's own, which finds no such file.
     TFlashHost::SetFactory([&](const TString& movie) -> TFlashHost* {
         if (Global("gMoviePlayer") == "nil") return new TFlashHost(movie);
         return new PlayingHost(movie, journal);
@@ -460,7 +460,12 @@ TEST_F(DialogLibraryTest, MoviesStartOutsideTheCoroutineAndStopWithTheCloseReque
     EXPECT_FALSE(scenario.movieHeldAtClose);
     EXPECT_EQ(journal, (std::vector<std::string>{"start intro.swf 010", "stopped", "deleted"}));
     const std::string log = Log();
+#ifdef QZ_HAVE_FFMPEG
+    // The engine's player looked for the file (and its video names) and found none.
+    EXPECT_NE(std::string::npos, log.find("TFlashHost: movie nomovie.swf not found")) << log;
+#else
     EXPECT_NE(std::string::npos, log.find("TFlashHost: no movie player; nomovie.swf not started")) << log;
+#endif
     EXPECT_EQ(std::string::npos, log.find("Lua Error")) << log;
 }
 

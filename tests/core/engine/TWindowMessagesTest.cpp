@@ -161,10 +161,17 @@ TEST_F(TWindowMessagesTest, ButtonsWheelAndCharacters) {
     EXPECT_EQ(Events()[0].point.y, 6);
 }
 
-TEST_F(TWindowMessagesTest, WhileAMovieTakesInputClicksAndTheWheelAreHeldBackMovesAreNot) {
+TEST_F(TWindowMessagesTest, WhileAMovieTakesInputClicksKeysAndTheWheelAreHeldBackMovesAreNot) {
     OC50::TWindowManager* manager = OC50::TPlatform::GetInstance()->GetWindowManager();
     ASSERT_NE(manager, nullptr);
     manager->SetMoviePlaying(true);
+    Key('A', true, 0);
+    qzwin::Event typed;
+    typed.kind = qzwin::EventKind::Char;
+    typed.codePoint = 'a';
+    TWindowMessages::MsgProc(data, typed);
+    Key('A', false, 0);
+    Key(27, true, 0);
     for (int button : {qzwin::kButtonLeft, qzwin::kButtonRight, qzwin::kButtonMiddle, qzwin::kButtonX1}) {
         Mouse(qzwin::EventKind::ButtonDown, button, 1, 1);
         Mouse(qzwin::EventKind::ButtonUp, button, 1, 1);
@@ -177,7 +184,8 @@ TEST_F(TWindowMessagesTest, WhileAMovieTakesInputClicksAndTheWheelAreHeldBackMov
     manager->SetMoviePlaying(false);
     Mouse(qzwin::EventKind::ButtonDown, qzwin::kButtonLeft, 1, 1);
     Mouse(qzwin::EventKind::Wheel, 0, 1, 1, 0, 1);
-    EXPECT_EQ(Events().size(), 3u);
+    Key('A', true, 0);
+    EXPECT_EQ(Events().size(), 4u);
 }
 
 TEST_F(TWindowMessagesTest, CloseAndActivationWaitInTheQueue) {

@@ -1,12 +1,14 @@
 // The test game run as its own process on the sample assets, driven by its input script: the
 // window, the main-loop script, synthesized input, the full-screen switch, a lost device, the
 // close and the log; then the ways it must fail cleanly.
+#include "support/MovieFrameMatch.h"
 #include "support/TempDir.h"
 #include "support/TextMatch.h"
 #include "support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -493,4 +495,104 @@ TEST_F(TestGameTest, PlaysTheSwimmerAsAnAnimatedSprite) {
         "testgame: swimmer waved 2, now on testgame/anim/swimmer<main>",
         "testgame: shut down",
     }));
+}
+
+namespace {
+
+// The screenshot as opaque A8R8G8B8 words, as the movie's frames are compared.
+std::vector<uint32_t> Argb(const Picture& picture) {
+    std::vector<uint32_t> pixels;
+    pixels.reserve(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) pixels.push_back(0xFF000000u | picture.Pixel(x, y));
+    return pixels;
+}
+
+// The 16-bit stereo capture between two byte offsets as samples.
+std::vector<int16_t> Samples(const std::string& capture, size_t from, size_t to) {
+    std::vector<int16_t> samples;
+    to = std::min(to, capture.size()) & ~size_t{3};
+    for (size_t at = from & ~size_t{3}; at < to; at += 2)
+        samples.push_back(static_cast<int16_t>(static_cast<uint8_t>(capture[at]) | static_cast<uint8_t>(capture[at + 1]) << 8));
+    return samples;
+}
+
+} // namespace
+
+// The sample tree's splash movie (tools/moviegen: 150 frames of 1024x768 at 30 a second and a
+// 660 Hz tone) through the test game's main-loop script, on the gl device: its frames fill the
+// screen, its tone comes out of the sound output, a key ends it and the sample dialog follows.
+TEST_F(TestGameTest, TheSplashMovieShowsItsFramesAndToneAndAKeyEndsIt) {
+    workFolder = MakeSoundWorkFolder(m_root);
+    const std::string capture = m_root.File("capture.raw");
+    const std::string shot = m_root.File("movie.ppm");
+    const Outcome outcome = RunGame("", "splash,shot=" + shot + ",key,sleep=400,dialogtexts,close", "offscreen",
+                                    AudioDriver("disk", "SDL_DISKAUDIOFILE='" + capture + "'"));
+    ASSERT_EQ(0, outcome.exitCode) << Output();
+    EXPECT_EQ(std::string::npos, outcome.log.find("Lua Error")) << outcome.log;
+    EXPECT_EQ(std::string::npos, outcome.log.find("cannot be played")) << outcome.log;
+    const Picture shown = ReadPpm(shot);
+    ASSERT_EQ(1024, shown.width);
+    const int frame = qzmoviegen::MovieFrameIndex(Argb(shown), 1024, 768);
+    EXPECT_TRUE(qztest::ShowsMovieFrame(Argb(shown), 1024, 768, frame));
+    EXPECT_LT(frame, 150);
+    // The tone from the movie's start until the key, then silence: the key ended it early.
+    const std::string sound = qztest::ReadFile(capture);
+    // Where the capture stood as each step began: the splash playing, the key just sent, a
+    // moment later.
+    const size_t started = CaptureAfter(outcome.log, "shot=" + shot);
+    const size_t keyed = CaptureAfter(outcome.log, "sleep=400");
+    const size_t after = CaptureAfter(outcome.log, "dialogtexts");
+    ASSERT_NE(std::string::npos, after) << outcome.log;
+    ASSERT_LT(started + 44100, keyed) << "less than a quarter of a second of the movie";
+    const std::vector<int16_t> tone = Samples(sound, started, keyed);
+    EXPECT_NEAR(660.0, qztest::MeasuredPitch(tone.data(), tone.size() / 2, 2, 44100), 660.0 * 0.01);
+    EXPECT_GT(Peak(sound, started, keyed), 4000);
+    // The splash hears the key a frame or two later, and the device had mixed ahead: half a second.
+    const size_t latency = 44100 / 2 * 4;
+    ASSERT_LT(keyed + latency + 44100, after);
+    EXPECT_EQ(0, Peak(sound, keyed + latency, after));
+    EXPECT_NE(std::string::npos, outcome.log.find("testgame: dialog texts 'Welcome to the Sea Bar' 'OK' 'Cancel'"))
+        << outcome.log;
+}
+
+// Frames later in the movie come after a lost device; a movie left alone ends by itself with its
+// last frame and the dialog follows; closing the window mid-movie shuts down cleanly.
+TEST_F(TestGameTest, TheSplashMovieGoesOnAfterADeviceLossEndsByItselfAndClosesMidway) {
+    const std::string first = m_root.File("first.ppm");
+    const std::string second = m_root.File("second.ppm");
+    const Outcome lost = RunGame("", "splash,shot=" + first + ",deviceloss,shot=" + second + ",close");
+    ASSERT_EQ(0, lost.exitCode) << Output();
+    EXPECT_TRUE(InOrder(lost.log, {"testgame: step splash", "testgame: step deviceloss", "testgame: device restored",
+                                   "testgame: screenshot " + second, "testgame: close", "testgame: shut down"}));
+    const Picture before = ReadPpm(first);
+    const Picture after = ReadPpm(second);
+    ASSERT_EQ(1024, before.width);
+    ASSERT_EQ(1024, after.width);
+    const int early = qzmoviegen::MovieFrameIndex(Argb(before), 1024, 768);
+    const int late = qzmoviegen::MovieFrameIndex(Argb(after), 1024, 768);
+    EXPECT_TRUE(qztest::ShowsMovieFrame(Argb(before), 1024, 768, early));
+    EXPECT_TRUE(qztest::ShowsMovieFrame(Argb(after), 1024, 768, late));
+    EXPECT_LT(early, late);
+    EXPECT_LT(late, 150);
+
+    const Outcome ended = RunGame("", "splash,run=6500,dialogtexts,close");
+    ASSERT_EQ(0, ended.exitCode) << Output();
+    EXPECT_NE(std::string::npos, ended.log.find("testgame: dialog texts 'Welcome to the Sea Bar' 'OK' 'Cancel'"))
+        << ended.log;
+}
+
+// Without the movie the splash shows its still (the movie's first frame) until a key.
+TEST_F(TestGameTest, WithoutTheMovieTheSplashShowsItsStill) {
+    workFolder = MakeSoundWorkFolder(m_root);
+    std::filesystem::remove(workFolder + "/assets/movies/splash.webm");
+    const std::string shot = m_root.File("still.ppm");
+    const Outcome outcome = RunGame("", "splash,shot=" + shot + ",key,dialogtexts,close");
+    ASSERT_EQ(0, outcome.exitCode) << Output();
+    EXPECT_NE(std::string::npos, outcome.log.find("TFlashHost: movie movies/splash.webm not found")) << outcome.log;
+    const Picture shown = ReadPpm(shot);
+    ASSERT_EQ(1024, shown.width);
+    EXPECT_TRUE(qztest::ShowsMovieFrame(Argb(shown), 1024, 768, 0));
+    EXPECT_NE(std::string::npos, outcome.log.find("testgame: dialog texts 'Welcome to the Sea Bar' 'OK' 'Cancel'"))
+        << outcome.log;
 }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace OC50;
 
@@ -23,6 +24,7 @@ struct Journal {
     bool installed = true;
     bool playing = true;
     std::string variable = "42";
+    std::vector<std::string> extensions;
     int live = 0;
     std::map<std::string, std::string> properties;
 };
@@ -68,6 +70,7 @@ public:
     std::unique_ptr<qzmovie::Control> CreateControl(const qzmovie::Rect&, bool) override {
         return std::make_unique<FakeControl>(mJournal);
     }
+    std::vector<std::string> MovieExtensions() const override { return mJournal.extensions; }
 
 private:
     Journal& mJournal;
@@ -177,4 +180,39 @@ TEST_F(MovieHostTest, AMovieThatTakesInputHoldsTheManagersFlagUntilItStops) {
     EXPECT_FALSE(manager->IsMoviePlaying());
     EXPECT_TRUE(CursorShown());
     EXPECT_EQ(journal.live, 0);
+}
+
+// A player of video files: the name as given first, then each of its extensions in place of the
+// name's own, in the asset folder before the name as a path of its own.
+TEST_F(MovieHostTest, APlayerOfVideoFilesFindsTheMovieUnderItsExtensions) {
+    journal.extensions = {".webm", ".ogv", ".mp4"};
+    std::ofstream(File("assets/movies/intro.ogv")) << "movie";
+    std::ofstream(File("assets/movies/intro.mp4")) << "movie";
+    std::ofstream(File("assets/movies/splash.v2.mp4")) << "movie";
+    struct Case {
+        const char* name;
+        const char* found;  // under the asset folder; empty: no start
+    };
+    const Case cases[] = {
+        {"movies/intro.swf", "assets/movies/intro.swf"},  // as given
+        {"movies/intro.flv", "assets/movies/intro.ogv"},  // .ogv before .mp4
+        {"movies/intro", "assets/movies/intro.ogv"},      // no extension: appended
+        {"movies/splash.v2.swf", "assets/movies/splash.v2.mp4"},
+        {"movies/outro.swf", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        journal.properties.clear();
+        TFlashHost host{TString(c.name)};
+        const bool started = host.Start(false, false, false);
+        EXPECT_EQ(started, *c.found != 0);
+        if (started) {
+            EXPECT_EQ(std::filesystem::weakly_canonical(File(c.found)),
+                      std::filesystem::weakly_canonical(journal.properties["Movie"]));
+        } else {
+            EXPECT_EQ(0u, journal.properties.count("Movie"));
+        }
+        host.Stop();
+    }
+    EXPECT_EQ(0, journal.live);
 }

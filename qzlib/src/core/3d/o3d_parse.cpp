@@ -1,5 +1,7 @@
 #include "core/3d/o3d_parse.h"
 
+#include "core/foundation/log.h"
+
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/message_lite.h>
 
@@ -15,6 +17,10 @@ bool ParseO3dMessage(const void* data, size_t size, google::protobuf::MessageLit
         return false;
     }
     if (!message.IsInitialized()) {
+        // The runtime's own wording; the lite runtime cannot name the missing fields.
+        WriteLog(TString(("Can't parse message of type \"" + message.GetTypeName() +
+                          "\" because it is missing required fields: " + message.InitializationErrorString())
+                             .c_str()));
         message.Clear();
         return false;
     }

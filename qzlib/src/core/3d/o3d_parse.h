@@ -13,7 +13,7 @@ constexpr int kO3dMaxNesting = 64;
 constexpr size_t kO3dMaxBytes = size_t{64} << 20;
 
 // Clears the message, then parses it; false on malformed, oversized or too deeply nested data,
-// or a missing required field.
+// or a missing required field (that one with a log line naming the message type).
 bool ParseO3dMessage(const void* data, size_t size, google::protobuf::MessageLite& message);
 
 }  // namespace OC50

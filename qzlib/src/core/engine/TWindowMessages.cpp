@@ -50,6 +50,13 @@ void ToggleFullscreen(TPlatformData* data) {
                            TPoint(TEventQueue::kCurrentPointer, TEventQueue::kCurrentPointer), true);
 }
 
+// While a movie takes the input, keys, clicks and the wheel are the movie's.
+bool MovieTakesInput() {
+    const TPlatform* platform = TPlatform::GetInstance();
+    const TWindowManager* manager = platform ? platform->GetWindowManager() : nullptr;
+    return manager && manager->IsMoviePlaying();
+}
+
 void OnKey(TPlatformData* data, const qzwin::Event& event, bool down) {
     // Typed with Alt (and without Control) a key is a system key.
     const bool systemKey = (event.modifiers & qzwin::kModAlt) && !(event.modifiers & qzwin::kModControl);
@@ -73,14 +80,10 @@ void OnKey(TPlatformData* data, const qzwin::Event& event, bool down) {
     } else if (down && event.virtualKey == qzwin::kVkInsert && (modifiers & ~TWindowEvent::kExtended) != TWindowEvent::kShift) {
         return;  // Insert only counts as Shift+Insert, the paste key
     }
+    // A movie that takes the input has the keys too; it has no use for them.
+    if (MovieTakesInput())
+        return;
     PostKey(data, event.virtualKey, down, modifiers);
-}
-
-// While a movie takes the input, clicks and the wheel are the movie's.
-bool MovieTakesInput() {
-    const TPlatform* platform = TPlatform::GetInstance();
-    const TWindowManager* manager = platform ? platform->GetWindowManager() : nullptr;
-    return manager && manager->IsMoviePlaying();
 }
 
 void OnButton(TPlatformData* data, const qzwin::Event& event, bool down) {
@@ -205,6 +208,8 @@ void TWindowMessages::MsgProc(TPlatformData* data, const qzwin::Event& event) {
         OnKey(data, event, false);
         break;
     case qzwin::EventKind::Char:
+        if (MovieTakesInput())
+            break;
         PostAtOnce(data, TWindowEvent::Char, static_cast<int32_t>(event.codePoint), event.modifiers & kMouseBits, current);
         break;
     case qzwin::EventKind::Move:

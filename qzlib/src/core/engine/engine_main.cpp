@@ -35,6 +35,7 @@
 #include "core/windows/TWindowScript.h"
 #include "platform/os/os_folders.h"
 #include "platform/os/os_module.h"
+#include "platform/movie/movie_player.h"
 
 #include <memory>
 #include <string>
@@ -262,6 +263,8 @@ int EngineMain(const char* commandLine, GameInitCallback init, GameMessageCallba
     InstallSoundServices();
     SoundManager() = std::make_unique<TSoundManager>("sdl");
     TPlatform::GetInstance()->InitSound();
+    // Movies play through the player this build has.
+    qzmovie::SetBackend(qzmovie::MakePlatformBackend());
 
     TPlatform::SetSetting("installkey", GetShortPath(TPlatform::GetSetting("programdir")));
     TPlatform::SetSetting("startupdir", data->GetStartupFolder());
@@ -301,6 +304,7 @@ int EngineMain(const char* commandLine, GameInitCallback init, GameMessageCallba
         manager->Shutdown();
     TGameState::DestroyInstance();
     TPlatform::Destroy();
+    qzmovie::SetBackend(nullptr);
     RemoveSoundServices();
     TSpecsCollector::Shutdown();
     PlatformServices() = TPlatformServices();

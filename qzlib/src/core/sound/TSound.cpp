@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 namespace OC50 {
 
@@ -89,6 +90,16 @@ std::shared_ptr<TSound> TSound::Create(TString name, TString fileName, std::int3
     auto sound = std::make_shared<TSound>(fileName, group, inMemory);
     if (TAssetManager* manager = TAssetManager::GetInstance())
         manager->RegisterAsset(name, sound, false);
+    return sound;
+}
+
+std::shared_ptr<TSound> TSound::CreateFromSource(TString name, std::shared_ptr<TSoundDataSource> source,
+                                                 std::int32_t group) {
+    if (!source)
+        return nullptr;
+    auto sound = std::make_shared<TSound>(name, group, false);
+    sound->m_source = std::move(source);
+    sound->SetLoadState(kLoaded);
     return sound;
 }
 

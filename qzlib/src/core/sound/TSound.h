@@ -30,6 +30,10 @@ public:
     static std::shared_ptr<TSound> Get(TString name, bool loadNow);
     static std::shared_ptr<TSound> FindRegistered(TString name);
     static std::shared_ptr<TSound> Create(TString name, TString fileName, std::int32_t group, bool inMemory);
+    // A loaded sound over a source made elsewhere (a movie's sound track), not registered: it
+    // lives as long as its holders.
+    static std::shared_ptr<TSound> CreateFromSource(TString name, std::shared_ptr<TSoundDataSource> source,
+                                                    std::int32_t group);
 
     TSound(TString fileName, std::int32_t group, bool inMemory);
     ~TSound() override;

@@ -2,7 +2,9 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "core/foundation/TClock.h"
 #include "core/foundation/TQzVectorList.h"
 #include "core/foundation/file_helpers.h"
 #include "core/foundation/file_map.h"
@@ -12,6 +14,12 @@
 #include "core/shell/TPlatformData.h"
 #include "core/shell/TSimpleHttp.h"
 #include "core/shell/TStringTable.h"
+#include "core/sound/TSound.h"
+#include "core/sound/TSoundDataSource.h"
+#include "core/sound/TSoundInstance.h"
+#include "core/sound/TSoundManager.h"
+#include "core/sound/TSoundSpooler.h"
+#include "core/windows/TMovieTexture.h"
 #include "core/windows/TScreen.h"
 #include "core/windows/TWindowManager.h"
 #include "platform/movie/movie_player.h"
@@ -45,6 +53,40 @@ bool IsPlainAssetName(const TString& name) {
         start = end + 1;
     }
     return true;
+}
+
+// The movie's sound track as the sound manager streams it, read on the sound thread.
+class TMovieSoundSource : public TSoundDataSource {
+public:
+    explicit TMovieSoundSource(std::shared_ptr<qzmovie::AudioStream> stream) : mStream(std::move(stream)) {}
+    std::uint32_t Read(void* buffer, std::uint32_t bytePosition, std::uint32_t size) override {
+        return static_cast<std::uint32_t>(mStream->Read(buffer, bytePosition, size));
+    }
+    // The file's length with a second to spare: the stream's own end (a short read) ends the
+    // sound, and a length that came up short would cut it.
+    std::uint64_t GetLength() override {
+        const double seconds = mStream->Duration();
+        if (!(seconds > 0.0) || seconds > 86400.0) return 0xFFFFFFFFull;
+        const std::uint64_t frames = static_cast<std::uint64_t>((seconds + 1.0) * mStream->SampleRate());
+        return frames * static_cast<std::uint64_t>(mStream->Channels()) * 2u;
+    }
+    std::int32_t GetSampleRate() override { return mStream->SampleRate(); }
+    std::int32_t GetChannels() override { return mStream->Channels(); }
+    double GetDuration() override { return mStream->Duration(); }
+
+private:
+    std::shared_ptr<qzmovie::AudioStream> mStream;
+};
+
+void WriteMovieLogLine(const std::string& line) { WriteLog(TString(line.c_str(), static_cast<int>(line.size()))); }
+
+// The name with its extension (after the last dot of its last part) replaced; appended when it
+// has none.
+std::string WithExtension(const std::string& name, const std::string& extension) {
+    const size_t slash = name.find_last_of("/\\");
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return name + extension;
+    return name.substr(0, dot) + extension;
 }
 
 } // namespace
@@ -88,6 +130,7 @@ TString TFlashHost::BuildFlashVars() {
 
 bool TFlashHost::Start(bool loop, bool translate, bool allowInput) {
     qzmovie::Backend& backend = qzmovie::GetBackend();
+    qzmovie::SetLogSink(&WriteMovieLogLine);
     if (!backend.IsInstalled()) {
         WriteLog(TString::Format("TFlashHost: no movie player; %s not started", mMovieName));
         return false;
@@ -112,6 +155,14 @@ bool TFlashHost::Start(bool loop, bool translate, bool allowInput) {
     }
     mInputMode = false;
     if (loaded) {
+        int frameWidth = 0;
+        int frameHeight = 0;
+        if (mControl->GetFrameSize(frameWidth, frameHeight)) {
+            mPicture = std::make_unique<TMovieTexture>();
+            mClock = TClock::Create();
+            mClock->Resume();
+            StartSound();
+        }
         if (allowInput) {
             mInputMode = true;
             if (TWindowManager* manager = TWindowManager::Instance()) manager->SetMoviePlaying(true);
@@ -132,17 +183,62 @@ bool TFlashHost::LoadMovie(bool loop, bool translate) {
         WriteLog(TString::Format("TFlashHost: movie %s is not a name inside the asset folder", mMovieName));
         return false;
     }
-    TString path = GetAssetFolderPath() + "/" + mMovieName;
-    if (!PathAccessible(path, 4)) {
-        path = GetFullPath(mMovieName);
-        if (!PathAccessible(path, 4)) return false;
+    const TString path = FindMovieFile();
+    if (path.IsEmpty()) {
+        WriteLog(TString::Format("TFlashHost: movie %s not found", mMovieName));
+        return false;
     }
     if (translate && !mControl->PutText("FlashVars", Bytes(BuildFlashVars()))) return false;
     if (!mControl->PutBool("Loop", loop)) return false;
-    return mControl->PutText("Movie", Bytes(path));
+    if (mControl->PutText("Movie", Bytes(path))) return true;
+    WriteLog(TString::Format("TFlashHost: movie %s did not start", mMovieName));
+    return false;
+}
+
+TString TFlashHost::FindMovieFile() const {
+    const std::string name = Bytes(mMovieName);
+    std::vector<std::string> names{name};
+    for (const std::string& extension : qzmovie::GetBackend().MovieExtensions()) names.push_back(WithExtension(name, extension));
+    for (const std::string& candidate : names) {
+        const TString text(candidate.c_str(), static_cast<int>(candidate.size()));
+        const TString inAssets = GetAssetFolderPath() + "/" + text;
+        if (PathAccessible(inAssets, 4)) return inAssets;
+        const TString full = GetFullPath(text);
+        if (PathAccessible(full, 4)) return full;
+    }
+    return TString();
+}
+
+void TFlashHost::StartSound() {
+    std::shared_ptr<qzmovie::AudioStream> audio = mControl->OpenAudio();
+    if (!audio || !TSoundManager::GetInstance()) return;
+    mSound = TSound::CreateFromSource(mMovieName, std::make_shared<TMovieSoundSource>(audio), 0);
+    if (mSound) mSoundInstance = mSound->Play(false, 0.0f);
+}
+
+double TFlashHost::MovieSeconds() {
+    if (!mClock) return 0.0;
+    const TSoundSpooler* spooler = mSoundInstance ? mSoundInstance->GetSpooler() : nullptr;
+    if (spooler && !spooler->IsDone()) {
+        // The picture keeps to the sound; the host's clock takes over where the sound ends.
+        mClock->SetTime(mSoundInstance->GetPlayTime());
+    }
+    return mClock->GetTime() / 1000.0;
+}
+
+void TFlashHost::Advance() {
+    if (!mControl || !mPicture) return;
+    if (mControl->NextFrame(MovieSeconds(), mPicture->GetFrame())) mPicture->MarkChanged();
+}
+
+void TFlashHost::Draw() {
+    if (!mControl || !mPicture) return;
+    Advance();
+    mPicture->Draw(TRect(0, 0, mWidth, mHeight));
 }
 
 bool TFlashHost::IsPlaying() {
+    Advance();
     bool playing = false;
     return mControl && mControl->GetPlaying(playing) && playing;
 }
@@ -160,6 +256,11 @@ TString TFlashHost::GetVariable(const TString& name, const TString& defaultValue
 void TFlashHost::Stop() {
     // Only a movie that started has anything to give back.
     if (!mControl) return;
+    if (mSoundInstance) mSoundInstance->Stop(0.0f);
+    mSoundInstance.reset();
+    mSound.reset();
+    mPicture.reset();
+    mClock.reset();
     mControl.reset();
     TWindowManager* manager = TWindowManager::Instance();
     TScreen* root = manager ? manager->GetRootWindow() : nullptr;

@@ -11,6 +11,7 @@
 #include "core/shell/TPlatform.h"
 #include "core/shell/TPlatformData.h"
 #include "core/shell/TWindowEvent.h"
+#include "core/windows/TFlashHost.h"
 #include "core/windows/TLuaFunction.h"
 #include "core/windows/TMessage.h"
 #include "core/windows/TModalWindow.h"
@@ -454,6 +455,8 @@ void TWindowManager::Draw() {
     DrawModals();
     for (TWindow* window : Snapshot(mTopWindows))
         if (IsTopWindow(window)) window->DrawTree(0);
+    // A movie shows over everything, as the player's window did over the device.
+    if (TFlashHost* movie = mScript ? mScript->GetMovieHost() : nullptr) movie->Draw();
     renderer->EndDraw(1);
 }
 

@@ -37,6 +37,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <chrono>
@@ -379,6 +380,8 @@ void RunStep(const std::string& step) {
         if (TGameState* state = TGameState::GetInstance())
             state->SetState(change.substr(0, colon).c_str(),
                             colon == std::string::npos ? "" : change.substr(colon + 1).c_str());
+    } else if (step == "splash") {
+        // Read before the main-loop script ran (gTestGameSplash).
     } else if (step == "close") {
         Send(Make(qzwin::EventKind::Close));
     } else {
@@ -566,6 +569,14 @@ bool GameInit(const char* commandLine) {
 
     TWindowManager* manager = platform->GetWindowManager();
     TWindowScript* script = manager ? manager->GetScript() : nullptr;
+    // A scripted run shows the splash only when its script has the step "splash" (which does
+    // nothing itself); a run without a script is a player's and shows it.
+    if (lua_State* L = script ? script->GetOwnState() : nullptr) {
+        const bool splash = gGame->steps.empty() ||
+                            std::find(gGame->steps.begin(), gGame->steps.end(), "splash") != gGame->steps.end();
+        lua_pushboolean(L, splash ? 1 : 0);
+        lua_setglobal(L, "gTestGameSplash");
+    }
     if (!script || !script->DoLuaFile("scripts/mainloop.lua") || !ReadBackground(script->GetOwnState(), gGame->background)) {
         Log("scripts/mainloop.lua did not run");
         return false;
