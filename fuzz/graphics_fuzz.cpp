@@ -2,7 +2,9 @@
 // (its children sprite systems in the registry), every element operation runs on every element
 // at several depths, every group operation and fade runs, and the registry draws 60 frames on the
 // null device while the effect task steps the effect sprites (the sample click effect's scripts
-// are in the file map). Nothing may crash, hang or outlive its group.
+// are in the file map). Each of those elements also loads an item, which is moved, hit, clicked,
+// aged and pulsed with odd kinds and positions. Nothing may crash, hang or outlive its group or
+// item.
 #include "null_renderer.h"
 
 #include "core/foundation/TTaskList.h"
@@ -16,11 +18,14 @@
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteHolder.h"
 #include "game/effects/TSpriteSystem.h"
+#include "game/world/TBonusStar.h"
+#include "game/world/TItem.h"
 #include "platform/os/os_clock.h"
 #include "tests/support/TestPaths.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -112,6 +117,36 @@ void RunGroupOperations(TGraphics& group, int turn) {
     }
 }
 
+// Every operation of an item loaded from the element.
+std::unique_ptr<TItem> MakeItem(const TiXmlElement* element, int turn) {
+    const int32_t kinds[] = {0, -1, INT32_MAX, 0x1F000, 0x1000, 0x8000, 0x80 | 0x20000, 0x200 | 0x80000};
+    const float ys[] = {100.0f, -3e38f, 3e38f, NAN, 2147483520.0f};
+    std::unique_ptr<TItem> item;
+    if (turn % 3 == 2)
+        item = std::make_unique<TBonusStar>(OC50::TVec2(10.0f, ys[turn % 5]), turn, turn % 4, turn - 8);
+    else
+        item = std::make_unique<TItem>(OC50::TVec2(10.0f, ys[turn % 5]), kinds[turn % 8]);
+    item->LoadFromXml(element);
+    item->SetKind(kinds[(turn + 3) % 8]);
+    item->SetPosition(OC50::TVec2(NAN, ys[(turn + 1) % 5]));
+    item->SetPosition(item->GetPosition());
+    item->SetPassive(turn % 4 == 1);
+    if (turn % 5 == 3)
+        item->Lock();
+    item->HitTest(OC50::TVec2(10.0f, 100.0f));
+    item->SetHighlight(true, 2.0f);
+    item->SetAlpha(-1.0f);
+    item->SetScale(OC50::TVec2(1e30f, -1.0f));
+    item->SetVisible(turn % 2 == 0);
+    item->GetIndex();
+    item->CanTakePipe();
+    item->CanTakeIce();
+    item->IsFruit();
+    if (turn % 2)
+        item->OnClick();
+    return item;
+}
+
 void DrawFrame() {
     OC50::TRenderer* renderer = NullRenderer();
     if (renderer && renderer->BeginDraw()) {
@@ -149,7 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     doc.Parse(text.c_str());
     {
         std::vector<std::unique_ptr<TGraphics>> groups;
-        // The document's first elements in pre-order, each a group of its own.
+        std::vector<std::unique_ptr<TItem>> items;
+        // The document's first elements in pre-order, each a group of its own and an item.
         std::vector<const TiXmlElement*> pending;
         if (const TiXmlElement* root = doc.RootElement())
             pending.push_back(root);
@@ -157,6 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const TiXmlElement* element = pending.back();
             pending.pop_back();
             groups.push_back(std::make_unique<TGraphics>(element));
+            items.push_back(MakeItem(element, static_cast<int>(items.size())));
             std::vector<const TiXmlElement*> children;
             for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
                 children.push_back(child);
@@ -173,6 +210,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int frame = 0; frame < kFrames; ++frame) {
             for (const auto& group : groups)
                 group->Update(1.0f / 60.0f);
+            for (const auto& item : items)
+                item->Update(frame % 29 == 28 ? 1e30f : 1.0f / 60.0f);
             DrawFrame();
             gNow += TFxSpriteAnimTask::kPeriodMs;
             gTasks.RunAll(0);

@@ -7,10 +7,15 @@
 #include "game/core/game_tables.h"
 #include "game/core/player_progress.h"
 #include "game/core/store_config.h"
+#include "game/world/TItemHolder.h"
+#include "game/world/TOrdersHolder.h"
 
 namespace {
 
 constexpr int32_t kTrophyCountForKeys = 29;
+
+// Where a hover test points while it must highlight nothing.
+const OC50::TVec2 kFarPoint(-1000.0f, -1000.0f);
 
 // Per counter: the three thresholds the developer keys step through.
 constexpr int32_t kCounterSteps[TAppLevelSession::kTrophyCounterCount][3] = {
@@ -36,6 +41,8 @@ TAppLevelSession::TAppLevelSession() {
     // The holders in their order: the world environment, the station, character, item and
     // orders holders (world layer) come before the task holder; the effect holder (effects
     // layer) and the hint and trophy holders (screens layer) after it.
+    m_itemHolder = new TItemHolder();
+    m_ordersHolder = new TOrdersHolder();
     m_taskHolder = new TTaskHolder();
     SetInputBlocked(false);
 }
@@ -44,6 +51,12 @@ TAppLevelSession::~TAppLevelSession() {
     // Each holder's pointer is cleared before it goes, so a sibling that reaches it from a
     // destructor finds none. Order: the world environment, the station, character, item and
     // orders holders, the task holder, the effect, hint and trophy holders, the path graph.
+    TItemHolder* items = m_itemHolder;
+    m_itemHolder = nullptr;
+    delete items;
+    TOrdersHolder* orders = m_ordersHolder;
+    m_ordersHolder = nullptr;
+    delete orders;
     TTaskHolder* tasks = m_taskHolder;
     m_taskHolder = nullptr;
     delete tasks;
@@ -54,6 +67,12 @@ void TAppLevelSession::Update() {
     // items and stations, in that order, each hover-tested with the pointer (the far-away
     // point while the level has ended or input is blocked, and after a hovered one) and
     // stepped.
+    bool hovered = m_levelEnded || m_inputBlocked;
+    const OC50::TVec2 pointer(static_cast<float>(m_mousePosition.x), static_cast<float>(m_mousePosition.y));
+    if (m_itemHolder) {
+        hovered = m_itemHolder->UpdateHover(hovered ? kFarPoint : pointer) || hovered;
+        m_itemHolder->Update();
+    }
     // The hand cursor while a station or a character is hovered; items do not change it.
     SetGameCursor(0);
     // The hint holder's and the trophy holder's steps.
@@ -82,6 +101,8 @@ bool TAppLevelSession::IsLevelOver() const {
         return false;
     // Then, in order: no customer, no monkey, no item, the effect holder idle, no hint panel,
     // no trophy panel pending or shown.
+    if (m_itemHolder && !m_itemHolder->IsEmpty())
+        return false;
     return !IsHintShown();
 }
 
@@ -99,16 +120,20 @@ bool TAppLevelSession::IsHintShown() const { return false; }
 
 bool TAppLevelSession::IsHintQueueEmpty() const { return true; }
 
-void TAppLevelSession::OnMouseDown(const OC50::TPoint&) {
+void TAppLevelSession::OnMouseDown(const OC50::TPoint& point) {
     if (m_inputBlocked || m_levelEnded)
         return;
     // Offered to the hint holder first (a shown panel with a button is dismissed), then the
     // characters, the items and the stations, until one takes it.
+    if (m_itemHolder && m_itemHolder->OnClick(OC50::TVec2(static_cast<float>(point.x), static_cast<float>(point.y))))
+        return;
 }
 
 void TAppLevelSession::SetPaused(bool pause) {
     TLevelSession::SetPaused(pause);
     // Then the character, item and station holders.
+    if (m_itemHolder)
+        m_itemHolder->SetPaused(pause);
 }
 
 void TAppLevelSession::OnTaskCompleted(const TLevelTask& task) {

@@ -10,7 +10,10 @@
 #include "game/core/TPlayerSettings.h"
 #include "game/core/TStateDump.h"
 #include "game/core/TTaskHolder.h"
+#include "game/world/TItem.h"
+#include "game/world/TItemHolder.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -90,6 +93,27 @@ void AddGameStateSections() {
             dump.Add(prefix + "current", task.current);
             dump.Add(prefix + "target", task.target);
             dump.Add(prefix + "done", task.done);
+        }
+    });
+    TStateDump::AddSection("items", [](TStateDump& dump) {
+        const TLevelSession* session = TLevelSession::GetInstance();
+        const TItemHolder* items = session ? session->GetItemHolder() : nullptr;
+        if (!items)
+            return;
+        const auto& held = items->GetItems();
+        const auto present = std::count_if(held.begin(), held.end(), [](const auto& item) { return item != nullptr; });
+        dump.Add("count", static_cast<int64_t>(present));
+        int index = 0;
+        for (const auto& item : held) {
+            if (!item)
+                continue;
+            const std::string prefix = "item" + std::to_string(++index) + ".";
+            dump.Add(prefix + "kind", item->GetType());
+            dump.Add(prefix + "x", item->GetPosition().x);
+            dump.Add(prefix + "y", item->GetPosition().y);
+            dump.Add(prefix + "live", item->GetLiveTime());
+            dump.Add(prefix + "passive", item->IsPassive());
+            dump.Add(prefix + "locked", item->IsLocked());
         }
     });
     TStateDump::AddSection("install", [](TStateDump& dump) { WritePrefs(dump, true); });

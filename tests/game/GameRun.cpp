@@ -283,6 +283,22 @@ void SendClick(int x, int y) {
     }
 }
 
+qztest::Image TopLeftOf(const qztest::Image& frame, uint32_t width, uint32_t height) {
+    qztest::Image crop(width, height);
+    for (uint32_t y = 0; y < crop.height; ++y)
+        for (uint32_t x = 0; x < crop.width; ++x)
+            crop.At(x, y) = frame.At(x, y);
+    return crop;
+}
+
+void SendMouseMove(int x, int y) {
+    qzwin::Event event;
+    event.kind = qzwin::EventKind::Move;
+    event.x = x;
+    event.y = y;
+    Send(event);
+}
+
 void SendKey(int virtualKey, uint32_t modifiers) {
     qzwin::Event event;
     event.virtualKey = virtualKey;

@@ -92,12 +92,17 @@ private:
     std::shared_ptr<OC50::TSurfaceTexture> m_texture;
 };
 
+// The frame's top left corner of that size, as the golden images keep it.
+qztest::Image TopLeftOf(const qztest::Image& frame, uint32_t width, uint32_t height);
+
 // Sends an event through the platform's window messages, as SDL would deliver it.
 void SendClose();
 void SendAltEnter();
 void SendActivate(bool active);
 // A left click at the point of the game's screen, the pointer moved there first.
 void SendClick(int x, int y);
+// The pointer moved to the point of the game's screen, no button down.
+void SendMouseMove(int x, int y);
 // A key pressed and released with the modifier bits (qzwin::ModifierBits).
 void SendKey(int virtualKey, uint32_t modifiers = 0);
 void SendChar(uint32_t codePoint);

@@ -108,11 +108,7 @@ TEST_F(SpriteLayersTest, ARunningLevelDrawsTheThreeSetsOverItsFill) {
     EXPECT_NEAR(int((litFrame >> 16) & 0xFF), 0x39 * 16 / 10, 2);
     EXPECT_EQ(litFrame & 0xFFFFu, 0xFFFFu);
 
-    qztest::Image crop(360, 220);
-    for (uint32_t y = 0; y < crop.height; ++y)
-        for (uint32_t x = 0; x < crop.width; ++x)
-            crop.At(x, y) = frame.At(x, y);
-    EXPECT_TRUE(qztest::MatchesReference(crop, QZ_GOLDEN_DIR, "game_sprite_layers"));
+    EXPECT_TRUE(qztest::MatchesReference(TopLeftOf(frame, 360, 220), QZ_GOLDEN_DIR, "game_sprite_layers"));
 }
 
 } // namespace

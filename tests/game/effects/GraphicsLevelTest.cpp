@@ -143,11 +143,7 @@ TEST_F(GraphicsLevelTest, AGroupOfEveryKindIsDrawnByTheRegistryFlippedAndHighlig
         EXPECT_EQ(log.find(line), std::string::npos) << line << "\n" << log;
     ASSERT_EQ(frame.width, 1024u);
 
-    qztest::Image crop(512, 200);
-    for (uint32_t y = 0; y < crop.height; ++y)
-        for (uint32_t x = 0; x < crop.width; ++x)
-            crop.At(x, y) = frame.At(x, y);
-    EXPECT_TRUE(qztest::MatchesReference(crop, QZ_GOLDEN_DIR, "graphics_group_kinds"));
+    EXPECT_TRUE(qztest::MatchesReference(TopLeftOf(frame, 512, 200), QZ_GOLDEN_DIR, "graphics_group_kinds"));
 }
 
 TEST_F(GraphicsLevelTest, BadGraphicsInARunningLevelEndInLogLinesAndNeutralAnswers) {
