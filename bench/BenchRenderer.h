@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the drawing benchmarks: a renderer on a device the benchmark owns (the platform's
-// role), and the calling thread's CPU time.
+// role), and CPU times of the calling thread and of the whole process (the GL driver rasterises on
+// threads of its own, so the main thread's time is only a part of a frame's cost).
 #include "core/render/TDrawCache.h"
 #include "core/render/TRenderer.h"
 #include "platform/gpu/gpu_device.h"
@@ -14,6 +15,12 @@ namespace qzbench {
 inline double ThreadCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+inline double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 

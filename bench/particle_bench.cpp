@@ -155,17 +155,20 @@ void BM_ParticlesFrame(benchmark::State& state, const char* backend) {
     scene.Build();
     auto* null = dynamic_cast<qzgpu::NullDevice*>(scene.device.get());
     if (null != nullptr) null->SetCallRecordLimit(1024);
-    double wall = 0, cpu = 0;
+    double wall = 0, cpu = 0, processCpu = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = qzbench::ThreadCpuSeconds();
+        const double processStart = qzbench::ProcessCpuSeconds();
         scene.Frame();
         if (null == nullptr) scene.device->Present();
         cpu += qzbench::ThreadCpuSeconds() - cpuStart;
+        processCpu += qzbench::ProcessCpuSeconds() - processStart;
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["frame_ms"] = benchmark::Counter(wall * 1000, benchmark::Counter::kAvgIterations);
     state.counters["main_cpu_ms"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["process_cpu_ms"] = benchmark::Counter(processCpu * 1000, benchmark::Counter::kAvgIterations);
     state.counters["renderer_draws"] = scene.particles->GetLastDrawCalls();
     if (null != nullptr) {
         null->ClearRecord();

@@ -113,18 +113,21 @@ void BM_SpriteTreeFrameGl(benchmark::State& state) {
         return;
     }
     scene.Build(sprites, grouped);
-    double wall = 0, cpu = 0;
+    double wall = 0, cpu = 0, processCpu = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = ThreadCpuSeconds();
+        const double processStart = qzbench::ProcessCpuSeconds();
         scene.Frame();
         scene.device->Present();
         cpu += ThreadCpuSeconds() - cpuStart;
+        processCpu += qzbench::ProcessCpuSeconds() - processStart;
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.SetLabel(grouped ? "100 parents" : "flat");
     state.counters["frame_ms"] = benchmark::Counter(wall * 1000, benchmark::Counter::kAvgIterations);
     state.counters["main_cpu_ms"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["process_cpu_ms"] = benchmark::Counter(processCpu * 1000, benchmark::Counter::kAvgIterations);
     state.counters["draw_calls"] = draws;
     state.SetItemsProcessed(state.iterations() * sprites);
 }

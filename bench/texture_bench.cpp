@@ -114,10 +114,11 @@ void BM_GlTexturedQuadFrame(benchmark::State& state) {
     texture->GetData()->UploadPixels(32, 32, pixels.data());
     const int quads = static_cast<int>(state.range(0));
     TRenderer& renderer = *scene.renderer;
-    double wall = 0, cpu = 0;
+    double wall = 0, cpu = 0, processCpu = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = ThreadCpuSeconds();
+        const double processStart = qzbench::ProcessCpuSeconds();
         renderer.BeginDraw();
         renderer.Begin2d();
         for (int i = 0; i < quads; ++i) {
@@ -128,10 +129,12 @@ void BM_GlTexturedQuadFrame(benchmark::State& state) {
         renderer.EndDraw(1);
         scene.device->Present();
         cpu += ThreadCpuSeconds() - cpuStart;
+        processCpu += qzbench::ProcessCpuSeconds() - processStart;
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["frame_ms"] = benchmark::Counter(wall * 1000, benchmark::Counter::kAvgIterations);
     state.counters["main_cpu_ms"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["process_cpu_ms"] = benchmark::Counter(processCpu * 1000, benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(state.iterations() * quads);
 }
 BENCHMARK(BM_GlTexturedQuadFrame)->Arg(1000)->Arg(10000)->Arg(30000)->ArgName("quads")->Unit(benchmark::kMillisecond);

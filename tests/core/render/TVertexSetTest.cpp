@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace OC50;
@@ -353,4 +354,87 @@ TEST_F(DrawingCalls, TexturedBlendedQuadAndFillRectOnOpenGl) {
     expected.Fill(8, 8, 40, 40, Over(texel, srcAlpha, background));
     expected.Fill(32, 24, 56, 44, 0xFF00FF00u);
     EXPECT_TRUE(qztest::MatchesImage(actual, expected, "render_quad_and_fill"));
+}
+
+// Fills that replace their rectangle on the screen become clears: the same pixels as the quads
+// they stand for, whatever viewport, clip rectangle or colour alpha the fill meets, and no draw.
+TEST_F(DrawingCalls, OpaqueFillsOnTheScreenAreClearsWithTheQuadsPixels) {
+    if (!StartWith("gl")) {
+        if (skipped) GTEST_SKIP() << "no OpenGL context here";
+        FAIL();
+    }
+    auto texture = MakeFilled(8, 8, 0xC0FF8000u);
+    // The bottoms of the stacks, as the display set-up leaves them.
+    renderer->PushViewport(TRect(0, 0, kWidth, kHeight));
+    renderer->PushClipRect(TRect(0, 0, kWidth, kHeight));
+    auto frame = [&](bool shortcuts) {
+        TRendererImpl::SetDrawShortcuts(shortcuts);
+        const qzgpu::IssueCounts before = device->GetIssueCounts();
+        EXPECT_TRUE(renderer->BeginDraw());
+        FillRect(*renderer, TRect(0, 0, kWidth, kHeight), TColor(0, 0, 0, 0), nullptr);  // the screen's clear
+        TColorVertex quad[4];
+        const TVec2 corners[4] = {TVec2(4, 4), TVec2(60, 4), TVec2(60, 44), TVec2(4, 44)};
+        BuildQuad(quad, corners, kUnitTex, 1.0f, TColor(1, 1, 1, 1));
+        auto drawQuad = [&] {
+            EXPECT_TRUE(renderer->Begin2d());
+            std::static_pointer_cast<TBasicEffect>(renderer->Get2dEffect())->SetTexture(texture);
+            DrawVertices(*renderer, kTriangleFan, TVertexSet(quad, 4));
+            renderer->End2d();
+        };
+        drawQuad();
+        // Half alpha still replaces; a fill partly outside is cut to the screen.
+        FillRect(*renderer, TRect(10, 8, 30, 20), TColor(0.2f, 0.6f, 1, 0.5f), nullptr);
+        FillRect(*renderer, TRect(50, 40, 90, 90), TColor(1, 0, 0, 1), nullptr);
+        // Inside a window's viewport and a narrower clip rectangle (in screen pixels), as the
+        // window manager draws a window.
+        renderer->PushViewport(TRect(20, 24, 60, 44));
+        renderer->PushClipRect(TRect(20, 24, 36, 34));
+        FillRect(*renderer, TRect(2, 2, 30, 30), TColor(0, 1, 0, 1), nullptr);
+        renderer->PopClipRect();
+        renderer->PopViewport();
+        drawQuad();
+        // A fill inside a 2D block.
+        EXPECT_TRUE(renderer->Begin2d());
+        FillRect(*renderer, TRect(36, 30, 44, 36), TColor(1, 1, 0, 1), nullptr);
+        renderer->End2d();
+        renderer->EndDraw(1);
+        const qzgpu::IssueCounts after = device->GetIssueCounts();
+        qztest::Image image(kWidth, kHeight);
+        EXPECT_EQ(device->ReadPixels(nullptr, qzgpu::Rect{0, 0, kWidth, kHeight}, image.pixels.data(), kWidth * 4),
+                  qzgpu::kOk);
+        return std::make_tuple(image, after.draws - before.draws, after.clears - before.clears);
+    };
+    const auto [quads, quadDraws, quadClears] = frame(false);
+    const auto [clears, clearDraws, clearClears] = frame(true);
+    TRendererImpl::SetDrawShortcuts(true);
+    EXPECT_TRUE(qztest::MatchesImage(clears, quads, "fills_as_clears", 0, 0.0));
+    EXPECT_EQ(quadDraws, 7u);
+    EXPECT_EQ(clearDraws, 2u);
+    EXPECT_EQ(clearClears, quadClears + 5u);
+    // The clears left the renderer's viewport in place: the quad after them lands where it did.
+    EXPECT_EQ(quads.At(5, 5), clears.At(5, 5));
+}
+
+// A fill that must keep something of what it covers stays a quad.
+TEST_F(DrawingCalls, FillsThatAClearCannotStandForStayQuads) {
+    ASSERT_TRUE(StartWith("null"));
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+    } cases[] = {
+        {"culled quad", [&] { impl->SetCullMode(2); }},
+        {"shortcuts off", [&] { TRendererImpl::SetDrawShortcuts(false); }},
+    };
+    for (const Case& c : cases) {
+        Null()->ClearRecord();
+        ASSERT_TRUE(renderer->BeginDraw());
+        c.set();
+        const uint64_t clears = device->GetIssueCounts().clears;
+        FillRect(*renderer, TRect(0, 0, 8, 8), TColor(1, 0, 0, 1), nullptr);
+        EXPECT_EQ(device->GetIssueCounts().clears, clears) << c.what;
+        renderer->EndDraw(1);
+        EXPECT_EQ(Null()->DrawCount(), 1u) << c.what;
+        impl->SetCullMode(1);
+        TRendererImpl::SetDrawShortcuts(true);
+    }
 }

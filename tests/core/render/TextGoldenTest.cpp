@@ -6,6 +6,7 @@
 #include "core/render/TQzMiniVecDraw.h"
 #include "core/render/TSurfaceTexture.h"
 #include "core/render/TTextGraphic.h"
+#include "core/render/TTextImage.h"
 #include "platform/gpu/golden_image.h"
 
 #include <gtest/gtest.h>
@@ -158,4 +159,119 @@ TEST_F(TextGoldenTest, TextIntoATextureKeepsItsAlpha) {
 
     const qztest::Image image = DrawToTarget(kW, kH, [&] { canvas->Draw(TDrawSpec(TVec2(kW / 2.0f, kH / 2.0f), 1, 1, 0)); });
     EXPECT_TRUE(qztest::MatchesReference(image, QZ_GOLDEN_DIR, "text_into_texture"));
+}
+
+// Text kept as pixels shows what the glyph drawer's segments show on the screen, pixel for pixel,
+// outlines stacking segments on one pixel included; after a device reset the pixels are made
+// again on the new device.
+TEST_F(TextGoldenTest, TextKeptAsPixelsMatchesTheSegmentsOnTheScreen) {
+    if (!StartGl()) {
+        if (skipped)
+            GTEST_SKIP() << "no OpenGL context here";
+        FAIL();
+    }
+    const TColor black(0, 0, 0, 1);
+    std::unique_ptr<TTextGraphic> text(TTextGraphic::Create(
+        TString("<outline color='#0000ff' size='2'>Ab</outline> <b>c</b><i>d</i> <u>e</u>"), 56, 40, 0, TString(),
+        16, &black));
+    const TRect window(4, 4, 60, 44);
+    renderer->PushViewport(TRect(0, 0, kWidth, kHeight));
+    renderer->PushClipRect(TRect(0, 0, kWidth, kHeight));
+    TTextImage image;
+    // One frame as the window manager draws a text window; true when the image drew it.
+    auto frame = [&](bool useImage) {
+        EXPECT_TRUE(renderer->BeginDraw());
+        renderer->FillRect(TRect(0, 0, kWidth, kHeight), TColor(0.95f, 0.92f, 0.85f, 1));
+        renderer->PushViewport(window);
+        renderer->PushClipRect(window);
+        EXPECT_TRUE(renderer->Begin2d());
+        const bool drawn = useImage && image.Draw(*text, TVec2(0, 0), window.GetWidth(), window.GetHeight(), 1.0f, 1.0f, 0);
+        if (!drawn) text->Draw(TVec2(0, 0), window.GetHeight(), 1.0f, 1.0f, nullptr);
+        renderer->End2d();
+        renderer->PopClipRect();
+        renderer->PopViewport();
+        renderer->EndDraw(1);
+        return drawn;
+    };
+    auto read = [&] {
+        qztest::Image out(kWidth, kHeight);
+        EXPECT_EQ(device->ReadPixels(nullptr, qzgpu::Rect{0, 0, kWidth, kHeight}, out.pixels.data(), kWidth * 4),
+                  qzgpu::kOk);
+        return out;
+    };
+    frame(false);
+    const qztest::Image segments = read();
+    EXPECT_GT(Inked(segments, 4, 4, 60, 44), 50);
+
+    EXPECT_FALSE(frame(true));  // new text: drawn the plain way this once
+    EXPECT_TRUE(frame(true));
+    EXPECT_GE(image.GetLayerCount(), 2);
+    EXPECT_TRUE(qztest::MatchesImage(read(), segments, "text_kept_as_pixels", 0, 0.0));
+    const uint64_t primitives = device->GetIssueCounts().primitives;
+    EXPECT_TRUE(frame(true));
+    EXPECT_LE(device->GetIssueCounts().primitives - primitives, 2u * TTextImage::kMaxLayers);
+
+    // A changed text is drawn the plain way until it stays.
+    text->SetColor(TColor(0.6f, 0.1f, 0.1f, 1));
+    EXPECT_FALSE(frame(true));
+    frame(false);
+    const qztest::Image recoloured = read();
+    EXPECT_TRUE(frame(true));
+    EXPECT_TRUE(qztest::MatchesImage(read(), recoloured, "text_kept_as_pixels_recoloured", 0, 0.0));
+
+    ResetLostDevice();
+    EXPECT_FALSE(frame(true));
+    EXPECT_TRUE(frame(true));
+    EXPECT_TRUE(qztest::MatchesImage(read(), recoloured, "text_kept_as_pixels_after_reset", 0, 0.0));
+}
+
+// Text not cut to a box (text sprites) keeps room around its box: kept as pixels it shows what its
+// segments show wherever it stands on whole or quarter pixels; between quarters, or reaching past
+// its room, it is drawn the plain way.
+TEST_F(TextGoldenTest, TextOutsideABoxKeptAsPixelsWhereItFits) {
+    if (!StartGl()) {
+        if (skipped)
+            GTEST_SKIP() << "no OpenGL context here";
+        FAIL();
+    }
+    renderer->PushViewport(TRect(0, 0, kWidth, kHeight));
+    renderer->PushClipRect(TRect(0, 0, kWidth, kHeight));
+    const TColor black(0, 0, 0, 1);
+    struct Case {
+        const char* what;
+        TVec2 position;
+        int margin;
+        bool kept;
+    } cases[] = {
+        {"whole pixels", TVec2(6, 5), 64, true},
+        {"quarter pixels", TVec2(5.25f, 6.75f), 64, true},
+        {"a negative place", TVec2(-3.5f, -2), 64, true},
+        {"between quarters", TVec2(5.3f, 6), 64, false},
+        {"reaching past its room", TVec2(6, 5), 1, false},
+    };
+    for (const Case& c : cases) {
+        // Wider than its 20 by 16 box: nothing wraps it.
+        std::unique_ptr<TTextGraphic> text(TTextGraphic::Create(TString("<i>Wide</i> text"), 20, 16,
+                                                                TTextGraphic::kNoWrap, TString(), 14, &black));
+        TTextImage image;
+        auto frame = [&](bool useImage) {
+            EXPECT_TRUE(renderer->BeginDraw());
+            renderer->FillRect(TRect(0, 0, kWidth, kHeight), TColor(0.95f, 0.92f, 0.85f, 1));
+            EXPECT_TRUE(renderer->Begin2d());
+            const bool drawn = useImage && image.Draw(*text, c.position, 20, 16, 1.0f, 1.0f, c.margin);
+            if (!drawn) text->Draw(c.position, 16, 1.0f, 1.0f, nullptr);
+            renderer->End2d();
+            renderer->EndDraw(1);
+            qztest::Image out(kWidth, kHeight);
+            EXPECT_EQ(device->ReadPixels(nullptr, qzgpu::Rect{0, 0, kWidth, kHeight}, out.pixels.data(), kWidth * 4),
+                      qzgpu::kOk);
+            return std::make_pair(drawn, out);
+        };
+        const qztest::Image segments = frame(false).second;
+        EXPECT_GT(Inked(segments, 0, 0, kWidth, kHeight), 30) << c.what;
+        EXPECT_FALSE(frame(true).first) << c.what;
+        const auto [kept, pixels] = frame(true);
+        EXPECT_EQ(kept, c.kept) << c.what;
+        EXPECT_TRUE(qztest::MatchesImage(pixels, segments, std::string("text_outside_a_box"), 0, 0.0)) << c.what;
+    }
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 using namespace qzgpu;
 using qztest::Image;
@@ -524,3 +525,119 @@ TEST_F(GlDeviceTest, ATextureLockedWhileDrawnShowsItsPixelsOnceUnlocked) {
 }
 
 }  // namespace
+
+namespace {
+
+// Draws that change one state at a time: textures on and off, a second stage, blending, the
+// scissor, a render target and back, clears between them.
+void DrawStateMix(Device& dev, const TexturePtr& tex, const TexturePtr& target) {
+    auto fan = [&](float l, float t, float r, float b, uint32_t argb) {
+        const auto q = ScreenQuad(l, t, r, b, argb);
+        EXPECT_EQ(dev.DrawUser(PrimitiveType::TriangleFan, kFormatScreen, q.data(), 4), kOk);
+    };
+    auto set = [&](RenderState s, uint32_t v) { EXPECT_EQ(dev.SetRenderState(s, v), kOk); };
+    auto stage = [&](uint32_t s, StageState st, StageOp op) {
+        EXPECT_EQ(dev.SetStageState(s, st, static_cast<uint32_t>(op)), kOk);
+    };
+    EXPECT_EQ(dev.Clear(kClearTarget | kClearDepth, Argb(255, 20, 60, 100), 1.0f), kOk);
+    EXPECT_EQ(dev.BeginScene(), kOk);
+    set(RenderState::Lighting, 0);
+    set(RenderState::DepthEnable, 0);
+    set(RenderState::CullMode, static_cast<uint32_t>(CullMode::None));
+    set(RenderState::SrcBlend, static_cast<uint32_t>(BlendFactor::SrcAlpha));
+    set(RenderState::DestBlend, static_cast<uint32_t>(BlendFactor::InvSrcAlpha));
+    stage(0, StageState::AlphaOp, StageOp::Modulate);
+    EXPECT_EQ(dev.SetStageState(0, StageState::AlphaArg2, static_cast<uint32_t>(StageArg::Diffuse)), kOk);
+    EXPECT_EQ(dev.SetTexture(0, tex), kOk);
+    fan(4, 4, 28, 20, 0xFFFFFFFFu);
+    fan(4, 4, 28, 20, 0xFFFFFFFFu);  // the same again
+    set(RenderState::AlphaBlendEnable, 1);
+    fan(20, 10, 44, 30, Argb(128, 255, 255, 255));
+    EXPECT_EQ(dev.SetTexture(0, nullptr), kOk);
+    fan(30, 2, 60, 12, Argb(160, 250, 40, 10));
+    // A second stage modulating by the texture, then back to one stage.
+    EXPECT_EQ(dev.SetTexture(1, tex), kOk);
+    stage(1, StageState::ColorOp, StageOp::Modulate);
+    EXPECT_EQ(dev.SetStageState(1, StageState::ColorArg1, static_cast<uint32_t>(StageArg::Texture)), kOk);
+    EXPECT_EQ(dev.SetStageState(1, StageState::ColorArg2, static_cast<uint32_t>(StageArg::Current)), kOk);
+    fan(2, 26, 30, 46, Argb(255, 200, 220, 90));
+    stage(1, StageState::ColorOp, StageOp::Disable);
+    fan(34, 34, 62, 46, Argb(200, 90, 200, 250));
+    // A render target drawn and then shown through stage 0.
+    EXPECT_EQ(dev.SetRenderTarget(target), kOk);
+    EXPECT_EQ(dev.Clear(kClearTarget, Argb(255, 250, 250, 0), 1.0f), kOk);
+    fan(2, 2, 6, 6, Argb(255, 0, 0, 255));
+    EXPECT_EQ(dev.SetRenderTarget(nullptr), kOk);
+    EXPECT_EQ(dev.SetTexture(0, target), kOk);
+    set(RenderState::AlphaBlendEnable, 0);
+    fan(44, 14, 52, 22, 0xFFFFFFFFu);
+    // Scissored, and a scissored clear.
+    set(RenderState::ScissorTestEnable, 1);
+    EXPECT_EQ(dev.SetScissorRect({10, 12, 40, 18}), kOk);
+    EXPECT_EQ(dev.SetTexture(0, nullptr), kOk);
+    fan(0, 0, 64, 48, Argb(255, 10, 200, 40));
+    EXPECT_EQ(dev.SetScissorRect({50, 30, 60, 40}), kOk);
+    EXPECT_EQ(dev.Clear(kClearTarget, Argb(255, 255, 0, 255), 1.0f), kOk);
+    set(RenderState::ScissorTestEnable, 0);
+    EXPECT_EQ(dev.EndScene(), kOk);
+}
+
+}  // namespace
+
+// Sending only what differs from what the context holds draws what sending everything drew, and
+// a draw that changes nothing costs the draw call alone.
+TEST_F(GlDeviceTest, FilteredStatesDrawTheSameImageWithFewerCalls) {
+    const auto texels = TexelPattern();
+    TexturePtr tex = MakeTexture(4, 4, Format::A8R8G8B8, Bytes(texels));
+    TexturePtr target;
+    ASSERT_EQ(dev->CreateTexture({8, 8, Format::A8R8G8B8, kUsageRenderTarget}, target), kOk);
+    ASSERT_NE(tex, nullptr);
+
+    auto run = [&](bool filtering) {
+        dev->SetStateFiltering(filtering);
+        const IssueCounts before = dev->GetIssueCounts();
+        DrawStateMix(*dev, tex, target);
+        const IssueCounts after = dev->GetIssueCounts();
+        return std::make_pair(Read(), after.driverCalls - before.driverCalls);
+    };
+    const auto [everything, everythingCalls] = run(false);
+    const auto [filtered, filteredCalls] = run(true);
+    EXPECT_TRUE(MatchesImage(filtered, everything, "gl_filtered_states", 0, 0.0));
+    EXPECT_LT(filteredCalls * 2, everythingCalls);
+
+    // Once everything is sent, drawing the same quad again is one call.
+    const auto q = ScreenQuad(4, 4, 28, 20, 0xFFFFFFFFu);
+    ASSERT_EQ(dev->BeginScene(), kOk);
+    ASSERT_EQ(dev->DrawUser(PrimitiveType::TriangleFan, kFormatScreen, q.data(), 4), kOk);
+    const uint64_t calls = dev->GetIssueCounts().driverCalls;
+    ASSERT_EQ(dev->DrawUser(PrimitiveType::TriangleFan, kFormatScreen, q.data(), 4), kOk);
+    EXPECT_EQ(dev->GetIssueCounts().driverCalls - calls, 1u);
+    ASSERT_EQ(dev->EndScene(), kOk);
+
+    // A reset forgets what the context held: the first frame after it draws the same image.
+    const PresentParams params = dev->GetPresentParams();
+    ASSERT_EQ(dev->Reset(params), kOk);
+    const auto [afterReset, afterResetCalls] = run(true);
+    (void)afterResetCalls;
+    EXPECT_TRUE(MatchesImage(afterReset, everything, "gl_filtered_states_after_reset", 0, 0.0));
+}
+
+// Fragments are counted only while asked for, and a clear writes none.
+TEST_F(GlDeviceTest, FragmentCountingCountsWhatDrawsWrite) {
+    auto frame = [&] {
+        const auto q = ScreenQuad(4, 4, 14, 12, 0xFFFFFFFFu);  // 10 x 8 pixels
+        EXPECT_EQ(dev->Clear(kClearTarget, 0xFF000000u, 1.0f), kOk);
+        EXPECT_EQ(dev->BeginScene(), kOk);
+        EXPECT_EQ(dev->SetRenderState(RenderState::Lighting, 0), kOk);
+        EXPECT_EQ(dev->SetRenderState(RenderState::DepthEnable, 0), kOk);
+        EXPECT_EQ(dev->DrawUser(PrimitiveType::TriangleFan, kFormatScreen, q.data(), 4), kOk);
+        EXPECT_EQ(dev->Clear(kClearTarget, 0xFF000000u, 1.0f), kOk);
+        EXPECT_EQ(dev->EndScene(), kOk);
+    };
+    frame();
+    EXPECT_EQ(dev->GetIssueCounts().fragments, 0u);
+    dev->SetFragmentCounting(true);
+    frame();
+    EXPECT_EQ(dev->GetIssueCounts().fragments, 80u);
+    EXPECT_EQ(dev->GetIssueCounts().draws, 2u);
+}

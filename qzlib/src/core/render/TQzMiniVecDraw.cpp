@@ -579,11 +579,19 @@ void TQzMiniVecDraw::DrawPending() {
             const TScreenVertex& a = m_vertices[static_cast<std::size_t>(i)];
             const TScreenVertex& b = m_vertices[static_cast<std::size_t>(i + 1)];
             const double row = std::floor(double(a.y) - m_yOffset);
+            const double start = std::floor(double(a.x) - m_startOffset), end = std::floor(double(b.x) - m_endOffset);
+            if (m_layersStrict && a.color.GetAlpha() != 0 && start < end &&
+                (row < 0 || row >= m_layerHeight || start < 0 || end > m_targetWidth))
+                m_layerOverflow = true;
             if (row < 0 || row >= m_targetHeight)
                 continue;
-            const int x0 = static_cast<int>(std::clamp(std::floor(double(a.x) - m_startOffset), 0.0, double(m_targetWidth)));
-            const int x1 = static_cast<int>(std::clamp(std::floor(double(b.x) - m_endOffset), 0.0, double(m_targetWidth)));
+            const int x0 = static_cast<int>(std::clamp(start, 0.0, double(m_targetWidth)));
+            const int x1 = static_cast<int>(std::clamp(end, 0.0, double(m_targetWidth)));
             const std::uint32_t alpha = a.color.GetAlpha();
+            if (m_layers > 0) {
+                WriteLayered(static_cast<int>(row), x0, x1, a.color);
+                continue;
+            }
             TColor32* line = m_pixels + static_cast<std::ptrdiff_t>(row) * m_pitch;
             for (int x = x0; x < x1; ++x) {
                 const std::uint32_t old = line[x].argb;
@@ -601,6 +609,48 @@ void TQzMiniVecDraw::DrawPending() {
         if (auto* effect = dynamic_cast<TBasicEffect*>(renderer->Get2dEffect().get()))
             effect->SetTexture(nullptr);
         renderer->DrawVertices(kLineList, TVertexSet(m_vertices.data(), count));
+    }
+}
+
+void TQzMiniVecDraw::SetTargetLayers(int layerHeight, int layers, bool strict) {
+    DrawPending();
+    const bool on = layerHeight > 0 && layers > 0;
+    m_layersStrict = on && strict;
+    m_layerHeight = on ? layerHeight : 0;
+    m_layers = on ? layers : 0;
+    m_layersUsed = 0;
+    m_layerAreas.fill(TRect(0, 0, 0, 0));
+    m_layerOverflow = false;
+}
+
+// A segment of no coverage changes nothing on the screen, so it takes no layer either.
+void TQzMiniVecDraw::WriteLayered(int row, int x0, int x1, TColor32 color) {
+    if (color.GetAlpha() == 0 || row >= m_layerHeight)
+        return;
+    if (static_cast<std::int64_t>(m_layerHeight) * m_layers > m_targetHeight) {
+        m_layerOverflow = true;
+        return;
+    }
+    for (int x = x0; x < x1; ++x) {
+        int layer = 0;
+        TColor32* pixel = m_pixels + static_cast<std::ptrdiff_t>(row) * m_pitch + x;
+        while (layer < m_layers && pixel->GetAlpha() != 0) {
+            ++layer;
+            pixel += static_cast<std::ptrdiff_t>(m_layerHeight) * m_pitch;
+        }
+        if (layer == m_layers) {
+            m_layerOverflow = true;
+            continue;
+        }
+        *pixel = color;
+        m_layersUsed = std::max(m_layersUsed, layer + 1);
+        if (layer < kMaxTargetLayers) {
+            TRect& area = m_layerAreas[static_cast<std::size_t>(layer)];
+            if (area.left >= area.right)
+                area = TRect(x, row, x + 1, row + 1);
+            else
+                area.Union(TRect(x, row, x + 1, row + 1));
+        }
     }
 }
 

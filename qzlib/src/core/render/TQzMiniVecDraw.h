@@ -15,6 +15,7 @@
 // Main thread only.
 #include "core/foundation/TColor.h"
 #include "core/foundation/TColor32.h"
+#include "core/foundation/TRect.h"
 #include "core/render/TVertexSet.h"
 
 #include <array>
@@ -60,6 +61,23 @@ public:
     void DrawGlyph(const std::uint8_t* data, std::size_t size, int x, int y);
     // Draws what is pending and releases a locked target.
     void Flush();
+    // Layered writing into target textures: the target is taken as `layers` images of
+    // layerHeight rows stacked top to bottom, and each segment's colour and coverage are written
+    // as they are into the first layer still empty at each pixel, so that drawing the layers in
+    // order with the screen's blending gives what the segments give on the screen. Rows past
+    // layerHeight are dropped; a pixel that finds no empty layer sets the overflow flag, and so
+    // does, when strict, a segment reaching past the layer's edges. 0 layers goes back to
+    // blending into the target's pixels.
+    void SetTargetLayers(int layerHeight, int layers, bool strict = false);
+    // How many layers the segments since SetTargetLayers filled, and whether some did not fit.
+    int GetLayersUsed() const { return m_layersUsed; }
+    // The pixels a layer received (rows within the layer), empty when none; layers from
+    // kMaxTargetLayers on are not followed.
+    static constexpr int kMaxTargetLayers = 4;
+    TRect GetLayerArea(int layer) const {
+        return layer >= 0 && layer < kMaxTargetLayers ? m_layerAreas[static_cast<std::size_t>(layer)] : TRect(0, 0, 0, 0);
+    }
+    bool DidLayersOverflow() const { return m_layerOverflow; }
     void CalibrateText();
     // Forgets every cached glyph (the font registry calls it when it drops its fonts).
     void ClearCache();
@@ -137,6 +155,7 @@ private:
     void Rasterise();
     void AddSpan(int row, std::int64_t x0, std::int64_t x1);
     void FlushRow(int pixelRow);
+    void WriteLayered(int row, int x0, int x1, TColor32 color);
     void AddLine(float x0, float x1, float y, TColor32 color);
     void DrawPending();
     void ReplayCachedGlyph(std::size_t first);
@@ -183,6 +202,9 @@ private:
     std::shared_ptr<TTexture> m_target;
     TColor32* m_pixels = nullptr;
     int m_targetWidth = 0, m_targetHeight = 0, m_pitch = 0;  // pitch in pixels
+    int m_layerHeight = 0, m_layers = 0, m_layersUsed = 0;
+    std::array<TRect, kMaxTargetLayers> m_layerAreas{};
+    bool m_layerOverflow = false, m_layersStrict = false;
 
     // Calibration.
     bool m_calibrating = false;

@@ -22,6 +22,7 @@ namespace OC50 {
 namespace {
 
 std::atomic<TRendererImpl*> gRendererImpl{nullptr};
+std::atomic<bool> gDrawShortcuts{true};
 // Whether the live back end has a device; read by the loader thread.
 std::atomic<bool> gHasDevice{false};
 
@@ -99,7 +100,12 @@ TRendererImpl::~TRendererImpl() {
 
 TRendererImpl* TRendererImpl::GetInstance() { return gRendererImpl.load(); }
 
+void TRendererImpl::SetDrawShortcuts(bool on) { gDrawShortcuts.store(on); }
+
+bool TRendererImpl::AreDrawShortcutsOn() { return gDrawShortcuts.load(); }
+
 void TRendererImpl::SetDevice(qzgpu::Device* device) {
+    if (device != mDevice.load()) ++mDeviceGeneration;
     mDevice.store(device);
     gHasDevice.store(device != nullptr);
     if (device == nullptr) ReleaseSavedRenderTarget();
@@ -123,6 +129,7 @@ void TRendererImpl::SetDeviceState(int state) {
 
     // Nothing else is held per device here: the device layer has no cube textures to create or
     // release.
+    if (state != kStateRestored) ++mDeviceGeneration;
     mDeviceState = state;
     // Textures made from now on take the formats this device offers.
     if ((state == kStateCreated || state == kStateReset) && device != nullptr) TDxTextureData::ChooseFormats(*device);
@@ -508,6 +515,8 @@ void TRendererImpl::FillRect(uint32_t left, uint32_t top, uint32_t right, uint32
         return;
     }
 
+    if (wasDrawing && ClearInsteadOfFill(left, top, right, bottom, color)) return;
+
     TRenderStateSaver saver(&mWanted);
     if (!wasDrawing && !renderer->BeginDraw()) return;
     const bool was2d = renderer->IsIn2d();
@@ -553,6 +562,35 @@ void TRendererImpl::FillRect(uint32_t left, uint32_t top, uint32_t right, uint32
         renderer->SetEffect(effect3d);
     }
     if (!wasDrawing) renderer->EndDraw(1);
+}
+
+// The fill's quad replaces the colour of every pixel it covers (blend mode 5, no texture, no
+// alpha or depth test) and writes alpha 1 under alpha write; a clear of the same pixels, cut by the
+// same scissor, leaves the same target and costs the driver no fragments.
+bool TRendererImpl::ClearInsteadOfFill(uint32_t left, uint32_t top, uint32_t right, uint32_t bottom,
+                                       const TColor& color) {
+    if (!AreDrawShortcutsOn() || mScaleOn) return false;
+    qzgpu::Device* device = GetDevice();
+    if (device == nullptr || mLost.load()) return false;
+    // A culled quad would leave the pixels as they are.
+    if (mWanted.cullMode == 2 || mWanted.cullMode == 3) return false;
+    // Without alpha write the quad keeps the target's alpha, which a clear would not.
+    const bool alphaWritten = mWanted.alphaWrite == 1;
+    if (!alphaWritten && device->GetCaps().backBufferFormat != qzgpu::Format::X8R8G8B8) return false;
+
+    TRect area(static_cast<int32_t>(std::min<uint32_t>(left, INT32_MAX)),
+               static_cast<int32_t>(std::min<uint32_t>(top, INT32_MAX)),
+               static_cast<int32_t>(std::min<uint32_t>(right, INT32_MAX)),
+               static_cast<int32_t>(std::min<uint32_t>(bottom, INT32_MAX)));
+    area.Intersection(area, mViewportRect);
+    if (area.left >= area.right || area.top >= area.bottom) return true;
+    const qzgpu::Viewport kept = device->GetViewport();
+    qzgpu::Result r = ApplyViewport(*device, area, mScreenRect);
+    if (qzgpu::Succeeded(r)) r = device->Clear(qzgpu::kClearTarget, QuadColor(color, 1.0f).argb, 1.0f);
+    if (qzgpu::Failed(r)) ReportDeviceError(r, __LINE__);
+    r = device->SetViewport(kept);
+    if (qzgpu::Failed(r)) ReportDeviceError(r, __LINE__);
+    return true;
 }
 
 bool TRendererImpl::AdapterIs(int32_t& state, const char* text) {

@@ -69,6 +69,15 @@ public:
     // Ends that scene and puts the back buffer back.
     void EndRenderTarget();
 
+    // Fills that replace their rectangle with one colour become clears, and text that stays the
+    // same from frame to frame is drawn from a texture of its own (on by default). Off draws both
+    // the plain way, so that benchmarks and tests can compare the two. Process-wide.
+    static void SetDrawShortcuts(bool on);
+    static bool AreDrawShortcutsOn();
+    // Counts the device's creations, resets, losses and ends: what was made for one device
+    // generation is made again for the next.
+    uint32_t GetDeviceGeneration() const { return mDeviceGeneration; }
+
     // Options: "gfxnull" is answered, "failure" is logged; other keys are ignored.
     TString GetOption(const TString& key) const;
     void SetOption(const TString& key, const TString& value);
@@ -190,6 +199,8 @@ private:
     // Puts back the screen's target (when one was saved), scissor, screen rectangle and viewport.
     void RestoreScreenTarget(qzgpu::Device& device, bool restoreTarget);
     void ReleaseSavedRenderTarget();
+    // FillRect's shortcut inside a frame on the screen: true when a clear did the fill.
+    bool ClearInsteadOfFill(uint32_t left, uint32_t top, uint32_t right, uint32_t bottom, const TColor& color);
 
     TAdditiveSixQuery AdditiveSix();
     // Whether the adapter description contains a text: 2 not known yet, 0 yes, 1 no.
@@ -215,6 +226,7 @@ private:
     bool mLoaderSuspended = false;
     bool mResourceQuery = false;
     int mDeviceState = 0;
+    uint32_t mDeviceGeneration = 0;
     std::atomic<bool> mLost{false};
     std::atomic<qzgpu::Device*> mDevice{nullptr};
     // The target from before BeginRenderTarget; an empty pointer there is the back buffer.

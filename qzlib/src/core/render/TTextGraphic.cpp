@@ -239,6 +239,7 @@ TTextRun TakeBack(TTextLine& line, const TTextRun& open, int at, bool* content) 
 }  // namespace
 
 void TTextGraphic::Layout() {
+    ++m_revision;
     m_lines.clear();
     TTextMarkupState& markup = *m_markup;
     markup.Reset();
@@ -512,6 +513,7 @@ bool TTextGraphic::UpdateHover(const TPoint* point) {
     if (link == m_hoverLink)
         return false;
     m_hoverLink = link;
+    ++m_revision;
     return true;
 }
 

@@ -106,8 +106,14 @@ public:
     void SetColor(const TColor& color);
     void SetRotation(float degrees, int originX, int originY);
     // Kept for the drawing; changes nothing here.
-    void SetRotationAlign(int align) { m_rotationAlign = align; }
-    void SetPadding(int padding) { m_padding = padding; }
+    void SetRotationAlign(int align) {
+        m_rotationAlign = align;
+        ++m_revision;
+    }
+    void SetPadding(int padding) {
+        m_padding = padding;
+        ++m_revision;
+    }
 
     const TString& GetText() const { return m_text; }
     const TString& GetFontName() const { return m_font; }
@@ -124,6 +130,8 @@ public:
     float GetVerticalOffset() const { return m_verticalOffset; }
     const TString& GetHoverLink() const { return m_hoverLink; }
     const std::vector<std::shared_ptr<TTextLine>>& GetLines() const { return m_lines; }
+    // Changes with everything that changes what Draw draws, except the scroll field.
+    std::uint32_t GetRevision() const { return m_revision; }
 
     int GetLineCount() const { return static_cast<int>(m_lines.size()); }
     // The 1-based position of the first line that shows the end of the text when lines are
@@ -179,6 +187,7 @@ private:
     TString m_hoverLink;
     std::uint32_t m_flags = 0;
     std::int32_t m_rotationAlign = 0;
+    std::uint32_t m_revision = 0;
 };
 
 }  // namespace OC50

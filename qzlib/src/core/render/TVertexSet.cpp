@@ -38,7 +38,7 @@ uint8_t AlphaByte(float alpha) {
 void FillQuad(TColorVertex vertices[4], const TVec2 positions[4], const TVec2 texRect[2], float alpha,
               const TColor& color) {
     std::memset(static_cast<void*>(vertices), 0, sizeof(TColorVertex) * 4);
-    const TColor32 word(ChannelByte(color.r), ChannelByte(color.g), ChannelByte(color.b), AlphaByte(alpha));
+    const TColor32 word = QuadColor(color, alpha);
     const TVec2& r0 = texRect[0];
     const TVec2& r1 = texRect[1];
     const TVec2 uv[4] = {{r0.x, r0.y}, {r1.x, r0.y}, {r1.x, r1.y}, {r0.x, r1.y}};
@@ -92,6 +92,10 @@ uint32_t TVertexSet::TexCoordOffsetOf(uint32_t format) {
         case kScreen: return offsetof(TScreenVertex, u);
         default: return 0;
     }
+}
+
+TColor32 QuadColor(const TColor& color, float alpha) {
+    return TColor32(ChannelByte(color.r), ChannelByte(color.g), ChannelByte(color.b), AlphaByte(alpha));
 }
 
 void BuildQuad(TColorVertex vertices[4], const TVec2 corners[4], const TVec2 texRect[2], float alpha,

@@ -23,11 +23,11 @@ struct TLitVertex {
     float u = 0, v = 0;
 };
 
-// Format 1: unlit 3D geometry. Filled by its users.
+// Format 1: unlit 3D geometry.
 struct TColorVertex3d {
-    float x, y, z;
+    float x = 0, y = 0, z = 0;
     TColor32 color;
-    float u, v;
+    float u = 0, v = 0;
 };
 
 // Format 2: 2D drawing. Same layout as format 1; only the draw cache tells them apart.
@@ -114,6 +114,8 @@ private:
 // channels are not clamped (each keeps the low 8 bits of channel x 255), as the drawers expect.
 void BuildQuad(TColorVertex vertices[4], const TVec2 corners[4], const TVec2 texRect[2], float alpha,
                const TColor& color);
+// The vertex colour BuildQuad gives the corners of a quad of that colour and alpha.
+TColor32 QuadColor(const TColor& color, float alpha);
 // The same with each corner first replaced, in the caller's array, by corner x matrix (row
 // vector); the offset is added only to the written positions.
 void BuildQuad(const TVec2& offset, TColorVertex vertices[4], TVec2 corners[4], const TVec2 texRect[2],

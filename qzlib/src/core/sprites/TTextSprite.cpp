@@ -101,7 +101,12 @@ void TTextSprite::Draw(const TDrawSpec& parent, int32_t depth) {
         const float scale = std::sqrt(m[0].x * m[0].x + m[0].y * m[0].y + m[0].z * m[0].z);
         const float degrees = static_cast<float>(std::atan2(m[0].y, m[0].x) / (2 * std::numbers::pi) * 360.0);
         mText->SetRotation(degrees, SaturateToInt32(mAlignOffset.x), SaturateToInt32(mAlignOffset.y));
-        mText->Draw(position, ClampToInt(mHeight), scale, local.alpha, nullptr);
+        // Nothing cuts the text to its box: the image keeps room around it for glyphs reaching
+        // past it (a text reaching further is drawn the plain way).
+        const double room = std::ceil(double(mText->GetFontSize()) * double(scale)) + 8.0;
+        const int margin = room > 0.0 && room < 256.0 ? static_cast<int>(room) : 256;
+        if (!mImage.Draw(*mText, position, ClampToInt(mWidth), ClampToInt(mHeight), scale, local.alpha, margin))
+            mText->Draw(position, ClampToInt(mHeight), scale, local.alpha, nullptr);
     }
     DrawInFront(walk, local, depth);
 }

@@ -4,6 +4,7 @@
 // bounds and hit test know only its texture and children, never the text.
 #include "core/foundation/TColor.h"
 #include "core/foundation/TString.h"
+#include "core/render/TTextImage.h"
 #include "core/foundation/TVec2.h"
 #include "core/sprites/TSprite.h"
 
@@ -68,6 +69,8 @@ private:
     uint32_t mAlignment = 0;
     TVec2 mAlignOffset;
     std::unique_ptr<TTextGraphic> mText;
+    // The text's pixels while it stays the same.
+    TTextImage mImage;
 };
 
 }  // namespace OC50

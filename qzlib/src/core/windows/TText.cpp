@@ -125,6 +125,7 @@ bool TText::CreateText(const TString& label, int width, int height, uint32_t fla
                        const TColor& color) {
     if (width == 0 || height == 0) return false;
     mGraphic.reset(TTextGraphic::Create(label, width, height, flags, font, size, &color));
+    mImage.Forget();
     SetSize(width, height);
     SetText(label);
     return true;
@@ -135,7 +136,8 @@ void TText::Draw() {
     if (!mGraphic || !renderer || !renderer->IsDrawing()) return;
     const bool entered = !renderer->IsIn2d() && renderer->Begin2d();
     if (!renderer->IsIn2d()) return;
-    mGraphic->Draw(TVec2(0.0f, 0.0f), GetHeight(), mScale, mAlpha, nullptr);
+    if (!mImage.Draw(*mGraphic, TVec2(0.0f, 0.0f), GetWidth(), GetHeight(), mScale, mAlpha, 0))
+        mGraphic->Draw(TVec2(0.0f, 0.0f), GetHeight(), mScale, mAlpha, nullptr);
     if (entered) renderer->End2d();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/foundation/TColor.h"
+#include "core/render/TTextImage.h"
 #include "core/windows/TWindow.h"
 
 #include <cstdint>
@@ -57,6 +58,8 @@ protected:
 
 private:
     std::unique_ptr<TTextGraphic> mGraphic;
+    // The text's pixels while it stays the same.
+    TTextImage mImage;
     float mScale = 1.0f;
     float mAlpha = 1.0f;
     float mScrollOffset = 0.5f;

@@ -316,6 +316,18 @@ struct TextureStats {
     uint64_t textureBytes = 0;
 };
 
+// What a device has issued since it was made, for benchmarks: draws and clears that reached the
+// back end and the primitives of those draws, the calls the back end made into its driver (0 for
+// a back end without one) and, while fragment counting is on, the fragments its draws wrote (0
+// where the back end cannot tell).
+struct IssueCounts {
+    uint64_t draws = 0;
+    uint64_t primitives = 0;
+    uint64_t clears = 0;
+    uint64_t driverCalls = 0;
+    uint64_t fragments = 0;
+};
+
 class Device {
 public:
     virtual ~Device() = default;
@@ -394,6 +406,14 @@ public:
     virtual bool ShowCursor(bool show) = 0;  // answers the previous visibility
 
     virtual Result GetTextureStats(TextureStats& out) const = 0;
+
+    virtual IssueCounts GetIssueCounts() const = 0;
+    // Counting fragments costs the driver a query per scene: off until asked for.
+    virtual void SetFragmentCounting(bool on) = 0;
+    // On (the default) the back end sends its driver only the states that differ from what the
+    // driver holds, and only for the texture stages a draw uses. Off, every draw sends them all
+    // again, to every stage, so that what the filtering saves can be measured.
+    virtual void SetStateFiltering(bool on) = 0;
 };
 
 // Makes a device of the named back end: "gl" (sdlWindow is an SDL_Window* made with the

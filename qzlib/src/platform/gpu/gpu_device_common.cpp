@@ -177,6 +177,7 @@ Result DeviceCommon::Clear(uint32_t flags, uint32_t argb, float depth) {
     if (Result inj = TakeInjected(CallKind::Clear); Failed(inj)) return rec(inj);
     const Rect area = ClearArea();
     if (area.right <= area.left || area.bottom <= area.top) return rec(kOk);
+    ++issued_.clears;
     return rec(DoClear(flags, argb, depth, area));
 }
 
@@ -429,6 +430,8 @@ Result DeviceCommon::DrawUser(PrimitiveType type, const VertexFormat& format, co
     if (lost_) return rec(kErrDeviceLost);
     if (Result inj = TakeInjected(CallKind::DrawUser); Failed(inj)) return rec(inj);
     if (call.primitiveCount == 0) return rec(kOk);
+    ++issued_.draws;
+    issued_.primitives += call.primitiveCount;
     return rec(DoDraw(call));
 }
 
@@ -443,6 +446,8 @@ Result DeviceCommon::DrawIndexedUser(PrimitiveType type, const VertexFormat& for
     if (lost_) return rec(kErrDeviceLost);
     if (Result inj = TakeInjected(CallKind::DrawIndexedUser); Failed(inj)) return rec(inj);
     if (call.primitiveCount == 0) return rec(kOk);
+    ++issued_.draws;
+    issued_.primitives += call.primitiveCount;
     return rec(DoDraw(call));
 }
 

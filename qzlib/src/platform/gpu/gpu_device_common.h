@@ -118,6 +118,10 @@ public:
 
     Result GetTextureStats(TextureStats& out) const override;
 
+    IssueCounts GetIssueCounts() const override { return issued_; }
+    void SetFragmentCounting(bool on) override { fragmentCounting_ = on; }
+    void SetStateFiltering(bool on) override { stateFiltering_ = on; }
+
     // Makes the next `times` calls of a kind fail with `code` (after their argument checks),
     // without reaching the back end. A Reset that is made to fail leaves the device lost.
     void InjectFailure(CallKind kind, Result code, uint32_t times = 1);
@@ -169,6 +173,10 @@ protected:
     PresentParams params_;
     // Set by the back end when the driver refused the swap interval the parameters ask for.
     bool syncRefused_ = false;
+    // Draws and clears are counted here; the back end adds its driver calls and fragments.
+    IssueCounts issued_;
+    bool fragmentCounting_ = false;
+    bool stateFiltering_ = true;
 
     std::atomic<uint32_t> statTexturesUploaded_{0};
     std::atomic<uint32_t> statBytesUploaded_{0};

@@ -101,4 +101,6 @@ int PrimitiveFromMessage(OcProtoBuf::PrimitiveType type) {
     }
 }
 
+TString TextFromMessage(const std::string& text) { return TString(text.data(), static_cast<int>(text.size())); }
+
 }  // namespace OC50

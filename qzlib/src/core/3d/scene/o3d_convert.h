@@ -8,6 +8,9 @@
 #include "core/3d/mat.pb.h"
 #include "core/3d/mesh.pb.h"
 #include "core/3d/vec.pb.h"
+#include "core/foundation/TString.h"
+
+#include <string>
 
 namespace OC50 {
 
@@ -43,5 +46,8 @@ void FromMessage(const OcProtoBuf::Material& message, TMaterial& material);
 OcProtoBuf::PrimitiveType PrimitiveToMessage(int enginePrimitive);
 // Any value the file's enum does not map otherwise reads as the engine's triangle fan (6).
 int PrimitiveFromMessage(OcProtoBuf::PrimitiveType type);
+
+// A message's string field as engine text, embedded zero bytes included.
+TString TextFromMessage(const std::string& text);
 
 }  // namespace OC50

@@ -52,6 +52,11 @@ bool GlApi::Load(std::string& missing) {
     ok &= Get(Uniform1i, {"glUniform1i"}, missing);
     ok &= Get(Uniform3fv, {"glUniform3fv"}, missing);
     ok &= Get(Uniform4fv, {"glUniform4fv"}, missing);
+    ok &= Get(GenQueries, {"glGenQueries", "glGenQueriesARB"}, missing);
+    ok &= Get(DeleteQueries, {"glDeleteQueries", "glDeleteQueriesARB"}, missing);
+    ok &= Get(BeginQuery, {"glBeginQuery", "glBeginQueryARB"}, missing);
+    ok &= Get(EndQuery, {"glEndQuery", "glEndQueryARB"}, missing);
+    ok &= Get(GetQueryObjectuiv, {"glGetQueryObjectuiv", "glGetQueryObjectuivARB"}, missing);
     std::string optional;
     Get(ProvokingVertex, {"glProvokingVertex", "glProvokingVertexEXT"}, optional);
     return ok;

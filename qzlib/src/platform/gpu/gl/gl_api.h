@@ -41,6 +41,12 @@ struct GlApi {
     PFNGLUNIFORM1IPROC Uniform1i = nullptr;
     PFNGLUNIFORM3FVPROC Uniform3fv = nullptr;
     PFNGLUNIFORM4FVPROC Uniform4fv = nullptr;
+    // Occlusion queries (GL 1.5), for counting fragments.
+    PFNGLGENQUERIESPROC GenQueries = nullptr;
+    PFNGLDELETEQUERIESPROC DeleteQueries = nullptr;
+    PFNGLBEGINQUERYPROC BeginQuery = nullptr;
+    PFNGLENDQUERYPROC EndQuery = nullptr;
+    PFNGLGETQUERYOBJECTUIVPROC GetQueryObjectuiv = nullptr;
 
     // Loads everything from the current context; false with the first missing name in `missing`.
     bool Load(std::string& missing);

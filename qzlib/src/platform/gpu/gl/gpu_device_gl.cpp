@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
+// Every GL call a device makes after its creation goes through GL_CALL, which counts it; the
+// fragment query, there only for counting, is left out.
+#define GL_CALL(call) (++issued_.driverCalls, call)
+
 namespace qzgpu {
 
 namespace {
-
 
 // Edges that fall exactly on pixel centres go to the top-left side, as the renderer expects:
 // everything moves this much (in pixels) up and left before GL rasterises it.
@@ -251,6 +254,96 @@ private:
 
 GlTextureBackend* BackendOf(Texture& t) { return static_cast<GlTextureBackend*>(t.Backend()); }
 
+// What the GL context holds, as far as the device knows, so that a draw sends only what differs.
+// kUnknown (or a "known" flag that is false) stands for any value: the next use sends it.
+constexpr GLint kUnknown = -0x7FFFFFFF;
+
+// Capabilities switched with glEnable / glDisable, and the client arrays.
+enum GlCap : uint32_t {
+    kCapDepthTest, kCapAlphaTest, kCapBlend, kCapCullFace, kCapLineSmooth, kCapScissorTest, kCapLighting,
+    kCapColorMaterial, kCapLight0, kCapVertexArray = kCapLight0 + kMaxLights, kCapColorArray, kCapNormalArray,
+    kCapCount
+};
+
+GLenum GlCapEnum(uint32_t cap) {
+    static const GLenum kEnums[] = {GL_DEPTH_TEST, GL_ALPHA_TEST, GL_BLEND, GL_CULL_FACE, GL_LINE_SMOOTH,
+                                    GL_SCISSOR_TEST, GL_LIGHTING, GL_COLOR_MATERIAL};
+    if (cap < kCapLight0) return kEnums[cap];
+    if (cap < kCapVertexArray) return GL_LIGHT0 + (cap - kCapLight0);
+    if (cap == kCapVertexArray) return GL_VERTEX_ARRAY;
+    if (cap == kCapColorArray) return GL_COLOR_ARRAY;
+    return GL_NORMAL_ARRAY;
+}
+
+bool IsClientArray(uint32_t cap) { return cap >= kCapVertexArray; }
+
+// The texture environment values a stage's combiner sets.
+enum GlEnvSlot : uint32_t {
+    kEnvMode, kEnvCombineRgb, kEnvSrc0Rgb, kEnvSrc1Rgb, kEnvOperand0Rgb, kEnvOperand1Rgb, kEnvCombineAlpha,
+    kEnvSrc0Alpha, kEnvSrc1Alpha, kEnvOperand0Alpha, kEnvOperand1Alpha, kEnvRgbScale, kEnvAlphaScale, kEnvSlots
+};
+
+struct GlUnitMirror {
+    GLint texture = kUnknown;  // name bound to GL_TEXTURE_2D
+    GLint enabled = kUnknown;  // GL_TEXTURE_2D
+    GLint coords = kUnknown;   // its texture coordinate array
+    const void* coordPointer = nullptr;
+    std::array<GLint, kEnvSlots> env;
+    std::array<float, 4> envColor{};
+    bool envColorKnown = false;
+    GlUnitMirror() { env.fill(kUnknown); }
+};
+
+// The lighting a lit draw last sent.
+struct GlLighting {
+    std::array<Light, kMaxLights> lights{};
+    std::array<bool, kMaxLights> enabled{};
+    Material material{};
+    uint32_t ambient = 0;
+    uint32_t specular = 0;
+    Matrix4 view{};
+    bool colorMaterial = false;
+};
+
+bool SameLighting(const GlLighting& a, const GlLighting& b) {
+    return std::memcmp(a.lights.data(), b.lights.data(), sizeof(Light) * kMaxLights) == 0 && a.enabled == b.enabled &&
+           std::memcmp(&a.material, &b.material, sizeof(Material)) == 0 && a.ambient == b.ambient &&
+           a.specular == b.specular && std::memcmp(&a.view, &b.view, sizeof(Matrix4)) == 0 &&
+           a.colorMaterial == b.colorMaterial;
+}
+
+struct GlMirror {
+    std::array<GlUnitMirror, kMaxStages> units;
+    GLint activeUnit = kUnknown, clientUnit = kUnknown;
+    std::array<GLint, kCapCount> caps;
+    GLint depthFunc = kUnknown, depthMask = kUnknown;
+    GLint alphaFunc = kUnknown;
+    float alphaRef = -1.0f;
+    std::array<GLint, 4> blend;  // source and destination factors of colour, then of alpha
+    GLint cullFace = kUnknown, shadeModel = kUnknown, polygonMode = kUnknown, frontFace = kUnknown;
+    std::array<GLint, 4> scissor, viewport;
+    float depthNear = -1.0f, depthFar = -1.0f;
+    GLint matrixMode = kUnknown;
+    Matrix4 projection{}, modelView{};
+    bool projectionKnown = false, modelViewKnown = false;
+    GLint colorMask = kUnknown;  // 1 once all four channels are written
+    std::array<float, 4> clearColor{};
+    bool clearColorKnown = false;
+    double clearDepth = -1.0;
+    const void* vertexPointer = nullptr;
+    const void* colorPointer = nullptr;
+    const void* normalPointer = nullptr;
+    GLint program = kUnknown;
+    GlLighting lighting;
+    bool lightingKnown = false;
+    GlMirror() {
+        caps.fill(kUnknown);
+        blend.fill(kUnknown);
+        scissor.fill(kUnknown);
+        viewport.fill(kUnknown);
+    }
+};
+
 }  // namespace
 
 struct GlDevice::Impl {
@@ -275,14 +368,19 @@ struct GlDevice::Impl {
 
     SDL_Cursor* cursor = nullptr;
     std::vector<GlVertex> scratch;
-    std::array<uint32_t, static_cast<size_t>(RenderState::Count)> applied{};
-    bool appliedValid = false;
+    GlMirror mirror;
+
+    // Fragment counting: one query around each scene.
+    GLuint fragmentQuery = 0;
+    bool queryRunning = false;
 };
 
 GlDevice::GlDevice(const PresentParams& params, const Caps& caps, std::unique_ptr<Impl> impl)
     : DeviceCommon(params, caps), impl_(std::move(impl)) {
     impl_->shared->owner = std::this_thread::get_id();
     impl_->shared->device = this;
+    // Vertex pointers are sent again only when the scratch moves.
+    impl_->scratch.reserve(4096);
 }
 
 GlDevice::~GlDevice() {
@@ -298,8 +396,9 @@ GlDevice::~GlDevice() {
             impl_->shared->device = nullptr;
         }
         DestroyBackBuffer();
-        if (impl_->white) glDeleteTextures(1, &impl_->white);
-        if (impl_->toonProgram) impl_->gl.DeleteProgram(impl_->toonProgram);
+        if (impl_->white) GL_CALL(glDeleteTextures(1, &impl_->white));
+        if (impl_->toonProgram) GL_CALL(impl_->gl.DeleteProgram(impl_->toonProgram));
+        if (impl_->fragmentQuery) impl_->gl.DeleteQueries(1, &impl_->fragmentQuery);
         SDL_GL_MakeCurrent(window_, nullptr);
         SDL_GL_DeleteContext(impl_->context);
     } else {
@@ -450,24 +549,24 @@ Result GlDevice::CreateBackBuffer(const PresentParams& params) {
     DestroyBackBuffer();
     const GLsizei w = static_cast<GLsizei>(params.width), h = static_cast<GLsizei>(params.height);
     auto make = [&](GLuint& fbo, GLuint& color, GLuint& depth, GLsizei samples, GLenum colorFormat) {
-        gl.GenFramebuffers(1, &fbo);
-        gl.GenRenderbuffers(1, &color);
-        gl.GenRenderbuffers(1, &depth);
-        gl.BindRenderbuffer(GL_RENDERBUFFER, color);
+        GL_CALL(gl.GenFramebuffers(1, &fbo));
+        GL_CALL(gl.GenRenderbuffers(1, &color));
+        GL_CALL(gl.GenRenderbuffers(1, &depth));
+        GL_CALL(gl.BindRenderbuffer(GL_RENDERBUFFER, color));
         if (samples > 1)
-            gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, samples, colorFormat, w, h);
+            GL_CALL(gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, samples, colorFormat, w, h));
         else
-            gl.RenderbufferStorage(GL_RENDERBUFFER, colorFormat, w, h);
-        gl.BindRenderbuffer(GL_RENDERBUFFER, depth);
+            GL_CALL(gl.RenderbufferStorage(GL_RENDERBUFFER, colorFormat, w, h));
+        GL_CALL(gl.BindRenderbuffer(GL_RENDERBUFFER, depth));
         if (samples > 1)
-            gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+            GL_CALL(gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h));
         else
-            gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-        gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
-        gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
-        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-        return gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+            GL_CALL(gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h));
+        GL_CALL(gl.BindRenderbuffer(GL_RENDERBUFFER, 0));
+        GL_CALL(gl.BindFramebuffer(GL_FRAMEBUFFER, fbo));
+        GL_CALL(gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color));
+        GL_CALL(gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth));
+        return GL_CALL(gl.CheckFramebufferStatus(GL_FRAMEBUFFER)) == GL_FRAMEBUFFER_COMPLETE;
     };
     impl_->direct = WindowFits(params);
     // The back buffer keeps no alpha (reads back as opaque); RGBA only where RGB cannot be drawn to.
@@ -477,7 +576,7 @@ Result GlDevice::CreateBackBuffer(const PresentParams& params) {
         impl_->bbKeepsAlpha = true;
         if (!make(impl_->bbFbo, impl_->bbColor, impl_->bbDepth, 0, GL_RGBA8)) {
             DestroyBackBuffer();
-            gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+            GL_CALL(gl.BindFramebuffer(GL_FRAMEBUFFER, 0));
             TakeGlError();
             return kErrNotAvailable;
         }
@@ -486,26 +585,26 @@ Result GlDevice::CreateBackBuffer(const PresentParams& params) {
         GLenum fmt = impl_->bbKeepsAlpha ? GL_RGBA8 : GL_RGB8;
         if (impl_->direct) {
             // A multisampled buffer resolves only into a buffer of its own format.
-            gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+            GL_CALL(gl.BindFramebuffer(GL_FRAMEBUFFER, 0));
             GLint alphaBits = 0;
-            glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
+            GL_CALL(glGetIntegerv(GL_ALPHA_BITS, &alphaBits));
             fmt = alphaBits > 0 ? GL_RGBA8 : GL_RGB8;
         }
         if (!make(impl_->msFbo, impl_->msColor, impl_->msDepth, static_cast<GLsizei>(params.multisamples), fmt)) {
             DestroyBackBuffer();
-            gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+            GL_CALL(gl.BindFramebuffer(GL_FRAMEBUFFER, 0));
             TakeGlError();
             return kErrNotAvailable;
         }
     }
-    gl.BindFramebuffer(GL_FRAMEBUFFER, impl_->msFbo ? impl_->msFbo : impl_->bbFbo);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_TRUE);
-    glClearColor(0, 0, 0, 1);
-    glClearDepth(1.0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    impl_->appliedValid = false;
+    GL_CALL(gl.BindFramebuffer(GL_FRAMEBUFFER, impl_->msFbo ? impl_->msFbo : impl_->bbFbo));
+    GL_CALL(glDisable(GL_SCISSOR_TEST));
+    GL_CALL(glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE));
+    GL_CALL(glDepthMask(GL_TRUE));
+    GL_CALL(glClearColor(0, 0, 0, 1));
+    GL_CALL(glClearDepth(1.0));
+    GL_CALL(glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
+    Forget();
     return TakeGlError();
 }
 
@@ -513,12 +612,12 @@ void GlDevice::DestroyBackBuffer() {
     GlApi& gl = impl_->gl;
     for (GLuint* f : {&impl_->bbFbo, &impl_->msFbo})
         if (*f) {
-            gl.DeleteFramebuffers(1, f);
+            GL_CALL(gl.DeleteFramebuffers(1, f));
             *f = 0;
         }
     for (GLuint* r : {&impl_->bbColor, &impl_->bbDepth, &impl_->msColor, &impl_->msDepth})
         if (*r) {
-            gl.DeleteRenderbuffers(1, r);
+            GL_CALL(gl.DeleteRenderbuffers(1, r));
             *r = 0;
         }
 }
@@ -527,11 +626,10 @@ void GlDevice::ResolveBackBuffer() {
     if (!impl_->msFbo) return;
     GlApi& gl = impl_->gl;
     const GLint w = static_cast<GLint>(params_.width), h = static_cast<GLint>(params_.height);
-    glDisable(GL_SCISSOR_TEST);
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, impl_->msFbo);
-    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, impl_->bbFbo);
-    gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    impl_->appliedValid = false;
+    SetCap(kCapScissorTest, false);
+    GL_CALL(gl.BindFramebuffer(GL_READ_FRAMEBUFFER, impl_->msFbo));
+    GL_CALL(gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, impl_->bbFbo));
+    GL_CALL(gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST));
     BindTargetFramebuffer();
 }
 
@@ -554,7 +652,7 @@ bool GlDevice::WindowFits(const PresentParams& params) const {
            (impl_->surfaceWidth == ww && impl_->surfaceHeight == wh);
 }
 
-void GlDevice::BindTargetFramebuffer() { impl_->gl.BindFramebuffer(GL_FRAMEBUFFER, TargetFramebuffer()); }
+void GlDevice::BindTargetFramebuffer() { GL_CALL(impl_->gl.BindFramebuffer(GL_FRAMEBUFFER, TargetFramebuffer())); }
 
 bool GlDevice::DrawsIntoWindow() const { return impl_->direct; }
 
@@ -570,29 +668,30 @@ Result GlDevice::EnsureRenderTarget(Texture& texture) {
     if (!b) return kErrInvalidCall;
     if (b->fbo) return kOk;
     const GlPixelFormat pf = PixelFormatOf(texture.GetFormat());
-    glGenTextures(1, &b->tex);
-    glBindTexture(GL_TEXTURE_2D, b->tex);
+    GL_CALL(glGenTextures(1, &b->tex));
+    SelectUnit(0);
+    BindTexture(0, b->tex);
     {
         std::lock_guard<std::mutex> g(texture.Mutex());
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        glTexImage2D(GL_TEXTURE_2D, 0, pf.internal, static_cast<GLsizei>(texture.Width()),
-                     static_cast<GLsizei>(texture.Height()), 0, pf.format, pf.type, texture.PixelsLocked());
+        GL_CALL(glPixelStorei(GL_UNPACK_ROW_LENGTH, 0));
+        GL_CALL(glTexImage2D(GL_TEXTURE_2D, 0, pf.internal, static_cast<GLsizei>(texture.Width()),
+                     static_cast<GLsizei>(texture.Height()), 0, pf.format, pf.type, texture.PixelsLocked()));
         texture.ClearDirtyLocked();
     }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    GL_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST));
+    GL_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST));
     b->sampler.fill(kUnset);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    gl.GenRenderbuffers(1, &b->depth);
-    gl.BindRenderbuffer(GL_RENDERBUFFER, b->depth);
-    gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, static_cast<GLsizei>(texture.Width()),
-                           static_cast<GLsizei>(texture.Height()));
-    gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
-    gl.GenFramebuffers(1, &b->fbo);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, b->fbo);
-    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, b->tex, 0);
-    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, b->depth);
-    const bool complete = gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    BindTexture(0, 0);
+    GL_CALL(gl.GenRenderbuffers(1, &b->depth));
+    GL_CALL(gl.BindRenderbuffer(GL_RENDERBUFFER, b->depth));
+    GL_CALL(gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, static_cast<GLsizei>(texture.Width()),
+                           static_cast<GLsizei>(texture.Height())));
+    GL_CALL(gl.BindRenderbuffer(GL_RENDERBUFFER, 0));
+    GL_CALL(gl.GenFramebuffers(1, &b->fbo));
+    GL_CALL(gl.BindFramebuffer(GL_FRAMEBUFFER, b->fbo));
+    GL_CALL(gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, b->tex, 0));
+    GL_CALL(gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, b->depth));
+    const bool complete = GL_CALL(gl.CheckFramebufferStatus(GL_FRAMEBUFFER)) == GL_FRAMEBUFFER_COMPLETE;
     BindTargetFramebuffer();
     Result r = TakeGlError();
     if (Failed(r)) return r;
@@ -603,9 +702,9 @@ Result GlDevice::DoSetRenderTarget(const TexturePtr& target) {
     MakeCurrent();
     if (target) {
         if (Result r = EnsureRenderTarget(*target); Failed(r)) return r;
-        impl_->gl.BindFramebuffer(GL_FRAMEBUFFER, BackendOf(*target)->fbo);
+        GL_CALL(impl_->gl.BindFramebuffer(GL_FRAMEBUFFER, BackendOf(*target)->fbo));
     } else {
-        impl_->gl.BindFramebuffer(GL_FRAMEBUFFER, impl_->msFbo ? impl_->msFbo : impl_->bbFbo);
+        GL_CALL(impl_->gl.BindFramebuffer(GL_FRAMEBUFFER, impl_->msFbo ? impl_->msFbo : impl_->bbFbo));
     }
     return TakeGlError();
 }
@@ -615,13 +714,13 @@ Result GlDevice::ReadTargetIntoTexture(Texture& texture) {
     MakeCurrent();
     if (Result r = EnsureRenderTarget(texture); Failed(r)) return r;
     GlApi& gl = impl_->gl;
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, BackendOf(texture)->fbo);
+    GL_CALL(gl.BindFramebuffer(GL_READ_FRAMEBUFFER, BackendOf(texture)->fbo));
     {
         std::lock_guard<std::mutex> g(texture.Mutex());
-        glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(texture.Pitch() / 4));
-        glReadPixels(0, 0, static_cast<GLsizei>(texture.Width()), static_cast<GLsizei>(texture.Height()), GL_BGRA,
-                     GL_UNSIGNED_INT_8_8_8_8_REV, texture.MutablePixelsLocked());
-        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        GL_CALL(glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(texture.Pitch() / 4)));
+        GL_CALL(glReadPixels(0, 0, static_cast<GLsizei>(texture.Width()), static_cast<GLsizei>(texture.Height()), GL_BGRA,
+                     GL_UNSIGNED_INT_8_8_8_8_REV, texture.MutablePixelsLocked()));
+        GL_CALL(glPixelStorei(GL_PACK_ROW_LENGTH, 0));
         texture.ClearDirtyLocked();
     }
     BindTargetFramebuffer();
@@ -642,20 +741,20 @@ Result GlDevice::DoReadPixels(const TexturePtr& target, const Rect& area, void* 
         ResolveBackBuffer();
     }
     const GLsizei w = area.right - area.left, h = area.bottom - area.top;
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    GL_CALL(gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo));
     auto* out = static_cast<uint8_t*>(dst);
     if (!target && impl_->direct) {
         for (GLsizei y = 0; y < h; ++y)
-            glReadPixels(area.left, GlRow(area.top + y, 1), w, 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                         out + static_cast<size_t>(y) * dstPitch);
+            GL_CALL(glReadPixels(area.left, GlRow(area.top + y, 1), w, 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                         out + static_cast<size_t>(y) * dstPitch));
     } else if (dstPitch % 4 == 0) {
-        glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(dstPitch / 4));
-        glReadPixels(area.left, area.top, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out);
-        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        GL_CALL(glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(dstPitch / 4)));
+        GL_CALL(glReadPixels(area.left, area.top, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out));
+        GL_CALL(glPixelStorei(GL_PACK_ROW_LENGTH, 0));
     } else {
         for (GLsizei y = 0; y < h; ++y)
-            glReadPixels(area.left, area.top + y, w, 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                         out + static_cast<size_t>(y) * dstPitch);
+            GL_CALL(glReadPixels(area.left, area.top + y, w, 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                         out + static_cast<size_t>(y) * dstPitch));
     }
     if (forceOpaque)
         for (GLsizei y = 0; y < h; ++y) {
@@ -681,7 +780,7 @@ Result GlDevice::DoReset(const PresentParams& params) {
     // The renderer sees the same thing as a real device loss: a new back buffer, fresh state.
     renderTarget_.reset();
     Result r = CreateBackBuffer(params);
-    impl_->appliedValid = false;
+    Forget();
     return r;
 }
 
@@ -699,12 +798,11 @@ Result GlDevice::DoPresent() {
             ww = w;
             wh = h;
         }
-        glDisable(GL_SCISSOR_TEST);
-        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, impl_->bbFbo);
-        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        SetCap(kCapScissorTest, false);
+        GL_CALL(gl.BindFramebuffer(GL_READ_FRAMEBUFFER, impl_->bbFbo));
+        GL_CALL(gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0));
         // Our rows run top to bottom; the window's bottom to top.
-        gl.BlitFramebuffer(0, 0, w, h, 0, wh, ww, 0, GL_COLOR_BUFFER_BIT, (ww == w && wh == h) ? GL_NEAREST : GL_LINEAR);
-        impl_->appliedValid = false;
+        GL_CALL(gl.BlitFramebuffer(0, 0, w, h, 0, wh, ww, 0, GL_COLOR_BUFFER_BIT, (ww == w && wh == h) ? GL_NEAREST : GL_LINEAR));
     }
     SDL_GL_SwapWindow(window_);
     // The window changed size under us (a full-screen switch settling): draw the next frames the
@@ -718,23 +816,59 @@ Result GlDevice::DoPresent() {
 
 Result GlDevice::DoClear(uint32_t flags, uint32_t argb, float depth, const Rect& area) {
     MakeCurrent();
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(area.left, GlRow(area.top, area.bottom - area.top), area.right - area.left, area.bottom - area.top);
+    if (!stateFiltering_) Forget();
+    GlMirror& m = impl_->mirror;
+    // A clear of the whole target needs no scissor, which lets the driver clear fast.
+    const bool whole = area.left == 0 && area.top == 0 && area.right == static_cast<int32_t>(TargetWidth()) &&
+                       area.bottom == static_cast<int32_t>(TargetHeight());
+    SetCap(kCapScissorTest, !whole);
+    if (!whole) SetScissorBox(area.left, GlRow(area.top, area.bottom - area.top), area.right - area.left, area.bottom - area.top);
     GLbitfield bits = 0;
     if (flags & kClearTarget) {
-        float c[4];
-        ColorOf(argb, c);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glClearColor(c[0], c[1], c[2], c[3]);
+        std::array<float, 4> c;
+        ColorOf(argb, c.data());
+        if (m.colorMask != 1) {
+            GL_CALL(glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE));
+            m.colorMask = 1;
+        }
+        if (!m.clearColorKnown || m.clearColor != c) {
+            GL_CALL(glClearColor(c[0], c[1], c[2], c[3]));
+            m.clearColor = c;
+            m.clearColorKnown = true;
+        }
         bits |= GL_COLOR_BUFFER_BIT;
     }
     if (flags & kClearDepth) {
-        glDepthMask(GL_TRUE);
-        glClearDepth(depth);
+        SetDepthMask(true);
+        if (m.clearDepth != depth) {
+            GL_CALL(glClearDepth(depth));
+            m.clearDepth = depth;
+        }
         bits |= GL_DEPTH_BUFFER_BIT;
     }
-    glClear(bits);
-    impl_->appliedValid = false;
+    GL_CALL(glClear(bits));
+    return stateFiltering_ ? kOk : TakeGlError();
+}
+
+Result GlDevice::DoBeginScene() {
+    if (!fragmentCounting_) return kOk;
+    MakeCurrent();
+    if (!impl_->fragmentQuery) impl_->gl.GenQueries(1, &impl_->fragmentQuery);
+    impl_->gl.BeginQuery(GL_SAMPLES_PASSED, impl_->fragmentQuery);
+    impl_->queryRunning = true;
+    return kOk;
+}
+
+// Draws and clears leave their errors to be found here, once a scene.
+Result GlDevice::DoEndScene() {
+    MakeCurrent();
+    if (impl_->queryRunning) {
+        impl_->gl.EndQuery(GL_SAMPLES_PASSED);
+        GLuint samples = 0;
+        impl_->gl.GetQueryObjectuiv(impl_->fragmentQuery, GL_QUERY_RESULT, &samples);
+        issued_.fragments += samples;
+        impl_->queryRunning = false;
+    }
     return TakeGlError();
 }
 
@@ -747,35 +881,34 @@ Result GlDevice::DoCreateTexture(Texture& texture) {
     return kOk;
 }
 
-Result GlDevice::EnsureUploaded(Texture& texture) {
+// Uploads what changed, through the stage's unit (which then holds the texture).
+Result GlDevice::EnsureUploaded(Texture& texture, uint32_t stage) {
     auto* b = BackendOf(texture);
     if (!b) return kErrInvalidCall;
     if (texture.IsRenderTarget()) return EnsureRenderTarget(texture);
     std::lock_guard<std::mutex> g(texture.Mutex());
     const bool fresh = b->tex == 0 || b->generation != ResetGeneration();
     // A texture being written to keeps what it had until it is unlocked.
-    if (!fresh && (!texture.IsDirtyLocked() || texture.IsLockedLocked())) {
-        glBindTexture(GL_TEXTURE_2D, b->tex);
-        return kOk;
-    }
-    if (b->tex == 0) glGenTextures(1, &b->tex);
-    glBindTexture(GL_TEXTURE_2D, b->tex);
+    if (!fresh && (!texture.IsDirtyLocked() || texture.IsLockedLocked())) return kOk;
+    if (b->tex == 0) GL_CALL(glGenTextures(1, &b->tex));
+    SelectUnit(stage);
+    BindTexture(stage, b->tex);
     const GlPixelFormat pf = PixelFormatOf(texture.GetFormat());
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(texture.Pitch() / BytesPerPixel(texture.GetFormat())));
+    GL_CALL(glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(texture.Pitch() / BytesPerPixel(texture.GetFormat()))));
     const bool mips = (texture.Desc().usage & kUsageAutoMipmap) != 0;
     // While a lock is open another thread may be writing the pixels: make the storage only.
     const bool writing = texture.IsLockedLocked();
     if (fresh) {
-        glTexImage2D(GL_TEXTURE_2D, 0, pf.internal, static_cast<GLsizei>(texture.Width()),
+        GL_CALL(glTexImage2D(GL_TEXTURE_2D, 0, pf.internal, static_cast<GLsizei>(texture.Width()),
                      static_cast<GLsizei>(texture.Height()), 0, pf.format, pf.type,
-                     writing ? nullptr : texture.PixelsLocked());
+                     writing ? nullptr : texture.PixelsLocked()));
         b->sampler.fill(kUnset);
     } else {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(texture.Width()),
-                        static_cast<GLsizei>(texture.Height()), pf.format, pf.type, texture.PixelsLocked());
+        GL_CALL(glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(texture.Width()),
+                        static_cast<GLsizei>(texture.Height()), pf.format, pf.type, texture.PixelsLocked()));
     }
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    if (mips) impl_->gl.GenerateMipmap(GL_TEXTURE_2D);
+    GL_CALL(glPixelStorei(GL_UNPACK_ROW_LENGTH, 0));
+    if (mips) GL_CALL(impl_->gl.GenerateMipmap(GL_TEXTURE_2D));
     b->hasMips = mips;
     b->generation = ResetGeneration();
     if (writing) {
@@ -791,6 +924,8 @@ Result GlDevice::EnsureUploaded(Texture& texture) {
 void GlDevice::ApplySampler(uint32_t stage, Texture& texture) {
     auto* b = BackendOf(texture);
     const auto& s = samplerStates_[stage];
+    if (b->sampler == s) return;
+    SelectUnit(stage);
     auto wrap = [](uint32_t a) -> GLint {
         switch (static_cast<TextureAddress>(a)) {
             case TextureAddress::Wrap: return GL_REPEAT;
@@ -799,33 +934,32 @@ void GlDevice::ApplySampler(uint32_t stage, Texture& texture) {
         }
     };
     const size_t au = EnumIndex(SamplerState::AddressU), av = EnumIndex(SamplerState::AddressV);
-    if (b->sampler[au] != s[au]) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap(s[au]));
-    if (b->sampler[av] != s[av]) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap(s[av]));
+    if (b->sampler[au] != s[au]) GL_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap(s[au])));
+    if (b->sampler[av] != s[av]) GL_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap(s[av])));
     const size_t mag = EnumIndex(SamplerState::MagFilter), min = EnumIndex(SamplerState::MinFilter), mip = EnumIndex(SamplerState::MipFilter);
     const bool linear = s[min] == EnumIndex(TextureFilter::Linear);
     if (b->sampler[mag] != s[mag])
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, s[mag] == EnumIndex(TextureFilter::Linear) ? GL_LINEAR : GL_NEAREST);
+        GL_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, s[mag] == EnumIndex(TextureFilter::Linear) ? GL_LINEAR : GL_NEAREST));
     if (b->sampler[min] != s[min] || b->sampler[mip] != s[mip]) {
         GLint f = linear ? GL_LINEAR : GL_NEAREST;
         if (b->hasMips && s[mip] == EnumIndex(TextureFilter::Point))
             f = linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
         else if (b->hasMips && s[mip] == EnumIndex(TextureFilter::Linear))
             f = linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
+        GL_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f));
     }
     b->sampler = s;
 }
 
 // Binds stage's texture (or plain white, which is what a stage without a texture samples).
 Result GlDevice::BindStage(uint32_t stage, bool useStageTexture) {
-    impl_->gl.ActiveTexture(GL_TEXTURE0 + stage);
     const TexturePtr& t = textures_[stage];
     if (useStageTexture && t) {
-        if (Result r = EnsureUploaded(*t); Failed(r)) return r;
-        glBindTexture(GL_TEXTURE_2D, BackendOf(*t)->tex);
+        if (Result r = EnsureUploaded(*t, stage); Failed(r)) return r;
+        BindTexture(stage, BackendOf(*t)->tex);
         ApplySampler(stage, *t);
     } else {
-        glBindTexture(GL_TEXTURE_2D, impl_->white);
+        BindTexture(stage, impl_->white);
     }
     return kOk;
 }
@@ -838,15 +972,19 @@ void GlDevice::DeleteDeadObjects() {
         fbos.swap(impl_->shared->deadFramebuffers);
         rbs.swap(impl_->shared->deadRenderbuffers);
     }
-    if (!textures.empty()) glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
-    if (!fbos.empty()) impl_->gl.DeleteFramebuffers(static_cast<GLsizei>(fbos.size()), fbos.data());
-    if (!rbs.empty()) impl_->gl.DeleteRenderbuffers(static_cast<GLsizei>(rbs.size()), rbs.data());
+    if (!textures.empty()) GL_CALL(glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data()));
+    // GL unbinds a deleted texture from every unit.
+    for (GlUnitMirror& unit : impl_->mirror.units)
+        if (std::find(textures.begin(), textures.end(), static_cast<GLuint>(unit.texture)) != textures.end())
+            unit.texture = 0;
+    if (!fbos.empty()) GL_CALL(impl_->gl.DeleteFramebuffers(static_cast<GLsizei>(fbos.size()), fbos.data()));
+    if (!rbs.empty()) GL_CALL(impl_->gl.DeleteRenderbuffers(static_cast<GLsizei>(rbs.size()), rbs.data()));
     if (!fbos.empty()) BindTargetFramebuffer();
 }
 
 Result GlDevice::TakeGlError() {
     Result r = kOk;
-    for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
+    for (GLenum e = GL_CALL(glGetError()); e != GL_NO_ERROR; e = GL_CALL(glGetError())) {
         if (r != kOk) continue;
         r = e == GL_OUT_OF_MEMORY ? kErrOutOfVideoMemory : kErrDriverInternal;
     }
@@ -856,208 +994,303 @@ Result GlDevice::TakeGlError() {
 // ---------------------------------------------------------------------------------------------
 // Drawing.
 
+// The mirror forgets everything: the next draw sends every state it needs.
+void GlDevice::Forget() { impl_->mirror = GlMirror(); }
+
+void GlDevice::SetCap(uint32_t cap, bool on) {
+    GLint& known = impl_->mirror.caps[cap];
+    if (known == (on ? 1 : 0)) return;
+    const GLenum e = GlCapEnum(cap);
+    if (IsClientArray(cap)) {
+        if (on) GL_CALL(glEnableClientState(e));
+        else GL_CALL(glDisableClientState(e));
+    } else {
+        if (on) GL_CALL(glEnable(e));
+        else GL_CALL(glDisable(e));
+    }
+    known = on ? 1 : 0;
+}
+
+void GlDevice::SelectUnit(uint32_t unit) {
+    if (impl_->mirror.activeUnit == static_cast<GLint>(unit)) return;
+    GL_CALL(impl_->gl.ActiveTexture(GL_TEXTURE0 + unit));
+    impl_->mirror.activeUnit = static_cast<GLint>(unit);
+}
+
+void GlDevice::SelectClientUnit(uint32_t unit) {
+    if (impl_->mirror.clientUnit == static_cast<GLint>(unit)) return;
+    GL_CALL(impl_->gl.ClientActiveTexture(GL_TEXTURE0 + unit));
+    impl_->mirror.clientUnit = static_cast<GLint>(unit);
+}
+
+void GlDevice::BindTexture(uint32_t unit, uint32_t name) {
+    GlUnitMirror& u = impl_->mirror.units[unit];
+    if (u.texture == static_cast<GLint>(name)) return;
+    SelectUnit(unit);
+    GL_CALL(glBindTexture(GL_TEXTURE_2D, name));
+    u.texture = static_cast<GLint>(name);
+}
+
+void GlDevice::SetUnitEnabled(uint32_t unit, bool on) {
+    GlUnitMirror& u = impl_->mirror.units[unit];
+    if (u.enabled == (on ? 1 : 0)) return;
+    SelectUnit(unit);
+    if (on) GL_CALL(glEnable(GL_TEXTURE_2D));
+    else GL_CALL(glDisable(GL_TEXTURE_2D));
+    u.enabled = on ? 1 : 0;
+}
+
+void GlDevice::SetEnv(uint32_t unit, uint32_t slot, uint32_t pname, int32_t value) {
+    GLint& known = impl_->mirror.units[unit].env[slot];
+    if (known == value) return;
+    SelectUnit(unit);
+    GL_CALL(glTexEnvi(GL_TEXTURE_ENV, pname, value));
+    known = value;
+}
+
+void GlDevice::SetScissorBox(int32_t x, int32_t y, int32_t width, int32_t height) {
+    const std::array<GLint, 4> box{x, y, width, height};
+    if (impl_->mirror.scissor == box) return;
+    GL_CALL(glScissor(x, y, width, height));
+    impl_->mirror.scissor = box;
+}
+
+void GlDevice::SetDepthMask(bool on) {
+    GLint& known = impl_->mirror.depthMask;
+    if (known == (on ? 1 : 0)) return;
+    GL_CALL(glDepthMask(on ? GL_TRUE : GL_FALSE));
+    known = on ? 1 : 0;
+}
+
+void GlDevice::LoadMatrix(uint32_t mode, const Matrix4& matrix) {
+    GlMirror& m = impl_->mirror;
+    const bool projection = mode == GL_PROJECTION;
+    Matrix4& held = projection ? m.projection : m.modelView;
+    bool& known = projection ? m.projectionKnown : m.modelViewKnown;
+    if (known && std::memcmp(&held, &matrix, sizeof(Matrix4)) == 0) return;
+    if (m.matrixMode != static_cast<GLint>(mode)) {
+        GL_CALL(glMatrixMode(mode));
+        m.matrixMode = static_cast<GLint>(mode);
+    }
+    GL_CALL(glLoadMatrixf(&matrix.m[0][0]));
+    held = matrix;
+    known = true;
+}
+
 void GlDevice::ApplyRenderStates() {
-    auto& cur = renderStates_;
-    auto& was = impl_->applied;
-    const bool all = !impl_->appliedValid;
-    auto changed = [&](std::initializer_list<RenderState> states) {
-        if (all) return true;
-        for (RenderState s : states)
-            if (was[EnumIndex(s)] != cur[EnumIndex(s)]) return true;
-        return false;
-    };
-    auto v = [&](RenderState s) { return cur[EnumIndex(s)]; };
+    GlMirror& m = impl_->mirror;
+    auto v = [&](RenderState s) { return renderStates_[EnumIndex(s)]; };
 
-    if (changed({RenderState::DepthEnable, RenderState::DepthWriteEnable, RenderState::DepthFunc})) {
-        if (v(RenderState::DepthEnable)) {
-            glEnable(GL_DEPTH_TEST);
-            glDepthFunc(GlCompare(v(RenderState::DepthFunc)));
-        } else {
-            glDisable(GL_DEPTH_TEST);
-        }
-        glDepthMask(v(RenderState::DepthWriteEnable) ? GL_TRUE : GL_FALSE);
-    }
-    if (changed({RenderState::AlphaTestEnable, RenderState::AlphaRef, RenderState::AlphaFunc})) {
-        if (v(RenderState::AlphaTestEnable)) {
-            glEnable(GL_ALPHA_TEST);
-            glAlphaFunc(GlCompare(v(RenderState::AlphaFunc)), static_cast<float>(v(RenderState::AlphaRef)) / 255.0f);
-        } else {
-            glDisable(GL_ALPHA_TEST);
+    const bool depth = v(RenderState::DepthEnable) != 0;
+    SetCap(kCapDepthTest, depth);
+    if (depth) {
+        const GLint func = static_cast<GLint>(GlCompare(v(RenderState::DepthFunc)));
+        if (m.depthFunc != func) {
+            GL_CALL(glDepthFunc(static_cast<GLenum>(func)));
+            m.depthFunc = func;
         }
     }
-    if (changed({RenderState::AlphaBlendEnable, RenderState::SrcBlend, RenderState::DestBlend,
-                 RenderState::SeparateAlphaBlendEnable, RenderState::SrcBlendAlpha, RenderState::DestBlendAlpha})) {
-        if (v(RenderState::AlphaBlendEnable)) {
-            glEnable(GL_BLEND);
-            const GLenum src = GlBlend(v(RenderState::SrcBlend)), dst = GlBlend(v(RenderState::DestBlend));
-            if (v(RenderState::SeparateAlphaBlendEnable))
-                impl_->gl.BlendFuncSeparate(src, dst, GlBlend(v(RenderState::SrcBlendAlpha)),
-                                            GlBlend(v(RenderState::DestBlendAlpha)));
+    SetDepthMask(v(RenderState::DepthWriteEnable) != 0);
+
+    const bool alphaTest = v(RenderState::AlphaTestEnable) != 0;
+    SetCap(kCapAlphaTest, alphaTest);
+    if (alphaTest) {
+        const GLint func = static_cast<GLint>(GlCompare(v(RenderState::AlphaFunc)));
+        const float ref = static_cast<float>(v(RenderState::AlphaRef)) / 255.0f;
+        if (m.alphaFunc != func || m.alphaRef != ref) {
+            GL_CALL(glAlphaFunc(static_cast<GLenum>(func), ref));
+            m.alphaFunc = func;
+            m.alphaRef = ref;
+        }
+    }
+
+    const bool blend = v(RenderState::AlphaBlendEnable) != 0;
+    SetCap(kCapBlend, blend);
+    if (blend) {
+        const bool separate = v(RenderState::SeparateAlphaBlendEnable) != 0;
+        const GLint src = static_cast<GLint>(GlBlend(v(RenderState::SrcBlend)));
+        const GLint dst = static_cast<GLint>(GlBlend(v(RenderState::DestBlend)));
+        const std::array<GLint, 4> factors{src, dst,
+                                           separate ? static_cast<GLint>(GlBlend(v(RenderState::SrcBlendAlpha))) : src,
+                                           separate ? static_cast<GLint>(GlBlend(v(RenderState::DestBlendAlpha))) : dst};
+        if (m.blend != factors) {
+            if (separate)
+                GL_CALL(impl_->gl.BlendFuncSeparate(factors[0], factors[1], factors[2], factors[3]));
             else
-                glBlendFunc(src, dst);
-        } else {
-            glDisable(GL_BLEND);
+                GL_CALL(glBlendFunc(src, dst));
+            m.blend = factors;
         }
     }
-    if (changed({RenderState::CullMode})) {
-        // Our targets are stored top row first, so GL's window winding is the renderer's screen
-        // winding: what looks clockwise on screen is counter-clockwise to GL.
-        switch (static_cast<CullMode>(v(RenderState::CullMode))) {
-            case CullMode::Clockwise:
-                glEnable(GL_CULL_FACE);
-                glCullFace(GL_FRONT);
-                break;
-            case CullMode::CounterClockwise:
-                glEnable(GL_CULL_FACE);
-                glCullFace(GL_BACK);
-                break;
-            default: glDisable(GL_CULL_FACE); break;
-        }
-    }
-    if (changed({RenderState::ShadeMode}))
-        glShadeModel(v(RenderState::ShadeMode) == EnumIndex(ShadeMode::Flat) ? GL_FLAT : GL_SMOOTH);
-    if (changed({RenderState::FillMode})) {
-        const uint32_t f = v(RenderState::FillMode);
-        glPolygonMode(GL_FRONT_AND_BACK,
-                      f == EnumIndex(FillMode::Point) ? GL_POINT : f == EnumIndex(FillMode::Wireframe) ? GL_LINE : GL_FILL);
-    }
-    if (changed({RenderState::AntialiasedLineEnable})) {
-        if (v(RenderState::AntialiasedLineEnable))
-            glEnable(GL_LINE_SMOOTH);
-        else
-            glDisable(GL_LINE_SMOOTH);
-    }
-    if (changed({RenderState::ScissorTestEnable})) {
-        if (v(RenderState::ScissorTestEnable))
-            glEnable(GL_SCISSOR_TEST);
-        else
-            glDisable(GL_SCISSOR_TEST);
-    }
-    was = cur;
-    impl_->appliedValid = true;
 
-    if (v(RenderState::ScissorTestEnable)) {
+    // Our targets are stored top row first, so GL's window winding is the renderer's screen
+    // winding: what looks clockwise on screen is counter-clockwise to GL.
+    const auto cull = static_cast<CullMode>(v(RenderState::CullMode));
+    SetCap(kCapCullFace, cull == CullMode::Clockwise || cull == CullMode::CounterClockwise);
+    if (cull == CullMode::Clockwise || cull == CullMode::CounterClockwise) {
+        const GLint face = cull == CullMode::Clockwise ? GL_FRONT : GL_BACK;
+        if (m.cullFace != face) {
+            GL_CALL(glCullFace(static_cast<GLenum>(face)));
+            m.cullFace = face;
+        }
+    }
+
+    const GLint shade = v(RenderState::ShadeMode) == EnumIndex(ShadeMode::Flat) ? GL_FLAT : GL_SMOOTH;
+    if (m.shadeModel != shade) {
+        GL_CALL(glShadeModel(static_cast<GLenum>(shade)));
+        m.shadeModel = shade;
+    }
+    const uint32_t f = v(RenderState::FillMode);
+    const GLint fill = f == EnumIndex(FillMode::Point) ? GL_POINT : f == EnumIndex(FillMode::Wireframe) ? GL_LINE : GL_FILL;
+    if (m.polygonMode != fill) {
+        GL_CALL(glPolygonMode(GL_FRONT_AND_BACK, static_cast<GLenum>(fill)));
+        m.polygonMode = fill;
+    }
+    SetCap(kCapLineSmooth, v(RenderState::AntialiasedLineEnable) != 0);
+
+    const bool scissor = v(RenderState::ScissorTestEnable) != 0;
+    SetCap(kCapScissorTest, scissor);
+    if (scissor) {
         Rect r = scissor_;
         r.left = std::max(r.left, 0);
         r.top = std::max(r.top, 0);
         const GLsizei w = std::max(0, r.right - r.left), h = std::max(0, r.bottom - r.top);
-        glScissor(r.left, GlRow(r.top, h), w, h);
+        SetScissorBox(r.left, GlRow(r.top, h), w, h);
     }
 }
 
+// The combiners of the stages in use; the units above them are switched off (once).
 void GlDevice::ApplyCombiners(uint32_t activeStages) {
-    float factor[4];
-    ColorOf(renderStates_[EnumIndex(RenderState::TextureFactor)], factor);
+    std::array<float, 4> factor;
+    ColorOf(renderStates_[EnumIndex(RenderState::TextureFactor)], factor.data());
     for (uint32_t s = 0; s < caps_.maxTextureStages; ++s) {
-        impl_->gl.ActiveTexture(GL_TEXTURE0 + s);
         if (s >= activeStages) {
-            glDisable(GL_TEXTURE_2D);
+            SetUnitEnabled(s, false);
             continue;
         }
-        glEnable(GL_TEXTURE_2D);
+        SetUnitEnabled(s, true);
+        GlUnitMirror& unit = impl_->mirror.units[s];
         const auto& st = stageStates_[s];
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
-        auto setup = [&](GLenum combine, GLenum src0, GLenum src1, GLenum op0, GLenum op1, GLenum operand,
-                         uint32_t op, uint32_t arg1, uint32_t arg2) {
+        SetEnv(s, kEnvMode, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        if (!unit.envColorKnown || unit.envColor != factor) {
+            SelectUnit(s);
+            GL_CALL(glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor.data()));
+            unit.envColor = factor;
+            unit.envColorKnown = true;
+        }
+        auto setup = [&](bool alpha, uint32_t op, uint32_t arg1, uint32_t arg2) {
+            const uint32_t combine = alpha ? kEnvCombineAlpha : kEnvCombineRgb;
+            const uint32_t src0 = alpha ? kEnvSrc0Alpha : kEnvSrc0Rgb, src1 = alpha ? kEnvSrc1Alpha : kEnvSrc1Rgb;
+            const GLenum combineName = alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB;
+            const GLenum src0Name = alpha ? GL_SRC0_ALPHA : GL_SRC0_RGB, src1Name = alpha ? GL_SRC1_ALPHA : GL_SRC1_RGB;
             switch (static_cast<StageOp>(op)) {
                 case StageOp::SelectArg1:
-                    glTexEnvi(GL_TEXTURE_ENV, combine, GL_REPLACE);
-                    glTexEnvi(GL_TEXTURE_ENV, src0, static_cast<GLint>(GlSource(arg1)));
+                    SetEnv(s, combine, combineName, GL_REPLACE);
+                    SetEnv(s, src0, src0Name, static_cast<GLint>(GlSource(arg1)));
                     break;
                 case StageOp::SelectArg2:
-                    glTexEnvi(GL_TEXTURE_ENV, combine, GL_REPLACE);
-                    glTexEnvi(GL_TEXTURE_ENV, src0, static_cast<GLint>(GlSource(arg2)));
+                    SetEnv(s, combine, combineName, GL_REPLACE);
+                    SetEnv(s, src0, src0Name, static_cast<GLint>(GlSource(arg2)));
                     break;
                 case StageOp::Modulate:
-                    glTexEnvi(GL_TEXTURE_ENV, combine, GL_MODULATE);
-                    glTexEnvi(GL_TEXTURE_ENV, src0, static_cast<GLint>(GlSource(arg1)));
-                    glTexEnvi(GL_TEXTURE_ENV, src1, static_cast<GLint>(GlSource(arg2)));
+                    SetEnv(s, combine, combineName, GL_MODULATE);
+                    SetEnv(s, src0, src0Name, static_cast<GLint>(GlSource(arg1)));
+                    SetEnv(s, src1, src1Name, static_cast<GLint>(GlSource(arg2)));
                     break;
                 default:  // disabled alpha while the colour runs: pass the alpha on
-                    glTexEnvi(GL_TEXTURE_ENV, combine, GL_REPLACE);
-                    glTexEnvi(GL_TEXTURE_ENV, src0, GL_PREVIOUS);
+                    SetEnv(s, combine, combineName, GL_REPLACE);
+                    SetEnv(s, src0, src0Name, GL_PREVIOUS);
                     break;
             }
-            glTexEnvi(GL_TEXTURE_ENV, op0, static_cast<GLint>(operand));
-            glTexEnvi(GL_TEXTURE_ENV, op1, static_cast<GLint>(operand));
+            const GLint operand = alpha ? GL_SRC_ALPHA : GL_SRC_COLOR;
+            SetEnv(s, alpha ? kEnvOperand0Alpha : kEnvOperand0Rgb, alpha ? GL_OPERAND0_ALPHA : GL_OPERAND0_RGB, operand);
+            SetEnv(s, alpha ? kEnvOperand1Alpha : kEnvOperand1Rgb, alpha ? GL_OPERAND1_ALPHA : GL_OPERAND1_RGB, operand);
         };
-        setup(GL_COMBINE_RGB, GL_SRC0_RGB, GL_SRC1_RGB, GL_OPERAND0_RGB, GL_OPERAND1_RGB, GL_SRC_COLOR,
-              st[EnumIndex(StageState::ColorOp)], st[EnumIndex(StageState::ColorArg1)], st[EnumIndex(StageState::ColorArg2)]);
-        setup(GL_COMBINE_ALPHA, GL_SRC0_ALPHA, GL_SRC1_ALPHA, GL_OPERAND0_ALPHA, GL_OPERAND1_ALPHA, GL_SRC_ALPHA,
-              st[EnumIndex(StageState::AlphaOp)], st[EnumIndex(StageState::AlphaArg1)], st[EnumIndex(StageState::AlphaArg2)]);
-        glTexEnvi(GL_TEXTURE_ENV, GL_RGB_SCALE, 1);
-        glTexEnvi(GL_TEXTURE_ENV, GL_ALPHA_SCALE, 1);
+        setup(false, st[EnumIndex(StageState::ColorOp)], st[EnumIndex(StageState::ColorArg1)], st[EnumIndex(StageState::ColorArg2)]);
+        setup(true, st[EnumIndex(StageState::AlphaOp)], st[EnumIndex(StageState::AlphaArg1)], st[EnumIndex(StageState::AlphaArg2)]);
+        SetEnv(s, kEnvRgbScale, GL_RGB_SCALE, 1);
+        SetEnv(s, kEnvAlphaScale, GL_ALPHA_SCALE, 1);
     }
 }
 
 void GlDevice::ApplyLighting(const DrawCall& call) {
     const bool lit = renderStates_[EnumIndex(RenderState::Lighting)] != 0 && (call.format.flags & kVertexPosition);
     if (!lit) {
-        glDisable(GL_LIGHTING);
-        glDisable(GL_COLOR_MATERIAL);
+        SetCap(kCapLighting, false);
+        SetCap(kCapColorMaterial, false);
         return;
     }
-    glEnable(GL_LIGHTING);
+    SetCap(kCapLighting, true);
+    GlMirror& m = impl_->mirror;
+    GlLighting now;
+    now.lights = lights_;
+    now.enabled = lightEnabled_;
+    now.material = material_;
+    now.ambient = renderStates_[EnumIndex(RenderState::Ambient)];
+    now.specular = renderStates_[EnumIndex(RenderState::SpecularEnable)];
+    now.view = transforms_[EnumIndex(TransformKind::View)];
+    // A vertex colour stands in for the material's diffuse colour.
+    now.colorMaterial = (call.format.flags & kVertexDiffuse) != 0;
+    if (m.lightingKnown && SameLighting(m.lighting, now)) {
+        SetCap(kCapColorMaterial, now.colorMaterial);
+        return;
+    }
     // Lights are given in world space: place them under the view transform alone.
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixf(&transforms_[EnumIndex(TransformKind::View)].m[0][0]);
+    LoadMatrix(GL_MODELVIEW, now.view);
     float c[4];
     for (uint32_t i = 0; i < kMaxLights; ++i) {
         const GLenum id = GL_LIGHT0 + i;
-        if (!lightEnabled_[i]) {
-            glDisable(id);
-            continue;
-        }
+        SetCap(kCapLight0 + i, lightEnabled_[i]);
+        if (!lightEnabled_[i]) continue;
         const Light& l = lights_[i];
-        glEnable(id);
         ColorOf(l.diffuse, c);
-        glLightfv(id, GL_DIFFUSE, c);
-        ColorOf(renderStates_[EnumIndex(RenderState::SpecularEnable)] ? l.specular : ColorF{}, c);
-        glLightfv(id, GL_SPECULAR, c);
+        GL_CALL(glLightfv(id, GL_DIFFUSE, c));
+        ColorOf(now.specular ? l.specular : ColorF{}, c);
+        GL_CALL(glLightfv(id, GL_SPECULAR, c));
         ColorOf(l.ambient, c);
-        glLightfv(id, GL_AMBIENT, c);
+        GL_CALL(glLightfv(id, GL_AMBIENT, c));
         if (l.type == LightType::Directional) {
             const float p[4] = {-l.direction.x, -l.direction.y, -l.direction.z, 0.0f};
-            glLightfv(id, GL_POSITION, p);
-            glLightf(id, GL_SPOT_CUTOFF, 180.0f);
+            GL_CALL(glLightfv(id, GL_POSITION, p));
+            GL_CALL(glLightf(id, GL_SPOT_CUTOFF, 180.0f));
         } else {
             const float p[4] = {l.position.x, l.position.y, l.position.z, 1.0f};
-            glLightfv(id, GL_POSITION, p);
+            GL_CALL(glLightfv(id, GL_POSITION, p));
             if (l.type == LightType::Spot) {
                 const float d[3] = {l.direction.x, l.direction.y, l.direction.z};
-                glLightfv(id, GL_SPOT_DIRECTION, d);
+                GL_CALL(glLightfv(id, GL_SPOT_DIRECTION, d));
                 const float cutoff = std::clamp(l.phi * 0.5f * 57.29578f, 0.0f, 90.0f);
-                glLightf(id, GL_SPOT_CUTOFF, cutoff);
-                glLightf(id, GL_SPOT_EXPONENT, std::clamp(l.falloff, 0.0f, 128.0f));
+                GL_CALL(glLightf(id, GL_SPOT_CUTOFF, cutoff));
+                GL_CALL(glLightf(id, GL_SPOT_EXPONENT, std::clamp(l.falloff, 0.0f, 128.0f)));
             } else {
-                glLightf(id, GL_SPOT_CUTOFF, 180.0f);
+                GL_CALL(glLightf(id, GL_SPOT_CUTOFF, 180.0f));
             }
         }
         const bool noAttenuation = l.type == LightType::Directional ||
                                    (l.attenuation0 == 0 && l.attenuation1 == 0 && l.attenuation2 == 0);
-        glLightf(id, GL_CONSTANT_ATTENUATION, noAttenuation ? 1.0f : l.attenuation0);
-        glLightf(id, GL_LINEAR_ATTENUATION, noAttenuation ? 0.0f : l.attenuation1);
-        glLightf(id, GL_QUADRATIC_ATTENUATION, noAttenuation ? 0.0f : l.attenuation2);
+        GL_CALL(glLightf(id, GL_CONSTANT_ATTENUATION, noAttenuation ? 1.0f : l.attenuation0));
+        GL_CALL(glLightf(id, GL_LINEAR_ATTENUATION, noAttenuation ? 0.0f : l.attenuation1));
+        GL_CALL(glLightf(id, GL_QUADRATIC_ATTENUATION, noAttenuation ? 0.0f : l.attenuation2));
     }
-    ColorOf(renderStates_[EnumIndex(RenderState::Ambient)], c);
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, c);
+    ColorOf(now.ambient, c);
+    GL_CALL(glLightModelfv(GL_LIGHT_MODEL_AMBIENT, c));
+    // With the colour material off while the material is sent, a vertex colour seen before cannot
+    // stand in for the material's diffuse colour.
+    SetCap(kCapColorMaterial, false);
     ColorOf(material_.ambient, c);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, c);
+    GL_CALL(glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, c));
     ColorOf(material_.diffuse, c);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, c);
-    ColorOf(renderStates_[EnumIndex(RenderState::SpecularEnable)] ? material_.specular : ColorF{}, c);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, c);
+    GL_CALL(glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, c));
+    ColorOf(now.specular ? material_.specular : ColorF{}, c);
+    GL_CALL(glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, c));
     ColorOf(material_.emissive, c);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, c);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(material_.power, 0.0f, 128.0f));
-    // A vertex colour stands in for the material's diffuse colour.
-    if (call.format.flags & kVertexDiffuse) {
-        glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
-        glEnable(GL_COLOR_MATERIAL);
-    } else {
-        glDisable(GL_COLOR_MATERIAL);
+    GL_CALL(glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, c));
+    GL_CALL(glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(material_.power, 0.0f, 128.0f)));
+    if (now.colorMaterial) {
+        GL_CALL(glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE));
+        SetCap(kCapColorMaterial, true);
     }
+    m.lighting = now;
+    m.lightingKnown = true;
 }
 
 bool GlDevice::EnsureToonProgram() {
@@ -1065,13 +1298,13 @@ bool GlDevice::EnsureToonProgram() {
     impl_->toonTried = true;
     GlApi& gl = impl_->gl;
     auto compile = [&](GLenum kind, const char* src) -> GLuint {
-        GLuint sh = gl.CreateShader(kind);
-        gl.ShaderSource(sh, 1, &src, nullptr);
-        gl.CompileShader(sh);
+        GLuint sh = GL_CALL(gl.CreateShader(kind));
+        GL_CALL(gl.ShaderSource(sh, 1, &src, nullptr));
+        GL_CALL(gl.CompileShader(sh));
         GLint ok = 0;
-        gl.GetShaderiv(sh, GL_COMPILE_STATUS, &ok);
+        GL_CALL(gl.GetShaderiv(sh, GL_COMPILE_STATUS, &ok));
         if (!ok) {
-            gl.DeleteShader(sh);
+            GL_CALL(gl.DeleteShader(sh));
             return 0;
         }
         return sh;
@@ -1079,30 +1312,30 @@ bool GlDevice::EnsureToonProgram() {
     GLuint vs = compile(GL_VERTEX_SHADER, kToonVertex);
     GLuint fs = compile(GL_FRAGMENT_SHADER, kToonFragment);
     if (vs && fs) {
-        GLuint prog = gl.CreateProgram();
-        gl.AttachShader(prog, vs);
-        gl.AttachShader(prog, fs);
-        gl.LinkProgram(prog);
+        GLuint prog = GL_CALL(gl.CreateProgram());
+        GL_CALL(gl.AttachShader(prog, vs));
+        GL_CALL(gl.AttachShader(prog, fs));
+        GL_CALL(gl.LinkProgram(prog));
         GLint ok = 0;
-        gl.GetProgramiv(prog, GL_LINK_STATUS, &ok);
+        GL_CALL(gl.GetProgramiv(prog, GL_LINK_STATUS, &ok));
         if (ok) {
             impl_->toonProgram = prog;
         } else {
-            gl.DeleteProgram(prog);
+            GL_CALL(gl.DeleteProgram(prog));
         }
     }
-    if (vs) gl.DeleteShader(vs);
-    if (fs) gl.DeleteShader(fs);
+    if (vs) GL_CALL(gl.DeleteShader(vs));
+    if (fs) GL_CALL(gl.DeleteShader(fs));
     if (impl_->toonProgram) {
         const GLuint p = impl_->toonProgram;
-        impl_->uInvWorld[0] = gl.GetUniformLocation(p, "uInvWorld0");
-        impl_->uInvWorld[1] = gl.GetUniformLocation(p, "uInvWorld1");
-        impl_->uInvWorld[2] = gl.GetUniformLocation(p, "uInvWorld2");
-        impl_->uToLight = gl.GetUniformLocation(p, "uToLight");
-        impl_->uLightDiffuse = gl.GetUniformLocation(p, "uLightDiffuse");
-        impl_->uMaterialDiffuse = gl.GetUniformLocation(p, "uMaterialDiffuse");
-        impl_->uRamp = gl.GetUniformLocation(p, "uRamp");
-        impl_->uTexture = gl.GetUniformLocation(p, "uTexture");
+        impl_->uInvWorld[0] = GL_CALL(gl.GetUniformLocation(p, "uInvWorld0"));
+        impl_->uInvWorld[1] = GL_CALL(gl.GetUniformLocation(p, "uInvWorld1"));
+        impl_->uInvWorld[2] = GL_CALL(gl.GetUniformLocation(p, "uInvWorld2"));
+        impl_->uToLight = GL_CALL(gl.GetUniformLocation(p, "uToLight"));
+        impl_->uLightDiffuse = GL_CALL(gl.GetUniformLocation(p, "uLightDiffuse"));
+        impl_->uMaterialDiffuse = GL_CALL(gl.GetUniformLocation(p, "uMaterialDiffuse"));
+        impl_->uRamp = GL_CALL(gl.GetUniformLocation(p, "uRamp"));
+        impl_->uTexture = GL_CALL(gl.GetUniformLocation(p, "uTexture"));
     }
     TakeGlError();
     return impl_->toonProgram != 0;
@@ -1110,77 +1343,112 @@ bool GlDevice::EnsureToonProgram() {
 
 void GlDevice::ApplyToon() {
     GlApi& gl = impl_->gl;
-    gl.UseProgram(impl_->toonProgram);
+    if (impl_->mirror.program != static_cast<GLint>(impl_->toonProgram)) {
+        GL_CALL(gl.UseProgram(impl_->toonProgram));
+        impl_->mirror.program = static_cast<GLint>(impl_->toonProgram);
+    }
     float rows[3][3];
     InverseRows3(transforms_[EnumIndex(TransformKind::World)], rows);
-    for (int i = 0; i < 3; ++i) gl.Uniform3fv(impl_->uInvWorld[i], 1, rows[i]);
+    for (int i = 0; i < 3; ++i) GL_CALL(gl.Uniform3fv(impl_->uInvWorld[i], 1, rows[i]));
     const ToonShading& t = *toon_;
     const float toLight[3] = {-t.lightDirection.x, -t.lightDirection.y, -t.lightDirection.z};
-    gl.Uniform3fv(impl_->uToLight, 1, toLight);
+    GL_CALL(gl.Uniform3fv(impl_->uToLight, 1, toLight));
     float c[4];
     ColorOf(t.lightDiffuse, c);
-    gl.Uniform4fv(impl_->uLightDiffuse, 1, c);
+    GL_CALL(gl.Uniform4fv(impl_->uLightDiffuse, 1, c));
     ColorOf(t.materialDiffuse, c);
-    gl.Uniform4fv(impl_->uMaterialDiffuse, 1, c);
-    gl.Uniform1i(impl_->uRamp, 2);
-    gl.Uniform1i(impl_->uTexture, 3);
+    GL_CALL(gl.Uniform4fv(impl_->uMaterialDiffuse, 1, c));
+    GL_CALL(gl.Uniform1i(impl_->uRamp, 2));
+    GL_CALL(gl.Uniform1i(impl_->uTexture, 3));
 }
 
 Result GlDevice::DoDraw(const DrawCall& call) {
     MakeCurrent();
+    // Unfiltered, every draw sends again all it needs, as the device did before it filtered:
+    // only the render states were compared with the last ones sent.
+    const bool filtering = stateFiltering_;
+    if (!filtering) {
+        const GlMirror kept = impl_->mirror;
+        Forget();
+        GlMirror& m = impl_->mirror;
+        for (uint32_t cap : {kCapDepthTest, kCapAlphaTest, kCapBlend, kCapCullFace, kCapLineSmooth, kCapScissorTest})
+            m.caps[cap] = kept.caps[cap];
+        m.depthFunc = kept.depthFunc;
+        m.depthMask = kept.depthMask;
+        m.alphaFunc = kept.alphaFunc;
+        m.alphaRef = kept.alphaRef;
+        m.blend = kept.blend;
+        m.cullFace = kept.cullFace;
+        m.shadeModel = kept.shadeModel;
+        m.polygonMode = kept.polygonMode;
+    }
     GlApi& gl = impl_->gl;
+    GlMirror& m = impl_->mirror;
     const uint32_t flags = call.format.flags;
+    const uint32_t units = caps_.maxTextureStages;
     const bool rhw = (flags & kVertexPositionRhw) != 0;
-    const bool toon = toon_.has_value() && !rhw && (flags & kVertexNormal) && caps_.maxTextureStages > 3 &&
-                      EnsureToonProgram();
+    const bool toon = toon_.has_value() && !rhw && (flags & kVertexNormal) && units > 3 && EnsureToonProgram();
 
-    // Textures first: uploads rebind units.
-    uint32_t activeStages = 0;
+    // Textures first: uploads select units. Only the units the draw uses are touched.
+    uint32_t coordUnits = 1;  // units whose texture coordinates the draw sends
     if (toon) {
-        for (uint32_t s = 0; s < caps_.maxTextureStages; ++s)
+        // The program samples the ramp on unit 2 and the texture on unit 3.
+        for (uint32_t s = filtering ? 2 : 0; s < (filtering ? 4 : units); ++s)
             if (Result r = BindStage(s, s == 2 || s == 3); Failed(r)) return r;
     } else {
-        while (activeStages < caps_.maxTextureStages &&
+        uint32_t activeStages = 0;
+        while (activeStages < units &&
                stageStates_[activeStages][EnumIndex(StageState::ColorOp)] != EnumIndex(StageOp::Disable))
             ++activeStages;
         for (uint32_t s = 0; s < activeStages; ++s)
             if (Result r = BindStage(s, true); Failed(r)) return r;
         ApplyCombiners(activeStages);
+        coordUnits = std::max(activeStages, 1u);
     }
+    if (!filtering) coordUnits = units;
     ApplyRenderStates();
 
     const uint32_t tw = TargetWidth(), th = TargetHeight();
     // Drawn into the window, y keeps its sense, which mirrors the winding GL sees.
     const bool windowRows = DrawsWindowRows();
-    glFrontFace(windowRows ? GL_CW : GL_CCW);
+    const GLint front = windowRows ? GL_CW : GL_CCW;
+    if (m.frontFace != front) {
+        GL_CALL(glFrontFace(static_cast<GLenum>(front)));
+        m.frontFace = front;
+    }
+    auto viewport = [&](GLint x, GLint y, GLsizei w, GLsizei h, float zNear, float zFar) {
+        const std::array<GLint, 4> box{x, y, w, h};
+        if (m.viewport != box) {
+            GL_CALL(glViewport(x, y, w, h));
+            m.viewport = box;
+        }
+        if (m.depthNear != zNear || m.depthFar != zFar) {
+            GL_CALL(glDepthRange(zNear, zFar));
+            m.depthNear = zNear;
+            m.depthFar = zFar;
+        }
+    };
     if (rhw) {
         // Pre-transformed vertices are target pixels: no viewport scaling, no transforms.
-        glViewport(0, 0, static_cast<GLsizei>(tw), static_cast<GLsizei>(th));
-        glDepthRange(0.0, 1.0);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glDisable(GL_LIGHTING);
-        glDisable(GL_COLOR_MATERIAL);
+        viewport(0, 0, static_cast<GLsizei>(tw), static_cast<GLsizei>(th), 0.0f, 1.0f);
+        LoadMatrix(GL_PROJECTION, Matrix4::Identity());
+        LoadMatrix(GL_MODELVIEW, Matrix4::Identity());
+        SetCap(kCapLighting, false);
+        SetCap(kCapColorMaterial, false);
     } else {
-        glViewport(static_cast<GLint>(viewport_.x),
-                   GlRow(static_cast<int32_t>(viewport_.y), static_cast<int32_t>(viewport_.height)),
-                   static_cast<GLsizei>(viewport_.width), static_cast<GLsizei>(viewport_.height));
-        glDepthRange(viewport_.minZ, viewport_.maxZ);
-        const Matrix4 proj =
-            transforms_[EnumIndex(TransformKind::Projection)] * ClipFix(viewport_.width, viewport_.height, windowRows);
-        glMatrixMode(GL_PROJECTION);
-        glLoadMatrixf(&proj.m[0][0]);
+        viewport(static_cast<GLint>(viewport_.x),
+                 GlRow(static_cast<int32_t>(viewport_.y), static_cast<int32_t>(viewport_.height)),
+                 static_cast<GLsizei>(viewport_.width), static_cast<GLsizei>(viewport_.height), viewport_.minZ,
+                 viewport_.maxZ);
+        LoadMatrix(GL_PROJECTION, transforms_[EnumIndex(TransformKind::Projection)] *
+                                      ClipFix(viewport_.width, viewport_.height, windowRows));
         if (toon) {
-            glDisable(GL_LIGHTING);
-            glDisable(GL_COLOR_MATERIAL);
+            SetCap(kCapLighting, false);
+            SetCap(kCapColorMaterial, false);
         } else {
             ApplyLighting(call);
         }
-        const Matrix4 modelView = transforms_[EnumIndex(TransformKind::World)] * transforms_[EnumIndex(TransformKind::View)];
-        glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixf(&modelView.m[0][0]);
+        LoadMatrix(GL_MODELVIEW, transforms_[EnumIndex(TransformKind::World)] * transforms_[EnumIndex(TransformKind::View)]);
     }
 
     // Our own vertex layout: colours swizzled from ARGB words, screen positions to clip space.
@@ -1233,35 +1501,66 @@ Result GlDevice::DoDraw(const DrawCall& call) {
         }
     }
 
+    // The arrays stay on and point into the scratch, which keeps its place while it is big enough.
     const GLsizei stride = sizeof(GlVertex);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(4, GL_FLOAT, stride, out[0].pos);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glColorPointer(4, GL_UNSIGNED_BYTE, stride, out[0].color);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glNormalPointer(GL_FLOAT, stride, out[0].normal);
-    for (uint32_t s = 0; s < caps_.maxTextureStages; ++s) {
-        gl.ClientActiveTexture(GL_TEXTURE0 + s);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, stride, out[0].uv);
+    SetCap(kCapVertexArray, true);
+    SetCap(kCapColorArray, true);
+    SetCap(kCapNormalArray, true);
+    if (m.vertexPointer != out[0].pos) {
+        GL_CALL(glVertexPointer(4, GL_FLOAT, stride, out[0].pos));
+        m.vertexPointer = out[0].pos;
     }
-    if (toon) ApplyToon();
+    if (m.colorPointer != out[0].color) {
+        GL_CALL(glColorPointer(4, GL_UNSIGNED_BYTE, stride, out[0].color));
+        m.colorPointer = out[0].color;
+    }
+    if (m.normalPointer != out[0].normal) {
+        GL_CALL(glNormalPointer(GL_FLOAT, stride, out[0].normal));
+        m.normalPointer = out[0].normal;
+    }
+    for (uint32_t s = 0; s < units; ++s) {
+        GlUnitMirror& unit = m.units[s];
+        const bool used = s < coordUnits;
+        if (unit.coords != (used ? 1 : 0)) {
+            SelectClientUnit(s);
+            if (used) GL_CALL(glEnableClientState(GL_TEXTURE_COORD_ARRAY));
+            else GL_CALL(glDisableClientState(GL_TEXTURE_COORD_ARRAY));
+            unit.coords = used ? 1 : 0;
+        }
+        if (used && unit.coordPointer != out[0].uv) {
+            SelectClientUnit(s);
+            GL_CALL(glTexCoordPointer(2, GL_FLOAT, stride, out[0].uv));
+            unit.coordPointer = out[0].uv;
+        }
+    }
+    if (toon) {
+        ApplyToon();
+    } else if (m.program != 0) {
+        GL_CALL(gl.UseProgram(0));
+        m.program = 0;
+    }
 
     const GLenum mode = GlMode(call.type);
     const GLsizei used = static_cast<GLsizei>(ElementsUsed(call.type, call.primitiveCount));
     if (call.indices)
-        glDrawElements(mode, used, GL_UNSIGNED_SHORT, call.indices);
+        GL_CALL(glDrawElements(mode, used, GL_UNSIGNED_SHORT, call.indices));
     else
-        glDrawArrays(mode, 0, used);
+        GL_CALL(glDrawArrays(mode, 0, used));
+    if (filtering) return kOk;
 
-    if (toon) gl.UseProgram(0);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_NORMAL_ARRAY);
-    for (uint32_t s = 0; s < caps_.maxTextureStages; ++s) {
-        gl.ClientActiveTexture(GL_TEXTURE0 + s);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    // Unfiltered: nothing stays set for the next draw, and each draw asks for its errors.
+    if (toon) GL_CALL(gl.UseProgram(0));
+    GL_CALL(glDisableClientState(GL_VERTEX_ARRAY));
+    GL_CALL(glDisableClientState(GL_COLOR_ARRAY));
+    GL_CALL(glDisableClientState(GL_NORMAL_ARRAY));
+    for (uint32_t s = 0; s < units; ++s) {
+        GL_CALL(gl.ClientActiveTexture(GL_TEXTURE0 + s));
+        GL_CALL(glDisableClientState(GL_TEXTURE_COORD_ARRAY));
+        m.units[s].coords = 0;
     }
+    m.caps[kCapVertexArray] = m.caps[kCapColorArray] = m.caps[kCapNormalArray] = 0;
+    m.clientUnit = static_cast<GLint>(units - 1);
+    if (toon) m.program = 0;
     return TakeGlError();
 }
 

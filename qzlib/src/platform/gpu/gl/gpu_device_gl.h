@@ -36,6 +36,8 @@ public:
 
 protected:
     Result DoReset(const PresentParams& params) override;
+    Result DoBeginScene() override;
+    Result DoEndScene() override;
     Result DoPresent() override;
     Result DoClear(uint32_t flags, uint32_t argb, float depth, const Rect& area) override;
     Result DoCreateTexture(Texture& texture) override;
@@ -66,9 +68,21 @@ private:
     bool DrawsWindowRows() const;
     int32_t GlRow(int32_t top, int32_t height) const;
     Result EnsureRenderTarget(Texture& texture);
-    Result EnsureUploaded(Texture& texture);
+    Result EnsureUploaded(Texture& texture, uint32_t stage);
     void ApplySampler(uint32_t stage, Texture& texture);
     Result BindStage(uint32_t stage, bool useStageTexture);
+    // The device keeps a mirror of the GL state and sends only what differs from it; Forget
+    // makes it send everything again.
+    void Forget();
+    void SetCap(uint32_t cap, bool on);
+    void SelectUnit(uint32_t unit);
+    void SelectClientUnit(uint32_t unit);
+    void BindTexture(uint32_t unit, uint32_t name);
+    void SetUnitEnabled(uint32_t unit, bool on);
+    void SetEnv(uint32_t unit, uint32_t slot, uint32_t pname, int32_t value);
+    void SetScissorBox(int32_t x, int32_t y, int32_t width, int32_t height);
+    void SetDepthMask(bool on);
+    void LoadMatrix(uint32_t mode, const Matrix4& matrix);
     void ApplyRenderStates();
     void ApplyCombiners(uint32_t activeStages);
     void ApplyLighting(const DrawCall& call);
