@@ -118,6 +118,16 @@ protected:
         gStationsNow = qzos::MonotonicMs();
         qzos::SetMonotonicSource([] { return gStationsNow.load(); });
     }
+    // Into the level, its play started on the test's clock, the pointer over nothing.
+    static void StartPlaying(Probe& probe) {
+        AddLevelSteps(probe);
+        probe.steps.push_back([] {
+            UseTestClock();
+            LuaDo("SendGameMessage('gameplay')");
+            SendMouseMove(10, 10);
+            return true;
+        });
+    }
     static TStationHolder& Stations() { return *TAppLevelSession::Get()->GetStationHolder(); }
     // The first listed object of the kind and index.
     static FixtureStation* Find(int32_t kind, int32_t index = 0) {
@@ -148,13 +158,7 @@ TEST_F(StationsLevelTest, ClicksQueueTasksThatTheWaitersArrivalsTakeAndTheHintsH
     probe.maxFrames = 3000;
     InstallFixtureKinds(probe);
     std::vector<std::string> seen;
-    AddLevelSteps(probe);
-    probe.steps.push_back([] {
-        UseTestClock();
-        LuaDo("SendGameMessage('gameplay')");
-        SendMouseMove(10, 10);
-        return true;
-    });
+    StartPlaying(probe);
     // Four clicks on the stand with three pointers.
     for (int i = 0; i < 4; ++i) {
         probe.steps.push_back([&seen, i] {
@@ -220,13 +224,7 @@ TEST_F(StationsLevelTest, TheFirstStationUnderThePointerGlowsAndLocksSearchesPau
     InstallFixtureKinds(probe);
     std::vector<std::string> seen;
     int treeUpdates = 0;
-    AddLevelSteps(probe);
-    probe.steps.push_back([] {
-        UseTestClock();
-        LuaDo("SendGameMessage('gameplay')");
-        SendMouseMove(10, 10);
-        return true;
-    });
+    StartPlaying(probe);
     // Over both tables: the one built first (line 1) wins.
     probe.steps.push_back(Input([] { SendMouseMove(505, 305); }));
     probe.steps.push_back([&seen] {
@@ -344,13 +342,7 @@ TEST_F(StationsLevelTest, AStationWithThreePointersAndAHalfFilledBarIsDrawnOverT
     InstallFixtureKinds(probe);
     FrameCapture capture;
     qztest::Image frame;
-    AddLevelSteps(probe);
-    probe.steps.push_back([] {
-        UseTestClock();
-        LuaDo("SendGameMessage('gameplay')");
-        SendMouseMove(10, 10);
-        return true;
-    });
+    StartPlaying(probe);
     // Three tasks queued as the clicks queue them (a click's own sparkle would cover the stand).
     probe.steps.push_back(Input([] {
         for (int i = 0; i < 3; ++i)
