@@ -4,7 +4,9 @@
 // null device while the effect task steps the effect sprites (the sample click effect's scripts
 // are in the file map). Each of those elements also loads an item, which is moved, hit, clicked,
 // aged and pulsed with odd kinds and positions. Nothing may crash, hang or outlive its group or
-// item.
+// item. Each also loads a station (pointers, progress bar, graphics), which is moved, layered to
+// the ends of the int range, queued, started and finished beyond its pointers, hit and shown
+// progress.
 #include "null_renderer.h"
 
 #include "core/foundation/TTaskList.h"
@@ -20,6 +22,7 @@
 #include "game/effects/TSpriteSystem.h"
 #include "game/world/TBonusStar.h"
 #include "game/world/TItem.h"
+#include "game/world/TStation.h"
 #include "platform/os/os_clock.h"
 #include "tests/support/TestPaths.h"
 
@@ -147,6 +150,37 @@ std::unique_ptr<TItem> MakeItem(const TiXmlElement* element, int turn) {
     return item;
 }
 
+// A station of no kind in particular, as every kind loads and drives its base.
+class FuzzStation : public TStation {
+public:
+    FuzzStation(const TiXmlElement* element, int turn) : TStation(turn, turn % 3) {
+        LoadFromXml(element);
+        SetPosition(GetPosition());
+        SetLayer(GetLayer());
+    }
+    int32_t GetType() override { return 3; }
+    void Update(float seconds) override { ShowProgress(seconds * 30.0f, GetTaskCount() % 2 == 0); }
+    bool HitTest(OC50::TVec2 point) override { return HitTestAndHighlight(point); }
+    int32_t GetProducedItemMask() override { return 0; }
+    bool CanGiveItem(int32_t) override { return false; }
+    void Run(int turn) {
+        const int32_t layers[] = {INT32_MAX, INT32_MIN, 0, -turn};
+        SetLayer(layers[turn % 4]);
+        SetPosition(OC50::TVec2(turn % 2 ? NAN : 3e38f, -5.0f));
+        for (int i = 0; i < 5; ++i)
+            Enqueue();
+        for (int i = 0; i < 7; ++i)
+            StartTask();
+        FinishTask();
+        HitTest(OC50::TVec2(0.0f, 0.0f));
+        ShowProgress(turn % 2 ? NAN : 0.5f, turn % 3 == 0);
+        if (turn % 5 == 4)
+            HideProgress();
+        SignalTrayFull();
+        GetControlPoint();
+    }
+};
+
 void DrawFrame() {
     OC50::TRenderer* renderer = NullRenderer();
     if (renderer && renderer->BeginDraw()) {
@@ -185,6 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         std::vector<std::unique_ptr<TGraphics>> groups;
         std::vector<std::unique_ptr<TItem>> items;
+        std::vector<std::unique_ptr<FuzzStation>> stations;
         // The document's first elements in pre-order, each a group of its own and an item.
         std::vector<const TiXmlElement*> pending;
         if (const TiXmlElement* root = doc.RootElement())
@@ -194,6 +229,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             pending.pop_back();
             groups.push_back(std::make_unique<TGraphics>(element));
             items.push_back(MakeItem(element, static_cast<int>(items.size())));
+            stations.push_back(std::make_unique<FuzzStation>(element, static_cast<int>(stations.size())));
+            stations.back()->Run(static_cast<int>(stations.size()));
             std::vector<const TiXmlElement*> children;
             for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
                 children.push_back(child);
@@ -212,6 +249,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 group->Update(1.0f / 60.0f);
             for (const auto& item : items)
                 item->Update(frame % 29 == 28 ? 1e30f : 1.0f / 60.0f);
+            for (const auto& station : stations)
+                station->Update(1.0f / 60.0f);
             DrawFrame();
             gNow += TFxSpriteAnimTask::kPeriodMs;
             gTasks.RunAll(0);

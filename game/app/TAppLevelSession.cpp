@@ -9,6 +9,7 @@
 #include "game/core/store_config.h"
 #include "game/world/TItemHolder.h"
 #include "game/world/TOrdersHolder.h"
+#include "game/world/TStationHolder.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ TAppLevelSession::TAppLevelSession() {
     // The holders in their order: the world environment, the station, character, item and
     // orders holders (world layer) come before the task holder; the effect holder (effects
     // layer) and the hint and trophy holders (screens layer) after it.
+    m_stationHolder = new TStationHolder();
     m_itemHolder = new TItemHolder();
     m_ordersHolder = new TOrdersHolder();
     m_taskHolder = new TTaskHolder();
@@ -51,6 +53,9 @@ TAppLevelSession::~TAppLevelSession() {
     // Each holder's pointer is cleared before it goes, so a sibling that reaches it from a
     // destructor finds none. Order: the world environment, the station, character, item and
     // orders holders, the task holder, the effect, hint and trophy holders, the path graph.
+    TStationHolder* stations = m_stationHolder;
+    m_stationHolder = nullptr;
+    delete stations;
     TItemHolder* items = m_itemHolder;
     m_itemHolder = nullptr;
     delete items;
@@ -73,8 +78,12 @@ void TAppLevelSession::Update() {
         hovered = m_itemHolder->UpdateHover(hovered ? kFarPoint : pointer) || hovered;
         m_itemHolder->Update();
     }
+    if (m_stationHolder) {
+        hovered = m_stationHolder->UpdateHover(hovered ? kFarPoint : pointer) || hovered;
+        m_stationHolder->Update();
+    }
     // The hand cursor while a station or a character is hovered; items do not change it.
-    SetGameCursor(0);
+    SetGameCursor(m_stationHolder && m_stationHolder->GetHoveredStation() ? 1 : 0);
     // The hint holder's and the trophy holder's steps.
     if (m_levelEnded)
         return;
@@ -125,8 +134,11 @@ void TAppLevelSession::OnMouseDown(const OC50::TPoint& point) {
         return;
     // Offered to the hint holder first (a shown panel with a button is dismissed), then the
     // characters, the items and the stations, until one takes it.
-    if (m_itemHolder && m_itemHolder->OnClick(OC50::TVec2(static_cast<float>(point.x), static_cast<float>(point.y))))
+    const OC50::TVec2 at(static_cast<float>(point.x), static_cast<float>(point.y));
+    if (m_itemHolder && m_itemHolder->OnClick(at))
         return;
+    if (m_stationHolder)
+        m_stationHolder->OnClick(at);
 }
 
 void TAppLevelSession::SetPaused(bool pause) {
@@ -134,6 +146,8 @@ void TAppLevelSession::SetPaused(bool pause) {
     // Then the character, item and station holders.
     if (m_itemHolder)
         m_itemHolder->SetPaused(pause);
+    if (m_stationHolder)
+        m_stationHolder->SetPaused(pause);
 }
 
 void TAppLevelSession::OnTaskCompleted(const TLevelTask& task) {

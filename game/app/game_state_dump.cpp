@@ -12,6 +12,8 @@
 #include "game/core/TTaskHolder.h"
 #include "game/world/TItem.h"
 #include "game/world/TItemHolder.h"
+#include "game/world/TStation.h"
+#include "game/world/TStationHolder.h"
 
 #include <algorithm>
 #include <string>
@@ -114,6 +116,25 @@ void AddGameStateSections() {
             dump.Add(prefix + "live", item->GetLiveTime());
             dump.Add(prefix + "passive", item->IsPassive());
             dump.Add(prefix + "locked", item->IsLocked());
+        }
+    });
+    TStateDump::AddSection("stations", [](TStateDump& dump) {
+        const TLevelSession* session = TLevelSession::GetInstance();
+        const TStationHolder* stations = session ? session->GetStationHolder() : nullptr;
+        if (!stations)
+            return;
+        dump.Add("count", static_cast<int64_t>(stations->GetObjects().size()));
+        int index = 0;
+        for (const auto& object : stations->GetObjects()) {
+            const std::string prefix = "station" + std::to_string(++index) + ".";
+            dump.Add(prefix + "kind", object->GetType());
+            dump.Add(prefix + "index", object->GetIndex());
+            // Decor has no level or tasks of its own to show.
+            if (auto* station = dynamic_cast<TStation*>(object.get())) {
+                dump.Add(prefix + "level", station->GetLevel());
+                dump.Add(prefix + "tasks", station->GetTaskCount());
+            }
+            dump.Add(prefix + "locked", object->IsLocked());
         }
     });
     TStateDump::AddSection("install", [](TStateDump& dump) { WritePrefs(dump, true); });

@@ -1,0 +1,205 @@
+#include "game/world/TStationHolder.h"
+
+#include "core/foundation/log.h"
+#include "game/core/TGlobals.h"
+#include "game/core/TLevelSession.h"
+#include "game/core/game_tables.h"
+#include "game/core/level_file.h"
+#include "game/core/player_progress.h"
+#include "game/world/TStation.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+
+namespace {
+
+// Where an object is hit-tested to switch its highlight off.
+const OC50::TVec2 kStationFarPoint(10000.0f, 10000.0f);
+constexpr int32_t kMaxLines = 5;
+constexpr int32_t kMonkeyTables = 2;
+constexpr int32_t kPipeTrays = 3;
+
+// A store word that sizes a loop, kept within 0..limit: a stored state may hold any value.
+int32_t BoundedStoreCount(int32_t value, int32_t limit, const char* name) {
+    const int32_t bounded = std::clamp(value, 0, limit);
+    if (bounded != value)
+        OC50::WriteLog(OC50::TString::Format("Warning: TStationHolder: \"%s\" %d is outside 0 to %d; %d are built",
+                                             name, value, limit, bounded));
+    return bounded;
+}
+
+bool IsProducingKind(int32_t kind) {
+    return kind == kIceCreamBox || kind == kSodaBox || kind == kTree01 || kind == kTree02 || kind == kCoconutBox ||
+           kind == kIceBox;
+}
+
+} // namespace
+
+TStationHolder::TKindMaker TStationHolder::sKindMaker;
+
+void TStationHolder::SetKindMaker(TKindMaker maker) { sKindMaker = std::move(maker); }
+
+TStationHolder::TStationHolder() { BuildStations(); }
+
+TStationHolder::~TStationHolder() {
+    m_hovered = nullptr;
+    m_trashBin = nullptr;
+    // In build order; the bar counter, then the blender engine, after them.
+    for (auto& object : m_objects)
+        object.reset();
+    m_objects.clear();
+}
+
+TObject* TStationHolder::AddPending(int32_t kind, int32_t level, int32_t index, int32_t layout) {
+    TObject* object = sKindMaker ? sKindMaker(kind, level, index, layout) : nullptr;
+    if (object)
+        m_objects.emplace_back(object);
+    return object;
+}
+
+void TStationHolder::BuildStations() {
+    if (TLevelSession* session = TLevelSession::GetInstance())
+        m_store = session->GetStoreState();
+    const TStoreState& s = m_store;
+    // 1-3: the wall and the two floors.
+    AddPending(kWall, s.wall);
+    AddPending(kCustomersFloor, s.floor_customers);
+    AddPending(kWaiterFloor, s.floor_waiter);
+    // 4: the bar blender, listed; 5: the bar counter with it and "drink_places_amount" places,
+    // held outside the list.
+    AddPending(kBarBlender, s.bar_blender);
+    // 6: the trash bin, listed and held.
+    m_trashBin = dynamic_cast<TStation*>(AddPending(kTrashBin, 1));
+    // 7, 8: the stands; the stations of fixed look are built at level 1.
+    if (s.ice_cream_st > 0)
+        AddPending(kIceCreamBox, 1);
+    if (s.soda_st > 0)
+        AddPending(kSodaBox, 1);
+    // 9, 10: the cooler's table and the cooler.
+    AddPending(kCoolerTable, s.furniture);
+    if (s.water_st > 0)
+        AddPending(kCooler, s.water_st);
+    // 11, 12: a tree with its fruit slots (its level), else its spot.
+    AddPending(kTree01, s.fruits_amount01 > 0 ? s.fruits_amount01 : 0);
+    AddPending(kTree02, s.fruits_amount02 > 0 ? s.fruits_amount02 : 0);
+    // 13: the coconut box.
+    if (s.coconuts_amount > 0)
+        AddPending(kCoconutBox, 1);
+    // 14: the blenders' table.
+    AddPending(kBlendersTable, s.furniture);
+    // 15: with blenders, the blender engine at "blender" with "blenders_amount" blenders and
+    // "juice_places_amount" places, held outside the list; else its spot, listed.
+    if (s.blenders_amount <= 0)
+        AddPending(kBlenderEngine, 0);
+    // 16: the drink plates.
+    const int32_t plates = BoundedStoreCount(s.drinks_amount, kMaxDrinkPlates, "drinks_amount");
+    for (int32_t i = 0; i < plates; ++i)
+        AddPending(kDrinkPlate01 + i, 1);
+    // 17: the pipe trays bought, the spots of the others.
+    for (int32_t i = 0; i < kPipeTrays; ++i)
+        AddPending(kPipeTray01 + i, i < s.pipes_amount ? 1 : 0);
+    // 18: the ice boxes' table.
+    AddPending(kIceBoxesTable, s.furniture);
+    // 19: the ice boxes, their count numbering the file; else the spot, in the file of one.
+    const int32_t iceBoxes = BoundedStoreCount(s.ice_boxes_amount, kMaxIceBoxes, "ice_boxes_amount");
+    for (int32_t i = 0; i < iceBoxes; ++i)
+        AddPending(kIceBox, s.ice_box[i], i, iceBoxes);
+    if (iceBoxes == 0)
+        AddPending(kIceBox, 0, 0, 1);
+    // 20: a table for each customer line of the level; a missing line leaves no gap.
+    if (const TiXmlElement* level = FindLevelElement(GetLevelNumber()))
+        for (int32_t line = 1; line <= kMaxLines; ++line)
+            if (level->FirstChildElement(OC50::TString::Format("line%d", line).CStr()))
+                AddPending(kTable, s.tables, line - 1);
+    // 21: both monkeys' tables.
+    for (int32_t i = 0; i < kMonkeyTables; ++i)
+        AddPending(kMonkeyTable, 1, i);
+    // 22: the fireworks.
+    if (s.salute > 0)
+        AddPending(kSalute, s.salute);
+}
+
+void TStationHolder::Update() {
+    if (m_paused)
+        return;
+    const float seconds = TGlobals::GetInstance()->GetGameTimer().GetDelta();
+    // The bar counter's update, then the blender engine's, come first.
+    for (size_t i = 0; i < m_objects.size();) {
+        TObject* object = m_objects[i].get();
+        object->Update(seconds);
+        if (!object->IsDone()) {
+            ++i;
+            continue;
+        }
+        if (m_hovered == object)
+            m_hovered = nullptr;
+        if (m_trashBin == object)
+            m_trashBin = nullptr;
+        m_objects.erase(m_objects.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+bool TStationHolder::UpdateHover(OC50::TVec2 point) {
+    m_hovered = nullptr;
+    for (const auto& object : m_objects) {
+        if (!m_hovered && object->HitTest(point)) {
+            m_hovered = object.get();
+            continue;
+        }
+        object->HitTest(kStationFarPoint);
+    }
+    // Then, with none hovered, the bar counter and after it the blender engine, which test
+    // their own places.
+    return m_hovered != nullptr;
+}
+
+bool TStationHolder::OnClick(OC50::TVec2 point) {
+    if (!UpdateHover(point))
+        return false;
+    m_hovered->OnClick();
+    return true;
+}
+
+void TStationHolder::LockAll() {
+    // The bar counter's LockAll, then the blender engine's, come first.
+    for (const auto& object : m_objects)
+        object->Lock();
+}
+
+void TStationHolder::UnlockAll() {
+    for (const auto& object : m_objects)
+        object->Unlock();
+}
+
+void TStationHolder::SetLockOf(int32_t kind, int32_t index, bool locked) {
+    // The bar counter's and the blender engine's LockStation or UnlockStation come first.
+    for (const auto& object : m_objects) {
+        if (object->GetType() != kind || (index != kAnyIndex && object->GetIndex() != index))
+            continue;
+        if (locked)
+            object->Lock();
+        else
+            object->Unlock();
+    }
+}
+
+void TStationHolder::LockStation(int32_t kind, int32_t index) { SetLockOf(kind, index, true); }
+
+void TStationHolder::UnlockStation(int32_t kind, int32_t index) { SetLockOf(kind, index, false); }
+
+bool TStationHolder::FindStation(int32_t kind, int32_t index, int32_t itemKind) {
+    // The bar counter's trays, then the blender engine's, are searched first.
+    for (const auto& object : m_objects) {
+        const int32_t type = object->GetType();
+        if (kind != kAnyKind && type != kind)
+            continue;
+        if (index != kAnyIndex && object->GetIndex() != index)
+            continue;
+        if (!IsProducingKind(type))
+            continue;
+        if (auto* station = dynamic_cast<TStation*>(object.get()); station && station->CanGiveItem(itemKind))
+            return true;
+    }
+    return false;
+}
