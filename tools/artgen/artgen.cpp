@@ -72,7 +72,8 @@ double Edge(const std::string& shape, double x, double y, int w, int h) {
             const double nx = y1 - y0, ny = x0 - x1, len = std::hypot(nx, ny);
             return ((x - x0) * nx + (y - y0) * ny) / len;
         };
-        return std::max({side(ax, ay, bx, by), side(bx, by, cx, cy), side(cx, cy, ax, ay)});
+        // Walked A, C, B so each side's normal points out of the triangle.
+        return std::max({side(ax, ay, cx, cy), side(cx, cy, bx, by), side(bx, by, ax, ay)});
     }
     return std::max({-x, x - w, -y, y - h});
 }

@@ -5,6 +5,7 @@
 // it; and no XML but an animation's shares its base name with an image, which would make the
 // resource manager take it for one.
 #include "core/foundation/TAssetManager.h"
+#include "platform/gpu/golden_image.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -205,6 +206,25 @@ TEST_F(SampleAssetNamesContentTest, NoXmlButAnAnimationsSharesItsBaseNameWithAnI
     }
     EXPECT_EQ(std::vector<std::string>(), clashes);
     EXPECT_GE(animations, 2) << "the sample's frame sheets";
+}
+
+// A generated image that draws nothing (a shape walked the wrong way round once left the cursor
+// fully transparent) is a staged file like any other, so the name checks cannot see it.
+TEST_F(SampleAssetNamesContentTest, EveryStagedPngShowsSomething) {
+    std::vector<std::string> empty;
+    int images = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_root)) {
+        if (Lower(entry.path().extension().string()) != ".png")
+            continue;
+        const std::string file = fs::relative(entry.path(), m_root).generic_string();
+        qztest::Image image;
+        ASSERT_TRUE(qztest::ReadPng(entry.path().string(), image)) << file;
+        ++images;
+        if (std::none_of(image.pixels.begin(), image.pixels.end(), [](uint32_t argb) { return (argb >> 24) != 0; }))
+            empty.push_back(file);
+    }
+    EXPECT_EQ(std::vector<std::string>(), empty);
+    EXPECT_GT(images, 20);
 }
 
 // The checks themselves on a few names, so that a rule that stopped matching cannot pass a tree.
