@@ -51,11 +51,11 @@ void ReserveLines(size_t needed) {
     s.lineSize = size;
 }
 
-bool CrossesZero(float a, float b) { return (a >= 0 && b < 0) || (a < 0 && b >= 0); }
+bool FacingCrossesZero(float a, float b) { return (a >= 0 && b < 0) || (a < 0 && b >= 0); }
 
-TVec3 PositionOf(const TLitVertex& v) { return TVec3(v.x, v.y, v.z); }
+TVec3 SilhouettePoint(const TLitVertex& v) { return TVec3(v.x, v.y, v.z); }
 
-bool IsFinite(const TVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool SilhouetteFinite(const TVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 }  // namespace
 
@@ -86,7 +86,7 @@ TColorVertex* TSilhouette::Build(const TLitVertex* vertices, uint32_t vertexCoun
     float* facing = SilhouetteScratch().facing.get();
     for (uint32_t i = 0; i < vertexCount; ++i) {
         const TLitVertex& v = vertices[i];
-        const TVec3 d = PositionOf(v) - eye;
+        const TVec3 d = SilhouettePoint(v) - eye;
         const float length = d.Length();
         // A vertex at the eye sits on the contour.
         facing[i] = length == 0.0f ? 0.0f : Dot(d, TVec3(v.nx, v.ny, v.nz)) / length;
@@ -109,11 +109,11 @@ uint32_t TSilhouette::FindContours(const TLitVertex* vertices, uint32_t vertexCo
         for (int e = 0; e < 3; ++e) {
             const uint32_t a = c[e], b = c[(e + 1) % 3];
             const float fa = facing[a], fb = facing[b];
-            if (!CrossesZero(fa, fb)) continue;
+            if (!FacingCrossesZero(fa, fb)) continue;
             if (crossed < 2) {
                 const float sum = std::fabs(fa) + std::fabs(fb);
-                points[crossed] = PositionOf(vertices[a]) * (std::fabs(fb) / sum) +
-                                  PositionOf(vertices[b]) * (std::fabs(fa) / sum);
+                points[crossed] = SilhouettePoint(vertices[a]) * (std::fabs(fb) / sum) +
+                                  SilhouettePoint(vertices[b]) * (std::fabs(fa) / sum);
             }
             ++crossed;
         }
@@ -145,7 +145,7 @@ bool TSilhouette::EmitQuad(const TVec3& p0, const TVec3& p1, uint32_t m) {
     TVec3 d(b.x - a.x, b.y - a.y, 0);
     if (d.LengthSquared() > 0) d.Normalize();
     const TVec3 o = TVec3(-d.y, d.x, 0) * (mWidth * 0.5f);
-    if (!IsFinite(a) || !IsFinite(b) || !IsFinite(o)) return false;
+    if (!SilhouetteFinite(a) || !SilhouetteFinite(b) || !SilhouetteFinite(o)) return false;
 
     const TVec3 corners[6] = {a - o, a + o, b + o, b + o, b - o, a - o};
     TColorVertex* out = SilhouetteScratch().lines.get() + m;
