@@ -20,16 +20,6 @@ using namespace OC50;
 
 namespace {
 
-std::shared_ptr<TSurfaceTexture> FilledTexture(uint32_t w, uint32_t h, uint32_t (*pixel)(uint32_t x, uint32_t y)) {
-    auto texture = TSurfaceTexture::Create(w, h, true, 0, true, true);
-    if (!texture) return texture;
-    std::vector<TColor32> pixels;
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x) pixels.emplace_back(pixel(x, y));
-    EXPECT_TRUE(texture->GetData()->UploadPixels(w, h, pixels.data()));
-    return texture;
-}
-
 // Dark, middle and bright bands along the ramp, where the toon path looks the light up.
 uint32_t ThreeBands(uint32_t x, uint32_t) { return x < 11 ? 0xFF404040u : x < 22 ? 0xFFA0A0A0u : 0xFFFFFFFFu; }
 uint32_t Warm(uint32_t, uint32_t) { return 0xFFFFB070u; }
@@ -103,8 +93,8 @@ TEST_F(ShadingGoldenTest, LitToonShadedAndInkedSphere) {
     const qztest::Image lit = Frame(Lit());
     EXPECT_TRUE(qztest::MatchesReference(lit, QZ_GOLDEN_DIR, "sphere_lit"));
 
-    auto ramp = FilledTexture(32, 32, ThreeBands);
-    auto warm = FilledTexture(4, 4, Warm);
+    auto ramp = qztest::FilledTexture(32, 32, ThreeBands);
+    auto warm = qztest::FilledTexture(4, 4, Warm);
     ASSERT_TRUE(ramp && warm);
     auto toon = TToonShadingEffect::Create();
     toon->SetTexture(warm);

@@ -56,26 +56,12 @@ bool T3dEffect::Apply(TRendererImpl& impl, TRendererData& data) {
     return result;
 }
 
-void T3dEffect::SetMaterial(const TMaterial& material) {
-    if (material == mMaterial) return;
-    mMaterial = material;
-    mDirty = true;
-}
-
 void T3dEffect::SetLight(int slot, const TLight& light) {
-    if (slot < 0 || slot >= kLights || light == mLights[slot]) return;
-    mLights[slot] = light;
-    mDirty = true;
+    if (slot >= 0 && slot < kLights) Change(mLights[slot], light);
 }
 
 TLight T3dEffect::GetLight(int slot) const {
     return slot >= 0 && slot < kLights ? mLights[slot] : DisabledLight();
-}
-
-void T3dEffect::SetAmbientColor(const TColor& color) {
-    if (color == mAmbientColor) return;
-    mAmbientColor = color;
-    mDirty = true;
 }
 
 void T3dEffect::WriteMessage(OcProtoBuf::Effect& message) const {

@@ -30,12 +30,12 @@ public:
     void ReadMessage(const TString& fileName, const OcProtoBuf::Effect& message) override;
 
     // Setters mark the effect dirty only when the value changes; a slot outside 0..3 is ignored.
-    void SetMaterial(const TMaterial& material);
+    void SetMaterial(const TMaterial& material) { Change(mMaterial, material); }
     const TMaterial& GetMaterial() const { return mMaterial; }
     void SetLight(int slot, const TLight& light);
     // A disabled default light for a slot outside 0..3.
     TLight GetLight(int slot) const;
-    void SetAmbientColor(const TColor& color);
+    void SetAmbientColor(const TColor& color) { Change(mAmbientColor, color); }
     const TColor& GetAmbientColor() const { return mAmbientColor; }
     void SetOwnAmbient(bool on) { Change(mOwnAmbient, on); }
     bool GetOwnAmbient() const { return mOwnAmbient; }

@@ -49,25 +49,11 @@ bool TToonShadingEffect::Apply(TRendererImpl& impl, TRendererData& data) {
 }
 
 void TToonShadingEffect::SetLight(int slot, const TLight& light) {
-    if (slot < 0 || slot >= kLights || light == mLights[slot]) return;
-    mLights[slot] = light;
-    mDirty = true;
+    if (slot >= 0 && slot < kLights) Change(mLights[slot], light);
 }
 
 TLight TToonShadingEffect::GetLight(int slot) const {
     return slot >= 0 && slot < kLights ? mLights[slot] : DisabledLight();
-}
-
-void TToonShadingEffect::SetMaterial(const TMaterial& material) {
-    if (material == mMaterial) return;
-    mMaterial = material;
-    mDirty = true;
-}
-
-void TToonShadingEffect::SetAmbientColor(const TColor& color) {
-    if (color == mAmbientColor) return;
-    mAmbientColor = color;
-    mDirty = true;
 }
 
 void TToonShadingEffect::WriteMessage(OcProtoBuf::Effect& message) const {

@@ -37,11 +37,11 @@ public:
     std::shared_ptr<TTexture> GetToonTexture() const { return mToonTexture; }
     void SetLight(int slot, const TLight& light);
     TLight GetLight(int slot) const;
-    void SetMaterial(const TMaterial& material);
+    void SetMaterial(const TMaterial& material) { Change(mMaterial, material); }
     const TMaterial& GetMaterial() const { return mMaterial; }
     void SetOwnAmbient(bool on) { Change(mOwnAmbient, on); }
     bool GetOwnAmbient() const { return mOwnAmbient; }
-    void SetAmbientColor(const TColor& color);
+    void SetAmbientColor(const TColor& color) { Change(mAmbientColor, color); }
     const TColor& GetAmbientColor() const { return mAmbientColor; }
 
 protected:
