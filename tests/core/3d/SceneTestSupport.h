@@ -7,11 +7,13 @@
 #include "core/foundation/TAssetManager.h"
 #include "core/foundation/TMat4.h"
 #include "core/foundation/TVec3.h"
+#include "core/render/TVertexSet.h"
 #include "core/render/RendererTestSupport.h"
 #include "platform/gpu/null/gpu_device_null.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -60,6 +62,47 @@ inline void ExpectVecNear(const OC50::TVec3& actual, const OC50::TVec3& expected
     EXPECT_NEAR(actual.x, expected.x, tolerance) << what << " x";
     EXPECT_NEAR(actual.y, expected.y, tolerance) << what << " y";
     EXPECT_NEAR(actual.z, expected.z, tolerance) << what << " z";
+}
+
+// A left-handed perspective projection (row vectors, depth 0 to 1), the eye at the origin
+// looking along +z.
+inline OC50::TMat4 Perspective(float fovY, float aspect, float zNear, float zFar) {
+    const float ys = 1.0f / std::tan(fovY * 0.5f);
+    const float q = zFar / (zFar - zNear);
+    return OC50::TMat4(ys / aspect, 0, 0, 0, 0, ys, 0, 0, 0, 0, q, 1, 0, 0, -zNear * q, 0);
+}
+
+// A sphere of lit vertices with outward normals: `rings` bands from pole to pole (the poles on
+// the z axis, away from the outline the eye at the origin sees), `segments` around; front faces wind clockwise as the eye sees them, indexed as a
+// triangle list.
+struct LitSphere {
+    std::vector<OC50::TLitVertex> vertices;
+    std::vector<uint16_t> indices;
+};
+
+inline LitSphere MakeLitSphere(const OC50::TVec3& centre, float radius, int rings, int segments) {
+    LitSphere s;
+    const float pi = 3.14159265f;
+    for (int r = 0; r <= rings; ++r) {
+        const float theta = pi * static_cast<float>(r) / static_cast<float>(rings);
+        for (int k = 0; k <= segments; ++k) {
+            const float phi = 2 * pi * static_cast<float>(k) / static_cast<float>(segments);
+            const OC50::TVec3 n(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta));
+            s.vertices.push_back(OC50::TLitVertex{centre.x + radius * n.x, centre.y + radius * n.y,
+                                                  centre.z + radius * n.z, n.x, n.y, n.z,
+                                                  static_cast<float>(k) / static_cast<float>(segments),
+                                                  static_cast<float>(r) / static_cast<float>(rings)});
+        }
+    }
+    const int row = segments + 1;
+    for (int r = 0; r < rings; ++r) {
+        for (int k = 0; k < segments; ++k) {
+            const uint16_t a = static_cast<uint16_t>(r * row + k), b = static_cast<uint16_t>(a + 1);
+            const uint16_t c = static_cast<uint16_t>(a + row), d = static_cast<uint16_t>(c + 1);
+            s.indices.insert(s.indices.end(), {a, c, b, b, c, d});
+        }
+    }
+    return s;
 }
 
 // A renderer over the null device inside a frame and a 3D block, the engine log and an asset

@@ -1,6 +1,13 @@
 // The engine main run in this process with recording callbacks: what the command line stores,
 // the order of the game's callbacks, the paths that end early and the teardown.
+#include "core/3d/effect.pb.h"
+#include "core/3d/scene/T3dEffect.h"
+#include "core/3d/scene/TInkingEffect.h"
+#include "core/3d/scene/TSilhouette.h"
+#include "core/3d/scene/TToonShadingEffect.h"
 #include "core/foundation/log.h"
+#include "core/render/image_codecs.h"
+#include "core/render/TVertexSet.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
 #include "core/shell/TGameState.h"
@@ -465,3 +472,113 @@ TEST_F(EngineMainTest, ASecondStartEndsAtOnceUnlessMultipleAreAllowed) {
 }
 
 } // namespace
+
+// The model files' effects come through the factory once the engine has started: each of the
+// three 3D effects reads back what it wrote, in one chain, without a log line; toon textures are
+// found by their names alone. The platform's teardown frees the silhouettes' buffers.
+TEST_F(EngineMainTest, TheStartUpMakesThe3dEffectsAndTheTeardownFreesTheSilhouettes) {
+    std::string written, reread, logDuring, logAfterCombos;
+    std::string toonTexture, toonRamp, inkingKind;
+    int shadeModeThree = 0;
+    size_t linesDuringInit = 0;
+    std::vector<std::string> made;
+    rec.initBody = [&] {
+        const TColor32 warm[4] = {0xFFFFA060u, 0xFFFFA060u, 0xFFFFA060u, 0xFFFFA060u};
+        EXPECT_TRUE(SavePng("user:toonpic.png", 1, 2, 2, 8, warm));
+        EXPECT_TRUE(SavePng("user:toonramp.png", 1, 2, 2, 8, warm));
+        const size_t logBefore = Log().size();
+
+        auto lit = T3dEffect::Create();
+        TMaterial material;
+        material.diffuse = TColor(TColor32(0xFF336699u));
+        material.specular = TColor(TColor32(0x80FFFFFFu));
+        material.power = 12;
+        lit->SetMaterial(material);
+        lit->SetShadeMode(1);
+        lit->SetOwnAmbient(true);
+        lit->SetAmbientColor(TColor(TColor32(0xFF202020u)));
+        lit->SetBlendMode(2);
+        auto toon = TToonShadingEffect::Create();
+        toon->SetTexture(TTexture::Get(TString("user:toonpic.png")));
+        toon->SetToonTexture(TTexture::Get(TString("user:toonramp.png")));
+        toon->SetOwnAmbient(true);
+        toon->SetAmbientColor(TColor(TColor32(0xFF102030u)));
+        auto ink = TInkingEffect::Create();
+        ink->SetInkColor(TColor(TColor32(0xFF0000FFu)));
+        ink->SetLineWidth(2.5f);
+        toon->SetNext(ink);
+        lit->SetNext(toon);
+
+        OcProtoBuf::Effect message;
+        lit->WriteMessage(message);
+        written = message.SerializeAsString();
+        // A folder before the model's name: the toon textures are still found by name alone.
+        std::shared_ptr<TEffect> read = TEffect::CreateFromMessage(TString("models/ball.o3d"), message);
+        if (read) {
+            OcProtoBuf::Effect again;
+            read->WriteMessage(again);
+            reread = again.SerializeAsString();
+            for (TEffect* e = read.get(); e != nullptr; e = e->GetNext().get()) made.push_back(e->GetClassName());
+            if (auto t = std::dynamic_pointer_cast<TToonShadingEffect>(read->GetNext())) {
+                if (t->GetTexture()) toonTexture = Str(t->GetTexture()->GetName());
+                if (t->GetToonTexture()) toonRamp = Str(t->GetToonTexture()->GetName());
+            }
+        }
+        // The toon path is no shade mode of the file: it reads back as none.
+        auto three = T3dEffect::Create();
+        three->SetShadeMode(3);
+        OcProtoBuf::Effect threeMessage;
+        three->WriteMessage(threeMessage);
+        if (auto back = std::dynamic_pointer_cast<T3dEffect>(TEffect::CreateFromMessage(TString("a.o3d"), threeMessage)))
+            shadeModeThree = back->GetShadeMode();
+        logDuring = Log().substr(logBefore);
+
+        // Every combination of parts, each part empty: the first of inking, toon shading, 3D
+        // and 2D decides; the basic part alone makes nothing.
+        for (int parts = 0; parts < 64; ++parts) {
+            OcProtoBuf::Effect m;
+            if (parts & 1) m.mutable_abstract_effect();
+            if (parts & 2) m.mutable_basic_effect();
+            if (parts & 4) m.mutable_effect2d();
+            if (parts & 8) m.mutable_effect3d();
+            if (parts & 16) m.mutable_toon_shading();
+            if (parts & 32) m.mutable_inking();
+            std::shared_ptr<TEffect> e = TEffect::CreateFromMessage(TString("a.o3d"), m);
+            const char* expected = (parts & 32)   ? "TInkingEffect"
+                                   : (parts & 16) ? "TToonShadingEffect"
+                                   : (parts & 8)  ? "T3dEffect"
+                                   : (parts & 4)  ? "T2dEffect"
+                                   : (parts & 2)  ? ""
+                                   : (parts & 1)  ? "TEffect"
+                                                  : "";
+            EXPECT_EQ(std::string(e ? e->GetClassName() : ""), expected) << parts;
+        }
+
+        // The log is read as it is written: the basic part alone leaves its line at once.
+        logAfterCombos = Log().substr(logBefore);
+
+        // A silhouette grows the shared buffers.
+        TLitVertex triangle[3] = {{0, 0, 5, 0, 0, -1, 0, 0}, {0.4f, 0, 5, 0, 0, 1, 0, 0}, {0, 0.4f, 5, 0, 0, 1, 0, 0}};
+        TSilhouette silhouette(3, TColor(0, 0, 0, 1));
+        uint32_t count = 0;
+        silhouette.Build(triangle, 3, nullptr, 0, count);
+        EXPECT_EQ(count, 6u);
+        EXPECT_GT(TSilhouette::GetLineCapacity(), 0u);
+        EXPECT_GT(TSilhouette::GetFacingCapacity(), 0u);
+        linesDuringInit = TSilhouette::GetLineCapacity();
+        return false;
+    };
+    EXPECT_EQ(0, Run("--multiple"));
+    EXPECT_EQ(made, (std::vector<std::string>{"T3dEffect", "TToonShadingEffect", "TInkingEffect"}));
+    EXPECT_FALSE(written.empty());
+    EXPECT_EQ(reread, written);
+    EXPECT_EQ(toonTexture, "user:toonpic.png");
+    EXPECT_EQ(toonRamp, "user:toonramp.png");
+    EXPECT_EQ(shadeModeThree, -1);
+    EXPECT_EQ(logDuring, "");
+    EXPECT_NE(logAfterCombos.find("An un-subclassed TBasicEffect was found in the o3d file."), std::string::npos)
+        << logAfterCombos;
+    EXPECT_GT(linesDuringInit, 0u);
+    EXPECT_EQ(TSilhouette::GetLineCapacity(), 0u);
+    EXPECT_EQ(TSilhouette::GetFacingCapacity(), 0u);
+}

@@ -38,6 +38,19 @@ inline uint32_t QuadrantPixel(int x, int y) {
     return x < 16 ? 0xFF3050E0u : 0xFFF0F0F0u;
 }
 
+// A w by h surface texture whose pixels the function gives, uploaded; empty when it cannot be
+// made.
+inline std::shared_ptr<OC50::TSurfaceTexture> FilledTexture(uint32_t w, uint32_t h,
+                                                            uint32_t (*pixel)(uint32_t x, uint32_t y)) {
+    auto texture = OC50::TSurfaceTexture::Create(w, h, true, 0, true, true);
+    if (!texture) return texture;
+    std::vector<OC50::TColor32> pixels;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) pixels.emplace_back(pixel(x, y));
+    EXPECT_TRUE(texture->GetData()->UploadPixels(w, h, pixels.data()));
+    return texture;
+}
+
 // Points the engine log at a temporary folder; Take answers the texts written since last time.
 class RendererLog {
 public:

@@ -26,16 +26,6 @@ namespace {
 
 uint32_t U(auto e) { return static_cast<uint32_t>(e); }
 
-std::shared_ptr<TSurfaceTexture> Filled(uint32_t w, uint32_t h, uint32_t (*pixel)(uint32_t x, uint32_t y)) {
-    auto texture = TSurfaceTexture::Create(w, h, true, 0, true, true);
-    if (!texture) return texture;
-    std::vector<TColor32> pixels;
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x) pixels.emplace_back(pixel(x, y));
-    EXPECT_TRUE(texture->GetData()->UploadPixels(w, h, pixels.data()));
-    return texture;
-}
-
 // Three bands along the ramp's diagonal, where the program looks it up: dark, middle, bright.
 uint32_t Ramp(uint32_t x, uint32_t) { return x < 11 ? 0xFF303030u : x < 22 ? 0xFF909090u : 0xFFFFFFFFu; }
 // Warm on top, cool below, half transparent: the drawn alpha must still be 1.
@@ -87,9 +77,9 @@ protected:
 
 TEST_F(ToonShadingTest, ConstantsAndStagesHandedToTheDevice) {
     ASSERT_TRUE(StartOn("null"));
-    auto ramp = Filled(32, 32, Ramp);
-    auto picture = Filled(16, 16, Picture);
-    auto page = Filled(32, 16, Picture);
+    auto ramp = qztest::FilledTexture(32, 32, Ramp);
+    auto picture = qztest::FilledTexture(16, 16, Picture);
+    auto page = qztest::FilledTexture(32, 16, Picture);
     auto region = TProxyTexture::Create(TString("region.png"), TRect(16, 0, 32, 16), page, false);
     ASSERT_TRUE(ramp && picture && region);
 
@@ -185,7 +175,7 @@ TEST_F(ToonShadingTest, OnlyLitVerticesTakeThePath) {
 // region binds its page again.
 TEST_F(ToonShadingTest, TheNextFixedFunctionDrawBindsItsPageAgain) {
     ASSERT_TRUE(StartOn("null"));
-    auto page = Filled(32, 16, Picture);
+    auto page = qztest::FilledTexture(32, 16, Picture);
     auto region = TProxyTexture::Create(TString("again.png"), TRect(0, 0, 16, 16), page, false);
     ASSERT_TRUE(region);
     effect->SetTexture(region);
@@ -221,7 +211,7 @@ TEST_F(ToonShadingTest, LitTexturedMeshInRampBandsOnOpenGl) {
     ASSERT_TRUE(ramp);
     ramp->LoadNow();
     ASSERT_EQ(ramp->GetLoadState(), TAsset::kLoaded);
-    auto picture = Filled(16, 16, Picture);
+    auto picture = qztest::FilledTexture(16, 16, Picture);
     ASSERT_TRUE(picture);
     constexpr int kColumns = 32;
     std::vector<TLitVertex> mesh;

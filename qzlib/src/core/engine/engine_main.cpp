@@ -1,5 +1,9 @@
 #include "core/engine/engine_main.h"
 
+#include "core/3d/scene/T3dEffect.h"
+#include "core/3d/scene/TInkingEffect.h"
+#include "core/3d/scene/TSilhouette.h"
+#include "core/3d/scene/TToonShadingEffect.h"
 #include "core/foundation/TAssetManager.h"
 #include "core/foundation/TThread.h"
 #include "core/foundation/log.h"
@@ -125,6 +129,11 @@ void InstallEngineServices() {
         TRenderer::Destroy();
     };
     services.registerOggSource = [] { RegisterOggDataSourceBuilder(); };
+    services.releaseSilhouetteScratch = [] { TSilhouette::ReleaseScratch(); };
+    // The model files' 3D effects come from the 3D library, above the renderer's factory.
+    TEffect::RegisterCreator(TEffect::TMessagePart::Effect3d, [] { return T3dEffect::Create(); });
+    TEffect::RegisterCreator(TEffect::TMessagePart::ToonShading, [] { return TToonShadingEffect::Create(); });
+    TEffect::RegisterCreator(TEffect::TMessagePart::Inking, [] { return TInkingEffect::Create(); });
     services.setNoFlipCenter = [] { TTexture::SetNoFlipCenter(); };
     TDisplay::InstallServices();
     services.createMetricsHandler = []() -> TGameStateHandler* { return new TKestrelHandler; };

@@ -81,9 +81,10 @@ public:
 protected:
     TEffect(const TEffect& other);
 
+    // Records (materials, lights, colours) compare with == alone.
     template <typename T, typename U>
-    void Change(T& field, U value) {
-        if (field != static_cast<T>(value)) {
+    void Change(T& field, const U& value) {
+        if (!(field == static_cast<T>(value))) {
             field = static_cast<T>(value);
             mDirty = true;
         }

@@ -62,8 +62,11 @@ public:
     bool projectionDefault = false;
     bool backEndIn2d = false;
 
-    // Never changed after construction; only its ambient colour is read.
+    // Only its ambient colour and its lights are read: the lights are the scene lights, which the
+    // 3D effects use after their own (none unless set).
     TRenderState renderStateBlock;
+    const std::vector<TLight>& GetSceneLights() const { return renderStateBlock.lights; }
+    void SetSceneLights(std::vector<TLight> lights) { renderStateBlock.lights = std::move(lights); }
     std::unique_ptr<TDrawCache> drawCache;
     // Recursive: held by the drawing thread exactly while a frame or render-target block is open,
     // and by any thread that touches texture storage.

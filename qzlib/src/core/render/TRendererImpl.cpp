@@ -775,4 +775,11 @@ void TRendererImpl::ApplyToonShading() {
     OC50::ApplyToonShading(*device, mWanted, mApplied);
 }
 
+void TRendererImpl::SetLight(int n, const TLight& light) {
+    if (n < 0) return;
+    const size_t slot = static_cast<size_t>(n);
+    if (mWanted.lights.size() <= slot) mWanted.lights.resize(slot + 1);
+    mWanted.lights[slot] = light;
+}
+
 }  // namespace OC50

@@ -161,6 +161,9 @@ public:
     void SetAlphaTestRef(uint8_t ref) { mWanted.alphaTestRef = ref; }
     void SetAmbientColor(const TColor& color) { mWanted.ambientColor = color; }
     void SetMaterial(const TMaterial& material) { mWanted.material = material; }
+    // Light n of the device (from 0); the list first grows to n + 1 with default lights. A
+    // negative n is ignored.
+    void SetLight(int n, const TLight& light);
     void SetTexture(std::shared_ptr<TTexture> texture) { mWanted.texture = std::move(texture); }
     std::shared_ptr<TTexture> GetTexture() const { return mWanted.texture; }
     void SetRampTexture(std::shared_ptr<TTexture> texture) { mWanted.rampTexture = std::move(texture); }
