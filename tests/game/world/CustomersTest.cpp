@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -352,6 +353,45 @@ TEST_F(CustomersTest, WaterStarsTypesAndTheSessionsMoodKeysRaiseAndLowerTheMood)
     cheer->CollectPayment();
     EXPECT_EQ((std::vector<int32_t>{10, 7, 5}),
               (std::vector<int32_t>{tipper->GetMood(), cheer->GetMood(), plain->GetMood()}));
+}
+
+TEST_F(CustomersTest, OnlyALossThatLandsOnThreeWarnsAndThePauseHoldsEveryGuest) {
+    StartLevel("<line1><c order_1='soda' abs_time='0.05'/></line1>");
+    ToMenuWait(0);
+    TCustomer* guest = At(0);
+    struct Case {
+        int32_t from;
+        int32_t change;
+        bool warns;
+    };
+    const Case cases[] = {{5, -1, false}, {4, -1, true}, {5, -2, true}, {5, -3, false},
+                          {2, +1, false}, {3, -1, false}, {3, 0, false}, {10, -7, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " " + std::to_string(c.change));
+        guest->MoodDown(10);
+        guest->MoodUp(c.from);
+        m_sounds.clear();
+        if (c.change > 0)
+            guest->MoodUp(c.change);
+        else
+            guest->MoodDown(-c.change);
+        EXPECT_EQ(c.warns ? "customer_to_angry.ogg" : "", Sounds());
+        EXPECT_EQ(std::clamp(c.from + c.change, 0, 10), guest->GetMood());
+        EXPECT_EQ(std::clamp(guest->GetMood() - 1, 0, 9), guest->GetMoodSprite()->GetFrame());
+    }
+    // Paused, the holder does nothing: no clock, no mood falls, no state changes; a click is
+    // never taken by the characters.
+    guest->MoodUp(10);
+    m_session->SetPaused(true);
+    EXPECT_TRUE(Characters().IsPaused());
+    const float clock = Characters().GetClock();
+    Characters().Update();
+    EXPECT_EQ(clock, Characters().GetClock());
+    m_session->SetPaused(false);
+    EXPECT_FALSE(Characters().IsPaused());
+    EXPECT_FALSE(Characters().OnClick());
+    EXPECT_FALSE(Characters().UpdateHover());
+    EXPECT_EQ(nullptr, Characters().GetHoveredCharacter());
 }
 
 TEST_F(CustomersTest, GameModeAndCollectionItemsShapeTheMood) {
