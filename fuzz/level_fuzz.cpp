@@ -1,20 +1,26 @@
 // Level files from arbitrary text, played: every reader's lookup for levels in and past the
 // sixty, then a level session on the fuzzed "levels/pack01.xml" run on a test clock with money
-// and task reports each frame. After a few seconds of play its time is ended, and the level
-// must then end within a few frames: nothing a level file holds may keep a level open for good,
-// crash, or read outside what it was given.
+// and task reports each frame, and the waiter's calls and the mood keys on every seated guest.
+// Text after a line "<!--customers-->" is "config/c_customers.xml" (else a fixed one of three
+// types), so the customers' configuration and the level's lines are fuzzed together. After a
+// few seconds of play its time is ended, and the level must then end within a few frames:
+// nothing a level file holds may keep a level open for good, crash, or read outside what it was
+// given.
 #include "core/foundation/file_map.h"
 #include "game/app/TAppLevelSession.h"
 #include "game/core/TGlobals.h"
 #include "game/core/TResourceManager.h"
 #include "game/core/TTaskHolder.h"
 #include "game/core/level_file.h"
+#include "game/world/TCharacterHolder.h"
+#include "game/world/TCustomer.h"
 #include "platform/os/os_clock.h"
 
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -23,12 +29,50 @@ constexpr int kPlayFrames = 200;
 constexpr int kEndFrames = 3;
 
 uint64_t gNow = 1000;
-// The memory file's bytes: they must outlive its registration.
+constexpr const char* kCustomersMark = "<!--customers-->";
+constexpr const char* kCustomersPath = "config/c_customers.xml";
+constexpr const char* kFuzzCustomers = R"(<root mood_up_from_waiter="1">
+  <tables_pos pos01="330,330" pos02="520,330" pos03="710,330" pos04="420,470" pos05="620,470"/>
+  <order item_scale="0.8" hl_fade_in_time="0.1" hl_active_time="0.1" hl_fade_out_time="0" hl_hidden_time="0.1">
+    <graphics holder_layer="0" alpha_state="hidden"><cloud_glow type="sprite"/><cloud_order type="sprite"/></graphics>
+  </order>
+  <customer01 time_appear="0.1" time_order="0.1" time_pay="0.1" time_exit_angry="0.1" time_disappear="0"
+              time_decrease_mood_point="0.3" mood_initial="3" mood_exit_angry="2"/>
+  <customer02 time_appear="0" time_mood_up="0.1" time_exit_happy="0.1" mood_initial="8" mood_exit_happy="1"/>
+  <customer03 time_decrease_mood_point="nan" mood_initial="-1"/>
+</root>)";
+
+// The memory files' bytes: they must outlive their registration.
 std::string gLevelFile;
+std::string gCustomersFile;
 
 void RegisterLevelFile(const std::string& bytes) {
-    gLevelFile = bytes;
+    const size_t mark = bytes.find(kCustomersMark);
+    gLevelFile = bytes.substr(0, mark);
+    gCustomersFile = mark == std::string::npos ? kFuzzCustomers : bytes.substr(mark + std::strlen(kCustomersMark));
     OC50::RegisterMemoryFile(kLevelFilePath, gLevelFile.data(), unsigned(gLevelFile.size()));
+    OC50::RegisterMemoryFile(kCustomersPath, gCustomersFile.data(), unsigned(gCustomersFile.size()));
+}
+
+// The table station's calls as the waiter's visits make them, and the mood keys.
+void VisitGuests(TCharacterHolder& characters, int frame) {
+    for (int32_t table = 0; table < TCharacterHolder::kTableCount; ++table) {
+        TCustomer* guest = characters.GetTableCustomer(table);
+        if (!guest)
+            continue;
+        switch ((frame + table) % 6) {
+        case 0: guest->GiveWater(); break;
+        case 1: if (guest->GetRequest() == TCustomer::kRequestMenu) guest->TakeOrder(); break;
+        case 2: guest->Serve(); break;
+        case 3: if (guest->GetRequest() == TCustomer::kRequestMoney) guest->CollectPayment(); break;
+        case 4: guest->SetGlow(frame % 4 < 2); break;
+        default: characters.ChangeCustomersMood(frame % 3 - 1); break;
+        }
+    }
+    if (frame % 40 == 20)
+        characters.LockCustomers();
+    if (frame % 40 == 30)
+        characters.UnlockCustomers();
 }
 
 } // namespace
@@ -64,6 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tasks.AddMoney(frame * 7);
         tasks.UpdateTask(frame % 9 - 1, frame);
         tasks.AddBonus(frame % 5 - 2);
+        if (TCharacterHolder* characters = session->GetCharacterHolder())
+            VisitGuests(*characters, frame);
         if (frame % 50 == 49)
             session->CompleteNextTask();
         gNow += 16;

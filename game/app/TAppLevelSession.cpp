@@ -7,6 +7,7 @@
 #include "game/core/game_tables.h"
 #include "game/core/player_progress.h"
 #include "game/core/store_config.h"
+#include "game/world/TCharacterHolder.h"
 #include "game/world/TItemHolder.h"
 #include "game/world/TOrdersHolder.h"
 #include "game/world/TStationHolder.h"
@@ -43,6 +44,7 @@ TAppLevelSession::TAppLevelSession() {
     // orders holders (world layer) come before the task holder; the effect holder (effects
     // layer) and the hint and trophy holders (screens layer) after it.
     m_stationHolder = new TStationHolder();
+    m_characterHolder = new TCharacterHolder();
     m_itemHolder = new TItemHolder();
     m_ordersHolder = new TOrdersHolder();
     m_taskHolder = new TTaskHolder();
@@ -56,6 +58,9 @@ TAppLevelSession::~TAppLevelSession() {
     TStationHolder* stations = m_stationHolder;
     m_stationHolder = nullptr;
     delete stations;
+    TCharacterHolder* characters = m_characterHolder;
+    m_characterHolder = nullptr;
+    delete characters;
     TItemHolder* items = m_itemHolder;
     m_itemHolder = nullptr;
     delete items;
@@ -74,6 +79,11 @@ void TAppLevelSession::Update() {
     // stepped.
     bool hovered = m_levelEnded || m_inputBlocked;
     const OC50::TVec2 pointer(static_cast<float>(m_mousePosition.x), static_cast<float>(m_mousePosition.y));
+    if (m_characterHolder) {
+        // Characters are never hovered: they are reached through their tables.
+        hovered = m_characterHolder->UpdateHover() || hovered;
+        m_characterHolder->Update();
+    }
     if (m_itemHolder) {
         hovered = m_itemHolder->UpdateHover(hovered ? kFarPoint : pointer) || hovered;
         m_itemHolder->Update();
@@ -110,6 +120,8 @@ bool TAppLevelSession::IsLevelOver() const {
         return false;
     // Then, in order: no customer, no monkey, no item, the effect holder idle, no hint panel,
     // no trophy panel pending or shown.
+    if (m_characterHolder && (m_characterHolder->GetCustomerCount() > 0 || m_characterHolder->GetMonkeyCount() > 0))
+        return false;
     if (m_itemHolder && !m_itemHolder->IsEmpty())
         return false;
     return !IsHintShown();
@@ -135,6 +147,9 @@ void TAppLevelSession::OnMouseDown(const OC50::TPoint& point) {
     // Offered to the hint holder first (a shown panel with a button is dismissed), then the
     // characters, the items and the stations, until one takes it.
     const OC50::TVec2 at(static_cast<float>(point.x), static_cast<float>(point.y));
+    // Characters never take a click: it goes on to the tables.
+    if (m_characterHolder && m_characterHolder->OnClick())
+        return;
     if (m_itemHolder && m_itemHolder->OnClick(at))
         return;
     if (m_stationHolder)
@@ -144,6 +159,8 @@ void TAppLevelSession::OnMouseDown(const OC50::TPoint& point) {
 void TAppLevelSession::SetPaused(bool pause) {
     TLevelSession::SetPaused(pause);
     // Then the character, item and station holders.
+    if (m_characterHolder)
+        m_characterHolder->SetPaused(pause);
     if (m_itemHolder)
         m_itemHolder->SetPaused(pause);
     if (m_stationHolder)
@@ -163,7 +180,9 @@ void TAppLevelSession::RestartTimer() {
 void TAppLevelSession::EndTime() {
     if (m_taskHolder)
         m_taskHolder->EndTime();
-    // Every seated customer and monkey is sent away and the hints stop.
+    if (m_characterHolder)
+        m_characterHolder->DismissAll();
+    // The hints stop.
 }
 
 void TAppLevelSession::ReachGoal() {
@@ -186,8 +205,9 @@ void TAppLevelSession::CompleteNextTask() {
         m_taskHolder->CompleteNextTask();
 }
 
-void TAppLevelSession::ChangeCustomersMood(int32_t) {
-    // The character holder raises or lowers every seated customer's mood.
+void TAppLevelSession::ChangeCustomersMood(int32_t n) {
+    if (m_characterHolder)
+        m_characterHolder->ChangeCustomersMood(n);
 }
 
 int32_t TAppLevelSession::NextDebugTrophy(int32_t index) {

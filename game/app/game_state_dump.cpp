@@ -10,6 +10,8 @@
 #include "game/core/TPlayerSettings.h"
 #include "game/core/TStateDump.h"
 #include "game/core/TTaskHolder.h"
+#include "game/world/TCharacterHolder.h"
+#include "game/world/TCustomer.h"
 #include "game/world/TItem.h"
 #include "game/world/TItemHolder.h"
 #include "game/world/TStation.h"
@@ -95,6 +97,27 @@ void AddGameStateSections() {
             dump.Add(prefix + "current", task.current);
             dump.Add(prefix + "target", task.target);
             dump.Add(prefix + "done", task.done);
+        }
+    });
+    TStateDump::AddSection("characters", [](TStateDump& dump) {
+        const TLevelSession* session = TLevelSession::GetInstance();
+        const TCharacterHolder* characters = session ? session->GetCharacterHolder() : nullptr;
+        if (!characters)
+            return;
+        dump.Add("count", characters->GetCustomerCount());
+        int index = 0;
+        // The seated customers by table; the monkeys join them by slot once they are built.
+        for (int32_t table = 0; table < TCharacterHolder::kTableCount; ++table) {
+            TCustomer* customer = characters->GetTableCustomer(table);
+            if (!customer)
+                continue;
+            const std::string prefix = "character" + std::to_string(++index) + ".";
+            dump.Add(prefix + "kind", "customer");
+            dump.Add(prefix + "slot", table);
+            dump.Add(prefix + "state", customer->GetState());
+            dump.Add(prefix + "mood", customer->GetMood());
+            dump.Add(prefix + "x", customer->GetPosition().x);
+            dump.Add(prefix + "y", customer->GetPosition().y);
         }
     });
     TStateDump::AddSection("items", [](TStateDump& dump) {

@@ -1,7 +1,12 @@
 // artgen: writes the sample tree's plain images (buttons, surfaces, the cursor) as PNG files
 // from a recipe, one image a line:
 //   <path below assets/> <width>x<height> <shape> <colour> [shade=<percent>] [label=<text>]
-// Shapes: box, pill (rounded ends), arrow (a pointer in the top-left corner). Colours are the
+// or an animation strip, "<path>.png" (the frames side by side) with its "<path>.xml"
+// description (timeline "main" looping over every frame, 100 ms each):
+//   anim <path below assets/, no extension> <frame width>x<height> <frames> <shape> <colour> ...
+// where the label "#" is each frame's number and a figure bobs up and down over the frames.
+// Shapes: box, pill (rounded ends), arrow (a pointer in the top-left corner), figure (a head over
+// a rounded body). Colours are the
 // names of the palette below; shade lightens (positive) or darkens (negative) it. A label is
 // drawn centred in DejaVu Sans Bold, '_' standing for a blank. The outline is the colour a third
 // darker. Usage: artgen <recipe> <output folder> <font file>. Same recipe, same bytes.
@@ -75,18 +80,50 @@ double Edge(const std::string& shape, double x, double y, int w, int h) {
         // Walked A, C, B so each side's normal points out of the triangle.
         return std::max({side(ax, ay, cx, cy), side(cx, cy, bx, by), side(bx, by, ax, ay)});
     }
+    if (shape == "figure") {
+        // The union of a round head and a body with rounded corners, both within the frame.
+        const double r = 0.16 * std::min(w, h);
+        const double head = std::hypot(x - w / 2.0, y - (r + 1)) - r;
+        const double corner = 0.15 * w, left = 0.2 * w, right = 0.8 * w, top = 2 * r + 2, bottom = h - 1.0;
+        const double qx = std::abs(x - (left + right) / 2) - ((right - left) / 2 - corner);
+        const double qy = std::abs(y - (top + bottom) / 2) - ((bottom - top) / 2 - corner);
+        const double body = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - corner;
+        return std::min(head, body);
+    }
     return std::max({-x, x - w, -y, y - h});
 }
 
-void DrawShape(Image& image, const std::string& shape, Rgb fill) {
+// The shape in the frame of size w by h at (left, top), drawn lowered by `drop` pixels.
+void DrawShape(Image& image, const std::string& shape, Rgb fill, int left = 0, int top = 0, int w = 0, int h = 0,
+               double drop = 0) {
+    if (w == 0) {
+        w = image.width;
+        h = image.height;
+    }
     const Rgb outline = Shade(fill, -35);
-    const double border = std::max(1.5, std::min(image.width, image.height) / 20.0);
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x) {
-            const double d = Edge(shape, x + 0.5, y + 0.5, image.width, image.height);
-            image.Blend(x, y, outline, 0.5 - d);
-            image.Blend(x, y, fill, -d - border + 0.5);
+    const double border = std::max(1.5, std::min(w, h) / 20.0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double d = Edge(shape, x + 0.5, y + 0.5 - drop, w, h);
+            image.Blend(left + x, top + y, outline, 0.5 - d);
+            image.Blend(left + x, top + y, fill, -d - border + 0.5);
         }
+}
+
+// The strip's description: one frame after another, registered at the frame's centre.
+std::string StripDescription(const std::string& name, int w, int h, int frames) {
+    std::string xml = "<?xml version=\"1.0\" ?>\n<sequence name=\"" + name + "\" source=\"artgen\">\n  <img name=\"" +
+                      name + ".png\" w=\"" + std::to_string(w * frames) + "\" h=\"" + std::to_string(h) +
+                      "\"/>\n  <framelist>\n";
+    for (int f = 0; f < frames; ++f)
+        xml += "    <frame name=\"f" + std::to_string(f + 1) + "\" x=\"" + std::to_string(f * w) + "\" y=\"0\" w=\"" +
+               std::to_string(w) + "\" h=\"" + std::to_string(h) + "\" regx=\"" + std::to_string(w / 2) + "\" regy=\"" +
+               std::to_string(h / 2) + "\"/>\n";
+    xml += "  </framelist>\n  <timeline name=\"main\" frametime=\"100\">\n";
+    for (int f = 1; f <= frames; ++f)
+        xml += "    <keyframe frame=\"" + std::to_string(f) + "\"" + (f == 1 ? " name=\"start\"" : "") + "/>\n";
+    xml += "    <keyframe jumpto=\"start\"/>\n  </timeline>\n</sequence>\n";
+    return xml;
 }
 
 bool DrawLabel(Image& image, FT_Face face, std::string text, Rgb colour) {
@@ -155,12 +192,18 @@ int main(int argc, char** argv) {
         std::string path, size, shape, colour, word;
         if (!(words >> path) || path[0] == '#')
             continue;
+        const bool strip = path == "anim";
+        int frames = 1;
+        if (strip && !(words >> path))
+            frames = 0;
         Image image;
         char x = 0;
-        if (!(words >> size >> shape >> colour) || !(std::istringstream(size) >> image.width >> x >> image.height) ||
-            x != 'x' || image.width < 1 || image.height < 1 || image.width > 4096 || image.height > 4096 ||
+        if (!(words >> size) || (strip && !(words >> frames)) || !(words >> shape >> colour) ||
+            !(std::istringstream(size) >> image.width >> x >> image.height) || x != 'x' || image.width < 1 ||
+            image.height < 1 || frames < 1 || frames > 64 || image.width * frames > 4096 || image.height > 4096 ||
             !kPalette.count(colour)) {
-            std::fprintf(stderr, "artgen: line %d is not \"<path> <w>x<h> <shape> <colour> ...\"\n", number);
+            std::fprintf(stderr, "artgen: line %d is not \"[anim] <path> <w>x<h> [<frames>] <shape> <colour> ...\"\n",
+                         number);
             ++failures;
             continue;
         }
@@ -172,13 +215,34 @@ int main(int argc, char** argv) {
             else if (word.rfind("label=", 0) == 0)
                 label = word.substr(6);
         }
+        const int frameWidth = image.width;
+        image.width *= frames;
         image.rgba.assign(size_t(image.width) * size_t(image.height) * 4, 0);
         const Rgb fill = Shade(kPalette.at(colour), shade);
-        DrawShape(image, shape, fill);
         const Rgb ink = (fill.r * 3 + fill.g * 6 + fill.b) / 10 > 140 ? kPalette.at("ink") : kPalette.at("white");
-        const std::string out = std::string(argv[2]) + "/" + path;
+        bool ok = true;
+        for (int f = 0; f < frames; ++f) {
+            Image frame;
+            frame.width = frameWidth;
+            frame.height = image.height;
+            frame.rgba.assign(size_t(frame.width) * size_t(frame.height) * 4, 0);
+            // A figure bobs by up to 2 pixels over its frames.
+            const double drop = strip && shape == "figure" ? 1.0 + std::sin(6.283185307179586 * f / frames) : 0.0;
+            DrawShape(frame, shape, fill, 0, 0, 0, 0, drop);
+            const std::string text = strip && label == "#" ? std::to_string(f + 1) : label;
+            ok = ok && (text.empty() || DrawLabel(frame, face, text, ink));
+            for (int y = 0; y < frame.height; ++y)
+                std::copy_n(&frame.rgba[size_t(y) * size_t(frame.width) * 4], size_t(frame.width) * 4,
+                            &image.rgba[(size_t(y) * size_t(image.width) + size_t(f * frameWidth)) * 4]);
+        }
+        const std::string out = std::string(argv[2]) + "/" + path + (strip ? ".png" : "");
         std::filesystem::create_directories(std::filesystem::path(out).parent_path());
-        if ((!label.empty() && !DrawLabel(image, face, label, ink)) || !WritePng(out, image)) {
+        if (strip && ok) {
+            std::ofstream xml(std::string(argv[2]) + "/" + path + ".xml", std::ios::binary);
+            xml << StripDescription(std::filesystem::path(path).filename().string(), frameWidth, image.height, frames);
+            ok = bool(xml);
+        }
+        if (!ok || !WritePng(out, image)) {
             std::fprintf(stderr, "artgen: cannot write %s\n", out.c_str());
             ++failures;
         }

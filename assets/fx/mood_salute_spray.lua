@@ -1,0 +1,26 @@
+-- The fireworks cheer a customer up: a spray of gold dots from its mood sprite.
+-- Dots leave the effect's place while the game sets gActive; then the last ones fade.
+
+SetTexture( GUI_PickTexture( "fx/particles/softdot.png" ) )
+SetBlendMode( kBlendAdditiveAlpha )
+
+pAge = Allocate( 1 )
+RequireVelocity()
+
+SetNumParticles( 60 )
+
+pPosition:Init( dLocus )
+pVelocity:Init( f2dRadius( GUI_Slider( 80 ) ) )
+pScale:Init( 0.4 )
+pAge:Init( 0 )
+
+pPosition:Anim( pPosition + fTimeScale( pVelocity ) )
+pAge:Anim( pAge + fAge() )
+pColor:Anim( fFade( pAge, Color( 1, 0.95, 0.5, 1 ), 400, Color( 1, 0.6, 0.2, 0.6 ), 800, Color( 0, 0, 0, 0 ) ) )
+Anim( fExpire( fLess( 800, pAge ) ) )
+
+function Update( seconds )
+  if gActive then
+    CreateParticles( 3 )
+  end
+end

@@ -1,0 +1,188 @@
+#include "game/world/TCharacterHolder.h"
+
+#include "core/foundation/log.h"
+#include "game/core/TGlobals.h"
+#include "game/core/TLevelSession.h"
+#include "game/core/TResourceManager.h"
+#include "game/core/TTaskHolder.h"
+#include "game/core/game_utils.h"
+#include "game/core/level_file.h"
+#include "game/core/player_progress.h"
+#include "game/world/TCustomer.h"
+#include "game/world/TStation.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cmath>
+
+using OC50::TString;
+
+namespace {
+
+// An arrival time that is no finite number would break the line's ordering.
+float ArrivalSeconds(const TiXmlElement* element) {
+    const float value = AttributeText(element, "abs_time").ToFloat();
+    return std::isfinite(value) ? value : 0.0f;
+}
+
+} // namespace
+
+TCharacterHolder::TCharacterHolder() {
+    const TiXmlElement* level = FindLevelElement(GetLevelNumber());
+    TResourceManager* resources = TResourceManager::GetInstance();
+    TiXmlDocument* config = resources ? resources->GetXmlDocument(TString("config/c_customers.xml")) : nullptr;
+    const TiXmlElement* root = config ? config->FirstChildElement("root") : nullptr;
+    const TiXmlElement* tables = root ? root->FirstChildElement("tables_pos") : nullptr;
+    // Without the tables' places nobody is seated (one line); a missing level element is logged
+    // by its lookup. Both leave the lines empty.
+    if (!tables)
+        OC50::WriteLog(TString("Warning: TCharacterHolder: config/c_customers.xml has no \"tables_pos\"; no "
+                               "customer comes"));
+    // The waiter is made and given the level element here, then the bartender, once built.
+    for (int32_t i = 0; i < kTableCount; ++i) {
+        m_tablePositions[i] = ParseVec2(AttributeText(tables, TString::Format("pos%02d", int(i + 1)).CStr()));
+        if (level && tables)
+            BuildLine(i, level->FirstChildElement(TString::Format("line%d", int(i + 1)).CStr()));
+    }
+    // The monkeys of "monkey_line1" and "monkey_line2" and the dog ("dog" above 0) join here once
+    // they are built.
+}
+
+void TCharacterHolder::BuildLine(int32_t table, const TiXmlElement* line) {
+    int position = 0;
+    for (const TiXmlElement* element = line ? line->FirstChildElement() : nullptr; element;
+         element = element->NextSiblingElement()) {
+        ++position;
+        const int64_t type = int64_t(AttributeInt(element, "type")) + 2;
+        if (type > INT32_MAX || !TCustomer::FindTypeElement(int32_t(type))) {
+            OC50::WriteLog(TString::Format("Warning: TCharacterHolder: customer %d of line%d has type \"%s\", which "
+                                           "has no element in config/c_customers.xml; not built",
+                                           position, int(table + 1), AttributeText(element, "type")));
+            continue;
+        }
+        auto customer = std::make_unique<TCustomer>(int32_t(type), table);
+        customer->SetPosition(m_tablePositions[table]);
+        customer->InitFromLevel(element);
+        if (customer->GetOrders().empty()) {
+            OC50::WriteLog(TString::Format(
+                "Warning: TCharacterHolder: customer %d of line%d orders nothing the game knows; not built", position,
+                int(table + 1)));
+            continue;
+        }
+        m_lines[table].emplace(ArrivalSeconds(element), std::move(customer));
+    }
+}
+
+TCharacterHolder::~TCharacterHolder() {
+    // The waiter and the bartender go first once built; then each table's customers, seated
+    // first; then the monkeys and the dog.
+    for (int32_t i = 0; i < kTableCount; ++i) {
+        m_tableCustomers[i].reset();
+        m_lines[i].clear();
+    }
+}
+
+void TCharacterHolder::Update() {
+    if (m_paused)
+        return;
+    const float dt = TGlobals::GetInstance()->GetGameTimer().GetDelta();
+    if (!m_customersHeld)
+        m_clock += dt;
+    // The idle waiter takes the front of the station queue here, then the waiter and the
+    // bartender step, once built.
+    TLevelSession* session = TLevelSession::GetInstance();
+    TTaskHolder* tasks = session ? session->GetTaskHolder() : nullptr;
+    const bool timeLeft = tasks && tasks->GetTimeLeftFraction() > 0.0f;
+    for (int32_t i = 0; i < kTableCount; ++i) {
+        TLine& line = m_lines[i];
+        std::unique_ptr<TCustomer>& seated = m_tableCustomers[i];
+        if (seated && seated->IsDone()) {
+            seated.reset();
+            --m_seatedCount;
+            if (!m_customersHeld && !line.empty() && m_clock > line.begin()->first)
+                line.begin()->second->SetDelayed();
+            // The next guest is seated from the following update on.
+            continue;
+        }
+        if (seated) {
+            seated->Update(dt);
+            continue;
+        }
+        if (m_customersHeld || !timeLeft || line.empty())
+            continue;
+        auto first = line.begin();
+        const bool arrives = first->second->IsDelayed() ? first->second->UpdateDelay(dt) : m_clock > first->first;
+        if (!arrives)
+            continue;
+        seated = std::move(first->second);
+        line.erase(first);
+        seated->Appear();
+        ++m_seatedCount;
+    }
+    // The monkey slots take the same three steps with their lines here once monkeys are built,
+    // then the dog steps.
+}
+
+void TCharacterHolder::DismissAll() {
+    for (auto& customer : m_tableCustomers)
+        if (customer)
+            customer->SetDone(true);
+}
+
+void TCharacterHolder::ChangeCustomersMood(int32_t n) {
+    for (auto& customer : m_tableCustomers) {
+        if (!customer)
+            continue;
+        if (n >= 1)
+            customer->MoodUp(n);
+        else
+            // -INT32_MIN does not fit: the largest fall does the same.
+            customer->MoodDown(n == INT32_MIN ? INT32_MAX : -n);
+    }
+}
+
+TCustomer* TCharacterHolder::GetTableCustomer(int32_t table) const {
+    return table >= 0 && table < kTableCount ? m_tableCustomers[table].get() : nullptr;
+}
+
+void TCharacterHolder::EnqueueStation(TStation* station) {
+    if (!station)
+        return;
+    station->Enqueue();
+    m_stationQueue.push_back(station);
+    UpdateHighlights();
+}
+
+void TCharacterHolder::RemoveFromQueue(TStation* station) {
+    m_stationQueue.erase(std::remove(m_stationQueue.begin(), m_stationQueue.end(), station), m_stationQueue.end());
+    // The waiter stops and stands when the station is her target, once built.
+    UpdateHighlights();
+}
+
+void TCharacterHolder::ReplaceInQueue(TStation* from, TStation* to) {
+    std::replace(m_stationQueue.begin(), m_stationQueue.end(), from, to);
+    // The waiter's target follows the exchange, once built.
+    UpdateHighlights();
+}
+
+void TCharacterHolder::UpdateHighlights() {
+    for (auto& customer : m_tableCustomers) {
+        if (!customer)
+            continue;
+        const int32_t request = customer->GetRequest();
+        // What the waiter carries lights the customer too, once she is built.
+        bool glow = false;
+        for (TStation* station : m_stationQueue) {
+            if (station->CanGiveItem(request))
+                glow = true;
+            const int32_t kind = station->GetType();
+            // A pipe tray also offers the carried drink it would put its pipe on (none until the
+            // waiter is built), so only its own mask counts yet.
+            if (kind >= kFirstPipeTrayKind && kind <= kLastPipeTrayKind && request == station->GetProducedItemMask())
+                glow = true;
+        }
+        customer->SetGlow(glow);
+    }
+    // The present monkeys' glow follows the same rule once monkeys are built.
+}

@@ -1,0 +1,83 @@
+#pragma once
+// Every character of one level: the customers of the five tables' lines, seated one at a time
+// per table, and the stations the player clicked for the waiter, in click order. It decides when
+// each customer enters, steps the seated ones and deletes the ones that are done. One per level,
+// made, driven and deleted by the level session. Main thread only.
+
+#include "core/foundation/TVec2.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class TCustomer;
+class TStation;
+
+class TCharacterHolder {
+public:
+    static constexpr int32_t kTableCount = 5;
+    static constexpr int32_t kMonkeySlotCount = 2;
+    // The pipe trays light a customer for the drinks their pipe goes on.
+    static constexpr int32_t kFirstPipeTrayKind = 20;
+    static constexpr int32_t kLastPipeTrayKind = 22;
+
+    // Arrival time to customer; equal times keep their file order.
+    using TLine = std::multimap<float, std::unique_ptr<TCustomer>>;
+
+    // Builds the customers of the current level's lines.
+    TCharacterHolder();
+    virtual ~TCharacterHolder();
+    TCharacterHolder(const TCharacterHolder&) = delete;
+    TCharacterHolder& operator=(const TCharacterHolder&) = delete;
+
+    // One frame of the game timer: the clock, the seated customers and the arrivals.
+    void Update();
+    // Characters take neither hover nor clicks: customers are reached through their tables.
+    bool UpdateHover() { return false; }
+    bool OnClick() { return false; }
+    class TObject* GetHoveredCharacter() const { return nullptr; }
+    void SetPaused(bool paused) { m_paused = paused; }
+    bool IsPaused() const { return m_paused; }
+    // Every seated customer (and present monkey) is done; the next update deletes them.
+    void DismissAll();
+    // n above 0 raises every seated customer's mood by n, else lowers it by -n.
+    void ChangeCustomersMood(int32_t n);
+    int32_t GetCustomerCount() const { return m_seatedCount; }
+    int32_t GetMonkeyCount() const { return m_monkeyCount; }
+    // Null outside 0..4 or at a free table.
+    TCustomer* GetTableCustomer(int32_t table) const;
+    void LockCustomers() { m_customersHeld = true; }
+    void UnlockCustomers() { m_customersHeld = false; }
+    bool AreCustomersHeld() const { return m_customersHeld; }
+    void LockMonkeys() { m_monkeysHeld = true; }
+    void UnlockMonkeys() { m_monkeysHeld = false; }
+    bool AreMonkeysHeld() const { return m_monkeysHeld; }
+
+    // The station's task is enqueued and the station joins the waiter's queue.
+    void EnqueueStation(TStation* station);
+    void RemoveFromQueue(TStation* station);
+    void ReplaceInQueue(TStation* from, TStation* to);
+    // Recomputes which seated customers glow: those whose request is carried or can be had
+    // from a queued station.
+    void UpdateHighlights();
+
+    float GetClock() const { return m_clock; }
+    const std::vector<TStation*>& GetStationQueue() const { return m_stationQueue; }
+    const TLine& GetLine(int32_t table) const { return m_lines[table]; }
+    OC50::TVec2 GetTablePosition(int32_t table) const { return m_tablePositions[table]; }
+
+private:
+    void BuildLine(int32_t table, const class TiXmlElement* line);
+
+    bool m_paused = false;
+    float m_clock = 0.0f;
+    std::vector<TStation*> m_stationQueue;
+    bool m_customersHeld = false;
+    TLine m_lines[kTableCount];
+    int32_t m_seatedCount = 0;
+    std::unique_ptr<TCustomer> m_tableCustomers[kTableCount];
+    OC50::TVec2 m_tablePositions[kTableCount];
+    bool m_monkeysHeld = false;
+    int32_t m_monkeyCount = 0;
+};
