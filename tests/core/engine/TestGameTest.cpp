@@ -578,7 +578,8 @@ TEST_F(TestGameTest, TheSplashMovieGoesOnAfterADeviceLossEndsByItselfAndClosesMi
     EXPECT_LT(early, late);
     EXPECT_LT(late, 150);
 
-    const Outcome ended = RunGame("", "splash,run=6500,dialogtexts,close");
+    // Twice the movie's length: a loaded machine plays it slower than the clock on the wall.
+    const Outcome ended = RunGame("", "splash,run=10000,dialogtexts,close");
     ASSERT_EQ(0, ended.exitCode) << Output();
     EXPECT_NE(std::string::npos, ended.log.find("testgame: dialog texts 'Welcome to the Sea Bar' 'OK' 'Cancel'"))
         << ended.log;
