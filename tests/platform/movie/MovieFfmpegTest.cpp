@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -294,6 +295,41 @@ TEST_F(MovieFfmpegTest, AutomationOfAVideoFile) {
               "Movie variable level asked of a video file: it has none, the answer is empty\n");
     const std::vector<std::string> extensions = backend->MovieExtensions();
     EXPECT_EQ((std::vector<std::string>{".webm", ".ogv", ".mp4"}), extensions);
+}
+
+TEST_F(MovieFfmpegTest, MissingLibraryOrFunctionLeavesThePlayerNotInstalled) {
+    struct Case {
+        std::vector<std::string> libraries;
+        std::string start;
+        std::string end;
+    };
+    const Case cases[] = {
+        {{"libz.so.1", "libqz-no-such-player.so.1"}, "FFmpeg library libqz-no-such-player.so.1 cannot be loaded (",
+         "): movies are not played\n"},
+        // A library that loads but is not FFmpeg: the first function looked for is named.
+        {{"libz.so.1"}, "FFmpeg function av_channel_layout_check is missing from libz.so.1", ": movies are not played\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            lines.clear();
+        }
+        auto missing = qzmovie::MakeFfmpegBackend(c.libraries);
+        EXPECT_STREQ("ffmpeg", missing->Name());
+        EXPECT_FALSE(missing->IsInstalled());
+        EXPECT_EQ(nullptr, missing->CreateControl(qzmovie::Rect{0, 0, 640, 480}, false));
+        EXPECT_FALSE(missing->IsInstalled());
+        // One line, however often the player is asked for.
+        const std::string logged = Logged();
+        EXPECT_EQ(0u, logged.find(c.start)) << logged;
+        ASSERT_GE(logged.size(), c.end.size());
+        EXPECT_EQ(c.end, logged.substr(logged.size() - c.end.size())) << logged;
+        EXPECT_EQ(1, std::count(logged.begin(), logged.end(), '\n')) << logged;
+    }
+    // The system's FFmpeg is untouched by the refusals.
+    EXPECT_TRUE(backend->IsInstalled());
+    EXPECT_NE(nullptr, Open(MovieFile("short.webm")));
 }
 
 #else

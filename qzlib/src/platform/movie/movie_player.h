@@ -1,8 +1,8 @@
 #pragma once
 // The movie player layer: what the movie host asks of a player that shows a movie file over the
 // game area and talks to it through named properties, methods and movie variables. Back ends:
-// "ffmpeg" (video files through FFmpeg's libraries, when the build has them) hands its frames and
-// its sound to the host; "none" (no player: not installed). Tests install their own.
+// "ffmpeg" (video files through FFmpeg's libraries, when the build has them and they load) hands
+// its frames and its sound to the host; "none" (no player: not installed). Tests install their own.
 
 #include <cstddef>
 #include <cstdint>
@@ -114,8 +114,11 @@ void SetBackend(std::unique_ptr<Backend> backend);
 std::unique_ptr<Backend> MakeNoneBackend();
 // The player this build plays movies with: "ffmpeg" when it was built with FFmpeg, else "none".
 std::unique_ptr<Backend> MakePlatformBackend();
-// Defined only in builds with FFmpeg (QZ_HAVE_FFMPEG).
+// Defined only in builds with FFmpeg (QZ_HAVE_FFMPEG). FFmpeg's libraries are loaded when a movie
+// is first asked for; a back end without them is not installed.
 std::unique_ptr<Backend> MakeFfmpegBackend();
+// The same over libraries of other names, each function taken from whichever has it.
+std::unique_ptr<Backend> MakeFfmpegBackend(std::vector<std::string> libraries);
 
 // Where the back ends' lines go (the engine's log); from any thread. Nowhere until one is set.
 void SetLogSink(std::function<void(const std::string&)> sink);

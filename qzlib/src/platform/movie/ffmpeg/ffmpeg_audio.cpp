@@ -3,11 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-extern "C" {
-#include <libavutil/channel_layout.h>
-#include <libavutil/samplefmt.h>
-}
-
 namespace qzmovie {
 
 namespace {
@@ -19,8 +14,8 @@ constexpr int kHighestMovieRate = 192000;
 } // namespace
 
 FfmpegAudioStream::~FfmpegAudioStream() {
-    swr_free(&mConverter);
-    av_channel_layout_uninit(&mInLayout);
+    mAv.swr_free(&mConverter);
+    mAv.av_channel_layout_uninit(&mInLayout);
 }
 
 bool FfmpegAudioStream::Open(const SourceOpener& opener) {
@@ -39,28 +34,28 @@ bool FfmpegAudioStream::Open(const SourceOpener& opener) {
 
 bool FfmpegAudioStream::Configure(const AVFrame& frame) {
     AVChannelLayout layout{};
-    if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&frame.ch_layout) == 0)
-        av_channel_layout_default(&layout, frame.ch_layout.nb_channels);
-    else if (av_channel_layout_copy(&layout, &frame.ch_layout) < 0)
+    if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || mAv.av_channel_layout_check(&frame.ch_layout) == 0)
+        mAv.av_channel_layout_default(&layout, frame.ch_layout.nb_channels);
+    else if (mAv.av_channel_layout_copy(&layout, &frame.ch_layout) < 0)
         return false;
     if (mConverter && frame.format == mInFormat && frame.sample_rate == mInRate &&
-        av_channel_layout_compare(&layout, &mInLayout) == 0) {
-        av_channel_layout_uninit(&layout);
+        mAv.av_channel_layout_compare(&layout, &mInLayout) == 0) {
+        mAv.av_channel_layout_uninit(&layout);
         return true;
     }
-    swr_free(&mConverter);
-    av_channel_layout_uninit(&mInLayout);
+    mAv.swr_free(&mConverter);
+    mAv.av_channel_layout_uninit(&mInLayout);
     mInLayout = layout;
     mInFormat = frame.format;
     mInRate = frame.sample_rate;
     if (layout.nb_channels < 1 || frame.sample_rate <= 0 || frame.format < 0) return false;
     AVChannelLayout out{};
-    av_channel_layout_default(&out, mChannels);
-    const int result = swr_alloc_set_opts2(&mConverter, &out, AV_SAMPLE_FMT_S16, mRate, &mInLayout,
+    mAv.av_channel_layout_default(&out, mChannels);
+    const int result = mAv.swr_alloc_set_opts2(&mConverter, &out, AV_SAMPLE_FMT_S16, mRate, &mInLayout,
                                            static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&out);
-    if (result < 0 || swr_init(mConverter) < 0) {
-        swr_free(&mConverter);
+    mAv.av_channel_layout_uninit(&out);
+    if (result < 0 || mAv.swr_init(mConverter) < 0) {
+        mAv.swr_free(&mConverter);
         return false;
     }
     return true;
@@ -75,13 +70,13 @@ bool FfmpegAudioStream::Fill() {
             mFailed = true;
             return false;
         }
-        const int room = swr_get_out_samples(mConverter, frame.nb_samples);
+        const int room = mAv.swr_get_out_samples(mConverter, frame.nb_samples);
         if (room <= 0) continue;
         const std::size_t frameBytes = static_cast<std::size_t>(mChannels) * 2;
         mPending.resize(static_cast<std::size_t>(room) * frameBytes);
         mPendingAt = 0;
         std::uint8_t* out = mPending.data();
-        const int made = swr_convert(mConverter, &out, room, const_cast<const std::uint8_t**>(frame.extended_data),
+        const int made = mAv.swr_convert(mConverter, &out, room, const_cast<const std::uint8_t**>(frame.extended_data),
                                      frame.nb_samples);
         if (made < 0) {
             mFailed = true;
@@ -97,7 +92,7 @@ bool FfmpegAudioStream::Restart() {
     mPending.clear();
     mPendingAt = 0;
     mPosition = 0;
-    swr_free(&mConverter);
+    mAv.swr_free(&mConverter);
     if (!mDecoder.Rewind()) {
         mFailed = true;
         return false;

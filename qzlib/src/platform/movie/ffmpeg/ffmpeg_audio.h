@@ -7,15 +7,11 @@
 #include <cstdint>
 #include <vector>
 
-extern "C" {
-#include <libswresample/swresample.h>
-}
-
 namespace qzmovie {
 
 class FfmpegAudioStream : public AudioStream {
 public:
-    FfmpegAudioStream() = default;
+    explicit FfmpegAudioStream(const FfmpegLibrary& av) : mAv(av), mDecoder(av) {}
     ~FfmpegAudioStream() override;
 
     // False with the reason in Error(); a movie without sound fails with "no audio stream".
@@ -35,6 +31,7 @@ private:
     // last frame's.
     bool Configure(const AVFrame& frame);
 
+    const FfmpegLibrary& mAv;
     MovieStreamDecoder mDecoder;
     SwrContext* mConverter = nullptr;
     int mInFormat = -1;

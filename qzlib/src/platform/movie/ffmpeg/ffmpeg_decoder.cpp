@@ -3,11 +3,6 @@
 #include <cstdio>
 #include <vector>
 
-extern "C" {
-#include <libavutil/error.h>
-#include <libavutil/mem.h>
-}
-
 namespace qzmovie {
 
 namespace {
@@ -52,26 +47,27 @@ bool TooLarge(int width, int height) { return width > kMaxMovieSide || height > 
 
 } // namespace
 
-std::string MovieErrorText(int code) {
+MovieStreamDecoder::MovieStreamDecoder(const FfmpegLibrary& av)
+    : mAv(av), mPacket(av.av_packet_alloc()), mFrame(av.av_frame_alloc()) {}
+
+std::string MovieStreamDecoder::ErrorText(int code) const {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    mAv.av_strerror(code, text, sizeof text);
     return text;
 }
 
-MovieStreamDecoder::MovieStreamDecoder() : mPacket(av_packet_alloc()), mFrame(av_frame_alloc()) {}
-
 MovieStreamDecoder::~MovieStreamDecoder() {
     Close();
-    av_packet_free(&mPacket);
-    av_frame_free(&mFrame);
+    mAv.av_packet_free(&mPacket);
+    mAv.av_frame_free(&mFrame);
 }
 
 void MovieStreamDecoder::Close() {
-    avcodec_free_context(&mCodec);
-    if (mFormat) avformat_close_input(&mFormat);
+    mAv.avcodec_free_context(&mCodec);
+    if (mFormat) mAv.avformat_close_input(&mFormat);
     if (mIo) {
-        av_freep(&mIo->buffer);
-        avio_context_free(&mIo);
+        mAv.av_freep(&mIo->buffer);
+        mAv.avio_context_free(&mIo);
     }
     mSource.reset();
     mStream = -1;
@@ -79,7 +75,7 @@ void MovieStreamDecoder::Close() {
 }
 
 void MovieStreamDecoder::Fail(const std::string& what, int code) {
-    mError = code < 0 ? what + " (" + MovieErrorText(code) + ")" : what;
+    mError = code < 0 ? what + " (" + ErrorText(code) + ")" : what;
 }
 
 int MovieStreamDecoder::Interrupt(void* self) {
@@ -126,12 +122,12 @@ bool MovieStreamDecoder::Open(const SourceOpener& opener, AVMediaType kind, cons
         Fail("the file is empty", 0);
         return false;
     }
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kMovieIoBuffer));
-    mIo = buffer ? avio_alloc_context(buffer, kMovieIoBuffer, 0, mSource.get(), &ReadMovieBytes, nullptr, &SeekMovieBytes)
+    auto* buffer = static_cast<unsigned char*>(mAv.av_malloc(kMovieIoBuffer));
+    mIo = buffer ? mAv.avio_alloc_context(buffer, kMovieIoBuffer, 0, mSource.get(), &ReadMovieBytes, nullptr, &SeekMovieBytes)
                  : nullptr;
-    mFormat = avformat_alloc_context();
+    mFormat = mAv.avformat_alloc_context();
     if (!mIo || !mFormat) {
-        if (!mIo) av_free(buffer);
+        if (!mIo) mAv.av_free(buffer);
         Fail("out of memory", 0);
         return false;
     }
@@ -141,9 +137,9 @@ bool MovieStreamDecoder::Open(const SourceOpener& opener, AVMediaType kind, cons
     mFormat->interrupt_callback.opaque = this;
     mFormat->io_open = &RefuseNestedOpen;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "format_whitelist", kMovieFormats, 0);
-    int result = avformat_open_input(&mFormat, nullptr, nullptr, &options);
-    av_dict_free(&options);
+    mAv.av_dict_set(&options, "format_whitelist", kMovieFormats, 0);
+    int result = mAv.avformat_open_input(&mFormat, nullptr, nullptr, &options);
+    mAv.av_dict_free(&options);
     if (result < 0) {
         mFormat = nullptr;  // freed by the failed open
         Fail("not a movie file", result);
@@ -160,19 +156,19 @@ bool MovieStreamDecoder::Open(const SourceOpener& opener, AVMediaType kind, cons
     // The stream probe decodes a little too: the same pixel limit holds there.
     std::vector<AVDictionary*> probeOptions(mFormat->nb_streams, nullptr);
     for (AVDictionary*& d : probeOptions)
-        av_dict_set_int(&d, "max_pixels", static_cast<std::int64_t>(kMaxMovieSide) * kMaxMovieSide, 0);
-    result = avformat_find_stream_info(mFormat, probeOptions.empty() ? nullptr : probeOptions.data());
+        mAv.av_dict_set_int(&d, "max_pixels", static_cast<std::int64_t>(kMaxMovieSide) * kMaxMovieSide, 0);
+    result = mAv.avformat_find_stream_info(mFormat, probeOptions.empty() ? nullptr : probeOptions.data());
     for (AVDictionary*& d : probeOptions)
-        av_dict_free(&d);
+        mAv.av_dict_free(&d);
     if (result < 0) {
         Fail("its streams cannot be read", result);
         return false;
     }
     const AVCodec* codec = nullptr;
-    mStream = av_find_best_stream(mFormat, kind, -1, -1, &codec, 0);
+    mStream = mAv.av_find_best_stream(mFormat, kind, -1, -1, &codec, 0);
     if (mStream < 0 || !codec) {
-        Fail(mStream == AVERROR_DECODER_NOT_FOUND ? std::string("no decoder for its ") + av_get_media_type_string(kind) + " stream"
-                                                   : std::string("no ") + av_get_media_type_string(kind) + " stream",
+        Fail(mStream == AVERROR_DECODER_NOT_FOUND ? std::string("no decoder for its ") + mAv.av_get_media_type_string(kind) + " stream"
+                                                   : std::string("no ") + mAv.av_get_media_type_string(kind) + " stream",
              0);
         mStream = -1;
         return false;
@@ -186,17 +182,17 @@ bool MovieStreamDecoder::Open(const SourceOpener& opener, AVMediaType kind, cons
     }
     for (unsigned i = 0; i < mFormat->nb_streams; ++i)
         mFormat->streams[i]->discard = static_cast<int>(i) == mStream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    mCodec = avcodec_alloc_context3(codec);
+    mCodec = mAv.avcodec_alloc_context3(codec);
     if (!mCodec) {
         Fail("out of memory", 0);
         return false;
     }
-    result = avcodec_parameters_to_context(mCodec, parameters);
+    result = mAv.avcodec_parameters_to_context(mCodec, parameters);
     if (result >= 0) {
         mCodec->thread_count = 1;
         mCodec->max_pixels = static_cast<std::int64_t>(kMaxMovieSide) * kMaxMovieSide;
         mCodec->pkt_timebase = mFormat->streams[mStream]->time_base;
-        result = avcodec_open2(mCodec, codec, nullptr);
+        result = mAv.avcodec_open2(mCodec, codec, nullptr);
     }
     if (result < 0) {
         Fail(std::string("its ") + codec->name + " decoder cannot start", result);
@@ -210,7 +206,7 @@ bool MovieStreamDecoder::Next() {
     Arm();
     int badPackets = 0;
     for (;;) {
-        int result = avcodec_receive_frame(mCodec, mFrame);
+        int result = mAv.avcodec_receive_frame(mCodec, mFrame);
         if (result >= 0) return true;
         if (result == AVERROR_EOF) return false;
         if (result != AVERROR(EAGAIN)) {
@@ -218,23 +214,23 @@ bool MovieStreamDecoder::Next() {
             return false;
         }
         if (mDraining) return false;
-        result = av_read_frame(mFormat, mPacket);
+        result = mAv.av_read_frame(mFormat, mPacket);
         if (result < 0) {
             if (result != AVERROR_EOF && IsInterrupted()) {
                 Fail("reading stopped", result);
                 return false;
             }
             // The end of the file, or a read error: what the decoder holds still comes out.
-            avcodec_send_packet(mCodec, nullptr);
+            mAv.avcodec_send_packet(mCodec, nullptr);
             mDraining = true;
             continue;
         }
         if (mPacket->stream_index != mStream) {
-            av_packet_unref(mPacket);
+            mAv.av_packet_unref(mPacket);
             continue;
         }
-        result = avcodec_send_packet(mCodec, mPacket);
-        av_packet_unref(mPacket);
+        result = mAv.avcodec_send_packet(mCodec, mPacket);
+        mAv.av_packet_unref(mPacket);
         if (result < 0 && result != AVERROR(EAGAIN)) {
             if (++badPackets > kMostBadPackets) {
                 Fail("too many damaged packets", result);
@@ -251,14 +247,14 @@ bool MovieStreamDecoder::Rewind() {
     Arm();
     const AVStream* stream = Stream();
     const std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-    if (av_seek_frame(mFormat, mStream, start, AVSEEK_FLAG_BACKWARD) < 0) {
+    if (mAv.av_seek_frame(mFormat, mStream, start, AVSEEK_FLAG_BACKWARD) < 0) {
         // Formats without an index: back to the first byte after the header.
-        if (avformat_seek_file(mFormat, -1, INT64_MIN, 0, 0, 0) < 0) {
+        if (mAv.avformat_seek_file(mFormat, -1, INT64_MIN, 0, 0, 0) < 0) {
             Fail("it cannot go back to its start", 0);
             return false;
         }
     }
-    avcodec_flush_buffers(mCodec);
+    mAv.avcodec_flush_buffers(mCodec);
     mDraining = false;
     return true;
 }

@@ -2,17 +2,13 @@
 // One stream of a movie file decoded through libavformat and libavcodec, over the layer's byte
 // source. The picture and the sound each open their own, so neither waits for the other.
 
+#include "platform/movie/ffmpeg/ffmpeg_library.h"
 #include "platform/movie/movie_player.h"
 
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
 
 namespace qzmovie {
 
@@ -21,7 +17,7 @@ constexpr int kMaxMovieSide = 4096;
 
 class MovieStreamDecoder {
 public:
-    MovieStreamDecoder();
+    explicit MovieStreamDecoder(const FfmpegLibrary& av);
     ~MovieStreamDecoder();
     MovieStreamDecoder(const MovieStreamDecoder&) = delete;
     MovieStreamDecoder& operator=(const MovieStreamDecoder&) = delete;
@@ -47,10 +43,13 @@ public:
 private:
     static int Interrupt(void* self);
     void Fail(const std::string& what, int code);
+    // The text of a libav error code.
+    std::string ErrorText(int code) const;
     // Starts the time a read may take.
     void Arm();
     void Close();
 
+    const FfmpegLibrary& mAv;
     std::unique_ptr<Source> mSource;
     AVIOContext* mIo = nullptr;
     AVFormatContext* mFormat = nullptr;
@@ -64,8 +63,5 @@ private:
     double mDeadlineSeconds = 10.0;
     std::chrono::steady_clock::time_point mDeadline{};
 };
-
-// The text of a libav error code.
-std::string MovieErrorText(int code);
 
 } // namespace qzmovie

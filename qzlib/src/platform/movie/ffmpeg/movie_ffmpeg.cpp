@@ -4,6 +4,7 @@
 // thread pulls. The Flash-style automation maps as far as a video allows.
 #include "platform/movie/ffmpeg/ffmpeg_audio.h"
 #include "platform/movie/ffmpeg/ffmpeg_decoder.h"
+#include "platform/movie/ffmpeg/ffmpeg_library.h"
 #include "platform/movie/movie_player.h"
 
 #include <algorithm>
@@ -14,11 +15,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
-
-extern "C" {
-#include <libavutil/log.h>
-#include <libswscale/swscale.h>
-}
+#include <utility>
 
 namespace qzmovie {
 
@@ -33,11 +30,12 @@ constexpr double kLongestGap = 60.0;
 
 class FfmpegControl : public Control {
 public:
+    explicit FfmpegControl(const FfmpegLibrary& av) : mAv(av) {}
     ~FfmpegControl() override { StopDecoding(); }
 
     bool FlashVersion(unsigned& version) override {
         // Video files need no particular player version: the libraries' own major version.
-        version = avformat_version() & 0x00FF0000u;
+        version = mAv.avformat_version() & 0x00FF0000u;
         return true;
     }
     bool PutText(const std::string& property, const std::string& value) override {
@@ -93,7 +91,7 @@ public:
 
     std::shared_ptr<AudioStream> OpenAudio() override {
         if (!mOpened) return nullptr;
-        auto audio = std::make_shared<FfmpegAudioStream>();
+        auto audio = std::make_shared<FfmpegAudioStream>(mAv);
         if (!audio->Open(mOpener)) {
             if (audio->Error() != "no audio stream") Log("Movie " + mName + ": its sound is not played: " + audio->Error());
             return nullptr;
@@ -117,7 +115,7 @@ private:
         mPassStart = 0.0;
         mName = name;
         mOpener = opener;
-        mDecoder = std::make_unique<MovieStreamDecoder>();
+        mDecoder = std::make_unique<MovieStreamDecoder>(mAv);
         if (!mDecoder->Open(opener, AVMEDIA_TYPE_VIDEO, &mStop)) {
             Log("Movie " + name + " cannot be played: " + mDecoder->Error());
             mDecoder.reset();
@@ -158,7 +156,7 @@ private:
         }
         mRoom.notify_all();
         if (mThread.joinable()) mThread.join();
-        sws_freeContext(mScaler);
+        mAv.sws_freeContext(mScaler);
         mScaler = nullptr;
     }
 
@@ -215,19 +213,19 @@ private:
             mWidth = std::max(1, static_cast<int>(picture.width * fit));
             mHeight = std::max(1, static_cast<int>(picture.height * fit));
         }
-        mScaler = sws_getCachedContext(mScaler, picture.width, picture.height, static_cast<AVPixelFormat>(picture.format),
+        mScaler = mAv.sws_getCachedContext(mScaler, picture.width, picture.height, static_cast<AVPixelFormat>(picture.format),
                                        mWidth, mHeight, AV_PIX_FMT_BGRA, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr,
                                        nullptr, nullptr);
         if (!mScaler) return false;
-        const int* matrix = sws_getCoefficients(picture.colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
-        sws_setColorspaceDetails(mScaler, matrix, picture.color_range == AVCOL_RANGE_JPEG ? 1 : 0,
-                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+        const int* matrix = mAv.sws_getCoefficients(picture.colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
+        mAv.sws_setColorspaceDetails(mScaler, matrix, picture.color_range == AVCOL_RANGE_JPEG ? 1 : 0,
+                                 mAv.sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
         frame.width = mWidth;
         frame.height = mHeight;
         frame.pixels.resize(static_cast<std::size_t>(mWidth) * static_cast<std::size_t>(mHeight));
         std::uint8_t* planes[4] = {reinterpret_cast<std::uint8_t*>(frame.pixels.data()), nullptr, nullptr, nullptr};
         const int strides[4] = {mWidth * 4, 0, 0, 0};
-        if (sws_scale(mScaler, picture.data, picture.linesize, 0, picture.height, planes, strides) <= 0) return false;
+        if (mAv.sws_scale(mScaler, picture.data, picture.linesize, 0, picture.height, planes, strides) <= 0) return false;
         Time(picture, frame);
         return true;
     }
@@ -253,6 +251,7 @@ private:
         frame.duration = duration;
     }
 
+    const FfmpegLibrary& mAv;
     std::string mName;
     SourceOpener mOpener;
     std::unique_ptr<MovieStreamDecoder> mDecoder;
@@ -287,20 +286,48 @@ private:
 
 class FfmpegBackend : public Backend {
 public:
-    FfmpegBackend() {
-        // The libraries' own lines would go to the console; the back end reports what matters.
-        av_log_set_level(AV_LOG_QUIET);
-    }
+    FfmpegBackend() = default;
+    // Libraries of other names, owned by this back end (its controls must not outlive it).
+    explicit FfmpegBackend(std::vector<std::string> sonames) : mSonames(std::move(sonames)), mOwnLibraries(true) {}
+
     const char* Name() const override { return "ffmpeg"; }
-    bool IsInstalled() override { return true; }
-    std::unique_ptr<Control> CreateControl(const Rect&, bool) override { return std::make_unique<FfmpegControl>(); }
+    bool IsInstalled() override { return Library() != nullptr; }
+    std::unique_ptr<Control> CreateControl(const Rect&, bool) override {
+        const FfmpegLibrary* av = Library();
+        if (!av) return nullptr;
+        return std::make_unique<FfmpegControl>(*av);
+    }
     std::vector<std::string> MovieExtensions() const override { return {".webm", ".ogv", ".mp4"}; }
+
+private:
+    // Loaded on first need: most processes never play a movie.
+    const FfmpegLibrary* Library() {
+        std::call_once(mLoadOnce, [this] {
+            if (!mOwnLibraries) {
+                mLibrary = SystemFfmpeg();
+                return;
+            }
+            mOwned = LoadFfmpeg(mSonames);
+            mLibrary = mOwned.get();
+        });
+        return mLibrary;
+    }
+
+    std::vector<std::string> mSonames;
+    bool mOwnLibraries = false;
+    std::once_flag mLoadOnce;
+    std::unique_ptr<FfmpegLibrary> mOwned;
+    const FfmpegLibrary* mLibrary = nullptr;
 };
 
 } // namespace
 
 std::unique_ptr<Backend> MakeFfmpegBackend() {
     return std::make_unique<FfmpegBackend>();
+}
+
+std::unique_ptr<Backend> MakeFfmpegBackend(std::vector<std::string> libraries) {
+    return std::make_unique<FfmpegBackend>(std::move(libraries));
 }
 
 } // namespace qzmovie
