@@ -243,7 +243,7 @@ TEST_F(TWindowMessagesDisplayTest, AltEnterTogglesFullScreenAndQueuesTheNewState
     TWindowMessages::PumpMessages(data);
     ASSERT_FALSE(display->IsFullscreen());
     // A real window system may also move the focus around while the mode changes.
-    const auto fullScreenEvents = [this] {
+    const auto fullScreenEvents = [] {
         std::vector<int> codes;
         for (const TWindowEvent& e : Events()) {
             EXPECT_NE(e.kind, TWindowEvent::KeyDown);  // neither the key nor a character reaches the game

@@ -103,7 +103,8 @@ TEST(TString, ConstructionAndEmptiness) {
     EXPECT_EQ(Str(s), "hello");
     s = "bye";
     EXPECT_EQ(Str(s), "bye");
-    s = s;  // self-assignment keeps the text
+    const TString& same = s;
+    s = same;  // self-assignment keeps the text
     EXPECT_EQ(Str(s), "bye");
 }
 

@@ -13,7 +13,7 @@ using OC50::TString;
 class SetupDirectoriesTest : public qztest::PlatformFixture {
 protected:
     // The platform data alone and the folder step, as the engine main runs them.
-    void Setup(const std::string& commandLine, bool embedded = false) {
+    void Prepare(const std::string& commandLine, bool embedded = false) {
         m_data.reset(OC50::TPlatformData::Create(commandLine.c_str(), true));
         m_data->SetEmbedded(embedded);
         OC50::SetupDirectories(m_data.get(), "gstest");
@@ -28,7 +28,7 @@ protected:
 };
 
 TEST_F(SetupDirectoriesTest, DataFoldersBelowThePublisher) {
-    Setup("");
+    Prepare("");
     EXPECT_EQ(TString(UserFolder().c_str()), Setting("userdata"));
     EXPECT_EQ(TString(File("shared/pub/gstest").c_str()), Setting("commondata"));
     EXPECT_EQ(TString((File("") + "assets/").c_str()), Setting("workingdir"));
@@ -37,13 +37,13 @@ TEST_F(SetupDirectoriesTest, DataFoldersBelowThePublisher) {
 }
 
 TEST_F(SetupDirectoriesTest, EmbeddedWithoutPortalKeepsTheProgramFolder) {
-    Setup("-wnd=12ab", true);
+    Prepare("-wnd=12ab", true);
     const std::string program = File("");  // with its final '/'
     EXPECT_EQ(TString(program.substr(0, program.size() - 1).c_str()), Setting("userdata"));
     EXPECT_EQ(Setting("userdata"), Setting("commondata"));
     EXPECT_EQ(TString(program.c_str()), m_data->GetDesktopFolder());
 
-    Setup("-wnd=12ab -pq=1", true);
+    Prepare("-wnd=12ab -pq=1", true);
     EXPECT_EQ(TString(UserFolder().c_str()), Setting("userdata"));
 }
 
@@ -51,20 +51,20 @@ TEST_F(SetupDirectoriesTest, FallsBackWhenFoldersCannotBeHad) {
     // No shared folder: the common folder is the user folder.
     ASSERT_TRUE(qztest::WriteFile(File("notafolder"), "x"));
     qzos::SetSharedDataRoot(File("notafolder/shared"));
-    Setup("");
+    Prepare("");
     EXPECT_EQ(Setting("userdata"), Setting("commondata"));
 
     // No XDG_DATA_HOME: below HOME.
     {
         qztest::ScopedEnv data("XDG_DATA_HOME", nullptr);
         qztest::ScopedEnv home("HOME", File("home").c_str());
-        Setup("");
+        Prepare("");
         EXPECT_EQ(TString(File("home/.local/share/pub/gstest").c_str()), Setting("userdata"));
     }
     // A data home that cannot be made: no user folder, logged, nothing crashes.
     {
         qztest::ScopedEnv data("XDG_DATA_HOME", File("notafolder/data").c_str());
-        Setup("");
+        Prepare("");
         EXPECT_EQ(TString(""), Setting("userdata"));
         EXPECT_TRUE(Logged("No user data folder"));
     }
@@ -86,7 +86,7 @@ TEST_F(SetupDirectoriesTest, WorkingFolderSwitch) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.commandLine);
         fs::current_path(File(""));
-        Setup(c.commandLine);
+        Prepare(c.commandLine);
         EXPECT_TRUE(fs::equivalent(c.expected, fs::current_path())) << fs::current_path();
         EXPECT_EQ(TString(UserFolder().c_str()), Setting("userdata")) << "the folder is not stored";
         // The one asset folder moves with it: the platform's, "workingdir" and the file map's.
@@ -105,7 +105,7 @@ namespace {
 TEST_F(SetupDirectoriesTest, TheLocaleModuleMovesWithTheWorkingFolder) {
     fs::create_directories(File("game/assets"));
     fs::copy_file(QZ_TEST_COLLATE_MODULE, File("game/assets/qzlocale.so"));
-    Setup("-wd=" + File("game"));
+    Prepare("-wd=" + File("game"));
     // The test module orders text backwards.
     EXPECT_GT(TString("a").Compare(TString("b")), 0);
     OC50::TDllCollateHandler::Uninstall();

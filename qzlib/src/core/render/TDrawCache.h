@@ -54,7 +54,7 @@ private:
     void DrawDirect(int primitiveType, const TVertexSet& set, const uint16_t* indices, int indexCount);
     void AppendVertices(const TVertexSet& set, uint32_t count);
 
-    TRendererData* mData;
+    [[maybe_unused]] TRendererData* mData;
     TRendererImpl* mImpl;
     std::unique_ptr<uint8_t[]> mVertexBuffer;
     uint32_t mBufferSize = 0;
