@@ -5,6 +5,7 @@
 
 #include "core/3d/model.pb.h"
 #include "core/3d/scene/T3dEffect.h"
+#include "core/3d/scene/TCameraImpl.h"
 #include "core/3d/scene/TInkingEffect.h"
 #include "core/3d/scene/TMesh.h"
 #include "core/3d/scene/TModelImpl.h"
@@ -178,6 +179,8 @@ TEST_F(ModelDrawing, PartsFromRegisteredMeshesWithTheirEffects) {
     auto otherModel = std::make_shared<TModelImpl>("other", TModel::TMeshList(), TMat4());
     assets.RegisterAsset("f<walk>", animation, false);
     assets.RegisterAsset("f<other>", otherModel, false);
+    auto camera = TCameraImpl::Create("cam");
+    assets.RegisterAsset("f<cam>", camera, false);
 
     OcProtoBuf::Model source;
     source.set_name("bar");
@@ -191,7 +194,7 @@ TEST_F(ModelDrawing, PartsFromRegisteredMeshesWithTheirEffects) {
     } rows[] = {
         {"a", 1, "n1", "effect3d"}, {"zzz", 1, "", "abstract"}, {"b", 0, "", "toon"},   {"walk", 1, "", ""},
         {"c", 1, "", ""},           {"a", -1, "", "inking"},    {"b", 1, "", "2d"},     {"a", 0, "", "abstract"},
-        {"b", 1, "", "basic"},      {"other", 1, "", ""},   {"a", 1, "n0", ""},
+        {"b", 1, "", "basic"},      {"other", 1, "", ""},       {"cam", 1, "", ""},   {"a", 1, "n0", ""},
     };
     for (const Row& r : rows) {
         OcProtoBuf::Model_MeshData& part = AddPart(source, r.mesh);
@@ -214,8 +217,8 @@ TEST_F(ModelDrawing, PartsFromRegisteredMeshesWithTheirEffects) {
                               "An un-subclassed TBasicEffect was found in the o3d file.  TBasicEffects cannot be "
                               "instantiated."});
 
-    // Missing meshes, an animation, a model and another file's mesh are dropped; the later "a"
-    // wins.
+    // Missing meshes, an animation, a model, a camera and another file's mesh are dropped; the
+    // later "a" wins.
     struct Expected {
         std::shared_ptr<TMesh> mesh;
         bool flag;
