@@ -1,28 +1,4 @@
 -- A guest's mood falls: grey-blue dots sink around the head.
--- One burst from the effect's place; the effect ends itself once the last dot has faded.
-
-SetTexture( GUI_PickTexture( "fx/particles/softdot.png" ) )
-SetBlendMode( kBlendAdditiveAlpha )
-
-pAge = Allocate( 1 )
-RequireVelocity()
-
-SetNumParticles( 40 )
-
-pPosition:Init( dLocus )
-pVelocity:Init( f2dRadius( fRange( 15, 40 ) ) + Vec2( 0, 40 ) )
-pScale:Init( fRange( 0.3, 0.6 ) )
-pAge:Init( 0 )
-
-pPosition:Anim( pPosition + fTimeScale( pVelocity ) )
-pAge:Anim( pAge + fAge() )
-pColor:Anim( fFade( pAge, Color( 0.5, 0.6, 0.9, 0.9 ), 300, Color( 0.3, 0.3, 0.5, 0.4 ), 700, Color( 0, 0, 0, 0 ) ) )
-Anim( fExpire( fLess( 700, pAge ) ) )
-
-CreateParticles( 14 )
-
-function Update( seconds )
-  if GetParticleCount() == 0 then
-    Done()
-  end
-end
+require( "burst" )
+Burst( { count = 14, slowest = 15, fastest = 40, lift = 40,
+         first = Color( 0.5, 0.6, 0.9, 0.9 ), second = Color( 0.3, 0.3, 0.5, 0.4 ) } )

@@ -6,10 +6,15 @@
 #include "core/foundation/TVec2.h"
 #include "core/sprites/TAnimatedSprite.h"
 #include "game/effects/TFXGameEffect.h"
+#include "game/effects/fx_utils.h"
 
 class TFXAnimation : public TFXGameEffect {
 public:
-    enum EState : int32_t { kFadeIn = 0, kShown = 1, kFadeOut = 2 };
+    enum EState : int32_t {
+        kFadeIn = TFxShowFade::kFadeIn,
+        kShown = TFxShowFade::kShown,
+        kFadeOut = TFxShowFade::kFadeOut,
+    };
     static constexpr int32_t kSpriteLayer = 4000;
 
     // The animated texture of the image name.
@@ -21,14 +26,10 @@ public:
     void SetDone(bool done) override;
 
     const std::shared_ptr<OC50::TAnimatedSprite>& GetSprite() const { return m_sprite; }
-    int32_t GetState() const { return m_state; }
-    float GetAlpha() const { return m_alpha; }
+    int32_t GetState() const { return m_fade.GetState(); }
+    float GetAlpha() const { return m_fade.GetAlpha(); }
 
 private:
     std::shared_ptr<OC50::TAnimatedSprite> m_sprite;
-    int32_t m_state = kFadeIn;
-    float m_timer;
-    float m_fadeInTime;
-    float m_fadeOutTime;
-    float m_alpha = 0.0f;
+    TFxShowFade m_fade;
 };

@@ -5,7 +5,6 @@
 #include "game/effects/TSpriteHolder.h"
 #include "game/effects/fx_utils.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -17,9 +16,7 @@ constexpr float kPulseTwoPi = 6.2831854820251465f;
 TFXPulseText::TFXPulseText(OC50::TVec2 position, const TiXmlElement* style, const OC50::TString& text,
                            float pulseSpeed, float amplitude, float fadeInTime, float fadeOutTime)
     : m_baseY(FiniteOr(position.y, 0.0f)), m_pulseSpeed(FiniteOr(pulseSpeed, 0.0f)),
-      m_amplitude(FiniteOr(amplitude, 0.0f)), m_fadeInTime(FiniteOr(fadeInTime, 0.0f)),
-      m_fadeOutTime(FiniteOr(fadeOutTime, 0.0f)) {
-    m_timer = m_fadeInTime;
+      m_amplitude(FiniteOr(amplitude, 0.0f)), m_fade(fadeInTime, fadeOutTime) {
     if (!style) {
         OC50::WriteLog(OC50::TString::Format("Warning: TFXPulseText: no text style for \"%s\"; not shown", text));
         TFXGameEffect::SetDone(true);
@@ -39,44 +36,25 @@ TFXPulseText::~TFXPulseText() {
 }
 
 void TFXPulseText::SetDone(bool done) {
-    if (!done) {
+    if (done)
+        m_fade.StartFadeOut();
+    else
         TFXGameEffect::SetDone(false);
-        return;
-    }
-    m_state = kFadeOut;
-    m_timer = m_fadeOutTime;
 }
 
 void TFXPulseText::Update() {
     if (!m_sprite)
         return;
     const float dt = FxGameTime();
-    switch (m_state) {
-    case kFadeIn:
-        m_timer -= dt;
-        // A fade of no length is over at once rather than 0/0.
-        m_alpha = m_fadeInTime > 0.0f ? 1.0f - m_timer / m_fadeInTime : 1.0f;
-        if (m_timer <= 0.0f) {
-            m_alpha = 1.0f;
-            m_state = kPulse;
-        }
-        break;
-    case kFadeOut:
-        m_timer -= dt;
-        m_alpha = m_fadeOutTime > 0.0f ? m_timer / m_fadeOutTime : 0.0f;
-        if (m_timer <= 0.0f) {
-            m_sprite->SetVisible(false);
-            TFXGameEffect::SetDone(true);
-        }
-        break;
-    default: {
+    if (m_fade.GetState() == kPulse) {
         m_phase = FiniteOr(m_phase + m_pulseSpeed * dt, 0.0f);
         if (m_phase >= kPulseTwoPi)
             m_phase = 0.0f;
         const float y = m_baseY + m_pulseSpeed * m_amplitude * std::cos(m_phase);
         m_sprite->GetDrawSpec().matrix[2].y = FiniteOr(y, m_baseY);
-        break;
+    } else if (m_fade.Step(dt)) {
+        m_sprite->SetVisible(false);
+        TFXGameEffect::SetDone(true);
     }
-    }
-    m_sprite->GetDrawSpec().alpha = std::clamp(m_alpha, 0.0f, 1.0f);
+    m_sprite->GetDrawSpec().alpha = m_fade.GetAlpha();
 }

@@ -6,12 +6,18 @@
 #include "core/foundation/TVec2.h"
 #include "core/sprites/TTextSprite.h"
 #include "game/effects/TFXGameEffect.h"
+#include "game/effects/fx_utils.h"
 
 class TiXmlElement;
 
 class TFXPulseText : public TFXGameEffect {
 public:
-    enum EState : int32_t { kFadeIn = 0, kPulse = 1, kFadeOut = 2 };
+    // The states of its fade: fading in, pulsing, fading out.
+    enum EState : int32_t {
+        kFadeIn = TFxShowFade::kFadeIn,
+        kPulse = TFxShowFade::kShown,
+        kFadeOut = TFxShowFade::kFadeOut,
+    };
     static constexpr int32_t kSpriteLayer = 4000;
 
     // Pulse speed in radians a second; the height swings by pulse speed x amplitude. Without a
@@ -25,8 +31,8 @@ public:
     void SetDone(bool done) override;
 
     const OC50::TTextSpritePtr& GetSprite() const { return m_sprite; }
-    int32_t GetState() const { return m_state; }
-    float GetAlpha() const { return m_alpha; }
+    int32_t GetState() const { return m_fade.GetState(); }
+    float GetAlpha() const { return m_fade.GetAlpha(); }
     float GetPhase() const { return m_phase; }
 
 private:
@@ -35,9 +41,5 @@ private:
     float m_phase = 0.0f;
     float m_pulseSpeed;
     float m_amplitude;
-    int32_t m_state = kFadeIn;
-    float m_timer;
-    float m_fadeInTime;
-    float m_fadeOutTime;
-    float m_alpha = 0.0f;
+    TFxShowFade m_fade;
 };

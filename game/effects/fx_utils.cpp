@@ -7,6 +7,7 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cmath>
 
 using OC50::TString;
@@ -83,3 +84,30 @@ bool TFxFlyFade::Step(float dt) {
         return true;
     }
 }
+
+TFxShowFade::TFxShowFade(float fadeInTime, float fadeOutTime)
+    : m_fadeInTime(FiniteOr(fadeInTime, 0.0f)), m_fadeOutTime(FiniteOr(fadeOutTime, 0.0f)), m_timer(m_fadeInTime) {}
+
+bool TFxShowFade::Step(float dt) {
+    if (m_state == kFadeIn) {
+        m_timer -= dt;
+        // A fade of no length is over at once rather than 0/0.
+        m_alpha = m_fadeInTime > 0.0f ? 1.0f - m_timer / m_fadeInTime : 1.0f;
+        if (m_timer <= 0.0f) {
+            m_alpha = 1.0f;
+            m_state = kShown;
+        }
+    } else if (m_state == kFadeOut) {
+        m_timer -= dt;
+        m_alpha = m_fadeOutTime > 0.0f ? m_timer / m_fadeOutTime : 0.0f;
+        return m_timer <= 0.0f;
+    }
+    return false;
+}
+
+void TFxShowFade::StartFadeOut() {
+    m_state = kFadeOut;
+    m_timer = m_fadeOutTime;
+}
+
+float TFxShowFade::GetAlpha() const { return std::clamp(m_alpha, 0.0f, 1.0f); }

@@ -52,3 +52,26 @@ private:
     int32_t m_phase = kFadeIn;
     float m_timer = 0.0f;
 };
+
+// The fade in, the time shown and the fade out of the pulsing text and the animation, on the
+// game timer. Fade times of no length (or no number) fade at once; the alpha stays in 0..1.
+class TFxShowFade {
+public:
+    enum EState : int32_t { kFadeIn = 0, kShown = 1, kFadeOut = 2 };
+
+    TFxShowFade(float fadeInTime, float fadeOutTime);
+
+    // One frame of a fade (nothing while shown); true in the frame the fade-out ends.
+    bool Step(float dt);
+    void StartFadeOut();
+
+    int32_t GetState() const { return m_state; }
+    float GetAlpha() const;
+
+private:
+    int32_t m_state = kFadeIn;
+    float m_fadeInTime;
+    float m_fadeOutTime;
+    float m_timer;
+    float m_alpha = 0.0f;
+};

@@ -3,6 +3,7 @@
 // images, texts and graphics, the debug, pulse and animation effects and the Lua effect, with
 // the bad values a configuration file may hold.
 #include "core/foundation/TTaskList.h"
+#include "core/particles/TLuaParticleSystem.h"
 #include "game/core/GameAssetTree.h"
 #include "game/core/TGlobals.h"
 #include "game/core/TResourceManager.h"
@@ -35,7 +36,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -784,6 +787,36 @@ TEST_F(GameEffectsTest, LuaEffectRunsOnTheGameClockAndEndsAtOnceWithoutAScript) 
         EXPECT_NE(log.find(std::string("Warning: TFXLuaEffect: \"") + script + "\" did not load"), std::string::npos)
             << log;
     }
+}
+
+TEST_F(GameEffectsTest, TheSamplesMoodAndGatheringScriptsBurstOnceAndEndThemselves) {
+    auto staged = [](const std::string& name) {
+        std::ifstream in(std::string(QZ_STAGE_DIR) + "/assets/" + name, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    };
+    const char* const scripts[] = {"fx/mood_up.lua", "fx/mood_down.lua", "fx/fruit01_gather.lua",
+                                   "fx/fruit02_gather.lua"};
+    Add("fx/burst", staged("fx/burst"));
+    for (const char* script : scripts)
+        Add(script, staged(script));
+    Mount();
+    const size_t before = Log().size();
+    for (const char* script : scripts) {
+        SCOPED_TRACE(script);
+        OC50::TLuaParticleSystem particles;
+        ASSERT_TRUE(particles.LoadScript(script));
+        int steps = 0;
+        while (!particles.IsDone() && steps < 300) {
+            particles.Update(16);
+            ++steps;
+        }
+        // The dots live 0.7 s; the last one gone, the script ends the effect.
+        EXPECT_GT(steps * 16, 700);
+        EXPECT_LT(steps * 16, 1000);
+    }
+    EXPECT_EQ(std::string(), Log().substr(before));
 }
 
 } // namespace gameeffectstest
