@@ -6,7 +6,7 @@
 // aged and pulsed with odd kinds and positions. Nothing may crash, hang or outlive its group or
 // item. Each also loads a station (pointers, progress bar, graphics), which is moved, layered to
 // the ends of the int range, queued, started and finished beyond its pointers, hit and shown
-// progress. And each builds every game effect from the element (as its parameters, its text
+// progress. And each of the first six builds every game effect from the element (as its parameters, its text
 // style, its flying graphics), with odd positions, delays and scripts, and steps them 300 frames
 // of 16 ms on the game's timers, the game pausing for a while; the ghosts of the moving images
 // go to the harness's own owner.
@@ -65,6 +65,9 @@ namespace {
 constexpr int kMaxGroups = 16;
 constexpr int kFrames = 60;
 constexpr int kEffectFrames = 300;
+// Every effect class is built from each of the first few elements: 300 frames of them all cost
+// more than the rest of an input.
+constexpr size_t kMaxEffectElements = 6;
 
 uint64_t gNow = 1000;
 OC50::TTaskList gTasks;
@@ -348,7 +351,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TFXHandOver::SetMiniGame(&owner);
         TGlobals* globals = TGlobals::GetInstance();
         globals->UpdateTimers();
-        for (size_t i = 0; i < groups.size(); ++i)
+        for (size_t i = 0; i < elements.size() && i < kMaxEffectElements; ++i)
             AddEffects(owner, elements[i], static_cast<int>(i));
         for (int frame = 0; frame < kEffectFrames; ++frame) {
             gNow += 16;
