@@ -414,7 +414,8 @@ TEST_F(WaiterTest, TheHerosLooksAndTheCollectionsSpeed) {
 }
 
 TEST_F(WaiterTest, AConfigurationWithoutItemsOrCloudsOrPathStillWorks) {
-    Add("config/c_waiter.xml", "<root speed='nan'/>");
+    // No number for the speed or the cut: she stands, and a coconut is cut in the next frame.
+    Add("config/c_waiter.xml", "<root speed='nan' time_cut_coconut='nan' time_burn_salute='inf'/>");
     Add("config/world01/path.xml", "<nothing/>");
     TResourceManager::GetInstance()->ReloadConfig();
     StartLevel();
