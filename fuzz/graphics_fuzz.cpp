@@ -6,8 +6,7 @@
 // aged and pulsed with odd kinds and positions. Nothing may crash, hang or outlive its group or
 // item. Each also loads a station (pointers, progress bar, graphics), which is moved, layered to
 // the ends of the int range, queued, started and finished beyond its pointers, hit and shown
-// progress. The document's root also configures a waiter (as "config/c_waiter.xml" does), who
-// is moved, turned, walked, stood, set cutting and lighting, and counts combos.
+// progress.
 #include "null_renderer.h"
 
 #include "core/foundation/TTaskList.h"
@@ -183,7 +182,9 @@ public:
     }
 };
 
-// A waiter of the root's configuration; without a level her tray has no slots.
+// A waiter configured by the document's root (as "config/c_waiter.xml" configures her), moved,
+// turned, walked, stood, set cutting and lighting, counting combos; without a level her tray has
+// no slots.
 std::unique_ptr<TWaiter> MakeWaiter(const TiXmlElement* root) {
     auto waiter = std::make_unique<TWaiter>();
     waiter->LoadFromXml(root);
