@@ -182,6 +182,17 @@ public:
     }
 };
 
+void DrawFrame() {
+    OC50::TRenderer* renderer = NullRenderer();
+    if (renderer && renderer->BeginDraw()) {
+        if (renderer->Begin2d()) {
+            TSpriteHolder::Instance()->Draw(TSpriteHolder::kAllLayers);
+            renderer->End2d();
+        }
+        renderer->EndDraw(0);
+    }
+}
+
 // A waiter configured by the document's root (as "config/c_waiter.xml" configures her), moved,
 // turned, walked, stood, set cutting and lighting, counting combos; without a level her tray has
 // no slots.
@@ -202,17 +213,6 @@ std::unique_ptr<TWaiter> MakeWaiter(const TiXmlElement* root) {
     waiter->RemoveItem(0x40);
     waiter->ShowTrayFull();
     return waiter;
-}
-
-void DrawFrame() {
-    OC50::TRenderer* renderer = NullRenderer();
-    if (renderer && renderer->BeginDraw()) {
-        if (renderer->Begin2d()) {
-            TSpriteHolder::Instance()->Draw(TSpriteHolder::kAllLayers);
-            renderer->End2d();
-        }
-        renderer->EndDraw(0);
-    }
 }
 
 } // namespace
@@ -240,10 +240,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     OC50::TXmlDocument doc;
     doc.Parse(text.c_str());
     {
+        std::unique_ptr<TWaiter> waiter = MakeWaiter(doc.RootElement());
         std::vector<std::unique_ptr<TGraphics>> groups;
         std::vector<std::unique_ptr<TItem>> items;
         std::vector<std::unique_ptr<FuzzStation>> stations;
-        std::unique_ptr<TWaiter> waiter = MakeWaiter(doc.RootElement());
         // The document's first elements in pre-order, each a group of its own and an item.
         std::vector<const TiXmlElement*> pending;
         if (const TiXmlElement* root = doc.RootElement())
