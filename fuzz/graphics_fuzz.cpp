@@ -47,6 +47,7 @@
 #include "game/world/TBonusStar.h"
 #include "game/world/TItem.h"
 #include "game/world/TStation.h"
+#include "game/world/TWaiter.h"
 #include "platform/os/os_clock.h"
 #include "tests/support/TestPaths.h"
 
@@ -278,6 +279,28 @@ void DrawFrame() {
     }
 }
 
+// A waiter configured by the document's root (as "config/c_waiter.xml" configures her), moved,
+// turned, walked, stood, set cutting and lighting, counting combos; without a level her tray has
+// no slots.
+std::unique_ptr<TWaiter> MakeWaiter(const TiXmlElement* root) {
+    auto waiter = std::make_unique<TWaiter>();
+    waiter->LoadFromXml(root);
+    waiter->InitFromLevel(root);
+    const OC50::TVec2 places[] = {{10.0f, 20.0f}, {NAN, 5.0f}, {3e38f, -3e38f}, {-7.5f, 400.0f}};
+    for (int i = 0; i < 4; ++i) {
+        waiter->SetPosition(places[i]);
+        waiter->SetDirection(places[i], places[(i + 1) % 4]);
+        waiter->GetRoute().push_back(places[(i + 2) % 4]);
+    }
+    waiter->SetState(TWaiter::kWalking);
+    for (int32_t action : {0, 0, 1, 1, 2, 7, -1})
+        waiter->CountComboAction(action, places[0], action);
+    waiter->TakeItem(0x40);
+    waiter->RemoveItem(0x40);
+    waiter->ShowTrayFull();
+    return waiter;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -303,6 +326,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     OC50::TXmlDocument doc;
     doc.Parse(text.c_str());
     {
+        std::unique_ptr<TWaiter> waiter = MakeWaiter(doc.RootElement());
         std::vector<std::unique_ptr<TGraphics>> groups;
         std::vector<std::unique_ptr<TItem>> items;
         std::vector<std::unique_ptr<FuzzStation>> stations;
@@ -339,6 +363,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 item->Update(frame % 29 == 28 ? 1e30f : 1.0f / 60.0f);
             for (const auto& station : stations)
                 station->Update(1.0f / 60.0f);
+            if (frame % 20 == 10)
+                waiter->SetState(frame % 40 < 20 ? TWaiter::kCutting : TWaiter::kLighting);
+            waiter->Update(frame % 29 == 28 ? 1e30f : 1.0f / 60.0f);
             DrawFrame();
             gNow += TFxSpriteAnimTask::kPeriodMs;
             gTasks.RunAll(0);
