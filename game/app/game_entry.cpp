@@ -25,6 +25,9 @@
 #include "game/app/TGame.h"
 #include "game/app/game_state_dump.h"
 #include "game/core/TLevelSession.h"
+#include "game/effects/TCustomTextEdit.h"
+#include "game/effects/TFxWindow.h"
+#include "game/effects/TRolloverWindow.h"
 #include "game/effects/TSpriteHolder.h"
 
 #include <string>
@@ -106,8 +109,12 @@ bool GameInit(const char*) {
 
     OC50::TWindowManager* manager = platform ? platform->GetWindowManager() : nullptr;
     if (manager) {
-        manager->AddWindowType("CustomLoader", TCustomLoader::ClassId());
+        // In this order: a later type of the same name replaces an earlier one ("TextEdit").
         manager->AddWindowType("GameWindow", TGame::ClassId());
+        manager->AddWindowType("CustomLoader", TCustomLoader::ClassId());
+        manager->AddWindowType("RolloverWindow", TRolloverWindow::ClassId());
+        manager->AddWindowType("FxWindow", TFxWindow::ClassId());
+        manager->AddWindowType("TextEdit", TCustomTextEdit::ClassId());
     }
     TLevelSession::SetCreator(&TAppLevelSession::Make);
     AddGameStateSections();

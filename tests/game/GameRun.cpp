@@ -299,6 +299,12 @@ void SendMouseMove(int x, int y) {
     Send(event);
 }
 
+void SendMouseLeave() {
+    qzwin::Event event;
+    event.kind = qzwin::EventKind::Leave;
+    Send(event);
+}
+
 void SendKey(int virtualKey, uint32_t modifiers) {
     qzwin::Event event;
     event.virtualKey = virtualKey;

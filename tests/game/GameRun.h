@@ -103,6 +103,8 @@ void SendActivate(bool active);
 void SendClick(int x, int y);
 // The pointer moved to the point of the game's screen, no button down.
 void SendMouseMove(int x, int y);
+// The pointer left the game's window.
+void SendMouseLeave();
 // A key pressed and released with the modifier bits (qzwin::ModifierBits).
 void SendKey(int virtualKey, uint32_t modifiers = 0);
 void SendChar(uint32_t codePoint);
