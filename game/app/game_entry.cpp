@@ -29,6 +29,13 @@
 #include "game/effects/TFxWindow.h"
 #include "game/effects/TRolloverWindow.h"
 #include "game/effects/TSpriteHolder.h"
+#include "game/screens/TChoosePlayer.h"
+#include "game/screens/TCredits.h"
+#include "game/screens/TCutScene.h"
+#include "game/screens/TMainMenu.h"
+#include "game/screens/TMetaMap.h"
+#include "game/screens/TOptions.h"
+#include "game/screens/TTrophies.h"
 
 #include <string>
 
@@ -111,7 +118,14 @@ bool GameInit(const char*) {
     if (manager) {
         // In this order: a later type of the same name replaces an earlier one ("TextEdit").
         manager->AddWindowType("GameWindow", TGame::ClassId());
+        manager->AddWindowType("MainMenu", TMainMenu::ClassId());
         manager->AddWindowType("CustomLoader", TCustomLoader::ClassId());
+        manager->AddWindowType("OptionsWindow", TOptions::ClassId());
+        manager->AddWindowType("ChoosePlayerWindow", TChoosePlayer::ClassId());
+        manager->AddWindowType("CreditsWindow", TCredits::ClassId());
+        manager->AddWindowType("MetaMap", TMetaMap::ClassId());
+        manager->AddWindowType("Trophies", TTrophies::ClassId());
+        manager->AddWindowType("CutScene", TCutScene::ClassId());
         manager->AddWindowType("RolloverWindow", TRolloverWindow::ClassId());
         manager->AddWindowType("FxWindow", TFxWindow::ClassId());
         manager->AddWindowType("TextEdit", TCustomTextEdit::ClassId());
