@@ -53,14 +53,16 @@ void TRolloverWindow::EndHover() {
 
 void TRolloverWindow::Show(bool on) {
     OC50::TModalWindow* modal = m_target.IsEmpty() ? nullptr : GetParentModal();
-    if (OC50::TWindow* target = modal ? modal->FindChild(m_target, -1) : nullptr) {
-        // Itself or its own dialog as the target would hide the hot area that has to bring it
-        // back: only other windows inside the dialog are shown and hidden.
-        if (target != this && target != modal) {
-            target->SetVisible(on);
-            if (on && m_text.IsNotEmpty() && target->IsKindOf(OC50::TText::ClassId()))
-                static_cast<OC50::TText*>(target)->SetText(m_text);
-        }
+    OC50::TWindow* target = modal ? modal->FindChild(m_target, -1) : nullptr;
+    // Itself, its dialog or a window holding it as the target would hide the hot area that has
+    // to bring it back.
+    for (const OC50::TWindow* w = this; w && target; w = w->GetParent())
+        if (w == target)
+            target = nullptr;
+    if (target) {
+        target->SetVisible(on);
+        if (on && m_text.IsNotEmpty() && target->IsKindOf(OC50::TText::ClassId()))
+            static_cast<OC50::TText*>(target)->SetText(m_text);
     }
     OC50::TWindowManager::InvalidateInstance();
 }

@@ -356,15 +356,17 @@ TEST_F(GameWindowsTest, TheRolloverShowsItsTargetWhileThePointerIsOverIt) {
                     }));
 }
 
-TEST_F(GameWindowsTest, ARolloverNamingItselfItsDialogOrNothingLeavesEveryWindowShown) {
+TEST_F(GameWindowsTest, ARolloverNamingItselfItsDialogItsHolderOrNothingLeavesEveryWindowShown) {
     Probe probe;
     OpenDialog(probe,
                "RolloverWindow{ name='self', x=100, y=100, w=100, h=50, activate='self' }, "
                "RolloverWindow{ name='dialog', x=100, y=200, w=100, h=50, activate='wintest' }, "
                "RolloverWindow{ name='none', x=100, y=300, w=100, h=50 }, "
-               "RolloverWindow{ name='missing', x=100, y=400, w=100, h=50, activate='nothing_here', text='x' }");
+               "RolloverWindow{ name='missing', x=100, y=400, w=100, h=50, activate='nothing_here', text='x' }, "
+               "Window{ name='holder', x=300, y=100, w=200, h=100, "
+               "RolloverWindow{ name='inner', x=10, y=10, w=100, h=50, activate='holder' } }");
     std::vector<std::string> seen;
-    for (const char* name : {"self", "dialog", "none", "missing"}) {
+    for (const char* name : {"self", "dialog", "none", "missing", "inner"}) {
         Step(probe, [name] {
             const OC50::TPoint point = CentreOf(name);
             SendMouseMove(point.x, point.y);
@@ -375,7 +377,7 @@ TEST_F(GameWindowsTest, ARolloverNamingItselfItsDialogOrNothingLeavesEveryWindow
         Step(probe, [&seen, name] {
             OC50::TModalWindow* top = Manager()->GetTopModal();
             const bool dialogShown = top && Str(top->GetName()) == "wintest" && (top->GetFlags() & OC50::TWindow::kVisible);
-            OC50::TWindow* self = Child(name);
+            OC50::TWindow* self = Child(std::string(name) == "inner" ? "holder" : name);
             seen.push_back(std::string(name) + (dialogShown ? " dialog shown" : " dialog hidden") +
                            (self && (self->GetFlags() & OC50::TWindow::kVisible) ? ", itself shown" : ", itself hidden"));
         });
@@ -387,6 +389,7 @@ TEST_F(GameWindowsTest, ARolloverNamingItselfItsDialogOrNothingLeavesEveryWindow
                         "dialog dialog shown, itself shown",
                         "none dialog shown, itself shown",
                         "missing dialog shown, itself shown",
+                        "inner dialog shown, itself shown",
                     }));
 }
 
@@ -563,6 +566,61 @@ TEST_F(GameWindowsTest, TheCursorWindowDrawsItsSpriteAtThePointerLessTheHotSpotU
         }
     EXPECT_EQ(changed, 16 * 16);
     EXPECT_TRUE(qztest::MatchesReference(TopLeftOf(with, 96, 72), QZ_GOLDEN_DIR, "cursor_window_sprite"));
+}
+
+// The sample's new-player dialog from the main menu's button: the prompt in the name field, OK
+// hidden (not disabled: the Lua dialog hides only) until a name is typed, the hint while the pointer is over OK, sparkles, typing clicks.
+TEST_F(GameWindowsTest, TheSampleNewPlayerDialogTakesATypedName) {
+    std::vector<std::string> heard;
+    TCustomTextEdit::SetTypingObserver([&heard](const TString& name) { heard.push_back(Str(name)); });
+    Probe probe;
+    std::vector<std::string> seen;
+    probe.steps.push_back([] { return RootChild("mainmenu") != nullptr && Child("newplayer") != nullptr; });
+    Step(probe, [] { ClickOn("newplayer"); });
+    probe.steps.push_back([] { return Child("name") != nullptr; });
+    auto record = [&seen](const std::string& when) {
+        OC50::TWindow* focus = Manager()->GetFocus();
+        OC50::TWindow* hint = Child("hint");
+        seen.push_back(when + ": '" + TextOf("name") + "' ok " + Enabling("ok") + ", hint " +
+                       (hint && (hint->GetFlags() & OC50::TWindow::kVisible) ? "'" + TextOf("hint") + "'" : "hidden") +
+                       ", focus " + (focus ? Str(focus->GetName()) : std::string("none")));
+    };
+    Wait(probe, 2);
+    Step(probe, [&] {
+        record("opened");
+        auto* field = dynamic_cast<TCustomTextEdit*>(Child("name"));
+        auto* fx = dynamic_cast<TFxWindow*>(Child("sparkles"));
+        seen.push_back(std::string("field ") + (field ? field->GetClassName() : "none") + ", sparkles '" +
+                       (fx && fx->GetEffect() ? Str(fx->GetEffect()->GetLoadedEffect()) : "") + "'");
+        Type(U"Mia");
+    });
+    Wait(probe, 2);
+    Step(probe, [&] {
+        record("typed");
+        const OC50::TPoint ok = CentreOf("ok");
+        SendMouseMove(ok.x, ok.y);
+    });
+    Wait(probe, 2);
+    Step(probe, [&] {
+        record("over OK");
+        ClickOn("ok");
+    });
+    probe.steps.push_back([] { return Child("name") == nullptr && Child("newplayer") != nullptr; });
+    Step(probe, [&] {
+        seen.push_back("back at the menu: " + LuaEval("GetLabel('players')") + ", current " +
+                       Str(TPlayerSettings::GetInstance()->GetCurrentUserName()));
+    });
+    EXPECT_EQ(0, Run(probe));
+    ASSERT_FALSE(probe.timedOut);
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "opened: 'Type your name' ok half, hint hidden, focus name",
+                        "field TCustomTextEdit, sparkles 'menu_sparkle'",
+                        "typed: 'Mia' ok on, hint hidden, focus name",
+                        "over OK: 'Mia' ok on, hint 'Opens the bar for you', focus name",
+                        "back at the menu: Players: 1, current Mia",
+                    }));
+    EXPECT_EQ(heard, TypingSounds(3));
+    EXPECT_EQ(std::string::npos, Log().find("Lua Error")) << Log();
 }
 
 } // namespace gamewindowstest
