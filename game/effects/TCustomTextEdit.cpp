@@ -19,10 +19,6 @@ TCustomTextEdit::TTypingObserver& TypingObserver() {
 
 void TCustomTextEdit::SetTypingObserver(TTypingObserver observer) { TypingObserver() = std::move(observer); }
 
-OC50::TWindow* TCustomTextEdit::Create() { return new TCustomTextEdit(); }
-
-OC50::TClassId TCustomTextEdit::ClassId() { return reinterpret_cast<OC50::TClassId>(&TCustomTextEdit::Create); }
-
 TCustomTextEdit::TCustomTextEdit() {
     for (int n = 1; n <= kTypingSounds; ++n)
         m_sounds.AddAsset(OC50::TString::Format(kTypingSound, n));
@@ -31,10 +27,6 @@ TCustomTextEdit::TCustomTextEdit() {
 TCustomTextEdit::~TCustomTextEdit() = default;
 
 const char* TCustomTextEdit::GetClassName() const { return "TCustomTextEdit"; }
-
-bool TCustomTextEdit::IsKindOf(OC50::TClassId id) const { return id == ClassId() || TTextEdit::IsKindOf(id); }
-
-bool TCustomTextEdit::IsA(OC50::TClassId id) const { return IsKindOf(id); }
 
 void TCustomTextEdit::Init(OC50::TWindowStyle& style) {
     m_cleared = !style.GetBool("clearinitial", false);

@@ -8,10 +8,11 @@
 #include "core/foundation/TRandom.h"
 #include "core/foundation/TString.h"
 #include "core/windows/TTextEdit.h"
+#include "game/core/TGameWindowType.h"
 
 #include <functional>
 
-class TCustomTextEdit : public OC50::TTextEdit {
+class TCustomTextEdit : public TGameWindowType<TCustomTextEdit, OC50::TTextEdit> {
 public:
     static constexpr const char* kTypingSound = "audio/sfx/sfx_typing_%02d.ogg?group=0";
     static constexpr int kTypingSounds = 4;
@@ -20,15 +21,10 @@ public:
     using TTypingObserver = std::function<void(const OC50::TString&)>;
     static void SetTypingObserver(TTypingObserver observer);
 
-    static OC50::TWindow* Create();
-    static OC50::TClassId ClassId();
-
     TCustomTextEdit();
     ~TCustomTextEdit() override;
 
     const char* GetClassName() const override;
-    bool IsKindOf(OC50::TClassId id) const override;
-    bool IsA(OC50::TClassId id) const override;
     void Init(OC50::TWindowStyle& style) override;
     // The first click into a field with an initial text only clears it.
     bool OnMouseUp(const OC50::TPoint& point) override;

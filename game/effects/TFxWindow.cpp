@@ -16,19 +16,11 @@ constexpr int32_t kFxWindowLayer = 1;
 
 } // namespace
 
-OC50::TWindow* TFxWindow::Create() { return new TFxWindow(); }
-
-OC50::TClassId TFxWindow::ClassId() { return reinterpret_cast<OC50::TClassId>(&TFxWindow::Create); }
-
 TFxWindow::TFxWindow() = default;
 
 TFxWindow::~TFxWindow() = default;
 
 const char* TFxWindow::GetClassName() const { return "TFxWindow"; }
-
-bool TFxWindow::IsKindOf(OC50::TClassId id) const { return id == ClassId() || TWindow::IsKindOf(id); }
-
-bool TFxWindow::IsA(OC50::TClassId id) const { return IsKindOf(id); }
 
 void TFxWindow::Init(OC50::TWindowStyle& style) {
     TWindow::Init(style);

@@ -5,23 +5,18 @@
 // the window's size in the window's own viewport, so at the window's centre, clipped to the
 // window. Main thread only.
 
-#include "core/windows/TWindow.h"
+#include "game/core/TGameWindowType.h"
 
 #include <memory>
 
 class TFxSprite;
 
-class TFxWindow : public OC50::TWindow {
+class TFxWindow : public TGameWindowType<TFxWindow> {
 public:
-    static OC50::TWindow* Create();
-    static OC50::TClassId ClassId();
-
     TFxWindow();
     ~TFxWindow() override;
 
     const char* GetClassName() const override;
-    bool IsKindOf(OC50::TClassId id) const override;
-    bool IsA(OC50::TClassId id) const override;
     // The timer, and the dialog's default focus.
     void Init(OC50::TWindowStyle& style) override;
     // The effect of the style's "effect" (none when empty).

@@ -5,10 +5,6 @@
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowStyle.h"
 
-OC50::TWindow* TRolloverWindow::Create() { return new TRolloverWindow(); }
-
-OC50::TClassId TRolloverWindow::ClassId() { return reinterpret_cast<OC50::TClassId>(&TRolloverWindow::Create); }
-
 TRolloverWindow::TRolloverWindow() = default;
 
 TRolloverWindow::~TRolloverWindow() {
@@ -17,10 +13,6 @@ TRolloverWindow::~TRolloverWindow() {
 }
 
 const char* TRolloverWindow::GetClassName() const { return "TRolloverWindow"; }
-
-bool TRolloverWindow::IsKindOf(OC50::TClassId id) const { return id == ClassId() || TWindow::IsKindOf(id); }
-
-bool TRolloverWindow::IsA(OC50::TClassId id) const { return IsKindOf(id); }
 
 void TRolloverWindow::PostChildrenInit(OC50::TWindowStyle& style) {
     TWindow::PostChildrenInit(style);

@@ -4,19 +4,14 @@
 // it. It tracks the pointer once entered, so that it hears the pointer leave. Main thread only.
 
 #include "core/foundation/TString.h"
-#include "core/windows/TWindow.h"
+#include "game/core/TGameWindowType.h"
 
-class TRolloverWindow : public OC50::TWindow {
+class TRolloverWindow : public TGameWindowType<TRolloverWindow> {
 public:
-    static OC50::TWindow* Create();
-    static OC50::TClassId ClassId();
-
     TRolloverWindow();
     ~TRolloverWindow() override;
 
     const char* GetClassName() const override;
-    bool IsKindOf(OC50::TClassId id) const override;
-    bool IsA(OC50::TClassId id) const override;
     void PostChildrenInit(OC50::TWindowStyle& style) override;
     bool OnMouseMove(const OC50::TPoint& point) override;
     bool OnMouseLeave() override;

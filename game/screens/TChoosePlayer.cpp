@@ -2,10 +2,6 @@
 
 #include "game/core/game_lua.h"
 
-OC50::TWindow* TChoosePlayer::Create() { return new TChoosePlayer(); }
-
-OC50::TClassId TChoosePlayer::ClassId() { return reinterpret_cast<OC50::TClassId>(&TChoosePlayer::Create); }
-
 TChoosePlayer::TChoosePlayer() {
     lua_State* L = GameLuaState();
     if (!L)
@@ -20,10 +16,6 @@ TChoosePlayer::~TChoosePlayer() {
 }
 
 const char* TChoosePlayer::GetClassName() const { return "TChoosePlayer"; }
-
-bool TChoosePlayer::IsKindOf(OC50::TClassId id) const { return id == ClassId() || TWindow::IsKindOf(id); }
-
-bool TChoosePlayer::IsA(OC50::TClassId id) const { return IsKindOf(id); }
 
 void TChoosePlayer::SetPlayerChoices() {}
 

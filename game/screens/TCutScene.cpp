@@ -2,10 +2,6 @@
 
 #include "game/core/game_lua.h"
 
-OC50::TWindow* TCutScene::Create() { return new TCutScene(); }
-
-OC50::TClassId TCutScene::ClassId() { return reinterpret_cast<OC50::TClassId>(&TCutScene::Create); }
-
 TCutScene::TCutScene() {
     lua_State* L = GameLuaState();
     if (!L)
@@ -19,10 +15,6 @@ TCutScene::~TCutScene() {
 }
 
 const char* TCutScene::GetClassName() const { return "TCutScene"; }
-
-bool TCutScene::IsKindOf(OC50::TClassId id) const { return id == ClassId() || TWindow::IsKindOf(id); }
-
-bool TCutScene::IsA(OC50::TClassId id) const { return IsKindOf(id); }
 
 void TCutScene::NextButtonClick() {}
 

@@ -2,10 +2,6 @@
 
 #include "game/core/game_lua.h"
 
-OC50::TWindow* TMainMenu::Create() { return new TMainMenu(); }
-
-OC50::TClassId TMainMenu::ClassId() { return reinterpret_cast<OC50::TClassId>(&TMainMenu::Create); }
-
 TMainMenu::TMainMenu() {
     lua_State* L = GameLuaState();
     if (!L)
@@ -18,9 +14,5 @@ TMainMenu::~TMainMenu() {
 }
 
 const char* TMainMenu::GetClassName() const { return "TMainMenu"; }
-
-bool TMainMenu::IsKindOf(OC50::TClassId id) const { return id == ClassId() || TWindow::IsKindOf(id); }
-
-bool TMainMenu::IsA(OC50::TClassId id) const { return IsKindOf(id); }
 
 void TMainMenu::SetWelcomeName() {}

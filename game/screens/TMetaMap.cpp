@@ -3,10 +3,6 @@
 #include "game/core/game_lua.h"
 #include "game/core/player_progress.h"
 
-OC50::TWindow* TMetaMap::Create() { return new TMetaMap(); }
-
-OC50::TClassId TMetaMap::ClassId() { return reinterpret_cast<OC50::TClassId>(&TMetaMap::Create); }
-
 TMetaMap::TMetaMap() {
     lua_State* L = GameLuaState();
     if (!L)
@@ -22,10 +18,6 @@ TMetaMap::~TMetaMap() {
 }
 
 const char* TMetaMap::GetClassName() const { return "TMetaMap"; }
-
-bool TMetaMap::IsKindOf(OC50::TClassId id) const { return id == ClassId() || TWindow::IsKindOf(id); }
-
-bool TMetaMap::IsA(OC50::TClassId id) const { return IsKindOf(id); }
 
 void TMetaMap::SelectNextWorld() {}
 

@@ -3,21 +3,16 @@
 // While it exists it binds the Lua functions "SelectNextWorld", "SelectPreviousWorld",
 // "SelectLevel", "ButtonStartClick". Main thread only.
 
-#include "core/windows/TWindow.h"
 #include "core/windows/lua_binding.h"
+#include "game/core/TGameWindowType.h"
 
-class TMetaMap : public OC50::TWindow, public OC50::TLuaBindable {
+class TMetaMap : public TGameWindowType<TMetaMap>, public OC50::TLuaBindable {
 public:
-    static OC50::TWindow* Create();
-    static OC50::TClassId ClassId();
-
     TMetaMap();
     // Unbinds only what still holds this screen's closures: a screen swapped in binds first.
     ~TMetaMap() override;
 
     const char* GetClassName() const override;
-    bool IsKindOf(OC50::TClassId id) const override;
-    bool IsA(OC50::TClassId id) const override;
 
     // The screen's own behaviour is not built yet: these only answer, but the level is kept.
     void SelectNextWorld();

@@ -2,21 +2,16 @@
 // "OptionsWindow": the options screen: volumes and display choices. While it exists it binds the
 // Lua function "SaveVolumes". Main thread only.
 
-#include "core/windows/TWindow.h"
 #include "core/windows/lua_binding.h"
+#include "game/core/TGameWindowType.h"
 
-class TOptions : public OC50::TWindow, public OC50::TLuaBindable {
+class TOptions : public TGameWindowType<TOptions>, public OC50::TLuaBindable {
 public:
-    static OC50::TWindow* Create();
-    static OC50::TClassId ClassId();
-
     TOptions();
     // Unbinds only what still holds this screen's closures: a screen swapped in binds first.
     ~TOptions() override;
 
     const char* GetClassName() const override;
-    bool IsKindOf(OC50::TClassId id) const override;
-    bool IsA(OC50::TClassId id) const override;
 
     // The screen's own behaviour is not built yet: these only answer.
     void SaveVolumes();

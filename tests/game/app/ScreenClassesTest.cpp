@@ -25,33 +25,11 @@ using OC50::TString;
 
 OC50::TWindowManager* Manager() { return OC50::TWindowManager::Instance(); }
 
-OC50::TWindow* Child(const std::string& name) {
-    OC50::TModalWindow* top = Manager() ? Manager()->GetTopModal() : nullptr;
-    return top ? top->FindChild(name.c_str(), -1) : nullptr;
-}
+OC50::TWindow* Child(const std::string& name) { return TopModalChild(name); }
 
-void Step(Probe& probe, std::function<void()> body) {
-    probe.steps.push_back([body] {
-        body();
-        return true;
-    });
-}
+void OpenDialog(Probe& probe, const std::string& items) { AddDialogOverMenu(probe, "screens", items); }
 
-void Wait(Probe& probe, int frames) {
-    probe.steps.push_back([frames, n = 0]() mutable { return ++n >= frames; });
-}
-
-// A dialog "screens" over the main menu, as DoModal pushes one.
-void OpenDialog(Probe& probe, const std::string& items) {
-    probe.steps.push_back([] { return Manager() && Manager()->GetRootWindow()->FindChild("mainmenu", -1); });
-    Step(probe, [items] { LuaDo("gScreens = PushModal('screens') MakeDialog{ " + items + " }"); });
-    Wait(probe, 2);
-}
-
-void CloseDialog(Probe& probe) {
-    Step(probe, [] { LuaDo("DoPopModal(gScreens)"); });
-    Wait(probe, 2);
-}
+void CloseDialog(Probe& probe) { AddCloseDialog(probe, "screens"); }
 
 class ScreenClassesTest : public GameRun {};
 
@@ -81,7 +59,7 @@ TEST_F(ScreenClassesTest, EachRegisteredTypeMakesItsClassInADialog) {
     OpenDialog(probe, items);
     std::vector<std::string> made;
     std::vector<std::string> kinds;
-    Step(probe, [&] {
+    AddStep(probe, [&] {
         for (const TypeRow& row : kTypes) {
             OC50::TWindow* window = Child(std::string("w_") + row.type);
             made.push_back(std::string(row.type) + " " + (window ? window->GetClassName() : "<none>"));
@@ -128,9 +106,9 @@ TEST_F(ScreenClassesTest, EachScreensFunctionsExistExactlyWhileItLives) {
     std::vector<std::string> seen;
     for (const BindingRow& row : kBindings) {
         probe.steps.push_back([] { return Manager() && Manager()->GetRootWindow()->FindChild("mainmenu", -1); });
-        Step(probe, [&seen, &row] { seen.push_back(std::string(row.type) + " before: " + Types(row.names)); });
+        AddStep(probe, [&seen, &row] { seen.push_back(std::string(row.type) + " before: " + Types(row.names)); });
         OpenDialog(probe, std::string(row.type) + "{ name='screen', x=0, y=0, w=10, h=10 }");
-        Step(probe, [&seen, &row] {
+        AddStep(probe, [&seen, &row] {
             seen.push_back(std::string(row.type) + " open: " + Types(row.names));
             std::string results;
             for (const std::string& name : row.names) {
@@ -140,7 +118,7 @@ TEST_F(ScreenClassesTest, EachScreensFunctionsExistExactlyWhileItLives) {
             seen.push_back(std::string(row.type) + " results:" + results);
         });
         CloseDialog(probe);
-        Step(probe, [&seen, &row] {
+        AddStep(probe, [&seen, &row] {
             seen.push_back(std::string(row.type) + " closed: " + Types(row.names));
             std::string late;
             for (const std::string& name : row.names)
@@ -183,9 +161,9 @@ TEST_F(ScreenClassesTest, AMetaMapSwappedInKeepsItsFunctionsWhenTheOldOneGoes) {
     OpenDialog(probe, "MetaMap{ name='old', x=0, y=0, w=10, h=10 }");
     std::vector<std::string> seen;
     // As SwapToModal does: the old children are queued for deletion, the new file makes its own.
-    Step(probe, [] { LuaDo("ClearModalChildren() MakeDialog{ MetaMap{ name='new', x=0, y=0, w=10, h=10 } }"); });
-    Wait(probe, 3);
-    Step(probe, [&seen] {
+    AddStep(probe, [] { LuaDo("ClearModalChildren() MakeDialog{ MetaMap{ name='new', x=0, y=0, w=10, h=10 } }"); });
+    AddWait(probe, 3);
+    AddStep(probe, [&seen] {
         seen.push_back(std::string(Child("old") ? "old there" : "old gone") + ", " + (Child("new") ? "new there" : "new gone"));
         seen.push_back("after the swap: " +
                        Types({"SelectNextWorld", "SelectPreviousWorld", "SelectLevel", "ButtonStartClick"}));
@@ -206,7 +184,7 @@ TEST_F(ScreenClassesTest, SelectLevelTruncatesItsNumberAndSurvivesAnyArgument) {
     Probe probe;
     OpenDialog(probe, "MetaMap{ name='map', x=0, y=0, w=10, h=10 }");
     std::vector<std::string> seen;
-    Step(probe, [&] {
+    AddStep(probe, [&] {
         for (const auto& [arguments, level] : rows) {
             SetLevelNumber(30);
             const std::string ok = LuaEval("pcall(SelectLevel" + std::string(arguments.empty() ? "" : ", ") + arguments + ")");
@@ -272,7 +250,7 @@ TEST_F(ScreenClassesTest, PlayerNamesReachUpdatePlayerChoicesByteForByte) {
     }
     Probe probe;
     std::string count, heard;
-    Step(probe, [&] {
+    AddStep(probe, [&] {
         LuaDo("UpdatePlayerChoices = function( current, count, names ) gChoices = { current, count, names } end");
         Manager()->GetScript()->DoLuaString(UpdatePlayerChoicesText(1, 12, texts));
         count = LuaEval("gChoices[1] .. ' ' .. gChoices[2] .. ' ' .. #gChoices[3]");

@@ -44,39 +44,17 @@ std::atomic<uint64_t> gWindowsNow{0};
 
 OC50::TWindowManager* Manager() { return OC50::TWindowManager::Instance(); }
 
-OC50::TWindow* Child(const char* name) {
-    OC50::TModalWindow* top = Manager() ? Manager()->GetTopModal() : nullptr;
-    return top ? top->FindChild(name, -1) : nullptr;
-}
+OC50::TWindow* Child(const char* name) { return TopModalChild(name); }
 
 OC50::TWindow* RootChild(const char* name) {
     return Manager() ? Manager()->GetRootWindow()->FindChild(name, -1) : nullptr;
 }
 
-void Step(Probe& probe, std::function<void()> body) {
-    probe.steps.push_back([body] {
-        body();
-        return true;
-    });
-}
-
-void Wait(Probe& probe, int frames) {
-    probe.steps.push_back([frames, n = 0]() mutable { return ++n >= frames; });
-}
-
-// Once the main menu is up, a dialog "wintest" over it holding the items, as DoModal makes one.
 void OpenDialog(Probe& probe, const std::string& items, const std::string& after = std::string()) {
-    probe.steps.push_back([] { return RootChild("mainmenu") != nullptr; });
-    Step(probe, [items, after] {
-        LuaDo("gWinTest = PushModal('wintest') MakeDialog{ SetStyle(TextStyle), " + items + " } " + after);
-    });
-    Wait(probe, 2);
+    AddDialogOverMenu(probe, "wintest", items, after);
 }
 
-void CloseDialog(Probe& probe) {
-    Step(probe, [] { LuaDo("DoPopModal(gWinTest)"); });
-    Wait(probe, 2);
-}
+void CloseDialog(Probe& probe) { AddCloseDialog(probe, "wintest"); }
 
 OC50::TPoint CentreOf(const char* name) {
     OC50::TWindow* window = Child(name);
@@ -139,7 +117,7 @@ protected:
     }
     static void Frames(Probe& probe, int count) {
         for (int i = 0; i < count; ++i)
-            Step(probe, [] { gWindowsNow += 16; });
+            AddStep(probe, [] { gWindowsNow += 16; });
     }
 
 private:
@@ -176,12 +154,12 @@ TEST_F(GameWindowsTest, TheEnableWindowFollowsTheNameAfterEveryKindOfEdit) {
     Probe probe;
     OpenDialog(probe, kNameDialog, "SetWindowVisible('ok', false) SetFocus('field')");
     // After start-up, which installs the platform's own clipboard.
-    Step(probe, [&] { UseClipboard(&clipboard); });
+    AddStep(probe, [&] { UseClipboard(&clipboard); });
     std::vector<std::string> seen;
     for (size_t i = 0; i < rows.size(); ++i) {
-        Step(probe, [&rows, i] { rows[i].act(); });
-        Wait(probe, 2);
-        Step(probe, [&seen, &rows, i] {
+        AddStep(probe, [&rows, i] { rows[i].act(); });
+        AddWait(probe, 2);
+        AddStep(probe, [&seen, &rows, i] {
             seen.push_back(std::string(rows[i].edit) + ": '" + TextOf("field") + "' ok " + Enabling("ok"));
         });
     }
@@ -214,19 +192,19 @@ TEST_F(GameWindowsTest, AnInitialTextGoesOnTheFirstClickOrEditOnlyWhereTheFieldS
                "TextEdit{ name='clear_click', x=100, y=250, w=300, h=40, label='Hello', length=20, clearinitial=true }, "
                "TextEdit{ name='clear_twice', x=100, y=300, w=300, h=40, label='Hello', length=20, clearinitial=true }");
     for (const char* name : {"keep_type", "clear_type"})
-        Step(probe, [name] {
+        AddStep(probe, [name] {
             LuaDo(std::string("SetFocus('") + name + "')");
             Type(U"x");
         });
-    Step(probe, [] { ClickOn("keep_click"); });
-    Step(probe, [] { ClickOn("clear_click"); });
+    AddStep(probe, [] { ClickOn("keep_click"); });
+    AddStep(probe, [] { ClickOn("clear_click"); });
     // The first click clears; the text typed after it stays through the next click.
-    Step(probe, [] { ClickOn("clear_twice"); });
-    Step(probe, [] { Type(U"yz"); });
-    Step(probe, [] { ClickOn("clear_twice"); });
-    Wait(probe, 2);
+    AddStep(probe, [] { ClickOn("clear_twice"); });
+    AddStep(probe, [] { Type(U"yz"); });
+    AddStep(probe, [] { ClickOn("clear_twice"); });
+    AddWait(probe, 2);
     std::vector<std::string> seen;
-    Step(probe, [&seen] {
+    AddStep(probe, [&seen] {
         for (const char* name : {"keep_type", "clear_type", "keep_click", "clear_click", "clear_twice"})
             seen.push_back(std::string(name) + " '" + TextOf(name) + "'");
     });
@@ -253,17 +231,17 @@ TEST_F(GameWindowsTest, EachFieldPlaysItsOwnSequenceOfTypingSounds) {
                "TextEdit{ name='first', x=100, y=100, w=300, h=40 }, "
                "TextEdit{ name='second', x=100, y=150, w=300, h=40 }",
                "SetFocus('first')");
-    Step(probe, [] { Type(U"abcd"); });
-    Wait(probe, 2);
+    AddStep(probe, [] { Type(U"abcd"); });
+    AddWait(probe, 2);
     std::vector<std::string> first;
-    Step(probe, [&] {
+    AddStep(probe, [&] {
         first.swap(heard);
         LuaDo("SetFocus('second')");
         Type(U"abcd");
     });
-    Wait(probe, 2);
+    AddWait(probe, 2);
     std::string texts;
-    Step(probe, [&] { texts = TextOf("first") + " " + TextOf("second"); });
+    AddStep(probe, [&] { texts = TextOf("first") + " " + TextOf("second"); });
     CloseDialog(probe);
     EXPECT_EQ(0, Run(probe));
     EXPECT_EQ(texts, "abcd abcd");
@@ -290,10 +268,10 @@ TEST_F(GameWindowsTest, AMissingTypingSoundIsNotPlayedAndTheTypingGoesOn) {
     TCustomTextEdit::SetTypingObserver([&heard](const TString& name) { heard.push_back(Str(name)); });
     Probe probe;
     OpenDialog(probe, "TextEdit{ name='field', x=100, y=100, w=300, h=40 }", "SetFocus('field')");
-    Step(probe, [] { Type(U"abcdefgh"); });
-    Wait(probe, 2);
+    AddStep(probe, [] { Type(U"abcdefgh"); });
+    AddWait(probe, 2);
     std::string text;
-    Step(probe, [&] { text = TextOf("field"); });
+    AddStep(probe, [&] { text = TextOf("field"); });
     CloseDialog(probe);
     EXPECT_EQ(0, Run(probe));
     EXPECT_EQ(text, "abcdefgh");
@@ -325,9 +303,9 @@ TEST_F(GameWindowsTest, TheRolloverShowsItsTargetWhileThePointerIsOverIt) {
     };
     std::vector<std::string> seen;
     for (size_t i = 0; i < rows.size(); ++i) {
-        Step(probe, [&rows, i] { rows[i].act(); });
-        Wait(probe, 2);
-        Step(probe, [&seen, &rows, i] {
+        AddStep(probe, [&rows, i] { rows[i].act(); });
+        AddWait(probe, 2);
+        AddStep(probe, [&seen, &rows, i] {
             auto* hot = dynamic_cast<TRolloverWindow*>(Child("hot"));
             OC50::TWindow* hint = Child("hint");
             if (!hot || !hint) {
@@ -341,8 +319,8 @@ TEST_F(GameWindowsTest, TheRolloverShowsItsTargetWhileThePointerIsOverIt) {
         });
     }
     // Closed while the pointer is over it.
-    Step(probe, [] { SendMouseMove(150, 320); });
-    Wait(probe, 2);
+    AddStep(probe, [] { SendMouseMove(150, 320); });
+    AddWait(probe, 2);
     CloseDialog(probe);
     EXPECT_EQ(0, Run(probe));
     EXPECT_EQ(seen, (std::vector<std::string>{
@@ -367,14 +345,14 @@ TEST_F(GameWindowsTest, ARolloverNamingItselfItsDialogItsHolderOrNothingLeavesEv
                "RolloverWindow{ name='inner', x=10, y=10, w=100, h=50, activate='holder' } }");
     std::vector<std::string> seen;
     for (const char* name : {"self", "dialog", "none", "missing", "inner"}) {
-        Step(probe, [name] {
+        AddStep(probe, [name] {
             const OC50::TPoint point = CentreOf(name);
             SendMouseMove(point.x, point.y);
         });
-        Wait(probe, 2);
-        Step(probe, [] { SendMouseMove(900, 700); });
-        Wait(probe, 2);
-        Step(probe, [&seen, name] {
+        AddWait(probe, 2);
+        AddStep(probe, [] { SendMouseMove(900, 700); });
+        AddWait(probe, 2);
+        AddStep(probe, [&seen, name] {
             OC50::TModalWindow* top = Manager()->GetTopModal();
             const bool dialogShown = top && Str(top->GetName()) == "wintest" && (top->GetFlags() & OC50::TWindow::kVisible);
             OC50::TWindow* self = Child(std::string(name) == "inner" ? "holder" : name);
@@ -400,13 +378,13 @@ TEST_F(GameWindowsTest, TheEffectWindowKeepsTheGameTimersGoingAndCentresItsEffec
     auto uiDelta = [] { return std::to_string(int(TGlobals::GetInstance()->GetUITimer().GetDelta() * 1000.0f + 0.5f)); };
     // Without an effect window nothing steps the game's timers while a dialog covers the menu.
     OpenDialog(probe, "Window{ name='plain', x=0, y=0, w=10, h=10 }");
-    Step(probe, [] { UseTestClock(); });
+    AddStep(probe, [] { UseTestClock(); });
     Frames(probe, 10);
-    Step(probe, [&] { seen.push_back("plain dialog: UI frame " + uiDelta() + " ms"); });
+    AddStep(probe, [&] { seen.push_back("plain dialog: UI frame " + uiDelta() + " ms"); });
     CloseDialog(probe);
     OpenDialog(probe, "FxWindow{ name='fx', x=40, y=30, w=200, h=120, effect='sparkle' }");
     Frames(probe, 10);
-    Step(probe, [&] {
+    AddStep(probe, [&] {
         seen.push_back("effect dialog: UI frame " + uiDelta() + " ms");
         auto* fx = dynamic_cast<TFxWindow*>(Child("fx"));
         if (!fx || !fx->GetEffect()) {
@@ -429,7 +407,7 @@ TEST_F(GameWindowsTest, TheEffectWindowKeepsTheGameTimersGoingAndCentresItsEffec
                "FxWindow{ name='outside', x=0, y=0, w=10, h=10, effect='../x' }, "
                "FxWindow{ name='missing', x=0, y=0, w=10, h=10, effect='no_such_effect' }");
     Frames(probe, 3);
-    Step(probe, [&] {
+    AddStep(probe, [&] {
         // The last one made is the dialog's default focus.
         OC50::TWindow* focus = Manager()->GetTopModal()->GetDefaultFocus();
         seen.push_back("default focus " + (focus ? Str(focus->GetName()) : std::string("none")));
@@ -469,13 +447,13 @@ TEST_F(GameWindowsTest, TheMenuSparkleOfAnEffectWindowAfterSixtyFrames) {
         OC50::TLuaParticleSystem::SetFixedRandomKey(kKey, 4);
     };
     probe.steps.push_back([] { return RootChild("mainmenu") != nullptr; });
-    Step(probe, [] { UseTestClock(); });
+    AddStep(probe, [] { UseTestClock(); });
     OpenDialog(probe, "FxWindow{ name='fx', x=400, y=300, w=240, h=200, effect='menu_sparkle' }");
     Frames(probe, 60);
     FrameCapture capture;
     qztest::Image frame;
     int particles = 0;
-    Step(probe, [&] {
+    AddStep(probe, [&] {
         if (auto* fx = dynamic_cast<TFxWindow*>(Child("fx")))
             particles = fx->GetEffect()->CountParticles();
         Manager()->Invalidate();
@@ -513,30 +491,30 @@ TEST_F(GameWindowsTest, TheCursorWindowDrawsItsSpriteAtThePointerLessTheHotSpotU
                        std::to_string(int(cursor->GetPosition().x)) + "," + std::to_string(int(cursor->GetPosition().y)) +
                        (tracked ? ", tracked" : ""));
     };
-    Step(probe, [] { SendMouseMove(40, 30); });
-    Wait(probe, 2);
-    Step(probe, [&] {
+    AddStep(probe, [] { SendMouseMove(40, 30); });
+    AddWait(probe, 2);
+    AddStep(probe, [&] {
         state("moved, no image");
         capture.Start();
     });
     probe.steps.push_back([&] { return capture.Take(without); });
-    Step(probe, [&] {
+    AddStep(probe, [&] {
         TPlayerSettings::GetInstance()->GetCursor()->SetImage(OC50::TSprite::Create(0, Square(16, 0xFFE03020u)),
                                                               OC50::TVec2(4, 6));
         Manager()->Invalidate();
         capture.Start();
     });
     probe.steps.push_back([&] { return capture.Take(with); });
-    Step(probe, [] { SendMouseLeave(); });
-    Wait(probe, 2);
-    Step(probe, [&] {
+    AddStep(probe, [] { SendMouseLeave(); });
+    AddWait(probe, 2);
+    AddStep(probe, [&] {
         state("left");
         capture.Start();
     });
     probe.steps.push_back([&] { return capture.Take(gone); });
-    Step(probe, [] { SendMouseMove(41, 30); });
-    Wait(probe, 2);
-    Step(probe, [&] { state("back"); });
+    AddStep(probe, [] { SendMouseMove(41, 30); });
+    AddWait(probe, 2);
+    AddStep(probe, [&] { state("back"); });
     probe.afterClose = [&] {
         TCustomCursor* cursor = TPlayerSettings::GetInstance()->GetCursor();
         seen.push_back(std::string("at close: ") + (cursor ? "there" : "gone"));
@@ -576,7 +554,7 @@ TEST_F(GameWindowsTest, TheSampleNewPlayerDialogTakesATypedName) {
     Probe probe;
     std::vector<std::string> seen;
     probe.steps.push_back([] { return RootChild("mainmenu") != nullptr && Child("newplayer") != nullptr; });
-    Step(probe, [] { ClickOn("newplayer"); });
+    AddStep(probe, [] { ClickOn("newplayer"); });
     probe.steps.push_back([] { return Child("name") != nullptr; });
     auto record = [&seen](const std::string& when) {
         OC50::TWindow* focus = Manager()->GetFocus();
@@ -585,8 +563,8 @@ TEST_F(GameWindowsTest, TheSampleNewPlayerDialogTakesATypedName) {
                        (hint && (hint->GetFlags() & OC50::TWindow::kVisible) ? "'" + TextOf("hint") + "'" : "hidden") +
                        ", focus " + (focus ? Str(focus->GetName()) : std::string("none")));
     };
-    Wait(probe, 2);
-    Step(probe, [&] {
+    AddWait(probe, 2);
+    AddStep(probe, [&] {
         record("opened");
         auto* field = dynamic_cast<TCustomTextEdit*>(Child("name"));
         auto* fx = dynamic_cast<TFxWindow*>(Child("sparkles"));
@@ -594,19 +572,19 @@ TEST_F(GameWindowsTest, TheSampleNewPlayerDialogTakesATypedName) {
                        (fx && fx->GetEffect() ? Str(fx->GetEffect()->GetLoadedEffect()) : "") + "'");
         Type(U"Mia");
     });
-    Wait(probe, 2);
-    Step(probe, [&] {
+    AddWait(probe, 2);
+    AddStep(probe, [&] {
         record("typed");
         const OC50::TPoint ok = CentreOf("ok");
         SendMouseMove(ok.x, ok.y);
     });
-    Wait(probe, 2);
-    Step(probe, [&] {
+    AddWait(probe, 2);
+    AddStep(probe, [&] {
         record("over OK");
         ClickOn("ok");
     });
     probe.steps.push_back([] { return Child("name") == nullptr && Child("newplayer") != nullptr; });
-    Step(probe, [&] {
+    AddStep(probe, [&] {
         seen.push_back("back at the menu: " + LuaEval("GetLabel('players')") + ", current " +
                        Str(TPlayerSettings::GetInstance()->GetCurrentUserName()));
     });
