@@ -214,6 +214,32 @@ TEST_F(GameWindowsTest, AnInitialTextGoesOnTheFirstClickOrEditOnlyWhereTheFieldS
                                               "clear_click ''", "clear_twice 'yz'"}));
 }
 
+// A field named as its own enable window, or one naming the window that holds it, stays usable
+// on an empty text.
+TEST_F(GameWindowsTest, AFieldNeverHidesItselfOrItsHolderAsItsEnableWindow) {
+    Probe probe;
+    OpenDialog(probe,
+               "TextEdit{ name='self', x=100, y=100, w=300, h=40, enablewindow='self' }, "
+               "Window{ name='holder', x=100, y=200, w=400, h=100, "
+               "TextEdit{ name='inner', x=0, y=0, w=300, h=40, enablewindow='holder' } }");
+    std::vector<std::string> seen;
+    for (const char* name : {"self", "inner"}) {
+        AddStep(probe, [name] {
+            LuaDo(std::string("SetFocus('") + name + "')");
+            Type(U"a");
+            SendChar(8);
+        });
+        AddWait(probe, 2);
+        AddStep(probe, [&seen, name] {
+            const char* shown = std::string(name) == "inner" ? "holder" : name;
+            seen.push_back(std::string(name) + " '" + TextOf(name) + "' " + shown + " " + Enabling(shown));
+        });
+    }
+    CloseDialog(probe);
+    EXPECT_EQ(0, Run(probe));
+    EXPECT_EQ(seen, (std::vector<std::string>{"self '' self on", "inner '' holder on"}));
+}
+
 // What the field's own generator (engine's default seed, never reseeded) picks for n characters.
 std::vector<std::string> TypingSounds(int count) {
     OC50::TRandom random;
