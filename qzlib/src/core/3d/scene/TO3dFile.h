@@ -1,0 +1,26 @@
+#pragma once
+// A scene container read from the engine's own model file (one O3dFile message).
+#include "core/3d/scene/TContainerFileImpl.h"
+
+namespace OC50 {
+
+class TO3dFile : public TContainerFileImpl {
+public:
+    explicit TO3dFile(const TString& fileName) : mFileName(fileName) {}
+    ~TO3dFile() override;
+
+    static TClassId ClassId();
+    const char* GetClassName() const override;
+    bool IsKindOf(TClassId id) const override;
+
+    bool DoLoad() override { return LoadOnce(); }
+    const TString& GetFileName() const override { return mFileName; }
+
+protected:
+    bool LoadContents() override;
+
+private:
+    TString mFileName;
+};
+
+}  // namespace OC50
