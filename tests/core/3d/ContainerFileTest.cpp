@@ -60,10 +60,10 @@ OcProtoBuf::Model ContainerTestModel(const char* name, std::initializer_list<con
 std::vector<std::string> NamesOf(TContainerFile& container) {
     std::vector<std::string> names;
     auto walk = [&names](const char* kind, const auto& list) {
-        auto end = list.End();
-        for (auto it = list.Begin(); !it->Equals(*end); it->Next()) {
-            names.push_back(std::string(kind) + ":" + (*it->Get())->GetName().CStr());
-        }
+        WalkSceneList(list, [&](const auto& item) {
+            names.push_back(std::string(kind) + ":" + item->GetName().CStr());
+            return false;
+        });
     };
     walk("camera", container.GetCameras());
     walk("mesh", container.GetMeshes());

@@ -49,14 +49,21 @@ public:
     std::shared_ptr<TAsset> FindObject(const TString& name);
 };
 
-template <class T>
-std::shared_ptr<T> FindByName(const TQzList<std::shared_ptr<T>>& list, const TString& name) {
+// Calls visit with each non-empty element from first to last until it answers true; answers
+// that element, or empty.
+template <class T, class Visit>
+std::shared_ptr<T> WalkSceneList(const TQzList<std::shared_ptr<T>>& list, Visit visit) {
     const typename TQzList<std::shared_ptr<T>>::TIterator end = list.End();
     for (typename TQzList<std::shared_ptr<T>>::TIterator it = list.Begin(); !it->Equals(*end); it->Next()) {
         const std::shared_ptr<T>* item = it->Get();
-        if (item != nullptr && *item && (*item)->GetName() == name) return *item;
+        if (item != nullptr && *item && visit(*item)) return *item;
     }
     return nullptr;
+}
+
+template <class T>
+std::shared_ptr<T> FindByName(const TQzList<std::shared_ptr<T>>& list, const TString& name) {
+    return WalkSceneList(list, [&name](const std::shared_ptr<T>& item) { return item->GetName() == name; });
 }
 
 }  // namespace OC50

@@ -19,12 +19,10 @@ bool EndsWithText(const TString& text, const char* tail) {
 
 template <class T>
 void RegisterListUnder(TContainerFileImpl& container, TAssetManager& manager, const TQzList<std::shared_ptr<T>>& list) {
-    const typename TQzList<std::shared_ptr<T>>::TIterator end = list.End();
-    for (typename TQzList<std::shared_ptr<T>>::TIterator it = list.Begin(); !it->Equals(*end); it->Next()) {
-        const std::shared_ptr<T>* item = it->Get();
-        if (item == nullptr || !*item) continue;
-        manager.RegisterAsset(container.GetBaseName() + "<" + (*item)->GetName() + ">", *item, false);
-    }
+    WalkSceneList(list, [&](const std::shared_ptr<T>& item) {
+        manager.RegisterAsset(container.GetBaseName() + "<" + item->GetName() + ">", item, false);
+        return false;
+    });
 }
 
 }  // namespace
@@ -87,7 +85,7 @@ void TContainerFileImpl::RegisterContents() {
     RegisterListUnder(*this, *manager, mAnimations);
 }
 
-bool TContainerFileImpl::LoadOnce() {
+bool TContainerFileImpl::DoLoad() {
     const int earlier = mLoadResult.load();
     if (earlier >= 0) return earlier == 1;
     const int state = GetLoadState();

@@ -16,6 +16,9 @@ public:
     // Nothing on the device: a device loss leaves the container as it is.
     void Release() override {}
     void Restore() override {}
+    // Runs the kind's load once: the loader may run a job again after a device loss, and a
+    // second pass would list every object twice.
+    bool DoLoad() final;
 
     // While the load has not finished (a wait that returned early under "gfxnull" or a paused
     // loader) these answer an empty list: the loader may still be writing the real one.
@@ -32,9 +35,7 @@ public:
 protected:
     TContainerFileImpl() = default;
 
-    // Runs the kind's load once: the loader may run a job again after a device loss, and a
-    // second pass would list every object twice.
-    bool LoadOnce();
+    // The file kind's load, run by DoLoad.
     virtual bool LoadContents() = 0;
 
     TQzLinkList<std::shared_ptr<TCamera>> mCameras;

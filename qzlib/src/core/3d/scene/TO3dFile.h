@@ -13,7 +13,6 @@ public:
     const char* GetClassName() const override;
     bool IsKindOf(TClassId id) const override;
 
-    bool DoLoad() override { return LoadOnce(); }
     const TString& GetFileName() const override { return mFileName; }
 
 protected:
