@@ -104,6 +104,7 @@ TEST_F(ContainerFileTest, TheNameChoosesTheKind) {
         {"scene.o3d", "TO3dFile"},       {"scene.dae", "TDaeFile"},       {"scene.o3d.dae", "TO3dFile"},
         {"scene.dae.o3d", "TO3dFile"},   {"x.o3d?opt", "TO3dFile"},       {"x<y>.dae", "TDaeFile"},
         {"scene.O3D", nullptr},          {"missing", nullptr},            {"", nullptr},
+        {"x<y>", nullptr},
     };
     for (const auto& c : cases) {
         const std::shared_ptr<TContainerFile> container = TContainerFile::CreateFromFile(c.name, false);
