@@ -6,15 +6,21 @@
 #include "core/3d/o3d_parse.h"
 #include "core/3d/o3dfile.pb.h"
 #include "core/3d/scene/TCamera.h"
+#include "core/3d/scene/TCameraImpl.h"
 #include "core/3d/scene/TContainerFile.h"
 #include "core/3d/scene/TDaeFile.h"
 #include "core/3d/scene/TMesh.h"
+#include "core/3d/scene/TMeshImpl.h"
 #include "core/3d/scene/TModel.h"
 #include "core/3d/scene/TO3dFile.h"
+#include "core/3d/scene/TSkeletalAnimation.h"
+#include "core/3d/scene/TSkinnedModel.h"
 #include "core/3d/scene/o3d_convert.h"
 #include "core/3d/skin.pb.h"
 #include "core/foundation/FakeAsset.h"
+#include "core/foundation/TMat4.h"
 #include "core/foundation/TVec3.h"
+#include "core/foundation/TVec4.h"
 #include "core/foundation/file_map.h"
 #include "core/sprites/TAnimation.h"
 
@@ -338,6 +344,54 @@ TEST_F(ContainerFileTest, ComposedNamesThroughTheAssetManager) {
         const auto found = queued->FindMesh(TString(("b" + std::to_string(i)).c_str()));
         ASSERT_NE(nullptr, found) << i;
     }
+}
+
+TEST_F(ContainerFileTest, ObjectsWrittenAndLoadedBackAreEqual) {
+    // Made in memory under another container's names, then written through their own writers.
+    OcProtoBuf::Mesh meshIn = ContainerTestMesh("Cup");
+    for (int i = 0; i < meshIn.vertices_size(); ++i) {
+        ToMessage(TVec3(0, 0, 1), *meshIn.mutable_vertices(i)->mutable_normal());
+    }
+    const std::shared_ptr<TMesh> mesh = TMeshImpl::CreateFromMessage("memory", meshIn);
+    const std::shared_ptr<TCameraImpl> camera = TCameraImpl::Create("View");
+    TMat4 placed;
+    placed[0].w = 1.5f;
+    placed[2].w = -4.0f;
+    camera->SetMatrix(placed);
+    OcProtoBuf::SkeletalAnimation animationIn;
+    animationIn.set_name("Wave");
+    animationIn.set_duration(2.0f);
+    OcProtoBuf::SkeletalAnimation::AnimationChannel& channel = *animationIn.add_channels();
+    channel.set_bone_name("root");
+    for (float z : {0.0f, 0.5f}) {
+        ToMessage(TVec4(0, 0, z, 1), *channel.add_rotations()->mutable_value());
+    }
+    const auto animation = TSkeletalAnimation::CreateFromMessage("memory", animationIn);
+    const std::shared_ptr<TModel> model = TSkinnedModel::CreateFromMessage("memory", ContainerTestModel("Holder", {"Cup"}));
+    ASSERT_TRUE(mesh && animation && model);
+
+    OcProtoBuf::O3dFile file;
+    mesh->WriteMessage(*file.add_meshes());
+    camera->WriteMessage(*file.add_cameras());
+    animation->WriteMessage(*file.add_skeletal_animations());
+    model->WriteMessage(*file.add_models());
+    AddFile("trip.o3d", file);
+
+    const auto container = TContainerFile::CreateFromFile("trip.o3d", true);
+    ASSERT_NE(nullptr, container);
+    ASSERT_EQ((std::vector<std::string>{"camera:View", "mesh:Cup", "model:Holder", "animation:Wave"}),
+              NamesOf(*container));
+    auto written = [](const auto& object, auto message) {
+        object->WriteMessage(message);
+        return message.SerializeAsString();
+    };
+    EXPECT_EQ(written(mesh, OcProtoBuf::Mesh()), written(container->FindMesh("Cup"), OcProtoBuf::Mesh()));
+    EXPECT_EQ(written(camera, OcProtoBuf::Camera()), written(container->FindCamera("View"), OcProtoBuf::Camera()));
+    EXPECT_EQ(written(model, OcProtoBuf::Model()), written(container->FindModel("Holder"), OcProtoBuf::Model()));
+    const auto loaded = std::dynamic_pointer_cast<TSkeletalAnimation>(container->FindAnimation("Wave"));
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(written(animation, OcProtoBuf::SkeletalAnimation()), written(loaded, OcProtoBuf::SkeletalAnimation()));
+    EXPECT_EQ(container->FindMesh("Cup"), container->FindModel("Holder")->FindMeshData("Cup")->mesh);
 }
 
 }  // namespace
