@@ -26,11 +26,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <list>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace OC50;
@@ -77,6 +80,23 @@ std::vector<std::string> NamesOf(TContainerFile& container) {
     walk("animation", container.GetAnimations());
     return names;
 }
+
+// Holds its load at a gate, so that a device loss can catch it half-way.
+class GatedO3dFile : public TO3dFile {
+public:
+    GatedO3dFile(const char* name, qztest::Gate* gate) : TO3dFile(name), mGate(gate) {}
+    std::atomic<int> passes{0};
+
+protected:
+    bool LoadContents() override {
+        ++passes;
+        mGate->Pass();
+        return TO3dFile::LoadContents();
+    }
+
+private:
+    qztest::Gate* mGate;
+};
 
 class ContainerFileTest : public qztest::AssetFixture {
 protected:
@@ -316,6 +336,35 @@ TEST_F(ContainerFileTest, ASecondLoadListsNothingTwice) {
     container->SetLoadState(TAsset::kNotLoaded);
     EXPECT_TRUE(container->DoLoad());
     EXPECT_EQ((std::vector<std::string>{"camera:View", "mesh:Cup"}), NamesOf(*container));
+}
+
+TEST_F(ContainerFileTest, ADeviceLossDuringTheLoadListsEachObjectOnce) {
+    OcProtoBuf::O3dFile file;
+    *file.add_meshes() = ContainerTestMesh("Cup");
+    *file.add_models() = ContainerTestModel("Holder", {"Cup"});
+    AddFile("lost.o3d", file);
+    qztest::Gate gate;
+    const auto container = std::make_shared<GatedO3dFile>("lost.o3d", &gate);
+    container->RequestLoad(false);
+    ASSERT_TRUE(qztest::WaitUntil(manager.get(), [&] { return gate.reached.load(); }));
+
+    // The renderer's side: the device is lost while the load runs, and comes back.
+    std::atomic<bool> reset{false};
+    std::thread renderer([&] {
+        loader->Pause();
+        while (!reset) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        loader->Resume();
+    });
+    ASSERT_TRUE(qztest::WaitUntil(manager.get(), [&] { return !loader->IsEnabled(); }));
+    gate.open = true;
+    ASSERT_TRUE(qztest::WaitUntil(manager.get(), [&] { return container->passes.load() == 1; }));
+    reset = true;
+    renderer.join();
+    ASSERT_TRUE(qztest::WaitUntil(manager.get(), [&] { return loader->IsIdle(); }));
+
+    EXPECT_EQ(TAsset::kLoaded, container->GetLoadState());
+    EXPECT_EQ(1, container->passes.load()) << "the file is read once";
+    EXPECT_EQ((std::vector<std::string>{"mesh:Cup", "model:Holder"}), NamesOf(*container));
 }
 
 TEST_F(ContainerFileTest, ComposedNamesThroughTheAssetManager) {
