@@ -13,6 +13,9 @@ public:
     const char* GetClassName() const override;
     bool IsKindOf(TClassId id) const override;
 
+    // The asset name the container was made with, unchanged.
+    const TString& GetFileName() const override { return mFileName; }
+
     // Nothing on the device: a device loss leaves the container as it is.
     void Release() override {}
     void Restore() override {}
@@ -33,7 +36,7 @@ public:
     void RegisterContents();
 
 protected:
-    TContainerFileImpl() = default;
+    explicit TContainerFileImpl(const TString& fileName) : mFileName(fileName) {}
 
     // The file kind's load, run by DoLoad.
     virtual bool LoadContents() = 0;
@@ -52,6 +55,8 @@ private:
     TQzLinkList<std::shared_ptr<TMesh>> mNoMeshes;
     TQzLinkList<std::shared_ptr<TModel>> mNoModels;
     TQzLinkList<std::shared_ptr<TAnimation>> mNoAnimations;
+    // Last, so that it goes first, before the lists drop the objects.
+    TString mFileName;
 };
 
 }  // namespace OC50

@@ -2,8 +2,6 @@
 
 namespace OC50 {
 
-TDaeFile::~TDaeFile() = default;
-
 TClassId TDaeFile::ClassId() {
     return reinterpret_cast<TClassId>(&TDaeFile::ClassId);
 }

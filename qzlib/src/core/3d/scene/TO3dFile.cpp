@@ -16,8 +16,6 @@
 
 namespace OC50 {
 
-TO3dFile::~TO3dFile() = default;
-
 TClassId TO3dFile::ClassId() {
     return reinterpret_cast<TClassId>(&TO3dFile::ClassId);
 }
@@ -31,12 +29,12 @@ bool TO3dFile::IsKindOf(TClassId id) const {
 }
 
 bool TO3dFile::LoadContents() {
-    if (mFileName.IsEmpty()) return false;
+    if (GetFileName().IsEmpty()) return false;
 
     OcProtoBuf::O3dFile message;
     {
         TFile file;
-        if (!file.Open(mFileName, 0)) {
+        if (!file.Open(GetFileName(), 0)) {
             SetLoadState(kFailed);
             return false;
         }

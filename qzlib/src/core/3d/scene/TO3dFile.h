@@ -6,20 +6,14 @@ namespace OC50 {
 
 class TO3dFile : public TContainerFileImpl {
 public:
-    explicit TO3dFile(const TString& fileName) : mFileName(fileName) {}
-    ~TO3dFile() override;
+    explicit TO3dFile(const TString& fileName) : TContainerFileImpl(fileName) {}
 
     static TClassId ClassId();
     const char* GetClassName() const override;
     bool IsKindOf(TClassId id) const override;
 
-    const TString& GetFileName() const override { return mFileName; }
-
 protected:
     bool LoadContents() override;
-
-private:
-    TString mFileName;
 };
 
 }  // namespace OC50
