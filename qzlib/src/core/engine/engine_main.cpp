@@ -1,6 +1,7 @@
 #include "core/engine/engine_main.h"
 
 #include "core/3d/scene/T3dEffect.h"
+#include "core/3d/scene/TContainerFile.h"
 #include "core/3d/scene/TInkingEffect.h"
 #include "core/3d/scene/TSilhouette.h"
 #include "core/3d/scene/TToonShadingEffect.h"
@@ -203,6 +204,7 @@ void RegisterAssetFactories(TAssetManager& assets) {
     RegisterTextureFactory(assets);
     // Also makes the atlas's ".xml" and ".anm" files animated textures.
     TAnimatedTexture::Install(assets);
+    TContainerFile::Install(assets);
     TAssetLoader::SetAtlasMaker([](const TString& name, const std::vector<TString>& files) -> std::shared_ptr<TAsset> {
         return TTextureAtlas::Make(name, files);
     });
