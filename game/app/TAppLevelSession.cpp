@@ -7,6 +7,7 @@
 #include "game/core/game_tables.h"
 #include "game/core/player_progress.h"
 #include "game/core/store_config.h"
+#include "game/effects/TEffectHolder.h"
 #include "game/world/TCharacterHolder.h"
 #include "game/world/TItemHolder.h"
 #include "game/world/TOrdersHolder.h"
@@ -50,6 +51,7 @@ TAppLevelSession::TAppLevelSession() {
     m_itemHolder = new TItemHolder();
     m_ordersHolder = new TOrdersHolder();
     m_taskHolder = new TTaskHolder();
+    m_effectHolder = new TEffectHolder();
     SetInputBlocked(false);
 }
 
@@ -72,6 +74,9 @@ TAppLevelSession::~TAppLevelSession() {
     TTaskHolder* tasks = m_taskHolder;
     m_taskHolder = nullptr;
     delete tasks;
+    TEffectHolder* effects = m_effectHolder;
+    m_effectHolder = nullptr;
+    delete effects;
     TPathGraph* graph = m_pathGraph;
     m_pathGraph = nullptr;
     delete graph;
@@ -84,6 +89,8 @@ void TAppLevelSession::Update() {
     // stepped.
     bool hovered = m_levelEnded || m_inputBlocked;
     const OC50::TVec2 pointer(static_cast<float>(m_mousePosition.x), static_cast<float>(m_mousePosition.y));
+    if (m_effectHolder)
+        m_effectHolder->Update();
     if (m_characterHolder) {
         // Characters are never hovered: they are reached through their tables.
         hovered = m_characterHolder->UpdateHover() || hovered;
@@ -129,6 +136,8 @@ bool TAppLevelSession::IsLevelOver() const {
         return false;
     if (m_itemHolder && !m_itemHolder->IsEmpty())
         return false;
+    if (m_effectHolder && !m_effectHolder->IsIdle())
+        return false;
     return !IsHintShown();
 }
 
@@ -173,7 +182,9 @@ void TAppLevelSession::SetPaused(bool pause) {
 }
 
 void TAppLevelSession::OnTaskCompleted(const TLevelTask& task) {
-    // The effect holder's task-completed effect at the screen's centre comes first.
+    // The task's effect at the screen's centre comes first.
+    if (m_effectHolder)
+        m_effectHolder->AddTaskCompletedFx(OC50::TVec2(512.0f, 384.0f), task);
     TLevelSession::OnTaskCompleted(task);
 }
 

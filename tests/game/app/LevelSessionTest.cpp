@@ -74,7 +74,9 @@ TEST_F(LevelSessionTest, AFixtureLevelPlayedToItsExpertValueSoundsEndsAndCommits
                                                  {375, [&] { tasks.AddMoney(150); }}});
         // Time is up after 10 s of 16 ms frames, in the 626th frame (625 times 0.016 in floats leaves
         // a little time); the level ends in that frame, the room being empty.
-        EXPECT_EQ("313 time_tick.ogg, 375 complete_task.ogg, 375 complete_expert.ogg, 375 complete_goal.ogg, 626 end",
+        // The task's three piasters fly off with their sound in the frame it is completed.
+        EXPECT_EQ("313 time_tick.ogg, 375 complete_task.ogg, 375 item_fly.ogg, 375 item_fly.ogg, 375 item_fly.ogg, "
+                  "375 complete_expert.ogg, 375 complete_goal.ogg, 626 end",
                   trace);
         std::string names;
         for (const char* name : {"time_tick.ogg", "complete_task.ogg", "complete_expert.ogg", "complete_goal.ogg"})
@@ -192,7 +194,8 @@ TEST_F(LevelSessionTest, BadLevelFilesAndStoredValuesStillPlayAndEnd) {
         EXPECT_EQ(row.goal, session.GetTaskHolder()->GetGoal());
         EXPECT_EQ(!row.empty, session.GetTaskHolder()->HasLevel());
         int frames = 0;
-        while (!session.HasLevelEnded() && frames < 10) {
+        // Tasks done at once send their piasters flying: the level ends once they have landed.
+        while (!session.HasLevelEnded() && frames < 600) {
             if (++frames == 3)
                 session.EndTime();
             Frame();
