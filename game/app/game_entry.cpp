@@ -26,6 +26,10 @@
 #include "game/app/game_state_dump.h"
 #include "game/core/TLevelSession.h"
 #include "game/effects/TSpriteHolder.h"
+#include "game/screens/TPanelExcellent.h"
+#include "game/screens/TPanelFail.h"
+#include "game/screens/TPanelNormal.h"
+#include "game/screens/TPanelStart.h"
 
 #include <string>
 
@@ -108,6 +112,10 @@ bool GameInit(const char*) {
     if (manager) {
         manager->AddWindowType("CustomLoader", TCustomLoader::ClassId());
         manager->AddWindowType("GameWindow", TGame::ClassId());
+        manager->AddWindowType("PanelStart", TPanelStart::ClassId());
+        manager->AddWindowType("PanelExcellent", TPanelExcellent::ClassId());
+        manager->AddWindowType("PanelNormal", TPanelNormal::ClassId());
+        manager->AddWindowType("PanelFail", TPanelFail::ClassId());
     }
     TLevelSession::SetCreator(&TAppLevelSession::Make);
     AddGameStateSections();
