@@ -54,9 +54,13 @@ void TLevelPanel::PostDraw() {
     OC50::TRenderer* renderer = OC50::TRenderer::GetInstance();
     if (!renderer || !renderer->Begin2d())
         return;
+    // The sprites stand at screen positions; the window draws in its own viewport.
+    OC50::TPoint origin(0, 0);
+    ClientToScreen(origin);
+    const OC50::TVec2 screen(-float(origin.x), -float(origin.y));
     for (const OC50::TSpritePtr& sprite : {m_taskSprites[0], m_taskSprites[1], m_piasterSprite})
         if (sprite)
-            sprite->Draw(OC50::TDrawSpec(OC50::TVec2(0.0f, 0.0f), 1.0f, 1.0f, 0), -1);
+            sprite->Draw(OC50::TDrawSpec(screen, 1.0f, 1.0f, 0), -1);
     renderer->End2d();
 }
 

@@ -12,12 +12,12 @@ local kMessages = {
 local kFigureLabels = {
   goal_value = 'levelgoal', expert_value = 'levelexpert', earned_value = 'level_earned',
 }
-local kPanel = { w = 640, h = 460 }
+local kPanel = { w = 680, h = 460 }
 local kFigureTop, kFigureStep = 100, 40
 local kTaskTop, kTaskStep = 236, 50
 -- Sprite positions are the sprites' centres, relative to the child "background".
-local kSpriteX = 560
-local kButtonTop, kButtonGap = 380, 20
+local kSpriteX = 600
+local kButtonTop, kButtonGap = 380, 16
 
 return function( panelType, title, figures, buttons )
   local window = {
@@ -27,9 +27,9 @@ return function( panelType, title, figures, buttons )
     task_failed_color = { 0.72, 0.2, 0.14, 1 },
     Bitmap { name = 'background', x = 0, y = 0, w = kPanel.w, h = kPanel.h, image = 'surfaces/level_result_panel' },
     SetStyle( { parent = PanelTitleStyle, font = { kTitleFont, 44, { 0.1, 0.05, 0, 0.3 } } } ),
-    Text { name = 'title_shadow', x = 23, y = 23, w = 600, h = 64 },
+    Text { name = 'title_shadow', x = 43, y = 23, w = 600, h = 64 },
     SetStyle( PanelTitleStyle ),
-    Text { name = 'title', x = 20, y = 20, w = 600, h = 64 },
+    Text { name = 'title', x = 40, y = 20, w = 600, h = 64 },
     SetStyle( TextStyle ),
   }
   for i, name in ipairs( figures ) do

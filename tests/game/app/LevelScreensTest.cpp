@@ -14,6 +14,7 @@
 #include "core/windows/TWindowManager.h"
 #include "game/GameRun.h"
 #include "game/app/TAppLevelSession.h"
+#include "game/app/TClickSparkles.h"
 #include "game/app/TGame.h"
 #include "game/core/TGlobals.h"
 #include "game/core/TResourceManager.h"
@@ -41,6 +42,10 @@
 namespace levelscreenstest {
 
 using namespace qzgametest;
+
+// The level panels' dialog and the HUD's column on the screen.
+constexpr uint32_t kDialogLeft = 172, kDialogTop = 154, kDialogWidth = 680, kDialogHeight = 460;
+constexpr uint32_t kHudLeft = 832, kHudWidth = 192, kHudHeight = 480;
 
 OC50::TWindowManager* Manager() { return OC50::TPlatform::GetInstance()->GetWindowManager(); }
 
@@ -174,11 +179,25 @@ protected:
             return true;
         });
         probe.steps.push_back([] {
-            if (Game()->GetState() != TGame::kPlaying)
+            // The click's sparkles run on the game's clock: they go before it is held.
+            if (Game()->GetState() != TGame::kPlaying ||
+                (TClickSparkles::Get() && TClickSparkles::Get()->GetEffectCount() != 0))
                 return false;
             TGlobals::GetInstance()->SetGamePause(true);
             return true;
         });
+    }
+    // A frame captured a few frames on, once the pointer's move has been seen and the sparkles
+    // of the last click are gone.
+    static void AddCapture(Probe& probe, FrameCapture& capture, qztest::Image& frame) {
+        for (int i = 0; i < 3; ++i)
+            probe.steps.push_back([] { return true; });
+        probe.steps.push_back([] { return !TClickSparkles::Get() || TClickSparkles::Get()->GetEffectCount() == 0; });
+        probe.steps.push_back([&capture] {
+            capture.Start();
+            return true;
+        });
+        probe.steps.push_back([&capture, &frame] { return capture.Take(frame); });
     }
     static void SetCheats() {
         OC50::TSettings::SetDeveloperCheck([](const OC50::TString&, const OC50::TString&, const OC50::TString&) {
@@ -232,8 +251,9 @@ TEST_F(LevelScreensTest, TheHudFollowsTheMoneyAgainstGoalAndExpertAndTheClockToC
     PlayHeld(probe);
     probe.steps.push_back([&] {
         TTimerPanel& t = Timer();
-        first = SpriteText(t.GetLevelText()) + "; " + TimerRow() + " of " +
-                std::to_string(t.GetClock()->GetFrameCount()) + "; closed text " + SpriteText(t.GetClosedText()) +
+        first = SpriteText(t.GetLevelText()) + "; frame " + std::to_string(t.GetClock()->GetFrame()) + " of " +
+                std::to_string(t.GetClock()->GetFrameCount()) + ", closed " +
+                (t.GetClosedSign()->IsVisible() ? "shown" : "hidden") + "; closed text " + SpriteText(t.GetClosedText()) +
                 "; piasters " + SpriteText(Status().GetPiastersText()) + "; " + TaskLine(0) + "; " + TaskLine(1);
         return true;
     });
@@ -255,8 +275,8 @@ TEST_F(LevelScreensTest, TheHudFollowsTheMoneyAgainstGoalAndExpertAndTheClockToC
                          "title Level 1 @0.35,0.22,0.10,1.00", "goal_value 200 $ @0.25,0.17,0.08,1.00",
                          "expert_value 300 $ @0.25,0.17,0.08,1.00", "task01 4 customers served @0.25,0.17,0.08,1.00",
                          "task_cost01 2 @0.25,0.17,0.08,1.00", "task02  @0.25,0.17,0.08,1.00",
-                         "sprites piasters 752,412 / hidden"}));
-    EXPECT_EQ(first, "Level 1; elapsed 0, frame 0, closed hidden of 8; closed text Closed; piasters 0; "
+                         "sprites piasters 772,412 / hidden"}));
+    EXPECT_EQ(first, "Level 1; frame 0 of 8, closed hidden; closed text Closed; piasters 0; "
                      "Customers served: 0/4 alpha 1.00, check hidden;  alpha 1.00, check hidden");
     // The normal bar fills over the empty one up to the goal; from the goal the expert bar starts
     // empty under the normal one, and past the expert value it shows whole.
@@ -334,7 +354,8 @@ namespace levelscreenstest {
 // also has the goal and expert children, which that panel leaves alone.
 class ResultPanelsTest : public LevelScreensTest {
 protected:
-    std::vector<std::string> PlayToResult(const std::vector<int>& keys) {
+    // Also compares the dialog drawn on OpenGL with the reviewed image of that name.
+    std::vector<std::string> PlayToResult(const std::vector<int>& keys, const char* golden) {
         const std::string assets = UseOwnAssets({});
         WriteOwnAsset(assets, "levels/pack01.xml", LevelFileWith("customers_catered=\"4\" level_score=\"250\""));
         WriteOwnAsset(assets, "scripts/game/excellent.lua",
@@ -361,9 +382,15 @@ protected:
             seen.push_back("sprites " + SpriteState(panel->GetTaskSprite(0)) + " / " +
                            SpriteState(panel->GetTaskSprite(1)) + ", piaster " +
                            SpriteState(panel->GetPiasterSprite()));
+            SendMouseMove(4, 4);
             return true;
         });
+        FrameCapture capture;
+        qztest::Image frame;
+        AddCapture(probe, capture, frame);
         EXPECT_EQ(0, Run(probe));
+        EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, kDialogLeft, kDialogTop, kDialogWidth, kDialogHeight),
+                                             QZ_GOLDEN_DIR, golden));
         const std::string log = Log();
         for (const char* line : {"ERROR", "Warning: ", "not found", "Lua Error"})
             EXPECT_EQ(log.find(line), std::string::npos) << line << "\n" << log;
@@ -387,30 +414,30 @@ const std::string kDone = " @0.16,0.48,0.16,1.00";
 const std::string kFailed = " @0.72,0.20,0.14,1.00";
 
 TEST_F(ResultPanelsTest, TimeUpBeforeTheGoalShowsTheFailPanelWithEarnedAgainstGoal) {
-    EXPECT_EQ(PlayToResult({'Y'}), (std::vector<std::string>{
+    EXPECT_EQ(PlayToResult({'Y'}, "level_panel_fail"), (std::vector<std::string>{
                                        "TPanelFail", "title Time is up @0.35,0.22,0.10,1.00", "earned_value 0 $" + kText,
                                        "goal_value 200 $" + kText, "expert_value <none>", "piasters_value 3" + kText,
                                        "task01 4 customers served" + kFailed, "task02 Score of 250 reached" + kDone,
-                                       "sprites task_check_failed 752,412 / task_check_complete 752,462, piaster "
-                                       "piasters 502,352"}));
+                                       "sprites task_check_failed 772,412 / task_check_complete 772,462, piaster "
+                                       "piasters 482,352"}));
 }
 
 TEST_F(ResultPanelsTest, TheGoalReachedShowsTheNormalPanelWithEarnedAgainstExpert) {
-    EXPECT_EQ(PlayToResult({'G', 'Y'}),
+    EXPECT_EQ(PlayToResult({'G', 'Y'}, "level_panel_normal"),
               (std::vector<std::string>{
                   "TPanelNormal", "title Goal reached @0.35,0.22,0.10,1.00", "earned_value 200 $" + kText,
                   "goal_value <none>", "expert_value 300 $" + kText, "piasters_value 3" + kText,
                   "task01 4 customers served" + kFailed, "task02 Score of 250 reached" + kDone,
-                  "sprites task_check_failed 752,412 / task_check_complete 752,462, piaster piasters 502,352"}));
+                  "sprites task_check_failed 772,412 / task_check_complete 772,462, piaster piasters 482,352"}));
 }
 
 TEST_F(ResultPanelsTest, TheExpertValueWithEveryTaskDoneShowsTheExcellentPanelWithoutTargets) {
-    EXPECT_EQ(PlayToResult({'E', 'P', 'Y'}),
+    EXPECT_EQ(PlayToResult({'E', 'P', 'Y'}, "level_panel_excellent"),
               (std::vector<std::string>{
                   "TPanelExcellent", "title Expert! @0.35,0.22,0.10,1.00", "earned_value 300 $" + kText,
                   "goal_value " + kText, "expert_value " + kText, "piasters_value 5" + kText,
                   "task01 4 customers served" + kDone, "task02 Score of 250 reached" + kDone,
-                  "sprites task_check_complete 752,412 / task_check_complete 752,462, piaster piasters 502,392"}));
+                  "sprites task_check_complete 772,412 / task_check_complete 772,462, piaster piasters 482,392"}));
 }
 
 // The start panel over a level whose score task was done in an earlier play: its texts and
@@ -452,7 +479,7 @@ TEST_F(LevelScreensTest, TheStartPanelShowsOpenAndDoneTasksAndKeepsTheUiClockGoi
                         "title Level 1 @0.35,0.22,0.10,1.00", "title_shadow Level 1 @0.10,0.05,0.00,0.30",
                         "goal_value 200 $" + kText, "expert_value 300 $" + kText, "task01 4 customers served" + kText,
                         "task_cost01 2" + kText, "task02 Score of 250 reached" + kDone, "task_cost02 " + kText,
-                        "sprites piasters 752,412 / task_check_complete 752,462"}));
+                        "sprites piasters 772,412 / task_check_complete 772,462"}));
     EXPECT_EQ(hudScore, "0 $");
 }
 
@@ -517,6 +544,47 @@ TEST_F(LevelScreensTest, BadPanelDocumentsAndKeysGiveOneWarningAndTheDefaults) {
     EXPECT_NE(log.find("Warning: HUD: \"config/game_ui/panel_timer.xml\" has no element \"panel_timer\""),
               std::string::npos)
         << log;
+}
+
+// On OpenGL: the start panel, then the HUD at the start of play, with the goal reached and with
+// the time up, each compared with its reviewed image.
+TEST_F(LevelScreensTest, TheStartPanelAndTheHudAreDrawnAsReviewed) {
+    const std::string assets = UseOwnAssets({});
+    WriteOwnAsset(assets, "levels/pack01.xml", LevelFileWith("customers_catered=\"4\" level_score=\"250\""));
+    Probe probe;
+    FrameCapture capture;
+    qztest::Image frames[4];
+    EnterLevel(probe, true, [] { SetLevelTask(5, 1); });
+    probe.steps.push_back([] {
+        SendMouseMove(4, 4);
+        return true;
+    });
+    AddCapture(probe, capture, frames[0]);
+    PlayHeld(probe);
+    probe.steps.push_back([] {
+        SendMouseMove(4, 4);
+        return true;
+    });
+    AddCapture(probe, capture, frames[1]);
+    probe.steps.push_back([] {
+        Tasks().ReachGoal();
+        return true;
+    });
+    probe.steps.push_back([] { return SpriteText(Status().GetGoalLabel()) == "Expert"; });
+    AddCapture(probe, capture, frames[2]);
+    probe.steps.push_back([] {
+        Tasks().SetTimeLeft(0.0f);
+        return true;
+    });
+    probe.steps.push_back([] { return Timer().GetClosedSign()->IsVisible(); });
+    AddCapture(probe, capture, frames[3]);
+    EXPECT_EQ(0, Run(probe));
+    EXPECT_TRUE(qztest::MatchesReference(AreaOf(frames[0], kDialogLeft, kDialogTop, kDialogWidth, kDialogHeight),
+                                         QZ_GOLDEN_DIR, "level_panel_start"));
+    const char* const names[] = {"level_hud_start", "level_hud_goal", "level_hud_closed"};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(qztest::MatchesReference(AreaOf(frames[i + 1], kHudLeft, 0, kHudWidth, kHudHeight), QZ_GOLDEN_DIR,
+                                             names[i]));
 }
 
 } // namespace levelscreenstest
