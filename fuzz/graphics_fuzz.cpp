@@ -6,7 +6,8 @@
 // aged and pulsed with odd kinds and positions. Nothing may crash, hang or outlive its group or
 // item. Each also loads a station (pointers, progress bar, graphics), which is moved, layered to
 // the ends of the int range, queued, started and finished beyond its pointers, hit and shown
-// progress.
+// progress. The same text is also both HUD panel documents: the level HUD is built from them and
+// every panel setter runs with extreme values while the frames are drawn.
 #include "null_renderer.h"
 
 #include "core/foundation/TTaskList.h"
@@ -20,6 +21,10 @@
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteHolder.h"
 #include "game/effects/TSpriteSystem.h"
+#include "game/core/TResourceManager.h"
+#include "game/screens/TLevelHud.h"
+#include "game/screens/TStatusPanel.h"
+#include "game/screens/TTimerPanel.h"
 #include "game/world/TBonusStar.h"
 #include "game/world/TItem.h"
 #include "game/world/TStation.h"
@@ -28,6 +33,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -45,6 +51,8 @@ uint64_t gNow = 1000;
 OC50::TTaskList gTasks;
 // Memory files' bytes outlive their registration.
 std::vector<std::string> gScripts;
+std::string gPanelText;
+const char* const kHudDocuments[] = {"config/game_ui/panel_timer.xml", "config/game_ui/panel_status.xml"};
 
 std::string ReadSource(const std::string& relative) {
     std::ifstream in(std::string(QZ_SOURCE_DIR) + "/" + relative, std::ios::binary);
@@ -181,6 +189,37 @@ public:
     }
 };
 
+// The fuzzed text as both panel documents, read again in place.
+void RegisterPanelDocuments(const std::string& text) {
+    gPanelText = text;
+    for (const char* name : kHudDocuments)
+        OC50::RegisterMemoryFile(name, gPanelText.data(), static_cast<unsigned>(gPanelText.size()));
+}
+
+// Every setter of both panels with the values a level can reach and beyond; no level runs, so
+// the HUD's own update finds nothing to show.
+void RunHud(TLevelHud& hud, int frame) {
+    hud.Update();
+    if (TTimerPanel* timer = hud.GetTimerPanel()) {
+        const float fractions[] = {1.0f, 0.5f, 0.0f, -0.2f, NAN, 3e38f, -INFINITY};
+        timer->SetTimeLeft(fractions[frame % 7]);
+        timer->SetTimeElapsed(frame % 2 ? 1e30f : NAN);
+    }
+    TStatusPanel* status = hud.GetStatusPanel();
+    if (!status)
+        return;
+    status->SetMode(frame % 4);
+    status->SetGoal(frame % 2 ? INT_MAX : INT_MIN);
+    status->SetScore(frame % 3 ? INT_MIN : INT_MAX);
+    status->SetPiasters(-frame);
+    const float progress[] = {0.0f, 0.5f, 1.0f, 2.0f, -0.2f, NAN, INFINITY};
+    status->SetProgress(progress[frame % 7]);
+    TTaskHolder::TTaskMap tasks;
+    for (int32_t kind = 0; kind < frame % 4; ++kind)
+        tasks.emplace(kind * 3 - 1, TLevelTask(kind * 3 - 1, kind ? -5 : 0, INT_MAX, kind % 2 == 0));
+    status->SetTasks(tasks);
+}
+
 void DrawFrame() {
     OC50::TRenderer* renderer = NullRenderer();
     if (renderer && renderer->BeginDraw()) {
@@ -201,6 +240,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     qzos::SetMonotonicSource([] { return gNow; });
     TFxSpriteAnimTask::SetTaskListWithoutPlatform(&gTasks);
     TSpriteHolder::Create();
+    RegisterPanelDocuments("<panel/>");
+    // Over the file map, with the panel documents in its configuration cache.
+    TResourceManager::Create();
     const char* const scripts[] = {"fx/click.lua", "fx/click/ring.lua", "fx/click/sparkle.lua", "fx/sparkle.lua"};
     gScripts.reserve(std::size(scripts));
     for (const char* name : scripts) {
@@ -216,7 +258,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     OC50::TXmlDocument doc;
     doc.Parse(text.c_str());
+    RegisterPanelDocuments(text);
+    TResourceManager::GetInstance()->ReloadConfig();
     {
+        TLevelHud hud;
         std::vector<std::unique_ptr<TGraphics>> groups;
         std::vector<std::unique_ptr<TItem>> items;
         std::vector<std::unique_ptr<FuzzStation>> stations;
@@ -251,6 +296,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 item->Update(frame % 29 == 28 ? 1e30f : 1.0f / 60.0f);
             for (const auto& station : stations)
                 station->Update(1.0f / 60.0f);
+            RunHud(hud, frame);
             DrawFrame();
             gNow += TFxSpriteAnimTask::kPeriodMs;
             gTasks.RunAll(0);
