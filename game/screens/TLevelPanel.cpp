@@ -8,6 +8,8 @@
 #include "core/windows/TWindowStyle.h"
 #include "game/core/TGlobals.h"
 #include "game/core/TResourceManager.h"
+#include "game/core/TTaskHolder.h"
+#include "game/core/game_tables.h"
 #include "game/core/game_utils.h"
 
 using OC50::TString;
@@ -91,4 +93,13 @@ void TLevelPanel::PlaceSprite(const OC50::TSpritePtr& sprite, OC50::TWindowStyle
     position.y = SaturateToInt32(int64_t(position.y) + origin.y);
     SetSpritePosition(sprite, position);
     sprite->SetVisible(true);
+}
+
+void TLevelPanel::FillTaskSlots(const TTaskHolder& holder, const TSlotFiller& each) const {
+    int32_t slot = 1;
+    for (auto it = holder.GetTasks().begin(); it != holder.GetTasks().end() && slot <= kTaskSlots; ++it, ++slot) {
+        const TString textName = TString::Format("task0%d", slot);
+        SetChildText(textName.CStr(), GetTaskCompletedText(it->second));
+        each(it->second, slot, textName, m_taskSprites[slot - 1]);
+    }
 }

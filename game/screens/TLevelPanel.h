@@ -10,6 +10,10 @@
 #include "core/windows/TWindow.h"
 
 #include <cstdint>
+#include <functional>
+
+class TTaskHolder;
+struct TLevelTask;
 
 class TLevelPanel : public OC50::TWindow {
 public:
@@ -39,6 +43,11 @@ protected:
     // The style's position key placed on the screen from the origin of the child "background"
     // (of the panel itself without one), with the sprite shown there.
     void PlaceSprite(const OC50::TSpritePtr& sprite, OC50::TWindowStyle& style, const OC50::TString& key) const;
+    // The first tasks by kind, one a slot: each slot's text child "task0%d" gets the task's
+    // completed text, then the slot (from 1) and its sprite go to `each`.
+    using TSlotFiller = std::function<void(const TLevelTask& task, int32_t slot, const OC50::TString& textName,
+                                           const OC50::TSpritePtr& sprite)>;
+    void FillTaskSlots(const TTaskHolder& holder, const TSlotFiller& each) const;
 
     OC50::TSpritePtr m_taskSprites[kTaskSlots];
     OC50::TSpritePtr m_piasterSprite;

@@ -5,7 +5,6 @@
 #include "game/core/TLevelSession.h"
 #include "game/core/TResourceManager.h"
 #include "game/core/TTaskHolder.h"
-#include "game/core/game_tables.h"
 #include "game/core/player_progress.h"
 #include "game/core/store_config.h"
 
@@ -41,12 +40,8 @@ void TPanelStart::PostChildrenInit(OC50::TWindowStyle& style) {
 
     const OC50::TColor completedColor = style.GetColor("task_completed_color", OC50::TColor(0.0f, 0.0f, 0.0f, 1.0f));
     TResourceManager* resources = TResourceManager::GetInstance();
-    int32_t slot = 1;
-    for (auto it = holder->GetTasks().begin(); it != holder->GetTasks().end() && slot <= kTaskSlots; ++it, ++slot) {
-        const TLevelTask& task = it->second;
-        const TString textName = TString::Format("task0%d", slot);
-        SetChildText(textName.CStr(), GetTaskCompletedText(task));
-        const OC50::TSpritePtr& sprite = m_taskSprites[slot - 1];
+    FillTaskSlots(*holder, [&](const TLevelTask& task, int32_t slot, const TString& textName,
+                               const OC50::TSpritePtr& sprite) {
         if (!task.done) {
             SetChildText(TString::Format("task_cost0%d", slot).CStr(), TString::Format("%d", GetTaskCost(task.kind)));
             sprite->SetTexture(resources ? resources->GetTexture("game/game_ui/piasters") : nullptr);
@@ -56,5 +51,5 @@ void TPanelStart::PostChildrenInit(OC50::TWindowStyle& style) {
             sprite->SetTexture(resources ? resources->GetTexture("game/game_ui/task_check_complete") : nullptr);
             PlaceSprite(sprite, style, TString::Format("task_check%02d_pos", slot));
         }
-    }
+    });
 }

@@ -4,7 +4,6 @@
 #include "game/core/TLevelSession.h"
 #include "game/core/TResourceManager.h"
 #include "game/core/TTaskHolder.h"
-#include "game/core/game_tables.h"
 
 using OC50::TString;
 
@@ -30,15 +29,11 @@ void TResultPanel::PostChildrenInit(OC50::TWindowStyle& style) {
     const OC50::TColor completedColor = style.GetColor("task_completed_color", black);
     const OC50::TColor failedColor = style.GetColor("task_failed_color", black);
     TResourceManager* resources = TResourceManager::GetInstance();
-    int32_t slot = 1;
-    for (auto it = holder->GetTasks().begin(); it != holder->GetTasks().end() && slot <= kTaskSlots; ++it, ++slot) {
-        const TLevelTask& task = it->second;
-        const TString textName = TString::Format("task0%d", slot);
-        SetChildText(textName.CStr(), GetTaskCompletedText(task));
+    FillTaskSlots(*holder, [&](const TLevelTask& task, int32_t slot, const TString& textName,
+                               const OC50::TSpritePtr& sprite) {
         SetChildColor(textName.CStr(), task.done ? completedColor : failedColor);
-        const OC50::TSpritePtr& sprite = m_taskSprites[slot - 1];
         const char* check = task.done ? "game/game_ui/task_check_complete" : "game/game_ui/task_check_failed";
         sprite->SetTexture(resources ? resources->GetTexture(check) : nullptr);
         PlaceSprite(sprite, style, TString::Format("task_check%02d_pos", slot));
-    }
+    });
 }

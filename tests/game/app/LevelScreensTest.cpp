@@ -167,17 +167,19 @@ protected:
         else
             probe.steps.push_back([] { return FindInTop("start") != nullptr; });
     }
+    // The start panel's Play clicked, once it is there.
+    static bool ClickPlay() {
+        OC50::TWindow* play = FindInTop("play");
+        if (!play)
+            return false;
+        const OC50::TRect area = play->GetGlobalRect();
+        SendClick(area.left + area.GetWidth() / 2, area.top + area.GetHeight() / 2);
+        return true;
+    }
     // Play from the start panel, with the game's clock then held: the task holder's countdown
     // stands while the HUD is read.
     static void PlayHeld(Probe& probe) {
-        probe.steps.push_back([] {
-            OC50::TWindow* play = FindInTop("play");
-            if (!play)
-                return false;
-            const OC50::TRect area = play->GetGlobalRect();
-            SendClick(area.left + area.GetWidth() / 2, area.top + area.GetHeight() / 2);
-            return true;
-        });
+        probe.steps.push_back(ClickPlay);
         probe.steps.push_back([] {
             // The click's sparkles run on the game's clock: they go before it is held.
             if (Game()->GetState() != TGame::kPlaying ||
@@ -397,14 +399,7 @@ protected:
         return seen;
     }
     static void PlayStarted(Probe& probe) {
-        probe.steps.push_back([] {
-            OC50::TWindow* play = FindInTop("play");
-            if (!play)
-                return false;
-            const OC50::TRect area = play->GetGlobalRect();
-            SendClick(area.left + area.GetWidth() / 2, area.top + area.GetHeight() / 2);
-            return true;
-        });
+        probe.steps.push_back(ClickPlay);
         probe.steps.push_back([] { return Game()->GetState() == TGame::kPlaying; });
     }
 };
