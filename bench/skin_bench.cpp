@@ -1,10 +1,18 @@
 // Skinning on the processor: a 10,000-vertex skin with four influences per vertex against a
 // 60-bone skeleton whose every bone is posed, in the lit layout (positions and normals) and in
-// the colour layout (positions only). Counter: vertices skinned per second.
+// the colour layout (positions only); and one frame of a skinned model of that skin whose three
+// playing instances are blended into every bone before the bones are updated and the skin is
+// skinned and drawn on the null device. Counter: vertices skinned per second.
+#include "BenchRenderer.h"
+
 #include "core/3d/scene/TMeshImpl.h"
+#include "core/3d/scene/TSkeletalAnimation.h"
 #include "core/3d/scene/TSkeleton.h"
 #include "core/3d/scene/TSkinMesh.h"
+#include "core/3d/scene/TSkinnedModel.h"
+#include "core/foundation/TClock.h"
 #include "core/render/TVertexSet.h"
+#include "core/sprites/TAnimationInstance.h"
 
 #include <benchmark/benchmark.h>
 
@@ -83,7 +91,58 @@ void RunSkinning(benchmark::State& state, bool lit) {
 void BM_SkinLit(benchmark::State& state) { RunSkinning(state, true); }
 void BM_SkinColour(benchmark::State& state) { RunSkinning(state, false); }
 
+// Every bone of the chain swaying about z by up to the angle, over ten keys and 2 s.
+std::shared_ptr<TSkeletalAnimation> Sway(const char* name, float degrees) {
+    constexpr int kKeys = 10;
+    std::vector<TSkeletalAnimation::TAnimationChannel> channels(kSkinBones);
+    for (int b = 0; b < kSkinBones; ++b) {
+        TSkeletalAnimation::TAnimationChannel& channel = channels[static_cast<size_t>(b)];
+        channel.boneName = TString::FormatPrintf("bone%d", b);
+        for (int k = 0; k < kKeys; ++k) {
+            const float half = degrees * static_cast<float>(k % 3 - 1) * 3.14159265f / 360.0f;
+            channel.rotations.emplace_back(0.0f, 0.0f, std::sin(half), std::cos(half));
+            channel.translations.emplace_back(1.0f, 0.0f, 0.0f);
+            channel.scales.emplace_back(1.0f, 1.0f, 1.0f);
+        }
+    }
+    return std::make_shared<TSkeletalAnimation>(name, channels, 2.0f);
+}
+
+void BM_SkinnedModelFrame(benchmark::State& state) {
+    std::unique_ptr<qzgpu::Device> device;
+    TRenderer* renderer = nullptr;
+    if (!qzbench::StartRenderer("null", 1024, 768, device, renderer) || !renderer->BeginDraw()) {
+        state.SkipWithError("no null device");
+        qzbench::StopRenderer(renderer);
+        return;
+    }
+    renderer->Begin3d();
+    TModel::TMeshList parts;
+    parts.PushBack(TModel::TModelMeshData(ChainSkin(true)));
+    auto model = std::make_shared<TSkinnedModel>("model", PosedChain(), parts, TMat4());
+    auto clock = TClock::Create();
+    TModel::TInstanceList instances;
+    const float weights[] = {0.5f, 0.3f, 0.2f};
+    for (int i = 0; i < 3; ++i) {
+        auto instance = std::make_shared<TAnimationInstance>(Sway("sway", 10.0f * static_cast<float>(i + 1)), clock);
+        instance->SetBlendWeight(weights[i]);
+        instances.push_back(instance);
+    }
+    uint32_t ms = 0;
+    for (auto _ : state) {
+        clock->SetTime(ms);
+        ms = (ms + 16) % 2000;
+        model->Draw(model->GetMeshes(), instances, TMat4());
+    }
+    renderer->End3d();
+    renderer->EndDraw(1);
+    state.counters["vertices/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kSkinVertices, benchmark::Counter::kIsRate);
+    qzbench::StopRenderer(renderer);
+}
+
 }  // namespace
 
 BENCHMARK(BM_SkinLit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SkinColour)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SkinnedModelFrame)->Unit(benchmark::kMicrosecond);

@@ -6,8 +6,11 @@
 // aged and pulsed with odd kinds and positions. Nothing may crash, hang or outlive its group or
 // item. Each also loads a station (pointers, progress bar, graphics), which is moved, layered to
 // the ends of the int range, queued, started and finished beyond its pointers, hit and shown
-// progress. The same text is also both HUD panel documents: the level HUD is built from them and
-// every panel setter runs with extreme values while the frames are drawn.
+// progress. And each of the first six builds every game effect from the element (as its parameters, its text
+// style, its flying graphics), with odd positions, delays and scripts, and steps them 300 frames
+// of 16 ms on the game's timers, the game pausing for a while; the ghosts of the moving images
+// go to the harness's own owner. The same text is also both HUD panel documents: the level HUD
+// is built from them and every panel setter runs with extreme values while the frames are drawn.
 #include "null_renderer.h"
 
 #include "core/foundation/TTaskList.h"
@@ -16,18 +19,40 @@
 #include "core/particles/TLuaParticleSystem.h"
 #include "core/render/TRenderer.h"
 #include "core/sprites/TSprite.h"
+#include "game/core/TGlobals.h"
+#include "game/core/TResourceManager.h"
+#include "game/effects/TFXAnimation.h"
+#include "game/effects/TFXCollectItem.h"
+#include "game/effects/TFXDebugText.h"
+#include "game/effects/TFXDropItem.h"
+#include "game/effects/TFXDropStar.h"
+#include "game/effects/TFXFlyGraphics.h"
+#include "game/effects/TFXFlyImage.h"
+#include "game/effects/TFXFlyText.h"
+#include "game/effects/TFXFlyTextImage.h"
+#include "game/effects/TFXHandOver.h"
+#include "game/effects/TFXLuaEffect.h"
+#include "game/effects/TFXMiniGameCollectObject.h"
+#include "game/effects/TFXMiniGameCollectPiaster.h"
+#include "game/effects/TFXMiniGameThrowAwayObject.h"
+#include "game/effects/TFXMoution.h"
+#include "game/effects/TFXMoveImage.h"
+#include "game/effects/TFXProduceItem.h"
+#include "game/effects/TFXProduceStar.h"
+#include "game/effects/TFXPulseText.h"
+#include "game/effects/TFXTimedEffect.h"
 #include "game/effects/TFxSprite.h"
 #include "game/effects/TFxSpriteAnimTask.h"
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteHolder.h"
 #include "game/effects/TSpriteSystem.h"
-#include "game/core/TResourceManager.h"
 #include "game/screens/TLevelHud.h"
 #include "game/screens/TStatusPanel.h"
 #include "game/screens/TTimerPanel.h"
 #include "game/world/TBonusStar.h"
 #include "game/world/TItem.h"
 #include "game/world/TStation.h"
+#include "game/world/TWaiter.h"
 #include "platform/os/os_clock.h"
 #include "tests/support/TestPaths.h"
 
@@ -46,6 +71,10 @@ namespace {
 
 constexpr int kMaxGroups = 16;
 constexpr int kFrames = 60;
+constexpr int kEffectFrames = 300;
+// Every effect class is built from each of the first few elements: 300 frames of them all cost
+// more than the rest of an input.
+constexpr size_t kMaxEffectElements = 6;
 
 uint64_t gNow = 1000;
 OC50::TTaskList gTasks;
@@ -220,6 +249,64 @@ void RunHud(TLevelHud& hud, int frame) {
     status->SetTasks(tasks);
 }
 
+// The owner of the effects built from one input; it takes the ghosts of the moving images, in
+// the level and in the mini-game, and answers a mini-game's hand-overs.
+class FuzzEffectOwner : public TFXMiniGameReceiver, public TFXItemReceiver {
+public:
+    void AddEffect(TFXGameEffect* effect) override { effects.emplace_back(effect); }
+    void AddScore(int32_t) override {}
+    void OnObjectCollected() override {}
+    void AddItem(int32_t, bool, OC50::TVec2 position) override { Check(position); }
+    void AddBonusStar(int32_t, int32_t, int32_t, bool, OC50::TVec2 position) override { Check(position); }
+    // No NaN reaches a hand-over.
+    static void Check(OC50::TVec2 position) {
+        if (std::isnan(position.x) || std::isnan(position.y))
+            std::abort();
+    }
+    std::vector<std::unique_ptr<TFXGameEffect>> effects;
+};
+
+// The element's float attribute as the effects' factories would pass it.
+float FuzzFloat(const TiXmlElement* element, const char* name, float fallback) {
+    const char* text = element->Attribute(name);
+    return text ? static_cast<float>(std::strtod(text, nullptr)) : fallback;
+}
+
+void AddEffects(FuzzEffectOwner& owner, const TiXmlElement* element, int turn) {
+    const float odd[] = {0.0f, -1.0f, NAN, INFINITY, -1e30f, 3e38f, 0.25f};
+    const OC50::TVec2 start(FuzzFloat(element, "x", 100.0f), FuzzFloat(element, "y", 200.0f));
+    const OC50::TVec2 end(odd[turn % 7] * 10.0f, 300.0f + odd[(turn + 3) % 7]);
+    const float delay = FuzzFloat(element, "start_delay", odd[(turn + 1) % 7]);
+    const OC50::TString image("game/coin_gold");
+    auto& e = owner.effects;
+    e.emplace_back(new TFXTimedEffect(element));
+    e.emplace_back(new TFXMoveImage(element, image, start, end, delay));
+    e.emplace_back(new TFXMoveImage(element, image, start, start, 0.0f));
+    e.emplace_back(new TFXDropItem(image, start, end, 0x2000, turn % 2 == 0, delay));
+    e.emplace_back(new TFXDropStar(image, start, end, turn, turn - 1, true, delay));
+    e.emplace_back(new TFXProduceItem(image, end, start, 0x10, false, delay));
+    e.emplace_back(new TFXProduceStar(image, start, end, 3, turn % 3, turn - 2, false, delay));
+    e.emplace_back(new TFXCollectItem(image, start, end, 0x2000 | 0x8000, turn, delay));
+    e.emplace_back(new TFXMiniGameThrowAwayObject(image, start, end, delay));
+    e.emplace_back(new TFXMiniGameCollectPiaster(image, start, end));
+    e.emplace_back(new TFXMiniGameCollectObject(image, start, end, delay));
+    e.emplace_back(new TFXMoution(image, start, odd[turn % 7], 12.0f, 1.0f, odd[(turn + 2) % 7]));
+    auto* flyImage = new TFXFlyImage(start, nullptr);
+    flyImage->SetScale(odd[turn % 7]);
+    e.emplace_back(flyImage);
+    e.emplace_back(new TFXFlyText(start, element, OC50::TString("+5"), turn % 3 - 1));
+    e.emplace_back(new TFXFlyTextImage(start, nullptr, element, OC50::TString("x2"), nullptr));
+    e.emplace_back(new TFXFlyGraphics(start, element));
+    e.emplace_back(new TFXDebugText(element, OC50::TString("debug"), FuzzFloat(element, "seconds", odd[turn % 7])));
+    const char* const scripts[] = {"fx/click.lua", "", "fx/none.lua", "fx/sparkle.lua"};
+    const char* script = element->Attribute("effect");
+    e.emplace_back(new TFXLuaEffect(start.x, start.y, OC50::TString(script ? script : scripts[turn % 4]), turn));
+    e.emplace_back(new TFXPulseText(start, element, OC50::TString("pulse"), FuzzFloat(element, "speed", 2.0f),
+                                    FuzzFloat(element, "amplitude", 3.0f), FuzzFloat(element, "fade_in", 0.1f),
+                                    FuzzFloat(element, "fade_out", odd[turn % 7])));
+    e.emplace_back(new TFXAnimation(start, image, FuzzFloat(element, "fade_in", 0.1f), odd[(turn + 4) % 7]));
+}
+
 void DrawFrame() {
     OC50::TRenderer* renderer = NullRenderer();
     if (renderer && renderer->BeginDraw()) {
@@ -229,6 +316,28 @@ void DrawFrame() {
         }
         renderer->EndDraw(0);
     }
+}
+
+// A waiter configured by the document's root (as "config/c_waiter.xml" configures her), moved,
+// turned, walked, stood, set cutting and lighting, counting combos; without a level her tray has
+// no slots.
+std::unique_ptr<TWaiter> MakeWaiter(const TiXmlElement* root) {
+    auto waiter = std::make_unique<TWaiter>();
+    waiter->LoadFromXml(root);
+    waiter->InitFromLevel(root);
+    const OC50::TVec2 places[] = {{10.0f, 20.0f}, {NAN, 5.0f}, {3e38f, -3e38f}, {-7.5f, 400.0f}};
+    for (int i = 0; i < 4; ++i) {
+        waiter->SetPosition(places[i]);
+        waiter->SetDirection(places[i], places[(i + 1) % 4]);
+        waiter->GetRoute().push_back(places[(i + 2) % 4]);
+    }
+    waiter->SetState(TWaiter::kWalking);
+    for (int32_t action : {0, 0, 1, 1, 2, 7, -1})
+        waiter->CountComboAction(action, places[0], action);
+    waiter->TakeItem(0x40);
+    waiter->RemoveItem(0x40);
+    waiter->ShowTrayFull();
+    return waiter;
 }
 
 } // namespace
@@ -262,9 +371,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TResourceManager::GetInstance()->ReloadConfig();
     {
         TLevelHud hud;
+        std::unique_ptr<TWaiter> waiter = MakeWaiter(doc.RootElement());
         std::vector<std::unique_ptr<TGraphics>> groups;
         std::vector<std::unique_ptr<TItem>> items;
         std::vector<std::unique_ptr<FuzzStation>> stations;
+        std::vector<const TiXmlElement*> elements;
         // The document's first elements in pre-order, each a group of its own and an item.
         std::vector<const TiXmlElement*> pending;
         if (const TiXmlElement* root = doc.RootElement())
@@ -273,6 +384,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const TiXmlElement* element = pending.back();
             pending.pop_back();
             groups.push_back(std::make_unique<TGraphics>(element));
+            elements.push_back(element);
             items.push_back(MakeItem(element, static_cast<int>(items.size())));
             stations.push_back(std::make_unique<FuzzStation>(element, static_cast<int>(stations.size())));
             stations.back()->Run(static_cast<int>(stations.size()));
@@ -297,10 +409,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (const auto& station : stations)
                 station->Update(1.0f / 60.0f);
             RunHud(hud, frame);
+            if (frame % 20 == 10)
+                waiter->SetState(frame % 40 < 20 ? TWaiter::kCutting : TWaiter::kLighting);
+            waiter->Update(frame % 29 == 28 ? 1e30f : 1.0f / 60.0f);
             DrawFrame();
             gNow += TFxSpriteAnimTask::kPeriodMs;
             gTasks.RunAll(0);
         }
+        // The effects, stepped and deleted as an effect holder does; the pulsing and animated
+        // ones are set done half way, the rest end themselves or are deleted at the end.
+        FuzzEffectOwner owner;
+        TFXHandOver::SetLevelEffects(&owner);
+        TFXHandOver::SetLevelItems(&owner);
+        TFXHandOver::SetMiniGame(&owner);
+        TGlobals* globals = TGlobals::GetInstance();
+        globals->UpdateTimers();
+        for (size_t i = 0; i < elements.size() && i < kMaxEffectElements; ++i)
+            AddEffects(owner, elements[i], static_cast<int>(i));
+        for (int frame = 0; frame < kEffectFrames; ++frame) {
+            gNow += 16;
+            if (frame == 100 || frame == 140)
+                globals->SetGamePause(frame == 100);
+            globals->UpdateTimers();
+            for (size_t i = 0; i < owner.effects.size(); ++i) {
+                TFXGameEffect* effect = owner.effects[i].get();
+                if (frame == 150)
+                    effect->SetDone(true);
+                effect->Update();
+                if (effect->IsDone())
+                    owner.effects[i].reset();
+            }
+            std::erase(owner.effects, nullptr);
+            if (frame % 30 == 0)
+                DrawFrame();
+            gTasks.RunAll(0);
+        }
+        owner.effects.clear();
+        TFXHandOver::ClearLevelEffects(&owner);
+        TFXHandOver::ClearLevelItems(&owner);
+        TFXHandOver::ClearMiniGame(&owner);
     }
     // Whatever a group made goes with it.
     if (TFxSprite::GetLiveCount() != 0 || OC50::TSprite::GetLiveCount() != 0)

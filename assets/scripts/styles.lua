@@ -12,6 +12,10 @@ TitleStyle = { parent = TextStyle, font = { kTitleFont, 48, { 0.98, 0.94, 0.82, 
 -- Titles on the sand-coloured panels.
 PanelTitleStyle = { parent = TitleStyle, font = { kTitleFont, 44, { 0.35, 0.22, 0.10, 1 } } }
 
+-- The name field of the new-player dialog, centred in its box; the hint under it.
+NameFieldStyle = { parent = TextStyle, font = { kBoldFont, 26, { 0.20, 0.12, 0.05, 1 } }, flags = 5 }
+HintStyle = { parent = TextStyle, font = { kBodyFont, 18, { 0.35, 0.22, 0.10, 1 } }, flags = 5 }
+
 -- Push buttons of the menus: 200 by 56, their three looks named after the button.
 MenuButtonStyle = {
   parent = TextStyle,

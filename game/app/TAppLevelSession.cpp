@@ -10,6 +10,7 @@
 #include "game/world/TCharacterHolder.h"
 #include "game/world/TItemHolder.h"
 #include "game/world/TOrdersHolder.h"
+#include "game/world/TPathGraph.h"
 #include "game/world/TStationHolder.h"
 
 namespace {
@@ -37,8 +38,9 @@ TAppLevelSession* TAppLevelSession::Get() { return dynamic_cast<TAppLevelSession
 
 TAppLevelSession::TAppLevelSession() {
     LoadCosts();
-    // The walk-path graph of "config/world%02d/path.xml" for the current world is built here,
-    // before the store state, once the world's layer has it.
+    // The walk-path graph of the current world first: the waiter stands on it when she is made.
+    m_pathGraph = new TPathGraph();
+    m_pathGraph->Load(OC50::TString::Format("config/world%02d/path.xml", GetCurrentWorld()));
     LoadStoreState();
     // The holders in their order: the world environment, the station, character, item and
     // orders holders (world layer) come before the task holder; the effect holder (effects
@@ -70,6 +72,9 @@ TAppLevelSession::~TAppLevelSession() {
     TTaskHolder* tasks = m_taskHolder;
     m_taskHolder = nullptr;
     delete tasks;
+    TPathGraph* graph = m_pathGraph;
+    m_pathGraph = nullptr;
+    delete graph;
 }
 
 void TAppLevelSession::Update() {

@@ -25,11 +25,21 @@
 #include "game/app/TGame.h"
 #include "game/app/game_state_dump.h"
 #include "game/core/TLevelSession.h"
+#include "game/effects/TCustomTextEdit.h"
+#include "game/effects/TFxWindow.h"
+#include "game/effects/TRolloverWindow.h"
 #include "game/effects/TSpriteHolder.h"
+#include "game/screens/TChoosePlayer.h"
+#include "game/screens/TCredits.h"
+#include "game/screens/TCutScene.h"
+#include "game/screens/TMainMenu.h"
+#include "game/screens/TMetaMap.h"
+#include "game/screens/TOptions.h"
 #include "game/screens/TPanelExcellent.h"
 #include "game/screens/TPanelFail.h"
 #include "game/screens/TPanelNormal.h"
 #include "game/screens/TPanelStart.h"
+#include "game/screens/TTrophies.h"
 
 #include <string>
 
@@ -110,12 +120,23 @@ bool GameInit(const char*) {
 
     OC50::TWindowManager* manager = platform ? platform->GetWindowManager() : nullptr;
     if (manager) {
-        manager->AddWindowType("CustomLoader", TCustomLoader::ClassId());
+        // In this order: a later type of the same name replaces an earlier one ("TextEdit").
         manager->AddWindowType("GameWindow", TGame::ClassId());
+        manager->AddWindowType("MainMenu", TMainMenu::ClassId());
+        manager->AddWindowType("CustomLoader", TCustomLoader::ClassId());
+        manager->AddWindowType("OptionsWindow", TOptions::ClassId());
+        manager->AddWindowType("ChoosePlayerWindow", TChoosePlayer::ClassId());
+        manager->AddWindowType("CreditsWindow", TCredits::ClassId());
+        manager->AddWindowType("MetaMap", TMetaMap::ClassId());
+        manager->AddWindowType("Trophies", TTrophies::ClassId());
+        manager->AddWindowType("CutScene", TCutScene::ClassId());
         manager->AddWindowType("PanelStart", TPanelStart::ClassId());
         manager->AddWindowType("PanelExcellent", TPanelExcellent::ClassId());
         manager->AddWindowType("PanelNormal", TPanelNormal::ClassId());
         manager->AddWindowType("PanelFail", TPanelFail::ClassId());
+        manager->AddWindowType("RolloverWindow", TRolloverWindow::ClassId());
+        manager->AddWindowType("FxWindow", TFxWindow::ClassId());
+        manager->AddWindowType("TextEdit", TCustomTextEdit::ClassId());
     }
     TLevelSession::SetCreator(&TAppLevelSession::Make);
     AddGameStateSections();

@@ -16,6 +16,7 @@
 #include "game/world/TItemHolder.h"
 #include "game/world/TStation.h"
 #include "game/world/TStationHolder.h"
+#include "game/world/TWaiter.h"
 
 #include <algorithm>
 #include <string>
@@ -105,6 +106,19 @@ void AddGameStateSections() {
         if (!characters)
             return;
         dump.Add("count", characters->GetCustomerCount());
+        if (TWaiter* waiter = characters->GetWaiter()) {
+            dump.Add("waiter.x", waiter->GetPosition().x);
+            dump.Add("waiter.y", waiter->GetPosition().y);
+            dump.Add("waiter.action", waiter->GetAction());
+            std::string tray;
+            for (int32_t slot = 0; slot < waiter->GetCapacity(); ++slot) {
+                TItem* item = waiter->GetTrayItem(slot);
+                tray += (slot ? "," : "") + std::to_string(item ? item->GetType() : 0);
+            }
+            dump.Add("waiter.tray", tray);
+            dump.Add("waiter.combo_action", waiter->GetComboAction());
+            dump.Add("waiter.combo_count", waiter->GetComboCount());
+        }
         int index = 0;
         // The seated customers by table; the monkeys join them by slot once they are built.
         for (int32_t table = 0; table < TCharacterHolder::kTableCount; ++table) {

@@ -11,6 +11,7 @@
 #include "core/sound/TSoundManager.h"
 #include "core/windows/TModalWindow.h"
 #include "core/windows/TWindowManager.h"
+#include "game/core/TCustomCursor.h"
 #include "game/core/game_lua.h"
 #include "game/core/game_names.h"
 
@@ -66,7 +67,13 @@ TPlayerSettings::TPlayerSettings() {
 }
 
 TPlayerSettings::~TPlayerSettings() {
-    // The cursor window arrives with the game's cursor class; nothing else is on top here.
+    // The manager's shutdown may have deleted the cursor already: the handle tells.
+    if (TCustomCursor* cursor = GetCursor()) {
+        cursor->SetImage(nullptr, OC50::TVec2());
+        if (OC50::TWindowManager* manager = OC50::TWindowManager::Instance())
+            manager->RemoveTopWindow(cursor);
+        delete cursor;
+    }
     m_prefs->Commit();
     m_prefs.reset();
     m_hiscores.reset();
@@ -104,8 +111,15 @@ void TPlayerSettings::ApplyDisplaySettings() {
     const bool letterbox = m_prefs->GetInt("letterbox", 1, kInstallation) == 1;
     OC50::SetDisplayMode(kGameWidth, kGameHeight, fullscreen, letterbox, 0);
     ApplyVolumes();
-    // The game's cursor window joins the windows on top with the game's cursor class.
+    OC50::TWindowManager* manager = OC50::TWindowManager::Instance();
+    if (!manager || m_cursor.Get())
+        return;
+    auto* cursor = new TCustomCursor();
+    manager->AddTopWindow(cursor);
+    m_cursor.Set(cursor);
 }
+
+TCustomCursor* TPlayerSettings::GetCursor() const { return static_cast<TCustomCursor*>(m_cursor.Get()); }
 
 void TPlayerSettings::ApplyVolumes() {
     OC50::TSoundManager* sound = Sound();

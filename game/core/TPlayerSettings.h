@@ -7,6 +7,7 @@
 // User indexes: 0 or more a profile, -2 the current profile, -1 the installation.
 
 #include "core/foundation/TString.h"
+#include "core/windows/TWindowHandle.h"
 #include "core/windows/lua_binding.h"
 
 #include <memory>
@@ -15,6 +16,8 @@ namespace OC50 {
 class TPrefsDB;
 class TQzHiscores;
 } // namespace OC50
+
+class TCustomCursor;
 
 class TPlayerSettings : public OC50::TLuaBindable {
 public:
@@ -27,10 +30,13 @@ public:
     static void Destroy();
 
     // The display step: the installation's "fullscreen" and "letterbox" give the 1024 by 768
-    // display mode (which makes the window and the device), then the volumes.
+    // display mode (which makes the window and the device), then the volumes, then the cursor
+    // window on top (once).
     void ApplyDisplaySettings();
     // Group 0 effects, 1 music, 2 voice-over and the master volume, from the current profile.
     void ApplyVolumes();
+    // The cursor window the display step put on top, while it exists.
+    TCustomCursor* GetCursor() const;
     int GetVoiceOverLevel();
 
     OC50::TPrefsDB* GetPrefsDB() const { return m_prefs.get(); }
@@ -78,6 +84,7 @@ private:
     std::unique_ptr<OC50::TQzHiscores> m_hiscores;
     int m_gameMode = 0;
     bool m_highResolution = true;
+    OC50::TWindowHandle m_cursor;
 
     static TPlayerSettings* sInstance;
 };

@@ -54,6 +54,11 @@ int32_t AttributeInt(const TiXmlElement* element, const char* name, int32_t abse
     return TextToInt(value);
 }
 
+float AttributeSeconds(const TiXmlElement* element, const char* name) {
+    const float value = AttributeText(element, name).ToFloat();
+    return std::isfinite(value) ? value : 0.0f;
+}
+
 float ParseFloatToken(TTextCursor& cursor, float fallback) {
     std::string run;
     if (!cursor.NextRun(kFloatChars, run))

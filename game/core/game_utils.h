@@ -29,6 +29,9 @@ int32_t SaturateToInt32(int64_t value);
 OC50::TString AttributeText(const TiXmlElement* element, const char* name);
 // TextToInt of the attribute; `absent` when it is missing or empty.
 int32_t AttributeInt(const TiXmlElement* element, const char* name, int32_t absent = 0);
+// A time in seconds; one that is no finite number reads 0, since it would keep a timed state
+// running for good.
+float AttributeSeconds(const TiXmlElement* element, const char* name);
 
 float ParseFloatToken(TTextCursor& cursor, float fallback);
 int32_t ParseIntToken(TTextCursor& cursor, int32_t fallback);

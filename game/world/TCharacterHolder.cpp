@@ -10,6 +10,7 @@
 #include "game/core/player_progress.h"
 #include "game/world/TCustomer.h"
 #include "game/world/TStation.h"
+#include "game/world/TWaiter.h"
 
 #include <tinyxml.h>
 
@@ -39,7 +40,9 @@ TCharacterHolder::TCharacterHolder() {
     if (!tables)
         OC50::WriteLog(TString("Warning: TCharacterHolder: config/c_customers.xml has no \"tables_pos\"; no "
                                "customer comes"));
-    // The waiter is made and given the level element here, then the bartender, once built.
+    m_waiter = std::make_unique<TWaiter>();
+    m_waiter->InitFromLevel(level);
+    // The bartender is made here once built.
     for (int32_t i = 0; i < kTableCount; ++i) {
         m_tablePositions[i] = ParseVec2(AttributeText(tables, TString::Format("pos%02d", int(i + 1)).CStr()));
         if (level && tables)
@@ -75,8 +78,9 @@ void TCharacterHolder::BuildLine(int32_t table, const TiXmlElement* line) {
 }
 
 TCharacterHolder::~TCharacterHolder() {
-    // The waiter and the bartender go first once built; then each table's customers, seated
-    // first; then the monkeys and the dog.
+    // The waiter first (the bartender after her once built); then each table's customers,
+    // seated first; then the monkeys and the dog.
+    m_waiter.reset();
     for (int32_t i = 0; i < kTableCount; ++i) {
         m_tableCustomers[i].reset();
         m_lines[i].clear();
@@ -89,8 +93,16 @@ void TCharacterHolder::Update() {
     const float dt = TGlobals::GetInstance()->GetGameTimer().GetDelta();
     if (!m_customersHeld)
         m_clock += dt;
-    // The idle waiter takes the front of the station queue here, then the waiter and the
-    // bartender step, once built.
+    // Out of the queue before she takes it: a station she reaches at once finishes its task
+    // with the queue as it now is.
+    if (m_waiter && m_waiter->IsIdle() && !m_stationQueue.empty()) {
+        TStation* next = m_stationQueue.front();
+        m_stationQueue.erase(m_stationQueue.begin());
+        m_waiter->SetTarget(next);
+    }
+    if (m_waiter)
+        m_waiter->Update(dt);
+    // The bartender steps here once built.
     TLevelSession* session = TLevelSession::GetInstance();
     TTaskHolder* tasks = session ? session->GetTaskHolder() : nullptr;
     const bool timeLeft = tasks && tasks->GetTimeLeftFraction() > 0.0f;
@@ -156,31 +168,36 @@ void TCharacterHolder::EnqueueStation(TStation* station) {
 
 void TCharacterHolder::RemoveFromQueue(TStation* station) {
     m_stationQueue.erase(std::remove(m_stationQueue.begin(), m_stationQueue.end(), station), m_stationQueue.end());
-    // The waiter stops and stands when the station is her target, once built.
+    if (m_waiter && m_waiter->GetTarget() == station)
+        m_waiter->SetTarget(nullptr);
     UpdateHighlights();
 }
 
 void TCharacterHolder::ReplaceInQueue(TStation* from, TStation* to) {
     std::replace(m_stationQueue.begin(), m_stationQueue.end(), from, to);
-    // The waiter's target follows the exchange, once built.
+    if (m_waiter && from && m_waiter->GetTarget() == from)
+        m_waiter->SetTarget(to);
     UpdateHighlights();
 }
 
 void TCharacterHolder::UpdateHighlights() {
+    // Null while she is made or deleted.
     for (auto& customer : m_tableCustomers) {
         if (!customer)
             continue;
         const int32_t request = customer->GetRequest();
-        // What the waiter carries lights the customer too, once she is built.
-        bool glow = false;
+        bool glow = m_waiter && request != 0 && m_waiter->HasItem(request);
         for (TStation* station : m_stationQueue) {
             if (station->CanGiveItem(request))
                 glow = true;
             const int32_t kind = station->GetType();
-            // A pipe tray also offers the carried drink it would put its pipe on (none until the
-            // waiter is built), so only its own mask counts yet.
-            if (kind >= kFirstPipeTrayKind && kind <= kLastPipeTrayKind && request == station->GetProducedItemMask())
-                glow = true;
+            // A pipe tray also offers the carried drink it would put its pipe on.
+            if (kind >= kFirstPipeTrayKind && kind <= kLastPipeTrayKind) {
+                const int32_t pipe = station->GetProducedItemMask();
+                const int32_t carried = m_waiter ? m_waiter->FindItemForPipe(pipe) : 0;
+                if (request == (carried | pipe))
+                    glow = true;
+            }
         }
         customer->SetGlow(glow);
     }

@@ -1,7 +1,8 @@
 #pragma once
-// Every character of one level: the customers of the five tables' lines, seated one at a time
-// per table, and the stations the player clicked for the waiter, in click order. It decides when
-// each customer enters, steps the seated ones and deletes the ones that are done. One per level,
+// Every character of one level: the waiter, the customers of the five tables' lines, seated one
+// at a time per table, and the stations the player clicked for the waiter, in click order. It
+// hands the idle waiter the next station, decides when each customer enters, steps the seated
+// ones and deletes the ones that are done. One per level,
 // made, driven and deleted by the level session. Main thread only.
 
 #include "core/foundation/TVec2.h"
@@ -13,6 +14,7 @@
 
 class TCustomer;
 class TStation;
+class TWaiter;
 
 class TCharacterHolder {
 public:
@@ -25,13 +27,13 @@ public:
     // Arrival time to customer; equal times keep their file order.
     using TLine = std::multimap<float, std::unique_ptr<TCustomer>>;
 
-    // Builds the customers of the current level's lines.
+    // Builds the waiter and the customers of the current level's lines.
     TCharacterHolder();
     virtual ~TCharacterHolder();
     TCharacterHolder(const TCharacterHolder&) = delete;
     TCharacterHolder& operator=(const TCharacterHolder&) = delete;
 
-    // One frame of the game timer: the clock, the seated customers and the arrivals.
+    // One frame of the game timer: the clock, the waiter, the seated customers and the arrivals.
     void Update();
     // Characters take neither hover nor clicks: customers are reached through their tables.
     bool UpdateHover() { return false; }
@@ -45,6 +47,7 @@ public:
     void ChangeCustomersMood(int32_t n);
     int32_t GetCustomerCount() const { return m_seatedCount; }
     int32_t GetMonkeyCount() const { return m_monkeyCount; }
+    TWaiter* GetWaiter() const { return m_waiter.get(); }
     // Null outside 0..4 or at a free table.
     TCustomer* GetTableCustomer(int32_t table) const;
     void LockCustomers() { m_customersHeld = true; }
@@ -56,10 +59,12 @@ public:
 
     // The station's task is enqueued and the station joins the waiter's queue.
     void EnqueueStation(TStation* station);
+    // Every entry of the station; the waiter walking to it stops.
     void RemoveFromQueue(TStation* station);
+    // Every entry of `from` becomes `to`, and so does the waiter's target.
     void ReplaceInQueue(TStation* from, TStation* to);
-    // Recomputes which seated customers glow: those whose request is carried or can be had
-    // from a queued station.
+    // Recomputes which seated customers glow: those whose request the waiter carries or can
+    // have from a queued station.
     void UpdateHighlights();
 
     float GetClock() const { return m_clock; }
@@ -71,6 +76,7 @@ private:
     void BuildLine(int32_t table, const class TiXmlElement* line);
 
     bool m_paused = false;
+    std::unique_ptr<TWaiter> m_waiter;
     float m_clock = 0.0f;
     std::vector<TStation*> m_stationQueue;
     bool m_customersHeld = false;

@@ -25,6 +25,8 @@
 #include "game/world/TCharacterHolder.h"
 #include "game/world/TItem.h"
 #include "game/world/TOrdersHolder.h"
+#include "game/world/TStation.h"
+#include "game/world/TWaiter.h"
 
 #include <tinyxml.h>
 
@@ -58,12 +60,6 @@ const TiXmlElement* CustomerConfigRoot() {
     TResourceManager* resources = TResourceManager::GetInstance();
     TiXmlDocument* document = resources ? resources->GetXmlDocument(TString(kCustomerConfigPath)) : nullptr;
     return document ? document->FirstChildElement("root") : nullptr;
-}
-
-// A time that is not a finite number would leave its state (or the glow) running forever.
-float CustomerSeconds(const TiXmlElement* element, const char* name) {
-    const float value = AttributeText(element, name).ToFloat();
-    return std::isfinite(value) ? value : 0.0f;
 }
 
 TVec2 CustomerVector(const TiXmlElement* element, const char* name) {
@@ -129,10 +125,10 @@ TCustomer::TCustomer(int32_t customerType, int32_t table) : m_table(table), m_ty
     m_nextItemScale = AttributeText(order, "small_item_scale").ToFloat();
     m_itemOffset = CustomerVector(order, "item_offset");
     m_nextItemOffset = CustomerVector(order, "small_item_offset");
-    m_glowTimes[0] = CustomerSeconds(order, "hl_fade_in_time");
-    m_glowTimes[1] = CustomerSeconds(order, "hl_active_time");
-    m_glowTimes[2] = CustomerSeconds(order, "hl_fade_out_time");
-    m_glowTimes[3] = CustomerSeconds(order, "hl_hidden_time");
+    m_glowTimes[0] = AttributeSeconds(order, "hl_fade_in_time");
+    m_glowTimes[1] = AttributeSeconds(order, "hl_active_time");
+    m_glowTimes[2] = AttributeSeconds(order, "hl_fade_out_time");
+    m_glowTimes[3] = AttributeSeconds(order, "hl_hidden_time");
     m_itemPulse = AttributeText(order, "item_blink_factor").ToFloat();
     m_cloudPulse = AttributeText(order, "order_blink_factor").ToFloat();
     m_cloud = std::make_unique<TGraphics>(order ? order->FirstChildElement("graphics") : nullptr);
@@ -202,14 +198,14 @@ TCustomer::~TCustomer() {
 
 void TCustomer::LoadFromXml(const TiXmlElement* element) {
     TObject::LoadFromXml(element);
-    m_durations[kAppear] = CustomerSeconds(element, "time_appear");
-    m_durations[kMenuRead] = CustomerSeconds(element, "time_order");
-    m_durations[kPay] = CustomerSeconds(element, "time_pay");
-    m_durations[kMoodUp] = CustomerSeconds(element, "time_mood_up");
-    m_durations[kExitHappy] = CustomerSeconds(element, "time_exit_happy");
-    m_durations[kExitAngry] = CustomerSeconds(element, "time_exit_angry");
-    m_durations[kDisappear] = CustomerSeconds(element, "time_disappear");
-    m_moodPeriod = CustomerSeconds(element, "time_decrease_mood_point");
+    m_durations[kAppear] = AttributeSeconds(element, "time_appear");
+    m_durations[kMenuRead] = AttributeSeconds(element, "time_order");
+    m_durations[kPay] = AttributeSeconds(element, "time_pay");
+    m_durations[kMoodUp] = AttributeSeconds(element, "time_mood_up");
+    m_durations[kExitHappy] = AttributeSeconds(element, "time_exit_happy");
+    m_durations[kExitAngry] = AttributeSeconds(element, "time_exit_angry");
+    m_durations[kDisappear] = AttributeSeconds(element, "time_disappear");
+    m_moodPeriod = AttributeSeconds(element, "time_decrease_mood_point");
     TPlayerSettings* settings = TPlayerSettings::GetInstance();
     if (settings && settings->GetGameMode() == kCustomerExpertMode)
         m_moodPeriod *= kCustomerExpertMoodFactor;
@@ -234,7 +230,7 @@ void TCustomer::InitFromLevel(const TiXmlElement* element) {
         if (kind != 0)
             m_orders.push_back(kind);
     }
-    m_delay = CustomerSeconds(element, "time");
+    m_delay = AttributeSeconds(element, "time");
 }
 
 void TCustomer::SetPosition(TVec2 tablePosition) {
@@ -426,8 +422,12 @@ void TCustomer::Update(float seconds) {
 
 void TCustomer::UpdateWaiting(float seconds) {
     TLevelSession* session = CustomerSession();
-    // The waiter on her way to (or at work at) this table keeps the customer patient: her
-    // target is asked here once the waiter is built.
+    // The waiter on her way to (or at work at) this table keeps the customer patient.
+    TCharacterHolder* characters = session ? session->GetCharacterHolder() : nullptr;
+    TWaiter* waiter = characters ? characters->GetWaiter() : nullptr;
+    if (TStation* target = waiter ? waiter->GetTarget() : nullptr)
+        if (target->GetType() == kTable && target->GetIndex() == m_table)
+            return;
     if (TTaskHolder* tasks = session ? session->GetTaskHolder() : nullptr)
         if (tasks->IsClockStopped())
             return;
@@ -439,6 +439,13 @@ void TCustomer::UpdateWaiting(float seconds) {
         SetState(kExitAngry);
 }
 
+void TCustomer::CountWaiterCombo(int32_t action) {
+    TLevelSession* session = CustomerSession();
+    TCharacterHolder* characters = session ? session->GetCharacterHolder() : nullptr;
+    if (TWaiter* waiter = characters ? characters->GetWaiter() : nullptr)
+        waiter->CountComboAction(action, GetPosition(), m_table);
+}
+
 void TCustomer::GiveWater() {
     PlayCustomerSound("audio/sfx/customer_mood_up_water.ogg");
     MoodUp(m_moodFromWater);
@@ -446,7 +453,7 @@ void TCustomer::GiveWater() {
 
 void TCustomer::TakeOrder() {
     MoodUp(m_waiterBonus);
-    // The waiter's combo (action 0, the position and table) counts here once she is built.
+    CountWaiterCombo(TWaiter::kComboMenu);
     SetState(kMenuRead);
 }
 
@@ -456,7 +463,7 @@ void TCustomer::Serve() {
     MoodUp(m_waiterBonus);
     const int32_t kind = m_orderItem->GetType();
     m_bill = SaturateToInt32(int64_t(m_bill) + GetItemCost(kind));
-    // The waiter's combo (action 1) counts here once she is built.
+    CountWaiterCombo(TWaiter::kComboOrder);
     TLevelSession* session = CustomerSession();
     TOrdersHolder* orders = session ? session->GetOrdersHolder() : nullptr;
     if (orders)
@@ -485,8 +492,8 @@ void TCustomer::ShowNextOrders() {
 }
 
 void TCustomer::CollectPayment() {
-    // The waiter's combo (action 2) and the effect holder's rising money at the table come here
-    // once they are built.
+    CountWaiterCombo(TWaiter::kComboMoney);
+    // The effect holder's rising money at the table comes here once it is built.
     TLevelSession* session = CustomerSession();
     if (TTaskHolder* tasks = session ? session->GetTaskHolder() : nullptr)
         tasks->AddMoney(m_bill);

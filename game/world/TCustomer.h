@@ -114,6 +114,8 @@ private:
     void ShowCloudElement(const char* name, bool visible);
     void SetCloudTexture(int32_t index);
     void SendHintEvent();
+    // The waiter hears the served step for her combo.
+    void CountWaiterCombo(int32_t action);
 
     std::shared_ptr<OC50::TAnimatedSprite> m_body;
     std::shared_ptr<OC50::TSprite> m_shadow;

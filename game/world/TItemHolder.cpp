@@ -8,7 +8,9 @@
 
 #include <algorithm>
 
-TItemHolder::~TItemHolder() = default;
+TItemHolder::TItemHolder() { TFXHandOver::SetLevelItems(this); }
+
+TItemHolder::~TItemHolder() { TFXHandOver::ClearLevelItems(this); }
 
 void TItemHolder::AddItem(int32_t kind, bool passive, OC50::TVec2 position) {
     if (!TResourceManager::GetInstance())

@@ -2,9 +2,11 @@
 // The items lying in the level for the player to collect: coins, stars and dropped or produced
 // items. It ages them each frame (a coin that expires leaves the next lower one), collects coins
 // and stars under the pointer and the others on a click, and locks them for the tutorial. One
-// per level, made, driven and deleted by the level session. Main thread only.
+// per level, made, driven and deleted by the level session; while it exists the items and stars
+// that effects carry land in it. Main thread only.
 
 #include "core/foundation/TVec2.h"
+#include "game/effects/TFXHandOver.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,19 +14,19 @@
 
 class TItem;
 
-class TItemHolder {
+class TItemHolder : public TFXItemReceiver {
 public:
-    TItemHolder() = default;
+    TItemHolder();
     // Deletes every item.
-    virtual ~TItemHolder();
+    ~TItemHolder() override;
     TItemHolder(const TItemHolder&) = delete;
     TItemHolder& operator=(const TItemHolder&) = delete;
 
     // An item at layer y, produced (the hints hear it) and locked while the holder is; nothing
     // without the resource manager.
-    void AddItem(int32_t kind, bool passive, OC50::TVec2 position);
+    void AddItem(int32_t kind, bool passive, OC50::TVec2 position) override;
     // The same with a star of a payment's group.
-    void AddBonusStar(int32_t groupSize, int32_t index, int32_t table, bool passive, OC50::TVec2 position);
+    void AddBonusStar(int32_t groupSize, int32_t index, int32_t table, bool passive, OC50::TVec2 position) override;
     // Ages the items by the game timer's frame time and deletes the done ones; items added
     // meanwhile are aged in the same walk. Nothing while paused.
     void Update();

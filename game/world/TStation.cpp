@@ -9,7 +9,9 @@
 #include "game/core/game_utils.h"
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteHolder.h"
+#include "game/world/TCharacterHolder.h"
 #include "game/world/TStationHolder.h"
+#include "game/world/TWaiter.h"
 
 #include <tinyxml.h>
 
@@ -157,8 +159,10 @@ void TStation::StartTask() {
 }
 
 void TStation::FinishTask() {
-    // The character holder's UpdateHighlights comes first here (the customers' and monkeys'
-    // glow follows what the waiter carries), once the character holder is built.
+    // The customers' and monkeys' glow follows what the waiter now carries.
+    TLevelSession* session = TLevelSession::GetInstance();
+    if (TCharacterHolder* characters = session ? session->GetCharacterHolder() : nullptr)
+        characters->UpdateHighlights();
     NotifyTaskState(kFinished);
 }
 
@@ -185,9 +189,25 @@ void TStation::ShowProgress(float fraction, bool horizontal) {
 
 void TStation::HideProgress() { m_progressBack->SetVisible(false); }
 
-void TStation::SignalTrayFull() {
-    // The waiter's ShowTrayFull comes first here, once the waiter is built.
+void TStation::LoadPlaced(const TiXmlElement* element) {
+    TStation::LoadFromXml(element);
+    SetPosition(GetPosition());
+    SetLayer(GetLayer());
+}
+
+void TStation::EnqueueForWaiter() {
+    if (IsLocked())
+        return;
     TLevelSession* session = TLevelSession::GetInstance();
+    if (TCharacterHolder* characters = session ? session->GetCharacterHolder() : nullptr)
+        characters->EnqueueStation(this);
+}
+
+void TStation::SignalTrayFull() {
+    TLevelSession* session = TLevelSession::GetInstance();
+    TCharacterHolder* characters = session ? session->GetCharacterHolder() : nullptr;
+    if (TWaiter* waiter = characters ? characters->GetWaiter() : nullptr)
+        waiter->ShowTrayFull();
     TStationHolder* stations = session ? session->GetStationHolder() : nullptr;
     if (TStation* bin = stations ? stations->GetTrashBin() : nullptr)
         bin->Blink();

@@ -105,6 +105,10 @@ protected:
     void HideProgress();
     // The waiter's tray is full: she says so, and the level's trash bin (when built) blinks.
     void SignalTrayFull();
+    // The station part of a kind's load, then placed and layered, once its graphics exist.
+    void LoadPlaced(const TiXmlElement* element);
+    // A click's usual answer: unless locked, the task is queued for the waiter.
+    void EnqueueForWaiter();
 
 private:
     OC50::TSpritePtr m_progressFill;

@@ -6,7 +6,9 @@
 #include "game/core/game_tables.h"
 #include "game/core/level_file.h"
 #include "game/core/player_progress.h"
+#include "game/world/TMonkeyTable.h"
 #include "game/world/TStation.h"
+#include "game/world/TTable.h"
 
 #include <tinyxml.h>
 
@@ -111,10 +113,10 @@ void TStationHolder::BuildStations() {
     if (const TiXmlElement* level = FindLevelElement(GetLevelNumber()))
         for (int32_t line = 1; line <= kMaxLines; ++line)
             if (level->FirstChildElement(OC50::TString::Format("line%d", line).CStr()))
-                AddPending(kTable, s.tables, line - 1);
+                m_objects.push_back(std::make_unique<TTable>(line - 1, s.tables));
     // 21: both monkeys' tables.
     for (int32_t i = 0; i < kMonkeyTables; ++i)
-        AddPending(kMonkeyTable, 1, i);
+        m_objects.push_back(std::make_unique<TMonkeyTable>(i, 1));
     // 22: the fireworks.
     if (s.salute > 0)
         AddPending(kSalute, s.salute);

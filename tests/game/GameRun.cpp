@@ -183,6 +183,39 @@ void LuaDo(const std::string& code) {
         script->DoLuaString(code.c_str());
 }
 
+void AddStep(Probe& probe, std::function<void()> body) {
+    probe.steps.push_back([body] {
+        body();
+        return true;
+    });
+}
+
+void AddWait(Probe& probe, int frames) {
+    probe.steps.push_back([frames, n = 0]() mutable { return ++n >= frames; });
+}
+
+OC50::TWindow* TopModalChild(const std::string& name) {
+    TWindowManager* manager = TWindowManager::Instance();
+    TModalWindow* top = manager ? manager->GetTopModal() : nullptr;
+    return top ? top->FindChild(name.c_str(), -1) : nullptr;
+}
+
+void AddDialogOverMenu(Probe& probe, const std::string& name, const std::string& items, const std::string& after) {
+    probe.steps.push_back([] {
+        TWindowManager* manager = TWindowManager::Instance();
+        return manager && manager->GetRootWindow() && manager->GetRootWindow()->FindChild("mainmenu", -1);
+    });
+    AddStep(probe, [name, items, after] {
+        LuaDo("gDialog_" + name + " = PushModal('" + name + "') MakeDialog{ SetStyle(TextStyle), " + items + " } " + after);
+    });
+    AddWait(probe, 2);
+}
+
+void AddCloseDialog(Probe& probe, const std::string& name) {
+    AddStep(probe, [name] { LuaDo("DoPopModal(gDialog_" + name + ")"); });
+    AddWait(probe, 2);
+}
+
 void AddQuitSteps(Probe& probe) {
     probe.steps.push_back([] {
         LuaDo("PostMessage( CreateNamedMessage( kQuitNow, 'quit' ) )");
@@ -300,6 +333,12 @@ void SendMouseMove(int x, int y) {
     event.kind = qzwin::EventKind::Move;
     event.x = x;
     event.y = y;
+    Send(event);
+}
+
+void SendMouseLeave() {
+    qzwin::Event event;
+    event.kind = qzwin::EventKind::Leave;
     Send(event);
 }
 

@@ -24,6 +24,7 @@ class TempDir;
 
 namespace OC50 {
 class TSurfaceTexture;
+class TWindow;
 }
 
 namespace qzgametest {
@@ -73,6 +74,18 @@ private:
 void LuaDo(const std::string& code);
 std::string LuaEval(const std::string& expression);
 
+// A step that ends at once, and one that waits that many frames.
+void AddStep(Probe& probe, std::function<void()> body);
+void AddWait(Probe& probe, int frames);
+// The window of that name in the top modal's tree, or null.
+OC50::TWindow* TopModalChild(const std::string& name);
+// Once the main menu is up: a modal of that name pushed over it as DoModal pushes one, holding
+// the items of a MakeDialog text (the Lua "after" runs next), then two frames.
+void AddDialogOverMenu(Probe& probe, const std::string& name, const std::string& items,
+                       const std::string& after = std::string());
+// Pops that modal, then two frames.
+void AddCloseDialog(Probe& probe, const std::string& name);
+
 // Appends the steps that post the game's quit message and then wait; a frame long after it means
 // the quit did not end the run.
 void AddQuitSteps(Probe& probe);
@@ -105,6 +118,8 @@ void SendActivate(bool active);
 void SendClick(int x, int y);
 // The pointer moved to the point of the game's screen, no button down.
 void SendMouseMove(int x, int y);
+// The pointer left the game's window.
+void SendMouseLeave();
 // A key pressed and released with the modifier bits (qzwin::ModifierBits).
 void SendKey(int virtualKey, uint32_t modifiers = 0);
 void SendChar(uint32_t codePoint);

@@ -2,7 +2,8 @@
 // from a recipe, one image a line:
 //   <path below assets/> <width>x<height> <shape> <colour> [shade=<percent>] [label=<text>]
 // or an animation strip, "<path>.png" (the frames side by side) with its "<path>.xml"
-// description (timeline "main" looping over every frame, 100 ms each):
+// description (timeline "main" looping over every frame, 100 ms each; with the word "once" it
+// stops on the last frame instead):
 //   anim <path below assets/, no extension> <frame width>x<height> <frames> <shape> <colour> ...
 // where the label "#" is each frame's number and a figure bobs up and down over the frames.
 // Shapes: box, pill (rounded ends), arrow (a pointer in the top-left corner), figure (a head over
@@ -111,7 +112,7 @@ void DrawShape(Image& image, const std::string& shape, Rgb fill, int left = 0, i
 }
 
 // The strip's description: one frame after another, registered at the frame's centre.
-std::string StripDescription(const std::string& name, int w, int h, int frames) {
+std::string StripDescription(const std::string& name, int w, int h, int frames, bool once) {
     std::string xml = "<?xml version=\"1.0\" ?>\n<sequence name=\"" + name + "\" source=\"artgen\">\n  <img name=\"" +
                       name + ".png\" w=\"" + std::to_string(w * frames) + "\" h=\"" + std::to_string(h) +
                       "\"/>\n  <framelist>\n";
@@ -122,7 +123,9 @@ std::string StripDescription(const std::string& name, int w, int h, int frames) 
     xml += "  </framelist>\n  <timeline name=\"main\" frametime=\"100\">\n";
     for (int f = 1; f <= frames; ++f)
         xml += "    <keyframe frame=\"" + std::to_string(f) + "\"" + (f == 1 ? " name=\"start\"" : "") + "/>\n";
-    xml += "    <keyframe jumpto=\"start\"/>\n  </timeline>\n</sequence>\n";
+    if (!once)
+        xml += "    <keyframe jumpto=\"start\"/>\n";
+    xml += "  </timeline>\n</sequence>\n";
     return xml;
 }
 
@@ -208,9 +211,12 @@ int main(int argc, char** argv) {
             continue;
         }
         int shade = 0;
+        bool once = false;
         std::string label;
         while (words >> word) {
-            if (word.rfind("shade=", 0) == 0)
+            if (word == "once")
+                once = true;
+            else if (word.rfind("shade=", 0) == 0)
                 shade = std::clamp(std::atoi(word.c_str() + 6), -100, 100);
             else if (word.rfind("label=", 0) == 0)
                 label = word.substr(6);
@@ -239,7 +245,8 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(std::filesystem::path(out).parent_path());
         if (strip && ok) {
             std::ofstream xml(std::string(argv[2]) + "/" + path + ".xml", std::ios::binary);
-            xml << StripDescription(std::filesystem::path(path).filename().string(), frameWidth, image.height, frames);
+            xml << StripDescription(std::filesystem::path(path).filename().string(), frameWidth, image.height, frames,
+                                    once);
             ok = bool(xml);
         }
         if (!ok || !WritePng(out, image)) {

@@ -1,22 +1,10 @@
 -- The sample main menu: how many players there are and the current one's highest level, and
--- buttons to play (the current level, loaded behind the loading screen), for a new player, the
--- next player, sound on or off, full screen and quitting. It
+-- buttons to play (the current level, loaded behind the loading screen), for a new player (named
+-- in the new-player dialog), the next player, sound on or off, full screen and quitting. It
 -- allows the pause dialog on a focus change. Read by DoModal from the main-loop script;
 -- the buttons act through the player settings' Lua functions.
 
 local kButtons = { 'play', 'newplayer', 'nextplayer', 'mute', 'fullscreen', 'quit' }
-
--- The first free name of the form "Player <n>". Among one more numbers than there are players
--- one is free, unless the text leaves the number out: then the last one tried is taken.
-local function NewPlayerName()
-  local first = GetNumUsers() + 1
-  local name
-  for n = first, 2 * first - 1 do
-    name = GetStringXML( 'menu_playername', n )
-    if not IsNameInUse( name ) then break end
-  end
-  return name
-end
 
 local function ShowPlayers()
 SetCanShowPanelPause( true )
@@ -29,7 +17,9 @@ gMenuPlayer = gMenuPlayer or 0
 local kCommands = {
   play = function() SetGamePart( 2 ); SwapToModal( 'scripts/loader.lua' ) end,
   newplayer = function()
-    CreateNewUser( NewPlayerName() )
+    local chosen = DoModal( 'scripts/menu/newplayer.lua' )
+    if type( chosen ) ~= 'table' then return end
+    CreateNewUser( chosen.name )
     gMenuPlayer = GetNumUsers() - 1
     ShowPlayers()
 SetCanShowPanelPause( true )

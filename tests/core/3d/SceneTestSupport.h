@@ -64,6 +64,21 @@ inline void ExpectVecNear(const OC50::TVec3& actual, const OC50::TVec3& expected
     EXPECT_NEAR(actual.z, expected.z, tolerance) << what << " z";
 }
 
+inline void ExpectQuatNear(const OC50::TVec4& actual, const OC50::TVec4& expected, float tolerance,
+                           const std::string& what) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance) << what << " x";
+    EXPECT_NEAR(actual.y, expected.y, tolerance) << what << " y";
+    EXPECT_NEAR(actual.z, expected.z, tolerance) << what << " z";
+    EXPECT_NEAR(actual.w, expected.w, tolerance) << what << " w";
+}
+
+// A turn about z by the angle in degrees; in the column-vector use a positive angle takes x
+// towards -y.
+inline OC50::TVec4 TurnZ(float degrees) {
+    const float half = degrees * 3.14159265f / 360.0f;
+    return OC50::TVec4(0, 0, std::sin(half), std::cos(half));
+}
+
 // A left-handed perspective projection (row vectors, depth 0 to 1), the eye at the origin
 // looking along +z.
 inline OC50::TMat4 Perspective(float fovY, float aspect, float zNear, float zFar) {

@@ -487,6 +487,10 @@ TEST_F(EngineMainTest, TheStartUpMakesThe3dEffectsAndTheTeardownFreesTheSilhouet
         EXPECT_TRUE(SavePng("user:toonpic.png", 1, 2, 2, 8, warm));
         EXPECT_TRUE(SavePng("user:toonramp.png", 1, 2, 2, 8, warm));
         const size_t logBefore = Log().size();
+        // No device exists during the game's start-up: a texture made now waits for the first
+        // reset without a device error, whichever thread makes it.
+        TTexturePtr early = TTexture::Create(4, 4, true, 0);
+        EXPECT_TRUE(early);
 
         auto lit = T3dEffect::Create();
         TMaterial material;

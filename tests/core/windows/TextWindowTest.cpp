@@ -355,6 +355,9 @@ TEST_F(TextWindowTest, ShownTextCaretAndPassword) {
 
     manager->SetFocus(pw);
     pw->OnKeyDown(kLeft, 0);
+    // Held still: at 1200 the caret sits on the edge of its hidden half, where one running
+    // millisecond would show it.
+    pw->GetClock().Pause();
     pw->GetClock().SetTime(500);  // the visible half of the 800 ms period
     pw->Refresh();
     EXPECT_EQ(shown(pw), "**<cursor>*");

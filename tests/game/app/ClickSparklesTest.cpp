@@ -71,7 +71,8 @@ TEST_F(ClickSparklesTest, AClickStartsTheSampleEffectAndStillPressesTheButton) {
         if (++frames < 10) return false;
         effectsAfterFrames = TClickSparkles::Get()->GetEffectCount();
         particles = TClickSparkles::Get()->GetParticleCount();
-        players = LuaEval("GetLabel('players')");
+        // The press reached the button: its dialog is up.
+        players = MenuWindow("name") ? "new-player dialog" : "no dialog";
         return true;
     });
     // Clicks beyond the cap start nothing.
@@ -85,7 +86,7 @@ TEST_F(ClickSparklesTest, AClickStartsTheSampleEffectAndStillPressesTheButton) {
     EXPECT_EQ(effects, 1u);
     EXPECT_EQ(effectsAfterFrames, 1u);
     EXPECT_GE(particles, 24);
-    EXPECT_EQ(players, "Players: 1");
+    EXPECT_EQ(players, "new-player dialog");
     EXPECT_EQ(std::string::npos, Log().find("Lua Error")) << Log();
     EXPECT_EQ(std::string::npos, Log().find("TLuaParticleSystem")) << Log();
 }

@@ -1,6 +1,6 @@
 // The sample main menu that the main-loop script opens, driven through the game's message hook:
-// the number of players it shows, new and next player, sound and quitting; a new player that is
-// current on disk at once; new players when the name text has no number.
+// the number of players it shows, new (through the new-player dialog) and next player, sound and
+// quitting; a new player that is current on disk at once; a name in use refused.
 #include "core/shell/TPlatform.h"
 #include "core/shell/TPrefsDB.h"
 #include "core/shell/TWindowEvent.h"
@@ -57,6 +57,26 @@ void AddPress(Probe& probe, const char* button, std::function<void()> after = []
     });
 }
 
+// The new-player dialog from the menu's button: the name typed through the platform's window
+// messages, then OK, then back at the menu.
+void AddNewPlayer(Probe& probe, const std::string& name, std::function<void()> after = [] {}) {
+    probe.steps.push_back([] { return Click("newplayer"); });
+    probe.steps.push_back([] { return MenuChild("name") != nullptr; });
+    probe.steps.push_back([name] {
+        for (const char c : name)
+            SendChar(static_cast<unsigned char>(c));
+        return true;
+    });
+    probe.steps.push_back([frames = 0]() mutable { return ++frames >= 3; });
+    probe.steps.push_back([] { return Click("ok"); });
+    probe.steps.push_back([after, frames = 0]() mutable {
+        if (++frames < 4 || !MenuChild("quit"))
+            return false;
+        after();
+        return true;
+    });
+}
+
 void AddMenuWait(Probe& probe) {
     // The menu is built by the script's coroutine once the loop runs.
     probe.steps.push_back([] { return MenuChild("quit") != nullptr; });
@@ -68,7 +88,7 @@ TEST_F(MainMenuTest, ANewPlayerIsCurrentOnDiskAtOnceForTheStartAfterAKill) {
     const std::string kept = DataFolder() + "/prefsdb.at-kill";
     Probe first;
     AddMenuWait(first);
-    AddPress(first, "newplayer", [&] { std::filesystem::copy_file(PrefsPath(), kept); });
+    AddNewPlayer(first, "Player 1", [&] { std::filesystem::copy_file(PrefsPath(), kept); });
     EXPECT_EQ(0, Run(first));
     std::filesystem::rename(kept, PrefsPath());
 
@@ -90,22 +110,37 @@ TEST_F(MainMenuTest, ANewPlayerIsCurrentOnDiskAtOnceForTheStartAfterAKill) {
               DumpPrefs());
 }
 
-// A translation whose name text leaves the number out names every new player alike.
-TEST_F(MainMenuTest, WithANameTextWithoutTheNumberNewPlayerStillMakesAPlayerEachPress) {
-    std::filesystem::create_directories(DataFolder());
-    ASSERT_TRUE(qztest::WriteFile(
-        DataFolder() + "/strings_mine.xml",
-        "<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
-        "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"><Worksheet ss:Name=\"Strings\"><Table>"
-        "<Row><Cell><Data ss:Type=\"String\">menu_playername</Data></Cell><Cell><Data ss:Type=\"String\"></Data>"
-        "</Cell></Row></Table></Worksheet></Workbook>\n"));
+// The dialog answers only a name nobody has: the second "Ann" stays in the dialog with the hint
+// saying so, and Cancel then makes no player.
+TEST_F(MainMenuTest, ANameInUseMakesNoSecondPlayer) {
     Probe probe;
     std::vector<std::string> seen;
     AddMenuWait(probe);
-    for (int i = 0; i < 3; ++i)
-        AddPress(probe, "newplayer", [&seen] { seen.push_back(Players()); });
+    AddNewPlayer(probe, "Ann", [&seen] { seen.push_back(Players()); });
+    probe.steps.push_back([] { return Click("newplayer"); });
+    probe.steps.push_back([] { return MenuChild("name") != nullptr; });
+    probe.steps.push_back([] {
+        for (const char c : std::string("Ann"))
+            SendChar(static_cast<unsigned char>(c));
+        return true;
+    });
+    probe.steps.push_back([frames = 0]() mutable { return ++frames >= 3; });
+    probe.steps.push_back([] { return Click("ok"); });
+    probe.steps.push_back([&seen, frames = 0]() mutable {
+        if (++frames < 4)
+            return false;
+        seen.push_back(LuaEval("GetLabel('hint')") + (MenuChild("quit") ? " | menu" : " | dialog"));
+        return true;
+    });
+    probe.steps.push_back([] { return Click("cancel"); });
+    probe.steps.push_back([&seen, frames = 0]() mutable {
+        if (++frames < 4 || !MenuChild("quit"))
+            return false;
+        seen.push_back(Players());
+        return true;
+    });
     EXPECT_EQ(0, Run(probe));
-    EXPECT_EQ((std::vector<std::string>{"Players: 1", "Players: 2", "Players: 3"}), seen);
+    EXPECT_EQ((std::vector<std::string>{"Players: 1", "That name is taken | dialog", "Players: 1"}), seen);
 }
 
 TEST_F(MainMenuTest, TheMenuCountsThePlayersMakesAndSwitchesThemAndQuits) {
@@ -126,7 +161,9 @@ TEST_F(MainMenuTest, TheMenuCountsThePlayersMakesAndSwitchesThemAndQuits) {
         record("start");
         return true;
     });
-    for (const char* button : {"newplayer", "newplayer", "nextplayer", "mute"})
+    for (const char* name : {"Player 1", "Player 2"})
+        AddNewPlayer(probe, name, [&record] { record("newplayer"); });
+    for (const char* button : {"nextplayer", "mute"})
         AddPress(probe, button, [&record, button] { record(button); });
     probe.steps.push_back([] { return Click("quit"); });
     // The quit ends the loop; a frame that comes after it means the button did nothing.

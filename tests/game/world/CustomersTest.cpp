@@ -14,14 +14,18 @@
 #include "game/core/game_tables.h"
 #include "game/core/player_progress.h"
 #include "game/core/store_config.h"
+#include "game/effects/TFxSprite.h"
 #include "game/effects/TGraphics.h"
+#include "game/effects/TSpriteHL.h"
 #include "game/effects/TSpriteHolder.h"
 #include "game/effects/TSpriteSystemElement.h"
 #include "game/world/FixtureStation.h"
+#include "game/world/LevelPlayFixture.h"
 #include "game/world/TCharacterHolder.h"
 #include "game/world/TCustomer.h"
 #include "game/world/TItem.h"
 #include "game/world/TOrdersHolder.h"
+#include "game/world/TWaiter.h"
 
 #include <tinyxml.h>
 
@@ -36,7 +40,7 @@
 namespace customerstest {
 
 using OC50::TVec2;
-using qzgametest::LevelFixture;
+using qzgametest::LevelPlayFixture;
 
 // Types 2, 3 and 4 (level types 0, 1, 2) share one set of times; type 5 has durations of no use,
 // type 6 a mood beyond the scale and type 7 one below it.
@@ -93,19 +97,16 @@ public:
     CustomerRecorder recorder;
 };
 
-class CustomersTest : public LevelFixture {
+class CustomersTest : public LevelPlayFixture {
 protected:
     void SetUp() override {
-        LevelFixture::SetUp();
+        LevelPlayFixture::SetUp();
         Add("config/c_customers.xml", kCustomerConfig);
         Add("config/items_costs.xml", "<root soda='10' fruit01='15' icecream='12'/>");
+        Add("config/world01/path.xml",
+            "<root points_quantity='1'><points><p x='5' y='5'><properties name='far'/></p></points></root>");
         Mount();
-        // Written after the start-up load: the cache reads them again in place only once listed.
-        TResourceManager::Destroy();
-        TResourceManager::Create();
-        TResourceManager::GetInstance()->QueueFolder("levels", true);
-        TResourceManager::GetInstance()->LoadStep();
-        LoadCosts();
+        ReadConfiguration();
         OC50::SetLogObserver([this](const OC50::TString& line) {
             if (std::string(line.CStr()).find("Warning: TCharacterHolder") != std::string::npos)
                 m_warnings.emplace_back(line.CStr());
@@ -115,7 +116,7 @@ protected:
         OC50::SetLogObserver(nullptr);
         TLevelSession::DestroyInstance();
         TSpriteHolder::Destroy();
-        LevelFixture::TearDown();
+        LevelPlayFixture::TearDown();
     }
 
     // The level's lines inside a level of 100 s; the session is made for it.
@@ -131,22 +132,6 @@ protected:
     TCharacterHolder& Characters() { return *m_session->GetCharacterHolder(); }
     TCustomer* At(int table) { return Characters().GetTableCustomer(table); }
     std::vector<std::string>& Events() { return m_session->recorder.events; }
-    // Frames of 100 ms (the timer's largest step) through the session.
-    void Step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) {
-            Frame(100);
-            m_session->Update();
-        }
-    }
-    // The frame (counted from 1) in which the condition first holds; -1 after `limit` frames.
-    int FramesUntil(const std::function<bool()>& condition, int limit = 1000) {
-        for (int i = 1; i <= limit; ++i) {
-            Step();
-            if (condition())
-                return i;
-        }
-        return -1;
-    }
     // Walks a seated customer to the given waiting state the way the table station will.
     void ToMenuWait(int table) {
         FramesUntil([&] { return At(table) && At(table)->GetState() == TCustomer::kMenuWait; });
@@ -269,7 +254,10 @@ TEST_F(CustomersTest, AVisitFromTheMenuToTheMoneyWithTheEventsTheHintsHear) {
     EXPECT_EQ((std::vector<std::string>{"1 3 0 0", "1 3 1 4", "1 3 2 0", "1 3 3 2", "1 3 4 0", "1 3 5 5", "1 3 6 0",
                                         "1 3 7 0", "1 3 9 0"}),
               Events());
-    EXPECT_EQ("customer_appear.ogg customer_menu_down.ogg boy_mood_up.ogg customer_exit_happy.ogg", Sounds());
+    // The waiter hears each served step: the menu, three orders brought in a row, the money.
+    EXPECT_EQ("customer_appear.ogg waiter_menu_give01.ogg customer_menu_down.ogg waiter_bring01.ogg waiter_bring02.ogg "
+              "waiter_bring03.ogg waiter_money_take01.ogg boy_mood_up.ogg customer_exit_happy.ogg",
+              Sounds());
 }
 
 TEST_F(CustomersTest, MoodFallsWhileWaitingAndAnAngryGuestSpoilsItsNeighbours) {
@@ -428,6 +416,13 @@ TEST_F(CustomersTest, TheGlowPulsesWhileAQueuedStationCanServeAndEndsPhasesOfNoT
     ToMenuWait(0);
     TCustomer* guest = At(0);
     TiXmlElement none("station");
+    // The waiter walks (at speed 0, unconfigured) to a station of her own, so the queue stays
+    // as it was clicked.
+    TiXmlElement farPoint("station");
+    farPoint.SetAttribute("control_pnt", "far");
+    stationfixture::FixtureStation far(5, 1, 0, &farPoint);
+    Characters().GetWaiter()->SetTarget(&far);
+    ASSERT_FALSE(Characters().GetWaiter()->IsIdle());
     stationfixture::FixtureStation menu(6, 1, 0, &none, TCustomer::kRequestMenu);
     stationfixture::FixtureStation soda(3, 1, 0, &none, item::kSoda);
     Characters().EnqueueStation(&soda);

@@ -8,6 +8,7 @@
 #include "game/core/THintEvents.h"
 #include "game/core/THintItemEvent.h"
 #include "game/core/TTaskHolder.h"
+#include "game/effects/TSpriteHL.h"
 #include "game/world/TItem.h"
 #include "game/world/TItemHolder.h"
 #include "platform/gpu/golden_image.h"

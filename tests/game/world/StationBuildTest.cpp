@@ -58,7 +58,18 @@ protected:
         TLevelSession::GetInstance()->GetStoreState() = store;
         m_steps.clear();
         TStationHolder holder;
-        return m_steps;
+        // The tables are the holder's own kinds: they join the maker's steps in their place,
+        // before the fireworks (the last step).
+        std::string tables;
+        for (const auto& object : holder.GetObjects())
+            if (auto* table = dynamic_cast<TStation*>(object.get());
+                table && (table->GetType() == kTable || table->GetType() == kMonkeyTable))
+                tables += (tables.empty() ? "" : " ") + std::to_string(table->GetType()) + ":" +
+                          std::to_string(table->GetLevel()) + ":" + std::to_string(table->GetIndex());
+        const size_t salute = m_steps.find(" 32:");
+        if (salute == std::string::npos)
+            return m_steps + (tables.empty() ? "" : " " + tables);
+        return m_steps.substr(0, salute) + " " + tables + m_steps.substr(salute);
     }
     static TStoreState AllWords(int32_t value) {
         TStoreState store;

@@ -30,8 +30,8 @@ using stationfixture::FixtureStation;
 using OC50::TVec2;
 
 // Level 1 of the sample builds the soda stand, tree 1, the tables of lines 1 and 2 and both
-// monkey tables among its steps. The two tables lie on each other; monkey table 0 has no
-// element; the bin has no pointers.
+// monkey tables among its steps; the tables are the sample's own, side by side. The bin has no
+// pointers.
 constexpr const char* kStationConfigs = R"(<root>
   <k3 bbox="-40,-40;40,-40;40,40;-40,40" position="200,300" layer="10" control_pnt="soda"
       texture_progress_back="game/progress_back" texture_progress="game/progress"
@@ -42,10 +42,6 @@ constexpr const char* kStationConfigs = R"(<root>
   <k5 bbox="-40,-40;40,-40;40,40;-40,40" position="700,300" layer="10">
     <graphics holder_layer="0"><tree type="sprite_hl" texture="game/world01/items/fruit01" hl_alpha="1"/></graphics>
   </k5>
-  <k24 bbox="-40,-40;40,-40;40,40;-40,40" position="500,300" layer="10">
-    <graphics holder_layer="0"><table type="sprite_hl" texture="game/world01/items/menu" hl_alpha="1"/></graphics>
-    <pointers><p position="0,-60"/></pointers>
-  </k24>
   <k0 bbox="-40,-40;40,-40;40,40;-40,40" position="100,500" layer="10">
     <graphics holder_layer="0"><bin type="sprite_hl" texture="game/world01/items/money" hl_alpha="1"/></graphics>
   </k0>
@@ -84,11 +80,8 @@ TObject* MakeFixtureKind(int32_t kind, int32_t level, int32_t index, int32_t) {
         return new FixtureStation(kind, level, index, root->FirstChildElement(name.c_str()), 0x2);
     case kTree01:
         return new FixtureStation(kind, level, index, root->FirstChildElement(name.c_str()), 0x10);
-    case kTable:
     case kTrashBin:
         return new FixtureStation(kind, level, index, root->FirstChildElement(name.c_str()));
-    case kMonkeyTable:
-        return new FixtureStation(kind, level, index, nullptr);
     default:
         return nullptr;
     }
@@ -134,6 +127,13 @@ protected:
         for (const auto& object : Stations().GetObjects())
             if (object->GetType() == kind && object->GetIndex() == index)
                 return dynamic_cast<FixtureStation*>(object.get());
+        return nullptr;
+    }
+    // The level's own table of the index.
+    static TStation* FindTable(int32_t index) {
+        for (const auto& object : Stations().GetObjects())
+            if (object->GetType() == kTable && object->GetIndex() == index)
+                return dynamic_cast<TStation*>(object.get());
         return nullptr;
     }
     static int ShownPointers(const TStation& station) {
@@ -194,9 +194,9 @@ TEST_F(StationsLevelTest, ClicksQueueTasksThatTheWaitersArrivalsTakeAndTheHintsH
         FixtureStation* bin = Find(kTrashBin);
         seen.push_back("bin: " + std::to_string(bin->GetTaskCount()) + " queued, " +
                        std::to_string(bin->GetPointers().size()) + " pointers");
-        // The table of index 1 (line 2) is started.
-        Find(kTable, 1)->Enqueue();
-        Find(kTable, 1)->StartTask();
+        // The table of index 1 (line 2) is started: it finishes at once.
+        FindTable(1)->Enqueue();
+        FindTable(1)->StartTask();
         return true;
     });
     EXPECT_EQ(0, Run(probe));
@@ -209,12 +209,9 @@ TEST_F(StationsLevelTest, ClicksQueueTasksThatTheWaitersArrivalsTakeAndTheHintsH
               seen);
     EXPECT_EQ((std::vector<std::string>{"3/0 0", "3/0 0", "3/0 0", "3/0 0", "3/0 1", "3/0 2", "3/0 3", "3/0 1",
                                         "3/0 2", "3/0 1", "3/0 2", "3/0 1", "3/0 2", "3/0 1", "3/0 2", "0/0 0",
-                                        "0/0 0", "24/1 0", "24/1 1", "24/1 2"}),
+                                        "0/0 0", "24/1 0", "24/1 1", "24/1 2", "24/1 3"}),
               gStationEvents);
-    // Monkey table 0 has no element: named once, and it works without graphics.
     const std::string log = Log();
-    EXPECT_NE(log.find("Warning: TStation: no configuration element for kind 25, level 1, index 0"),
-              std::string::npos);
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
 }
 
@@ -225,11 +222,11 @@ TEST_F(StationsLevelTest, TheFirstStationUnderThePointerGlowsAndLocksSearchesPau
     std::vector<std::string> seen;
     int treeUpdates = 0;
     StartPlaying(probe);
-    // Over both tables: the one built first (line 1) wins.
-    probe.steps.push_back(Input([] { SendMouseMove(505, 305); }));
+    // Over the first table.
+    probe.steps.push_back(Input([] { SendMouseMove(330, 400); }));
     probe.steps.push_back([&seen] {
-        FixtureStation* first = Find(kTable, 0);
-        FixtureStation* second = Find(kTable, 1);
+        TStation* first = FindTable(0);
+        TStation* second = FindTable(1);
         seen.push_back(std::string("tables: ") + (Stations().GetHoveredStation() == first ? "first hovered" : "?") +
                        (Glows(first) ? ", first glows" : "") + (Glows(second) ? ", second glows" : ""));
         return true;
@@ -238,26 +235,26 @@ TEST_F(StationsLevelTest, TheFirstStationUnderThePointerGlowsAndLocksSearchesPau
     probe.steps.push_back(Input([] { SendMouseMove(200, 300); }));
     probe.steps.push_back([&seen] {
         seen.push_back(std::string("stand: ") + (Glows(Find(kSodaBox)) ? "glows" : "dark") +
-                       (Glows(Find(kTable, 0)) || Glows(Find(kTable, 1)) ? ", a table glows" : ", tables dark"));
+                       (Glows(FindTable(0)) || Glows(FindTable(1)) ? ", a table glows" : ", tables dark"));
         // Every table locked by kind; kind 34 locks nothing listed.
         Stations().LockStation(kTable, TStationHolder::kAnyIndex);
         Stations().LockStation(TStationHolder::kAnyKind, TStationHolder::kAnyIndex);
-        seen.push_back(std::string("locks: ") + (Find(kTable, 0)->IsLocked() ? "T0" : "") +
-                       (Find(kTable, 1)->IsLocked() ? " T1" : "") + (Find(kSodaBox)->IsLocked() ? " soda" : ""));
+        seen.push_back(std::string("locks: ") + (FindTable(0)->IsLocked() ? "T0" : "") +
+                       (FindTable(1)->IsLocked() ? " T1" : "") + (Find(kSodaBox)->IsLocked() ? " soda" : ""));
         return true;
     });
-    probe.steps.push_back(Input([] { SendClick(505, 305); }));
+    probe.steps.push_back(Input([] { SendClick(520, 400); }));
     probe.steps.push_back([&seen] {
-        seen.push_back("locked click: " + std::to_string(Find(kTable, 0)->GetTaskCount()) + " " +
-                       std::to_string(Find(kTable, 1)->GetTaskCount()) +
+        seen.push_back("locked click: " + std::to_string(FindTable(0)->GetTaskCount()) + " " +
+                       std::to_string(FindTable(1)->GetTaskCount()) +
                        (Stations().GetHoveredStation() ? ", hovered" : ", none hovered"));
         Stations().UnlockStation(kTable, 1);
         return true;
     });
-    probe.steps.push_back(Input([] { SendClick(505, 305); }));
+    probe.steps.push_back(Input([] { SendClick(520, 400); }));
     probe.steps.push_back([&seen] {
-        seen.push_back("index 1 unlocked: " + std::to_string(Find(kTable, 0)->GetTaskCount()) + " " +
-                       std::to_string(Find(kTable, 1)->GetTaskCount()));
+        seen.push_back("index 1 unlocked: " + std::to_string(FindTable(0)->GetTaskCount()) + " " +
+                       std::to_string(FindTable(1)->GetTaskCount()));
         TStationHolder& s = Stations();
         const int32_t soda = 0x2, fruit = 0x10;
         seen.push_back(std::string("find:") + (s.FindStation(34, -1, soda) ? " any-soda" : "") +

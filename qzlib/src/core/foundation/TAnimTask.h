@@ -34,6 +34,7 @@ public:
     int32_t GetTimeSinceDue() const;
     // Keeps the time left until the task is due.
     void SetClock(std::shared_ptr<TClock> clock);
+    const std::shared_ptr<TClock>& GetClock() const { return mClock; }
 
 private:
     bool mDrawPass = false;

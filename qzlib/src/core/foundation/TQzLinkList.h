@@ -120,8 +120,12 @@ public:
         return true;
     }
 
+    // False for an element type without an order (records such as a model's parts).
     bool Sort() override {
-        return SortBy([](const T& a, const T& b) { return a < b; });
+        if constexpr (requires(const T& a, const T& b) { a < b; })
+            return SortBy([](const T& a, const T& b) { return a < b; });
+        else
+            return false;
     }
     // Stable: elements that compare equal keep their order.
     template <class Less>

@@ -46,9 +46,11 @@ qzgpu::Device* GetDevice() {
     return impl != nullptr ? impl->GetDevice() : nullptr;
 }
 
+// No device yet (a texture asked for during the game's start-up, perhaps on the loader thread) is
+// treated as a lost one: the first reset restores what was asked for meanwhile.
 bool IsDeviceReady() {
     TRendererImpl* impl = TRendererImpl::GetInstance();
-    return impl != nullptr && impl->IsDeviceReady();
+    return impl != nullptr && impl->GetDevice() != nullptr && impl->IsDeviceReady();
 }
 
 Format FirstOffered(const qzgpu::Device& device, const Format* list, size_t count, uint32_t usage) {

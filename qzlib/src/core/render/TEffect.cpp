@@ -17,8 +17,10 @@ std::map<TEffect::TMessagePart, TEffect::TCreator>& Creators() {
     return creators;
 }
 
-// Levels of `next` being read; a chain built in memory may be deeper than any parsed one.
-int gReadDepth = 0;
+// Levels of `next` being read; a chain built in memory may be deeper than any parsed one. Per
+// thread: models read their parts' effects on the loader thread while the main thread may read
+// others.
+thread_local int gReadDepth = 0;
 
 const char* PartName(TEffect::TMessagePart part) {
     switch (part) {

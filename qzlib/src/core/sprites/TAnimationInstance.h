@@ -40,6 +40,10 @@ public:
     std::shared_ptr<TAnimation> GetAnimation() const { return mAnimation; }
     std::shared_ptr<TClock> GetClock() const { return mClock; }
     bool IsPaused() const { return mPaused; }
+    // How much this instance counts when several pose one skeleton (1 unless set); 2D playing
+    // ignores it.
+    void SetBlendWeight(float weight) { mBlendWeight = weight; }
+    float GetBlendWeight() const { return mBlendWeight; }
 
 protected:
     // The clock's reading as the signed milliseconds the start and pause times are kept in.
@@ -55,6 +59,7 @@ private:
     // Apart from the pause time, so a pause taken while the clock reads 0 holds.
     bool mPaused = false;
     std::shared_ptr<TClock> mClock;
+    float mBlendWeight = 1.0f;
 };
 
 }  // namespace OC50

@@ -1,10 +1,15 @@
 #include "core/3d/scene/TSkeleton.h"
 
+#include "core/3d/scene/T3dAnimation.h"
 #include "core/3d/scene/TMesh.h"
 #include "core/3d/scene/TSkinMesh.h"
 #include "core/3d/scene/o3d_convert.h"
+#include "core/3d/scene/quaternion.h"
 #include "core/3d/skeleton.pb.h"
 #include "core/render/TRenderer.h"
+#include "core/sprites/TAnimationInstance.h"
+
+#include <cmath>
 
 namespace OC50 {
 
@@ -31,6 +36,63 @@ void TSkeleton::Update() {
         const int32_t parent = mBones[i].GetParentIndex();
         const bool inList = parent >= 0 && static_cast<size_t>(parent) < count;
         mBones[i].UpdateMatrix(inList ? &mBones[static_cast<size_t>(parent)] : nullptr);
+    }
+}
+
+namespace {
+
+// A weight that is not a number or infinite would make every pose it touches NaN.
+bool CountsInBlend(const TAnimationInstance& instance) {
+    const float weight = instance.GetBlendWeight();
+    return weight != 0.0f && std::isfinite(weight);
+}
+
+}  // namespace
+
+void TSkeleton::ApplyAnimations(const std::vector<std::shared_ptr<TAnimationInstance>>& instances) {
+    for (const std::shared_ptr<TAnimationInstance>& instance : instances)
+        if (instance && instance->GetAnimation() && CountsInBlend(*instance)) instance->Update();
+
+    // Resolved once per frame rather than once per bone.
+    struct Source {
+        TAnimationInstance* instance;
+        std::shared_ptr<T3dAnimation> animation;
+        float weight;
+        float time;
+    };
+    std::vector<Source> sources;
+    sources.reserve(instances.size());
+    for (const std::shared_ptr<TAnimationInstance>& instance : instances) {
+        if (!instance || !CountsInBlend(*instance)) continue;
+        std::shared_ptr<T3dAnimation> animation = T3dAnimation::Cast(instance->GetAnimation());
+        if (!animation) continue;
+        sources.push_back(Source{instance.get(), std::move(animation), instance->GetBlendWeight(), 0.0f});
+    }
+    for (Source& source : sources) source.time = source.instance->GetProgress();
+
+    for (TBone& bone : mBones) {
+        TVec4 rotationSum(0.0f, 0.0f, 0.0f, 0.0f);
+        TVec3 translationSum(0.0f, 0.0f, 0.0f);
+        TVec3 scaleSum(0.0f, 0.0f, 0.0f);
+        float weightSum = 0.0f;
+        for (const Source& source : sources) {
+            TVec4 rotation(0.0f, 0.0f, 0.0f, 0.0f);
+            TVec3 translation(0.0f, 0.0f, 0.0f);
+            TVec3 scale(0.0f, 0.0f, 0.0f);
+            if (!source.animation->Sample(bone.GetName(), source.time, rotation, translation, scale)) continue;
+            weightSum += source.weight;
+            QuatAccumulate(rotationSum, QuatScaled(source.weight, rotation));
+            translationSum += source.weight * translation;
+            scaleSum += source.weight * scale;
+        }
+        if (weightSum == 0.0f) {
+            bone.ResetPose();
+            continue;
+        }
+        rotationSum.Normalize();
+        translationSum /= weightSum;
+        scaleSum /= weightSum;
+        bone.SetPose(rotationSum, translationSum, scaleSum);
     }
 }
 

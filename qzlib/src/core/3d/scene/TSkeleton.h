@@ -15,6 +15,7 @@ class Skeleton;
 
 namespace OC50 {
 
+class TAnimationInstance;
 class TMesh;
 
 class TSkeleton : public std::enable_shared_from_this<TSkeleton> {
@@ -33,6 +34,12 @@ public:
     // One pass in list order: a parent listed after its child hands that child the world matrix
     // of the previous update. A parent index outside the list counts as a root.
     void Update();
+    // Poses every bone from the playing instances: each instance with an animation and a weight
+    // is brought up to date, then each bone takes the weighted sums of what the 3D animations
+    // give for it (rotation normalized, translation and scale divided by the weight sum). A bone
+    // that nothing drives, or whose weights sum to 0, is unset and shows its bind transform.
+    // Weights that are not finite count as 0. World matrices wait for Update.
+    void ApplyAnimations(const std::vector<std::shared_ptr<TAnimationInstance>>& instances);
     void WriteMessage(OcProtoBuf::Skeleton& message) const;
 
     // Draws one model part: hung on the bone whose node id is attachName (when there is one),

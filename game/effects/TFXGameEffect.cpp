@@ -1,0 +1,3 @@
+#include "game/effects/TFXGameEffect.h"
+
+TFXGameEffect::~TFXGameEffect() = default;

@@ -1,0 +1,29 @@
+#include "game/effects/TFXHandOver.h"
+
+#include "game/effects/TFXGameEffect.h"
+
+TFXEffectReceiver* TFXHandOver::sLevelEffects = nullptr;
+TFXItemReceiver* TFXHandOver::sLevelItems = nullptr;
+TFXMiniGameReceiver* TFXHandOver::sMiniGame = nullptr;
+
+void TFXHandOver::ClearLevelEffects(const TFXEffectReceiver* receiver) {
+    if (sLevelEffects == receiver)
+        sLevelEffects = nullptr;
+}
+
+void TFXHandOver::ClearLevelItems(const TFXItemReceiver* receiver) {
+    if (sLevelItems == receiver)
+        sLevelItems = nullptr;
+}
+
+void TFXHandOver::ClearMiniGame(const TFXMiniGameReceiver* receiver) {
+    if (sMiniGame == receiver)
+        sMiniGame = nullptr;
+}
+
+void TFXHandOver::HandEffect(TFXEffectReceiver* receiver, TFXGameEffect* effect) {
+    if (receiver)
+        receiver->AddEffect(effect);
+    else
+        delete effect;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// "FxWindow": a particle effect inside a dialog. Its 16 ms timer keeps the game's timers going
+// while the dialog is the top modal (only the top modal's tasks run), so the effect, stepped on
+// the UI timer's clock, moves while everything behind the dialog stands. The effect sits at half
+// the window's size in the window's own viewport, so at the window's centre, clipped to the
+// window. Main thread only.
+
+#include "game/core/TGameWindowType.h"
+
+#include <memory>
+
+class TFxSprite;
+
+class TFxWindow : public TGameWindowType<TFxWindow> {
+public:
+    TFxWindow();
+    ~TFxWindow() override;
+
+    const char* GetClassName() const override;
+    // The timer, and the dialog's default focus.
+    void Init(OC50::TWindowStyle& style) override;
+    // The effect of the style's "effect" (none when empty).
+    void PostChildrenInit(OC50::TWindowStyle& style) override;
+    void Draw() override;
+    void PostDraw() override;
+    bool OnTimer() override;
+
+    const std::shared_ptr<TFxSprite>& GetEffect() const { return m_effect; }
+
+private:
+    std::shared_ptr<TFxSprite> m_effect;
+};

@@ -1,0 +1,110 @@
+#include "game/world/TCharacter.h"
+
+#include "core/foundation/TPoint.h"
+#include "core/foundation/log.h"
+#include "game/core/game_utils.h"
+#include "game/effects/TSpriteHolder.h"
+
+#include <cmath>
+
+using OC50::TVec2;
+
+namespace {
+
+constexpr int32_t kCharacterRegistryLayer = 0;
+constexpr int kCharacterNormalBlend = 0;
+
+// The sines of -67.5, -22.5, 22.5 and 67.5 degrees: each sector spans 45 degrees.
+constexpr double kSectorBounds[4] = {-0.9238790273666382, -0.38268300890922546, 0.38268300890922546,
+                                     0.9238790273666382};
+
+} // namespace
+
+TCharacter::TCharacter() {
+    m_root = OC50::TSprite::Create(0);
+    m_shadow = OC50::TSprite::Create(0);
+    m_shadow->GetDrawSpec().blendMode = kCharacterNormalBlend;
+    m_root->AddChild(m_shadow);
+}
+
+TCharacter::~TCharacter() {
+    if (TSpriteHolder* holder = TSpriteHolder::PeekInstance())
+        holder->RemoveSprite(m_root, kCharacterRegistryLayer);
+}
+
+void TCharacter::LoadFromXml(const TiXmlElement* element) {
+    TObject::LoadFromXml(element);
+    SetSpritePosition(m_shadow, ParseVec2(AttributeText(element, "shadow_offset")));
+    m_shadow->SetLayer(AttributeInt(element, "shadow_layer"));
+}
+
+void TCharacter::SetLayer(int32_t layer) {
+    TObject::SetLayer(layer);
+    TSpriteHolder* holder = TSpriteHolder::Instance();
+    holder->RemoveSprite(m_root, kCharacterRegistryLayer);
+    m_root->SetLayer(layer);
+    holder->AddSprite(m_root, kCharacterRegistryLayer);
+}
+
+void TCharacter::SetPosition(TVec2 position) {
+    TObject::SetPosition(position);
+    SetSpritePosition(m_root, OC50::TPoint(OC50::SaturateToInt32(position.x), OC50::SaturateToInt32(position.y)));
+}
+
+void TCharacter::SetSpeed(float speed) {
+    if (!std::isfinite(speed)) {
+        OC50::WriteLog(OC50::TString::Format("Warning: TCharacter: speed %f is no finite number; kind %d stands",
+                                             double(speed), GetType()));
+        speed = 0.0f;
+    }
+    m_speed = speed;
+}
+
+void TCharacter::SetDirection(TVec2 from, TVec2 to) {
+    TVec2 direction = to - from;
+    direction.Normalize();
+    m_direction = direction;
+    int32_t code = kDown;
+    for (int32_t sector = 0; sector < 4; ++sector)
+        if (double(direction.y) < kSectorBounds[sector]) {
+            code = sector;
+            break;
+        }
+    if (direction.x < 0.0f && code >= kUpRight && code <= kDownRight)
+        code = 8 - code;
+    if (code == m_directionCode)
+        return;
+    m_directionCode = code;
+    UpdateAnimation();
+}
+
+bool TCharacter::Walk(float seconds) {
+    if (m_route.empty())
+        return true;
+    const TVec2 target = m_route.front();
+    TVec2 next = GetPosition() + m_direction * m_speed * seconds;
+    const float dx = m_direction.x;
+    const float dy = m_direction.y;
+    bool arrived = false;
+    if (dx >= 0.0f && dy > 0.0f)
+        arrived = next.x > target.x || next.y > target.y;
+    else if (dx > 0.0f && dy <= 0.0f)
+        arrived = next.x > target.x || next.y < target.y;
+    else if (dx <= 0.0f && dy < 0.0f)
+        arrived = next.x < target.x || next.y < target.y;
+    else if (dx < 0.0f && dy >= 0.0f)
+        arrived = next.x < target.x || next.y > target.y;
+    if (arrived) {
+        // The rest of the frame's way is dropped, not carried into the next leg.
+        next = target;
+        m_direction = TVec2(0.0f, 0.0f);
+    }
+    SetPosition(next);
+    if (!(m_direction == TVec2(0.0f, 0.0f)))
+        return false;
+    m_route.pop_front();
+    if (m_route.empty())
+        return true;
+    SetDirection(GetPosition(), m_route.front());
+    return false;
+}

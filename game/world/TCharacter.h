@@ -1,0 +1,62 @@
+#pragma once
+// What every character that walks the bar shares: a sprite tree with a shadow, a walking speed,
+// a facing direction of eight, the route still to walk and the step that moves along it each
+// frame. The kinds fill the route from the walk-path graph, say when to walk and swap their
+// animation when the facing changes. Main thread only.
+
+#include "core/foundation/TVec2.h"
+#include "core/sprites/TSprite.h"
+#include "game/core/TObject.h"
+#include "game/world/TPathGraph.h"
+
+#include <cstdint>
+
+class TCharacter : public TObject {
+public:
+    // Facing codes; y grows downwards on screen.
+    enum EDirection : int32_t {
+        kUp = 0,
+        kUpRight = 1,
+        kRight = 2,
+        kDownRight = 3,
+        kDown = 4,
+        kDownLeft = 5,
+        kLeft = 6,
+        kUpLeft = 7,
+    };
+
+    TCharacter();
+    // Out of the sprite registry, when there still is one.
+    ~TCharacter() override;
+
+    // The object's attributes, then "shadow_offset" and "shadow_layer".
+    void LoadFromXml(const TiXmlElement* element) override;
+    // Registered again at the new layer: the first call is what shows a new character.
+    void SetLayer(int32_t layer) override;
+    // The sprite goes to the whole pixel toward zero.
+    void SetPosition(OC50::TVec2 position) override;
+    // Faces the leg from `from` to `to`; the animation changes with the code.
+    virtual void SetDirection(OC50::TVec2 from, OC50::TVec2 to);
+    // The kind's look for its action and facing.
+    virtual void UpdateAnimation() {}
+
+    // One frame along the route; true once no route is left.
+    bool Walk(float seconds);
+
+    // Pixels per second; a value that is no finite number counts as 0.
+    void SetSpeed(float speed);
+    float GetSpeed() const { return m_speed; }
+    const OC50::TVec2& GetDirection() const { return m_direction; }
+    int32_t GetDirectionCode() const { return m_directionCode; }
+    TPathGraph::TRoute& GetRoute() { return m_route; }
+    const OC50::TSpritePtr& GetRootSprite() const { return m_root; }
+    const OC50::TSpritePtr& GetShadowSprite() const { return m_shadow; }
+
+private:
+    OC50::TSpritePtr m_root;
+    OC50::TSpritePtr m_shadow;
+    float m_speed = 0.0f;
+    OC50::TVec2 m_direction;
+    int32_t m_directionCode = kDown;
+    TPathGraph::TRoute m_route;
+};

@@ -1,0 +1,40 @@
+#pragma once
+// A running level session over LevelFixture's tree: the configuration files a test adds are read
+// as at start-up, and frames of the game timer step the session as the level window does.
+#include "game/app/TAppLevelSession.h"
+#include "game/core/LevelFixture.h"
+
+#include <functional>
+
+namespace qzgametest {
+
+class LevelPlayFixture : public LevelFixture {
+protected:
+    // After Add and Mount: files written after the start-up load are read again in place only
+    // once listed, so the resource manager is made again and the costs loaded.
+    void ReadConfiguration() {
+        TResourceManager::Destroy();
+        TResourceManager::Create();
+        TResourceManager::GetInstance()->QueueFolder("levels", true);
+        TResourceManager::GetInstance()->LoadStep();
+        LoadCosts();
+    }
+    // Frames of 100 ms (the timer's largest step) through the running session.
+    void Step(int frames = 1) {
+        for (int i = 0; i < frames; ++i) {
+            Frame(100);
+            TAppLevelSession::Get()->Update();
+        }
+    }
+    // The frame (counted from 1) in which the condition first holds; -1 after `limit` frames.
+    int FramesUntil(const std::function<bool()>& condition, int limit = 1000) {
+        for (int i = 1; i <= limit; ++i) {
+            Step();
+            if (condition())
+                return i;
+        }
+        return -1;
+    }
+};
+
+} // namespace qzgametest
