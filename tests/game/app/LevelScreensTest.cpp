@@ -45,7 +45,8 @@ using namespace qzgametest;
 
 // The level panels' dialog and the HUD's column on the screen.
 constexpr uint32_t kDialogLeft = 172, kDialogTop = 154, kDialogWidth = 680, kDialogHeight = 460;
-constexpr uint32_t kHudLeft = 832, kHudWidth = 192, kHudHeight = 480;
+// The HUD from the right of the result dialog, which may or may not be up when the time is out.
+constexpr uint32_t kHudLeft = 856, kHudWidth = 168, kHudHeight = 480;
 
 OC50::TWindowManager* Manager() { return OC50::TPlatform::GetInstance()->GetWindowManager(); }
 
