@@ -9,7 +9,8 @@
 // progress. And each of the first six builds every game effect from the element (as its parameters, its text
 // style, its flying graphics), with odd positions, delays and scripts, and steps them 300 frames
 // of 16 ms on the game's timers, the game pausing for a while; the ghosts of the moving images
-// go to the harness's own owner.
+// go to the harness's own owner. The same text is also both HUD panel documents: the level HUD
+// is built from them and every panel setter runs with extreme values while the frames are drawn.
 #include "null_renderer.h"
 
 #include "core/foundation/TTaskList.h"
@@ -19,6 +20,7 @@
 #include "core/render/TRenderer.h"
 #include "core/sprites/TSprite.h"
 #include "game/core/TGlobals.h"
+#include "game/core/TResourceManager.h"
 #include "game/effects/TFXAnimation.h"
 #include "game/effects/TFXCollectItem.h"
 #include "game/effects/TFXDebugText.h"
@@ -44,6 +46,9 @@
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteHolder.h"
 #include "game/effects/TSpriteSystem.h"
+#include "game/screens/TLevelHud.h"
+#include "game/screens/TStatusPanel.h"
+#include "game/screens/TTimerPanel.h"
 #include "game/world/TBonusStar.h"
 #include "game/world/TItem.h"
 #include "game/world/TStation.h"
@@ -53,6 +58,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -74,6 +80,8 @@ uint64_t gNow = 1000;
 OC50::TTaskList gTasks;
 // Memory files' bytes outlive their registration.
 std::vector<std::string> gScripts;
+std::string gPanelText;
+const char* const kHudDocuments[] = {"config/game_ui/panel_timer.xml", "config/game_ui/panel_status.xml"};
 
 std::string ReadSource(const std::string& relative) {
     std::ifstream in(std::string(QZ_SOURCE_DIR) + "/" + relative, std::ios::binary);
@@ -210,6 +218,37 @@ public:
     }
 };
 
+// The fuzzed text as both panel documents, read again in place.
+void RegisterPanelDocuments(const std::string& text) {
+    gPanelText = text;
+    for (const char* name : kHudDocuments)
+        OC50::RegisterMemoryFile(name, gPanelText.data(), static_cast<unsigned>(gPanelText.size()));
+}
+
+// Every setter of both panels with the values a level can reach and beyond; no level runs, so
+// the HUD's own update finds nothing to show.
+void RunHud(TLevelHud& hud, int frame) {
+    hud.Update();
+    if (TTimerPanel* timer = hud.GetTimerPanel()) {
+        const float fractions[] = {1.0f, 0.5f, 0.0f, -0.2f, NAN, 3e38f, -INFINITY};
+        timer->SetTimeLeft(fractions[frame % 7]);
+        timer->SetTimeElapsed(frame % 2 ? 1e30f : NAN);
+    }
+    TStatusPanel* status = hud.GetStatusPanel();
+    if (!status)
+        return;
+    status->SetMode(frame % 4);
+    status->SetGoal(frame % 2 ? INT_MAX : INT_MIN);
+    status->SetScore(frame % 3 ? INT_MIN : INT_MAX);
+    status->SetPiasters(-frame);
+    const float progress[] = {0.0f, 0.5f, 1.0f, 2.0f, -0.2f, NAN, INFINITY};
+    status->SetProgress(progress[frame % 7]);
+    TTaskHolder::TTaskMap tasks;
+    for (int32_t kind = 0; kind < frame % 4; ++kind)
+        tasks.emplace(kind * 3 - 1, TLevelTask(kind * 3 - 1, kind ? -5 : 0, INT_MAX, kind % 2 == 0));
+    status->SetTasks(tasks);
+}
+
 // The owner of the effects built from one input; it takes the ghosts of the moving images, in
 // the level and in the mini-game, and answers a mini-game's hand-overs.
 class FuzzEffectOwner : public TFXMiniGameReceiver, public TFXItemReceiver {
@@ -310,6 +349,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     qzos::SetMonotonicSource([] { return gNow; });
     TFxSpriteAnimTask::SetTaskListWithoutPlatform(&gTasks);
     TSpriteHolder::Create();
+    RegisterPanelDocuments("<panel/>");
+    // Over the file map, with the panel documents in its configuration cache.
+    TResourceManager::Create();
     const char* const scripts[] = {"fx/click.lua", "fx/click/ring.lua", "fx/click/sparkle.lua", "fx/sparkle.lua"};
     gScripts.reserve(std::size(scripts));
     for (const char* name : scripts) {
@@ -325,7 +367,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     OC50::TXmlDocument doc;
     doc.Parse(text.c_str());
+    RegisterPanelDocuments(text);
+    TResourceManager::GetInstance()->ReloadConfig();
     {
+        TLevelHud hud;
         std::unique_ptr<TWaiter> waiter = MakeWaiter(doc.RootElement());
         std::vector<std::unique_ptr<TGraphics>> groups;
         std::vector<std::unique_ptr<TItem>> items;
@@ -363,6 +408,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 item->Update(frame % 29 == 28 ? 1e30f : 1.0f / 60.0f);
             for (const auto& station : stations)
                 station->Update(1.0f / 60.0f);
+            RunHud(hud, frame);
             if (frame % 20 == 10)
                 waiter->SetState(frame % 40 < 20 ? TWaiter::kCutting : TWaiter::kLighting);
             waiter->Update(frame % 29 == 28 ? 1e30f : 1.0f / 60.0f);

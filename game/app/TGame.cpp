@@ -18,6 +18,7 @@
 #include "game/core/game_lua.h"
 #include "game/core/player_progress.h"
 #include "game/effects/TSpriteHolder.h"
+#include "game/screens/TLevelHud.h"
 
 #include <iterator>
 
@@ -60,6 +61,7 @@ TGame::TGame() {
 
 TGame::~TGame() {
     // The level's HUD goes first.
+    m_hud.reset();
     // Only this window's session: a newer level window may have made its own since.
     if (GetSession())
         TLevelSession::DestroyInstance();
@@ -149,10 +151,11 @@ void TGame::ShowLevel() {
     HoldGamePause(true);
     m_handedOver = false;
     // A HUD of an earlier level ends here, before the new level's.
+    m_hud.reset();
     TLevelSession::Create();
     m_session = TAppLevelSession::Get();
     ShowTutorialsOff(m_session && !m_session->IsHintQueueEmpty());
-    // The new level's HUD is made here.
+    m_hud = std::make_unique<TLevelHud>();
     m_fadeAlpha = 1.0f;
     m_state = kFadingIn;
     TSoundPlayer::GetInstance()->StopSounds();
@@ -188,7 +191,8 @@ void TGame::Leave(int32_t action) {
 bool TGame::OnTimer() {
     TGlobals* globals = TGlobals::GetInstance();
     globals->UpdateTimers();
-    // The HUD's step comes here.
+    if (m_hud)
+        m_hud->Update();
     const float dt = globals->GetUITimer().GetDelta();
     switch (m_state) {
     case kFadingIn:
@@ -229,7 +233,7 @@ void TGame::EndLevel() {
     if (GetSession())
         TLevelSession::DestroyInstance();
     m_session = nullptr;
-    // The HUD is deleted here.
+    m_hud.reset();
     // Between levels play is not held: the next "show" takes its own pause.
     HoldGamePause(false);
     CarryOutAction();

@@ -18,6 +18,7 @@ class TSprite;
 }
 
 class TAppLevelSession;
+class TLevelHud;
 
 class TGame : public OC50::TWindow, public OC50::TLuaBindable {
 public:
@@ -77,6 +78,8 @@ public:
     // its own and ends this one's).
     TAppLevelSession* GetSession();
     const std::shared_ptr<OC50::TSprite>& GetOverlay() const { return m_overlay; }
+    // The shown level's HUD; null outside a level.
+    TLevelHud* GetHud() const { return m_hud.get(); }
     // Whether the window holds the game pause it takes from "show" to the start panel.
     bool HoldsGamePause() const { return m_holdsGamePause; }
 
@@ -97,6 +100,7 @@ private:
     void RunScript(const char* code);
 
     TAppLevelSession* m_session = nullptr;
+    std::unique_ptr<TLevelHud> m_hud;
     int32_t m_state = kFadingIn;
     int32_t m_pendingAction = kNextLevel;
     float m_fadeAlpha = 1.0f;

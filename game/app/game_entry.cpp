@@ -35,6 +35,10 @@
 #include "game/screens/TMainMenu.h"
 #include "game/screens/TMetaMap.h"
 #include "game/screens/TOptions.h"
+#include "game/screens/TPanelExcellent.h"
+#include "game/screens/TPanelFail.h"
+#include "game/screens/TPanelNormal.h"
+#include "game/screens/TPanelStart.h"
 #include "game/screens/TTrophies.h"
 
 #include <string>
@@ -126,6 +130,10 @@ bool GameInit(const char*) {
         manager->AddWindowType("MetaMap", TMetaMap::ClassId());
         manager->AddWindowType("Trophies", TTrophies::ClassId());
         manager->AddWindowType("CutScene", TCutScene::ClassId());
+        manager->AddWindowType("PanelStart", TPanelStart::ClassId());
+        manager->AddWindowType("PanelExcellent", TPanelExcellent::ClassId());
+        manager->AddWindowType("PanelNormal", TPanelNormal::ClassId());
+        manager->AddWindowType("PanelFail", TPanelFail::ClassId());
         manager->AddWindowType("RolloverWindow", TRolloverWindow::ClassId());
         manager->AddWindowType("FxWindow", TFxWindow::ClassId());
         manager->AddWindowType("TextEdit", TCustomTextEdit::ClassId());

@@ -317,10 +317,14 @@ void SendClick(int x, int y) {
 }
 
 qztest::Image TopLeftOf(const qztest::Image& frame, uint32_t width, uint32_t height) {
+    return AreaOf(frame, 0, 0, width, height);
+}
+
+qztest::Image AreaOf(const qztest::Image& frame, uint32_t left, uint32_t top, uint32_t width, uint32_t height) {
     qztest::Image crop(width, height);
     for (uint32_t y = 0; y < crop.height; ++y)
         for (uint32_t x = 0; x < crop.width; ++x)
-            crop.At(x, y) = frame.At(x, y);
+            crop.At(x, y) = frame.At(left + x, top + y);
     return crop;
 }
 

@@ -107,6 +107,8 @@ private:
 
 // The frame's top left corner of that size, as the golden images keep it.
 qztest::Image TopLeftOf(const qztest::Image& frame, uint32_t width, uint32_t height);
+// The frame's area of that size from that corner.
+qztest::Image AreaOf(const qztest::Image& frame, uint32_t left, uint32_t top, uint32_t width, uint32_t height);
 
 // Sends an event through the platform's window messages, as SDL would deliver it.
 void SendClose();

@@ -79,8 +79,14 @@ TEST_F(GraphicsLevelTest, AGroupOfEveryKindIsDrawnByTheRegistryFlippedAndHighlig
     std::string afterDelete, entry;
 
     AddLevelSteps(probe);
-    probe.steps.push_back([&] {
+    // The game timer's first step on the test clock spans the rest of a real frame: the group
+    // starts after it, so its effects see whole 16 ms steps only.
+    probe.steps.push_back([] {
         UseTestClock();
+        return true;
+    });
+    Frames(probe, 2);
+    probe.steps.push_back([&] {
         OC50::TLuaParticleSystem::SetFixedRandomKey(kSparkleKey, 4);
         group = std::make_unique<TGraphics>(doc->RootElement());
         group->SetFlipHorizontal(true);

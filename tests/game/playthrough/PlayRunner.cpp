@@ -11,6 +11,7 @@
 #include "core/shell/TSettings.h"
 #include "core/windows/TModalWindow.h"
 #include "core/windows/TScreen.h"
+#include "core/windows/TText.h"
 #include "core/windows/TWindowManager.h"
 #include "game/app/game_entry.h"
 #include "game/core/TSoundPlayer.h"
@@ -299,6 +300,18 @@ void Step() {
             Hash(command.text);
             done();
             continue;
+        case PlayCommand::kText: {
+            auto* text = dynamic_cast<OC50::TText*>(FindInTopModal(command.text));
+            const std::string shown = text ? text->GetText().CStr() : "";
+            if (!text || shown != command.shown) {
+                Fail(command.line, "the window \"" + command.text + "\" shows " +
+                                       (text ? "\"" + shown + "\"" : std::string("no text")) + ", not \"" +
+                                       command.shown + "\"");
+                return;
+            }
+            done();
+            continue;
+        }
         }
     }
     if (!gRun->over) {

@@ -54,6 +54,7 @@ TEST(PlayScriptTest, LinesThatAreNoCommandFailNamingTheirLine) {
         {"key AudioPlay", "test.play:1: no key is named \"AudioPlay\""},  // SDL knows it; the window layer has no key there
         {"key", "test.play:1: key takes one key's name"},
         {"hash", "test.play:1: hash takes one label"},
+        {"text title", "test.play:1: text takes a window's name and the text it shows"},
     };
     for (const auto& [text, message] : cases) {
         PlayScript script;
@@ -91,6 +92,7 @@ TEST(PlayRunnerTest, ScriptsTheGameCannotFollowFailAtTheirLine) {
     const std::vector<Case> cases = {
         {"until mainmenu\nuntil nosuchwindow 30\nhash never", "test.play:2: the top modal showed no window \"nosuchwindow\" in 30 turns"},
         {"until mainmenu\nframes 2\npress nosuchwindow", "test.play:3: the top modal has no window \"nosuchwindow\" to press"},
+        {"until mainmenu\ntext nosuchwindow Sea  Bar", "test.play:2: the window \"nosuchwindow\" shows no text, not \"Sea  Bar\""},
         {"until mainmenu\nclick 1024 10", "test.play:2: the point 1024 10 lies outside the game's screen of 1024 by 768"},
         {"until mainmenu\nclick -1 10", "test.play:2: the point -1 10 lies outside"},
         // The menu's quit button ends the game before the script does.

@@ -111,6 +111,12 @@ bool ParsePlayScript(const std::string& name, const std::string& text, PlayScrip
             if (words.size() != 2)
                 return fail("hash takes one label");
             command.text = words[1];
+        } else if (verb == "text") {
+            command.kind = PlayCommand::kText;
+            if (words.size() < 3)
+                return fail("text takes a window's name and the text it shows");
+            command.text = words[1];
+            command.shown = Trim(line.substr(line.find(words[1], 4) + words[1].size()));
         } else {
             return fail("unknown command \"" + verb + "\"");
         }

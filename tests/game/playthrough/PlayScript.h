@@ -7,6 +7,8 @@
 //   type TEXT        the text typed (the rest of the line)
 //   key K            the key K (an SDL key name: "Escape", "Return", "A", "F4"...) pressed and released
 //   hash LABEL       the game's state dump and its hash recorded under the label
+//   text W TEXT      the text window W of the top modal shows TEXT (the rest of the line); else the
+//                    run fails
 // Blank lines and lines starting with '#' say nothing.
 
 #include <string>
@@ -15,11 +17,12 @@
 namespace qzplay {
 
 struct PlayCommand {
-    enum Kind { kFrames, kUntil, kPress, kClick, kType, kKey, kHash };
+    enum Kind { kFrames, kUntil, kPress, kClick, kType, kKey, kHash, kText };
 
     int line = 0;
     Kind kind = kFrames;
     std::string text;  // the window, the text typed, the key's name or the label
+    std::string shown; // the text a text window must show
     int count = 0;     // turns of frames and until
     int x = 0;
     int y = 0;

@@ -1,0 +1,39 @@
+#pragma once
+// The HUD's timer panel: the level's number, a clock whose frames run down with the level time
+// and the "closed" sign once the time is up. Built from "config/game_ui/panel_timer.xml"; its
+// sprites draw through the sprite holder. Main thread only.
+
+#include "core/sprites/TAnimatedSprite.h"
+#include "core/sprites/TSprite.h"
+#include "core/sprites/TTextSprite.h"
+
+class TTimerPanel {
+public:
+    // Without its document or element the panel has no sprites and its setters do nothing.
+    TTimerPanel();
+    ~TTimerPanel();
+    TTimerPanel(const TTimerPanel&) = delete;
+    TTimerPanel& operator=(const TTimerPanel&) = delete;
+
+    // The part of the level time left: 1 shows the clock's first frame, 0 its last and the
+    // closed sign, which then stays.
+    void SetTimeLeft(float fraction);
+    void SetTimeElapsed(float seconds);
+
+    const OC50::TSpritePtr& GetPanel() const { return m_panel; }
+    const OC50::TAnimatedSpritePtr& GetClock() const { return m_clock; }
+    const OC50::TTextSpritePtr& GetLevelText() const { return m_levelText; }
+    const OC50::TTextSpritePtr& GetTimeText() const { return m_timeText; }
+    const OC50::TSpritePtr& GetClosedSign() const { return m_closedSign; }
+    const OC50::TTextSpritePtr& GetClosedText() const { return m_closedText; }
+    const OC50::TTextSpritePtr& GetClosedShadow() const { return m_closedShadow; }
+
+private:
+    OC50::TSpritePtr m_panel;
+    OC50::TAnimatedSpritePtr m_clock;
+    OC50::TTextSpritePtr m_levelText;
+    OC50::TTextSpritePtr m_timeText;
+    OC50::TSpritePtr m_closedSign;
+    OC50::TTextSpritePtr m_closedText;
+    OC50::TTextSpritePtr m_closedShadow;
+};
