@@ -564,8 +564,9 @@ TEST_F(GameWindowsTest, TheCursorWindowDrawsItsSpriteAtThePointerLessTheHotSpotU
             const bool square = x >= 36 && x < 52 && y >= 24 && y < 40;
             if (with.At(x, y) != without.At(x, y))
                 ++changed;
-            if (square)
+            if (square) {
                 EXPECT_EQ(with.At(x, y), 0xFFE03020u) << x << "," << y;
+            }
             EXPECT_EQ(gone.At(x, y), without.At(x, y)) << x << "," << y;
         }
     EXPECT_EQ(changed, 16 * 16);
