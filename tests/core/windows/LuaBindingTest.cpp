@@ -237,6 +237,13 @@ TEST_F(LuaBindingTest, NativeExceptionsBecomeLuaErrors) {
     EXPECT_EQ(Run("return select(2, pcall(ThrowOther))"), "native function failed with an unknown exception");
     // Lua errors raised below a binding still pass through it unchanged.
     EXPECT_EQ(Run("return select(2, pcall(CallArg, function() error('inner', 0) end))"), "inner");
+    // A script recursing through a native call fails at a fixed depth instead of overflowing the
+    // C stack; the error unwinds through every binding below it, and calls work again after.
+    EXPECT_EQ(Run("local function f() CallArg(f) end return select(2, pcall(f))"),
+              "native calls nested too deep");
+    EXPECT_EQ(Run("local n = 0 local function f() n = n + 1 if n < 150 then CallArg(f) end end "
+                  "f() return n"),
+              "150");
     script.DoLuaString("Throw('from a run')");
     EXPECT_TRUE(log.Contains("Lua error: native function failed: from a run"));
 }

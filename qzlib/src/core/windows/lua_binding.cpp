@@ -1,6 +1,5 @@
 #include "core/windows/lua_binding.h"
 
-#include <cxxabi.h>
 
 #include <algorithm>
 #include <cmath>
@@ -62,9 +61,9 @@ void LuaPushExceptionMessage(lua_State* L, std::exception_ptr error) {
 
 namespace lua_binding_detail {
 
-bool IsCxxException() {
-    // The C++ runtime knows no type for a foreign (interpreter) exception.
-    return abi::__cxa_current_exception_type() != nullptr;
+int& NativeCallDepth() {
+    thread_local int depth = 0;
+    return depth;
 }
 
 namespace {

@@ -106,21 +106,36 @@ int Invoke(lua_State* L, F& call, std::index_sequence<I...>) {
     }
 }
 
-// Whether the exception being handled was thrown by C++ (not the interpreter's own unwinding).
-bool IsCxxException();
+// Native calls that call back into Lua nest on the C stack: a script recursing through them
+// would overflow it long before the interpreter counts anything. Deeper calls fail as Lua errors.
+constexpr int kMaxNativeDepth = 200;
+
+// The nesting of guarded native calls on this thread (coroutines share the thread's C stack).
+int& NativeCallDepth();
 
 // Runs a call that may throw; on an exception its message is pushed and true answered. The
 // caller raises the Lua error after this frame is gone, so no destructor is skipped.
 template <class F>
 bool CallGuarded(lua_State* L, int& results, F&& call) {
+    int& depth = NativeCallDepth();
+    if (depth >= kMaxNativeDepth) {
+        lua_pushstring(L, "native calls nested too deep");
+        return true;
+    }
+    struct TDepthGuard {
+        int& depth;
+        explicit TDepthGuard(int& d) : depth(d) { ++depth; }
+        ~TDepthGuard() { --depth; }
+    } guard(depth);
     std::exception_ptr error;
     try {
         results = call();
         return false;
     } catch (...) {
-        // A Lua error unwinding through here is no C++ exception: let it pass.
-        if (!IsCxxException()) throw;
+        // A Lua error unwinding through here is no C++ exception (the runtime answers none for a
+        // foreign one): let it pass.
         error = std::current_exception();
+        if (!error) throw;
     }
     LuaPushExceptionMessage(L, error);
     return true;
