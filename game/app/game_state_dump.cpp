@@ -1,6 +1,8 @@
 #include "game/app/game_state_dump.h"
 
+#include "core/render/TTextGraphic.h"
 #include "core/shell/TPrefsDB.h"
+#include "core/sprites/TTextSprite.h"
 #include "core/windows/TModalWindow.h"
 #include "core/windows/TScreen.h"
 #include "core/windows/TWindowManager.h"
@@ -10,6 +12,19 @@
 #include "game/core/TPlayerSettings.h"
 #include "game/core/TStateDump.h"
 #include "game/core/TTaskHolder.h"
+#include "game/effects/TEffectHolder.h"
+#include "game/effects/TFXCollectItem.h"
+#include "game/effects/TFXDropItem.h"
+#include "game/effects/TFXDropStar.h"
+#include "game/effects/TFXFlyGraphics.h"
+#include "game/effects/TFXFlyImage.h"
+#include "game/effects/TFXFlyText.h"
+#include "game/effects/TFXLuaEffect.h"
+#include "game/effects/TFXMoution.h"
+#include "game/effects/TFXProduceItem.h"
+#include "game/effects/TFXProduceStar.h"
+#include "game/effects/TGraphics.h"
+#include "game/effects/TSpriteSystemElement.h"
 #include "game/world/TCharacterHolder.h"
 #include "game/world/TCustomer.h"
 #include "game/world/TItem.h"
@@ -51,6 +66,59 @@ TGame* LevelWindow() {
     OC50::TWindowManager* manager = OC50::TWindowManager::Instance();
     OC50::TScreen* root = manager ? manager->GetRootWindow() : nullptr;
     return root ? dynamic_cast<TGame*>(root->FindChild("thegame", -1)) : nullptr;
+}
+
+std::string SpriteText(const OC50::TSpritePtr& sprite) {
+    const auto* text = dynamic_cast<const OC50::TTextSprite*>(sprite.get());
+    const OC50::TTextGraphic* graphic = text ? text->GetTextGraphic() : nullptr;
+    return graphic ? std::string(graphic->GetText().CStr()) : std::string();
+}
+
+const char* MoveImageKind(const TFXGameEffect* effect) {
+    if (dynamic_cast<const TFXCollectItem*>(effect))
+        return "collect";
+    if (dynamic_cast<const TFXProduceItem*>(effect))
+        return "produce";
+    if (dynamic_cast<const TFXProduceStar*>(effect))
+        return "produce_star";
+    if (dynamic_cast<const TFXDropItem*>(effect))
+        return "drop";
+    if (dynamic_cast<const TFXDropStar*>(effect))
+        return "drop_star";
+    return "move";
+}
+
+// What the effect is, what it shows and where it is now: "kind", "what", "x" and "y".
+void WriteEffect(TStateDump& dump, const std::string& prefix, const TFXGameEffect* effect) {
+    std::string kind = "other", what;
+    OC50::TVec2 at;
+    if (const auto* image = dynamic_cast<const TFXMoveImage*>(effect)) {
+        kind = MoveImageKind(effect);
+        what = image->GetImage().CStr();
+        at = image->GetPosition();
+    } else if (const auto* text = dynamic_cast<const TFXFlyText*>(effect)) {
+        kind = "text";
+        what = SpriteText(text->GetSprite());
+        at = text->GetPosition();
+    } else if (const auto* flyImage = dynamic_cast<const TFXFlyImage*>(effect)) {
+        kind = "image";
+        at = flyImage->GetPosition();
+    } else if (const auto* banner = dynamic_cast<const TFXFlyGraphics*>(effect)) {
+        kind = "banner";
+        TSpriteSystemElement* label = banner->GetGraphics() ? banner->GetGraphics()->FindElement(OC50::TString("text")) : nullptr;
+        what = label ? SpriteText(label->GetSprite()) : std::string();
+        at = banner->GetPosition();
+    } else if (const auto* lua = dynamic_cast<const TFXLuaEffect*>(effect)) {
+        kind = "lua";
+        what = lua->GetSprite()->GetLoadedEffect().CStr();
+        const OC50::TMat3& m = lua->GetSprite()->GetDrawSpec().matrix;
+        at = OC50::TVec2(m[2].x, m[2].y);
+    }
+    dump.Add(prefix + "kind", kind);
+    if (!what.empty())
+        dump.Add(prefix + "what", what);
+    dump.Add(prefix + "x", at.x);
+    dump.Add(prefix + "y", at.y);
 }
 
 } // namespace
@@ -173,6 +241,21 @@ void AddGameStateSections() {
             }
             dump.Add(prefix + "locked", object->IsLocked());
         }
+    });
+    TStateDump::AddSection("effects", [](TStateDump& dump) {
+        const TLevelSession* session = TLevelSession::GetInstance();
+        const TEffectHolder* effects = session ? session->GetEffectHolder() : nullptr;
+        if (!effects)
+            return;
+        const auto& held = effects->GetEffects();
+        const auto isGhost = [](const TFXGameEffect* effect) { return dynamic_cast<const TFXMoution*>(effect) != nullptr; };
+        dump.Add("count", static_cast<int64_t>(held.size()));
+        // The trail ghosts come and go every few frames: counted, not listed.
+        dump.Add("ghosts", static_cast<int64_t>(std::count_if(held.begin(), held.end(), isGhost)));
+        int index = 0;
+        for (const TFXGameEffect* effect : held)
+            if (!isGhost(effect))
+                WriteEffect(dump, "effect" + std::to_string(++index) + ".", effect);
     });
     TStateDump::AddSection("install", [](TStateDump& dump) { WritePrefs(dump, true); });
     TStateDump::AddSection("player", [](TStateDump& dump) { WritePrefs(dump, false); });

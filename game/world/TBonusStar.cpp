@@ -22,7 +22,7 @@ void TBonusStar::OnClick() {
     if (IsLocked() || IsDone())
         return;
     SetDone(true);
-    // The effect holder's collect effect (kind, the group size as its count, the position, no
-    // delay) starts here.
+    // The one star left of a group is worth the whole group.
+    StartCollectFlight(m_groupSize);
     SetState(kCollected);
 }

@@ -17,6 +17,7 @@
 #include "game/core/game_utils.h"
 #include "game/core/player_progress.h"
 #include "game/core/store_config.h"
+#include "game/effects/TEffectHolder.h"
 #include "game/effects/TFxSprite.h"
 #include "game/effects/TFxSpriteAnimTask.h"
 #include "game/effects/TGraphics.h"
@@ -95,6 +96,18 @@ void PlayCustomerSound(const char* name) {
 }
 
 TLevelSession* CustomerSession() { return TLevelSession::GetInstance(); }
+
+// The coin a salute of that store level pays.
+int32_t CustomerSaluteCoin(int32_t saluteLevel) {
+    if (saluteLevel > 2)
+        return TItem::kCoinGold;
+    return saluteLevel == 2 ? TItem::kCoinSilver : TItem::kCoinCopper;
+}
+
+TEffectHolder* CustomerEffectHolder() {
+    TLevelSession* session = CustomerSession();
+    return session ? session->GetEffectHolder() : nullptr;
+}
 
 } // namespace
 
@@ -493,11 +506,16 @@ void TCustomer::ShowNextOrders() {
 
 void TCustomer::CollectPayment() {
     CountWaiterCombo(TWaiter::kComboMoney);
-    // The effect holder's rising money at the table comes here once it is built.
     TLevelSession* session = CustomerSession();
+    TEffectHolder* effects = session ? session->GetEffectHolder() : nullptr;
+    // The rising money only shows the bill; the bill itself is counted here, once.
+    if (effects)
+        effects->AddMoneyCollectFx(m_bill, m_table);
     if (TTaskHolder* tasks = session ? session->GetTaskHolder() : nullptr)
         tasks->AddMoney(m_bill);
-    // A tip (GetTipCoin) flies to the table as the effect holder's bonus coin.
+    // The tip lands at the table as a coin and counts only once the player collects it.
+    if (const int32_t tip = GetTipCoin(); tip != 0 && effects)
+        effects->ProduceBonusCoin(tip, GetPosition(), m_table);
     SetState(m_type == kCheerType ? kMoodUp : kExitHappy);
 }
 
@@ -519,7 +537,8 @@ void TCustomer::MoodUp(int32_t n) {
     m_mood = SaturateToInt32(std::min<int64_t>(kMaxMood, int64_t(m_mood) + n));
     m_moodTimer = m_moodPeriod;
     SetMoodFrame();
-    // The effect holder's mood-up effect at the mood sprite, layer 4000.
+    if (TEffectHolder* effects = CustomerEffectHolder())
+        effects->AddMoodUpFx(GetPosition() + m_moodOffset, kCustomerFxLayer);
     UpdateMoodLook();
 }
 
@@ -529,7 +548,8 @@ void TCustomer::MoodDown(int32_t n) {
     m_mood = SaturateToInt32(std::max<int64_t>(0, int64_t(m_mood) - n));
     m_moodTimer = m_moodPeriod;
     SetMoodFrame();
-    // The effect holder's mood-down effect at the mood sprite, layer 4000.
+    if (TEffectHolder* effects = CustomerEffectHolder())
+        effects->AddMoodDownFx(GetPosition() + m_moodOffset, kCustomerFxLayer);
     if (m_mood == kWarningMood)
         PlayCustomerSound("audio/sfx/customer_to_angry.ogg");
     UpdateMoodLook();
@@ -546,8 +566,10 @@ void TCustomer::StartSaluteSpray() { RunFxScript(m_spray, true); }
 void TCustomer::StopSaluteSpray() { RunFxScript(m_spray, false); }
 
 void TCustomer::ProduceSaluteCoin() {
-    // The effect holder produces a coin of the store's salute grade (above 2 gold, 2 silver,
-    // else copper) from here for the table.
+    TLevelSession* session = CustomerSession();
+    TEffectHolder* effects = session ? session->GetEffectHolder() : nullptr;
+    if (effects)
+        effects->ProduceCoin(CustomerSaluteCoin(session->GetStoreState().salute), GetPosition(), m_table);
 }
 
 void TCustomer::SetGlow(bool on) {

@@ -76,6 +76,8 @@ public:
     void SetCloudHover(bool on);
     void StartSaluteSpray();
     void StopSaluteSpray();
+    // A coin for the fireworks, from here to the table's bonus coin point: above salute level 2
+    // gold, at 2 silver, else copper.
     void ProduceSaluteCoin();
 
     int32_t GetState() const { return m_state; }

@@ -9,6 +9,7 @@
 #include "game/core/TTaskHolder.h"
 #include "game/core/game_tables.h"
 #include "game/core/game_utils.h"
+#include "game/effects/TEffectHolder.h"
 #include "game/effects/TSpriteHL.h"
 #include "game/effects/TSpriteHolder.h"
 #include "game/world/TItemHolder.h"
@@ -124,8 +125,15 @@ void TItem::OnClick() {
     if (IsLocked() || IsDone())
         return;
     SetDone(true);
-    // The effect holder's collect effect (kind, count 1, the position, no delay) starts here.
+    StartCollectFlight(1);
     SetState(kCollected);
+}
+
+void TItem::StartCollectFlight(int32_t value) {
+    // The flight credits what the item is worth when it reaches its counter, not here.
+    TLevelSession* session = TLevelSession::GetInstance();
+    if (TEffectHolder* effects = session ? session->GetEffectHolder() : nullptr)
+        effects->AddItemCollectFx(m_kind, value, GetPosition(), 0.0f);
 }
 
 void TItem::Update(float seconds) {

@@ -102,6 +102,10 @@ public:
     // Unique for the run: an item's address may be reused by a later one, its serial never.
     uint64_t GetSerial() const { return m_serial; }
 
+protected:
+    // The level's collect flight of this item, worth that value when it reaches its counter.
+    void StartCollectFlight(int32_t value);
+
 private:
     void PulseStep();
 

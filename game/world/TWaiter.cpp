@@ -14,6 +14,7 @@
 #include "game/core/game_tables.h"
 #include "game/core/game_utils.h"
 #include "game/core/player_progress.h"
+#include "game/effects/TEffectHolder.h"
 #include "game/world/TCharacterHolder.h"
 #include "game/world/TItem.h"
 #include "game/world/TOrdersHolder.h"
@@ -430,14 +431,15 @@ int32_t TWaiter::FindItemForIce() const {
 }
 
 void TWaiter::CountComboAction(int32_t action, TVec2 position, int32_t table) {
-    (void)position;
-    (void)table;
     if (action == m_comboAction) {
         ++m_comboCount;
-        // The effect holder's combo effect (action, count, position) comes here, and with the
-        // fireworks bought ("salute" above 0) its star effect (count - 1, position, table), once
-        // the effect holder is built.
         TLevelSession* session = WaiterSession();
+        if (TEffectHolder* effects = session ? session->GetEffectHolder() : nullptr) {
+            effects->AddComboFx(action, m_comboCount, position);
+            // With the fireworks bought a run also pays stars, one fewer than its length.
+            if (session->GetStoreState().salute > 0)
+                effects->AddStarProduceFx(m_comboCount - 1, position, table);
+        }
         if (TTaskHolder* tasks = session ? session->GetTaskHolder() : nullptr)
             tasks->UpdateTask(action, m_comboCount);
     } else {

@@ -7,6 +7,7 @@
 #include "game/core/THintEvents.h"
 #include "game/core/THintItemEvent.h"
 #include "game/core/TTaskHolder.h"
+#include "game/effects/TEffectHolder.h"
 #include "game/effects/TSpriteHL.h"
 #include "game/effects/TSpriteHolder.h"
 #include "game/world/TBonusStar.h"
@@ -30,6 +31,10 @@ constexpr const char* kItemLevel = "<levels><level1 goal='100' expert='150' leve
 // Two seconds of life, pulsing in the last half; a 40 px square around the position.
 constexpr const char* kItemConfig =
     "<root><lvl1 bbox='-20,-20;20,-20;20,20;-20,20' hl_alpha='0.5' live_time='2' time_to_blink='0.5'/></root>";
+
+constexpr const char* kItemFlightConfig =
+    "<effects><positions money_item_end_pos='900,30' star_item_end_pos='960,30'/>"
+    "<fx_item_collect speed='4000' start_scale='1' end_scale='1'/></effects>";
 
 std::string Hex(int32_t value) {
     char text[16];
@@ -67,6 +72,8 @@ protected:
         LevelFixture::SetUp();
         // Written after the start-up load: the cache reads it again in place only once listed.
         Add("config/world01/o_item.xml", kItemConfig);
+        // A collected item's flight to its counter, quick enough to end within a few frames.
+        Add("config/fx_params.xml", kItemFlightConfig);
         Mount();
         TResourceManager::Destroy();
         TResourceManager::Create();
@@ -513,7 +520,17 @@ TEST_F(ItemsTest, TheSessionRoutesClicksAndThePointerToItsItemsAndWaitsForThemTo
     Frame();
     m_session->Update();
     EXPECT_TRUE(Items().IsEmpty());
+    // The collected items' flights and their rising values hold the level until they are over.
+    int frames = 0;
+    while (!m_session->HasLevelEnded() && frames < 100) {
+        EXPECT_FALSE(m_session->GetEffectHolder()->IsIdle());
+        ++frames;
+        Frame(100);
+        m_session->Update();
+    }
     EXPECT_TRUE(m_session->HasLevelEnded());
+    EXPECT_TRUE(m_session->GetEffectHolder()->IsIdle());
+    EXPECT_GT(frames, 1);
 }
 
 } // namespace itemstest
