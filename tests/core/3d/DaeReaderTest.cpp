@@ -326,6 +326,11 @@ std::string Triangles(const std::string& attributes, const std::string& inputs, 
 
 const char* const kVertexInput = R"(<input semantic="VERTEX" source="#V" offset="0"/>)";
 
+// One triangle of the positions and one more input, each tuple (position, other).
+std::string WithInput(const char* input) {
+    return Triangles("count=\"1\"", kVertexInput + std::string(input), "<p>0 0 1 0 2 0</p>");
+}
+
 TEST_F(DaeFileTest, BadInputReadsZerosOrFailsCleanly) {
     std::string distinct70000 = "<p>";
     for (int i = 0; i < 70002; ++i) distinct70000 += std::to_string(i) + " ";
@@ -361,40 +366,31 @@ TEST_F(DaeFileTest, BadInputReadsZerosOrFailsCleanly) {
          0, 0},
         {"normal", Triangles("count=\"1\"", kVertexInput + normalAt1, "<p>0 0 1 0 2 0</p>"), true, 3, 3, 1, 0, 0},
         {"normal offset past the tuple",
-         Triangles("count=\"1\"", kVertexInput + std::string(R"(<input semantic="NORMAL" source="#N" offset="5"/>)"), "<p>0 0 1 0 2 0</p>"),
+         WithInput(R"(<input semantic="NORMAL" source="#N" offset="5"/>)"),
          true, 3, 3, 0, 0, 0},
         {"normal without accessor",
-         Triangles("count=\"1\"", kVertexInput + std::string(R"(<input semantic="NORMAL" source="#Nope" offset="1"/>)"),
-                   "<p>0 0 1 0 2 0</p>"),
+         WithInput(R"(<input semantic="NORMAL" source="#Nope" offset="1"/>)"),
          true, 3, 3, 0, 0, 0},
         {"normal over a count-0 accessor",
-         Triangles("count=\"1\"", kVertexInput + std::string(R"(<input semantic="NORMAL" source="#Z" offset="1"/>)"),
-                   "<p>0 0 1 0 2 0</p>"),
+         WithInput(R"(<input semantic="NORMAL" source="#Z" offset="1"/>)"),
          true, 3, 3, 0, 0, 0},
         {"normal of set -1 is used",
-         Triangles("count=\"1\"", kVertexInput + std::string(R"(<input semantic="NORMAL" source="#N" offset="1" set="-1"/>)"),
-                   "<p>0 0 1 0 2 0</p>"),
+         WithInput(R"(<input semantic="NORMAL" source="#N" offset="1" set="-1"/>)"),
          true, 3, 3, 1, 0, 0},
         {"normal of set 1 is not",
-         Triangles("count=\"1\"", kVertexInput + std::string(R"(<input semantic="NORMAL" source="#N" offset="1" set="1"/>)"),
-                   "<p>0 0 1 0 2 0</p>"),
+         WithInput(R"(<input semantic="NORMAL" source="#N" offset="1" set="1"/>)"),
          true, 3, 3, 0, 0, 0},
         {"texture coordinates of set 1 alone",
-         Triangles("count=\"1\"", kVertexInput + std::string(R"(<input semantic="TEXCOORD" source="#T" offset="1" set="1"/>)"),
-                   "<p>0 0 1 0 2 0</p>"),
+         WithInput(R"(<input semantic="TEXCOORD" source="#T" offset="1" set="1"/>)"),
          true, 3, 3, 0, 0.5f, 0.75f},
         {"texture coordinates of set 1e9",
-         Triangles("count=\"1\"", kVertexInput + std::string(R"(<input semantic="TEXCOORD" source="#T" offset="1" set="1e9"/>)"),
-                   "<p>0 0 1 0 2 0</p>"),
+         WithInput(R"(<input semantic="TEXCOORD" source="#T" offset="1" set="1e9"/>)"),
          true, 3, 3, 0, 0.5f, 0.75f},
         {"texture coordinates of set 1000000000",
-         Triangles("count=\"1\"",
-                   kVertexInput + std::string(R"(<input semantic="TEXCOORD" source="#T" offset="1" set="1000000000"/>)"),
-                   "<p>0 0 1 0 2 0</p>"),
+         WithInput(R"(<input semantic="TEXCOORD" source="#T" offset="1" set="1000000000"/>)"),
          true, 3, 3, 0, 0.5f, 0.75f},
         {"texture coordinates of set -1",
-         Triangles("count=\"1\"", kVertexInput + std::string(R"(<input semantic="TEXCOORD" source="#T" offset="1" set="-1"/>)"),
-                   "<p>0 0 1 0 2 0</p>"),
+         WithInput(R"(<input semantic="TEXCOORD" source="#T" offset="1" set="-1"/>)"),
          true, 3, 3, 0, 0, 0},
         {"70,000 distinct vertices", Triangles("count=\"23334\"", kVertexInput, distinct70000), false, -1, 0, 0, 0, 0},
         {"65,536 distinct vertices", Triangles("count=\"21846\"", kVertexInput, distinct65536), true, 65536, 65538, 0, 0, 0},

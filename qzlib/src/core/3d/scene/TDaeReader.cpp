@@ -129,6 +129,32 @@ bool AssembleDaeVertices(const std::vector<int32_t>& indices, int32_t n, float u
     return true;
 }
 
+template <class Map>
+const typename Map::mapped_type* FindDaeEntry(const Map& map, const TString& key) {
+    const auto found = map.find(key);
+    return found == map.end() ? nullptr : &found->second;
+}
+
+// An array of one kind, by the element's id: read once (parse(count, array) fills it), then
+// found again. Either way it becomes the array read last.
+template <class T, class Parse>
+bool ReadDaeArray(const TiXmlElement& element, TDaeSourceTable& sources, std::map<TString, std::vector<T>>& arrays,
+                  std::vector<T>*& last, Parse parse) {
+    const TString id(DaeAttribute(element, "id"));
+    sources.lastArrayId = id;
+    sources.lastIntArray = nullptr;
+    sources.lastFloatArray = nullptr;
+    sources.lastNameArray = nullptr;
+    const auto found = arrays.find(id);
+    if (found != arrays.end()) {
+        last = &found->second;
+        return true;
+    }
+    std::vector<T>& array = arrays[id];
+    last = &array;
+    return parse(ReadDaeInt(DaeAttribute(element, "count")), array);
+}
+
 template <class Vertex>
 std::unique_ptr<Vertex[]> CopyDaeVertices(const std::vector<Vertex>& vertices) {
     std::unique_ptr<Vertex[]> copy(new Vertex[vertices.size()]);
@@ -176,33 +202,27 @@ bool TDaeReader::TakeListRoom(int64_t count) {
 }
 
 const std::vector<float>* TDaeReader::FindFloatArray(const TString& id) const {
-    const auto found = mSources.floatArrays.find(id);
-    return found == mSources.floatArrays.end() ? nullptr : &found->second;
+    return FindDaeEntry(mSources.floatArrays, id);
 }
 
 const std::vector<int32_t>* TDaeReader::FindIntArray(const TString& id) const {
-    const auto found = mSources.intArrays.find(id);
-    return found == mSources.intArrays.end() ? nullptr : &found->second;
+    return FindDaeEntry(mSources.intArrays, id);
 }
 
 const std::vector<TString>* TDaeReader::FindNameArray(const TString& id) const {
-    const auto found = mSources.nameArrays.find(id);
-    return found == mSources.nameArrays.end() ? nullptr : &found->second;
+    return FindDaeEntry(mSources.nameArrays, id);
 }
 
 const TDaeAccessor<float>* TDaeReader::FindFloatAccessor(const TString& sourceId) const {
-    const auto found = mSources.floatAccessors.find(sourceId);
-    return found == mSources.floatAccessors.end() ? nullptr : &found->second;
+    return FindDaeEntry(mSources.floatAccessors, sourceId);
 }
 
 const TDaeAccessor<int32_t>* TDaeReader::FindIntAccessor(const TString& sourceId) const {
-    const auto found = mSources.intAccessors.find(sourceId);
-    return found == mSources.intAccessors.end() ? nullptr : &found->second;
+    return FindDaeEntry(mSources.intAccessors, sourceId);
 }
 
 const TDaeAccessor<TString>* TDaeReader::FindNameAccessor(const TString& sourceId) const {
-    const auto found = mSources.nameAccessors.find(sourceId);
-    return found == mSources.nameAccessors.end() ? nullptr : &found->second;
+    return FindDaeEntry(mSources.nameAccessors, sourceId);
 }
 
 const TDaeAccessor<float>* TDaeReader::FindFloatSource(const TiXmlElement& input) const {
@@ -242,54 +262,24 @@ bool TDaeReader::ReadSource(const TiXmlElement& source) {
 }
 
 bool TDaeReader::ReadFloatArray(const TiXmlElement& element) {
-    const TString id(DaeAttribute(element, "id"));
-    mSources.lastArrayId = id;
-    mSources.lastIntArray = nullptr;
-    mSources.lastNameArray = nullptr;
-    const auto found = mSources.floatArrays.find(id);
-    if (found != mSources.floatArrays.end()) {
-        mSources.lastFloatArray = &found->second;
-        return true;
-    }
-    std::vector<float>& array = mSources.floatArrays[id];
-    mSources.lastFloatArray = &array;
-    const int32_t count = ReadDaeInt(DaeAttribute(element, "count"));
-    if (!TakeListRoom(count)) return false;
-    return ParseFloatList(DaeText(element), 1.0f, count, array);
+    return ReadDaeArray(element, mSources, mSources.floatArrays, mSources.lastFloatArray,
+                        [&](int32_t count, std::vector<float>& array) {
+                            return TakeListRoom(count) && ParseFloatList(DaeText(element), 1.0f, count, array);
+                        });
 }
 
 bool TDaeReader::ReadIntArray(const TiXmlElement& element) {
-    const TString id(DaeAttribute(element, "id"));
-    mSources.lastArrayId = id;
-    mSources.lastFloatArray = nullptr;
-    mSources.lastNameArray = nullptr;
-    const auto found = mSources.intArrays.find(id);
-    if (found != mSources.intArrays.end()) {
-        mSources.lastIntArray = &found->second;
-        return true;
-    }
-    std::vector<int32_t>& array = mSources.intArrays[id];
-    mSources.lastIntArray = &array;
-    const int32_t count = ReadDaeInt(DaeAttribute(element, "count"));
-    if (!TakeListRoom(count)) return false;
-    return ParseIntList(DaeText(element), count, array);
+    return ReadDaeArray(element, mSources, mSources.intArrays, mSources.lastIntArray,
+                        [&](int32_t count, std::vector<int32_t>& array) {
+                            return TakeListRoom(count) && ParseIntList(DaeText(element), count, array);
+                        });
 }
 
 bool TDaeReader::ReadNameArray(const TiXmlElement& element) {
-    const TString id(DaeAttribute(element, "id"));
-    mSources.lastArrayId = id;
-    mSources.lastFloatArray = nullptr;
-    mSources.lastIntArray = nullptr;
-    const auto found = mSources.nameArrays.find(id);
-    if (found != mSources.nameArrays.end()) {
-        mSources.lastNameArray = &found->second;
-        return true;
-    }
-    std::vector<TString>& array = mSources.nameArrays[id];
-    mSources.lastNameArray = &array;
-    const int32_t count = ReadDaeInt(DaeAttribute(element, "count"));
-    if (!TakeListRoom(count)) return false;
-    return ParseNameList(DaeText(element), count, array);
+    return ReadDaeArray(element, mSources, mSources.nameArrays, mSources.lastNameArray,
+                        [&](int32_t count, std::vector<TString>& array) {
+                            return TakeListRoom(count) && ParseNameList(DaeText(element), count, array);
+                        });
 }
 
 bool TDaeReader::ReadAccessor(const TiXmlElement& source) {
