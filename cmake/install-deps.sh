@@ -9,7 +9,7 @@ qz_packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libjpeg-turbo-progs libopenjp2-tools
   libfreetype-dev fonts-dejavu-core
-  sound-theme-freedesktop
+  sound-theme-freedesktop assimp-testmodels
 )
 
 qz_install_deps() {

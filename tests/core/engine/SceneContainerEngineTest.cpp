@@ -1,5 +1,5 @@
-// Model files through start-up's own wiring: the asset manager makes their containers and answers
-// "file<object>" names from them, first by loading, then from its registry.
+// Model files and Collada documents through start-up's own wiring: the asset manager makes their
+// containers and answers "file<object>" names from them, first by loading, then from its registry.
 #include "core/3d/o3dfile.pb.h"
 #include "core/3d/scene/TContainerFile.h"
 #include "core/3d/scene/TMesh.h"
@@ -8,6 +8,7 @@
 #include "core/foundation/FakeAsset.h"
 #include "core/foundation/TVec3.h"
 #include "core/foundation/file_map.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -30,12 +31,15 @@ protected:
         }
         cupBytes = file.SerializeAsString();
         RegisterMemoryFile("props/cup.o3d", cupBytes.data(), static_cast<unsigned>(cupBytes.size()));
+        cubeText = qztest::ReadFile(std::string(QZ_DAE_FIXTURES) + "/cube.dae");
+        RegisterMemoryFile("models/cube.dae", cubeText.data(), static_cast<unsigned>(cubeText.size()));
     }
     void TearDown() override {
         ShutdownFileSystem();
         AssetFixture::TearDown();
     }
     std::string cupBytes;
+    std::string cubeText;
 };
 
 TEST_F(SceneContainerEngine, ObjectNamesLoadTheirContainerThenComeFromTheRegistry) {
@@ -50,6 +54,19 @@ TEST_F(SceneContainerEngine, ObjectNamesLoadTheirContainerThenComeFromTheRegistr
     EXPECT_EQ(nullptr, manager->LoadAsset("props/cup<Nope>", true, false));
     // The name without extension finds the same container.
     EXPECT_EQ(container, manager->LoadAsset("props/cup", true, false));
+}
+
+TEST_F(SceneContainerEngine, AColladaDocumentAnswersItsGeometry) {
+    const std::shared_ptr<TAsset> mesh = manager->LoadAsset("models/cube<Cube>", true, false);
+    ASSERT_NE(nullptr, mesh);
+    ASSERT_TRUE(mesh->IsKindOf(TMesh::ClassId()));
+    EXPECT_EQ(24u, std::static_pointer_cast<TMesh>(mesh)->GetVertexCount());
+    const std::shared_ptr<TAsset> container = manager->FindAsset("models/cube.dae");
+    ASSERT_NE(nullptr, container);
+    EXPECT_STREQ("TDaeFile", container->GetClassName());
+    EXPECT_EQ(TAsset::kLoaded, container->GetLoadState());
+    EXPECT_EQ(mesh, manager->FindAsset("models/cube<Cube>"));
+    EXPECT_EQ(mesh, manager->FindAsset("Cube")) << "also under the geometry's id";
 }
 
 }  // namespace

@@ -1,0 +1,115 @@
+#pragma once
+// Reads one Collada document into the engine's meshes, models and animations. It lives for one
+// load only: its constructor reads everything, then the container takes the four lists.
+#include "core/3d/scene/TDaeAccessor.h"
+#include "core/3d/scene/TDaeMeshEntry.h"
+#include "core/3d/scene/TDaeSourceTable.h"
+#include "core/foundation/TQzLinkList.h"
+#include "core/foundation/TString.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class TiXmlElement;
+
+namespace OC50 {
+
+class TAnimation;
+class TCamera;
+class TMesh;
+class TModel;
+struct TColorVertex3d;
+struct TLitVertex;
+
+class TDaeReader {
+public:
+    // For each position index of the document, the mesh vertices made from it.
+    using TVertexOrigins = std::map<int32_t, std::vector<int32_t>>;
+    // Texture coordinate inputs by their "set".
+    using TTexCoordInputs = std::map<int32_t, TDaeInput>;
+
+    // textLength, the length of the document's text, bounds the lists its counts may ask for:
+    // together no more numbers than that text could hold (two characters a number).
+    TDaeReader(const TString& documentPath, const TiXmlElement& root, const TString& textureFolder,
+               std::size_t textLength);
+    ~TDaeReader();
+    TDaeReader(const TDaeReader&) = delete;
+    TDaeReader& operator=(const TDaeReader&) = delete;
+
+    TQzLinkList<std::shared_ptr<TCamera>>& GetCameras() { return mCameras; }
+    TQzLinkList<std::shared_ptr<TMesh>>& GetMeshes() { return mMeshes; }
+    TQzLinkList<std::shared_ptr<TAnimation>>& GetAnimations() { return mAnimations; }
+    TQzLinkList<std::shared_ptr<TModel>>& GetModels() { return mModels; }
+    bool IsSuccess() const { return mSuccess; }
+    const TString& GetTextureFolder() const { return mTextureFolder; }
+    float GetUnit() const { return mUnit; }
+
+    // Look-ups in the source table: arrays by their id, accessors by their source's id, and the
+    // accessor an "input" names with its "source".
+    const std::vector<float>* FindFloatArray(const TString& id) const;
+    const std::vector<int32_t>* FindIntArray(const TString& id) const;
+    const std::vector<TString>* FindNameArray(const TString& id) const;
+    const TDaeAccessor<float>* FindFloatAccessor(const TString& sourceId) const;
+    const TDaeAccessor<int32_t>* FindIntAccessor(const TString& sourceId) const;
+    const TDaeAccessor<TString>* FindNameAccessor(const TString& sourceId) const;
+    const TDaeAccessor<float>* FindFloatSource(const TiXmlElement& input) const;
+    const TDaeAccessor<TString>* FindNameSource(const TiXmlElement& input) const;
+
+    // Null for a mesh this reader did not make.
+    const TVertexOrigins* FindVertexOrigins(const std::shared_ptr<TMesh>& mesh) const;
+    // Appends copies of the geometry's meshes; false, and nothing appended, for an id that made
+    // none.
+    bool InstanceGeometry(std::vector<TDaeMeshEntry>& entries, const TString& geometryId) const;
+
+private:
+    bool ReadSource(const TiXmlElement& source);
+    bool ReadFloatArray(const TiXmlElement& array);
+    bool ReadIntArray(const TiXmlElement& array);
+    bool ReadNameArray(const TiXmlElement& array);
+    bool ReadAccessor(const TiXmlElement& source);
+    // Takes count numbers from what the document's text could hold; false when they do not fit.
+    bool TakeListRoom(int64_t count);
+
+    bool ReadGeometries();
+    bool ReadGeometry(const TiXmlElement& geometry);
+    bool ReadMesh(const TString& geometryId, const TiXmlElement& mesh);
+    const TDaeAccessor<float>* FindPositionSource(const TiXmlElement& mesh) const;
+    bool ReadPrimitive(const TString& geometryId, const TDaeAccessor<float>* positionSource,
+                       const TiXmlElement& element, int32_t primitiveType);
+    bool BuildMesh(const TString& geometryId, const TString& material, const TDaeInput& position,
+                   const TTexCoordInputs& texCoords, const TDaeInput& normal, TDaeInput color, int32_t n,
+                   const std::vector<int32_t>& indices, int32_t primitiveType);
+    bool AssembleLitVertices(const std::vector<int32_t>& indices, int32_t n, const TDaeInput& position,
+                             const TTexCoordInputs& texCoords, const TDaeInput& normal,
+                             std::vector<TLitVertex>& vertices, std::vector<uint16_t>& meshIndices,
+                             TVertexOrigins& origins) const;
+    bool AssembleColorVertices(const std::vector<int32_t>& indices, int32_t n, const TDaeInput& position,
+                               const TTexCoordInputs& texCoords, const TDaeInput& color,
+                               std::vector<TColorVertex3d>& vertices, std::vector<uint16_t>& meshIndices,
+                               TVertexOrigins& origins) const;
+    void RegisterMesh(const TString& geometryId, const std::shared_ptr<TMesh>& mesh);
+
+    // Built by later steps of the reader; until then they read nothing.
+    bool ReadScenes() { return true; }
+    bool ReadAnimationLibraries() { return true; }
+
+    TQzLinkList<std::shared_ptr<TCamera>> mCameras;
+    TQzLinkList<std::shared_ptr<TMesh>> mMeshes;
+    TQzLinkList<std::shared_ptr<TAnimation>> mAnimations;
+    TQzLinkList<std::shared_ptr<TModel>> mModels;
+    bool mSuccess = true;
+    TDaeSourceTable mSources;
+    TString mDocumentPath;
+    TString mTextureFolder;
+    float mUnit = 1.0f;
+    const TiXmlElement& mRoot;
+    std::map<std::shared_ptr<TMesh>, TVertexOrigins> mVertexOrigins;
+    std::map<TString, std::vector<TDaeMeshEntry>> mGeometryMeshes;
+    // Numbers the document's lists may still take.
+    int64_t mListRoom = 0;
+};
+
+}  // namespace OC50
