@@ -11,6 +11,8 @@
 // of 16 ms on the game's timers, the game pausing for a while; the ghosts of the moving images
 // go to the harness's own owner. The same text is also both HUD panel documents: the level HUD
 // is built from them and every panel setter runs with extreme values while the frames are drawn.
+// And it is the buy panel's document: panels over offers at odd places go through every state
+// change, in turns, for 100 frames on the UI timer while they are drawn.
 #include "null_renderer.h"
 
 #include "core/foundation/TTaskList.h"
@@ -46,7 +48,9 @@
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteHolder.h"
 #include "game/effects/TSpriteSystem.h"
+#include "game/screens/TBuyOffer.h"
 #include "game/screens/TLevelHud.h"
+#include "game/screens/TPanelBuy.h"
 #include "game/screens/TStatusPanel.h"
 #include "game/screens/TTimerPanel.h"
 #include "game/world/TBonusStar.h"
@@ -81,7 +85,8 @@ OC50::TTaskList gTasks;
 // Memory files' bytes outlive their registration.
 std::vector<std::string> gScripts;
 std::string gPanelText;
-const char* const kHudDocuments[] = {"config/game_ui/panel_timer.xml", "config/game_ui/panel_status.xml"};
+const char* const kPanelDocuments[] = {"config/game_ui/panel_timer.xml", "config/game_ui/panel_status.xml",
+                                       "config/game_ui/panel_buy.xml"};
 
 std::string ReadSource(const std::string& relative) {
     std::ifstream in(std::string(QZ_SOURCE_DIR) + "/" + relative, std::ios::binary);
@@ -218,10 +223,10 @@ public:
     }
 };
 
-// The fuzzed text as both panel documents, read again in place.
+// The fuzzed text as every panel document, read again in place.
 void RegisterPanelDocuments(const std::string& text) {
     gPanelText = text;
-    for (const char* name : kHudDocuments)
+    for (const char* name : kPanelDocuments)
         OC50::RegisterMemoryFile(name, gPanelText.data(), static_cast<unsigned>(gPanelText.size()));
 }
 
@@ -315,6 +320,64 @@ void DrawFrame() {
             renderer->End2d();
         }
         renderer->EndDraw(0);
+    }
+}
+
+class FuzzOffer : public TBuyOffer {
+public:
+    FuzzOffer(OC50::TVec2 at, int32_t price, bool canBuy) : m_at(at), m_price(price), m_canBuy(canBuy) {}
+    OC50::TVec2 GetOfferPosition() const override { return m_at; }
+    OC50::TString GetLabel() const override { return OC50::TString("label"); }
+    OC50::TString GetDescription() const override { return OC50::TString("description"); }
+    int32_t GetPrice() const override { return m_price; }
+    bool CanBuy() const override { return m_canBuy; }
+
+private:
+    OC50::TVec2 m_at;
+    int32_t m_price;
+    bool m_canBuy;
+};
+
+// Buy panels beside offers at the centre, in a corner and at odd places, each through every
+// state change in its own turns (showing, hiding and buttons twice among them) for 100 frames of
+// the UI timer; no window script here, so the button texts run nowhere.
+void RunBuyPanels(TGlobals& globals) {
+    const OC50::TVec2 places[] = {{512.0f, 384.0f}, {100.0f, 600.0f}, {NAN, 5.0f}, {3e38f, -3e38f}};
+    for (int i = 0; i < 4; ++i) {
+        FuzzOffer offer(places[i], i % 2 ? INT_MIN : INT_MAX, i % 2 == 0);
+        TPanelBuy panel(&offer);
+        for (int frame = 0; frame < 100; ++frame) {
+            switch ((frame * (i + 1)) % 11) {
+            case 0:
+                panel.Show();
+                break;
+            case 2:
+            case 3:
+                panel.ShowButtons();
+                break;
+            case 5:
+                panel.Hide();
+                break;
+            case 7:
+                panel.SetState(frame % 7 - 1);
+                break;
+            case 8:
+                panel.SetPosition(places[(i + frame) % 4].x, places[(i + frame) % 4].y);
+                panel.SetAlpha(frame % 2 ? NAN : 0.5f);
+                break;
+            case 9:
+                panel.SetClosed(false);
+                break;
+            default:
+                break;
+            }
+            gNow += 16;
+            globals.UpdateTimers();
+            panel.Update();
+            panel.IsClosed();
+            if (frame % 25 == 0)
+                DrawFrame();
+        }
     }
 }
 
@@ -444,6 +507,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 DrawFrame();
             gTasks.RunAll(0);
         }
+        RunBuyPanels(*globals);
         owner.effects.clear();
         TFXHandOver::ClearLevelEffects(&owner);
         TFXHandOver::ClearLevelItems(&owner);

@@ -29,3 +29,8 @@ MenuButtonStyle = {
 function ButtonGraphics( name )
   return { 'buttons/' .. name .. '_up', 'buttons/' .. name .. '_down', 'buttons/' .. name .. '_over' }
 end
+
+-- The buy panels' two buttons (the store's upgrades and the collections' items): 120 by 40,
+-- their word in the image.
+ButtonBuyStyle = { parent = MenuButtonStyle, w = 120, h = 40, graphics = ButtonGraphics( 'buy' ) }
+ButtonCancelStyle = { parent = MenuButtonStyle, w = 120, h = 40, graphics = ButtonGraphics( 'cancel' ) }

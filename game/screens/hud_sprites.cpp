@@ -10,18 +10,27 @@
 
 using OC50::TString;
 
-const TiXmlElement* FindHudPanelElement(const char* path, const char* element) {
+const TiXmlElement* FindPanelElement(const char* owner, const char* path, std::initializer_list<const char*> elements) {
     TResourceManager* resources = TResourceManager::GetInstance();
     TiXmlDocument* document = resources ? resources->GetXmlDocument(path) : nullptr;
     if (!document) {
-        OC50::WriteLog(TString::Format("Warning: HUD: no document \"%s\"; its panel shows nothing", path));
+        OC50::WriteLog(TString::Format("Warning: %s: no document \"%s\"; its panel shows nothing", owner, path));
         return nullptr;
     }
-    const TiXmlElement* panel = document->FirstChildElement(element);
-    if (!panel)
-        OC50::WriteLog(
-            TString::Format("Warning: HUD: \"%s\" has no element \"%s\"; its panel shows nothing", path, element));
-    return panel;
+    const TiXmlNode* node = document;
+    for (const char* element : elements) {
+        node = node->FirstChildElement(element);
+        if (!node) {
+            OC50::WriteLog(TString::Format("Warning: %s: \"%s\" has no element \"%s\"; its panel shows nothing",
+                                           owner, path, element));
+            return nullptr;
+        }
+    }
+    return node->ToElement();
+}
+
+const TiXmlElement* FindHudPanelElement(const char* path, const char* element) {
+    return FindPanelElement("HUD", path, {element});
 }
 
 std::shared_ptr<OC50::TTexture> HudTexture(const TiXmlElement* panel, const char* imageKey) {

@@ -1,12 +1,14 @@
 #pragma once
-// Set-up shared by the level HUD's panels: their configuration element, and image and text
-// sprites made from its keys and registered with the sprite holder's first set.
+// Set-up shared by the panels made of sprites (the level HUD's, the store's buy panel): their
+// configuration element, and image and text sprites made from its keys and registered with the
+// sprite holder's first set.
 
 #include "core/foundation/TString.h"
 #include "core/sprites/TSprite.h"
 #include "core/sprites/TTextSprite.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 class TiXmlElement;
 
@@ -16,6 +18,9 @@ constexpr int32_t kHudSpriteSet = 0;
 constexpr uint32_t kHudCentreH = OC50::TTextSprite::kAlignCenter;
 constexpr uint32_t kHudCentreV = OC50::TTextSprite::kAlignVCenter;
 
+// The element reached through the nested element names in the cached document; null after one
+// warning, under the owner's name, naming what is missing.
+const TiXmlElement* FindPanelElement(const char* owner, const char* path, std::initializer_list<const char*> elements);
 // The panel's element of the cached document; null after one warning naming what is missing.
 const TiXmlElement* FindHudPanelElement(const char* path, const char* element);
 // A sprite at the layer showing the image the attribute names, at the position the other names.

@@ -178,6 +178,40 @@ std::string GameRun::DumpPrefs(const std::string& key) const {
     return listing.str();
 }
 
+namespace {
+
+// The asset's path in the own tree, the linked folders on the way made folders of links.
+std::filesystem::path UnlinkFoldersTo(const std::string& assets, const std::string& relative) {
+    namespace fs = std::filesystem;
+    fs::path folder = assets;
+    const fs::path path = relative;
+    for (auto it = path.begin(); std::next(it) != path.end(); ++it) {
+        folder /= *it;
+        if (fs::is_symlink(folder)) {
+            const fs::path target = fs::read_symlink(folder);
+            fs::remove(folder);
+            fs::create_directory(folder);
+            for (const fs::directory_entry& entry : fs::directory_iterator(target))
+                fs::create_symlink(entry.path(), folder / entry.path().filename());
+        }
+    }
+    const fs::path file = fs::path(assets) / path;
+    fs::remove(file);
+    return file;
+}
+
+} // namespace
+
+void WriteOwnAsset(const std::string& assets, const std::string& relative, const std::string& text) {
+    const std::filesystem::path file = UnlinkFoldersTo(assets, relative);
+    ASSERT_TRUE(qztest::WriteFile(file.string(), text)) << relative;
+}
+
+void RemoveOwnAsset(const std::string& assets, const std::string& relative) {
+    const std::filesystem::path file = UnlinkFoldersTo(assets, relative);
+    EXPECT_FALSE(std::filesystem::exists(file)) << relative;
+}
+
 void LuaDo(const std::string& code) {
     if (TWindowScript* script = Script())
         script->DoLuaString(code.c_str());

@@ -70,6 +70,12 @@ private:
     std::shared_ptr<qztest::TempDir> m_ownTree;
 };
 
+// Files of a test's own asset tree (the folder UseOwnAssets answers) below folders linked from
+// the staged one: each linked folder on the way becomes a folder of links, so only that file
+// changes. Write replaces the file with the text; Remove leaves it out.
+void WriteOwnAsset(const std::string& assets, const std::string& relative, const std::string& text);
+void RemoveOwnAsset(const std::string& assets, const std::string& relative);
+
 // Runs Lua in the window manager's script; the text of an expression's value ("nil" for none).
 void LuaDo(const std::string& code);
 std::string LuaEval(const std::string& expression);

@@ -34,7 +34,6 @@
 
 #include <climits>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -103,27 +102,6 @@ std::string SpriteState(const OC50::TSpritePtr& sprite) {
         return "hidden";
     const auto& at = sprite->GetDrawSpec().matrix[2];
     return TextureName(sprite->GetTexture()) + " " + std::to_string(int(at.x)) + "," + std::to_string(int(at.y));
-}
-
-// Writes a file of the test's own asset tree under a folder that is linked from the staged one:
-// each linked folder on the way becomes a folder of links.
-void WriteOwnAsset(const std::string& assets, const std::string& relative, const std::string& text) {
-    namespace fs = std::filesystem;
-    fs::path folder = assets;
-    const fs::path path = relative;
-    for (auto it = path.begin(); std::next(it) != path.end(); ++it) {
-        folder /= *it;
-        if (fs::is_symlink(folder)) {
-            const fs::path target = fs::read_symlink(folder);
-            fs::remove(folder);
-            fs::create_directory(folder);
-            for (const fs::directory_entry& entry : fs::directory_iterator(target))
-                fs::create_symlink(entry.path(), folder / entry.path().filename());
-        }
-    }
-    const fs::path file = fs::path(assets) / path;
-    fs::remove(file);
-    ASSERT_TRUE(qztest::WriteFile(file.string(), text)) << relative;
 }
 
 std::string StagedAsset(const std::string& relative) {
