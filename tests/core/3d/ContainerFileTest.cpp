@@ -443,7 +443,9 @@ void ExpectSameMesh(TMesh& expected, TMesh& loaded) {
     for (int i = 0; i < expected.GetIndexCount(); ++i) EXPECT_EQ(expected.GetIndices()[i], loaded.GetIndices()[i]) << what;
     auto* expectedImpl = dynamic_cast<TMeshImpl*>(&expected);
     auto* loadedImpl = dynamic_cast<TMeshImpl*>(&loaded);
-    if (expectedImpl && loadedImpl) EXPECT_EQ(expectedImpl->GetPrimitiveType(), loadedImpl->GetPrimitiveType()) << what;
+    if (expectedImpl && loadedImpl) {
+        EXPECT_EQ(expectedImpl->GetPrimitiveType(), loadedImpl->GetPrimitiveType()) << what;
+    }
     ASSERT_EQ(expected.GetLitVertices() == nullptr, loaded.GetLitVertices() == nullptr) << what;
     for (uint32_t i = 0; expected.GetLitVertices() && i < expected.GetVertexCount(); ++i) {
         const TLitVertex& e = expected.GetLitVertices()[i];
