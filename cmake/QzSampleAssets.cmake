@@ -77,3 +77,6 @@ set(QZ_IMAGE_TESTDATA_DIR ${CMAKE_BINARY_DIR}/testdata/images)
 set(QZ_IMAGE_BENCHDATA_DIR ${CMAKE_BINARY_DIR}/testdata/images1024)
 # The movie player's test movies (target `movie_test_files`, tools/moviegen).
 set(QZ_MOVIE_TESTDATA_DIR ${CMAKE_BINARY_DIR}/testdata/movies)
+# The 3D tests' model files, benchmark input and fuzz seeds (target `o3d_test_files`,
+# tools/o3dgen).
+set(QZ_O3D_TESTDATA_DIR ${CMAKE_BINARY_DIR}/testdata/models)

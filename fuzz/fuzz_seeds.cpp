@@ -1,10 +1,9 @@
 // Writes the binary seeds of the fuzz harnesses with the engine's own writer:
-// fuzz_seeds <corpus root>  ->  <root>/container_fuzz/*, <root>/zxml_fuzz/*, <root>/effect_fuzz/*,
-// <root>/o3d_fuzz/*
+// fuzz_seeds <corpus root>  ->  <root>/container_fuzz/*, <root>/zxml_fuzz/*, <root>/effect_fuzz/*
+// (o3dgen writes the model-file seeds).
 #include "core/3d/effect.pb.h"
 #include "core/foundation/TAssetPackWriter.h"
 #include "core/render/T2dEffect.h"
-#include "o3d_seeds.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -34,7 +33,6 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(root / "container_fuzz", ec);
     std::filesystem::create_directories(root / "zxml_fuzz", ec);
     std::filesystem::create_directories(root / "effect_fuzz", ec);
-    std::filesystem::create_directories(root / "o3d_fuzz", ec);
 
     bool ok = true;
     OC50::TAssetPackWriter two;
@@ -70,7 +68,6 @@ int main(int argc, char** argv) {
     first->WriteMessage(chain);
     chain.mutable_basic_effect()->set_texture("wood.png");
     ok = ok && Write(root / "effect_fuzz" / "seed-chain.bin", chain.SerializeAsString());
-    ok = ok && WriteO3dSeeds(root / "o3d_fuzz");
 
     if (!ok) {
         std::fprintf(stderr, "fuzz_seeds: cannot write the seeds below %s\n", root.c_str());

@@ -1,28 +1,36 @@
-// Scene containers over model files in memory and on disk: which kind a name makes, one
-// container per name, base names, lookups, loads that wait, fail or are run twice, and what the
-// asset manager answers for "file<object>" names.
+// Scene containers over model files in memory and on disk (o3dgen's, from the build's test
+// data): which kind a name makes, one container per name, base names, lookups, loads that wait,
+// fail or are run twice, what the asset manager answers for "file<object>" names, and objects
+// that o3dgen wrote loaded back equal.
 #include "core/3d/camera.pb.h"
 #include "core/3d/model.pb.h"
 #include "core/3d/o3d_parse.h"
 #include "core/3d/o3dfile.pb.h"
+#include "core/3d/scene/T3dEffect.h"
 #include "core/3d/scene/TCamera.h"
 #include "core/3d/scene/TCameraImpl.h"
 #include "core/3d/scene/TContainerFile.h"
 #include "core/3d/scene/TDaeFile.h"
+#include "core/3d/scene/TInkingEffect.h"
 #include "core/3d/scene/TMesh.h"
 #include "core/3d/scene/TMeshImpl.h"
 #include "core/3d/scene/TModel.h"
 #include "core/3d/scene/TO3dFile.h"
 #include "core/3d/scene/TSkeletalAnimation.h"
+#include "core/3d/scene/TSkeleton.h"
+#include "core/3d/scene/TSkinMesh.h"
 #include "core/3d/scene/TSkinnedModel.h"
+#include "core/3d/scene/TToonShadingEffect.h"
 #include "core/3d/scene/o3d_convert.h"
-#include "core/3d/skin.pb.h"
 #include "core/foundation/FakeAsset.h"
 #include "core/foundation/TMat4.h"
 #include "core/foundation/TVec3.h"
 #include "core/foundation/TVec4.h"
 #include "core/foundation/file_map.h"
+#include "core/render/TVertexSet.h"
 #include "core/sprites/TAnimation.h"
+#include "o3d_recipes.h"
+#include "support/EngineText.h"
 
 #include <gtest/gtest.h>
 
@@ -51,18 +59,15 @@ OcProtoBuf::Mesh ContainerTestMesh(const char* name) {
 }
 
 // A model with a one-bone skeleton whose parts draw the named meshes.
-OcProtoBuf::Model ContainerTestModel(const char* name, std::initializer_list<const char*> meshes,
-                                     bool skeleton = true) {
+OcProtoBuf::Model ContainerTestModel(const char* name, std::initializer_list<const char*> meshes) {
     OcProtoBuf::Model model;
     model.set_name(name);
     for (const char* mesh : meshes) model.add_mesh_data()->set_mesh_name(mesh);
-    if (skeleton) {
-        OcProtoBuf::Skeleton& bones = *model.mutable_skeleton();
-        bones.set_name("rig");
-        OcProtoBuf::Skeleton::Bone& bone = *bones.add_bones();
-        bone.set_name("root");
-        bone.set_node_id("root");
-    }
+    OcProtoBuf::Skeleton& bones = *model.mutable_skeleton();
+    bones.set_name("rig");
+    OcProtoBuf::Skeleton::Bone& bone = *bones.add_bones();
+    bone.set_name("root");
+    bone.set_node_id("root");
     return model;
 }
 
@@ -106,7 +111,19 @@ protected:
     }
     void TearDown() override {
         ShutdownFileSystem();
+        if (!oldFolder.empty()) std::filesystem::current_path(oldFolder);
         AssetFixture::TearDown();
+    }
+
+    // o3dgen's test files become the asset folder, read from disk: copied, so that a test may
+    // change them, into "assets" of a fresh working folder.
+    void UseGeneratedFiles() {
+        std::error_code error;
+        std::filesystem::copy(QZ_O3D_TESTDATA_DIR, work.File("assets"), std::filesystem::copy_options::recursive, error);
+        ASSERT_FALSE(error) << error.message();
+        oldFolder = std::filesystem::current_path();
+        std::filesystem::current_path(work.Path());
+        InitFileSystem();
     }
 
     // The bytes stay alive in the fixture: memory files point at them.
@@ -119,6 +136,8 @@ protected:
     std::shared_ptr<TAsset> Find(const std::string& name) { return manager->FindAsset(TString(name.c_str())); }
 
     std::list<std::string> files;
+    qztest::TempDir work{"qzscenefiles"};
+    std::filesystem::path oldFolder;
 };
 
 TEST_F(ContainerFileTest, TheNameChoosesTheKind) {
@@ -186,14 +205,7 @@ TEST_F(ContainerFileTest, BaseNames) {
 }
 
 TEST_F(ContainerFileTest, LookupOrderAndDuplicates) {
-    OcProtoBuf::O3dFile file;
-    file.add_cameras()->set_name("Same");
-    *file.add_meshes() = ContainerTestMesh("Same");
-    *file.add_meshes() = ContainerTestMesh("Twice");
-    *file.add_meshes() = ContainerTestMesh("Twice");
-    *file.add_models() = ContainerTestModel("Same", {"Twice"});
-    AddFile("dup.o3d", file);
-
+    UseGeneratedFiles();
     const auto container = TContainerFile::CreateFromFile("dup.o3d", true);
     ASSERT_NE(nullptr, container);
     EXPECT_EQ((std::vector<std::string>{"camera:Same", "mesh:Same", "mesh:Twice", "mesh:Twice", "model:Same"}),
@@ -208,58 +220,40 @@ TEST_F(ContainerFileTest, LookupOrderAndDuplicates) {
     it->Next();
     // The registry keeps the one registered last; the model's part took that one too.
     EXPECT_EQ(std::static_pointer_cast<TAsset>(*it->Get()), Find("dup<Twice>"));
+    EXPECT_EQ(*it->Get(), container->FindModel("Same")->FindMeshData("Twice")->mesh);
     EXPECT_EQ(std::static_pointer_cast<TAsset>(container->FindModel("Same")), Find("dup<Same>")) << "models win";
     EXPECT_EQ(nullptr, container->FindObject("Nope"));
     EXPECT_EQ(nullptr, container->FindObject("same")) << "names compare exactly";
     EXPECT_EQ(nullptr, container->FindAnimation("Same"));
 }
 
-TEST_F(ContainerFileTest, WhatAFileBuildsAndRegisters) {
-    auto cupFile = [] {
-        OcProtoBuf::O3dFile file;
-        *file.add_meshes() = ContainerTestMesh("Cup");
-        *file.add_models() = ContainerTestModel("Holder", {"Cup"});
-        return file;
-    };
-    OcProtoBuf::O3dFile noSkeleton;
-    *noSkeleton.add_meshes() = ContainerTestMesh("Cup");
-    *noSkeleton.add_models() = ContainerTestModel("Holder", {"Cup"}, false);
-    OcProtoBuf::O3dFile camerasOnly;
-    camerasOnly.add_cameras()->set_name("View");
-    camerasOnly.add_cameras()->set_name("Side");
-    OcProtoBuf::O3dFile skinAndMesh;
-    *skinAndMesh.add_meshes() = ContainerTestMesh("Body");
-    OcProtoBuf::Skin& skin = *skinAndMesh.add_skins();
-    skin.set_name("Body");
-    *skin.mutable_mesh() = ContainerTestMesh("Body");
-    // A nameless mesh after good objects: the whole file is refused.
-    std::string nameless = cupFile().SerializeAsString();
-    OcProtoBuf::Mesh unnamed = ContainerTestMesh("x");
-    unnamed.clear_name();
-    nameless += std::string("\x1a") + static_cast<char>(unnamed.ByteSizeLong()) + unnamed.SerializePartialAsString();
-    const std::string whole = cupFile().SerializeAsString();
-    std::string oversized(kO3dMaxBytes + 1, '\0');
+TEST_F(ContainerFileTest, WhatAGeneratedFileBuildsAndRegisters) {
+    UseGeneratedFiles();
+    // Too big to write at every build: the one file kept in memory.
+    AddFile("huge.o3d", std::string(kO3dMaxBytes + 1, '\0'));
 
     const struct {
         const char* name;
-        std::string bytes;
         int state;
         std::vector<std::string> objects;
         std::vector<std::string> registered;
         std::vector<std::string> unregistered;
     } cases[] = {
-        {"props/cup.o3d", whole, TAsset::kLoaded, {"mesh:Cup", "model:Holder"}, {"props/cup<Cup>", "props/cup<Holder>"}, {}},
-        {"bare.o3d", noSkeleton.SerializeAsString(), TAsset::kLoaded, {"mesh:Cup"}, {"bare<Cup>"}, {"bare<Holder>"}},
-        {"views.o3d", camerasOnly.SerializeAsString(), TAsset::kLoaded, {"camera:View", "camera:Side"}, {},
-         {"views<View>", "views<Side>"}},
-        {"skin.o3d", skinAndMesh.SerializeAsString(), TAsset::kLoaded, {"mesh:Body", "mesh:Body"}, {"skin<Body>"}, {}},
-        {"empty.o3d", std::string(), TAsset::kLoaded, {}, {}, {}},
-        {"cut.o3d", whole.substr(0, whole.size() - 3), TAsset::kFailed, {}, {}, {"cut<Cup>", "cut<Holder>"}},
-        {"nameless.o3d", nameless, TAsset::kFailed, {}, {}, {"nameless<Cup>"}},
-        {"picture.o3d", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), TAsset::kFailed, {}, {}, {}},
-        {"huge.o3d", std::move(oversized), TAsset::kFailed, {}, {}, {}},
+        {"props/cup.o3d", TAsset::kLoaded, {"mesh:Cup", "model:Holder"}, {"props/cup<Cup>", "props/cup<Holder>"}, {}},
+        {"bare.o3d", TAsset::kLoaded, {"mesh:Cup"}, {"bare<Cup>"}, {"bare<Holder>"}},
+        {"views.o3d", TAsset::kLoaded, {"camera:View", "camera:Side"}, {}, {"views<View>", "views<Side>"}},
+        {"skin.o3d", TAsset::kLoaded, {"mesh:Body", "mesh:Body"}, {"skin<Body>"}, {}},
+        {"parts.o3d", TAsset::kLoaded, {"mesh:Arm", "model:Other", "model:Holder", "animation:Walk"},
+         {"parts<Arm>", "parts<ArmBase>", "parts<Other>", "parts<Holder>", "parts<Walk>"}, {}},
+        {"empty.o3d", TAsset::kLoaded, {}, {}, {}},
+        // Damaged files build and register nothing, not even what came before the damage.
+        {"cut.o3d", TAsset::kFailed, {}, {}, {"cut<Cup>", "cut<Holder>"}},
+        {"nameless.o3d", TAsset::kFailed, {}, {}, {"nameless<Cup>", "nameless<Holder>"}},
+        {"picture.o3d", TAsset::kFailed, {}, {}, {}},
+        {"huge.o3d", TAsset::kFailed, {}, {}, {}},
+        {"x.o3d?opt", TAsset::kFailed, {}, {}, {}},
+        {"missing.o3d", TAsset::kFailed, {}, {}, {}},
     };
-    for (const auto& c : cases) AddFile(c.name, c.bytes);
     std::vector<std::shared_ptr<TContainerFile>> alive;  // the registry holds weak references only
     for (const auto& c : cases) {
         const auto container = TContainerFile::CreateFromFile(c.name, true);
@@ -276,11 +270,18 @@ TEST_F(ContainerFileTest, WhatAFileBuildsAndRegisters) {
     ASSERT_NE(nullptr, holder);
     ASSERT_NE(nullptr, holder->FindMeshData("Cup"));
     EXPECT_EQ(cup->FindMesh("Cup"), holder->FindMeshData("Cup")->mesh) << "the model finds its mesh";
+    EXPECT_EQ(std::static_pointer_cast<TAsset>(cup->FindMesh("Cup")), Find("props/cup<Cup>"));
     EXPECT_EQ(std::static_pointer_cast<TAsset>(holder), Find("props/cup<Holder>"));
 
     const auto skinned = std::static_pointer_cast<TContainerFile>(Find("skin.o3d"));
     EXPECT_STREQ("TSkinMesh", Find("skin<Body>")->GetClassName()) << "the skin registers last";
     EXPECT_EQ(skinned->GetMeshes().Front(), skinned->FindMesh("Body")) << "the plain mesh comes first";
+    EXPECT_FALSE(skinned->FindMesh("Body")->IsKindOf(TSkinMesh::ClassId()));
+    // Of the parts that name a skin, a model and an animation, only the skin is drawn.
+    const auto parts = std::static_pointer_cast<TContainerFile>(Find("parts.o3d"));
+    ASSERT_NE(nullptr, parts->FindModel("Holder"));
+    EXPECT_EQ(1u, parts->FindModel("Holder")->GetMeshes().Size());
+    EXPECT_EQ(parts->FindMesh("Arm"), parts->FindModel("Holder")->FindMeshData("Arm")->mesh);
     const auto views = std::static_pointer_cast<TContainerFile>(Find("views.o3d"));
     EXPECT_NE(nullptr, views->FindCamera("Side"));
 }
@@ -395,52 +396,211 @@ TEST_F(ContainerFileTest, ComposedNamesThroughTheAssetManager) {
     }
 }
 
-TEST_F(ContainerFileTest, ObjectsWrittenAndLoadedBackAreEqual) {
-    // Made in memory under another container's names, then written through their own writers.
-    OcProtoBuf::Mesh meshIn = ContainerTestMesh("Cup");
-    for (int i = 0; i < meshIn.vertices_size(); ++i) {
-        ToMessage(TVec3(0, 0, 1), *meshIn.mutable_vertices(i)->mutable_normal());
-    }
-    const std::shared_ptr<TMesh> mesh = TMeshImpl::CreateFromMessage("memory", meshIn);
-    const std::shared_ptr<TCameraImpl> camera = TCameraImpl::Create("View");
-    TMat4 placed;
-    placed[0].w = 1.5f;
-    placed[2].w = -4.0f;
-    camera->SetMatrix(placed);
-    OcProtoBuf::SkeletalAnimation animationIn;
-    animationIn.set_name("Wave");
-    animationIn.set_duration(2.0f);
-    OcProtoBuf::SkeletalAnimation::AnimationChannel& channel = *animationIn.add_channels();
-    channel.set_bone_name("root");
-    for (float z : {0.0f, 0.5f}) {
-        ToMessage(TVec4(0, 0, z, 1), *channel.add_rotations()->mutable_value());
-    }
-    const auto animation = TSkeletalAnimation::CreateFromMessage("memory", animationIn);
-    const std::shared_ptr<TModel> model = TSkinnedModel::CreateFromMessage("memory", ContainerTestModel("Holder", {"Cup"}));
-    ASSERT_TRUE(mesh && animation && model);
+TEST_F(ContainerFileTest, TheLoaderBuildsWhileThisThreadLooksUp) {
+    UseGeneratedFiles();
+    const auto cup = TContainerFile::CreateFromFile("props/cup.o3d", true);
+    ASSERT_NE(nullptr, cup);
+    const char* const names[] = {"big.o3d", "many.o3d", "figure.o3d", "dup.o3d", "trip.o3d", "bench.o3d"};
+    std::vector<std::shared_ptr<TContainerFile>> queued;
+    for (const char* name : names) queued.push_back(TContainerFile::CreateFromFile(name, false));
 
-    OcProtoBuf::O3dFile file;
-    mesh->WriteMessage(*file.add_meshes());
-    camera->WriteMessage(*file.add_cameras());
-    animation->WriteMessage(*file.add_skeletal_animations());
-    model->WriteMessage(*file.add_models());
-    AddFile("trip.o3d", file);
+    // The registry and a loaded container answer while the loader registers the others' objects.
+    ASSERT_TRUE(qztest::WaitUntil(manager.get(), [&] {
+        EXPECT_NE(nullptr, cup->FindObject("Holder"));
+        EXPECT_NE(nullptr, manager->FindAsset("props/cup<Cup>"));
+        for (const char* name : {"big<b199>", "many<m49>", "figure<Figure>", "bench<mesh150>", "trip<Wave>"})
+            (void)manager->FindAsset(name);
+        for (size_t i = 0; i < queued.size(); ++i)
+            EXPECT_EQ(queued[i], TContainerFile::CreateFromFile(names[i], false)) << names[i];
+        for (const auto& container : queued)
+            if (container->GetLoadState() == TAsset::kNotLoaded) return false;
+        return true;
+    }));
+    for (const auto& container : queued) EXPECT_EQ(TAsset::kLoaded, container->GetLoadState());
+    EXPECT_EQ(200u, queued[0]->GetMeshes().Size()) << "each object listed once";
+    EXPECT_EQ(50u, queued[1]->GetMeshes().Size());
+    EXPECT_EQ(200u, queued[5]->GetMeshes().Size());
+    EXPECT_NE(nullptr, manager->FindAsset("big<b199>"));
+    EXPECT_NE(nullptr, manager->FindAsset("figure<Figure>"));
+}
+
+// Field by field, what o3dgen built in memory against what the loader made of its file.
+void ExpectSameMatrix(const TMat4& expected, const TMat4& loaded, const std::string& what) {
+    for (size_t r = 0; r < 4; ++r) {
+        EXPECT_FLOAT_EQ(expected[r].x, loaded[r].x) << what << " row " << r;
+        EXPECT_FLOAT_EQ(expected[r].y, loaded[r].y) << what << " row " << r;
+        EXPECT_FLOAT_EQ(expected[r].z, loaded[r].z) << what << " row " << r;
+        EXPECT_FLOAT_EQ(expected[r].w, loaded[r].w) << what << " row " << r;
+    }
+}
+
+void ExpectSameMesh(TMesh& expected, TMesh& loaded) {
+    const std::string what = qztest::Str(expected.GetName());
+    EXPECT_EQ(expected.GetName(), loaded.GetName());
+    EXPECT_STREQ(expected.GetClassName(), loaded.GetClassName()) << what;
+    ASSERT_EQ(expected.GetVertexCount(), loaded.GetVertexCount()) << what;
+    ASSERT_EQ(expected.GetIndexCount(), loaded.GetIndexCount()) << what;
+    for (int i = 0; i < expected.GetIndexCount(); ++i) EXPECT_EQ(expected.GetIndices()[i], loaded.GetIndices()[i]) << what;
+    auto* expectedImpl = dynamic_cast<TMeshImpl*>(&expected);
+    auto* loadedImpl = dynamic_cast<TMeshImpl*>(&loaded);
+    if (expectedImpl && loadedImpl) {
+        EXPECT_EQ(expectedImpl->GetPrimitiveType(), loadedImpl->GetPrimitiveType()) << what;
+    }
+    ASSERT_EQ(expected.GetLitVertices() == nullptr, loaded.GetLitVertices() == nullptr) << what;
+    for (uint32_t i = 0; expected.GetLitVertices() && i < expected.GetVertexCount(); ++i) {
+        const TLitVertex& e = expected.GetLitVertices()[i];
+        const TLitVertex& l = loaded.GetLitVertices()[i];
+        EXPECT_EQ((std::vector<float>{e.x, e.y, e.z, e.nx, e.ny, e.nz, e.u, e.v}),
+                  (std::vector<float>{l.x, l.y, l.z, l.nx, l.ny, l.nz, l.u, l.v}))
+            << what << " vertex " << i;
+    }
+    for (uint32_t i = 0; expected.GetColorVertices() && i < expected.GetVertexCount(); ++i) {
+        const TColorVertex3d& e = expected.GetColorVertices()[i];
+        const TColorVertex3d& l = loaded.GetColorVertices()[i];
+        EXPECT_EQ((std::vector<float>{e.x, e.y, e.z, e.u, e.v}), (std::vector<float>{l.x, l.y, l.z, l.u, l.v}))
+            << what << " vertex " << i;
+        EXPECT_EQ(e.color.argb, l.color.argb) << what << " vertex " << i;
+    }
+}
+
+void ExpectSameSkin(TSkinMesh& expected, TSkinMesh& loaded) {
+    const std::string what = qztest::Str(expected.GetName());
+    ExpectSameMesh(expected, loaded);
+    ASSERT_TRUE(expected.GetBaseMesh() && loaded.GetBaseMesh()) << what;
+    ExpectSameMesh(*expected.GetBaseMesh(), *loaded.GetBaseMesh());
+    EXPECT_EQ(expected.GetBoneNames(), loaded.GetBoneNames()) << what;
+    ASSERT_EQ(expected.GetSkinData().size(), loaded.GetSkinData().size()) << what;
+    for (size_t i = 0; i < expected.GetSkinData().size(); ++i) {
+        const TSkinVertex& e = expected.GetSkinData()[i];
+        const TSkinVertex& l = loaded.GetSkinData()[i];
+        for (int k = 0; k < 4 && e.weights[k] != 0.0f; ++k) {
+            EXPECT_EQ(e.boneIndices[k], l.boneIndices[k]) << what << " vertex " << i << " influence " << k;
+            EXPECT_EQ(e.weights[k], l.weights[k]) << what << " vertex " << i << " influence " << k;
+        }
+    }
+    ASSERT_EQ(expected.GetPalette().size(), loaded.GetPalette().size()) << what;
+    for (size_t b = 0; b < expected.GetPalette().size(); ++b)
+        ExpectSameMatrix(expected.GetPalette()[b].inverseBindMatrix, loaded.GetPalette()[b].inverseBindMatrix,
+                         what + " inverse bind " + std::to_string(b));
+}
+
+// The chain's classes in order, and what each pass writes of itself.
+std::vector<std::string> EffectChain(const std::shared_ptr<TEffect>& first) {
+    std::vector<std::string> chain;
+    for (std::shared_ptr<TEffect> effect = first; effect && chain.size() < 8; effect = effect->GetNext()) {
+        OcProtoBuf::Effect alone;
+        effect->WriteMessage(alone);
+        alone.clear_next();
+        chain.push_back(std::string(effect->GetClassName()) + ":" + alone.SerializeAsString());
+    }
+    return chain;
+}
+
+void ExpectSameModel(TModel& expected, TModel& loaded, TContainerFile& container) {
+    const std::string what = qztest::Str(expected.GetName());
+    EXPECT_EQ(expected.GetName(), loaded.GetName());
+    EXPECT_STREQ(expected.GetClassName(), loaded.GetClassName()) << what;
+    ExpectSameMatrix(expected.GetTransform(), loaded.GetTransform(), what + " transform");
+    ASSERT_EQ(expected.GetMeshes().Size(), loaded.GetMeshes().Size()) << what;
+    auto e = expected.GetMeshes().Begin();
+    auto l = loaded.GetMeshes().Begin();
+    for (; !e->Equals(*expected.GetMeshes().End()); e->Next(), l->Next()) {
+        const TModel::TModelMeshData& ePart = *e->Get();
+        const TModel::TModelMeshData& lPart = *l->Get();
+        ASSERT_TRUE(ePart.mesh && lPart.mesh) << what;
+        EXPECT_EQ(container.FindMesh(ePart.mesh->GetName()), lPart.mesh) << what << ": the file's own mesh";
+        // The writer keeps the attach name in "text", which the reader leaves: file parts hang on no bone.
+        EXPECT_TRUE(lPart.attachName.IsEmpty()) << what;
+        EXPECT_EQ(ePart.flag, lPart.flag) << what;
+        EXPECT_EQ(EffectChain(ePart.effect), EffectChain(lPart.effect)) << what;
+    }
+    auto* eSkinned = dynamic_cast<TSkinnedModel*>(&expected);
+    auto* lSkinned = dynamic_cast<TSkinnedModel*>(&loaded);
+    ASSERT_TRUE(eSkinned && lSkinned && eSkinned->GetSkeleton() && lSkinned->GetSkeleton()) << what;
+    const TSkeleton& eRig = *eSkinned->GetSkeleton();
+    const TSkeleton& lRig = *lSkinned->GetSkeleton();
+    EXPECT_EQ(eRig.GetName(), lRig.GetName()) << what;
+    ASSERT_EQ(eRig.GetBones().size(), lRig.GetBones().size()) << what;
+    for (size_t b = 0; b < eRig.GetBones().size(); ++b) {
+        const TBone& eBone = eRig.GetBones()[b];
+        const TBone& lBone = lRig.GetBones()[b];
+        EXPECT_EQ(eBone.GetName(), lBone.GetName()) << what;
+        EXPECT_EQ(eBone.GetNodeId(), lBone.GetNodeId()) << what;
+        EXPECT_EQ(eBone.GetParentIndex(), lBone.GetParentIndex()) << what;
+        ExpectSameMatrix(eBone.GetBindMatrix(), lBone.GetBindMatrix(), what + " bind " + qztest::Str(eBone.GetName()));
+    }
+}
+
+void ExpectSameAnimation(TSkeletalAnimation& expected, TSkeletalAnimation& loaded) {
+    const std::string what = qztest::Str(expected.GetName());
+    EXPECT_EQ(expected.GetName(), loaded.GetName());
+    EXPECT_EQ(expected.GetDuration(), loaded.GetDuration()) << what;
+    ASSERT_EQ(expected.GetChannels().size(), loaded.GetChannels().size()) << what;
+    for (size_t c = 0; c < expected.GetChannels().size(); ++c) {
+        const auto& e = expected.GetChannels()[c];
+        const auto& l = loaded.GetChannels()[c];
+        EXPECT_EQ(e.boneName, l.boneName) << what;
+        ASSERT_EQ(e.rotations.size(), l.rotations.size()) << what;
+        ASSERT_EQ(e.translations.size(), l.translations.size()) << what;
+        ASSERT_EQ(e.scales.size(), l.scales.size()) << what;
+        for (size_t k = 0; k < e.rotations.size(); ++k) {
+            EXPECT_EQ((std::vector<float>{e.rotations[k].x, e.rotations[k].y, e.rotations[k].z, e.rotations[k].w}),
+                      (std::vector<float>{l.rotations[k].x, l.rotations[k].y, l.rotations[k].z, l.rotations[k].w}))
+                << what << " key " << k;
+            EXPECT_EQ(e.translations[k], l.translations[k]) << what << " key " << k;
+            EXPECT_EQ(e.scales[k], l.scales[k]) << what << " key " << k;
+        }
+    }
+}
+
+TEST_F(ContainerFileTest, ObjectsThatO3dgenWroteLoadBackEqual) {
+    // Effects from a file are made by the creators start-up registers.
+    struct Creators {
+        Creators() {
+            TEffect::RegisterCreator(TEffect::TMessagePart::Effect3d, [] { return T3dEffect::Create(); });
+            TEffect::RegisterCreator(TEffect::TMessagePart::ToonShading, [] { return TToonShadingEffect::Create(); });
+            TEffect::RegisterCreator(TEffect::TMessagePart::Inking, [] { return TInkingEffect::Create(); });
+        }
+        ~Creators() {
+            for (auto part : {TEffect::TMessagePart::Effect3d, TEffect::TMessagePart::ToonShading,
+                              TEffect::TMessagePart::Inking})
+                TEffect::RegisterCreator(part, nullptr);
+        }
+    } creators;
+    UseGeneratedFiles();
+    o3dgen::SceneObjects made;
+    ASSERT_TRUE(o3dgen::BuildScene("roundtrip", made));
 
     const auto container = TContainerFile::CreateFromFile("trip.o3d", true);
     ASSERT_NE(nullptr, container);
-    ASSERT_EQ((std::vector<std::string>{"camera:View", "mesh:Cup", "model:Holder", "animation:Wave"}),
+    ASSERT_EQ((std::vector<std::string>{"camera:View", "mesh:Cup", "mesh:Ribbon", "mesh:Arm", "model:Holder",
+                                        "animation:Wave"}),
               NamesOf(*container));
-    auto written = [](const auto& object, auto message) {
-        object->WriteMessage(message);
-        return message.SerializeAsString();
-    };
-    EXPECT_EQ(written(mesh, OcProtoBuf::Mesh()), written(container->FindMesh("Cup"), OcProtoBuf::Mesh()));
-    EXPECT_EQ(written(camera, OcProtoBuf::Camera()), written(container->FindCamera("View"), OcProtoBuf::Camera()));
-    EXPECT_EQ(written(model, OcProtoBuf::Model()), written(container->FindModel("Holder"), OcProtoBuf::Model()));
-    const auto loaded = std::dynamic_pointer_cast<TSkeletalAnimation>(container->FindAnimation("Wave"));
-    ASSERT_NE(nullptr, loaded);
-    EXPECT_EQ(written(animation, OcProtoBuf::SkeletalAnimation()), written(loaded, OcProtoBuf::SkeletalAnimation()));
-    EXPECT_EQ(container->FindMesh("Cup"), container->FindModel("Holder")->FindMeshData("Cup")->mesh);
+    for (const auto& mesh : made.meshes) {
+        const auto loaded = container->FindMesh(mesh->GetName());
+        ASSERT_NE(nullptr, loaded);
+        ExpectSameMesh(*mesh, *loaded);
+    }
+    for (const auto& skin : made.skins) {
+        auto loaded = std::dynamic_pointer_cast<TSkinMesh>(container->FindMesh(skin->GetName()));
+        ASSERT_NE(nullptr, loaded);
+        ExpectSameSkin(*skin, *loaded);
+    }
+    for (const auto& camera : made.cameras) {
+        const auto loaded = container->FindCamera(camera->GetName());
+        ASSERT_NE(nullptr, loaded);
+        ExpectSameMatrix(camera->GetMatrix(), loaded->GetMatrix(), qztest::Str(camera->GetName()));
+    }
+    for (const auto& animation : made.animations) {
+        auto loaded = std::dynamic_pointer_cast<TSkeletalAnimation>(container->FindAnimation(animation->GetName()));
+        ASSERT_NE(nullptr, loaded);
+        ExpectSameAnimation(*animation, *loaded);
+    }
+    for (const auto& model : made.models) {
+        const auto loaded = container->FindModel(model->GetName());
+        ASSERT_NE(nullptr, loaded);
+        ExpectSameModel(*model, *loaded, *container);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The test game run as its own process on the sample assets, driven by its input script: the
 // window, the main-loop script, synthesized input, the full-screen switch, a lost device, the
 // close and the log; then the ways it must fail cleanly.
+#include "platform/gpu/golden_image.h"
 #include "support/MovieFrameMatch.h"
 #include "support/TempDir.h"
 #include "support/TextMatch.h"
@@ -184,6 +185,27 @@ TEST_F(TestGameTest, RunsItsScriptTakesInputSurvivesADeviceLossAndClosesCleanly)
     const Picture picture = ReadPpm(Shot());
     ExpectDrawn(picture);
     ExpectSprites(picture);
+}
+
+TEST_F(TestGameTest, DrawsTheSampleFigureLitToonShadedAndInked) {
+    const Outcome outcome = RunGame("", "figure,shot=" + Shot() + ",close");
+    EXPECT_EQ(0, outcome.exitCode) << Output();
+    EXPECT_TRUE(InOrder(outcome.log, {
+        "testgame: step figure",
+        "testgame: figure testgame/models/figure.o3d: model Figure of 2 parts, animation Wave of 2.00 s, posed at 0.60 s",
+        "testgame: screenshot",
+        "testgame: shut down",
+    }));
+    EXPECT_EQ(std::string::npos, outcome.log.find("DX Error")) << outcome.log;
+    const Picture picture = ReadPpm(Shot());
+    ExpectDrawn(picture);
+    // The panel right of the game's box that the figures are drawn over.
+    ASSERT_EQ(1024, picture.width);
+    qztest::Image figures(380, 240);
+    for (uint32_t y = 0; y < figures.height; ++y)
+        for (uint32_t x = 0; x < figures.width; ++x)
+            figures.At(x, y) = 0xFF000000u | picture.Pixel(630 + static_cast<int>(x), 250 + static_cast<int>(y));
+    EXPECT_TRUE(qztest::MatchesReference(figures, QZ_GOLDEN_DIR, "testgame_figure"));
 }
 
 TEST_F(TestGameTest, OpensARealWindowAndTogglesFullScreenUnderXvfb) {

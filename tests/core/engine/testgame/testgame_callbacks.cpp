@@ -1,12 +1,20 @@
 #include "testgame_callbacks.h"
 
+#include "core/3d/scene/T3dEffect.h"
+#include "core/3d/scene/TCamera.h"
+#include "core/3d/scene/TInkingEffect.h"
+#include "core/3d/scene/TModel.h"
+#include "core/3d/scene/TToonShadingEffect.h"
 #include "core/foundation/TAsset.h"
 #include "core/foundation/TAssetManager.h"
+#include "core/foundation/TClock.h"
 #include "core/foundation/TColor.h"
 #include "core/foundation/TColor32.h"
 #include "core/foundation/log.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TRendererImpl.h"
+#include "core/render/TSurfaceTexture.h"
+#include "core/render/TTextureData.h"
 #include "core/render/TTexture.h"
 #include "core/render/TTextGraphic.h"
 #include "core/shell/TGameState.h"
@@ -21,6 +29,8 @@
 #include "core/render/TTexture.h"
 #include "core/sound/TSoundManager.h"
 #include "core/sprites/T2dAnimationInstance.h"
+#include "core/sprites/TAnimation.h"
+#include "core/sprites/TAnimationInstance.h"
 #include "core/sprites/TAnimatedSprite.h"
 #include "core/sprites/TAnimatedTexture.h"
 #include "core/sprites/TSprite.h"
@@ -42,6 +52,7 @@
 #include <cstdio>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 #include <memory>
@@ -64,6 +75,12 @@ constexpr int kStepFrames = 8;
 constexpr const char* kImage = "testgame/badge.png";
 constexpr float kImageX = 160.0f;
 constexpr float kImageY = 160.0f;
+
+// The sample model file's figure ("figure" step): where it is drawn, three times, and the moment
+// of its waving animation it is posed at.
+constexpr const char* kFigureFile = "testgame/models/figure.o3d";
+const TRect kFigureArea(630, 250, 1010, 490);
+constexpr uint32_t kFigureMs = 600;
 
 void Log(const std::string& text) { WriteLog(TString(("testgame: " + text).c_str())); }
 
@@ -121,6 +138,15 @@ struct Game {
     std::shared_ptr<TAnimatedTexture> swimmerTexture;
     TAnimatedSpritePtr swimmer;
     int swimmerWaves = 0;
+    // "figure": the model of the sample model file, posed by its animation on a clock that stands
+    // still, with its parts drawn lit, toon-shaded, and toon-shaded and inked.
+    std::shared_ptr<TAsset> figureFile;
+    std::shared_ptr<TModel> figure;
+    TModel::TInstanceList figurePose;
+    TMat4 figureView;
+    TModel::TMeshList figureLit;
+    TModel::TMeshList figureToon;
+    TModel::TMeshList figureInked;
 };
 
 Game* gGame = nullptr;
@@ -195,6 +221,126 @@ void WatchSwimmer() {
     const auto instance = gGame->swimmer->GetInstance();
     Log("swimmer waved " + std::to_string(waves) + ", now on " +
         (instance ? instance->GetFullName().CStr() : std::string("nothing")));
+}
+
+// A texture of one colour per pixel, made at once.
+TTexturePtr FilledTexture(uint32_t width, uint32_t height, TColor32 (*pixel)(uint32_t x)) {
+    auto texture = TSurfaceTexture::Create(width, height, true, 0, true, true);
+    if (!texture)
+        return nullptr;
+    std::vector<TColor32> pixels;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            pixels.push_back(pixel(x));
+    if (!texture->GetData()->UploadPixels(width, height, pixels.data()))
+        return nullptr;
+    return texture;
+}
+
+// The toon path looks the light up along the ramp's diagonal: shade, middle and light bands.
+TColor32 FigureRamp(uint32_t x) { return TColor32(x < 11 ? 0xFF505A78u : x < 22 ? 0xFFB0B4C8u : 0xFFFFFFFFu); }
+TColor32 FigureWhite(uint32_t) { return TColor32(0xFFFFFFFFu); }
+
+// From the upper left, in front of the figure.
+TLight FigureLight() {
+    TLight light;
+    light.type = 0;
+    TVec3 direction(1, -1, 1.5f);
+    direction.Normalize();
+    light.direction = direction;
+    light.diffuse = TColor(1, 1, 1, 1);
+    light.specular = TColor(1, 1, 1, 1);
+    return light;
+}
+
+// Row-vector perspective, depth 0..1, over the figure's area.
+TMat4 FigureProjection() {
+    const float ys = 1.0f / std::tan(0.35f);
+    const float aspect = static_cast<float>(kFigureArea.GetWidth()) / static_cast<float>(kFigureArea.GetHeight());
+    const float zNear = 0.5f, zFar = 20.0f, q = zFar / (zFar - zNear);
+    return TMat4(ys / aspect, 0, 0, 0, 0, ys, 0, 0, 0, 0, q, 1, 0, 0, -zNear * q, 0);
+}
+
+// Each part three times: with its own lit effect given a light, with a toon effect of the same
+// colour, and with that toon effect followed by ink.
+void MakeFigureLooks() {
+    const TTexturePtr ramp = FilledTexture(32, 32, FigureRamp);
+    const TTexturePtr white = FilledTexture(4, 4, FigureWhite);
+    const TModel::TMeshList& parts = gGame->figure->GetMeshes();
+    const TModel::TMeshList::TIterator end = parts.End();
+    for (TModel::TMeshList::TIterator it = parts.Begin(); !it->Equals(*end); it->Next()) {
+        TModel::TModelMeshData part = *it->Get();
+        std::shared_ptr<T3dEffect> lit =
+            part.effect ? std::dynamic_pointer_cast<T3dEffect>(part.effect->Clone()) : std::shared_ptr<T3dEffect>();
+        if (!lit)
+            lit = T3dEffect::Create();
+        lit->SetLight(0, FigureLight());
+        part.effect = lit;
+        gGame->figureLit.PushBack(part);
+
+        auto toon = TToonShadingEffect::Create();
+        toon->SetTexture(white);
+        toon->SetToonTexture(ramp);
+        toon->SetMaterial(lit->GetMaterial());
+        toon->SetLight(0, FigureLight());
+        part.effect = toon;
+        gGame->figureToon.PushBack(part);
+
+        std::shared_ptr<TEffect> inked = toon->Clone();
+        inked->SetNext(TInkingEffect::Create());
+        part.effect = inked;
+        gGame->figureInked.PushBack(part);
+    }
+}
+
+// Loads the sample model file by its asset name and its objects by theirs.
+void LoadFigure() {
+    TAssetManager* assets = TPlatform::GetInstance()->GetAssetManager();
+    const std::string base = std::string(kFigureFile).substr(0, std::strlen(kFigureFile) - 4);
+    gGame->figureFile = assets->LoadAsset(TString(kFigureFile), true, false);
+    auto object = [&](const char* name) {
+        return assets->LoadAsset(TString((base + "<" + name + ">").c_str()), true, false);
+    };
+    gGame->figure = std::dynamic_pointer_cast<TModel>(object("Figure"));
+    const auto wave = std::dynamic_pointer_cast<TAnimation>(object("Wave"));
+    const auto front = std::dynamic_pointer_cast<TCamera>(object("Front"));
+    if (!gGame->figureFile || !gGame->figure || !wave || !front) {
+        Log(std::string("no figure in ") + kFigureFile);
+        gGame->figure.reset();
+        return;
+    }
+    // Created on a standing clock, then moved on: the pose of that moment, every frame.
+    const auto clock = TClock::Create();
+    gGame->figurePose.push_back(std::make_shared<TAnimationInstance>(wave, clock));
+    clock->SetTime(kFigureMs);
+    gGame->figureView = front->GetMatrix();
+    MakeFigureLooks();
+    char line[160];
+    std::snprintf(line, sizeof line, "figure %s: model %s of %zu parts, animation %s of %.2f s, posed at %.2f s",
+                  kFigureFile, gGame->figure->GetName().CStr(), static_cast<size_t>(gGame->figure->GetMeshes().Size()),
+                  wave->GetName().CStr(), static_cast<double>(wave->GetDuration()), kFigureMs / 1000.0);
+    Log(line);
+}
+
+// Over a plain panel right of the game's box, left to right: lit, toon-shaded, inked.
+void DrawFigures(TRenderer& renderer) {
+    if (!gGame->figure)
+        return;
+    renderer.FillRect(kFigureArea, TColor(0.93f, 0.9f, 0.8f, 1));
+    renderer.PushViewport(kFigureArea);
+    if (renderer.Begin3d()) {
+        renderer.ClearZBuffer(1.0f);
+        renderer.SetViewMatrix(gGame->figureView);
+        renderer.SetProjectionMatrix(FigureProjection());
+        const TModel::TMeshList* looks[] = {&gGame->figureLit, &gGame->figureToon, &gGame->figureInked};
+        for (int i = 0; i < 3; ++i) {
+            TMat4 world;
+            world[3] = TVec4(1.25f * static_cast<float>(i - 1) - 0.15f, 0, 0, 1);
+            gGame->figure->Draw(*looks[i], gGame->figurePose, world);
+        }
+        renderer.End3d();
+    }
+    renderer.PopViewport();
 }
 
 void Send(const qzwin::Event& event) { TWindowMessages::MsgProc(Data(), event); }
@@ -324,6 +470,8 @@ void RunStep(const std::string& step) {
         DragVolume();
     } else if (step == "dialogtexts") {
         LogDialogTexts();
+    } else if (step == "figure") {
+        LoadFigure();
     } else if (step == "swimmer") {
         // A click on the swimmer, at its middle.
         SendMouse(qzwin::EventKind::ButtonDown, 880, 180);
@@ -501,6 +649,7 @@ public:
             gGame->caption->Draw(TVec2(24, 700), 768, 1.0f, 1.0f, nullptr);
             renderer->End2d();
         }
+        DrawFigures(*renderer);
         if (TWindowManager* manager = TPlatform::GetInstance()->GetWindowManager())
             DrawScriptOverlay(manager->GetScript());
     }
@@ -563,6 +712,9 @@ bool GameInit(const char* commandLine) {
 
     MakeSprites();
     MakeSwimmer();
+    // A player's run shows the figure from the start; a scripted one when its script says so.
+    if (gGame->steps.empty())
+        LoadFigure();
     gGame->watch = std::make_shared<DeviceWatch>();
     gGame->watch->SetLoadState(TAsset::kLoaded);
     platform->GetAssetManager()->RegisterAsset("testgame/devicewatch", gGame->watch, false);
@@ -653,6 +805,8 @@ void GameShutdown() {
         gGame->image.reset();
         gGame->swimmer.reset();
         gGame->swimmerTexture.reset();
+        gGame->figure.reset();
+        gGame->figureFile.reset();
     }
     delete gGame;
     gGame = nullptr;

@@ -7,6 +7,7 @@
 //   key          "A" down and up, and the character "a"
 //   altenter     Alt+Enter (full screen on or off)
 //   deviceloss   the device is lost and must be reset
+//   figure       the sample model file's figure, posed, drawn lit, toon-shaded and inked
 //   shot=PATH    the back buffer read back into a binary PPM file
 //   close        the window is asked to close
 // Every step logs "testgame: " lines into the engine's log.
