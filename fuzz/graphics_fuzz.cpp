@@ -9,10 +9,13 @@
 // progress. And each of the first six builds every game effect from the element (as its parameters, its text
 // style, its flying graphics), with odd positions, delays and scripts, and steps them 300 frames
 // of 16 ms on the game's timers, the game pausing for a while; the ghosts of the moving images
-// go to the harness's own owner. The same text is also both HUD panel documents: the level HUD
-// is built from them and every panel setter runs with extreme values while the frames are drawn.
-// And it is the buy panel's document: panels over offers at odd places go through every state
-// change, in turns, for 100 frames on the UI timer while they are drawn.
+// go to the harness's own owner; each also makes a banner group and a firework of its own over
+// a varying number of seated guests. The same text is also both HUD panel documents (the level
+// HUD is built from them and every panel setter runs with extreme values while the frames are
+// drawn), the level's effect parameters (a level's effect holder runs every factory with odd
+// values, the banners asked for every frame, beside the other effects) and the buy panel's
+// document: panels over offers at odd places go through every state change, in turns, for 100
+// frames on the UI timer while they are drawn.
 #include "null_renderer.h"
 
 #include "core/foundation/TTaskList.h"
@@ -23,11 +26,14 @@
 #include "core/sprites/TSprite.h"
 #include "game/core/TGlobals.h"
 #include "game/core/TResourceManager.h"
+#include "game/core/TLevelTask.h"
+#include "game/effects/TEffectHolder.h"
 #include "game/effects/TFXAnimation.h"
 #include "game/effects/TFXCollectItem.h"
 #include "game/effects/TFXDebugText.h"
 #include "game/effects/TFXDropItem.h"
 #include "game/effects/TFXDropStar.h"
+#include "game/effects/TFXFireworks.h"
 #include "game/effects/TFXFlyGraphics.h"
 #include "game/effects/TFXFlyImage.h"
 #include "game/effects/TFXFlyText.h"
@@ -43,6 +49,7 @@
 #include "game/effects/TFXProduceStar.h"
 #include "game/effects/TFXPulseText.h"
 #include "game/effects/TFXTimedEffect.h"
+#include "game/effects/TFXTimedSystem.h"
 #include "game/effects/TFxSprite.h"
 #include "game/effects/TFxSpriteAnimTask.h"
 #include "game/effects/TGraphics.h"
@@ -85,8 +92,9 @@ OC50::TTaskList gTasks;
 // Memory files' bytes outlive their registration.
 std::vector<std::string> gScripts;
 std::string gPanelText;
-const char* const kPanelDocuments[] = {"config/game_ui/panel_timer.xml", "config/game_ui/panel_status.xml",
-                                       "config/game_ui/panel_buy.xml"};
+// Both HUD panels, the level's effect parameters and the buy panel.
+const char* const kFuzzedDocuments[] = {"config/game_ui/panel_timer.xml", "config/game_ui/panel_status.xml",
+                                        "config/fx_params.xml", "config/game_ui/panel_buy.xml"};
 
 std::string ReadSource(const std::string& relative) {
     std::ifstream in(std::string(QZ_SOURCE_DIR) + "/" + relative, std::ios::binary);
@@ -223,10 +231,10 @@ public:
     }
 };
 
-// The fuzzed text as every panel document, read again in place.
+// The fuzzed text as every panel document and the effect parameters, read again in place.
 void RegisterPanelDocuments(const std::string& text) {
     gPanelText = text;
-    for (const char* name : kPanelDocuments)
+    for (const char* name : kFuzzedDocuments)
         OC50::RegisterMemoryFile(name, gPanelText.data(), static_cast<unsigned>(gPanelText.size()));
 }
 
@@ -255,9 +263,13 @@ void RunHud(TLevelHud& hud, int frame) {
 }
 
 // The owner of the effects built from one input; it takes the ghosts of the moving images, in
-// the level and in the mini-game, and answers a mini-game's hand-overs.
-class FuzzEffectOwner : public TFXMiniGameReceiver, public TFXItemReceiver {
+// the level and in the mini-game, answers a mini-game's hand-overs and seats the guests a
+// firework cheers.
+class FuzzEffectOwner : public TFXMiniGameReceiver, public TFXItemReceiver, public TFXGuestCheer {
 public:
+    int32_t GetSeatedGuestCount() const override { return seated; }
+    int32_t CheerSeatedGuests() override { return seated; }
+    int32_t seated = 0;
     void AddEffect(TFXGameEffect* effect) override { effects.emplace_back(effect); }
     void AddScore(int32_t) override {}
     void OnObjectCollected() override {}
@@ -310,6 +322,37 @@ void AddEffects(FuzzEffectOwner& owner, const TiXmlElement* element, int turn) {
                                     FuzzFloat(element, "amplitude", 3.0f), FuzzFloat(element, "fade_in", 0.1f),
                                     FuzzFloat(element, "fade_out", odd[turn % 7])));
     e.emplace_back(new TFXAnimation(start, image, FuzzFloat(element, "fade_in", 0.1f), odd[(turn + 4) % 7]));
+    e.emplace_back(new TFXTimedSystem(element));
+    owner.seated = turn % 6;
+    e.emplace_back(new TFXFireworks(start, element));
+}
+
+// Every factory of the level's effect holder, the fuzzed text as its parameters, with the values
+// a level can pass and beyond.
+void AddHolderEffects(TEffectHolder& holder, int turn) {
+    const float odd[] = {0.0f, -1.0f, NAN, INFINITY, -1e30f, 3e38f, 512.5f};
+    const OC50::TVec2 at(odd[turn % 7], odd[(turn + 2) % 7]);
+    holder.AddDebugText(OC50::TString("debug"), odd[(turn + 1) % 7]);
+    for (const int32_t kind : {0, 5, 7, 0x1000, 0x2000, 0x8000, 0x18000, 0x100000, -1, INT32_MAX}) {
+        holder.AddDropItemFx(kind, at);
+        holder.AddItemCollectFx(kind, turn - 2, at, odd[(turn + 3) % 7]);
+    }
+    for (const int32_t table : {-1, 0, 4, 5, INT32_MIN}) {
+        holder.AddMoneyCollectFx(turn * 1000 - 7, table);
+        holder.AddStarProduceFx(turn * 250 - 3, at, table);
+        holder.ProduceCoin(0x2000, at, table);
+        holder.ProduceBonusCoin(0x4000, at, table);
+    }
+    for (const int32_t type : {6, 7, 8})
+        holder.AddFruitGatherFx(type, at, turn);
+    holder.AddMoodUpFx(at, 4000);
+    holder.AddMoodDownFx(at, INT32_MAX);
+    for (const int32_t kind : {-1, 0, 3, 6, 7})
+        holder.AddTaskCompletedFx(at, TLevelTask(kind, 1, 1, true));
+    for (int32_t count = -3; count <= 7; ++count)
+        holder.AddComboFx(turn, count, at);
+    for (const int32_t number : {0, 1, 2, -1, 100})
+        holder.AddFireworksFx(at, number);
 }
 
 void DrawFrame() {
@@ -485,15 +528,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TFXHandOver::SetLevelEffects(&owner);
         TFXHandOver::SetLevelItems(&owner);
         TFXHandOver::SetMiniGame(&owner);
+        TFXHandOver::SetLevelGuests(&owner);
         TGlobals* globals = TGlobals::GetInstance();
         globals->UpdateTimers();
         for (size_t i = 0; i < elements.size() && i < kMaxEffectElements; ++i)
             AddEffects(owner, elements[i], static_cast<int>(i));
+        // The holder takes the ghosts while it lives.
+        auto holder = std::make_unique<TEffectHolder>();
+        AddHolderEffects(*holder, static_cast<int>(size % 7));
         for (int frame = 0; frame < kEffectFrames; ++frame) {
             gNow += 16;
             if (frame == 100 || frame == 140)
                 globals->SetGamePause(frame == 100);
             globals->UpdateTimers();
+            holder->Update();
+            holder->AddGoalCompletedFx();
+            holder->AddExpertCompletedFx();
+            if (frame == 200)
+                holder->AddTimeIsUpFx();
             for (size_t i = 0; i < owner.effects.size(); ++i) {
                 TFXGameEffect* effect = owner.effects[i].get();
                 if (frame == 150)
@@ -507,8 +559,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 DrawFrame();
             gTasks.RunAll(0);
         }
+        holder.reset();
         RunBuyPanels(*globals);
         owner.effects.clear();
+        TFXHandOver::ClearLevelGuests(&owner);
         TFXHandOver::ClearLevelEffects(&owner);
         TFXHandOver::ClearLevelItems(&owner);
         TFXHandOver::ClearMiniGame(&owner);

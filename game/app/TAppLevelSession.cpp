@@ -110,16 +110,22 @@ void TAppLevelSession::Update() {
     if (m_levelEnded)
         return;
     m_taskHolder->Update();
-    // The goal's and the expert value's effects are asked for here every frame they hold (the
-    // effect holder starts each once a level).
+    // Asked for every frame they hold: the effect holder starts each banner once a level, the
+    // expert's once the goal's is over.
+    if (m_effectHolder && m_taskHolder->IsGoalReached())
+        m_effectHolder->AddGoalCompletedFx();
+    if (m_effectHolder && m_taskHolder->IsExpertReached())
+        m_effectHolder->AddExpertCompletedFx();
     if (IsLevelOver()) {
         m_levelEnded = true;
         const int32_t result = GetResult();
         RecordLevelResult(result);
         SetLevelScore(m_taskHolder->GetEarned());
-        if (result == 0)
-            // With the time-is-up effect.
+        if (result == 0) {
+            if (m_effectHolder)
+                m_effectHolder->AddTimeIsUpFx();
             TSoundPlayer::GetInstance()->PlaySound("audio/sfx/time_is_up.ogg");
+        }
         CommitProgress();
     }
     // Once the time is up and no customer or monkey is left, the trophy holder checks the

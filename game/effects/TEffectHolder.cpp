@@ -12,12 +12,14 @@
 #include "game/effects/TFXDebugText.h"
 #include "game/effects/TFXDropItem.h"
 #include "game/effects/TFXDropStar.h"
+#include "game/effects/TFXFireworks.h"
 #include "game/effects/TFXFlyGraphics.h"
 #include "game/effects/TFXFlyImage.h"
 #include "game/effects/TFXFlyText.h"
 #include "game/effects/TFXLuaEffect.h"
 #include "game/effects/TFXProduceItem.h"
 #include "game/effects/TFXProduceStar.h"
+#include "game/effects/TFXTimedSystem.h"
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteSystemElement.h"
 #include "game/effects/fx_utils.h"
@@ -51,6 +53,23 @@ std::shared_ptr<OC50::TTexture> HolderTexture(const TString& image) {
     return resources && !image.IsEmpty() ? resources->GetTexture(image) : nullptr;
 }
 
+// The banner of that element, or none (the lookup logs it).
+TFXGameEffect* HolderBanner(const char* name, const char* caller) {
+    const TiXmlElement* element = FindFxElement(kLevelFxParams, name, caller);
+    return element ? new TFXTimedSystem(element) : nullptr;
+}
+
+// Steps the slot's effect and empties the slot once it is done.
+void UpdateHolderSlot(TFXGameEffect*& slot) {
+    if (!slot)
+        return;
+    slot->Update();
+    if (slot->IsDone()) {
+        delete slot;
+        slot = nullptr;
+    }
+}
+
 TString HolderString(const char* label, const TString& value) {
     TGameStrings* strings = TGameStrings::GetInstance();
     return strings ? strings->GetStringXML(TString(label), value, TString(), TString(), TString(), TString()) : TString();
@@ -75,6 +94,10 @@ TEffectHolder::~TEffectHolder() {
     for (TFXGameEffect* effect : m_effects)
         delete effect;
     m_effects.clear();
+    delete m_goalEffect;
+    m_goalEffect = nullptr;
+    delete m_expertEffect;
+    m_expertEffect = nullptr;
 }
 
 void TEffectHolder::Update() {
@@ -89,6 +112,8 @@ void TEffectHolder::Update() {
             ++it;
         }
     }
+    UpdateHolderSlot(m_goalEffect);
+    UpdateHolderSlot(m_expertEffect);
 }
 
 void TEffectHolder::AddEffect(TFXGameEffect* effect) {
@@ -203,6 +228,7 @@ void TEffectHolder::AddMoodUpFx(TVec2 position, int32_t layer) {
 }
 
 void TEffectHolder::AddTaskCompletedFx(TVec2 position, TLevelTask task) {
+    AddEffect(HolderBanner("fx_task_completed", "AddTaskCompletedFx"));
     const float step = FxAttributeFloat(HolderPositions(), "piaster_produce_delay");
     const int32_t cost = std::min(GetTaskCost(task.kind), kMaxTaskPiasters);
     float delay = 0.0f;
@@ -226,4 +252,31 @@ void TEffectHolder::AddComboFx(int32_t, int32_t count, TVec2 position) {
     }
     text->SetText(HolderString(key, TString::Format("%d", count)));
     AddEffect(combo);
+}
+
+void TEffectHolder::AddFireworksFx(TVec2 position, int32_t number) {
+    const TString name = TString::Format("fx_fireworks%02d", number);
+    if (const TiXmlElement* description = FindFxElement(kLevelFxParams, name.CStr(), "AddFireworksFx"))
+        AddEffect(new TFXFireworks(position, description));
+}
+
+void TEffectHolder::AddGoalCompletedFx() {
+    if (!m_goalAvailable || m_goalEffect)
+        return;
+    m_goalEffect = HolderBanner("fx_goal_completed", "AddGoalCompletedFx");
+    m_goalAvailable = false;
+}
+
+void TEffectHolder::AddExpertCompletedFx() {
+    if (!m_expertAvailable || m_goalEffect || m_expertEffect)
+        return;
+    m_expertEffect = HolderBanner("fx_expert_completed", "AddExpertCompletedFx");
+    m_expertAvailable = false;
+}
+
+void TEffectHolder::AddTimeIsUpFx() {
+    if (!m_timeIsUpAvailable)
+        return;
+    AddEffect(HolderBanner("fx_level_time_is_up", "AddTimeIsUpFx"));
+    m_timeIsUpAvailable = false;
 }

@@ -5,6 +5,7 @@
 TFXEffectReceiver* TFXHandOver::sLevelEffects = nullptr;
 TFXItemReceiver* TFXHandOver::sLevelItems = nullptr;
 TFXMiniGameReceiver* TFXHandOver::sMiniGame = nullptr;
+TFXGuestCheer* TFXHandOver::sLevelGuests = nullptr;
 
 void TFXHandOver::ClearLevelEffects(const TFXEffectReceiver* receiver) {
     if (sLevelEffects == receiver)
@@ -19,6 +20,11 @@ void TFXHandOver::ClearLevelItems(const TFXItemReceiver* receiver) {
 void TFXHandOver::ClearMiniGame(const TFXMiniGameReceiver* receiver) {
     if (sMiniGame == receiver)
         sMiniGame = nullptr;
+}
+
+void TFXHandOver::ClearLevelGuests(const TFXGuestCheer* guests) {
+    if (sLevelGuests == guests)
+        sLevelGuests = nullptr;
 }
 
 void TFXHandOver::HandEffect(TFXEffectReceiver* receiver, TFXGameEffect* effect) {

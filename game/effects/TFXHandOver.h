@@ -1,8 +1,9 @@
 #pragma once
 // Where the moving images hand what they carry: their ghosts to the owner of effects, the items
-// and stars that land to the level's item holder, the fruit and piasters to the mini-game. The
-// higher layers fill these while they exist (the item holder, the effect holders, the running
-// mini-game) and clear them when they go; an empty slot takes nothing. Main thread only.
+// and stars that land to the level's item holder, the fruit and piasters to the mini-game; and
+// whom a bursting firework cheers. The higher layers fill these while they exist (the item
+// holder, the effect holders, the running mini-game, the character holder) and clear them when
+// they go; an empty slot takes nothing. Main thread only.
 
 #include "core/foundation/TVec2.h"
 
@@ -34,20 +35,33 @@ public:
     virtual void OnObjectCollected() = 0;
 };
 
+// The guests seated at the level's tables, as a bursting firework cheers them.
+class TFXGuestCheer {
+public:
+    virtual ~TFXGuestCheer() = default;
+    virtual int32_t GetSeatedGuestCount() const = 0;
+    // Each seated guest's mood rises by its "mood_from_stars", it pays a salute coin and its
+    // spray starts; answers how many were cheered.
+    virtual int32_t CheerSeatedGuests() = 0;
+};
+
 class TFXHandOver {
 public:
     static TFXEffectReceiver* GetLevelEffects() { return sLevelEffects; }
     static TFXItemReceiver* GetLevelItems() { return sLevelItems; }
     static TFXMiniGameReceiver* GetMiniGame() { return sMiniGame; }
+    static TFXGuestCheer* GetLevelGuests() { return sLevelGuests; }
 
     static void SetLevelEffects(TFXEffectReceiver* receiver) { sLevelEffects = receiver; }
     static void SetLevelItems(TFXItemReceiver* receiver) { sLevelItems = receiver; }
     static void SetMiniGame(TFXMiniGameReceiver* receiver) { sMiniGame = receiver; }
+    static void SetLevelGuests(TFXGuestCheer* guests) { sLevelGuests = guests; }
     // Each empties its slot only while it holds that receiver, so a receiver that goes after a
     // newer one was set leaves the newer one in place.
     static void ClearLevelEffects(const TFXEffectReceiver* receiver);
     static void ClearLevelItems(const TFXItemReceiver* receiver);
     static void ClearMiniGame(const TFXMiniGameReceiver* receiver);
+    static void ClearLevelGuests(const TFXGuestCheer* guests);
 
     // The effect to the receiver, or deleted at once without one.
     static void HandEffect(TFXEffectReceiver* receiver, TFXGameEffect* effect);
@@ -56,4 +70,5 @@ private:
     static TFXEffectReceiver* sLevelEffects;
     static TFXItemReceiver* sLevelItems;
     static TFXMiniGameReceiver* sMiniGame;
+    static TFXGuestCheer* sLevelGuests;
 };

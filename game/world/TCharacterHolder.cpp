@@ -50,6 +50,7 @@ TCharacterHolder::TCharacterHolder() {
     }
     // The monkeys of "monkey_line1" and "monkey_line2" and the dog ("dog" above 0) join here once
     // they are built.
+    TFXHandOver::SetLevelGuests(this);
 }
 
 void TCharacterHolder::BuildLine(int32_t table, const TiXmlElement* line) {
@@ -78,6 +79,7 @@ void TCharacterHolder::BuildLine(int32_t table, const TiXmlElement* line) {
 }
 
 TCharacterHolder::~TCharacterHolder() {
+    TFXHandOver::ClearLevelGuests(this);
     // The waiter first (the bartender after her once built); then each table's customers,
     // seated first; then the monkeys and the dog.
     m_waiter.reset();
@@ -152,6 +154,19 @@ void TCharacterHolder::ChangeCustomersMood(int32_t n) {
             // -INT32_MIN does not fit: the largest fall does the same.
             customer->MoodDown(n == INT32_MIN ? INT32_MAX : -n);
     }
+}
+
+int32_t TCharacterHolder::CheerSeatedGuests() {
+    int32_t cheered = 0;
+    for (auto& customer : m_tableCustomers) {
+        if (!customer)
+            continue;
+        customer->MoodUp(customer->GetMoodFromStars());
+        customer->ProduceSaluteCoin();
+        customer->StartSaluteSpray();
+        ++cheered;
+    }
+    return cheered;
 }
 
 TCustomer* TCharacterHolder::GetTableCustomer(int32_t table) const {

@@ -2,10 +2,11 @@
 // Every character of one level: the waiter, the customers of the five tables' lines, seated one
 // at a time per table, and the stations the player clicked for the waiter, in click order. It
 // hands the idle waiter the next station, decides when each customer enters, steps the seated
-// ones and deletes the ones that are done. One per level,
-// made, driven and deleted by the level session. Main thread only.
+// ones and deletes the ones that are done; while it lives a bursting firework cheers its seated
+// guests. One per level, made, driven and deleted by the level session. Main thread only.
 
 #include "core/foundation/TVec2.h"
+#include "game/effects/TFXHandOver.h"
 
 #include <cstdint>
 #include <map>
@@ -16,7 +17,7 @@ class TCustomer;
 class TStation;
 class TWaiter;
 
-class TCharacterHolder {
+class TCharacterHolder : public TFXGuestCheer {
 public:
     static constexpr int32_t kTableCount = 5;
     static constexpr int32_t kMonkeySlotCount = 2;
@@ -29,7 +30,7 @@ public:
 
     // Builds the waiter and the customers of the current level's lines.
     TCharacterHolder();
-    virtual ~TCharacterHolder();
+    ~TCharacterHolder() override;
     TCharacterHolder(const TCharacterHolder&) = delete;
     TCharacterHolder& operator=(const TCharacterHolder&) = delete;
 
@@ -46,6 +47,9 @@ public:
     // n above 0 raises every seated customer's mood by n, else lowers it by -n.
     void ChangeCustomersMood(int32_t n);
     int32_t GetCustomerCount() const { return m_seatedCount; }
+    int32_t GetSeatedGuestCount() const override { return m_seatedCount; }
+    // Table by table: mood up by the guest's "mood_from_stars", its salute coin, its spray.
+    int32_t CheerSeatedGuests() override;
     int32_t GetMonkeyCount() const { return m_monkeyCount; }
     TWaiter* GetWaiter() const { return m_waiter.get(); }
     // Null outside 0..4 or at a free table.

@@ -432,7 +432,8 @@ std::string Describe(TGame* game) {
 }
 
 // Level 1 of the sample (goal 200, expert 300, bonus up to 10, 120 s, one task worth 2), played
-// from its start; each key pressed through the window's events, then three frames.
+// from its start; each key pressed through the window's events, then three frames (or, once the
+// time is ended, until the result panel is up).
 TEST_F(GameWindowTest, TheDeveloperKeysActOnlyInCheatMode) {
     struct Row {
         const char* what;
@@ -487,7 +488,10 @@ TEST_F(GameWindowTest, TheDeveloperKeysActOnlyInCheatMode) {
                 return true;
             });
             Add(probe, [&, cheats, frames = 0]() mutable {
-                if (++frames < 3)
+                // A level whose time is ended shows its time-up banner (about 2.7 s) before its
+                // result panel.
+                const bool ends = (row.key == 'Y' && cheats) || (row.key == 'T' && !cheats);
+                if (++frames < 3 || (ends && Game()->GetState() != TGame::kResultPanel && frames < 400))
                     return false;
                 seen.push_back(std::string(cheats ? "" : "off ") + row.what + ": " + Describe(Game()) + " | " + Ran());
                 if (row.key == 'N' && cheats) {

@@ -1,7 +1,8 @@
 // The level's effect holder in a level started through the game's own path: it is built with the
 // session and reads the table points, its factories build their effects where the file places
-// them, bad tables and counts make nothing, a completed task sends its piasters flying, and the
-// level does not end while an effect lives.
+// them, bad tables and counts make nothing, a completed task shows its banner and sends its
+// piasters flying, and the level does not end while an effect lives (the time-up banner starts
+// as it ends).
 #include "game/GameRun.h"
 #include "game/app/TAppLevelSession.h"
 #include "game/core/TLevelTask.h"
@@ -17,6 +18,7 @@
 #include "game/effects/TFXLuaEffect.h"
 #include "game/effects/TFXProduceItem.h"
 #include "game/effects/TFXProduceStar.h"
+#include "game/effects/TFXTimedSystem.h"
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteSystemElement.h"
 #include "platform/os/os_clock.h"
@@ -209,16 +211,18 @@ TEST_F(EffectHolderTest, FactoriesPlaceTheirEffectsFromTheFileAndBadCallsMakeNot
     EXPECT_NE(log.find("Warning: AddMoneyCollectFx: no table 5"), std::string::npos);
 }
 
-TEST_F(EffectHolderTest, ACompletedTaskSendsItsPiastersAndTheLevelEndsOnlyOnceIdle) {
+TEST_F(EffectHolderTest, ACompletedTaskShowsItsBannerSendsItsPiastersAndTheLevelEndsOnlyOnceIdle) {
     Probe probe;
     probe.maxFrames = 3000;
-    size_t piasters = 0;
+    size_t piasters = 0, taskBanners = 0;
     int32_t busyFrames = 0;
     bool idleAtEnd = false;
     AddPlaySteps(probe);
     probe.steps.push_back([&] {
         TAppLevelSession* session = TAppLevelSession::Get();
-        piasters = OfType<TFXCollectItem>(Added([&] { session->CompleteNextTask(); })).size();
+        const auto added = Added([&] { session->CompleteNextTask(); });
+        piasters = OfType<TFXCollectItem>(added).size();
+        taskBanners = OfType<TFXTimedSystem>(added).size();
         session->EndTime();
         return true;
     });
@@ -228,7 +232,11 @@ TEST_F(EffectHolderTest, ACompletedTaskSendsItsPiastersAndTheLevelEndsOnlyOnceId
         if (!session)
             return true;
         if (session->HasLevelEnded()) {
-            idleAtEnd = session->GetEffectHolder()->IsIdle();
+            // Nothing but the time-up banner, which the level's end starts.
+            const TEffectHolder& holder = *session->GetEffectHolder();
+            idleAtEnd = holder.GetEffects().size() == 1 && !holder.IsTimeIsUpEffectAvailable() &&
+                        dynamic_cast<TFXTimedSystem*>(holder.GetEffects().front()) && !holder.GetGoalEffect() &&
+                        !holder.GetExpertEffect();
             return true;
         }
         if (!session->GetEffectHolder()->IsIdle())
@@ -239,6 +247,7 @@ TEST_F(EffectHolderTest, ACompletedTaskSendsItsPiastersAndTheLevelEndsOnlyOnceId
     EXPECT_EQ(0, Run(probe));
     ASSERT_FALSE(probe.timedOut);
     EXPECT_GT(piasters, 0u);
+    EXPECT_EQ(1u, taskBanners);
     EXPECT_GT(busyFrames, 0);
     EXPECT_TRUE(idleAtEnd);
     EXPECT_EQ(nullptr, TFXHandOver::GetLevelEffects());

@@ -1,0 +1,128 @@
+#include "game/effects/TFXFireworks.h"
+
+#include "core/foundation/log.h"
+#include "game/core/TLevelSession.h"
+#include "game/core/TSoundPlayer.h"
+#include "game/core/game_utils.h"
+#include "game/effects/TFXHandOver.h"
+#include "game/effects/TFXLuaEffect.h"
+#include "game/effects/TSpriteHolder.h"
+#include "game/effects/fx_utils.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+using OC50::TString;
+using OC50::TVec2;
+
+namespace {
+
+TVec2 FireworksPoint(const TiXmlElement* element, const char* name) {
+    return FiniteOr(ParseVec2(AttributeText(element, name)), TVec2());
+}
+
+int32_t FireworksLayer(const TiXmlElement* element) {
+    return SaturateToInt32(int64_t(AttributeInt(element, "layer")) + TFXFireworks::kLayerBase);
+}
+
+const char* FireworksDescriptionName(const TiXmlElement* description) {
+    return description ? description->Value() : "(none)";
+}
+
+void PlayFireworksSound(const TString& name) {
+    if (TSoundPlayer* sounds = TSoundPlayer::GetInstance())
+        sounds->PlaySound(name);
+}
+
+} // namespace
+
+TFXFireworks::TFXFireworks(TVec2 position, const TiXmlElement* description) {
+    m_start = FiniteOr(position, TVec2());
+    const TiXmlElement* rocket = description ? description->FirstChildElement("rocket") : nullptr;
+    if (rocket) {
+        m_start = FiniteOr(m_start + FireworksPoint(rocket, "offset"), m_start);
+        m_height = FxAttributeFloat(rocket, "height");
+        m_speed = FxAttributeFloat(rocket, "speed");
+        m_amplitude = FxAttributeFloat(rocket, "amplitude");
+        m_period = FxAttributeFloat(rocket, "period");
+        m_rocket = TFxSprite::Create(FireworksLayer(rocket), AttributeText(rocket, "effect"), nullptr);
+        // Rising no faster than 0 it would never reach its height, and hold its level for good.
+        if (m_height >= 0.0f && m_speed <= 0.0f) {
+            OC50::WriteLog(TString::Format("Warning: TFXFireworks: the rocket of \"%s\" rises at speed %s and never "
+                                           "reaches its height; it bursts at once",
+                                           FireworksDescriptionName(description), AttributeText(rocket, "speed")));
+            m_height = -1.0f;
+        }
+    } else {
+        OC50::WriteLog(TString::Format("Warning: TFXFireworks: \"%s\" has no \"rocket\"; it bursts at once",
+                                       FireworksDescriptionName(description)));
+    }
+    m_position = m_start;
+    if (m_rocket) {
+        SetSpritePosition(m_rocket, m_position);
+        TSpriteHolder::Instance()->AddSprite(m_rocket, 0);
+    }
+    const TiXmlElement* bursts = description ? description->FirstChildElement("fireworks") : nullptr;
+    if (!bursts)
+        OC50::WriteLog(TString::Format("Warning: TFXFireworks: \"%s\" has no \"fireworks\"; it bursts into nothing",
+                                       FireworksDescriptionName(description)));
+    for (const TiXmlElement* child = bursts ? bursts->FirstChildElement() : nullptr; child;
+         child = child->NextSiblingElement()) {
+        if (m_burstList.size() == kMaxBursts) {
+            OC50::WriteLog(TString::Format("Warning: TFXFireworks: \"%s\" has more than %d bursts; the rest are left "
+                                           "out",
+                                           FireworksDescriptionName(description), int(kMaxBursts)));
+            break;
+        }
+        m_burstList.push_back({FireworksPoint(child, "offset"), AttributeText(child, "effect"), FireworksLayer(child)});
+    }
+}
+
+TFXFireworks::~TFXFireworks() {
+    m_bursts.clear();
+    if (TSpriteHolder* holder = m_rocket ? TSpriteHolder::PeekInstance() : nullptr)
+        holder->RemoveSprite(m_rocket, 0);
+}
+
+void TFXFireworks::Update() {
+    if (m_state == kBursting) {
+        for (auto it = m_bursts.begin(); it != m_bursts.end();) {
+            (*it)->Update();
+            it = (*it)->IsDone() ? m_bursts.erase(it) : std::next(it);
+        }
+        if (m_bursts.empty())
+            SetDone(true);
+        return;
+    }
+    const float dt = FxUITime();
+    m_position.y = FiniteOr(m_position.y - m_speed * dt, m_position.y);
+    m_phase = FiniteOr(m_phase + m_period * dt, 0.0f);
+    m_position.x = FiniteOr(m_start.x + m_amplitude * std::sin(m_phase), m_start.x);
+    if (m_rocket)
+        SetSpritePosition(m_rocket, m_position);
+    if (m_start.y - m_position.y > m_height)
+        Burst();
+}
+
+void TFXFireworks::Burst() {
+    TFXGuestCheer* guests = TFXHandOver::GetLevelGuests();
+    // At most one guest a table.
+    const int32_t seated = guests ? std::clamp(guests->GetSeatedGuestCount(), 0, 5) : 0;
+    for (int32_t i = 0; i < seated; ++i)
+        for (const TBurst& burst : m_burstList) {
+            const TVec2 at = FiniteOr(m_position + burst.offset, m_position);
+            m_bursts.push_back(std::make_unique<TFXLuaEffect>(at.x, at.y, burst.effect, burst.layer));
+        }
+    const int32_t cheered = guests ? guests->CheerSeatedGuests() : 0;
+    TLevelSession* session = TLevelSession::GetInstance();
+    const int32_t salute = session ? session->GetStoreState().salute : 0;
+    PlayFireworksSound(TString::Format("audio/sfx/firework0%d.ogg", salute));
+    if (cheered > 0)
+        PlayFireworksSound(TString("audio/sfx/firework_mood_up.ogg"));
+    if (m_rocket)
+        m_rocket->SetVisible(false);
+    m_state = kBursting;
+}

@@ -1,0 +1,58 @@
+#include "game/effects/TFXTimedLuaEffect.h"
+
+#include "core/windows/TScript.h"
+#include "game/core/TGlobals.h"
+#include "game/core/game_utils.h"
+#include "game/effects/TFxSpriteAnimTask.h"
+#include "game/effects/TSpriteHolder.h"
+
+using OC50::TString;
+
+TFXTimedLuaEffect::TFXTimedLuaEffect(const TiXmlElement* element)
+    : TFXTimedEffect(element),
+      m_fade(FxAttributeFloat(element, "fade_in_delay"), FxAttributeFloat(element, "fade_out_delay")) {
+    m_sprite = TFxSprite::Create(AttributeInt(element, "layer"), AttributeText(element, "script"), nullptr);
+    TGlobals* globals = TGlobals::GetInstance();
+    if (TFxSpriteAnimTask* task = globals ? TFxSpriteAnimTask::Instance() : nullptr)
+        task->SetClock(globals->GetUITimer().GetClock());
+    SetSpritePosition(m_sprite, FiniteOr(ParseVec2(AttributeText(element, "position")), OC50::TVec2()));
+    SetActive(false);
+    // Nothing shows while it waits.
+    m_sprite->SetVisible(false);
+    TSpriteHolder::Instance()->AddSprite(m_sprite, 0);
+}
+
+TFXTimedLuaEffect::~TFXTimedLuaEffect() {
+    if (TSpriteHolder* holder = TSpriteHolder::PeekInstance())
+        holder->RemoveSprite(m_sprite, 0);
+}
+
+void TFXTimedLuaEffect::SetActive(bool active) {
+    if (OC50::TScript* script = m_sprite->GetParticleSystem().GetScript())
+        script->DoLuaString(active ? TString("gActive = true;") : TString("gActive = false;"));
+}
+
+void TFXTimedLuaEffect::OnStart() {
+    TFXTimedEffect::OnStart();
+    m_sprite->GetDrawSpec().alpha = 0.0f;
+    m_sprite->SetVisible(true);
+}
+
+void TFXTimedLuaEffect::OnFinish() { m_fade.StartFadeOut(); }
+
+void TFXTimedLuaEffect::Update() {
+    TFXTimedEffect::Update();
+    if (!IsStarted())
+        return;
+    const int32_t before = m_fade.GetState();
+    const bool over = m_fade.Step(FxUITime());
+    m_sprite->GetDrawSpec().alpha = m_fade.GetAlpha();
+    // The particles start once fully shown.
+    if (before == kFadeIn && m_fade.GetState() == kShown)
+        SetActive(true);
+    if (!over)
+        return;
+    SetActive(false);
+    m_sprite->SetVisible(false);
+    SetDone(true);
+}
