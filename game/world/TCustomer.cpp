@@ -17,6 +17,7 @@
 #include "game/core/game_utils.h"
 #include "game/core/player_progress.h"
 #include "game/core/store_config.h"
+#include "game/effects/TEffectHolder.h"
 #include "game/effects/TFxSprite.h"
 #include "game/effects/TFxSpriteAnimTask.h"
 #include "game/effects/TGraphics.h"
@@ -493,11 +494,15 @@ void TCustomer::ShowNextOrders() {
 
 void TCustomer::CollectPayment() {
     CountWaiterCombo(TWaiter::kComboMoney);
-    // The effect holder's rising money at the table comes here once it is built.
     TLevelSession* session = CustomerSession();
+    TEffectHolder* effects = session ? session->GetEffectHolder() : nullptr;
+    if (effects)
+        effects->AddMoneyCollectFx(m_bill, m_table);
     if (TTaskHolder* tasks = session ? session->GetTaskHolder() : nullptr)
         tasks->AddMoney(m_bill);
-    // A tip (GetTipCoin) flies to the table as the effect holder's bonus coin.
+    // The tip flies to the table, where the player picks it up.
+    if (const int32_t tip = GetTipCoin(); tip != 0 && effects)
+        effects->ProduceBonusCoin(tip, GetPosition(), m_table);
     SetState(m_type == kCheerType ? kMoodUp : kExitHappy);
 }
 

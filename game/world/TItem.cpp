@@ -9,6 +9,7 @@
 #include "game/core/TTaskHolder.h"
 #include "game/core/game_tables.h"
 #include "game/core/game_utils.h"
+#include "game/effects/TEffectHolder.h"
 #include "game/effects/TSpriteHL.h"
 #include "game/effects/TSpriteHolder.h"
 #include "game/world/TItemHolder.h"
@@ -124,7 +125,9 @@ void TItem::OnClick() {
     if (IsLocked() || IsDone())
         return;
     SetDone(true);
-    // The effect holder's collect effect (kind, count 1, the position, no delay) starts here.
+    TLevelSession* session = TLevelSession::GetInstance();
+    if (TEffectHolder* effects = session ? session->GetEffectHolder() : nullptr)
+        effects->AddItemCollectFx(m_kind, 1, GetPosition(), 0.0f);
     SetState(kCollected);
 }
 
