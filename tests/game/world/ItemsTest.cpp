@@ -513,7 +513,13 @@ TEST_F(ItemsTest, TheSessionRoutesClicksAndThePointerToItsItemsAndWaitsForThemTo
     Frame();
     m_session->Update();
     EXPECT_TRUE(Items().IsEmpty());
+    // The collected items' effects fly off first: the level ends once they are over.
+    for (int i = 0; i < 100 && !m_session->HasLevelEnded(); ++i) {
+        Frame(100);
+        m_session->Update();
+    }
     EXPECT_TRUE(m_session->HasLevelEnded());
+    EXPECT_TRUE(m_session->GetEffectHolder()->IsIdle());
 }
 
 } // namespace itemstest
