@@ -15,7 +15,11 @@
 // drawn), the level's effect parameters (a level's effect holder runs every factory with odd
 // values, the banners asked for every frame, beside the other effects) and the buy panel's
 // document: panels over offers at odd places go through every state change, in turns, for 100
-// frames on the UI timer while they are drawn.
+// frames on the UI timer while they are drawn. The text is also every document of world 1's bin,
+// stands, pipe tray, tree, decor and scenery: each of those is built from it (trees with odd slot
+// counts, decor at odd levels), hovered, clicked, started, finished and stepped with odd frame
+// times, with the world environment, the ship and seagull holders and a flying scenery made from
+// the root.
 #include "null_renderer.h"
 
 #include "core/foundation/TTaskList.h"
@@ -60,10 +64,21 @@
 #include "game/screens/TPanelBuy.h"
 #include "game/screens/TStatusPanel.h"
 #include "game/screens/TTimerPanel.h"
+#include "game/core/game_tables.h"
 #include "game/world/TBonusStar.h"
+#include "game/world/TFlyingScenery.h"
+#include "game/world/TIceCreamSt.h"
+#include "game/world/TInteriorObject.h"
 #include "game/world/TItem.h"
+#include "game/world/TPipeTray.h"
+#include "game/world/TSeagullHolder.h"
+#include "game/world/TShipHolder.h"
+#include "game/world/TSodaSt.h"
 #include "game/world/TStation.h"
+#include "game/world/TTrashBin.h"
+#include "game/world/TTree.h"
 #include "game/world/TWaiter.h"
+#include "game/world/TWorldEnvironment.h"
 #include "platform/os/os_clock.h"
 #include "tests/support/TestPaths.h"
 
@@ -92,9 +107,13 @@ OC50::TTaskList gTasks;
 // Memory files' bytes outlive their registration.
 std::vector<std::string> gScripts;
 std::string gPanelText;
-// Both HUD panels, the level's effect parameters and the buy panel.
-const char* const kFuzzedDocuments[] = {"config/game_ui/panel_timer.xml", "config/game_ui/panel_status.xml",
-                                        "config/fx_params.xml", "config/game_ui/panel_buy.xml"};
+// Both HUD panels, the level's effect parameters, the buy panel and world 1's documents.
+const char* const kFuzzedDocuments[] = {
+    "config/game_ui/panel_timer.xml",    "config/game_ui/panel_status.xml", "config/fx_params.xml",
+    "config/game_ui/panel_buy.xml",      "config/world01/o_trashbin.xml",   "config/world01/o_soda_st.xml",
+    "config/world01/o_ice_cream_st.xml", "config/world01/o_pipetray01.xml", "config/world01/o_tree01.xml",
+    "config/world01/o_wall.xml",         "config/world01/o_floor.xml",      "config/world01/o_ice_st01.xml",
+    "config/world01/environment.xml",    "config/world01/ships.xml",        "config/world01/seagulls.xml"};
 
 std::string ReadSource(const std::string& relative) {
     std::ifstream in(std::string(QZ_SOURCE_DIR) + "/" + relative, std::ios::binary);
@@ -231,7 +250,7 @@ public:
     }
 };
 
-// The fuzzed text as every panel document and the effect parameters, read again in place.
+// The fuzzed text as every document above, read again in place.
 void RegisterPanelDocuments(const std::string& text) {
     gPanelText = text;
     for (const char* name : kFuzzedDocuments)
@@ -446,6 +465,52 @@ std::unique_ptr<TWaiter> MakeWaiter(const TiXmlElement* root) {
     return waiter;
 }
 
+// World 1's bin, stands, pipe tray, trees and decor from the fuzzed documents, and the scenery:
+// hovered on and off, clicked, worked and stepped without a level (no waiter, no holders).
+void RunWorldObjects(const TiXmlElement* root) {
+    std::vector<std::unique_ptr<TObject>> objects;
+    objects.push_back(std::make_unique<TTrashBin>());
+    objects.push_back(std::make_unique<TSodaSt>());
+    objects.push_back(std::make_unique<TIceCreamSt>());
+    objects.push_back(std::make_unique<TPipeTray>(kPipeTray01));
+    for (const int32_t slots : {-1, 1, 3, 9})
+        objects.push_back(std::make_unique<TTree>(kTree01, kFruit01, slots));
+    for (const int32_t kind : {kWall, kCustomersFloor, kWaiterFloor, kIceBox, kTree01})
+        for (const int32_t level : {0, 1, -5})
+            objects.push_back(std::make_unique<TInteriorObject>(kind, level, 0));
+    TWorldEnvironment environment;
+    TShipHolder ships(root);
+    TSeagullHolder gulls(root);
+    TFlyingScenery flying(root);
+    flying.SetState(TFlyingScenery::kTakeOff);
+    const float steps[] = {1.0f / 60.0f, 0.0f, -1.0f, 1e30f, NAN, 0.1f};
+    for (int frame = 0; frame < kFrames; ++frame) {
+        const float seconds = steps[frame % 6];
+        const OC50::TVec2 point = frame % 2 ? OC50::TVec2(10000.0f, 10000.0f) : OC50::TVec2(float(frame * 17 % 1024), 600.0f);
+        for (const auto& object : objects) {
+            object->HitTest(point);
+            object->Update(seconds);
+            if (frame % 10 == 5)
+                object->OnClick();
+            if (auto* station = dynamic_cast<TStation*>(object.get()); station && frame % 7 == 3) {
+                station->Blink();
+                station->StartTask();
+                station->FinishTask();
+                station->CanGiveItem(station->GetProducedItemMask());
+            }
+        }
+        environment.Update();
+        ships.Update();
+        gulls.Update();
+        flying.Update(seconds);
+        ships.SetOffset(flying.GetOffset());
+        gulls.SetOffset(flying.GetOffset());
+        if (frame == kFrames / 2)
+            flying.SetState(TFlyingScenery::kLanding);
+        DrawFrame();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -566,6 +631,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TFXHandOver::ClearLevelEffects(&owner);
         TFXHandOver::ClearLevelItems(&owner);
         TFXHandOver::ClearMiniGame(&owner);
+        RunWorldObjects(doc.RootElement());
     }
     // Whatever a group made goes with it.
     if (TFxSprite::GetLiveCount() != 0 || OC50::TSprite::GetLiveCount() != 0)

@@ -13,6 +13,7 @@
 #include "game/world/TOrdersHolder.h"
 #include "game/world/TPathGraph.h"
 #include "game/world/TStationHolder.h"
+#include "game/world/TWorldEnvironment.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ TAppLevelSession::TAppLevelSession() {
     // The holders in their order: the world environment, the station, character, item and
     // orders holders (world layer) come before the task holder; the effect holder (effects
     // layer) and the hint and trophy holders (screens layer) after it.
+    m_worldEnvironment = new TWorldEnvironment();
     m_stationHolder = new TStationHolder();
     m_characterHolder = new TCharacterHolder();
     m_itemHolder = new TItemHolder();
@@ -59,6 +61,9 @@ TAppLevelSession::~TAppLevelSession() {
     // Each holder's pointer is cleared before it goes, so a sibling that reaches it from a
     // destructor finds none. Order: the world environment, the station, character, item and
     // orders holders, the task holder, the effect, hint and trophy holders, the path graph.
+    TWorldEnvironment* environment = m_worldEnvironment;
+    m_worldEnvironment = nullptr;
+    delete environment;
     TStationHolder* stations = m_stationHolder;
     m_stationHolder = nullptr;
     delete stations;
@@ -89,6 +94,8 @@ void TAppLevelSession::Update() {
     // stepped.
     bool hovered = m_levelEnded || m_inputBlocked;
     const OC50::TVec2 pointer(static_cast<float>(m_mousePosition.x), static_cast<float>(m_mousePosition.y));
+    if (m_worldEnvironment)
+        m_worldEnvironment->Update();
     if (m_effectHolder)
         m_effectHolder->Update();
     if (m_characterHolder) {

@@ -30,8 +30,15 @@
 #include "game/world/TItem.h"
 #include "game/world/TItemHolder.h"
 #include "game/world/TStation.h"
+#include "game/world/TFruit.h"
+#include "game/world/TSceneryPass.h"
+#include "game/world/TSeagullHolder.h"
+#include "game/world/TShipHolder.h"
 #include "game/world/TStationHolder.h"
+#include "game/world/TTrashBin.h"
+#include "game/world/TTree.h"
 #include "game/world/TWaiter.h"
+#include "game/world/TWorldEnvironment.h"
 
 #include <algorithm>
 #include <string>
@@ -239,6 +246,17 @@ void AddGameStateSections() {
                 dump.Add(prefix + "level", station->GetLevel());
                 dump.Add(prefix + "tasks", station->GetTaskCount());
             }
+            // A tree's slots: the ageing time each fruit has left ("-" an empty slot).
+            if (auto* tree = dynamic_cast<TTree*>(object.get())) {
+                std::string fruits;
+                for (int32_t slot = 0; slot < tree->GetSlotCount(); ++slot) {
+                    const TFruit* fruit = tree->GetFruit(slot);
+                    fruits += (slot ? "," : "") + (fruit ? std::to_string(int(fruit->GetRemaining() * 100.0f)) : "-");
+                }
+                dump.Add(prefix + "fruits", fruits);
+            }
+            if (auto* bin = dynamic_cast<TTrashBin*>(object.get()))
+                dump.Add(prefix + "scale", bin->GetScale());
             dump.Add(prefix + "locked", object->IsLocked());
         }
     });
@@ -256,6 +274,25 @@ void AddGameStateSections() {
         for (const TFXGameEffect* effect : held)
             if (!isGhost(effect))
                 WriteEffect(dump, "effect" + std::to_string(++index) + ".", effect);
+    });
+    TStateDump::AddSection("scenery", [](TStateDump& dump) {
+        const TLevelSession* session = TLevelSession::GetInstance();
+        const TWorldEnvironment* environment = session ? session->GetWorldEnvironment() : nullptr;
+        if (!environment)
+            return;
+        const auto passes = [&dump](const char* name, const TSceneryHolder* holder) {
+            if (!holder)
+                return;
+            int index = 0;
+            for (const auto& pass : holder->GetObjects()) {
+                const std::string prefix = name + std::to_string(++index) + ".";
+                dump.Add(prefix + "x", pass->GetPosition().x);
+                dump.Add(prefix + "y", pass->GetPosition().y);
+                dump.Add(prefix + "wait", pass->GetAppearDelay());
+            }
+        };
+        passes("ship", environment->GetShipHolder());
+        passes("seagull", environment->GetSeagullHolder());
     });
     TStateDump::AddSection("install", [](TStateDump& dump) { WritePrefs(dump, true); });
     TStateDump::AddSection("player", [](TStateDump& dump) { WritePrefs(dump, false); });

@@ -43,6 +43,7 @@ public:
     TStoreState& GetStoreState() { return m_storeState; }
     // Each null while its holder is not built yet or is already deleted, so holders that reach
     // a sibling while the session is built or deleted find none rather than a dead one.
+    TWorldEnvironment* GetWorldEnvironment() const { return m_worldEnvironment; }
     TStationHolder* GetStationHolder() const { return m_stationHolder; }
     TCharacterHolder* GetCharacterHolder() const { return m_characterHolder; }
     TItemHolder* GetItemHolder() const { return m_itemHolder; }

@@ -9,6 +9,7 @@
 #include "game/core/game_utils.h"
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteHolder.h"
+#include "game/effects/TSpriteSystemElement.h"
 #include "game/world/TCharacterHolder.h"
 #include "game/world/TStationHolder.h"
 #include "game/world/TWaiter.h"
@@ -203,11 +204,48 @@ void TStation::EnqueueForWaiter() {
         characters->EnqueueStation(this);
 }
 
-void TStation::SignalTrayFull() {
+TWaiter* TStation::LevelWaiter() {
     TLevelSession* session = TLevelSession::GetInstance();
     TCharacterHolder* characters = session ? session->GetCharacterHolder() : nullptr;
-    if (TWaiter* waiter = characters ? characters->GetWaiter() : nullptr)
+    return characters ? characters->GetWaiter() : nullptr;
+}
+
+TSpriteSystemElement* TStation::FindHoverElement(const char* name) {
+    // Without graphics the missing configuration was named already.
+    if (!m_graphics)
+        return nullptr;
+    TSpriteSystemElement* element = m_graphics->FindElement(OC50::TString(name));
+    if (!element)
+        OC50::WriteLog(OC50::TString::Format("Warning: TStation: kind %d has no graphics element \"%s\"; it does not open under the pointer",
+                                             GetType(), name));
+    return element;
+}
+
+bool TStation::HitTestAndStep(OC50::TVec2 point, TSpriteSystemElement* element) {
+    const bool hit = !IsLocked() && TObject::HitTest(point);
+    if (!m_graphics)
+        return hit;
+    const bool wasHighlighted = m_graphics->IsHighlighted();
+    if (element && hit != wasHighlighted && !element->IsAnimating(-1)) {
+        const int32_t frame = element->GetFrame();
+        if (hit && frame < element->GetFrameCount() - 1)
+            element->SetFrame(frame + 1);
+        else if (!hit && frame > 0)
+            element->SetFrame(frame - 1);
+    }
+    m_graphics->SetHighlight(hit, 1.0f, OC50::TColor(1.0f, 1.0f, 1.0f, 1.0f));
+    return hit;
+}
+
+void TStation::PlayUnlessAnimating(TSpriteSystemElement* element) {
+    if (element && !element->IsAnimating(-1))
+        element->Play(OC50::TString("main"), -1);
+}
+
+void TStation::SignalTrayFull() {
+    if (TWaiter* waiter = LevelWaiter())
         waiter->ShowTrayFull();
+    TLevelSession* session = TLevelSession::GetInstance();
     TStationHolder* stations = session ? session->GetStationHolder() : nullptr;
     if (TStation* bin = stations ? stations->GetTrashBin() : nullptr)
         bin->Blink();

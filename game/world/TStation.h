@@ -16,6 +16,8 @@
 
 class TGraphics;
 class TiXmlElement;
+class TSpriteSystemElement;
+class TWaiter;
 
 // One queue pointer over a station: a hidden "game/pointer" sprite at an offset from the
 // station, drawn at the station's layer plus its own.
@@ -109,6 +111,16 @@ protected:
     void LoadPlaced(const TiXmlElement* element);
     // A click's usual answer: unless locked, the task is queued for the waiter.
     void EnqueueForWaiter();
+    // The element of the graphics that the hover step moves; a missing one is named in one
+    // "Warning: " line and the step then does nothing.
+    TSpriteSystemElement* FindHoverElement(const char* name);
+    // The usual hit test, and the element opens by one frame as the pointer arrives and closes
+    // by one as it leaves; while it plays its own animation its frame is left alone.
+    bool HitTestAndStep(OC50::TVec2 point, TSpriteSystemElement* element);
+    // Plays the element's "main" animation through its whole subtree unless it is playing.
+    static void PlayUnlessAnimating(TSpriteSystemElement* element);
+    // The running level's waiter; null outside a level.
+    static TWaiter* LevelWaiter();
 
 private:
     OC50::TSpritePtr m_progressFill;

@@ -6,9 +6,15 @@
 #include "game/core/game_tables.h"
 #include "game/core/level_file.h"
 #include "game/core/player_progress.h"
+#include "game/world/TIceCreamSt.h"
+#include "game/world/TInteriorObject.h"
 #include "game/world/TMonkeyTable.h"
+#include "game/world/TPipeTray.h"
+#include "game/world/TSodaSt.h"
 #include "game/world/TStation.h"
 #include "game/world/TTable.h"
+#include "game/world/TTrashBin.h"
+#include "game/world/TTree.h"
 
 #include <tinyxml.h>
 
@@ -53,11 +59,22 @@ TStationHolder::~TStationHolder() {
     m_objects.clear();
 }
 
-TObject* TStationHolder::AddPending(int32_t kind, int32_t level, int32_t index, int32_t layout) {
+TObject* TStationHolder::AddStep(int32_t kind, int32_t level, int32_t index, int32_t layout,
+                                 const std::function<TObject*()>& own) {
     TObject* object = sKindMaker ? sKindMaker(kind, level, index, layout) : nullptr;
+    if (!object && own)
+        object = own();
     if (object)
         m_objects.emplace_back(object);
     return object;
+}
+
+TObject* TStationHolder::AddPending(int32_t kind, int32_t level, int32_t index, int32_t layout) {
+    return AddStep(kind, level, index, layout, nullptr);
+}
+
+TObject* TStationHolder::AddInterior(int32_t kind, int32_t level, int32_t layout) {
+    return AddStep(kind, level, 0, layout, [=] { return new TInteriorObject(kind, level, 0, layout); });
 }
 
 void TStationHolder::BuildStations() {
@@ -65,50 +82,64 @@ void TStationHolder::BuildStations() {
         m_store = session->GetStoreState();
     const TStoreState& s = m_store;
     // 1-3: the wall and the two floors.
-    AddPending(kWall, s.wall);
-    AddPending(kCustomersFloor, s.floor_customers);
-    AddPending(kWaiterFloor, s.floor_waiter);
+    AddInterior(kWall, s.wall);
+    AddInterior(kCustomersFloor, s.floor_customers);
+    AddInterior(kWaiterFloor, s.floor_waiter);
     // 4: the bar blender, listed; 5: the bar counter with it and "drink_places_amount" places,
     // held outside the list.
     AddPending(kBarBlender, s.bar_blender);
     // 6: the trash bin, listed and held.
-    m_trashBin = dynamic_cast<TStation*>(AddPending(kTrashBin, 1));
+    m_trashBin = dynamic_cast<TStation*>(AddStep(kTrashBin, 1, 0, 0, [] { return new TTrashBin(); }));
     // 7, 8: the stands; the stations of fixed look are built at level 1.
     if (s.ice_cream_st > 0)
-        AddPending(kIceCreamBox, 1);
+        AddStep(kIceCreamBox, 1, 0, 0, [] { return new TIceCreamSt(); });
     if (s.soda_st > 0)
-        AddPending(kSodaBox, 1);
+        AddStep(kSodaBox, 1, 0, 0, [] { return new TSodaSt(); });
     // 9, 10: the cooler's table and the cooler.
-    AddPending(kCoolerTable, s.furniture);
+    AddInterior(kCoolerTable, s.furniture);
     if (s.water_st > 0)
         AddPending(kCooler, s.water_st);
-    // 11, 12: a tree with its fruit slots (its level), else its spot.
-    AddPending(kTree01, s.fruits_amount01 > 0 ? s.fruits_amount01 : 0);
-    AddPending(kTree02, s.fruits_amount02 > 0 ? s.fruits_amount02 : 0);
+    // 11, 12: a tree with its fruit slots (its level), else its spot. A tree has three slots:
+    // a larger word builds three.
+    const auto addTree = [this](int32_t kind, int32_t fruitKind, int32_t amount, const char* name) {
+        if (amount <= 0) {
+            AddInterior(kind, 0);
+            return;
+        }
+        const int32_t slots = BoundedStoreCount(amount, TTree::kMaxSlots, name);
+        AddStep(kind, slots, 0, 0, [=] { return new TTree(kind, fruitKind, slots); });
+    };
+    addTree(kTree01, kFruit01, s.fruits_amount01, "fruits_amount01");
+    addTree(kTree02, kFruit02, s.fruits_amount02, "fruits_amount02");
     // 13: the coconut box.
     if (s.coconuts_amount > 0)
         AddPending(kCoconutBox, 1);
     // 14: the blenders' table.
-    AddPending(kBlendersTable, s.furniture);
+    AddInterior(kBlendersTable, s.furniture);
     // 15: with blenders, the blender engine at "blender" with "blenders_amount" blenders and
     // "juice_places_amount" places, held outside the list; else its spot, listed.
     if (s.blenders_amount <= 0)
-        AddPending(kBlenderEngine, 0);
+        AddInterior(kBlenderEngine, 0);
     // 16: the drink plates.
     const int32_t plates = BoundedStoreCount(s.drinks_amount, kMaxDrinkPlates, "drinks_amount");
     for (int32_t i = 0; i < plates; ++i)
         AddPending(kDrinkPlate01 + i, 1);
     // 17: the pipe trays bought, the spots of the others.
-    for (int32_t i = 0; i < kPipeTrays; ++i)
-        AddPending(kPipeTray01 + i, i < s.pipes_amount ? 1 : 0);
+    for (int32_t i = 0; i < kPipeTrays; ++i) {
+        const int32_t kind = kPipeTray01 + i;
+        if (i < s.pipes_amount)
+            AddStep(kind, 1, 0, 0, [kind] { return new TPipeTray(kind); });
+        else
+            AddInterior(kind, 0);
+    }
     // 18: the ice boxes' table.
-    AddPending(kIceBoxesTable, s.furniture);
+    AddInterior(kIceBoxesTable, s.furniture);
     // 19: the ice boxes, their count numbering the file; else the spot, in the file of one.
     const int32_t iceBoxes = BoundedStoreCount(s.ice_boxes_amount, kMaxIceBoxes, "ice_boxes_amount");
     for (int32_t i = 0; i < iceBoxes; ++i)
         AddPending(kIceBox, s.ice_box[i], i, iceBoxes);
     if (iceBoxes == 0)
-        AddPending(kIceBox, 0, 0, 1);
+        AddInterior(kIceBox, 0, 1);
     // 20: a table for each customer line of the level; a missing line leaves no gap.
     if (const TiXmlElement* level = FindLevelElement(GetLevelNumber()))
         for (int32_t line = 1; line <= kMaxLines; ++line)

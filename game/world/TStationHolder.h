@@ -24,10 +24,11 @@ public:
     static constexpr int32_t kMaxDrinkPlates = 4;
     static constexpr int32_t kMaxIceBoxes = 2;
 
-    // Makes the object of a build step whose kind is not built by the holder itself: the kind,
-    // its level, its index and the layout the configuration lookup takes. Null builds nothing.
+    // Makes the object of a build step: the kind, its level, its index and the layout the
+    // configuration lookup takes. Null leaves the step to the holder.
     using TKindMaker = std::function<TObject*(int32_t kind, int32_t level, int32_t index, int32_t layout)>;
-    // Steps whose kind the holder does not build yet go to this maker; none builds nothing.
+    // Asked first at every step but the tables': tests put kinds of their own in a step's place
+    // through it, and the kinds the holder does not build yet come only from it.
     static void SetKindMaker(TKindMaker maker);
 
     // Builds the stations of the running session's store state and level.
@@ -64,8 +65,13 @@ public:
 
 private:
     void BuildStations();
-    // A build step of a kind the holder does not build itself: the kind maker's object, listed.
+    // A build step: the kind maker's object, else the holder's own one (none for the kinds it
+    // does not build yet), listed.
+    TObject* AddStep(int32_t kind, int32_t level, int32_t index, int32_t layout, const std::function<TObject*()>& own);
+    // A step of a kind the holder does not build yet.
     TObject* AddPending(int32_t kind, int32_t level, int32_t index = 0, int32_t layout = 0);
+    // A decor step.
+    TObject* AddInterior(int32_t kind, int32_t level, int32_t layout = 1);
     void SetLockOf(int32_t kind, int32_t index, bool locked);
 
     TStoreState m_store;

@@ -5,7 +5,8 @@
 // description (timeline "main" looping over every frame, 100 ms each; with the word "once" it
 // stops on the last frame instead):
 //   anim <path below assets/, no extension> <frame width>x<height> <frames> <shape> <colour> ...
-// where the label "#" is each frame's number and a figure bobs up and down over the frames.
+// where the label "#" is each frame's number and a figure bobs up and down over the frames; with
+// the word "grow" the shape grows from a third of the frame to all of it over the frames.
 // Shapes: box, pill (rounded ends), arrow (a pointer in the top-left corner), figure (a head over
 // a rounded body). Colours are the
 // names of the palette below; shade lightens (positive) or darkens (negative) it. A label is
@@ -212,10 +213,13 @@ int main(int argc, char** argv) {
         }
         int shade = 0;
         bool once = false;
+        bool grow = false;
         std::string label;
         while (words >> word) {
             if (word == "once")
                 once = true;
+            else if (word == "grow")
+                grow = true;
             else if (word.rfind("shade=", 0) == 0)
                 shade = std::clamp(std::atoi(word.c_str() + 6), -100, 100);
             else if (word.rfind("label=", 0) == 0)
@@ -234,7 +238,15 @@ int main(int argc, char** argv) {
             frame.rgba.assign(size_t(frame.width) * size_t(frame.height) * 4, 0);
             // A figure bobs by up to 2 pixels over its frames.
             const double drop = strip && shape == "figure" ? 1.0 + std::sin(6.283185307179586 * f / frames) : 0.0;
-            DrawShape(frame, shape, fill, 0, 0, 0, 0, drop);
+            if (grow) {
+                // Centred, from a third of the frame to the whole of it.
+                const double part = frames > 1 ? 1.0 / 3 + (2.0 / 3) * f / (frames - 1) : 1.0;
+                const int w = std::max(1, int(std::lround(frame.width * part)));
+                const int h = std::max(1, int(std::lround(frame.height * part)));
+                DrawShape(frame, shape, fill, (frame.width - w) / 2, (frame.height - h) / 2, w, h, drop);
+            } else {
+                DrawShape(frame, shape, fill, 0, 0, 0, 0, drop);
+            }
             const std::string text = strip && label == "#" ? std::to_string(f + 1) : label;
             ok = ok && (text.empty() || DrawLabel(frame, face, text, ink));
             for (int y = 0; y < frame.height; ++y)

@@ -119,6 +119,9 @@ protected:
         Add("config/world01/o_table02.xml", TableConfig("520,330", "table2"));
         Add("config/world01/o_monkeytable01.xml", TableConfig("700,330", "middle"));
         Add("config/world01/o_monkeytable02.xml", TableConfig("800,330", "middle"));
+        // The bin every level has, out of the way.
+        Add("config/world01/o_trashbin.xml",
+            "<root><lvl1 position='-500,-500'><graphics holder_layer='0'><station type='sprite'/></graphics></lvl1></root>");
         Mount();
         ReadConfiguration();
         OC50::SetLogObserver([this](const OC50::TString& line) {
@@ -443,6 +446,13 @@ protected:
         FramesUntil([&] { return Guest(0) && Guest(0)->GetState() == TCustomer::kMenuWait; });
     }
     TCustomer* Guest(int table) { return Characters().GetTableCustomer(table); }
+    // The table of line 1, after the decor and the bin in build order.
+    TObject* FirstTable() {
+        for (const auto& object : m_session->GetStationHolder()->GetObjects())
+            if (object->GetType() == kTable)
+                return object.get();
+        return nullptr;
+    }
     // A click on table 1 and the frames until she is back to standing.
     int VisitTable1() {
         Click(330, 330);
@@ -455,9 +465,10 @@ TEST_F(TablesTest, TheLevelBuildsATablePerLineAndBothMonkeyTables) {
     StartTables();
     std::vector<std::string> kinds;
     for (const auto& object : m_session->GetStationHolder()->GetObjects())
-        kinds.push_back(std::to_string(object->GetType()) + ":" + std::to_string(object->GetIndex()));
+        if (object->GetType() == kTable || object->GetType() == kMonkeyTable)
+            kinds.push_back(std::to_string(object->GetType()) + ":" + std::to_string(object->GetIndex()));
     EXPECT_EQ((std::vector<std::string>{"24:0", "24:1", "25:0", "25:1"}), kinds);
-    auto* table = dynamic_cast<TTable*>(m_session->GetStationHolder()->GetObjects()[0].get());
+    auto* table = dynamic_cast<TTable*>(FirstTable());
     ASSERT_NE(nullptr, table);
     EXPECT_EQ(TVec2(330, 330), table->GetPosition());
     EXPECT_EQ(std::string("table1"), table->GetControlPoint().CStr());
@@ -516,9 +527,8 @@ TEST_F(TablesTest, HoveringATableLightsItsGuestsCloudAndAnEmptyMonkeyTableNever)
     StartTables();
     TStationHolder& stations = *m_session->GetStationHolder();
     EXPECT_TRUE(stations.UpdateHover(TVec2(340, 335)));
-    EXPECT_EQ(stations.GetObjects()[0].get(), stations.GetHoveredStation());
+    EXPECT_EQ(FirstTable(), stations.GetHoveredStation());
     EXPECT_TRUE(Guest(0)->GetCloud()->IsHighlighted());
-    EXPECT_TRUE(stations.GetObjects()[0]->GetType() == kTable);
     EXPECT_FALSE(stations.UpdateHover(TVec2(100, 100)));
     EXPECT_FALSE(Guest(0)->GetCloud()->IsHighlighted());
     EXPECT_FALSE(stations.UpdateHover(TVec2(700, 330))) << "the monkey table is hit only through its monkey";
