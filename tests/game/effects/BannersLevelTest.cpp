@@ -6,6 +6,7 @@
 #include "core/particles/TLuaParticleSystem.h"
 #include "game/GameRun.h"
 #include "game/app/TAppLevelSession.h"
+#include "game/core/TGlobals.h"
 #include "game/core/TSoundPlayer.h"
 #include "game/core/player_progress.h"
 #include "game/effects/TEffectHolder.h"
@@ -278,6 +279,8 @@ TEST_F(BannersLevelTest, TheGoalsBannerMidStretchAndAFireworksBurstOverTheLevel)
         SetLevelNumber(2);
         const uint32_t key[4] = {7, 11, 13, 17};
         OC50::TLuaParticleSystem::SetFixedRandomKey(key, 4);
+        // The sea traffic behind the level draws from the game's random numbers.
+        TGlobals::GetInstance()->GetRandom().Seed(7);
     };
     AddBannerPlaySteps(probe);
     probe.steps.push_back([] {
