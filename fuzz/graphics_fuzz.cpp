@@ -11,6 +11,8 @@
 // of 16 ms on the game's timers, the game pausing for a while; the ghosts of the moving images
 // go to the harness's own owner. The same text is also both HUD panel documents: the level HUD
 // is built from them and every panel setter runs with extreme values while the frames are drawn.
+// It is the trophy panel's document too: trophy panels, one after the other, step on the UI
+// timer alongside the effects (OK pressed on some), and no alpha may leave 0..1.
 #include "null_renderer.h"
 
 #include "core/foundation/TTaskList.h"
@@ -47,6 +49,7 @@
 #include "game/effects/TSpriteHolder.h"
 #include "game/effects/TSpriteSystem.h"
 #include "game/screens/TLevelHud.h"
+#include "game/screens/TPanelTrophy.h"
 #include "game/screens/TStatusPanel.h"
 #include "game/screens/TTimerPanel.h"
 #include "game/world/TBonusStar.h"
@@ -81,7 +84,8 @@ OC50::TTaskList gTasks;
 // Memory files' bytes outlive their registration.
 std::vector<std::string> gScripts;
 std::string gPanelText;
-const char* const kHudDocuments[] = {"config/game_ui/panel_timer.xml", "config/game_ui/panel_status.xml"};
+const char* const kHudDocuments[] = {"config/game_ui/panel_timer.xml", "config/game_ui/panel_status.xml",
+                                     "config/game_ui/panel_trophy.xml"};
 
 std::string ReadSource(const std::string& relative) {
     std::ifstream in(std::string(QZ_SOURCE_DIR) + "/" + relative, std::ios::binary);
@@ -426,7 +430,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         globals->UpdateTimers();
         for (size_t i = 0; i < elements.size() && i < kMaxEffectElements; ++i)
             AddEffects(owner, elements[i], static_cast<int>(i));
+        const int32_t trophies[] = {0, 28, -1, 15};
+        size_t nextTrophy = 0;
+        std::unique_ptr<TPanelTrophy> trophy;
         for (int frame = 0; frame < kEffectFrames; ++frame) {
+            if (!trophy && nextTrophy < std::size(trophies)) {
+                trophy = std::make_unique<TPanelTrophy>(trophies[nextTrophy], int32_t(nextTrophy % 3));
+                ++nextTrophy;
+            }
             gNow += 16;
             if (frame == 100 || frame == 140)
                 globals->SetGamePause(frame == 100);
@@ -440,11 +451,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     owner.effects[i].reset();
             }
             std::erase(owner.effects, nullptr);
+            if (trophy) {
+                if (frame % 50 == 49 && nextTrophy % 2 == 0)
+                    trophy->Close();
+                trophy->Update();
+                const float alpha = trophy->GetPanelSprite()->GetDrawSpec().alpha;
+                if (!(alpha >= 0.0f && alpha <= 1.0f))
+                    std::abort();
+                if (trophy->IsFinished())
+                    trophy.reset();
+            }
             if (frame % 30 == 0)
                 DrawFrame();
             gTasks.RunAll(0);
         }
         owner.effects.clear();
+        trophy.reset();
         TFXHandOver::ClearLevelEffects(&owner);
         TFXHandOver::ClearLevelItems(&owner);
         TFXHandOver::ClearMiniGame(&owner);

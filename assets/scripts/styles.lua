@@ -29,3 +29,6 @@ MenuButtonStyle = {
 function ButtonGraphics( name )
   return { 'buttons/' .. name .. '_up', 'buttons/' .. name .. '_down', 'buttons/' .. name .. '_over' }
 end
+
+-- The OK button of the trophy-won panel, which the panel places itself.
+TrophyButtonStyle = { parent = MenuButtonStyle, graphics = ButtonGraphics( 'trophy_ok' ) }

@@ -1,8 +1,8 @@
 #pragma once
 // The sections the game adds to its state dump (game/core/TStateDump.h) at init: the game part,
-// the top modal, the level window's flow, the level's task and item holders and the
-// installation's and the current player's preference values. Each reads its part only while
-// that part exists.
+// the top modal, the level window's flow, the level's task, character, item and station
+// holders, its trophy queue and panel, and the installation's and the current player's
+// preference values. Each reads its part only while that part exists.
 
 #include <string>
 
