@@ -20,6 +20,8 @@
 // counts, decor at odd levels), hovered, clicked, started, finished and stepped with odd frame
 // times, with the world environment, the ship and seagull holders and a flying scenery made from
 // the root.
+// It is the trophy panel's document too: trophy panels, one after the other, step on the UI
+// timer alongside the effects (OK pressed on some), and no alpha may leave 0..1.
 #include "null_renderer.h"
 
 #include "core/foundation/TTaskList.h"
@@ -62,6 +64,7 @@
 #include "game/screens/TBuyOffer.h"
 #include "game/screens/TLevelHud.h"
 #include "game/screens/TPanelBuy.h"
+#include "game/screens/TPanelTrophy.h"
 #include "game/screens/TStatusPanel.h"
 #include "game/screens/TTimerPanel.h"
 #include "game/core/game_tables.h"
@@ -107,13 +110,15 @@ OC50::TTaskList gTasks;
 // Memory files' bytes outlive their registration.
 std::vector<std::string> gScripts;
 std::string gPanelText;
-// Both HUD panels, the level's effect parameters, the buy panel and world 1's documents.
+// Both HUD panels, the level's effect parameters, the buy and trophy panels and world 1's
+// documents.
 const char* const kFuzzedDocuments[] = {
     "config/game_ui/panel_timer.xml",    "config/game_ui/panel_status.xml", "config/fx_params.xml",
-    "config/game_ui/panel_buy.xml",      "config/world01/o_trashbin.xml",   "config/world01/o_soda_st.xml",
-    "config/world01/o_ice_cream_st.xml", "config/world01/o_pipetray01.xml", "config/world01/o_tree01.xml",
-    "config/world01/o_wall.xml",         "config/world01/o_floor.xml",      "config/world01/o_ice_st01.xml",
-    "config/world01/environment.xml",    "config/world01/ships.xml",        "config/world01/seagulls.xml"};
+    "config/game_ui/panel_buy.xml",      "config/game_ui/panel_trophy.xml", "config/world01/o_trashbin.xml",
+    "config/world01/o_soda_st.xml",      "config/world01/o_ice_cream_st.xml", "config/world01/o_pipetray01.xml",
+    "config/world01/o_tree01.xml",       "config/world01/o_wall.xml",       "config/world01/o_floor.xml",
+    "config/world01/o_ice_st01.xml",     "config/world01/environment.xml",  "config/world01/ships.xml",
+    "config/world01/seagulls.xml"};
 
 std::string ReadSource(const std::string& relative) {
     std::ifstream in(std::string(QZ_SOURCE_DIR) + "/" + relative, std::ios::binary);
@@ -601,7 +606,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The holder takes the ghosts while it lives.
         auto holder = std::make_unique<TEffectHolder>();
         AddHolderEffects(*holder, static_cast<int>(size % 7));
+        const int32_t trophies[] = {0, 28, -1, 15};
+        size_t nextTrophy = 0;
+        std::unique_ptr<TPanelTrophy> trophy;
         for (int frame = 0; frame < kEffectFrames; ++frame) {
+            if (!trophy && nextTrophy < std::size(trophies)) {
+                trophy = std::make_unique<TPanelTrophy>(trophies[nextTrophy], int32_t(nextTrophy % 3));
+                ++nextTrophy;
+            }
             gNow += 16;
             if (frame == 100 || frame == 140)
                 globals->SetGamePause(frame == 100);
@@ -620,6 +632,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     owner.effects[i].reset();
             }
             std::erase(owner.effects, nullptr);
+            if (trophy) {
+                if (frame % 50 == 49 && nextTrophy % 2 == 0)
+                    trophy->Close();
+                trophy->Update();
+                const float alpha = trophy->GetPanelSprite()->GetDrawSpec().alpha;
+                if (!(alpha >= 0.0f && alpha <= 1.0f))
+                    std::abort();
+                if (trophy->IsFinished())
+                    trophy.reset();
+            }
             if (frame % 30 == 0)
                 DrawFrame();
             gTasks.RunAll(0);
@@ -627,6 +649,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         holder.reset();
         RunBuyPanels(*globals);
         owner.effects.clear();
+        trophy.reset();
         TFXHandOver::ClearLevelGuests(&owner);
         TFXHandOver::ClearLevelEffects(&owner);
         TFXHandOver::ClearLevelItems(&owner);

@@ -34,3 +34,5 @@ end
 -- their word in the image.
 ButtonBuyStyle = { parent = MenuButtonStyle, w = 120, h = 40, graphics = ButtonGraphics( 'buy' ) }
 ButtonCancelStyle = { parent = MenuButtonStyle, w = 120, h = 40, graphics = ButtonGraphics( 'cancel' ) }
+-- The OK button of the trophy-won panel, which the panel places itself.
+TrophyButtonStyle = { parent = MenuButtonStyle, graphics = ButtonGraphics( 'trophy_ok' ) }

@@ -8,6 +8,7 @@
 #include "game/core/player_progress.h"
 #include "game/core/store_config.h"
 #include "game/effects/TEffectHolder.h"
+#include "game/screens/TTrophyHolder.h"
 #include "game/world/TCharacterHolder.h"
 #include "game/world/TItemHolder.h"
 #include "game/world/TOrdersHolder.h"
@@ -54,6 +55,7 @@ TAppLevelSession::TAppLevelSession() {
     m_ordersHolder = new TOrdersHolder();
     m_taskHolder = new TTaskHolder();
     m_effectHolder = new TEffectHolder();
+    m_trophyHolder = new TTrophyHolder();
     SetInputBlocked(false);
 }
 
@@ -82,6 +84,10 @@ TAppLevelSession::~TAppLevelSession() {
     TEffectHolder* effects = m_effectHolder;
     m_effectHolder = nullptr;
     delete effects;
+    // The trophy holder gives back the level's pause it holds, through this session.
+    TTrophyCounters* trophies = m_trophyHolder;
+    m_trophyHolder = nullptr;
+    delete trophies;
     TPathGraph* graph = m_pathGraph;
     m_pathGraph = nullptr;
     delete graph;
@@ -114,6 +120,8 @@ void TAppLevelSession::Update() {
     // The hand cursor while a station or a character is hovered; items do not change it.
     SetGameCursor(m_stationHolder && m_stationHolder->GetHoveredStation() ? 1 : 0);
     // The hint holder's and the trophy holder's steps.
+    if (TTrophyHolder* trophies = GetTrophies())
+        trophies->Update();
     if (m_levelEnded)
         return;
     m_taskHolder->Update();
@@ -136,8 +144,19 @@ void TAppLevelSession::Update() {
         CommitProgress();
     }
     // Once the time is up and no customer or monkey is left, the trophy holder checks the
-    // world, expert and task trophies, every frame.
+    // world, expert and task trophies, every frame, the one that recorded the result included.
+    TTrophyHolder* trophies = GetTrophies();
+    const bool timeUp = !m_taskHolder || m_taskHolder->GetTimeLeftFraction() <= 0.0f;
+    const bool empty = !m_characterHolder ||
+                       (m_characterHolder->GetCustomerCount() == 0 && m_characterHolder->GetMonkeyCount() == 0);
+    if (trophies && timeUp && empty) {
+        trophies->CheckWorldTrophies();
+        trophies->CheckExpertTrophies();
+        trophies->CheckTaskTrophies();
+    }
 }
+
+TTrophyHolder* TAppLevelSession::GetTrophies() const { return dynamic_cast<TTrophyHolder*>(m_trophyHolder); }
 
 bool TAppLevelSession::IsLevelOver() const {
     // Without the task holder there is no clock to wait for.
@@ -151,7 +170,10 @@ bool TAppLevelSession::IsLevelOver() const {
         return false;
     if (m_effectHolder && !m_effectHolder->IsIdle())
         return false;
-    return !IsHintShown();
+    if (IsHintShown())
+        return false;
+    const TTrophyHolder* trophies = GetTrophies();
+    return !trophies || !trophies->IsPanelShown();
 }
 
 int32_t TAppLevelSession::GetResult() const {
@@ -249,15 +271,19 @@ int32_t TAppLevelSession::PreviousDebugTrophy(int32_t index) {
 
 void TAppLevelSession::ShowNextTrophy() {
     // The trophy holder queues the trophy; without it the key does nothing.
-    if (!m_trophyHolder)
+    TTrophyHolder* trophies = GetTrophies();
+    if (!trophies)
         return;
     m_debugTrophyIndex = NextDebugTrophy(m_debugTrophyIndex);
+    trophies->QueueTrophy(m_debugTrophyIndex);
 }
 
 void TAppLevelSession::ShowPreviousTrophy() {
-    if (!m_trophyHolder)
+    TTrophyHolder* trophies = GetTrophies();
+    if (!trophies)
         return;
     m_debugTrophyIndex = PreviousDebugTrophy(m_debugTrophyIndex);
+    trophies->QueueTrophy(m_debugTrophyIndex);
 }
 
 int32_t TAppLevelSession::NextTrophyCounterStep(ETrophyCounter counter, int32_t value) {
@@ -269,10 +295,30 @@ int32_t TAppLevelSession::NextTrophyCounterStep(ETrophyCounter counter, int32_t 
     return value < steps[1] ? steps[1] : steps[2];
 }
 
-void TAppLevelSession::StepTrophyCounter(ETrophyCounter) {
-    // The trophy holder's counter moves to NextTrophyCounterStep and the effect holder shows
-    // the developer text ("Drink trophie counter set to %d" and the others) for 3 s; without
-    // the trophy holder the key does nothing.
+void TAppLevelSession::StepTrophyCounter(ETrophyCounter counter) {
+    // The counter moves to its next step and the effect holder shows the developer text for
+    // 3 s; without the trophy holder the key does nothing.
+    struct TCounterKey {
+        int32_t (*get)();
+        void (*set)(int32_t);
+        const char* text;
+    };
+    static const TCounterKey kCounterKeys[kTrophyCounterCount] = {
+        {&TTrophyHolder::GetDrinkCounter, &TTrophyHolder::SetDrinkCounter, "Drink trophie counter set to %d"},
+        {&TTrophyHolder::GetJuiceCounter, &TTrophyHolder::SetJuiceCounter, "Juice trophie counter set to %d"},
+        {&TTrophyHolder::GetCustomerCounter, &TTrophyHolder::SetCustomerCounter,
+         "Customer trophie counter set to %d"},
+        {&TTrophyHolder::GetMonkeyCounter, &TTrophyHolder::SetMonkeyCounter, "Monkey trophie counter set to %d"},
+        {&TTrophyHolder::GetSaluteCounter, &TTrophyHolder::SetSaluteCounter, "Salute trophie counter set to %d"},
+        {&TTrophyHolder::GetTipsCounter, &TTrophyHolder::SetTipsCounter, "Tips trophie counter set to %d"},
+    };
+    if (!GetTrophies() || counter < 0 || counter >= kTrophyCounterCount)
+        return;
+    const TCounterKey& key = kCounterKeys[counter];
+    const int32_t value = NextTrophyCounterStep(counter, key.get());
+    key.set(value);
+    if (m_effectHolder)
+        m_effectHolder->AddDebugText(OC50::TString::Format(key.text, value), 3.0f);
 }
 
 void TAppLevelSession::CommitProgress() {

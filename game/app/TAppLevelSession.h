@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+class TTrophyHolder;
+
 class TAppLevelSession : public TLevelSession {
 public:
     // The trophy counters the developer keys step.
@@ -65,6 +67,8 @@ public:
     void StepSaluteCounter() { StepTrophyCounter(kSaluteCounter); }
     void StepTipsCounter() { StepTrophyCounter(kTipsCounter); }
     int32_t GetDebugTrophyIndex() const { return m_debugTrophyIndex; }
+    // The session's trophy holder; null while it has none (or a stand-in of the counters).
+    TTrophyHolder* GetTrophies() const;
 
     // The developer keys' trophy order: 0 after 28 (and at first), 28 before 0.
     static int32_t NextDebugTrophy(int32_t index);

@@ -6,6 +6,7 @@
 #include "core/windows/TModalWindow.h"
 #include "core/windows/TScreen.h"
 #include "core/windows/TWindowManager.h"
+#include "game/app/TAppLevelSession.h"
 #include "game/app/TGame.h"
 #include "game/core/TGlobals.h"
 #include "game/core/TLevelSession.h"
@@ -25,6 +26,8 @@
 #include "game/effects/TFXProduceStar.h"
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteSystemElement.h"
+#include "game/screens/TPanelTrophy.h"
+#include "game/screens/TTrophyHolder.h"
 #include "game/world/TCharacterHolder.h"
 #include "game/world/TCustomer.h"
 #include "game/world/TItem.h"
@@ -293,6 +296,23 @@ void AddGameStateSections() {
         };
         passes("ship", environment->GetShipHolder());
         passes("seagull", environment->GetSeagullHolder());
+    });
+    TStateDump::AddSection("trophies", [](TStateDump& dump) {
+        const TAppLevelSession* session = TAppLevelSession::Get();
+        const TTrophyHolder* trophies = session ? session->GetTrophies() : nullptr;
+        if (!trophies)
+            return;
+        std::string queue;
+        for (const int32_t trophy : trophies->GetQueue())
+            queue += (queue.empty() ? "" : ",") + std::to_string(trophy);
+        dump.Add("queue", queue);
+        dump.Add("holds_level", trophies->HoldsLevel());
+        if (const TPanelTrophy* panel = trophies->GetPanel()) {
+            dump.Add("panel.state", panel->GetState());
+            dump.Add("panel.alpha", panel->GetPanelSprite()->GetDrawSpec().alpha);
+        } else {
+            dump.Add("panel.state", "none");
+        }
     });
     TStateDump::AddSection("install", [](TStateDump& dump) { WritePrefs(dump, true); });
     TStateDump::AddSection("player", [](TStateDump& dump) { WritePrefs(dump, false); });

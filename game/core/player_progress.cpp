@@ -3,6 +3,7 @@
 #include "core/foundation/log.h"
 #include "core/shell/TPrefsDB.h"
 #include "game/core/TPlayerSettings.h"
+#include "game/core/game_utils.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -147,6 +148,13 @@ void SetCollectionItem(int item, int value) { SetValue(TString::Format("collecti
 bool GetTrophy(int trophy) { return GetValue(TString::Format("trophy%d", trophy), 0) == 1; }
 
 void SetTrophy(int trophy, bool won) { SetValue(TString::Format("trophy%d", trophy), won ? 1 : 0); }
+
+int GetPlayCounter(const char* key) {
+    OC50::TPrefsDB* prefs = Prefs();
+    return prefs ? TextToInt(prefs->GetString(key, "0", User(*prefs))) : 0;
+}
+
+void SetPlayCounter(const char* key, int value) { SetValue(key, value); }
 
 bool GetWorldFinished(int world) { return GetValue(WorldFinishedKey(world), 0) > 0; }
 

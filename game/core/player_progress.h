@@ -51,6 +51,10 @@ void SetCollectionItem(int item, int value);
 bool GetTrophy(int trophy);
 void SetTrophy(int trophy, bool won);
 bool GetWorldFinished(int world);
+// A running total of the player's play ("drink_counter" and the others); a stored value that is
+// no number reads as its leading digits (none: 0), one past the int range as the nearest end.
+int GetPlayCounter(const char* key);
+void SetPlayCounter(const char* key, int value);
 
 int GetLevelScore(int level = -1);
 // Kept only when higher than the stored score.

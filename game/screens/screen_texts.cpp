@@ -26,6 +26,13 @@ TString MetaMapPhotoText(const TString& name, int x, int y, const TString& image
                            name, x, y, image);
 }
 
+TString TrophyOkButtonText(int x, int y) {
+    return TString::Format("MakeDialog{  \nSetStyle(TrophyButtonStyle),    Button{  \n"
+                           "          name='trophy_ok',x=%d,y=%d,"
+                           "          command=function() TrophyButtonOkClick(); end          }; \n} \n",
+                           x, y);
+}
+
 TString LuaStringLiteral(const TString& text) {
     std::string out = "\"";
     for (const char ch : OC50::ToStdString(text)) {

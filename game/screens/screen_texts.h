@@ -1,6 +1,7 @@
 #pragma once
 // The texts the menu screens build: the meta map's layout keys and the Lua dialog texts of its
-// level buttons and photos, and the player choice's call of "UpdatePlayerChoices". Every value
+// level buttons and photos, the player choice's call of "UpdatePlayerChoices", and the trophy
+// panel's OK button. Every value
 // inserted into Lua text is either a number or a name the program makes; profile names, which
 // the player types, go in as escaped Lua string literals.
 
@@ -28,6 +29,9 @@ OC50::TString MetaMapPhotoName(int photo);
 OC50::TString MetaMapLevelButtonText(const OC50::TString& name, int x, int y, const OC50::TString& graphics,
                                      const OC50::TString& font, int label, int level);
 OC50::TString MetaMapPhotoText(const OC50::TString& name, int x, int y, const OC50::TString& image);
+
+// The button "trophy_ok" at the point, whose command calls "TrophyButtonOkClick".
+OC50::TString TrophyOkButtonText(int x, int y);
 
 // A Lua string literal that reads back as exactly the text's bytes.
 OC50::TString LuaStringLiteral(const OC50::TString& text);

@@ -234,6 +234,17 @@ OC50::TWindow* TopModalChild(const std::string& name) {
     return top ? top->FindChild(name.c_str(), -1) : nullptr;
 }
 
+TGame* LevelWindow() {
+    TWindowManager* manager = TWindowManager::Instance();
+    TScreen* root = manager ? manager->GetRootWindow() : nullptr;
+    return root ? dynamic_cast<TGame*>(root->FindChild("thegame", -1)) : nullptr;
+}
+
+void SetCheats(bool on) {
+    TSettings::SetDeveloperCheck([](const TString&, const TString&, const TString&) { return true; });
+    TSettings::SetSetting("cheatcode", on ? "test" : "");
+}
+
 void AddDialogOverMenu(Probe& probe, const std::string& name, const std::string& items, const std::string& after) {
     probe.steps.push_back([] {
         TWindowManager* manager = TWindowManager::Instance();
@@ -269,9 +280,8 @@ void AddLevelSteps(Probe& probe) {
         LuaDo("SetGamePart(2); SwapToModal('scripts/loader.lua');");
         return true;
     });
-    probe.steps.push_back([manager] {
-        TScreen* root = manager()->GetRootWindow();
-        auto* game = root ? dynamic_cast<TGame*>(root->FindChild("thegame", -1)) : nullptr;
+    probe.steps.push_back([] {
+        TGame* game = LevelWindow();
         return game && game->GetState() != TGame::kFadingIn && game->GetFadeAlpha() == 0.0f;
     });
 }

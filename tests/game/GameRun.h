@@ -27,6 +27,8 @@ class TSurfaceTexture;
 class TWindow;
 }
 
+class TGame;
+
 namespace qzgametest {
 
 struct Probe {
@@ -85,6 +87,10 @@ void AddStep(Probe& probe, std::function<void()> body);
 void AddWait(Probe& probe, int frames);
 // The window of that name in the top modal's tree, or null.
 OC50::TWindow* TopModalChild(const std::string& name);
+// The level window "thegame", or null.
+TGame* LevelWindow();
+// The player's cheat mode on (the developer check passes) or off.
+void SetCheats(bool on = true);
 // Once the main menu is up: a modal of that name pushed over it as DoModal pushes one, holding
 // the items of a MakeDialog text (the Lua "after" runs next), then two frames.
 void AddDialogOverMenu(Probe& probe, const std::string& name, const std::string& items,

@@ -102,13 +102,6 @@ protected:
         };
     }
 
-    static void SetCheats(bool on) {
-        OC50::TSettings::SetDeveloperCheck([](const OC50::TString&, const OC50::TString&, const OC50::TString&) {
-            return true;
-        });
-        OC50::TSettings::SetSetting("cheatcode", on ? "test" : "");
-    }
-
     // A step run each frame after the clock moved on.
     static void Add(Probe& probe, std::function<bool()> step) {
         probe.steps.push_back([step] {
@@ -452,8 +445,9 @@ TEST_F(GameWindowTest, TheDeveloperKeysActOnlyInCheatMode) {
         {"N", 'N', 0, "state 4 pending 2 | left 120 earned 0 bonus 0 task open | "},
         {"M", 'M', 0, "state 4 pending 1 | left 120 earned 0 bonus 0 task open | "},
         {"R", 'R', 0, "state 2 pending 1 | left 119 earned 0 bonus 0 task open | Part 2; Swap scripts/loader.lua"},
-        {"X", 'X', 0, "state 2 pending 1 | left 119 earned 0 bonus 0 task open | "},
-        {"Z", 'Z', 0, "state 2 pending 1 | left 119 earned 0 bonus 0 task open | "},
+        // The trophy panel shown holds the level's clock.
+        {"X", 'X', 0, "state 2 pending 1 | left 120 earned 0 bonus 0 task open | "},
+        {"Z", 'Z', 0, "state 2 pending 1 | left 120 earned 0 bonus 0 task open | "},
         {"1", '1', 0, "state 2 pending 1 | left 119 earned 0 bonus 0 task open | "},
         {"shift 6", '6', qzwin::kModShift, "state 2 pending 1 | left 119 earned 0 bonus 0 task open | "},
         {"Escape", qzwin::kVkEscape, 0,

@@ -180,12 +180,6 @@ protected:
         });
         probe.steps.push_back([&capture, &frame] { return capture.Take(frame); });
     }
-    static void SetCheats() {
-        OC50::TSettings::SetDeveloperCheck([](const OC50::TString&, const OC50::TString&, const OC50::TString&) {
-            return true;
-        });
-        OC50::TSettings::SetSetting("cheatcode", "test");
-    }
 };
 
 // The status panel as the player reads it.

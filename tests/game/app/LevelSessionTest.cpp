@@ -37,13 +37,6 @@ protected:
         return *TAppLevelSession::Get();
     }
 
-    // What the preference file holds for the installation, read by a second reader: only what
-    // was committed.
-    static int Committed(const char* key) {
-        OC50::TPrefsDB reader(false);
-        return reader.GetInt(key, -99, -1);
-    }
-
     // Frames of 16 ms with the actions due at their frames, until the level has ended (or the
     // limit): "<frame> <sound>" for each sound, then "<frame> end".
     std::string Play(TAppLevelSession& session, const std::vector<std::pair<int, std::function<void()>>>& actions,
@@ -311,9 +304,10 @@ TEST_F(LevelSessionTest, DeveloperOperationsAndTheirSteps) {
     EXPECT_EQ(0.0f, tasks.GetTimeLeftFraction());
     session.RestartTimer();
     EXPECT_EQ(1.0f, tasks.GetTimeLeftFraction());
-    // Without a trophy holder the trophy keys do nothing.
-    session.ShowNextTrophy();
+    // The trophy keys start from no trophy shown: X shows trophy 0.
     EXPECT_EQ(29, session.GetDebugTrophyIndex());
+    session.ShowNextTrophy();
+    EXPECT_EQ(0, session.GetDebugTrophyIndex());
 
     // X first shows trophy 0, Z first trophy 28; each wraps.
     EXPECT_EQ(0, TAppLevelSession::NextDebugTrophy(29));

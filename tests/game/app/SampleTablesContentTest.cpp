@@ -1,7 +1,7 @@
 // The sample tree against the game's tables: every image the item, trophy, fruit and cursor
-// tables name is listed by the resource manager, every priced store step of world 1 up to
-// level 2 has a price and a tag, the cost files give every task and item a value, and the
-// string table has every task and trophy label.
+// tables name is listed by the resource manager (the trophies' as animations), every priced
+// store step of world 1 up to level 2 has a price and a tag, the cost files give every task and
+// item a value, and the string table has every task and trophy label.
 #include "game/GameRun.h"
 #include "game/core/TResourceManager.h"
 #include "game/core/game_tables.h"
@@ -26,18 +26,19 @@ TEST_F(SampleTablesContentTest, TheSampleTreeHoldsWhatTheTablesName) {
     probe.afterInit = [&] {
         TResourceManager* resources = TResourceManager::GetInstance();
         ASSERT_NE(resources, nullptr);
-        const auto listed = [&](TString name) {
+        const auto listed = [&](TString name, int kind = TResourceManager::kAssetTexture) {
             ++images;
             TResourceManager::ExpandPath(name);
             const auto found = resources->GetAssetFiles().find(name);
-            if (found == resources->GetAssetFiles().end() || found->second != TResourceManager::kAssetTexture)
+            if (found == resources->GetAssetFiles().end() || found->second != kind)
                 missing.push_back("image " + Str(name));
         };
         for (int code = 0; code <= 0x1FFFFF; ++code)
             if (!GetItemImagePath(code).IsEmpty())
                 listed(GetItemImagePath(code));
+        // The trophy panel plays each trophy's animation.
         for (int index = 0; index < kTrophyCount; ++index)
-            listed(GetTrophyImagePath(index));
+            listed(GetTrophyImagePath(index), TResourceManager::kAssetAnimatedTexture);
         for (int index = 0; index < kMiniGameFruitCount; ++index)
             listed(GetMiniGameFruitImagePath(index));
         for (const char* cursor : {"cursor/arrow", "cursor/arrow_a"})

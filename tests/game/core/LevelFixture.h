@@ -62,6 +62,12 @@ protected:
     // Any value, where the progress functions would clamp it.
     static void StoreLevelNumber(int level) { Prefs().SetInt("level_number", level, -1, false); }
     static int Stored(const char* key) { return Prefs().GetInt(key, -99, -1); }
+    // What the preference file holds for the installation, read by a second reader: only what
+    // was committed.
+    static int Committed(const char* key) {
+        OC50::TPrefsDB reader(false);
+        return reader.GetInt(key, -99, -1);
+    }
 
     // One frame of the given milliseconds on both timers.
     void Frame(uint32_t ms = 16) {

@@ -50,10 +50,13 @@ public:
 
 CountedTrophies gTrophies;
 
-// The running session with trophy counters.
+// The running session with counting trophy counters in place of its trophy holder.
 class TrophyLevelSession : public TAppLevelSession {
 public:
-    TrophyLevelSession() { m_trophyHolder = &gTrophies; }
+    TrophyLevelSession() {
+        delete m_trophyHolder;
+        m_trophyHolder = &gTrophies;
+    }
     ~TrophyLevelSession() override { m_trophyHolder = nullptr; }
 };
 
