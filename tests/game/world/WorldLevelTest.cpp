@@ -8,6 +8,7 @@
 #include "game/app/TAppLevelSession.h"
 #include "game/core/THintEvents.h"
 #include "game/core/THintStationEvent.h"
+#include "game/core/TGlobals.h"
 #include "game/core/TSoundPlayer.h"
 #include "game/core/game_tables.h"
 #include "game/effects/TGraphics.h"
@@ -212,6 +213,11 @@ TEST_F(WorldLevelTest, TheDressedLevelIsDrawnBeforeTheFirstGuest) {
     FrameCapture capture;
     qztest::Image frame;
     StartPlaying(probe);
+    probe.steps.insert(probe.steps.begin(), [] {
+        // What the level draws from the game's random numbers holds still between runs.
+        TGlobals::GetInstance()->GetRandom().Seed(7);
+        return true;
+    });
     AddFrames(probe, 30);
     probe.steps.push_back([&] {
         capture.Start();
