@@ -411,7 +411,9 @@ TEST_F(DaeFileTest, BadInputReadsZerosOrFailsCleanly) {
         EXPECT_EQ(c.indices, mesh->GetIndexCount()) << c.what;
         ASSERT_NE(nullptr, mesh->GetLitVertices()) << c.what;
         const TLitVertex& first = mesh->GetLitVertices()[0];
-        if (c.normalY != 0) EXPECT_EQ(c.normalY, first.ny) << c.what;
+        if (c.normalY != 0) {
+            EXPECT_EQ(c.normalY, first.ny) << c.what;
+        }
         EXPECT_EQ(c.u, first.u) << c.what;
         EXPECT_EQ(c.v, first.v) << c.what;
         // Every index names a vertex of the mesh.
@@ -527,7 +529,9 @@ TEST_F(DaeFileTest, RealFilesLoadOrAreRefused) {
         }
         EXPECT_EQ(outcome->answer, answer) << file;
         EXPECT_EQ(outcome->meshes, meshes) << file;
-        if (!answer && meshes == 0) EXPECT_EQ(1, LogCount("ERROR: Collada File real/" + lower)) << file;
+        if (!answer && meshes == 0) {
+            EXPECT_EQ(1, LogCount("ERROR: Collada File real/" + lower)) << file;
+        }
         WalkSceneList(container->GetMeshes(), [&](const std::shared_ptr<TMesh>& mesh) {
             for (int i = 0; i < mesh->GetIndexCount(); ++i)
                 if (mesh->GetIndices()[i] >= mesh->GetVertexCount()) ADD_FAILURE() << file << " index past the vertices";
@@ -564,7 +568,9 @@ TEST_F(DaeFileTest, TheCubeAndTheDuckAsTheirAccessorsState) {
         size_t made = 0;
         for (const auto& entry : *origins) made += entry.second.size();
         EXPECT_EQ(mesh->GetVertexCount(), made) << c.file;
-        if (c.vertices != 0) EXPECT_EQ(c.vertices, mesh->GetVertexCount()) << c.file;
+        if (c.vertices != 0) {
+            EXPECT_EQ(c.vertices, mesh->GetVertexCount()) << c.file;
+        }
         EXPECT_GE(mesh->GetVertexCount(), c.positions) << c.file;
     }
 }

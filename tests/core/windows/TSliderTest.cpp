@@ -270,8 +270,10 @@ TEST_F(TSliderTest, ASliderDeletedByItsMessageIsNotTouchedAgain) {
         {TMessage::kSliderPageUp, false, 5},      // a press beside the thumb
         {TMessage::kSliderPageDown, false, 190},
     };
+    std::string style = "{ w = 200, h = 20, value = 0.5, ";
+    style.append(kThumb).append("}");
     for (const Case& c : cases) {
-        TSlider* slider = Make(std::string("{ w = 200, h = 20, value = 0.5, ") + kThumb + "}");
+        TSlider* slider = Make(style);
         parent->deleteOn = c.type;
         parent->deleteAtOnce = c.atOnce;
         parent->victim = slider;

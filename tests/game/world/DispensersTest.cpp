@@ -404,8 +404,9 @@ TEST_F(DispensersTest, StoreWordsAndTimesATreeMustSurvive) {
             EXPECT_EQ(c.tree, std::to_string(tree->GetSlotCount())) << c.name;
             EXPECT_EQ(c.slots, Slots(*tree)) << c.name;
             for (int32_t slot = 0; slot < tree->GetSlotCount(); ++slot)
-                if (const TFruit* fruit = tree->GetFruit(slot))
+                if (const TFruit* fruit = tree->GetFruit(slot)) {
                     EXPECT_TRUE(std::isfinite(fruit->GetRemaining())) << c.name;
+                }
         }
         int trays = 0;
         for (int32_t kind = kPipeTray01; kind <= kPipeTray03; ++kind)

@@ -202,8 +202,9 @@ TEST_F(SceneryTest, RangesFilesAndWorldsItMustSurvive) {
             EXPECT_GE(FirstShip().GetAppearDelay(), 2.0f);
             EXPECT_LE(FirstShip().GetAppearDelay(), 5.0f);
         }
-        if (c.level == 61)
+        if (c.level == 61) {
             EXPECT_EQ(nullptr, Environment().GetGraphics()) << "no scenery outside worlds 1 to 3";
+        }
         EXPECT_EQ(c.warnings, static_cast<int>(m_warnings.size())) << c.name;
         Add("config/world01/ships.xml", "<ships>" + Ship("a", "100,100", "2,5") + "</ships>");
         Add("config/world01/seagulls.xml", "<root>" + Gull("-2", "10,10", "0,0") + "</root>");
