@@ -8,6 +8,7 @@
 // given.
 #include "core/foundation/file_map.h"
 #include "game/app/TAppLevelSession.h"
+#include "game/screens/TTrophyHolder.h"
 #include "game/core/TGlobals.h"
 #include "game/core/TResourceManager.h"
 #include "game/core/TTaskHolder.h"
@@ -26,7 +27,9 @@
 namespace {
 
 constexpr int kPlayFrames = 200;
-constexpr int kEndFrames = 3;
+// A level over waits for its banners and effects (the time-up banner runs about 2.7 s) and for
+// the player's OK on a trophy panel, which the harness gives.
+constexpr int kEndFrames = 600;
 
 uint64_t gNow = 1000;
 constexpr const char* kCustomersMark = "<!--customers-->";
@@ -112,6 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             VisitGuests(*characters, frame);
         if (frame % 50 == 49)
             session->CompleteNextTask();
+        if (TTrophyHolder* trophies = session->GetTrophies(); trophies && trophies->IsPanelShown())
+            trophies->TrophyButtonOkClick();
         gNow += 16;
         TGlobals::GetInstance()->UpdateTimers();
         session->Update();
