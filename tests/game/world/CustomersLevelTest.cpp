@@ -4,6 +4,7 @@
 // compared with a reviewed image.
 #include "game/GameRun.h"
 #include "game/app/TAppLevelSession.h"
+#include "game/core/TGlobals.h"
 #include "game/core/THintCustomerEvent.h"
 #include "game/core/THintEvents.h"
 #include "game/world/TCharacterHolder.h"
@@ -59,6 +60,8 @@ TEST_F(CustomersLevelTest, TwoSeatedGuestsWithCloudsGlowAndMoodAreDrawnOverTheLe
     probe.maxFrames = 3000;
     probe.afterInit = [] {
         TLevelSession::SetCreator([]() -> TLevelSession* { return new RecordedCustomersSession(); });
+        // The sea traffic behind the guests draws from the game's random numbers.
+        TGlobals::GetInstance()->GetRandom().Seed(7);
     };
     FrameCapture capture;
     qztest::Image frame;
