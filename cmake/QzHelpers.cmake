@@ -104,6 +104,11 @@ function(qz_test name)
   if(CMAKE_CXX_COMPILER_LAUNCHER AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${name} PRIVATE -fpch-preprocess)
   endif()
+  # Every test is a process of its own: a position-dependent program starts without the million
+  # relocations the instrumented code needs. The thread sanitizer wants position-independent ones.
+  if(NOT QZ_SANITIZE STREQUAL "thread")
+    target_link_options(${name} PRIVATE -no-pie)
+  endif()
   # The test property ENVIRONMENT would lose every variable after the first: gtest_discover_tests
   # flattens its list. The executor prefix carries them to discovery and every test run alike.
   set_target_properties(${name} PROPERTIES
