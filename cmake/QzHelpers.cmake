@@ -80,6 +80,12 @@ function(qz_library name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/qzlib/src ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  # The sanitizer build's tests spend most of their time in the engine and game libraries: those
+  # compile with light optimisation, which the address sanitizer is made for; the test programs
+  # themselves stay unoptimised for their debugging.
+  if(QZ_SANITIZE STREQUAL "address" AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${name} PRIVATE -O1)
+  endif()
   qz_warnings(${name})
   qz_unity(${name})
 endfunction()
