@@ -31,15 +31,10 @@ namespace {
 // Geometry "G" (one triangle of material "Mat"), geometry "G2" (primitives of materials "A" and
 // "B"), and skins "C" and "D" of G on the joint "hips".
 std::string SceneLibraries() {
-    const std::string positions =
-        R"(<float_array id="$A" count="9">0 0 0 1 0 0 0 1 0</float_array><technique_common>)"
-        R"(<accessor source="#$A" count="3" stride="3"><param name="X" type="float"/><param name="Y" type="float"/>)"
-        R"(<param name="Z" type="float"/></accessor></technique_common>)";
-    auto geometry = [&](const std::string& id, const std::string& primitives) {
-        std::string source = positions;
-        for (std::size_t at = source.find('$'); at != std::string::npos; at = source.find('$')) source.replace(at, 1, id);
-        return "<geometry id=\"" + id + "\"><mesh><source id=\"" + id + "P\">" + source + "</source><vertices id=\"" + id +
-               "V\"><input semantic=\"POSITION\" source=\"#" + id + "P\"/></vertices>" + primitives + "</mesh></geometry>";
+    auto geometry = [](const std::string& id, const std::string& primitives) {
+        return "<geometry id=\"" + id + "\"><mesh>" + daetest::PointSource(id + "P", "0 0 0 1 0 0 0 1 0", 3) +
+               "<vertices id=\"" + id + "V\"><input semantic=\"POSITION\" source=\"#" + id + "P\"/></vertices>" +
+               primitives + "</mesh></geometry>";
     };
     auto triangle = [](const std::string& id, const std::string& material) {
         return "<triangles material=\"" + material + "\" count=\"1\"><input semantic=\"VERTEX\" source=\"#" + id +

@@ -30,18 +30,14 @@ constexpr uint16_t kNo = TSkinVertex::kNoBone;
 
 // Positions 0, 1 and 2, each made into two vertices (two normals): vertex v comes from
 // position v % 3.
-const char* const kSkinGeometry =
-    R"(<library_geometries><geometry id="G"><mesh>)"
-    R"(<source id="P"><float_array id="PA" count="9">0 0 0 100 0 0 0 100 0</float_array><technique_common>)"
-    R"(<accessor source="#PA" count="3" stride="3"><param name="X" type="float"/><param name="Y" type="float"/>)"
-    R"(<param name="Z" type="float"/></accessor></technique_common></source>)"
-    R"(<source id="N"><float_array id="NA" count="6">0 0 1 0 0 -1</float_array><technique_common>)"
-    R"(<accessor source="#NA" count="2" stride="3"><param name="X" type="float"/><param name="Y" type="float"/>)"
-    R"(<param name="Z" type="float"/></accessor></technique_common></source>)"
-    R"(<vertices id="V"><input semantic="POSITION" source="#P"/></vertices>)"
-    R"(<triangles material="Skin" count="2"><input semantic="VERTEX" source="#V" offset="0"/>)"
-    R"(<input semantic="NORMAL" source="#N" offset="1"/><p>0 0 1 0 2 0 0 1 1 1 2 1</p></triangles>)"
-    R"(</mesh></geometry></library_geometries>)";
+std::string SkinGeometry() {
+    return R"(<library_geometries><geometry id="G"><mesh>)" + daetest::PointSource("P", "0 0 0 100 0 0 0 100 0", 3) +
+           daetest::PointSource("N", "0 0 1 0 0 -1", 2) +
+           R"(<vertices id="V"><input semantic="POSITION" source="#P"/></vertices>)"
+           R"(<triangles material="Skin" count="2"><input semantic="VERTEX" source="#V" offset="0"/>)"
+           R"(<input semantic="NORMAL" source="#N" offset="1"/><p>0 0 1 0 2 0 0 1 1 1 2 1</p></triangles>)"
+           R"(</mesh></geometry></library_geometries>)";
+}
 
 // Joints j0 to j9.
 const char* const kJointNames =
@@ -84,7 +80,7 @@ std::string Skin(const std::string& weights, int weightCount, const std::string&
 // A document whose controller "C" has the skin's body over geometry "G".
 std::string SkinDocument(const std::string& skinBody, const std::string& head = std::string(),
                          const std::string& controllers = std::string()) {
-    return "<?xml version=\"1.0\"?><COLLADA version=\"1.4.1\">" + head + kSkinGeometry +
+    return "<?xml version=\"1.0\"?><COLLADA version=\"1.4.1\">" + head + SkinGeometry() +
            "<library_controllers><controller id=\"C\"><skin source=\"#G\">" + skinBody + "</skin></controller>" +
            controllers + "</library_controllers></COLLADA>";
 }
@@ -297,19 +293,19 @@ TEST(DaeSkin, SkinsThatMakeNoSkinnedMesh) {
          true},
         {"a vertex_weights count past the text", SkinDocument(Skin("1", 1, VertexWeights("900000000", "1", "0 0"))), false},
         {"a geometry that is missing",
-         "<?xml version=\"1.0\"?><COLLADA>" + std::string(kSkinGeometry) +
+         "<?xml version=\"1.0\"?><COLLADA>" + SkinGeometry() +
              "<library_controllers><controller id=\"C\"><skin source=\"#Nope\">" + Skin("1", 1, vertexWeights) +
              "</skin></controller></library_controllers></COLLADA>",
          false},
         {"a controller's skin naming itself",
-         "<?xml version=\"1.0\"?><COLLADA>" + std::string(kSkinGeometry) +
+         "<?xml version=\"1.0\"?><COLLADA>" + SkinGeometry() +
              "<library_controllers><controller id=\"C\"><skin source=\"#C\">" + Skin("1", 1, vertexWeights) +
              "</skin></controller></library_controllers></COLLADA>",
          false},
-        {"a morph", "<?xml version=\"1.0\"?><COLLADA>" + std::string(kSkinGeometry) +
+        {"a morph", "<?xml version=\"1.0\"?><COLLADA>" + SkinGeometry() +
                         R"(<library_controllers><controller id="C"><morph source="#G"/></controller></library_controllers></COLLADA>)",
          false},
-        {"no controller of that id", "<?xml version=\"1.0\"?><COLLADA>" + std::string(kSkinGeometry) + "</COLLADA>", false},
+        {"no controller of that id", "<?xml version=\"1.0\"?><COLLADA>" + SkinGeometry() + "</COLLADA>", false},
     };
     for (const auto& c : cases) {
         const daetest::ParsedDae parsed(c.document);
