@@ -484,7 +484,8 @@ void RunAnimals(std::vector<std::unique_ptr<TObject>>& objects) {
         line.SetAttribute("order", slot ? "fruit01" : "lobster");
         line.SetAttribute("time", "nan");
         monkey->InitFromLevel(&line);
-        for (int32_t state : {TMonkey::kAppear, TMonkey::kOrderWait, TMonkey::kOrderWait, TMonkey::kDisappear, 7})
+        for (int32_t state : {int32_t(TMonkey::kAppear), int32_t(TMonkey::kOrderWait), int32_t(TMonkey::kOrderWait),
+                          int32_t(TMonkey::kDisappear), int32_t(7)})
             monkey->SetState(state);
         monkey->SetState(TMonkey::kOrderWait);
         for (int32_t phase : {0, 2, 0, 1, 3, 5, -1, 2})

@@ -110,12 +110,15 @@ TEST_F(MonkeysLevelTest, AMonkeyComesWaitsIsFedAndTheNextOneLeavesAngry) {
                        ", state " + std::to_string(Monkey()->GetState()) + ", wants " +
                        std::to_string(Monkey()->GetWantedItem()));
     });
-    probe.steps.push_back(Until([] { return Monkey()->GetState() == TMonkey::kOrderWait; }));
-    AddStep(probe, [&] {
+    // Seen in the frame it arrives.
+    probe.steps.push_back(Until([&] {
+        if (Monkey()->GetState() != TMonkey::kOrderWait)
+            return false;
         place = Monkey()->GetPosition();
         seen.push_back("waits at " + std::to_string(int(place.x)) + "," + std::to_string(int(place.y)) + " for " +
                        std::to_string(Monkey()->GetWantedItem()) + ", bar " + std::to_string(BarWidth()));
-    });
+        return true;
+    }));
     for (int i = 0; i < 50; ++i)
         probe.steps.push_back(Until([] { return true; }));
     AddStep(probe, [&] {
