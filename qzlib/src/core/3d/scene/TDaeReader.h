@@ -3,8 +3,10 @@
 // load only: its constructor reads everything, then the container takes the four lists.
 #include "core/3d/scene/TDaeAccessor.h"
 #include "core/3d/scene/TDaeMeshEntry.h"
+#include "core/3d/scene/TDaeSampler.h"
 #include "core/3d/scene/TDaeSourceTable.h"
 #include "core/3d/scene/TModel.h"
+#include "core/3d/scene/TSkeletalAnimation.h"
 #include "core/foundation/TMat4.h"
 #include "core/foundation/TQzLinkList.h"
 #include "core/foundation/TString.h"
@@ -20,11 +22,14 @@ class TiXmlElement;
 
 namespace OC50 {
 
+class T3dEffect;
 class TAnimation;
 class TBone;
 class TCamera;
 class TMesh;
 class TSkeleton;
+class TTexture;
+class TColor;
 struct TColorVertex3d;
 struct TDaeNodeIndex;
 struct TDaeSkin;
@@ -135,13 +140,27 @@ private:
     // Takes room for count parts or bones copied into the scene tables and models.
     bool TakeSceneRoom(int64_t count);
 
-    // Built by later steps of the reader; until then they read nothing.
-    bool BindMaterial(TModel::TModelMeshData& part, const TString& material) {
-        (void)part;
-        (void)material;
-        return true;
-    }
-    bool ReadAnimationLibraries() { return true; }
+    // Reads the image, effect and material libraries at the first call, then gives the part the
+    // effect of its material (none for a material without one).
+    bool BindMaterial(TModel::TModelMeshData& part, const TString& material);
+    bool ReadImageLibraries();
+    bool ReadImages(const TiXmlElement& element);
+    bool ReadImage(const TiXmlElement& image);
+    bool ReadEffectLibraries();
+    bool ReadEffects(const TiXmlElement& library);
+    bool ReadEffect(const TiXmlElement& effect);
+    bool ReadSurfaces(const TiXmlElement& profile);
+    bool ReadSamplers(const TiXmlElement& profile);
+    bool ReadTechnique(const TiXmlElement& profile, const TString& effectId);
+    bool ReadShading(const TiXmlElement& shading, T3dEffect& effect);
+    bool ReadMaterialLibraries();
+    bool ReadMaterials(const TiXmlElement& library);
+    bool ReadMaterial(const TiXmlElement& material);
+
+    bool ReadAnimationLibraries();
+    bool ReadAnimationLibrary(const TiXmlElement& library);
+    bool ReadAnimation(const TiXmlElement& animation, std::vector<TSkeletalAnimation::TAnimationChannel>& channels,
+                       float& duration);
 
     TQzLinkList<std::shared_ptr<TCamera>> mCameras;
     TQzLinkList<std::shared_ptr<TMesh>> mMeshes;
@@ -171,8 +190,22 @@ private:
     std::unique_ptr<TDaeNodeIndex> mNodeIndex;
     // Numbers the document's lists may still take.
     int64_t mListRoom = 0;
-    // Parts and bones the scenes may still copy: one per character of the document.
+    // Parts and bones the scenes may still copy, and animation keys: one per character of the
+    // document.
     int64_t mSceneRoom = 0;
+    // Textures by image id and by surface sid; effects by effect id and by material id (a
+    // material shares its effect's object); samplers by their newparam's sid. An entry made by
+    // the look-up of a missing key holds nothing.
+    std::map<TString, std::shared_ptr<TTexture>> mImages;
+    std::map<TString, std::shared_ptr<T3dEffect>> mEffects;
+    std::map<TString, TDaeSampler> mSamplers;
+    bool mMaterialsRead = false;
 };
+
+// The colour of an effect element's "color" child, four numbers (missing ones 0); (0, 0, 0, 0)
+// for a missing element or one without "color".
+TColor ReadColor(const TiXmlElement* element);
+// The number of an effect element's "float" child; 0 for a missing element or one without it.
+float ReadFloatParam(const TiXmlElement* element);
 
 }  // namespace OC50
