@@ -231,3 +231,22 @@ TEST(DaeAnimation, ChannelsThatCannotMakeKeysAreSkipped) {
     EXPECT_FALSE(mixed.reader->IsSuccess());
     EXPECT_EQ(1u, Animations(*mixed.reader).size());
 }
+
+TEST(DaeAnimation, ChannelsDriveTheBoneTheSkeletonKnowsTheNodeBy) {
+    // Bones are named by their node's sid: the channel of a node with one takes it, so that the
+    // animation drives the document's own skeleton; a node without sid, or no node, keeps the id.
+    const std::string scene =
+        "<library_visual_scenes><visual_scene id=\"S\"><node id=\"Hip\" sid=\"hip\"><node id=\"Knee\"/></node>"
+        "</visual_scene></library_visual_scenes>";
+    const std::string two = Identity() + Identity();
+    daetest::ParsedDae parsed(AnimationDocument(
+        scene + Library(MatrixAnimation("A", "Hip/transform", "0 1", 2, two, 2) +
+                        MatrixAnimation("B", "Knee/transform", "0 1", 2, two, 2) +
+                        MatrixAnimation("C", "Toe/transform", "0 1", 2, two, 2))));
+    const auto animations = Animations(*parsed.reader);
+    ASSERT_EQ(1u, animations.size());
+    ASSERT_EQ(3u, animations[0]->GetChannels().size());
+    EXPECT_EQ("hip", qztest::Str(animations[0]->GetChannels()[0].boneName));
+    EXPECT_EQ("Knee", qztest::Str(animations[0]->GetChannels()[1].boneName));
+    EXPECT_EQ("Toe", qztest::Str(animations[0]->GetChannels()[2].boneName));
+}

@@ -5,9 +5,11 @@
 #include "core/3d/DaeTestSupport.h"
 #include "core/3d/SceneTestSupport.h"
 #include "core/3d/scene/T3dEffect.h"
+#include "core/3d/scene/TDaeFile.h"
 #include "core/3d/scene/TDaeReader.h"
 #include "core/3d/scene/TDaeSampler.h"
 #include "core/3d/scene/TModel.h"
+#include "core/3d/scene/TSkeletalAnimation.h"
 #include "core/foundation/TAssetManager.h"
 #include "core/foundation/TColor.h"
 #include "core/foundation/file_map.h"
@@ -296,5 +298,40 @@ TEST(DaeMaterial, DocumentsThatNameWhatIsNotThere) {
     EXPECT_EQ(TColor(0.5f, 0.25f, 0, 0), fx[0]->GetMaterial().diffuse);
     EXPECT_EQ(TColor(0, 1, 0, 0), fx[0]->GetMaterial().specular);
     EXPECT_EQ(0.0f, fx[0]->GetMaterial().power);
+    ShutdownFileSystem();
+}
+
+TEST(DaeMaterial, TheOddLooksFixture) {
+    TAssetManager assets;
+    const std::string text = daetest::Fixture("oddlooks.dae");
+    RegisterMemoryFile("odd/looks.dae", text.data(), static_cast<unsigned>(text.size()));
+    const auto container = std::make_shared<TDaeFile>(TString("odd/looks.dae"));
+    EXPECT_TRUE(container->DoLoad());
+    ASSERT_EQ(1u, container->GetModels().Size());
+    std::vector<std::shared_ptr<T3dEffect>> fx;
+    const auto& parts = container->GetModels().Front()->GetMeshes();
+    for (auto part = parts.Begin(); part->Get() != nullptr; part->Next())
+        fx.push_back(std::dynamic_pointer_cast<T3dEffect>(part->Get()->effect));
+    ASSERT_EQ(4u, fx.size());
+    EXPECT_EQ(nullptr, fx[0]) << "a material without instance_effect";
+    ASSERT_NE(nullptr, fx[1]);
+    EXPECT_EQ(1, fx[1]->GetShadeMode()) << "the first of two techniques";
+    EXPECT_EQ(TColor(1, 0, 0, 0), fx[1]->GetMaterial().emissive);
+    ASSERT_NE(nullptr, fx[2]);
+    EXPECT_EQ(nullptr, fx[2]->GetTexture()) << "a sampler naming no surface";
+    EXPECT_EQ(1, fx[2]->GetFilter());
+    EXPECT_EQ(1, fx[2]->GetAddressU());
+    EXPECT_EQ(TColor(), fx[2]->GetMaterial().specular) << "a texture outside diffuse";
+    EXPECT_EQ(0.0f, fx[2]->GetMaterial().power);
+    EXPECT_EQ(nullptr, fx[3]) << "an effect not there";
+
+    ASSERT_EQ(1u, container->GetAnimations().Size());
+    const auto animation = std::dynamic_pointer_cast<TSkeletalAnimation>(container->GetAnimations().Front());
+    ASSERT_NE(nullptr, animation);
+    ASSERT_EQ(3u, animation->GetChannels().size());
+    EXPECT_EQ("", qztest::Str(animation->GetChannels()[0].boneName));
+    EXPECT_EQ("a/matrix", qztest::Str(animation->GetChannels()[1].boneName));
+    EXPECT_EQ("hip", qztest::Str(animation->GetChannels()[2].boneName));
+    EXPECT_FLOAT_EQ(1.0f, animation->GetDuration());
     ShutdownFileSystem();
 }
