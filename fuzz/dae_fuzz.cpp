@@ -11,6 +11,7 @@
 #include "core/foundation/TClock.h"
 #include "core/foundation/file_map.h"
 #include "core/render/TRenderer.h"
+#include "core/sprites/TAnimation.h"
 #include "core/sprites/TAnimationInstance.h"
 
 #include <cstddef>
