@@ -1,7 +1,8 @@
 // Collada documents from arbitrary bytes: loaded through a scene container as the engine loads a
 // ".dae" asset, every mesh it made drawn once on the null device, then every model once at its
-// bind pose and once posed by each animation the document made, halfway through it. Counts, references, offsets and sets from the document must never read or size
-// anything past what the document holds.
+// bind pose and once posed by each animation the document made, halfway through it. Counts,
+// references, offsets and sets from the document must never read or size anything past what the
+// document holds.
 #include "null_renderer.h"
 
 #include "core/3d/scene/TDaeFile.h"

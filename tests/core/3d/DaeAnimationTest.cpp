@@ -86,7 +86,8 @@ TEST(DaeAnimation, ChannelTargetsThatMakeChannels) {
         {"a/matrix/transform", true, "a/matrix"},
     };
     for (const Case& c : cases) {
-        daetest::ParsedDae parsed(AnimationDocument(Library(MatrixAnimation("A", c.target, "0 1", 2, Identity() + Identity(), 2))));
+        const std::string animation = MatrixAnimation("A", c.target, "0 1", 2, Identity() + Identity(), 2);
+        daetest::ParsedDae parsed(AnimationDocument(Library(animation)));
         ASSERT_NE(nullptr, parsed.reader) << c.target;
         EXPECT_TRUE(parsed.reader->IsSuccess()) << c.target;
         const auto animations = Animations(*parsed.reader);

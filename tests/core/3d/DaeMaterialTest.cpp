@@ -132,7 +132,8 @@ TEST_F(DaeMaterialDrawing, EffectsAsTheirPartsDrawThem) {
         Effect("constantFx", Technique("<constant>" + Color("emission", "1 0 0 1") + "</constant>")) +
         Effect("bothFx", Technique("<blinn>" + Color("diffuse", "0 1 0 1") + "</blinn><lambert>" +
                                    Color("diffuse", "1 0 0 1") + "</lambert>")) +
-        Effect("texFx", SampledImage("skin", "skinImage", "<magfilter>NEAREST</magfilter>") + TexturedLambert("skin-sampler")) +
+        Effect("texFx",
+               SampledImage("skin", "skinImage", "<magfilter>NEAREST</magfilter>") + TexturedLambert("skin-sampler")) +
         Effect("wrapFx", SampledImage("w", "skinImage",
                                       "<wrap_s>MIRROR</wrap_s><wrap_t>BORDER</wrap_t><minfilter>NEAREST</minfilter>") +
                              TexturedLambert("w-sampler")) +

@@ -68,6 +68,17 @@ void ForEachDaeChild(const TiXmlElement& parent, const char* name, Visit visit) 
         visit(*child);
 }
 
+// Reads each child element of that name with read(child) and answers all the answers ANDed
+// (true when there is none); every child is read whatever an earlier one answered.
+template <class Read>
+bool ReadEachDaeChild(const TiXmlElement& parent, const char* name, Read read) {
+    bool result = true;
+    ForEachDaeChild(parent, name, [&](const TiXmlElement& child) {
+        if (!read(child)) result = false;
+    });
+    return result;
+}
+
 // The input of a tuple of n indices with something to read: else absent.
 TDaeInput UsableDaeInput(const TDaeInput& input, int32_t n) {
     if (input.accessor == nullptr || input.accessor->GetArray() == nullptr || input.offset < 0 || input.offset >= n)
@@ -845,11 +856,8 @@ bool TDaeReader::ReadScenes() {
 }
 
 bool TDaeReader::ReadVisualSceneLibrary(const TiXmlElement& library) {
-    bool result = true;
-    ForEachDaeChild(library, "visual_scene", [&](const TiXmlElement& visualScene) {
-        if (!ReadVisualScene(visualScene)) result = false;
-    });
-    return result;
+    return ReadEachDaeChild(library, "visual_scene",
+                            [&](const TiXmlElement& visualScene) { return ReadVisualScene(visualScene); });
 }
 
 bool TDaeReader::ReadVisualScene(const TiXmlElement& visualScene) {
@@ -1029,19 +1037,11 @@ bool TDaeReader::BindMaterial(TModel::TModelMeshData& part, const TString& mater
 }
 
 bool TDaeReader::ReadImageLibraries() {
-    bool result = true;
-    ForEachDaeChild(mRoot, "library_images", [&](const TiXmlElement& library) {
-        if (!ReadImages(library)) result = false;
-    });
-    return result;
+    return ReadEachDaeChild(mRoot, "library_images", [&](const TiXmlElement& library) { return ReadImages(library); });
 }
 
 bool TDaeReader::ReadImages(const TiXmlElement& element) {
-    bool result = true;
-    ForEachDaeChild(element, "image", [&](const TiXmlElement& image) {
-        if (!ReadImage(image)) result = false;
-    });
-    return result;
+    return ReadEachDaeChild(element, "image", [&](const TiXmlElement& image) { return ReadImage(image); });
 }
 
 bool TDaeReader::ReadImage(const TiXmlElement& image) {
@@ -1076,19 +1076,12 @@ bool TDaeReader::ReadImage(const TiXmlElement& image) {
 }
 
 bool TDaeReader::ReadEffectLibraries() {
-    bool result = true;
-    ForEachDaeChild(mRoot, "library_effects", [&](const TiXmlElement& library) {
-        if (!ReadEffects(library)) result = false;
-    });
-    return result;
+    return ReadEachDaeChild(mRoot, "library_effects",
+                            [&](const TiXmlElement& library) { return ReadEffects(library); });
 }
 
 bool TDaeReader::ReadEffects(const TiXmlElement& library) {
-    bool result = true;
-    ForEachDaeChild(library, "effect", [&](const TiXmlElement& effect) {
-        if (!ReadEffect(effect)) result = false;
-    });
-    return result;
+    return ReadEachDaeChild(library, "effect", [&](const TiXmlElement& effect) { return ReadEffect(effect); });
 }
 
 bool TDaeReader::ReadEffect(const TiXmlElement& effect) {
@@ -1177,19 +1170,12 @@ bool TDaeReader::ReadShading(const TiXmlElement& shading, T3dEffect& effect) {
 }
 
 bool TDaeReader::ReadMaterialLibraries() {
-    bool result = true;
-    ForEachDaeChild(mRoot, "library_materials", [&](const TiXmlElement& library) {
-        if (!ReadMaterials(library)) result = false;
-    });
-    return result;
+    return ReadEachDaeChild(mRoot, "library_materials",
+                            [&](const TiXmlElement& library) { return ReadMaterials(library); });
 }
 
 bool TDaeReader::ReadMaterials(const TiXmlElement& library) {
-    bool result = true;
-    ForEachDaeChild(library, "material", [&](const TiXmlElement& material) {
-        if (!ReadMaterial(material)) result = false;
-    });
-    return result;
+    return ReadEachDaeChild(library, "material", [&](const TiXmlElement& material) { return ReadMaterial(material); });
 }
 
 bool TDaeReader::ReadMaterial(const TiXmlElement& material) {
@@ -1230,11 +1216,8 @@ int32_t DaeWrapFromName(const char* name) {
 }
 
 bool TDaeReader::ReadAnimationLibraries() {
-    bool result = true;
-    ForEachDaeChild(mRoot, "library_animations", [&](const TiXmlElement& library) {
-        if (!ReadAnimationLibrary(library)) result = false;
-    });
-    return result;
+    return ReadEachDaeChild(mRoot, "library_animations",
+                            [&](const TiXmlElement& library) { return ReadAnimationLibrary(library); });
 }
 
 bool TDaeReader::ReadAnimationLibrary(const TiXmlElement& library) {
