@@ -84,14 +84,19 @@ std::string Image(const std::string& id, const std::string& file) {
     return "<image id=\"" + id + "\"><init_from>" + file + "</init_from></image>";
 }
 
-// The effects of the first model's parts, in order.
-std::vector<std::shared_ptr<T3dEffect>> PartEffects(TDaeReader& reader) {
+// The effects of the model's parts, in order.
+std::vector<std::shared_ptr<T3dEffect>> PartEffects(TModel& model) {
     std::vector<std::shared_ptr<T3dEffect>> out;
-    if (reader.GetModels().Size() == 0) return out;
-    const auto& parts = reader.GetModels().Front()->GetMeshes();
+    const auto& parts = model.GetMeshes();
     for (auto part = parts.Begin(); part->Get() != nullptr; part->Next())
         out.push_back(std::dynamic_pointer_cast<T3dEffect>(part->Get()->effect));
     return out;
+}
+
+// Those of the reader's first model; none without one.
+std::vector<std::shared_ptr<T3dEffect>> PartEffects(TDaeReader& reader) {
+    if (reader.GetModels().Size() == 0) return {};
+    return PartEffects(*reader.GetModels().Front());
 }
 
 // The image file a texture stands for.
@@ -309,10 +314,7 @@ TEST(DaeMaterial, TheOddLooksFixture) {
     const auto container = std::make_shared<TDaeFile>(TString("odd/looks.dae"));
     EXPECT_TRUE(container->DoLoad());
     ASSERT_EQ(1u, container->GetModels().Size());
-    std::vector<std::shared_ptr<T3dEffect>> fx;
-    const auto& parts = container->GetModels().Front()->GetMeshes();
-    for (auto part = parts.Begin(); part->Get() != nullptr; part->Next())
-        fx.push_back(std::dynamic_pointer_cast<T3dEffect>(part->Get()->effect));
+    const auto fx = PartEffects(*container->GetModels().Front());
     ASSERT_EQ(4u, fx.size());
     EXPECT_EQ(nullptr, fx[0]) << "a material without instance_effect";
     ASSERT_NE(nullptr, fx[1]);

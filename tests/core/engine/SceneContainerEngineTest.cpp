@@ -23,6 +23,7 @@
 #include "core/render/TVertexSet.h"
 #include "platform/gpu/golden_image.h"
 #include "core/sprites/TAnimationInstance.h"
+#include "support/EngineText.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -285,6 +286,31 @@ TEST_F(TexturedArmEngine, LitByOneSceneLightOnOpenGL) {
               qzgpu::kOk);
     EXPECT_TRUE(qztest::MatchesReference(image, QZ_GOLDEN_DIR, "collada_arm_lit"));
     for (const std::string& line : log.Take()) EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+}
+
+// Without the image file, or with a text file by its name, the texture fails in its own load
+// (on the loader thread); the effect keeps the texture object and the model still loads.
+TEST_F(TexturedArmEngine, ASleeveThatCannotLoadFailsInItsOwnLoad) {
+    ASSERT_TRUE(Begin("null"));
+    const std::string notes = "a text file, not an image";
+    RegisterMemoryFile("bare/texarm.dae", armText.data(), static_cast<unsigned>(armText.size()));
+    RegisterMemoryFile("text/texarm.dae", armText.data(), static_cast<unsigned>(armText.size()));
+    RegisterMemoryFile("text/textures/sleeve.png", notes.data(), static_cast<unsigned>(notes.size()));
+    for (const char* folder : {"bare", "text"}) {
+        const std::string name = std::string(folder) + "/texarm<Arm>";
+        const auto model = std::dynamic_pointer_cast<TSkinnedModel>(assets.LoadAsset(name.c_str(), true, false));
+        ASSERT_NE(nullptr, model) << folder;
+        const auto effect = std::dynamic_pointer_cast<T3dEffect>(model->GetMeshes().Front().effect);
+        ASSERT_NE(nullptr, effect) << folder;
+        const std::shared_ptr<TTexture> texture = effect->GetTexture();
+        ASSERT_NE(nullptr, texture) << folder;
+        for (int i = 0; i < 500 && texture->GetLoadState() == TAsset::kNotLoaded; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(TAsset::kFailed, texture->GetLoadState()) << folder;
+        EXPECT_EQ(texture, effect->GetTexture()) << folder;
+        const std::string file = folder + std::string("/textures/sleeve.png");
+        EXPECT_EQ(file, qztest::Str(TSurfaceTexture::Cast(texture.get())->GetData()->name)) << folder;
+    }
 }
 
 }  // namespace
