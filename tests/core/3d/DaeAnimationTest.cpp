@@ -226,6 +226,24 @@ TEST(DaeAnimation, ChannelsThatCannotMakeKeysAreSkipped) {
         EXPECT_EQ(c.success, parsed.reader->IsSuccess()) << c.what;
     }
 
+    // In one animation, a channel whose values give no matrices does not take the keys of the
+    // channel read before it.
+    const std::string shared =
+        "<animation><source id=\"T\"><float_array id=\"TA\" count=\"1\">0</float_array><technique_common>"
+        "<accessor source=\"#TA\" count=\"1\"><param name=\"TIME\" type=\"float\"/></accessor></technique_common>"
+        "</source><source id=\"M\"><float_array id=\"MA\" count=\"16\">" + Identity() +
+        "</float_array><technique_common><accessor source=\"#MA\" count=\"1\" stride=\"16\"><param "
+        "name=\"TRANSFORM\" type=\"float4x4\"/></accessor></technique_common></source><source id=\"N\">"
+        "<technique_common><accessor source=\"#MA\" count=\"1\" stride=\"16\"/></technique_common></source>"
+        "<sampler id=\"S\"><input semantic=\"INPUT\" source=\"#T\"/><input semantic=\"OUTPUT\" source=\"#M\"/>"
+        "</sampler><sampler id=\"R\"><input semantic=\"INPUT\" source=\"#T\"/><input semantic=\"OUTPUT\" "
+        "source=\"#N\"/></sampler><channel source=\"#S\" target=\"Hip/transform\"/><channel source=\"#R\" "
+        "target=\"Knee/transform\"/></animation>";
+    daetest::ParsedDae afterOne(AnimationDocument(Library(shared)));
+    ASSERT_EQ(1u, Animations(*afterOne.reader).size());
+    ASSERT_EQ(1u, Animations(*afterOne.reader)[0]->GetChannels().size());
+    EXPECT_EQ("Hip", qztest::Str(Animations(*afterOne.reader)[0]->GetChannels()[0].boneName));
+
     // A failing source turns the answer false; the channels that can be read are still made.
     daetest::ParsedDae mixed(AnimationDocument(
         Library(cases[7].animation + MatrixAnimation("B", "Hip/transform", "0 1", 2, two, 2))));

@@ -794,13 +794,16 @@ bool TDaeReader::BuildSkinMesh(const TString& controllerId, const TDaeSkin& skin
     return true;
 }
 
-void TDaeReader::ReadMatrices(const TDaeAccessor<float>& accessor, float scale, std::vector<TMat4>& matrices) const {
+void TDaeReader::ReadMatrices(const TDaeAccessor<float>& accessor, float scale, std::vector<TMat4>& matrices,
+                              int64_t limit) const {
     const int32_t components = std::min(accessor.GetComponentCount(), 16);
     if (accessor.GetStride() == 16 && components == 0) return;
     matrices.clear();
     // Elements past the values of the array would only read zeros: they size nothing.
     const std::vector<float>* array = accessor.GetArray();
-    const int64_t count = array == nullptr ? 0 : std::min<int64_t>(accessor.GetCount(), static_cast<int64_t>(array->size()));
+    const int64_t count = array == nullptr ? 0
+                                           : std::min({static_cast<int64_t>(accessor.GetCount()),
+                                                       static_cast<int64_t>(array->size()), limit});
     for (int32_t i = 0; i < count; ++i) {
         TMat4 m;
         for (int j = 0; j < components; ++j) SetDaeMatrixElement(m, j, accessor.Get(i, j));
@@ -1265,14 +1268,19 @@ bool TDaeReader::ReadAnimation(const TiXmlElement& animation,
         // A channel without keys, or with fewer key matrices than key times, has nothing sound to
         // play: it is skipped.
         const int32_t keys = times->GetCount();
-        if (keys <= 0) return;
-        ReadMatrices(*values, mUnit, matrices);
-        if (matrices.size() < static_cast<std::size_t>(keys)) return;
-        // Many channels may read one large source: their keys together are held to the document.
+        const std::vector<float>* valueArray = values->GetArray();
+        if (keys <= 0 || valueArray == nullptr || values->GetCount() < keys ||
+            valueArray->size() < static_cast<std::size_t>(keys))
+            return;
+        // Many channels may read one large source: the keys they read are held to the document.
         if (!TakeSceneRoom(keys)) {
             result = false;
             return;
         }
+        // Read afresh: a source that gives no matrices leaves the list as it was.
+        matrices.clear();
+        ReadMatrices(*values, mUnit, matrices, keys);
+        if (matrices.size() < static_cast<std::size_t>(keys)) return;
         duration = std::max(duration, times->Get(keys - 1, 0));
 
         TSkeletalAnimation::TAnimationChannel made;

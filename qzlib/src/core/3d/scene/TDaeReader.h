@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -84,8 +85,9 @@ public:
                             const TString& skeletonRoot);
     // One matrix per element of the accessor (never more than its array has values), row
     // order, the translation column times scale; components it lacks keep the identity's. A
-    // stride-16 accessor without named components reads nothing.
-    void ReadMatrices(const TDaeAccessor<float>& accessor, float scale, std::vector<TMat4>& matrices) const;
+    // stride-16 accessor without named components reads nothing. No more than limit matrices.
+    void ReadMatrices(const TDaeAccessor<float>& accessor, float scale, std::vector<TMat4>& matrices,
+                      int64_t limit = std::numeric_limits<int32_t>::max()) const;
 
 private:
     bool ReadSource(const TiXmlElement& source);
