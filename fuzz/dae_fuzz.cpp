@@ -1,15 +1,19 @@
 // Collada documents from arbitrary bytes: loaded through a scene container as the engine loads a
 // ".dae" asset, every mesh it made drawn once on the null device, then every model once at its
-// bind pose. Counts, references, offsets and sets from the document must never read or size
-// anything past what the document holds.
+// bind pose and once posed by each animation the document made, halfway through it. Counts,
+// references, offsets and sets from the document must never read or size anything past what the
+// document holds.
 #include "null_renderer.h"
 
 #include "core/3d/scene/TDaeFile.h"
 #include "core/3d/scene/TMesh.h"
 #include "core/3d/scene/TModel.h"
 #include "core/foundation/TAssetManager.h"
+#include "core/foundation/TClock.h"
 #include "core/foundation/file_map.h"
 #include "core/render/TRenderer.h"
+#include "core/sprites/TAnimation.h"
+#include "core/sprites/TAnimationInstance.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +39,18 @@ void DrawContents(OC50::TContainerFile& container) {
         // No animation instances: every bone at its bind pose.
         OC50::WalkSceneList(container.GetModels(), [](const std::shared_ptr<OC50::TModel>& model) {
             model->Draw(model->GetMeshes(), {}, OC50::TMat4());
+            return false;
+        });
+        const std::shared_ptr<OC50::TClock> clock = OC50::TClock::Create();
+        OC50::WalkSceneList(container.GetAnimations(), [&](const std::shared_ptr<OC50::TAnimation>& animation) {
+            clock->SetTime(0);
+            const auto instance = std::make_shared<OC50::TAnimationInstance>(animation, clock);
+            const float half = animation->GetDuration() * 500.0f;
+            clock->SetTime(half > 0.0f && half < 1e6f ? static_cast<std::uint32_t>(half) : 0u);
+            OC50::WalkSceneList(container.GetModels(), [&](const std::shared_ptr<OC50::TModel>& model) {
+                model->Draw(model->GetMeshes(), {instance}, OC50::TMat4());
+                return false;
+            });
             return false;
         });
         renderer->End3d();

@@ -1,8 +1,10 @@
 // Model files and Collada documents through start-up's own wiring: the asset manager makes their
 // containers and answers "file<object>" names from them, first by loading, then from its registry;
-// a skinned Collada arm drawn on the null device at its bind pose and with its elbow turned.
+// a skinned Collada arm drawn on the null device at its bind pose and with its elbow turned; a
+// textured, animated Collada arm posed by its own animation, on the null device and lit on OpenGL.
 #include "core/3d/SceneTestSupport.h"
 #include "core/3d/o3dfile.pb.h"
+#include "core/3d/scene/T3dEffect.h"
 #include "core/3d/scene/TContainerFile.h"
 #include "core/3d/scene/TMesh.h"
 #include "core/3d/scene/TSkeletalAnimation.h"
@@ -15,13 +17,20 @@
 #include "core/foundation/TClock.h"
 #include "core/foundation/TVec3.h"
 #include "core/foundation/file_map.h"
+#include "core/render/TRenderState.h"
+#include "core/render/TRendererData.h"
+#include "core/render/TSurfaceTexture.h"
 #include "core/render/TVertexSet.h"
+#include "platform/gpu/golden_image.h"
 #include "core/sprites/TAnimationInstance.h"
+#include "support/EngineText.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -151,6 +160,157 @@ TEST_F(SkinnedColladaEngine, TheArmAtBindPoseAndWithTheElbowTurned) {
     ASSERT_EQ(bent.size(), drawn.size());
     for (std::size_t i = 0; i < bent.size(); ++i) scenetest::ExpectVecNear(drawn[i], bent[i], 1e-5f, "bent " + std::to_string(i));
     EXPECT_EQ(log.Take(), std::vector<std::string>{});
+}
+
+// The textured, animated arm as start-up wires the asset manager, its sleeve image written into
+// "textures" beside it; on the device the test names.
+class TexturedArmEngine : public qztest::RendererFixture {
+protected:
+    bool Begin(const char* backend) {
+        if (!Start(backend)) return false;
+        SetGameArea(static_cast<int>(kWidth), static_cast<int>(kHeight));
+        RegisterAssetFactories(assets);
+        assets.Update();
+        armText = qztest::ReadFile(std::string(QZ_DAE_FIXTURES) + "/texturedarm.dae");
+        RegisterMemoryFile("models/texarm.dae", armText.data(), static_cast<unsigned>(armText.size()));
+        // Orange along the upper arm (u below 0.5), blue along the forearm.
+        qztest::Image sleeve(4, 4);
+        for (uint32_t y = 0; y < 4; ++y)
+            for (uint32_t x = 0; x < 4; ++x) sleeve.At(x, y) = x < 2 ? 0xFFE07030u : 0xFF3070E0u;
+        EXPECT_TRUE(qztest::WritePng(folder.File("sleeve.png"), sleeve));
+        pngBytes = qztest::ReadFile(folder.File("sleeve.png"));
+        RegisterMemoryFile("models/textures/sleeve.png", pngBytes.data(), static_cast<unsigned>(pngBytes.size()));
+        return true;
+    }
+    void TearDown() override {
+        ShutdownFileSystem();
+        qztest::RendererFixture::TearDown();
+    }
+
+    // The model by asset name, its sleeve texture loaded by the loader thread.
+    std::shared_ptr<TSkinnedModel> LoadArm() {
+        auto model = std::dynamic_pointer_cast<TSkinnedModel>(assets.LoadAsset("models/texarm<Arm>", true, false));
+        if (!model || model->GetMeshes().Size() != 1) return nullptr;
+        auto effect = std::dynamic_pointer_cast<T3dEffect>(model->GetMeshes().Front().effect);
+        if (!effect || !effect->GetTexture()) return nullptr;
+        for (int i = 0; i < 500 && effect->GetTexture()->GetLoadState() == TAsset::kNotLoaded; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return model;
+    }
+
+    // An instance of the document's own animation at the time on a test clock.
+    std::shared_ptr<TAnimationInstance> PoseAt(uint32_t ms) {
+        auto animation = std::dynamic_pointer_cast<TSkeletalAnimation>(assets.FindAsset("models/texarm<animation>"));
+        if (!animation) return nullptr;
+        clock = TClock::Create();
+        clock->SetTime(0);
+        auto instance = std::make_shared<TAnimationInstance>(animation, clock);
+        clock->SetTime(ms);
+        return instance;
+    }
+
+    TAssetManager assets;
+    std::shared_ptr<TClock> clock;
+    qztest::TempDir folder{"qztexarm"};
+    std::string armText;
+    std::string pngBytes;
+};
+
+TEST_F(TexturedArmEngine, PosedByItsOwnAnimationWithItsSleeve) {
+    ASSERT_TRUE(Begin("null"));
+    const auto model = LoadArm();
+    ASSERT_NE(nullptr, model);
+    const auto effect = std::dynamic_pointer_cast<T3dEffect>(model->GetMeshes().Front().effect);
+    EXPECT_EQ(TColor(1, 1, 1, 1), effect->GetMaterial().diffuse);
+    EXPECT_EQ(10.0f, effect->GetMaterial().power);
+    EXPECT_EQ(0, effect->GetFilter());
+    EXPECT_EQ(TAsset::kLoaded, effect->GetTexture()->GetLoadState());
+    EXPECT_EQ(4u, effect->GetTexture()->GetWidth());
+    EXPECT_EQ(effect->GetTexture(), TTexture::Find(TString("models/textures/sleeve.png")));
+
+    // Key times 0, 0.75 and 1.5 play one key each half second: at 0.5 s the elbow is turned a
+    // quarter about (2, 0, 0), x towards -y. A point (x, y) it alone moves goes to
+    // (2 + y, 2 - x); the vertices at x = 3 take a quarter of their bind place and three quarters
+    // of that; the shoulder's keep their place. Vertices come in the order the triangles first
+    // name positions: 0, 1, 5, 6, 2, 7, 3, 8, 4, 9.
+    const auto instance = PoseAt(500);
+    ASSERT_NE(nullptr, instance);
+    ASSERT_TRUE(renderer->BeginDraw());
+    ASSERT_TRUE(renderer->Begin3d());
+    model->Draw(model->GetMeshes(), {instance}, TMat4());
+    renderer->End3d();
+    renderer->EndDraw(1);
+    auto& null = static_cast<qzgpu::NullDevice&>(*device);
+    std::vector<TLitVertex> drawn(null.LastVertices().size() / sizeof(TLitVertex));
+    std::memcpy(drawn.data(), null.LastVertices().data(), drawn.size() * sizeof(TLitVertex));
+    const float lo = -0.25f, hi = 0.25f;
+    auto elbow = [](float x, float y) { return TVec3(2 + y, 2 - x, 0); };
+    auto shared = [&](float y) { return 0.25f * TVec3(3, y, 0) + 0.75f * elbow(3, y); };
+    const std::vector<TVec3> posed = {TVec3(0, lo, 0), TVec3(1, lo, 0), TVec3(0, hi, 0), TVec3(1, hi, 0),
+                                      TVec3(2, lo, 0), TVec3(2, hi, 0), shared(lo),       shared(hi),
+                                      elbow(4, lo),    elbow(4, hi)};
+    ASSERT_EQ(posed.size(), drawn.size());
+    for (std::size_t i = 0; i < posed.size(); ++i)
+        scenetest::ExpectVecNear(TVec3(drawn[i].x, drawn[i].y, drawn[i].z), posed[i], 1e-5f, "posed " + std::to_string(i));
+    EXPECT_FALSE(model->GetSkeleton()->GetBones()[0].IsPoseSet()) << "the shoulder has no channel";
+    EXPECT_TRUE(model->GetSkeleton()->GetBones()[1].IsPoseSet());
+}
+
+TEST_F(TexturedArmEngine, LitByOneSceneLightOnOpenGL) {
+    if (!Begin("gl")) {
+        if (skipped) GTEST_SKIP() << "no OpenGL context here";
+        FAIL();
+    }
+    const auto model = LoadArm();
+    ASSERT_NE(nullptr, model);
+    const auto instance = PoseAt(500);
+    ASSERT_NE(nullptr, instance);
+    TLight light;
+    TVec3 direction(1, -1, 1.5f);
+    direction.Normalize();
+    light.direction = direction;
+    light.diffuse = TColor(1, 1, 1, 1);
+
+    qztest::Image image(kWidth, kHeight);
+    ASSERT_TRUE(renderer->BeginDraw());
+    renderer->FillRect(TRect(0, 0, kWidth, kHeight), TColor(0.55f, 0.75f, 0.9f, 1), nullptr);
+    ASSERT_TRUE(renderer->Begin3d());
+    renderer->ClearZBuffer(1.0f);
+    renderer->GetData()->SetSceneLights({light});
+    renderer->SetViewMatrix(scenetest::Translation(-1.25f, 1, 6).Transpose());
+    renderer->SetProjectionMatrix(scenetest::Perspective(0.7f, static_cast<float>(kWidth) / kHeight, 0.5f, 20));
+    model->Draw(model->GetMeshes(), {instance}, TMat4());
+    renderer->End3d();
+    renderer->EndDraw(1);
+    ASSERT_EQ(device->ReadPixels(nullptr, qzgpu::Rect{0, 0, kWidth, kHeight}, image.pixels.data(), kWidth * 4),
+              qzgpu::kOk);
+    EXPECT_TRUE(qztest::MatchesReference(image, QZ_GOLDEN_DIR, "collada_arm_lit"));
+    for (const std::string& line : log.Take()) EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+}
+
+// Without the image file, or with a text file by its name, the texture fails in its own load
+// (on the loader thread); the effect keeps the texture object and the model still loads.
+TEST_F(TexturedArmEngine, ASleeveThatCannotLoadFailsInItsOwnLoad) {
+    ASSERT_TRUE(Begin("null"));
+    const std::string notes = "a text file, not an image";
+    RegisterMemoryFile("bare/texarm.dae", armText.data(), static_cast<unsigned>(armText.size()));
+    RegisterMemoryFile("text/texarm.dae", armText.data(), static_cast<unsigned>(armText.size()));
+    RegisterMemoryFile("text/textures/sleeve.png", notes.data(), static_cast<unsigned>(notes.size()));
+    for (const char* folder : {"bare", "text"}) {
+        const std::string name = std::string(folder) + "/texarm<Arm>";
+        const auto model = std::dynamic_pointer_cast<TSkinnedModel>(assets.LoadAsset(name.c_str(), true, false));
+        ASSERT_NE(nullptr, model) << folder;
+        const auto effect = std::dynamic_pointer_cast<T3dEffect>(model->GetMeshes().Front().effect);
+        ASSERT_NE(nullptr, effect) << folder;
+        const std::shared_ptr<TTexture> texture = effect->GetTexture();
+        ASSERT_NE(nullptr, texture) << folder;
+        for (int i = 0; i < 500 && texture->GetLoadState() == TAsset::kNotLoaded; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(TAsset::kFailed, texture->GetLoadState()) << folder;
+        EXPECT_EQ(texture, effect->GetTexture()) << folder;
+        const std::string file = folder + std::string("/textures/sleeve.png");
+        EXPECT_EQ(file, qztest::Str(TSurfaceTexture::Cast(texture.get())->GetData()->name)) << folder;
+    }
 }
 
 }  // namespace

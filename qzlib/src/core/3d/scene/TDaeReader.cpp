@@ -1,5 +1,6 @@
 #include "core/3d/scene/TDaeReader.h"
 
+#include "core/3d/scene/T3dEffect.h"
 #include "core/3d/scene/TBone.h"
 #include "core/3d/scene/TMesh.h"
 #include "core/3d/scene/TMeshImpl.h"
@@ -7,10 +8,14 @@
 #include "core/3d/scene/TSkinMesh.h"
 #include "core/3d/scene/TSkinnedModel.h"
 #include "core/3d/scene/dae_text.h"
+#include "core/3d/scene/quaternion.h"
 #include "core/foundation/TAssetManager.h"
 #include "core/foundation/TColor.h"
 #include "core/foundation/TColor32.h"
 #include "core/foundation/TXmlDocument.h"
+#include "core/render/TRenderState.h"
+#include "core/render/TSurfaceTexture.h"
+#include "core/render/TTexture.h"
 #include "core/render/TVertexSet.h"
 
 #include <tinyxml.h>
@@ -61,6 +66,17 @@ void ForEachDaeChild(const TiXmlElement& parent, const char* name, Visit visit) 
     for (const TiXmlElement* child = parent.FirstChildElement(name); child != nullptr;
          child = child->NextSiblingElement(name))
         visit(*child);
+}
+
+// Reads each child element of that name with read(child) and answers all the answers ANDed
+// (true when there is none); every child is read whatever an earlier one answered.
+template <class Read>
+bool ReadEachDaeChild(const TiXmlElement& parent, const char* name, Read read) {
+    bool result = true;
+    ForEachDaeChild(parent, name, [&](const TiXmlElement& child) {
+        if (!read(child)) result = false;
+    });
+    return result;
 }
 
 // The input of a tuple of n indices with something to read: else absent.
@@ -778,13 +794,16 @@ bool TDaeReader::BuildSkinMesh(const TString& controllerId, const TDaeSkin& skin
     return true;
 }
 
-void TDaeReader::ReadMatrices(const TDaeAccessor<float>& accessor, float scale, std::vector<TMat4>& matrices) const {
+void TDaeReader::ReadMatrices(const TDaeAccessor<float>& accessor, float scale, std::vector<TMat4>& matrices,
+                              int64_t limit) const {
     const int32_t components = std::min(accessor.GetComponentCount(), 16);
     if (accessor.GetStride() == 16 && components == 0) return;
     matrices.clear();
     // Elements past the values of the array would only read zeros: they size nothing.
     const std::vector<float>* array = accessor.GetArray();
-    const int64_t count = array == nullptr ? 0 : std::min<int64_t>(accessor.GetCount(), static_cast<int64_t>(array->size()));
+    const int64_t count = array == nullptr ? 0
+                                           : std::min({static_cast<int64_t>(accessor.GetCount()),
+                                                       static_cast<int64_t>(array->size()), limit});
     for (int32_t i = 0; i < count; ++i) {
         TMat4 m;
         for (int j = 0; j < components; ++j) SetDaeMatrixElement(m, j, accessor.Get(i, j));
@@ -840,11 +859,8 @@ bool TDaeReader::ReadScenes() {
 }
 
 bool TDaeReader::ReadVisualSceneLibrary(const TiXmlElement& library) {
-    bool result = true;
-    ForEachDaeChild(library, "visual_scene", [&](const TiXmlElement& visualScene) {
-        if (!ReadVisualScene(visualScene)) result = false;
-    });
-    return result;
+    return ReadEachDaeChild(library, "visual_scene",
+                            [&](const TiXmlElement& visualScene) { return ReadVisualScene(visualScene); });
 }
 
 bool TDaeReader::ReadVisualScene(const TiXmlElement& visualScene) {
@@ -1009,6 +1025,292 @@ bool TDaeReader::AddBones(std::vector<TBone>& bones, const TiXmlElement& node, i
         ForEachDaeChild(node, "node", [&](const TiXmlElement& child) { AddBones(bones, child, index, depth + 1); });
     }
     return true;
+}
+
+bool TDaeReader::BindMaterial(TModel::TModelMeshData& part, const TString& material) {
+    if (!mMaterialsRead) {
+        mMaterialsRead = true;
+        if (!ReadImageLibraries()) mSuccess = false;
+        if (!ReadEffectLibraries()) mSuccess = false;
+        if (!ReadMaterialLibraries()) mSuccess = false;
+    }
+    const auto found = mEffects.find(material);
+    if (found != mEffects.end()) part.effect = found->second;
+    return true;
+}
+
+bool TDaeReader::ReadImageLibraries() {
+    return ReadEachDaeChild(mRoot, "library_images", [&](const TiXmlElement& library) { return ReadImages(library); });
+}
+
+bool TDaeReader::ReadImages(const TiXmlElement& element) {
+    return ReadEachDaeChild(element, "image", [&](const TiXmlElement& image) { return ReadImage(image); });
+}
+
+bool TDaeReader::ReadImage(const TiXmlElement& image) {
+    const TiXmlElement* from = image.FirstChildElement("init_from");
+    if (from == nullptr) return true;
+    // Only the file name counts: images come from the texture folder, whatever folder (or
+    // Windows path) the document names.
+    std::string file = DaeText(*from);
+    std::replace(file.begin(), file.end(), '\\', '/');
+    const std::size_t slash = file.rfind('/');
+    if (slash != std::string::npos) file.erase(0, slash + 1);
+    const std::string path = ToStdString(mTextureFolder) + "/" + file;
+    const TString name(path.c_str(), static_cast<int>(path.size()));
+
+    // A texture already registered is queued again only when it is not loaded; a new one queues
+    // itself.
+    std::shared_ptr<TTexture> texture = TTexture::Find(name);
+    if (texture && texture->GetLoadState() != TAsset::kLoaded) texture->RequestLoad(false);
+    if (!texture) texture = TTexture::Get(name);
+    if (!texture) {
+        // No such file yet: a blank stand-in whose own load fails, and the effect keeps it.
+        std::shared_ptr<TSurfaceTexture> blank =
+            TSurfaceTexture::Create(4, 4, false, TSurfaceTexture::kPlain, false, true);
+        if (blank) {
+            blank->GetData()->name = name;
+            blank->RequestLoad(false);
+        }
+        texture = blank;
+    }
+    mImages[TString(DaeAttribute(image, "id"))] = texture;
+    return true;
+}
+
+bool TDaeReader::ReadEffectLibraries() {
+    return ReadEachDaeChild(mRoot, "library_effects",
+                            [&](const TiXmlElement& library) { return ReadEffects(library); });
+}
+
+bool TDaeReader::ReadEffects(const TiXmlElement& library) {
+    return ReadEachDaeChild(library, "effect", [&](const TiXmlElement& effect) { return ReadEffect(effect); });
+}
+
+bool TDaeReader::ReadEffect(const TiXmlElement& effect) {
+    bool result = ReadImages(effect);
+    const TiXmlElement* profile = effect.FirstChildElement("profile_COMMON");
+    if (profile == nullptr) return result;
+    if (!ReadImages(*profile)) result = false;
+    const TString id(DaeAttribute(effect, "id"));
+    if (!ReadSurfaces(*profile)) result = false;
+    if (!ReadSamplers(*profile)) result = false;
+    if (!ReadTechnique(*profile, id)) result = false;
+    return result;
+}
+
+bool TDaeReader::ReadSurfaces(const TiXmlElement& profile) {
+    ForEachDaeChild(profile, "newparam", [&](const TiXmlElement& param) {
+        const TiXmlElement* surface = param.FirstChildElement("surface");
+        if (surface == nullptr) return;
+        // A surface naming no image makes no entry.
+        const TiXmlElement* from = surface->FirstChildElement("init_from");
+        if (from == nullptr) return;
+        const std::shared_ptr<TTexture> texture = mImages[TString(DaeText(*from))];
+        mImages[TString(DaeAttribute(param, "sid"))] = texture;
+    });
+    return true;
+}
+
+bool TDaeReader::ReadSamplers(const TiXmlElement& profile) {
+    ForEachDaeChild(profile, "newparam", [&](const TiXmlElement& param) {
+        const TiXmlElement* sampler2D = param.FirstChildElement("sampler2D");
+        if (sampler2D == nullptr) return;
+        TDaeSampler& sampler = mSamplers[TString(DaeAttribute(param, "sid"))];
+        // A sampler naming no surface samples nothing.
+        if (const TiXmlElement* source = sampler2D->FirstChildElement("source"))
+            sampler.texture = mImages[TString(DaeText(*source))];
+        auto childText = [&](const char* name) {
+            const TiXmlElement* child = sampler2D->FirstChildElement(name);
+            return child != nullptr ? DaeText(*child) : "";
+        };
+        sampler.filter = DaeFilterFromName(childText("magfilter"));
+        sampler.wrapS = DaeWrapFromName(childText("wrap_s"));
+        sampler.wrapT = DaeWrapFromName(childText("wrap_t"));
+    });
+    return true;
+}
+
+bool TDaeReader::ReadTechnique(const TiXmlElement& profile, const TString& effectId) {
+    const TiXmlElement* technique = profile.FirstChildElement("technique");
+    if (technique == nullptr) return true;
+    const TiXmlElement* shading = nullptr;
+    for (const char* name : {"lambert", "constant", "phong", "blinn"}) {
+        shading = technique->FirstChildElement(name);
+        if (shading != nullptr) break;
+    }
+    // A technique of no shading this reader knows makes no effect.
+    if (shading == nullptr) return true;
+    std::shared_ptr<T3dEffect> effect = T3dEffect::Create();
+    effect->SetShadeMode(std::strcmp(shading->Value(), "constant") == 0 ? 1 : 2);
+    const bool result = ReadShading(*shading, *effect);
+    effect->SetCullMode(1);
+    mEffects[effectId] = effect;
+    return result;
+}
+
+bool TDaeReader::ReadShading(const TiXmlElement& shading, T3dEffect& effect) {
+    TMaterial material;
+    material.emissive = ReadColor(shading.FirstChildElement("emission"));
+    material.ambient = ReadColor(shading.FirstChildElement("ambient"));
+    material.specular = ReadColor(shading.FirstChildElement("specular"));
+    material.power = ReadFloatParam(shading.FirstChildElement("shininess"));
+    const TiXmlElement* diffuse = shading.FirstChildElement("diffuse");
+    const TiXmlElement* texture = diffuse != nullptr ? diffuse->FirstChildElement("texture") : nullptr;
+    if (texture != nullptr) {
+        // The texture's colours are drawn as they are.
+        material.diffuse = TColor(1, 1, 1, 1);
+        const TDaeSampler& sampler = mSamplers[TString(DaeAttribute(*texture, "texture"))];
+        effect.SetTexture(sampler.texture);
+        effect.SetFilter(sampler.filter);
+        effect.SetAddressU(sampler.wrapS);
+        effect.SetAddressV(sampler.wrapT);
+    } else {
+        material.diffuse = ReadColor(diffuse);
+    }
+    if (!(effect.GetMaterial() == material)) effect.SetMaterial(material);
+    return true;
+}
+
+bool TDaeReader::ReadMaterialLibraries() {
+    return ReadEachDaeChild(mRoot, "library_materials",
+                            [&](const TiXmlElement& library) { return ReadMaterials(library); });
+}
+
+bool TDaeReader::ReadMaterials(const TiXmlElement& library) {
+    return ReadEachDaeChild(library, "material", [&](const TiXmlElement& material) { return ReadMaterial(material); });
+}
+
+bool TDaeReader::ReadMaterial(const TiXmlElement& material) {
+    // A material instancing no effect makes no entry.
+    const TiXmlElement* instance = material.FirstChildElement("instance_effect");
+    if (instance == nullptr) return true;
+    const std::shared_ptr<T3dEffect> effect = mEffects[DaeReference(DaeAttribute(*instance, "url"))];
+    mEffects[TString(DaeAttribute(material, "id"))] = effect;
+    return true;
+}
+
+TColor ReadColor(const TiXmlElement* element) {
+    const TiXmlElement* color = element != nullptr ? element->FirstChildElement("color") : nullptr;
+    if (color == nullptr) return TColor();
+    std::vector<float> values;
+    ParseFloatList(DaeText(*color), 1.0f, 4, values);
+    return TColor(values[0], values[1], values[2], values[3]);
+}
+
+float ReadFloatParam(const TiXmlElement* element) {
+    const TiXmlElement* value = element != nullptr ? element->FirstChildElement("float") : nullptr;
+    return value != nullptr ? ReadDaeFloat(DaeText(*value)) : 0.0f;
+}
+
+int32_t DaeFilterFromName(const char* name) {
+    static const std::map<std::string, int32_t> kFilters = {
+        {"NONE", 0}, {"NEAREST", 0}, {"LINEAR", 1}, {"NEAREST_MIPMAP_NEAREST", 0}, {"LINEAR_MIPMAP_NEAREST", 1},
+        {"NEAREST_MIPMAP_LINEAR", 1}, {"LINEAR_MIPMAP_LINEAR", 1}};
+    const auto found = kFilters.find(name);
+    return found != kFilters.end() ? found->second : 1;
+}
+
+int32_t DaeWrapFromName(const char* name) {
+    static const std::map<std::string, int32_t> kWraps = {
+        {"WRAP", 1}, {"MIRROR", 2}, {"CLAMP", 0}, {"BORDER", 0}, {"NONE", 0}};
+    const auto found = kWraps.find(name);
+    return found != kWraps.end() ? found->second : 1;
+}
+
+bool TDaeReader::ReadAnimationLibraries() {
+    return ReadEachDaeChild(mRoot, "library_animations",
+                            [&](const TiXmlElement& library) { return ReadAnimationLibrary(library); });
+}
+
+bool TDaeReader::ReadAnimationLibrary(const TiXmlElement& library) {
+    std::vector<TSkeletalAnimation::TAnimationChannel> channels;
+    float duration = 0.0f;
+    bool result = true;
+    // Animations nested in an animation are not read.
+    ForEachDaeChild(library, "animation", [&](const TiXmlElement& animation) {
+        if (!ReadAnimation(animation, channels, duration)) result = false;
+    });
+    if (!channels.empty())
+        mAnimations.PushBack(std::make_shared<TSkeletalAnimation>(TString("animation"), channels, duration));
+    return result;
+}
+
+bool TDaeReader::ReadAnimation(const TiXmlElement& animation,
+                               std::vector<TSkeletalAnimation::TAnimationChannel>& channels, float& duration) {
+    bool result = true;
+    ForEachDaeChild(animation, "source", [&](const TiXmlElement& source) {
+        if (!ReadSource(source)) result = false;
+    });
+    std::vector<TMat4> matrices;
+    ForEachDaeChild(animation, "channel", [&](const TiXmlElement& channel) {
+        const std::string samplerId = ToStdString(DaeReference(DaeAttribute(channel, "source")));
+        const std::string target = DaeAttribute(channel, "target");
+        // Only whole node matrices: not single elements ("(row)(column)") nor other transforms.
+        std::size_t at = target.find("/transform");
+        if (at == std::string::npos) at = target.find("/matrix");
+        if (at == std::string::npos || target.find('(', at) != std::string::npos) return;
+
+        const TiXmlElement* sampler = nullptr;
+        for (const TiXmlElement* s = animation.FirstChildElement("sampler"); s != nullptr && sampler == nullptr;
+             s = s->NextSiblingElement("sampler"))
+            if (samplerId == DaeAttribute(*s, "id")) sampler = s;
+        if (sampler == nullptr) return;
+        const TDaeAccessor<float>* times = nullptr;
+        const TDaeAccessor<float>* values = nullptr;
+        ForEachDaeChild(*sampler, "input", [&](const TiXmlElement& input) {
+            const char* semantic = DaeAttribute(input, "semantic");
+            if (std::strcmp(semantic, "INPUT") == 0) times = FindFloatSource(input);
+            if (std::strcmp(semantic, "OUTPUT") == 0) values = FindFloatSource(input);
+        });
+        if (times == nullptr || values == nullptr) return;
+
+        // A channel without keys, or with fewer key matrices than key times, has nothing sound to
+        // play: it is skipped.
+        const int32_t keys = times->GetCount();
+        const std::vector<float>* valueArray = values->GetArray();
+        if (keys <= 0 || valueArray == nullptr || values->GetCount() < keys ||
+            valueArray->size() < static_cast<std::size_t>(keys))
+            return;
+        // Many channels may read one large source: the keys they read are held to the document.
+        if (!TakeSceneRoom(keys)) {
+            result = false;
+            return;
+        }
+        // Read afresh: a source that gives no matrices leaves the list as it was.
+        matrices.clear();
+        ReadMatrices(*values, mUnit, matrices, keys);
+        if (matrices.size() < static_cast<std::size_t>(keys)) return;
+        duration = std::max(duration, times->Get(keys - 1, 0));
+
+        TSkeletalAnimation::TAnimationChannel made;
+        // Skeletons know a node's bone by the node's sid: a channel named after the node id alone
+        // would drive nothing where the two differ.
+        made.boneName = TString(target.c_str(), static_cast<int>(at));
+        if (const TiXmlElement* node = FindSkeletonNode(made.boneName)) {
+            if (const char* sid = node->Attribute("sid")) made.boneName = TString(sid);
+        }
+        made.rotations.reserve(static_cast<std::size_t>(keys));
+        made.translations.reserve(static_cast<std::size_t>(keys));
+        made.scales.reserve(static_cast<std::size_t>(keys));
+        for (int32_t i = 0; i < keys; ++i) {
+            TMat4 m = matrices[static_cast<std::size_t>(i)];
+            made.translations.emplace_back(m[0].w, m[1].w, m[2].w);
+            m[0].w = m[1].w = m[2].w = 0.0f;
+            TVec4 columns[3] = {TVec4(m[0].x, m[1].x, m[2].x, m[3].x), TVec4(m[0].y, m[1].y, m[2].y, m[3].y),
+                                TVec4(m[0].z, m[1].z, m[2].z, m[3].z)};
+            made.scales.emplace_back(columns[0].Length(), columns[1].Length(), columns[2].Length());
+            for (TVec4& column : columns) column.Normalize();
+            m[0].x = columns[0].x, m[1].x = columns[0].y, m[2].x = columns[0].z, m[3].x = columns[0].w;
+            m[0].y = columns[1].x, m[1].y = columns[1].y, m[2].y = columns[1].z, m[3].y = columns[1].w;
+            m[0].z = columns[2].x, m[1].z = columns[2].y, m[2].z = columns[2].z, m[3].z = columns[2].w;
+            TVec4 rotation = MatrixToQuat(m);
+            rotation.Normalize();
+            made.rotations.push_back(rotation);
+        }
+        channels.push_back(std::move(made));
+    });
+    return result;
 }
 
 }  // namespace OC50

@@ -3,14 +3,17 @@
 // load only: its constructor reads everything, then the container takes the four lists.
 #include "core/3d/scene/TDaeAccessor.h"
 #include "core/3d/scene/TDaeMeshEntry.h"
+#include "core/3d/scene/TDaeSampler.h"
 #include "core/3d/scene/TDaeSourceTable.h"
 #include "core/3d/scene/TModel.h"
+#include "core/3d/scene/TSkeletalAnimation.h"
 #include "core/foundation/TMat4.h"
 #include "core/foundation/TQzLinkList.h"
 #include "core/foundation/TString.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -20,11 +23,14 @@ class TiXmlElement;
 
 namespace OC50 {
 
+class T3dEffect;
 class TAnimation;
 class TBone;
 class TCamera;
 class TMesh;
 class TSkeleton;
+class TTexture;
+class TColor;
 struct TColorVertex3d;
 struct TDaeNodeIndex;
 struct TDaeSkin;
@@ -79,8 +85,9 @@ public:
                             const TString& skeletonRoot);
     // One matrix per element of the accessor (never more than its array has values), row
     // order, the translation column times scale; components it lacks keep the identity's. A
-    // stride-16 accessor without named components reads nothing.
-    void ReadMatrices(const TDaeAccessor<float>& accessor, float scale, std::vector<TMat4>& matrices) const;
+    // stride-16 accessor without named components reads nothing. No more than limit matrices.
+    void ReadMatrices(const TDaeAccessor<float>& accessor, float scale, std::vector<TMat4>& matrices,
+                      int64_t limit = std::numeric_limits<int32_t>::max()) const;
 
 private:
     bool ReadSource(const TiXmlElement& source);
@@ -135,13 +142,27 @@ private:
     // Takes room for count parts or bones copied into the scene tables and models.
     bool TakeSceneRoom(int64_t count);
 
-    // Built by later steps of the reader; until then they read nothing.
-    bool BindMaterial(TModel::TModelMeshData& part, const TString& material) {
-        (void)part;
-        (void)material;
-        return true;
-    }
-    bool ReadAnimationLibraries() { return true; }
+    // Reads the image, effect and material libraries at the first call, then gives the part the
+    // effect of its material (none for a material without one).
+    bool BindMaterial(TModel::TModelMeshData& part, const TString& material);
+    bool ReadImageLibraries();
+    bool ReadImages(const TiXmlElement& element);
+    bool ReadImage(const TiXmlElement& image);
+    bool ReadEffectLibraries();
+    bool ReadEffects(const TiXmlElement& library);
+    bool ReadEffect(const TiXmlElement& effect);
+    bool ReadSurfaces(const TiXmlElement& profile);
+    bool ReadSamplers(const TiXmlElement& profile);
+    bool ReadTechnique(const TiXmlElement& profile, const TString& effectId);
+    bool ReadShading(const TiXmlElement& shading, T3dEffect& effect);
+    bool ReadMaterialLibraries();
+    bool ReadMaterials(const TiXmlElement& library);
+    bool ReadMaterial(const TiXmlElement& material);
+
+    bool ReadAnimationLibraries();
+    bool ReadAnimationLibrary(const TiXmlElement& library);
+    bool ReadAnimation(const TiXmlElement& animation, std::vector<TSkeletalAnimation::TAnimationChannel>& channels,
+                       float& duration);
 
     TQzLinkList<std::shared_ptr<TCamera>> mCameras;
     TQzLinkList<std::shared_ptr<TMesh>> mMeshes;
@@ -171,8 +192,22 @@ private:
     std::unique_ptr<TDaeNodeIndex> mNodeIndex;
     // Numbers the document's lists may still take.
     int64_t mListRoom = 0;
-    // Parts and bones the scenes may still copy: one per character of the document.
+    // Parts and bones the scenes may still copy, and animation keys: one per character of the
+    // document.
     int64_t mSceneRoom = 0;
+    // Textures by image id and by surface sid; effects by effect id and by material id (a
+    // material shares its effect's object); samplers by their newparam's sid. An entry made by
+    // the look-up of a missing key holds nothing.
+    std::map<TString, std::shared_ptr<TTexture>> mImages;
+    std::map<TString, std::shared_ptr<T3dEffect>> mEffects;
+    std::map<TString, TDaeSampler> mSamplers;
+    bool mMaterialsRead = false;
 };
+
+// The colour of an effect element's "color" child, four numbers (missing ones 0); (0, 0, 0, 0)
+// for a missing element or one without "color".
+TColor ReadColor(const TiXmlElement* element);
+// The number of an effect element's "float" child; 0 for a missing element or one without it.
+float ReadFloatParam(const TiXmlElement* element);
 
 }  // namespace OC50
