@@ -4,13 +4,12 @@
 // their timing, and the store words and files they must survive.
 #include "core/foundation/log.h"
 #include "game/app/TAppLevelSession.h"
-#include "game/core/THintEvents.h"
-#include "game/core/THintStationEvent.h"
 #include "game/core/game_tables.h"
 #include "game/effects/TEffectHolder.h"
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteHolder.h"
 #include "game/world/LevelPlayFixture.h"
+#include "game/world/StationEventSession.h"
 #include "game/world/TCharacterHolder.h"
 #include "game/world/TFruit.h"
 #include "game/world/TInteriorObject.h"
@@ -33,6 +32,7 @@ namespace dispenserstest {
 
 using OC50::TVec2;
 using qzgametest::LevelPlayFixture;
+using qzgametest::StationEventSession;
 
 constexpr const char* kDispenserWaiter = R"(<root bbox="-20,-80;20,-80;20,0;-20,0" shadow_offset="0,4" shadow_layer="-1"
     speed="100" time_cut_coconut="0.5" time_burn_salute="1" time_stand_range="1,2" num_stand_animations="3">
@@ -65,25 +65,6 @@ std::string TreeFile(const char* appear, const char* ageing) {
                 "<aged_fruit type='sprite' visible='0'/></graphics></fruit_0" + std::to_string(k) + ">";
     return text + "</root>";
 }
-
-// Station events as "<kind>:<state>".
-class DispenserEvents : public THintEvents {
-public:
-    void OnObjectEvent(int32_t sourceKind, const void* record) override {
-        if (sourceKind != THintStationEvent::kSourceKind)
-            return;
-        const auto& event = *static_cast<const THintStationEvent*>(record);
-        events.push_back(std::to_string(event.kind) + ":" + std::to_string(event.taskState));
-    }
-    std::vector<std::string> events;
-};
-
-class DispenserSession : public TAppLevelSession {
-public:
-    DispenserSession() { m_hintHolder = &recorder; }
-    ~DispenserSession() override { m_hintHolder = nullptr; }
-    DispenserEvents recorder;
-};
 
 class DispensersTest : public LevelPlayFixture {
 protected:
@@ -127,9 +108,9 @@ protected:
         SetLevelFile("<levels><level1 goal='1000' expert='2000' level_time='100' " + words + "/></levels>");
         m_warnings.clear();
         m_sounds.clear();
-        TLevelSession::SetCreator([]() -> TLevelSession* { return new DispenserSession(); });
+        TLevelSession::SetCreator([]() -> TLevelSession* { return new StationEventSession(); });
         TLevelSession::Create();
-        m_session = static_cast<DispenserSession*>(TLevelSession::GetInstance());
+        m_session = static_cast<StationEventSession*>(TLevelSession::GetInstance());
     }
     TStationHolder& Stations() { return *m_session->GetStationHolder(); }
     TWaiter& Waiter() { return *m_session->GetCharacterHolder()->GetWaiter(); }
@@ -159,7 +140,7 @@ protected:
         return text;
     }
 
-    DispenserSession* m_session = nullptr;
+    StationEventSession* m_session = nullptr;
     std::vector<std::string> m_warnings;
 };
 
@@ -269,14 +250,15 @@ TEST_F(DispensersTest, AStandGivesItsItemWhileTheTrayHasRoomElseTheBinPulsesAndN
     EXPECT_EQ("2,1", Tray());
     const TTrashBin* bin = Find<TTrashBin>(kTrashBin);
     EXPECT_NE(0, bin->GetBlinkDirection()) << "the third visit met a full tray";
-    EXPECT_EQ((std::vector<std::string>{"3:0", "2:0", "3:0", "3:1", "3:2", "3:3", "2:1", "2:2", "2:3", "3:1", "3:2"}),
+    EXPECT_EQ((std::vector<std::string>{"3/0:0", "2/0:0", "3/0:0", "3/0:1", "3/0:2", "3/0:3", "2/0:1", "2/0:2",
+                                        "2/0:3", "3/0:1", "3/0:2"}),
               Events());
     // The bin empties the tray.
     Events().clear();
     Stations().GetTrashBin()->OnClick();
     Step(2);
     EXPECT_EQ("0,0", Tray());
-    EXPECT_EQ((std::vector<std::string>{"0:0", "0:1", "0:2", "0:3"}), Events());
+    EXPECT_EQ((std::vector<std::string>{"0/0:0", "0/0:1", "0/0:2", "0/0:3"}), Events());
     EXPECT_NE(std::string::npos, Sounds().find("trashbin.ogg"));
     EXPECT_TRUE(m_warnings.empty()) << m_warnings.front();
 }
@@ -353,7 +335,7 @@ TEST_F(DispensersTest, ATreeFillsItsSlotsOneAppearTimeApartAndRefillsThePickedOn
     Events().clear();
     tree->StartTask();
     EXPECT_EQ("0,0,0", Tray());
-    EXPECT_EQ((std::vector<std::string>{"5:1", "5:2", "5:3"}), Events());
+    EXPECT_EQ((std::vector<std::string>{"5/0:1", "5/0:2", "5/0:3"}), Events());
     EXPECT_TRUE(m_warnings.empty()) << m_warnings.front();
 }
 

@@ -6,8 +6,6 @@
 // files the bar must survive.
 #include "core/foundation/log.h"
 #include "game/app/TAppLevelSession.h"
-#include "game/core/THintEvents.h"
-#include "game/core/THintStationEvent.h"
 #include "game/core/game_tables.h"
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteHL.h"
@@ -15,6 +13,7 @@
 #include "game/effects/TSpriteSystemElement.h"
 #include "game/screens/TTrophyHolder.h"
 #include "game/world/LevelPlayFixture.h"
+#include "game/world/StationEventSession.h"
 #include "game/world/TBlender.h"
 #include "game/world/TBlenderEngine.h"
 #include "game/world/TCharacterHolder.h"
@@ -37,6 +36,7 @@ namespace juicebartest {
 
 using OC50::TVec2;
 using qzgametest::LevelPlayFixture;
+using qzgametest::StationEventSession;
 
 constexpr const char* kJuiceWaiter = R"(<root bbox="-20,-80;20,-80;20,0;-20,0" speed="100"><items scale="0.5"/></root>)";
 
@@ -99,26 +99,6 @@ std::string BlenderFile(int b, const std::string& look = kLids) {
     return text + "</root>";
 }
 
-// Station events as "<kind>/<index>:<state>".
-class JuiceEvents : public THintEvents {
-public:
-    void OnObjectEvent(int32_t sourceKind, const void* record) override {
-        if (sourceKind != THintStationEvent::kSourceKind)
-            return;
-        const auto& event = *static_cast<const THintStationEvent*>(record);
-        events.push_back(std::to_string(event.kind) + "/" + std::to_string(event.index) + ":" +
-                         std::to_string(event.taskState));
-    }
-    std::vector<std::string> events;
-};
-
-class JuiceSession : public TAppLevelSession {
-public:
-    JuiceSession() { m_hintHolder = &recorder; }
-    ~JuiceSession() override { m_hintHolder = nullptr; }
-    JuiceEvents recorder;
-};
-
 class JuiceBarTest : public LevelPlayFixture {
 protected:
     void SetUp() override {
@@ -160,9 +140,9 @@ protected:
         SetLevelFile("<levels><level1 goal='1000' expert='2000' level_time='100' " + words + "/></levels>");
         m_warnings.clear();
         m_sounds.clear();
-        TLevelSession::SetCreator([]() -> TLevelSession* { return new JuiceSession(); });
+        TLevelSession::SetCreator([]() -> TLevelSession* { return new StationEventSession(); });
         TLevelSession::Create();
-        m_session = static_cast<JuiceSession*>(TLevelSession::GetInstance());
+        m_session = static_cast<StationEventSession*>(TLevelSession::GetInstance());
     }
     TStationHolder& Stations() { return *m_session->GetStationHolder(); }
     TCharacterHolder& Characters() { return *m_session->GetCharacterHolder(); }
@@ -231,7 +211,7 @@ protected:
         return nullptr;
     }
 
-    JuiceSession* m_session = nullptr;
+    StationEventSession* m_session = nullptr;
     std::vector<std::string> m_warnings;
 };
 
