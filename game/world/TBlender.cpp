@@ -41,8 +41,8 @@ TSpriteSystemElement* TBlender::FindElementOrWarn(TGraphics* graphics, const cha
         return nullptr;
     TSpriteSystemElement* element = graphics->FindElement(OC50::TString(name));
     if (!element)
-        OC50::WriteLog(
-            OC50::TString::Format("Warning: %s has no graphics element \"%s\"; it shows nothing there", owner.CStr(), name));
+        OC50::WriteLog(OC50::TString::Format("Warning: %s has no graphics element \"%s\"; it shows nothing there",
+                                             owner.CStr(), name));
     return element;
 }
 
@@ -56,7 +56,8 @@ int32_t TBlender::GetType() { return kBlender; }
 void TBlender::LoadFromXml(const TiXmlElement* element) {
     TStation::LoadFromXml(element);
     if (element) {
-        SetPosition(TItemTray::PositionForCount(element, m_blenderCount, GetPosition(), "TBlender: blender", GetIndex()));
+        SetPosition(
+            TItemTray::PositionForCount(element, m_blenderCount, GetPosition(), "TBlender: blender", GetIndex()));
         SetLayer(GetLayer());
         const OC50::TString owner = OC50::TString::Format("TBlender: blender %d", int(GetIndex() + 1));
         m_openRed = FindElementOrWarn(GetGraphics(), "blender_open_red", owner);
@@ -166,7 +167,8 @@ void TBlender::SetHover(bool hovered) {
         return;
     if (!IsBusy() && m_openRed && hovered != graphics->IsHighlighted()) {
         const int32_t last = std::max(m_openRed->GetFrameCount() - 1, 0);
-        const int32_t frame = hovered ? std::min(m_openRed->GetFrame() + 1, last) : std::max(m_openRed->GetFrame() - 1, 0);
+        const int32_t frame =
+            hovered ? std::min(m_openRed->GetFrame() + 1, last) : std::max(m_openRed->GetFrame() - 1, 0);
         m_openRed->SetFrame(frame);
         if (m_openYellow)
             m_openYellow->SetFrame(frame);
