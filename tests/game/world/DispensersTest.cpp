@@ -121,14 +121,7 @@ protected:
                 return dynamic_cast<T*>(object.get());
         return nullptr;
     }
-    std::string Tray() {
-        std::string text;
-        for (int slot = 0; slot < Waiter().GetCapacity(); ++slot) {
-            TItem* item = Waiter().GetTrayItem(slot);
-            text += (slot ? "," : "") + std::to_string(item ? item->GetType() : 0);
-        }
-        return text;
-    }
+    std::string Tray() { return qzgametest::TrayKinds(Waiter()); }
     std::vector<std::string>& Events() { return m_session->recorder.events; }
     // The slots of the tree as "-" empty, "g" growing, "r" ripe.
     static std::string Slots(const TTree& tree) {

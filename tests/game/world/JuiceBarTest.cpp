@@ -152,14 +152,7 @@ protected:
     TBlender& Blender(int32_t index) { return *Engine().GetBlender(index); }
     std::vector<std::string>& Events() { return m_session->recorder.events; }
 
-    std::string Tray() {
-        std::string text;
-        for (int slot = 0; slot < Waiter().GetCapacity(); ++slot) {
-            TItem* item = Waiter().GetTrayItem(slot);
-            text += (slot ? "," : "") + std::to_string(item ? item->GetType() : 0);
-        }
-        return text;
-    }
+    std::string Tray() { return qzgametest::TrayKinds(Waiter()); }
     // Each place: its juice ("-" none), "r" while reserved, "q<n>" with n tasks, "p<n>" with n
     // pointers shown.
     std::string Places() {
