@@ -80,6 +80,12 @@ function(qz_library name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/qzlib/src ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  # The sanitizer build's tests spend most of their time in the engine and game libraries: those
+  # compile with light optimisation, which the address sanitizer is made for; the test programs
+  # themselves stay unoptimised for their debugging.
+  if(QZ_SANITIZE STREQUAL "address" AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${name} PRIVATE -O1)
+  endif()
   qz_warnings(${name})
   qz_unity(${name})
 endfunction()
@@ -103,6 +109,11 @@ function(qz_test name)
   # ccache caches a compilation that uses a precompiled header only when it sees the header's use.
   if(CMAKE_CXX_COMPILER_LAUNCHER AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${name} PRIVATE -fpch-preprocess)
+  endif()
+  # Every test is a process of its own: a position-dependent program starts without the million
+  # relocations the instrumented code needs. The thread sanitizer wants position-independent ones.
+  if(NOT QZ_SANITIZE STREQUAL "thread")
+    target_link_options(${name} PRIVATE -no-pie)
   endif()
   # The test property ENVIRONMENT would lose every variable after the first: gtest_discover_tests
   # flattens its list. The executor prefix carries them to discovery and every test run alike.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those missing. Sourced by ./play and ./check.
 qz_packages=(
-  build-essential cmake ninja-build pkg-config ccache clang
+  build-essential cmake ninja-build pkg-config ccache clang lld
   libsdl2-dev libluajit-5.1-dev zlib1g-dev libpng-dev libjpeg-dev libopenjp2-7-dev
   libogg-dev libvorbis-dev libprotobuf-dev protobuf-compiler libtinyxml-dev
   libcurl4-openssl-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,10 +1,12 @@
 // Collada documents from arbitrary bytes: loaded through a scene container as the engine loads a
-// ".dae" asset, every mesh it made drawn once on the null device. Counts, references, offsets and
-// sets from the document must never read or size anything past what the document holds.
+// ".dae" asset, every mesh it made drawn once on the null device, then every model once at its
+// bind pose. Counts, references, offsets and sets from the document must never read or size
+// anything past what the document holds.
 #include "null_renderer.h"
 
 #include "core/3d/scene/TDaeFile.h"
 #include "core/3d/scene/TMesh.h"
+#include "core/3d/scene/TModel.h"
 #include "core/foundation/TAssetManager.h"
 #include "core/foundation/file_map.h"
 #include "core/render/TRenderer.h"
@@ -19,7 +21,7 @@ namespace {
 
 OC50::TAssetManager* gAssets = nullptr;
 
-void DrawMeshes(OC50::TContainerFile& container) {
+void DrawContents(OC50::TContainerFile& container) {
     OC50::TRenderer* renderer = NullRenderer();
     if (renderer == nullptr || !renderer->BeginDraw()) return;
     if (renderer->Begin3d()) {
@@ -28,6 +30,11 @@ void DrawMeshes(OC50::TContainerFile& container) {
             for (int i = 0; i < mesh->GetIndexCount(); ++i)
                 if (mesh->GetIndices()[i] >= mesh->GetVertexCount()) std::abort();
             mesh->Draw();
+            return false;
+        });
+        // No animation instances: every bone at its bind pose.
+        OC50::WalkSceneList(container.GetModels(), [](const std::shared_ptr<OC50::TModel>& model) {
+            model->Draw(model->GetMeshes(), {}, OC50::TMat4());
             return false;
         });
         renderer->End3d();
@@ -51,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         auto container = std::make_shared<OC50::TDaeFile>(OC50::TString("fuzz/doc.dae"));
         container->DoLoad();
-        DrawMeshes(*container);
+        DrawContents(*container);
     }
     OC50::ShutdownFileSystem();
     // The names of this input's meshes go with them.

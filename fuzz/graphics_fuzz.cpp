@@ -72,11 +72,15 @@
 #include "game/world/TBlender.h"
 #include "game/world/TBlenderEngine.h"
 #include "game/world/TBonusStar.h"
+#include "game/world/TCoconutBox.h"
+#include "game/world/TCooler.h"
+#include "game/world/TDog.h"
 #include "game/world/TFlyingScenery.h"
 #include "game/world/TIceCreamSt.h"
 #include "game/world/TInteriorObject.h"
 #include "game/world/TItem.h"
 #include "game/world/TItemTray.h"
+#include "game/world/TMonkey.h"
 #include "game/world/TPipeTray.h"
 #include "game/world/TSeagullHolder.h"
 #include "game/world/TShipHolder.h"
@@ -122,8 +126,9 @@ const char* const kFuzzedDocuments[] = {
     "config/world01/o_soda_st.xml",      "config/world01/o_ice_cream_st.xml", "config/world01/o_pipetray01.xml",
     "config/world01/o_tree01.xml",       "config/world01/o_wall.xml",       "config/world01/o_floor.xml",
     "config/world01/o_ice_st01.xml",     "config/world01/environment.xml",  "config/world01/ships.xml",
-    "config/world01/seagulls.xml",       "config/world01/o_blenderengine.xml", "config/world01/o_blender01.xml",
-    "config/world01/o_blender02.xml",    "config/world01/o_blender03.xml"};
+    "config/world01/seagulls.xml",       "config/c_monkey.xml",             "config/c_dog.xml",
+    "config/world01/o_cooler.xml",       "config/world01/o_coconut_box.xml", "config/world01/o_blenderengine.xml",
+    "config/world01/o_blender01.xml",    "config/world01/o_blender02.xml",  "config/world01/o_blender03.xml"};
 
 std::string ReadSource(const std::string& relative) {
     std::ifstream in(std::string(QZ_SOURCE_DIR) + "/" + relative, std::ios::binary);
@@ -528,13 +533,46 @@ void RunJuiceBars(const TiXmlElement* root) {
     }
 }
 
-// World 1's bin, stands, pipe tray, trees and decor from the fuzzed documents, and the scenery:
-// hovered on and off, clicked, worked and stepped without a level (no waiter, no holders).
+// Monkeys and the dog configured by the fuzzed documents, through every state and glow phase,
+// fed, hit and stepped with odd frame times; without a level they have no path, orders or items.
+void RunAnimals(std::vector<std::unique_ptr<TObject>>& objects) {
+    for (int32_t slot : {0, 1, -3}) {
+        auto monkey = std::make_unique<TMonkey>(slot);
+        TiXmlElement line("monkey");
+        line.SetAttribute("order", slot ? "fruit01" : "lobster");
+        line.SetAttribute("time", "nan");
+        monkey->InitFromLevel(&line);
+        for (int32_t state : {int32_t(TMonkey::kAppear), int32_t(TMonkey::kOrderWait), int32_t(TMonkey::kOrderWait),
+                          int32_t(TMonkey::kDisappear), int32_t(7)})
+            monkey->SetState(state);
+        monkey->SetState(TMonkey::kOrderWait);
+        for (int32_t phase : {0, 2, 0, 1, 3, 5, -1, 2})
+            monkey->SetGlowState(phase);
+        monkey->SetGlow(true);
+        monkey->SetDelayed();
+        monkey->UpdateDelay(1e30f);
+        monkey->GetWantedItem();
+        objects.push_back(std::move(monkey));
+    }
+    auto dog = std::make_unique<TDog>();
+    dog->ChaseItem(nullptr);
+    dog->SetState(TDog::kRun);
+    dog->SetState(TDog::kSit);
+    objects.push_back(std::move(dog));
+}
+
+// World 1's bin, stands, pipe tray, trees, cooler, coconut box and decor from the fuzzed
+// documents, the monkeys and the dog, and the scenery: hovered on and off, clicked, worked and
+// stepped without a level (no waiter, no holders).
 void RunWorldObjects(const TiXmlElement* root) {
     std::vector<std::unique_ptr<TObject>> objects;
     objects.push_back(std::make_unique<TTrashBin>());
     objects.push_back(std::make_unique<TSodaSt>());
     objects.push_back(std::make_unique<TIceCreamSt>());
+    objects.push_back(std::make_unique<TCoconutBox>());
+    for (const int32_t level : {1, 2, -5})
+        objects.push_back(std::make_unique<TCooler>(level));
+    RunAnimals(objects);
     objects.push_back(std::make_unique<TPipeTray>(kPipeTray01));
     for (const int32_t slots : {-1, 1, 3, 9})
         objects.push_back(std::make_unique<TTree>(kTree01, kFruit01, slots));
@@ -555,6 +593,11 @@ void RunWorldObjects(const TiXmlElement* root) {
             object->Update(seconds);
             if (frame % 10 == 5)
                 object->OnClick();
+            if (auto* monkey = dynamic_cast<TMonkey*>(object.get()); monkey && frame % 9 == 4) {
+                monkey->SetGlow(frame % 18 == 4);
+                if (frame % 27 == 4)
+                    monkey->Feed();
+            }
             if (auto* station = dynamic_cast<TStation*>(object.get()); station && frame % 7 == 3) {
                 station->Blink();
                 station->StartTask();

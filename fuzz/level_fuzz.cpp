@@ -1,6 +1,7 @@
 // Level files from arbitrary text, played: every reader's lookup for levels in and past the
 // sixty, then a level session on the fuzzed "levels/pack01.xml" run on a test clock with money
-// and task reports each frame, and the waiter's calls and the mood keys on every seated guest.
+// and task reports each frame, the waiter's calls and the mood keys on every seated guest, and
+// the monkey tables' feeding of the level's monkeys (the dog runs on its own).
 // Text after a line "<!--customers-->" is "config/c_customers.xml" (else a fixed one of three
 // types), so the customers' configuration and the level's lines are fuzzed together. After a
 // few seconds of play its time is ended, and the level must then end within a few frames:
@@ -15,6 +16,7 @@
 #include "game/core/level_file.h"
 #include "game/world/TCharacterHolder.h"
 #include "game/world/TCustomer.h"
+#include "game/world/TMonkey.h"
 #include "platform/os/os_clock.h"
 
 #include <climits>
@@ -45,6 +47,14 @@ constexpr const char* kFuzzCustomers = R"(<root mood_up_from_waiter="1">
   <customer03 time_decrease_mood_point="nan" mood_initial="-1"/>
 </root>)";
 
+// Quick monkeys of little patience and a dog, so that a level's lines end in its frames.
+constexpr const char* kFuzzMonkey = R"(<root speed="400" time_stand="1" off_order="0,-80">
+  <order item_scale="0.8" hl_fade_in_time="0.1" hl_active_time="0" hl_fade_out_time="0.1" hl_hidden_time="0.1">
+    <graphics holder_layer="0" alpha_state="hidden"><cloud_glow type="sprite"/><order_timer type="sprite"/></graphics>
+  </order>
+</root>)";
+constexpr const char* kFuzzDog = R"(<root speed="300" time_sit_range="0.1,0.3" num_sit_animations="2"/>)";
+
 // The memory files' bytes: they must outlive their registration.
 std::string gLevelFile;
 std::string gCustomersFile;
@@ -72,10 +82,20 @@ void VisitGuests(TCharacterHolder& characters, int frame) {
         default: characters.ChangeCustomersMood(frame % 3 - 1); break;
         }
     }
-    if (frame % 40 == 20)
+    for (int32_t slot = 0; slot < TCharacterHolder::kMonkeySlotCount; ++slot)
+        if (TMonkey* monkey = characters.GetMonkey(slot)) {
+            monkey->SetGlow(frame % 4 < 2);
+            if (monkey->GetWantedItem() != 0 && (frame + slot) % 5 == 0)
+                monkey->Feed();
+        }
+    if (frame % 40 == 20) {
         characters.LockCustomers();
-    if (frame % 40 == 30)
+        characters.LockMonkeys();
+    }
+    if (frame % 40 == 30) {
         characters.UnlockCustomers();
+        characters.UnlockMonkeys();
+    }
 }
 
 } // namespace
@@ -83,6 +103,8 @@ void VisitGuests(TCharacterHolder& characters, int frame) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     qzos::SetMonotonicSource([] { return gNow; });
     RegisterLevelFile("<levels/>");
+    OC50::RegisterMemoryFile("config/c_monkey.xml", kFuzzMonkey, unsigned(std::strlen(kFuzzMonkey)));
+    OC50::RegisterMemoryFile("config/c_dog.xml", kFuzzDog, unsigned(std::strlen(kFuzzDog)));
     TGlobals::Create();
     TResourceManager::Create();
     // As the level part's load takes it into the cache; later runs read it again in place.

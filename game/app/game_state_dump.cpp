@@ -31,10 +31,13 @@
 #include "game/world/TBlender.h"
 #include "game/world/TBlenderEngine.h"
 #include "game/world/TCharacterHolder.h"
+#include "game/world/TCooler.h"
 #include "game/world/TCustomer.h"
+#include "game/world/TDog.h"
 #include "game/world/TItem.h"
 #include "game/world/TItemHolder.h"
 #include "game/world/TItemTray.h"
+#include "game/world/TMonkey.h"
 #include "game/world/TStation.h"
 #include "game/world/TFruit.h"
 #include "game/world/TSceneryPass.h"
@@ -201,7 +204,7 @@ void AddGameStateSections() {
             dump.Add("waiter.combo_count", waiter->GetComboCount());
         }
         int index = 0;
-        // The seated customers by table; the monkeys join them by slot once they are built.
+        // The seated customers by table, then the present monkeys by slot.
         for (int32_t table = 0; table < TCharacterHolder::kTableCount; ++table) {
             TCustomer* customer = characters->GetTableCustomer(table);
             if (!customer)
@@ -213,6 +216,23 @@ void AddGameStateSections() {
             dump.Add(prefix + "mood", customer->GetMood());
             dump.Add(prefix + "x", customer->GetPosition().x);
             dump.Add(prefix + "y", customer->GetPosition().y);
+        }
+        for (int32_t slot = 0; slot < TCharacterHolder::kMonkeySlotCount; ++slot) {
+            TMonkey* monkey = characters->GetMonkey(slot);
+            if (!monkey)
+                continue;
+            const std::string prefix = "character" + std::to_string(++index) + ".";
+            dump.Add(prefix + "kind", "monkey");
+            dump.Add(prefix + "slot", slot);
+            dump.Add(prefix + "state", monkey->GetState());
+            dump.Add(prefix + "patience", monkey->GetTimer());
+            dump.Add(prefix + "x", monkey->GetPosition().x);
+            dump.Add(prefix + "y", monkey->GetPosition().y);
+        }
+        if (TDog* dog = characters->GetDog()) {
+            dump.Add("dog.action", dog->GetAction());
+            dump.Add("dog.x", dog->GetPosition().x);
+            dump.Add("dog.y", dog->GetPosition().y);
         }
     });
     TStateDump::AddSection("items", [](TStateDump& dump) {
@@ -263,6 +283,8 @@ void AddGameStateSections() {
             }
             if (auto* bin = dynamic_cast<TTrashBin*>(object.get()))
                 dump.Add(prefix + "scale", bin->GetScale());
+            if (auto* cooler = dynamic_cast<TCooler*>(object.get()))
+                dump.Add(prefix + "glass", cooler->GetState());
             dump.Add(prefix + "locked", object->IsLocked());
         }
         // The juice bar, held outside the list: each blender's state and time, each place's juice.

@@ -2,8 +2,14 @@
 
 #include "core/foundation/TPoint.h"
 #include "core/foundation/log.h"
+#include "core/sprites/TAnimatedSprite.h"
+#include "core/sprites/TAnimatedTexture.h"
+#include "game/core/TLevelSession.h"
+#include "game/core/TResourceManager.h"
 #include "game/core/game_utils.h"
 #include "game/effects/TSpriteHolder.h"
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -17,6 +23,9 @@ constexpr int kCharacterNormalBlend = 0;
 // The sines of -67.5, -22.5, 22.5 and 67.5 degrees: each sector spans 45 degrees.
 constexpr double kSectorBounds[4] = {-0.9238790273666382, -0.38268300890922546, 0.38268300890922546,
                                      0.9238790273666382};
+
+const char* const kCharacterRunNames[8] = {"run_u", "run_ur", "run_r", "run_dr",
+                                           "run_d", "run_dr", "run_r", "run_ur"};
 
 } // namespace
 
@@ -107,4 +116,45 @@ bool TCharacter::Walk(float seconds) {
         return true;
     SetDirection(GetPosition(), m_route.front());
     return false;
+}
+
+const char* TCharacter::RunAnimationName(int32_t directionCode) {
+    return kCharacterRunNames[std::clamp(directionCode, 0, 7)];
+}
+
+void TCharacter::RouteTo(TVec2 dest) {
+    TLevelSession* session = TLevelSession::GetInstance();
+    const TPathGraph* graph = session ? session->GetPathGraph() : nullptr;
+    TVec2 start = GetPosition();
+    if (!m_route.empty()) {
+        start = m_route.front();
+        m_route.clear();
+    }
+    if (graph) {
+        graph->FindRoute(start, dest, m_route);
+    } else {
+        m_route.push_back(start);
+        m_route.push_back(dest);
+    }
+    m_route.pop_front();
+    // Walking on to where it was going first, unless the new way leads back along its leg.
+    if (m_route.empty() || !IsPointOnSegment(GetPosition(), start, m_route.front()))
+        m_route.push_front(start);
+    SetDirection(GetPosition(), m_route.front());
+}
+
+void TCharacter::ShowAnimation(OC50::TAnimatedSprite& body, const OC50::TString& folder, const OC50::TString& name,
+                               bool mirrored, bool play) {
+    uint32_t& flags = body.GetDrawSpec().flags;
+    if (mirrored)
+        flags |= OC50::TDrawSpec::kDrawFlipHorizontal;
+    else
+        flags &= ~uint32_t(OC50::TDrawSpec::kDrawFlipHorizontal);
+    TResourceManager* resources = TResourceManager::GetInstance();
+    if (resources)
+        body.SetTexture(resources->GetAnimatedTexture(folder + name));
+    if (play)
+        body.Play(OC50::TString("main"));
+    if (resources)
+        m_shadow->SetTexture(resources->GetTexture(folder + "shadow"));
 }

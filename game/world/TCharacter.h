@@ -11,6 +11,11 @@
 
 #include <cstdint>
 
+namespace OC50 {
+class TAnimatedSprite;
+class TString;
+} // namespace OC50
+
 class TCharacter : public TObject {
 public:
     // Facing codes; y grows downwards on screen.
@@ -51,6 +56,20 @@ public:
     TPathGraph::TRoute& GetRoute() { return m_route; }
     const OC50::TSpritePtr& GetRootSprite() const { return m_root; }
     const OC50::TSpritePtr& GetShadowSprite() const { return m_shadow; }
+
+protected:
+    // Faces that code without a new look; the kind shows it itself.
+    void SetDirectionCode(int32_t code) { m_directionCode = code; }
+    // The run animation's name for a facing code ("run_u" .. "run_d", the left half mirrored).
+    static const char* RunAnimationName(int32_t directionCode);
+    // A route to `dest` from the point it walks to now (or its position when it stands), over the
+    // level's walk graph; it turns back at once only when the new way leads back along its leg.
+    // It then faces the route's first point.
+    void RouteTo(OC50::TVec2 dest);
+    // The body shows the folder's animation of that name, mirrored or not, from its first frame
+    // when `play`; the shadow shows the folder's "shadow" image.
+    void ShowAnimation(OC50::TAnimatedSprite& body, const OC50::TString& folder, const OC50::TString& name,
+                       bool mirrored, bool play);
 
 private:
     OC50::TSpritePtr m_root;

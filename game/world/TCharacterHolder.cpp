@@ -9,6 +9,8 @@
 #include "game/core/level_file.h"
 #include "game/core/player_progress.h"
 #include "game/world/TCustomer.h"
+#include "game/world/TDog.h"
+#include "game/world/TMonkey.h"
 #include "game/world/TStation.h"
 #include "game/world/TWaiter.h"
 
@@ -48,8 +50,11 @@ TCharacterHolder::TCharacterHolder() {
         if (level && tables)
             BuildLine(i, level->FirstChildElement(TString::Format("line%d", int(i + 1)).CStr()));
     }
-    // The monkeys of "monkey_line1" and "monkey_line2" and the dog ("dog" above 0) join here once
-    // they are built.
+    for (int32_t j = 0; j < kMonkeySlotCount; ++j)
+        if (level)
+            BuildMonkeyLine(j, level->FirstChildElement(TString::Format("monkey_line%d", int(j + 1)).CStr()));
+    if (AttributeInt(level, "dog") > 0)
+        m_dog = std::make_unique<TDog>();
     TFXHandOver::SetLevelGuests(this);
 }
 
@@ -78,6 +83,24 @@ void TCharacterHolder::BuildLine(int32_t table, const TiXmlElement* line) {
     }
 }
 
+void TCharacterHolder::BuildMonkeyLine(int32_t slot, const TiXmlElement* line) {
+    int position = 0;
+    for (const TiXmlElement* element = line ? line->FirstChildElement() : nullptr; element;
+         element = element->NextSiblingElement()) {
+        ++position;
+        auto monkey = std::make_unique<TMonkey>(slot);
+        monkey->InitFromLevel(element);
+        // It could never be served, and would only leave angry.
+        if (monkey->GetOrderKind() == 0) {
+            OC50::WriteLog(TString::Format("Warning: TCharacterHolder: monkey %d of monkey_line%d orders \"%s\", which "
+                                           "the game does not know; not built",
+                                           position, int(slot + 1), AttributeText(element, "order").CStr()));
+            continue;
+        }
+        m_monkeyLines[slot].emplace(ArrivalSeconds(element), std::move(monkey));
+    }
+}
+
 TCharacterHolder::~TCharacterHolder() {
     TFXHandOver::ClearLevelGuests(this);
     // The waiter first (the bartender after her once built); then each table's customers,
@@ -87,6 +110,11 @@ TCharacterHolder::~TCharacterHolder() {
         m_tableCustomers[i].reset();
         m_lines[i].clear();
     }
+    for (int32_t j = 0; j < kMonkeySlotCount; ++j) {
+        m_monkeys[j].reset();
+        m_monkeyLines[j].clear();
+    }
+    m_dog.reset();
 }
 
 void TCharacterHolder::Update() {
@@ -108,40 +136,48 @@ void TCharacterHolder::Update() {
     TLevelSession* session = TLevelSession::GetInstance();
     TTaskHolder* tasks = session ? session->GetTaskHolder() : nullptr;
     const bool timeLeft = tasks && tasks->GetTimeLeftFraction() > 0.0f;
-    for (int32_t i = 0; i < kTableCount; ++i) {
-        TLine& line = m_lines[i];
-        std::unique_ptr<TCustomer>& seated = m_tableCustomers[i];
-        if (seated && seated->IsDone()) {
-            seated.reset();
-            --m_seatedCount;
-            if (!m_customersHeld && !line.empty() && m_clock > line.begin()->first)
-                line.begin()->second->SetDelayed();
-            // The next guest is seated from the following update on.
-            continue;
-        }
-        if (seated) {
-            seated->Update(dt);
-            continue;
-        }
-        if (m_customersHeld || !timeLeft || line.empty())
-            continue;
-        auto first = line.begin();
-        const bool arrives = first->second->IsDelayed() ? first->second->UpdateDelay(dt) : m_clock > first->first;
-        if (!arrives)
-            continue;
-        seated = std::move(first->second);
-        line.erase(first);
-        seated->Appear();
-        ++m_seatedCount;
+    for (int32_t i = 0; i < kTableCount; ++i)
+        m_seatedCount += UpdateSlot(m_tableCustomers[i], m_lines[i], m_customersHeld, timeLeft, dt);
+    for (int32_t j = 0; j < kMonkeySlotCount; ++j)
+        m_monkeyCount += UpdateSlot(m_monkeys[j], m_monkeyLines[j], m_monkeysHeld, timeLeft, dt);
+    // Last, so that the items it collects go in the item holder's update of this frame.
+    if (m_dog)
+        m_dog->Update(dt);
+}
+
+template <class TGuest, class TGuestLine>
+int32_t TCharacterHolder::UpdateSlot(std::unique_ptr<TGuest>& present, TGuestLine& line, bool held, bool timeLeft,
+                                     float dt) {
+    if (present && present->IsDone()) {
+        present.reset();
+        if (!held && !line.empty() && m_clock > line.begin()->first)
+            line.begin()->second->SetDelayed();
+        // The next guest comes from the following update on.
+        return -1;
     }
-    // The monkey slots take the same three steps with their lines here once monkeys are built,
-    // then the dog steps.
+    if (present) {
+        present->Update(dt);
+        return 0;
+    }
+    if (held || !timeLeft || line.empty())
+        return 0;
+    auto first = line.begin();
+    const bool arrives = first->second->IsDelayed() ? first->second->UpdateDelay(dt) : m_clock > first->first;
+    if (!arrives)
+        return 0;
+    present = std::move(first->second);
+    line.erase(first);
+    present->Appear();
+    return 1;
 }
 
 void TCharacterHolder::DismissAll() {
     for (auto& customer : m_tableCustomers)
         if (customer)
             customer->SetDone(true);
+    for (auto& monkey : m_monkeys)
+        if (monkey)
+            monkey->SetDone(true);
 }
 
 void TCharacterHolder::ChangeCustomersMood(int32_t n) {
@@ -173,6 +209,10 @@ TCustomer* TCharacterHolder::GetTableCustomer(int32_t table) const {
     return table >= 0 && table < kTableCount ? m_tableCustomers[table].get() : nullptr;
 }
 
+TMonkey* TCharacterHolder::GetMonkey(int32_t slot) const {
+    return slot >= 0 && slot < kMonkeySlotCount ? m_monkeys[slot].get() : nullptr;
+}
+
 void TCharacterHolder::EnqueueStation(TStation* station) {
     if (!station)
         return;
@@ -195,26 +235,29 @@ void TCharacterHolder::ReplaceInQueue(TStation* from, TStation* to) {
     UpdateHighlights();
 }
 
+bool TCharacterHolder::CanServe(int32_t request) const {
+    bool glow = m_waiter && request != 0 && m_waiter->HasItem(request);
+    for (TStation* station : m_stationQueue) {
+        if (station->CanGiveItem(request))
+            glow = true;
+        const int32_t kind = station->GetType();
+        // A pipe tray also offers the carried drink it would put its pipe on.
+        if (kind >= kFirstPipeTrayKind && kind <= kLastPipeTrayKind) {
+            const int32_t pipe = station->GetProducedItemMask();
+            const int32_t carried = m_waiter ? m_waiter->FindItemForPipe(pipe) : 0;
+            if (request == (carried | pipe))
+                glow = true;
+        }
+    }
+    return glow;
+}
+
 void TCharacterHolder::UpdateHighlights() {
     // Null while she is made or deleted.
-    for (auto& customer : m_tableCustomers) {
-        if (!customer)
-            continue;
-        const int32_t request = customer->GetRequest();
-        bool glow = m_waiter && request != 0 && m_waiter->HasItem(request);
-        for (TStation* station : m_stationQueue) {
-            if (station->CanGiveItem(request))
-                glow = true;
-            const int32_t kind = station->GetType();
-            // A pipe tray also offers the carried drink it would put its pipe on.
-            if (kind >= kFirstPipeTrayKind && kind <= kLastPipeTrayKind) {
-                const int32_t pipe = station->GetProducedItemMask();
-                const int32_t carried = m_waiter ? m_waiter->FindItemForPipe(pipe) : 0;
-                if (request == (carried | pipe))
-                    glow = true;
-            }
-        }
-        customer->SetGlow(glow);
-    }
-    // The present monkeys' glow follows the same rule once monkeys are built.
+    for (auto& customer : m_tableCustomers)
+        if (customer)
+            customer->SetGlow(CanServe(customer->GetRequest()));
+    for (auto& monkey : m_monkeys)
+        if (monkey)
+            monkey->SetGlow(CanServe(monkey->GetWantedItem()));
 }

@@ -14,6 +14,8 @@
 #include <vector>
 
 class TCustomer;
+class TDog;
+class TMonkey;
 class TStation;
 class TWaiter;
 
@@ -27,6 +29,7 @@ public:
 
     // Arrival time to customer; equal times keep their file order.
     using TLine = std::multimap<float, std::unique_ptr<TCustomer>>;
+    using TMonkeyLine = std::multimap<float, std::unique_ptr<TMonkey>>;
 
     // Builds the waiter and the customers of the current level's lines.
     TCharacterHolder();
@@ -34,7 +37,8 @@ public:
     TCharacterHolder(const TCharacterHolder&) = delete;
     TCharacterHolder& operator=(const TCharacterHolder&) = delete;
 
-    // One frame of the game timer: the clock, the waiter, the seated customers and the arrivals.
+    // One frame of the game timer: the clock, the waiter, the seated customers and present
+    // monkeys and the arrivals, then the dog.
     void Update();
     // Characters take neither hover nor clicks: customers are reached through their tables.
     bool UpdateHover() { return false; }
@@ -51,6 +55,10 @@ public:
     // Table by table: mood up by the guest's "mood_from_stars", its salute coin, its spray.
     int32_t CheerSeatedGuests() override;
     int32_t GetMonkeyCount() const { return m_monkeyCount; }
+    // Null outside 0..1 or while none is present.
+    TMonkey* GetMonkey(int32_t slot) const;
+    // Null when the level has none.
+    TDog* GetDog() const { return m_dog.get(); }
     TWaiter* GetWaiter() const { return m_waiter.get(); }
     // Null outside 0..4 or at a free table.
     TCustomer* GetTableCustomer(int32_t table) const;
@@ -67,17 +75,26 @@ public:
     void RemoveFromQueue(TStation* station);
     // Every entry of `from` becomes `to`, and so does the waiter's target.
     void ReplaceInQueue(TStation* from, TStation* to);
-    // Recomputes which seated customers glow: those whose request the waiter carries or can
-    // have from a queued station.
+    // Recomputes which seated customers and present monkeys glow: those whose request the
+    // waiter carries or can have from a queued station.
     void UpdateHighlights();
 
     float GetClock() const { return m_clock; }
     const std::vector<TStation*>& GetStationQueue() const { return m_stationQueue; }
     const TLine& GetLine(int32_t table) const { return m_lines[table]; }
+    const TMonkeyLine& GetMonkeyLine(int32_t slot) const { return m_monkeyLines[slot]; }
     OC50::TVec2 GetTablePosition(int32_t table) const { return m_tablePositions[table]; }
 
 private:
     void BuildLine(int32_t table, const class TiXmlElement* line);
+    void BuildMonkeyLine(int32_t slot, const class TiXmlElement* line);
+    // Whether the waiter carries the kind or a queued station can give it.
+    bool CanServe(int32_t request) const;
+    // A guest's slot for one frame: a done guest is deleted (and the next one of its line, when
+    // its time has passed, waits its delay), a present one steps, and a free slot takes the
+    // next guest of its line when its time has come. Answers the change of the present count.
+    template <class TGuest, class TGuestLine>
+    int32_t UpdateSlot(std::unique_ptr<TGuest>& present, TGuestLine& line, bool held, bool timeLeft, float dt);
 
     bool m_paused = false;
     std::unique_ptr<TWaiter> m_waiter;
@@ -90,4 +107,7 @@ private:
     OC50::TVec2 m_tablePositions[kTableCount];
     bool m_monkeysHeld = false;
     int32_t m_monkeyCount = 0;
+    TMonkeyLine m_monkeyLines[kMonkeySlotCount];
+    std::unique_ptr<TMonkey> m_monkeys[kMonkeySlotCount];
+    std::unique_ptr<TDog> m_dog;
 };

@@ -138,12 +138,7 @@ TCustomer::TCustomer(int32_t customerType, int32_t table) : m_table(table), m_ty
     m_nextItemScale = AttributeText(order, "small_item_scale").ToFloat();
     m_itemOffset = CustomerVector(order, "item_offset");
     m_nextItemOffset = CustomerVector(order, "small_item_offset");
-    m_glowTimes[0] = AttributeSeconds(order, "hl_fade_in_time");
-    m_glowTimes[1] = AttributeSeconds(order, "hl_active_time");
-    m_glowTimes[2] = AttributeSeconds(order, "hl_fade_out_time");
-    m_glowTimes[3] = AttributeSeconds(order, "hl_hidden_time");
-    m_itemPulse = AttributeText(order, "item_blink_factor").ToFloat();
-    m_cloudPulse = AttributeText(order, "order_blink_factor").ToFloat();
+    m_glow.Load(order);
     m_cloud = std::make_unique<TGraphics>(order ? order->FirstChildElement("graphics") : nullptr);
 
     const TiXmlElement* typeElement = FindTypeElement(customerType);
@@ -155,6 +150,7 @@ TCustomer::TCustomer(int32_t customerType, int32_t table) : m_table(table), m_ty
     m_orderItem->SetLayer(GetLayer() + 3);
     m_orderItem->SetAlpha(0.0f);
     m_orderItem->SetVisible(false);
+    m_glow.Attach(m_cloud.get(), m_orderItem.get(), m_itemScale);
     m_nextItem = std::make_unique<TItem>(cloudPosition + m_nextItemOffset, 0);
     m_nextItem->SetScale(m_nextItemScale);
     m_nextItem->SetLayer(GetLayer() + 4);
@@ -430,7 +426,7 @@ void TCustomer::Update(float seconds) {
     m_cloud->Update(seconds);
     m_orderItem->SetAlpha(m_cloud->GetAlpha());
     m_orderItem->SetVisible(m_cloud->IsVisible() && !m_cloud->IsHidden());
-    UpdateGlow(seconds);
+    m_glow.Update(seconds);
 }
 
 void TCustomer::UpdateWaiting(float seconds) {
@@ -572,92 +568,7 @@ void TCustomer::ProduceSaluteCoin() {
         effects->ProduceCoin(CustomerSaluteCoin(session->GetStoreState().salute), GetPosition(), m_table);
 }
 
-void TCustomer::SetGlow(bool on) {
-    if (on && !m_glowOn)
-        SetGlowState(kGlowFadeIn);
-    else if (!on && m_glowOn)
-        SetGlowState(kGlowFadeOut);
-    m_glowOn = on;
-}
-
-void TCustomer::SetGlowState(int32_t phase) {
-    const float fadeIn = m_glowTimes[0];
-    const float fadeOut = m_glowTimes[2];
-    switch (phase) {
-    case kGlowFadeIn:
-        if (m_glowPhase == kGlowLit)
-            m_glowTimer = 0.0f;
-        else if (m_glowPhase == kGlowFadeOut)
-            m_glowTimer = fadeOut > 0.0f ? (1.0f - m_glowTimer / fadeOut) * fadeIn : 0.0f;
-        else if (m_glowPhase != kGlowFadeIn)
-            m_glowTimer = fadeIn;
-        break;
-    case kGlowLit:
-        m_glowValue = 1.0f;
-        m_glowTimer = m_glowTimes[1];
-        break;
-    case kGlowFadeOut:
-        if (m_glowPhase == kGlowFadeIn)
-            m_glowTimer = fadeIn > 0.0f ? (1.0f - m_glowTimer / fadeIn) * fadeOut : 0.0f;
-        else if (m_glowPhase == kGlowLit)
-            m_glowTimer = fadeOut;
-        else if (m_glowPhase != kGlowFadeOut)
-            m_glowTimer = 0.0f;
-        break;
-    case kGlowDark:
-        m_glowValue = 0.0f;
-        m_glowTimer = m_glowTimes[3];
-        break;
-    default:
-        m_glowValue = 0.0f;
-        m_glowTimer = 0.0f;
-        if (TSpriteSystemElement* glow = m_cloud->FindElement(TString("cloud_glow"))) {
-            glow->SetAlpha(0.0f);
-            glow->SetScale(1.0f, 0);
-        }
-        m_orderItem->SetHighlight(false, 1.0f);
-        m_orderItem->SetScale(m_itemScale);
-        break;
-    }
-    m_glowPhase = phase;
-}
-
-void TCustomer::UpdateGlow(float seconds) {
-    if (m_glowPhase == kGlowOff)
-        return;
-    m_glowTimer -= seconds;
-    // Phases of no time end at once (a frame of no time would otherwise divide 0 by 0).
-    switch (m_glowPhase) {
-    case kGlowFadeIn:
-        m_glowValue = m_glowTimes[0] > 0.0f ? std::clamp(1.0f - m_glowTimer / m_glowTimes[0], 0.0f, 1.0f) : 1.0f;
-        if (m_glowTimer <= 0.0f)
-            SetGlowState(kGlowLit);
-        break;
-    case kGlowLit:
-        if (m_glowTimer <= 0.0f)
-            SetGlowState(kGlowFadeOut);
-        break;
-    case kGlowFadeOut:
-        m_glowValue = m_glowTimes[2] > 0.0f ? std::clamp(m_glowTimer / m_glowTimes[2], 0.0f, 1.0f) : 0.0f;
-        if (m_glowTimer <= 0.0f)
-            SetGlowState(m_glowOn ? kGlowDark : kGlowOff);
-        break;
-    case kGlowDark:
-        if (m_glowTimer <= 0.0f)
-            SetGlowState(kGlowFadeIn);
-        break;
-    default:
-        break;
-    }
-    if (m_glowPhase == kGlowOff)
-        return;
-    if (TSpriteSystemElement* glow = m_cloud->FindElement(TString("cloud_glow"))) {
-        glow->SetAlpha(m_glowValue);
-        glow->SetScale(1.0f + m_glowValue * m_cloudPulse, 0);
-    }
-    m_orderItem->SetHighlight(true, m_glowValue);
-    m_orderItem->SetScale(m_itemScale + m_glowValue * m_itemPulse);
-}
+void TCustomer::SetGlow(bool on) { m_glow.SetWanted(on); }
 
 void TCustomer::SetBodyAnimation(const char* name, bool play) {
     TResourceManager* resources = TResourceManager::GetInstance();

@@ -7,6 +7,7 @@
 #include "core/foundation/TString.h"
 #include "core/foundation/TVec2.h"
 #include "game/core/TObject.h"
+#include "game/world/TOrderGlow.h"
 
 #include <cstdint>
 #include <memory>
@@ -35,7 +36,13 @@ public:
         kDisappear = 9,
         kNoState = 10,
     };
-    enum EGlowPhase : int32_t { kGlowFadeIn = 0, kGlowLit = 1, kGlowFadeOut = 2, kGlowDark = 3, kGlowOff = 5 };
+    enum EGlowPhase : int32_t {
+        kGlowFadeIn = TOrderGlow::kFadeIn,
+        kGlowLit = TOrderGlow::kLit,
+        kGlowFadeOut = TOrderGlow::kFadeOut,
+        kGlowDark = TOrderGlow::kDark,
+        kGlowOff = TOrderGlow::kOff,
+    };
 
     static constexpr int32_t kMaxMood = 10;
     static constexpr int32_t kMaxOrders = 6;
@@ -86,8 +93,8 @@ public:
     int32_t GetBill() const { return m_bill; }
     float GetDelay() const { return m_delay; }
     float GetStateTimer() const { return m_stateTimer; }
-    int32_t GetGlowPhase() const { return m_glowPhase; }
-    float GetGlowValue() const { return m_glowValue; }
+    int32_t GetGlowPhase() const { return m_glow.GetPhase(); }
+    float GetGlowValue() const { return m_glow.GetValue(); }
     float GetMoodPeriod() const { return m_moodPeriod; }
     int32_t GetAngryExitPenalty() const { return m_angryPenalty; }
     const std::vector<int32_t>& GetOrders() const { return m_orders; }
@@ -104,8 +111,6 @@ private:
     void SetState(int32_t state);
     void EnterState(int32_t state);
     void UpdateWaiting(float seconds);
-    void SetGlowState(int32_t phase);
-    void UpdateGlow(float seconds);
     void UpdateStateLook();
     void UpdateMoodLook();
     void ShowNextOrders();
@@ -155,12 +160,5 @@ private:
     int32_t m_waiterBonus = 0;
     float m_delay = 0.0f;
     bool m_delayed = false;
-    bool m_glowOn = false;
-    int32_t m_glowPhase = kGlowOff;
-    float m_glowTimer = 0.0f;
-    float m_glowValue = 0.0f;
-    // Fade in, lit, fade out, dark.
-    float m_glowTimes[4] = {};
-    float m_cloudPulse = 0.0f;
-    float m_itemPulse = 0.0f;
+    TOrderGlow m_glow{0};
 };

@@ -1,7 +1,21 @@
 #include "game/world/TMonkeyTable.h"
 
 #include "game/core/game_tables.h"
+#include "game/core/TLevelSession.h"
 #include "game/core/store_config.h"
+#include "game/world/TCharacterHolder.h"
+#include "game/world/TMonkey.h"
+#include "game/world/TWaiter.h"
+
+namespace {
+
+TMonkey* SeatedMonkey(int32_t index) {
+    TLevelSession* session = TLevelSession::GetInstance();
+    TCharacterHolder* characters = session ? session->GetCharacterHolder() : nullptr;
+    return characters ? characters->GetMonkey(index) : nullptr;
+}
+
+} // namespace
 
 TMonkeyTable::TMonkeyTable(int32_t index, int32_t level) : TStation(level, index) {
     LoadFromXml(GetStationConfig(kMonkeyTable, level, index, 0));
@@ -13,11 +27,9 @@ void TMonkeyTable::LoadFromXml(const TiXmlElement* element) { LoadPlaced(element
 
 void TMonkeyTable::OnClick() { EnqueueForWaiter(); }
 
-bool TMonkeyTable::HitTest(OC50::TVec2) {
-    // The monkey of this table is hit (and lights itself) here once monkeys are built: hit = a
-    // monkey sits there, the table is not locked and the monkey's own test holds. Until then no
-    // monkey ever sits there.
-    return false;
+bool TMonkeyTable::HitTest(OC50::TVec2 point) {
+    TMonkey* monkey = SeatedMonkey(GetIndex());
+    return monkey && !IsLocked() && monkey->HitTest(point);
 }
 
 void TMonkeyTable::StartTask() {
@@ -26,7 +38,12 @@ void TMonkeyTable::StartTask() {
 }
 
 void TMonkeyTable::FinishTask() {
-    // The seated monkey's wanted item, when the waiter carries exactly that kind, leaves her tray
-    // and feeds it here once monkeys are built.
+    TMonkey* monkey = SeatedMonkey(GetIndex());
+    TWaiter* waiter = LevelWaiter();
+    const int32_t wanted = monkey ? monkey->GetWantedItem() : 0;
+    if (wanted != 0 && waiter && waiter->HasItem(wanted)) {
+        waiter->RemoveItem(wanted);
+        monkey->Feed();
+    }
     TStation::FinishTask();
 }

@@ -13,7 +13,7 @@ public:
     int32_t GetType() override;
     void Update(float) override {}
     void OnClick() override;
-    // Only through its monkey; the table's own graphics never light.
+    // Only through its monkey, which lights itself; the table's own graphics never light.
     bool HitTest(OC50::TVec2 point) override;
     void LoadFromXml(const TiXmlElement* element) override;
     int32_t GetProducedItemMask() override { return 0; }

@@ -7,6 +7,8 @@
 #include "game/core/level_file.h"
 #include "game/core/player_progress.h"
 #include "game/world/TBlenderEngine.h"
+#include "game/world/TCoconutBox.h"
+#include "game/world/TCooler.h"
 #include "game/world/TIceCreamSt.h"
 #include "game/world/TInteriorObject.h"
 #include "game/world/TMonkeyTable.h"
@@ -99,8 +101,10 @@ void TStationHolder::BuildStations() {
         AddStep(kSodaBox, 1, 0, 0, [] { return new TSodaSt(); });
     // 9, 10: the cooler's table and the cooler.
     AddInterior(kCoolerTable, s.furniture);
-    if (s.water_st > 0)
-        AddPending(kCooler, s.water_st);
+    if (s.water_st > 0) {
+        const int32_t coolerLevel = s.water_st;
+        AddStep(kCooler, coolerLevel, 0, 0, [coolerLevel] { return new TCooler(coolerLevel); });
+    }
     // 11, 12: a tree with its fruit slots (its level), else its spot. A tree has three slots:
     // a larger word builds three.
     const auto addTree = [this](int32_t kind, int32_t fruitKind, int32_t amount, const char* name) {
@@ -115,7 +119,7 @@ void TStationHolder::BuildStations() {
     addTree(kTree02, kFruit02, s.fruits_amount02, "fruits_amount02");
     // 13: the coconut box.
     if (s.coconuts_amount > 0)
-        AddPending(kCoconutBox, 1);
+        AddStep(kCoconutBox, 1, 0, 0, [] { return new TCoconutBox(); });
     // 14: the blenders' table.
     AddInterior(kBlendersTable, s.furniture);
     // 15: with blenders, the blender engine at "blender" with "blenders_amount" blenders and

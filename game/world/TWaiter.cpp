@@ -38,7 +38,6 @@ constexpr int32_t kCloudLayer = 1;
 constexpr int64_t kTrayLayerShift = 2;
 constexpr int32_t kMaxComboSound = 5;
 
-const char* const kRunNames[8] = {"run_u", "run_ur", "run_r", "run_dr", "run_d", "run_dr", "run_r", "run_ur"};
 const char* const kComboSounds[3] = {"audio/sfx/waiter_menu_give0%d.ogg", "audio/sfx/waiter_bring0%d.ogg",
                                      "audio/sfx/waiter_money_take0%d.ogg"};
 
@@ -88,14 +87,7 @@ void TWaiter::LoadFromXml(const TiXmlElement* element) {
     SetSpeed(speed);
     m_cutTime = AttributeSeconds(element, "time_cut_coconut");
     m_burnTime = AttributeSeconds(element, "time_burn_salute");
-    m_standRange = ParseVec2(AttributeText(element, "time_stand_range"));
-    m_standCount = AttributeInt(element, "num_stand_animations");
-    if (m_standCount < 1) {
-        // "stand00" names no animation; one is the least there is.
-        OC50::WriteLog(TString::Format("Warning: TWaiter: \"num_stand_animations\" %d is below 1; 1 is used",
-                                       m_standCount));
-        m_standCount = 1;
-    }
+    m_stand.Load(element, "time_stand_range", "num_stand_animations", "TWaiter");
     const TiXmlElement* items = element ? element->FirstChildElement("items") : nullptr;
     m_itemScale = AttributeText(items, "scale").ToFloat();
     m_signalMax = AttributeText(items, "blink_max_scale").ToFloat();
@@ -164,15 +156,7 @@ OC50::TSpritePtr TWaiter::GetCloud(int32_t slot) const {
 
 void TWaiter::SetState(int32_t action) {
     if (action == kStanding) {
-        const double unit = TGlobals::GetInstance()->RandomUnit();
-        const double lower = m_standRange.x;
-        m_actionTimer = float(lower + (double(m_standRange.y) - lower) * unit);
-        if (++m_standIndex > m_standCount)
-            m_standIndex = 1;
-        if (m_standIndex == m_standJumpIndex) {
-            m_standJumpIndex = TGlobals::GetInstance()->GetRandom().Range(1, m_standCount);
-            m_standIndex = m_standJumpIndex;
-        }
+        m_actionTimer = m_stand.Next();
     } else if (action == kCutting) {
         m_actionTimer = m_cutTime;
     } else if (action == kLighting) {
@@ -186,25 +170,15 @@ void TWaiter::SetState(int32_t action) {
 
 void TWaiter::UpdateAnimation() {
     m_body->StopAnimation();
-    TString name = m_folder;
+    TString name;
     switch (m_action) {
-    case kWalking: name += TString(kRunNames[std::clamp(GetDirectionCode(), 0, 7)]); break;
-    case kCutting: name += TString("cut"); break;
-    case kLighting: name += TString("burn"); break;
-    default: name += TString::Format("stand%02d", int(m_standIndex)); break;
+    case kWalking: name = TString(RunAnimationName(GetDirectionCode())); break;
+    case kCutting: name = TString("cut"); break;
+    case kLighting: name = TString("burn"); break;
+    default: name = TString::Format("stand%02d", int(m_stand.GetIndex())); break;
     }
-    uint32_t& flags = m_body->GetDrawSpec().flags;
-    if (m_action == kWalking && GetDirectionCode() >= kDownLeft)
-        flags |= OC50::TDrawSpec::kDrawFlipHorizontal;
-    else
-        flags &= ~uint32_t(OC50::TDrawSpec::kDrawFlipHorizontal);
-    TResourceManager* resources = TResourceManager::GetInstance();
-    if (resources)
-        m_body->SetTexture(resources->GetAnimatedTexture(name));
-    if (m_action != kStanding && m_action != kNoAction)
-        m_body->Play(TString("main"));
-    if (resources)
-        GetShadowSprite()->SetTexture(resources->GetTexture(m_folder + "shadow"));
+    ShowAnimation(*m_body, m_folder, name, m_action == kWalking && GetDirectionCode() >= kDownLeft,
+                  m_action != kStanding && m_action != kNoAction);
 }
 
 void TWaiter::SetTarget(TStation* station) {
@@ -221,23 +195,7 @@ void TWaiter::SetTarget(TStation* station) {
         OnArrive();
         return;
     }
-    TPathGraph::TRoute& route = GetRoute();
-    TVec2 start = GetPosition();
-    if (!route.empty()) {
-        start = route.front();
-        route.clear();
-    }
-    if (graph) {
-        graph->FindRoute(start, dest, route);
-    } else {
-        route.push_back(start);
-        route.push_back(dest);
-    }
-    route.pop_front();
-    // Walking on to where she was going first, unless the new way leads back along her leg.
-    if (route.empty() || !IsPointOnSegment(GetPosition(), start, route.front()))
-        route.push_front(start);
-    SetDirection(GetPosition(), route.front());
+    RouteTo(dest);
     SetState(kWalking);
 }
 

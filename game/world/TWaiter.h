@@ -9,6 +9,7 @@
 #include "core/foundation/TVec2.h"
 #include "core/sprites/TSprite.h"
 #include "game/world/TCharacter.h"
+#include "game/world/TIdlePauses.h"
 
 #include <cstdint>
 #include <memory>
@@ -76,8 +77,8 @@ public:
 
     int32_t GetAction() const { return m_action; }
     float GetActionTimer() const { return m_actionTimer; }
-    int32_t GetStandIndex() const { return m_standIndex; }
-    int32_t GetStandCount() const { return m_standCount; }
+    int32_t GetStandIndex() const { return m_stand.GetIndex(); }
+    int32_t GetStandCount() const { return m_stand.GetCount(); }
     int32_t GetTrayCount() const { return m_trayCount; }
     int32_t GetCapacity() const { return m_capacity; }
     // Null for an empty slot or one at or above the capacity.
@@ -108,10 +109,7 @@ private:
     float m_actionTimer = 0.0f;
     float m_cutTime = 0.0f;
     float m_burnTime = 0.0f;
-    OC50::TVec2 m_standRange;
-    int32_t m_standCount = 1;
-    int32_t m_standIndex = 0;
-    int32_t m_standJumpIndex = 1;
+    TIdlePauses m_stand;
     TStation* m_target = nullptr;
     std::unique_ptr<TItem> m_tray[kTraySlots];
     OC50::TVec2 m_itemOffsets[kTraySlots][kTraySlots];

@@ -16,6 +16,7 @@
 #include "game/app/TGame.h"
 #include "game/app/game_entry.h"
 #include "game/app/game_state_dump.h"
+#include "game/core/player_progress.h"
 #include "platform/window/window_main.h"
 #include "support/TempDir.h"
 
@@ -269,13 +270,31 @@ void AddQuitSteps(Probe& probe) {
     probe.steps.push_back([frames = 0]() mutable { return ++frames > 200; });
 }
 
-void AddLevelSteps(Probe& probe) {
+std::vector<std::string> LogProblemsNaming(const std::string& log, std::initializer_list<const char*> words) {
+    std::vector<std::string> problems;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("ERROR") == std::string::npos && line.find("not found") == std::string::npos &&
+            line.find("Warning: ") == std::string::npos)
+            continue;
+        for (const char* word : words)
+            if (line.find(word) != std::string::npos) {
+                problems.push_back(line);
+                break;
+            }
+    }
+    return problems;
+}
+
+void AddLevelSteps(Probe& probe, int level) {
     auto manager = [] { return TPlatform::GetInstance()->GetWindowManager(); };
     probe.steps.push_back([manager] {
         TModalWindow* top = manager()->GetTopModal();
         return top && top->FindChild("mainmenu", -1);
     });
-    probe.steps.push_back([] {
+    probe.steps.push_back([level] {
+        if (level > 0)
+            SetLevelNumber(level);
         LuaDo("DoModal = function() end");
         LuaDo("SetGamePart(2); SwapToModal('scripts/loader.lua');");
         return true;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -98,13 +99,17 @@ void AddDialogOverMenu(Probe& probe, const std::string& name, const std::string&
 // Pops that modal, then two frames.
 void AddCloseDialog(Probe& probe, const std::string& name);
 
+// The log's "ERROR", "not found" and "Warning: " lines that hold one of the words.
+std::vector<std::string> LogProblemsNaming(const std::string& log, std::initializer_list<const char*> words);
+
 // Appends the steps that post the game's quit message and then wait; a frame long after it means
 // the quit did not end the run.
 void AddQuitSteps(Probe& probe);
 
-// Appends the steps that leave the main menu for a level, its panels kept shut ("DoModal" does
-// nothing), and wait until the level window has faded in: nothing covers it then.
-void AddLevelSteps(Probe& probe);
+// Appends the steps that leave the main menu for a level (the player's current one, or `level`
+// when above 0), its panels kept shut ("DoModal" does nothing), and wait until the level window
+// has faded in: nothing covers it then.
+void AddLevelSteps(Probe& probe, int level = 0);
 
 // The game area of a frame as the player sees it (from the letterbox's corner), 1024 by 768:
 // Start asks the renderer to capture the next frame drawn; Take answers false until it has.

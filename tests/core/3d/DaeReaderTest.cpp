@@ -96,7 +96,7 @@ TEST_F(DaeFileTest, FixturesMakeTheirMeshes) {
         std::vector<std::string> unregistered;
     } cases[] = {
         {"cube.dae", "models/cube.dae", TAsset::kLoaded, {{"Cube", false, 24, 36, kTriangleList}},
-         {"Cube", "models/cube<Cube>"}, {"models/cube<Scene>", "models/cube<CubeNode>"}},
+         {"Cube", "models/cube<Cube>", "models/cube<Scene>"}, {"models/cube<CubeNode>", "Scene"}},
         {"quad.dae", "quad.dae", TAsset::kLoaded, {{"Quad", false, 4, 6, kTriangleList}}, {"Quad", "quad<Quad>"}, {}},
         {"colours.dae", "colours.dae", TAsset::kLoaded,
          {{"Tri", true, 3, 3, kTriangleList}, {"LitTri", false, 3, 3, kTriangleList}}, {"colours<Tri>", "colours<LitTri>"},
@@ -127,9 +127,9 @@ TEST_F(DaeFileTest, FixturesMakeTheirMeshes) {
         EXPECT_STREQ("TDaeFile", container->GetClassName());
         EXPECT_EQ(c.state, container->GetLoadState()) << c.fixture;
         EXPECT_EQ(c.meshes, ShapesOf(container->GetMeshes())) << c.fixture;
-        EXPECT_TRUE(container->GetCameras().IsEmpty() && container->GetModels().IsEmpty() &&
-                    container->GetAnimations().IsEmpty())
-            << c.fixture;
+        EXPECT_TRUE(container->GetCameras().IsEmpty() && container->GetAnimations().IsEmpty()) << c.fixture;
+        // Only the cube has a scene.
+        EXPECT_EQ(std::string(c.fixture) == "cube.dae" ? 1u : 0u, container->GetModels().Size()) << c.fixture;
         for (const std::string& name : c.registered) EXPECT_NE(nullptr, Find(name)) << c.fixture << " " << name;
         for (const std::string& name : c.unregistered) EXPECT_EQ(nullptr, Find(name)) << c.fixture << " " << name;
     }
@@ -473,7 +473,8 @@ TEST_F(DaeFileTest, AccessorsThatFailAndRepeatedIds) {
 }
 
 // Every Collada file of Debian's assimp-testmodels: loaded, or refused with a log line, or read
-// as far as the reader goes (their polygons, skins, scenes and animations make nothing here).
+// as far as the reader goes (polygons and animations make nothing here; their skins are of
+// polygons).
 TEST_F(DaeFileTest, RealFilesLoadOrAreRefused) {
     const std::string folder = "/usr/share/assimp/models/Collada";
     ASSERT_TRUE(std::filesystem::is_directory(folder)) << "the package assimp-testmodels is missing";
@@ -481,11 +482,13 @@ TEST_F(DaeFileTest, RealFilesLoadOrAreRefused) {
         const char* file;
         bool answer;
         size_t meshes;
+        size_t models = 0;
     } expected[] = {
-        // Only "triangles", "tristrips" and the like make meshes; polygons are not read.
+        // Only "triangles", "tristrips" and the like make meshes; polygons are not read. A scene
+        // makes a model when what it instances made meshes.
         {"COLLADA.dae", true, 0},
-        {"COLLADA_triangulate.dae", true, 2},
-        {"Cinema4D.dae", true, 3},
+        {"COLLADA_triangulate.dae", true, 2, 1},
+        {"Cinema4D.dae", true, 3, 1},
         {"ConcavePolygon.dae", true, 0},
         {"anims_with_full_rotations_between_keys.DAE", true, 0},
         {"box_nested_animation.dae", true, 0},
@@ -494,20 +497,20 @@ TEST_F(DaeFileTest, RealFilesLoadOrAreRefused) {
         {"cube_UTF16LE.dae", false, 0},
         {"cube_UTF8BOM.dae", true, 0},
         {"cube_emptyTags.dae", true, 0},
-        {"cube_triangulate.dae", true, 1},
-        {"cube_tristrips.dae", true, 1},
-        {"cube_with_2UVs.DAE", true, 1},
+        {"cube_triangulate.dae", true, 1, 1},
+        {"cube_tristrips.dae", true, 1, 1},
+        {"cube_with_2UVs.DAE", true, 1, 1},
         {"cube_xmlspecialchars.dae", true, 0},
         {"duck.dae", true, 0},
-        {"duck_triangulate.dae", true, 1},
+        {"duck_triangulate.dae", true, 1, 1},
         {"earthCylindrical.DAE", true, 0},
-        {"kwxport_test_vcolors.dae", true, 3},
+        {"kwxport_test_vcolors.dae", true, 3, 1},
         {"library_animation_clips.dae", true, 0},
         {"lights.dae", true, 0},
-        {"regr01.dae", true, 6},
+        {"regr01.dae", true, 6, 1},
         {"sphere.dae", true, 0},
-        {"sphere_triangulate.dae", true, 1},
-        {"teapot_instancenodes.DAE", true, 1},
+        {"sphere_triangulate.dae", true, 1, 1},
+        {"teapot_instancenodes.DAE", true, 1, 1},
         {"teapots.DAE", true, 0},
     };
     std::set<std::string> seen;
@@ -529,6 +532,7 @@ TEST_F(DaeFileTest, RealFilesLoadOrAreRefused) {
         }
         EXPECT_EQ(outcome->answer, answer) << file;
         EXPECT_EQ(outcome->meshes, meshes) << file;
+        EXPECT_EQ(outcome->models, container->GetModels().Size()) << file;
         if (!answer && meshes == 0) {
             EXPECT_EQ(1, LogCount("ERROR: Collada File real/" + lower)) << file;
         }

@@ -18,6 +18,16 @@ inline std::string MeshDocument(const std::string& meshBody, const std::string& 
            "</mesh></geometry></library_geometries></COLLADA>";
 }
 
+// A "source" of count points (X, Y, Z) read from an array of its own, whose id is the source's
+// followed by "A".
+inline std::string PointSource(const std::string& id, const std::string& values, int count) {
+    return "<source id=\"" + id + "\"><float_array id=\"" + id + "A\" count=\"" + std::to_string(3 * count) + "\">" +
+           values + "</float_array><technique_common><accessor source=\"#" + id + "A\" count=\"" +
+           std::to_string(count) +
+           "\" stride=\"3\"><param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/>"
+           "<param name=\"Z\" type=\"float\"/></accessor></technique_common></source>";
+}
+
 // The document parsed and read by a reader of its own (none when it has no root).
 struct ParsedDae {
     OC50::TXmlDocument document;

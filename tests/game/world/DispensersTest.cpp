@@ -1,7 +1,8 @@
-// The trash bin, the soda and ice-cream stands, the pipe trays and the fruit trees in a running
-// level session built from the level's store words: the bin's pulse, the tray-full signal that
-// ends a stand's task as "started", the pipe for the ordered drink first, the trees' slots and
-// their timing, and the store words and files they must survive.
+// The trash bin, the soda and ice-cream stands, the coconut box, the water cooler, the pipe trays
+// and the fruit trees in a running level session built from the level's store words: the bin's
+// pulse, the tray-full signal that ends a stand's task as "started", the cooler's refill, the
+// pipe for the ordered drink first, the trees' slots and their timing, and the store words and
+// files they must survive.
 #include "core/foundation/log.h"
 #include "game/app/TAppLevelSession.h"
 #include "game/core/game_tables.h"
@@ -11,6 +12,8 @@
 #include "game/world/LevelPlayFixture.h"
 #include "game/world/StationEventSession.h"
 #include "game/world/TCharacterHolder.h"
+#include "game/world/TCoconutBox.h"
+#include "game/world/TCooler.h"
 #include "game/world/TFruit.h"
 #include "game/world/TInteriorObject.h"
 #include "game/world/TItem.h"
@@ -52,6 +55,18 @@ std::string StationElement(const char* name, const char* position, const char* e
            " type='sprite'/></graphics></" + name + ">";
 }
 
+// The cooler's levels 1 and 2 with their work times; its look has the cooler and both glasses.
+std::string CoolerFile(const char* work1, const char* work2) {
+    std::string text = "<root>";
+    const char* works[] = {work1, work2};
+    for (int level = 1; level <= 2; ++level)
+        text += "<lvl" + std::to_string(level) +
+                " position='600,650' layer='600' bbox='-20,-20;20,-20;20,20;-20,20' control_pnt='character_start'"
+                " time_work='" + works[level - 1] + "'><graphics holder_layer='0'><cooler type='sprite'/>"
+                "<glass_water type='sprite'/><glass_empty type='sprite'/></graphics></lvl" + std::to_string(level) + ">";
+    return text + "</root>";
+}
+
 std::string TreeFile(const char* appear, const char* ageing) {
     std::string text = "<root>";
     for (int slots = 1; slots <= 3; ++slots)
@@ -86,6 +101,9 @@ protected:
                     StationElement("lvl1", (std::to_string(350 + 50 * n) + ",650").c_str(), "", "tray") + "</root>");
         Add("config/world01/o_tree01.xml", TreeFile("4", "5"));
         Add("config/world01/o_tree02.xml", TreeFile("4", "5"));
+        Add("config/world01/o_cooler.xml", CoolerFile("2", "1"));
+        Add("config/world01/o_coconut_box.xml",
+            "<root>" + StationElement("lvl1", "700,650", "", "station") + "</root>");
         Mount();
         ReadConfiguration();
         OC50::SetLogObserver([this](const OC50::TString& line) {
@@ -414,6 +432,107 @@ TEST_F(DispensersTest, MissingElementsOfTheLookAreNamedOnceAndTheirStepDoesNothi
     soda->StartTask();
     Stations().GetTrashBin()->StartTask();
     EXPECT_EQ("0,0", Tray());
+}
+
+TEST_F(DispensersTest, TheCoolerStartsFullRefillsAfterAGlassAndGivesNothingWhileItRefills) {
+    StartLevel("waiter_tray_capacity='3' water_st='2'");
+    auto* cooler = Find<TCooler>(kCooler);
+    ASSERT_NE(nullptr, cooler);
+    EXPECT_EQ(2, cooler->GetLevel());
+    EXPECT_FLOAT_EQ(1.0f, cooler->GetWorkTime()) << "level 2's element";
+    TGraphics* look = cooler->GetGraphics();
+    const auto shown = [look](const char* name) {
+        return look->FindElement(OC50::TString(name))->GetSprite()->IsVisible();
+    };
+    EXPECT_EQ(TCooler::kReady, cooler->GetState());
+    EXPECT_TRUE(shown("glass_water"));
+    EXPECT_FALSE(shown("glass_empty"));
+    EXPECT_FALSE(cooler->GetProgressBack()->IsVisible());
+    EXPECT_EQ(item::kWater, cooler->GetProducedItemMask());
+    cooler->OnClick();
+    cooler->OnClick();
+    Step(3);
+    // The first visit takes the glass; the second, during the refill, gets nothing but finishes.
+    EXPECT_EQ("3,0,0", Tray());
+    EXPECT_EQ(TCooler::kRefilling, cooler->GetState());
+    EXPECT_TRUE(cooler->CanGiveItem(item::kWater)) << "water is what it gives, refilling or not";
+    EXPECT_FALSE(cooler->CanGiveItem(item::kSoda));
+    EXPECT_EQ((std::vector<std::string>{"4/0:0", "4/0:0", "4/0:1", "4/0:2", "4/0:3", "4/0:1", "4/0:2", "4/0:3"}), Events());
+    EXPECT_EQ("waiter_take.ogg water_cooler_work.ogg", Sounds());
+    EXPECT_FALSE(shown("glass_water"));
+    EXPECT_TRUE(shown("glass_empty"));
+    EXPECT_TRUE(cooler->GetProgressBack()->IsVisible());
+    // 0.3 s of its 1 s have passed.
+    EXPECT_NEAR(0.7f, cooler->GetTimeLeft(), 1e-4f);
+    Step(6);
+    EXPECT_EQ(TCooler::kRefilling, cooler->GetState());
+    Step(2);
+    EXPECT_EQ(TCooler::kReady, cooler->GetState());
+    EXPECT_TRUE(shown("glass_water"));
+    EXPECT_FALSE(cooler->GetProgressBack()->IsVisible());
+    // A new level starts with a full glass again.
+    StartLevel("waiter_tray_capacity='3' water_st='2'");
+    EXPECT_EQ(TCooler::kReady, Find<TCooler>(kCooler)->GetState());
+    EXPECT_TRUE(m_warnings.empty()) << m_warnings.front();
+}
+
+TEST_F(DispensersTest, AFullTrayAtTheCoolerOrTheCoconutBoxPulsesTheBinAndKeepsTheGlass) {
+    StartLevel("waiter_tray_capacity='1' water_st='1' soda_st='1' coconuts_amount='1'");
+    auto* cooler = Find<TCooler>(kCooler);
+    auto* coconuts = Find<TCoconutBox>(kCoconutBox);
+    ASSERT_NE(nullptr, coconuts);
+    EXPECT_TRUE(coconuts->CanGiveItem(item::kCoconut));
+    EXPECT_FALSE(coconuts->CanGiveItem(item::kWater));
+    Find<TStation>(kSodaBox)->OnClick();
+    Step(2);
+    ASSERT_EQ("2", Tray());
+    Events().clear();
+    cooler->OnClick();
+    Step();
+    EXPECT_EQ("2", Tray());
+    EXPECT_EQ(TCooler::kReady, cooler->GetState()) << "the glass stays";
+    const TTrashBin* bin = Find<TTrashBin>(kTrashBin);
+    EXPECT_NE(0, bin->GetBlinkDirection());
+    // The cooler's task finishes all the same; the box's does not.
+    Step(10);
+    ASSERT_EQ(0, bin->GetBlinkDirection());
+    coconuts->OnClick();
+    Step();
+    EXPECT_EQ("2", Tray());
+    EXPECT_NE(0, bin->GetBlinkDirection());
+    EXPECT_EQ((std::vector<std::string>{"4/0:0", "4/0:1", "4/0:2", "4/0:3", "9/0:0", "9/0:1", "9/0:2"}), Events());
+    // With room the box hands a coconut, which she cuts before it shows on the tray.
+    Stations().GetTrashBin()->OnClick();
+    Step(2);
+    Events().clear();
+    coconuts->OnClick();
+    Step(2);
+    EXPECT_EQ(TWaiter::kCutting, Waiter().GetAction());
+    EXPECT_EQ((std::vector<std::string>{"9/0:0", "9/0:1", "9/0:2", "9/0:3"}), Events());
+    Step(10);
+    EXPECT_EQ(std::to_string(item::kCoconut), Tray());
+    EXPECT_TRUE(m_warnings.empty()) << m_warnings.front();
+}
+
+TEST_F(DispensersTest, AWorkTimeOfNoneOrBelowRefillsTheGlassAtTheNextUpdate) {
+    for (const char* work : {"0", "-1", "nan", ""}) {
+        Add("config/world01/o_cooler.xml", CoolerFile(work, work));
+        TResourceManager::GetInstance()->ReloadConfig();
+        StartLevel("waiter_tray_capacity='2' water_st='1'");
+        auto* cooler = Find<TCooler>(kCooler);
+        cooler->StartTask();
+        EXPECT_EQ("3,0", Tray()) << work;
+        EXPECT_EQ(TCooler::kRefilling, cooler->GetState()) << work;
+        Step();
+        EXPECT_EQ(TCooler::kReady, cooler->GetState()) << work;
+    }
+    // A level the file does not have: no look, yet it serves.
+    StartLevel("waiter_tray_capacity='2' water_st='7'");
+    auto* cooler = Find<TCooler>(kCooler);
+    EXPECT_EQ(nullptr, cooler->GetGraphics());
+    EXPECT_FALSE(cooler->HitTest(TVec2(600, 650)));
+    cooler->StartTask();
+    EXPECT_EQ("3,0", Tray());
 }
 
 } // namespace dispenserstest

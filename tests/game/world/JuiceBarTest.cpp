@@ -117,17 +117,10 @@ protected:
             Add("config/world01/o_blender0" + std::to_string(b) + ".xml", BlenderFile(b));
         Mount();
         ReadConfiguration();
-        OC50::SetLogObserver([this](const OC50::TString& line) {
-            const std::string text(line.CStr());
-            for (const char* source : {"Warning: TStation:", "Warning: TBlender", "Warning: TItemTray"})
-                if (text.rfind(source, 0) == 0)
-                    m_warnings.push_back(text);
-        });
+        WatchWarnings({"Warning: TStation:", "Warning: TBlender", "Warning: TItemTray"});
     }
     void TearDown() override {
-        OC50::SetLogObserver(nullptr);
-        TLevelSession::DestroyInstance();
-        TSpriteHolder::Destroy();
+        EndLevelPlay();
         LevelPlayFixture::TearDown();
     }
 
@@ -205,7 +198,6 @@ protected:
     }
 
     StationEventSession* m_session = nullptr;
-    std::vector<std::string> m_warnings;
 };
 
 TEST_F(JuiceBarTest, TheStoreWordsBuildTheBarHeldToTheTablesRoomAndPlaceItsParts) {

@@ -1,13 +1,16 @@
 #pragma once
 // A running level session over LevelFixture's tree: the configuration files a test adds are read
 // as at start-up, and frames of the game timer step the session as the level window does.
+#include "core/foundation/log.h"
 #include "game/app/TAppLevelSession.h"
 #include "game/core/LevelFixture.h"
+#include "game/effects/TSpriteHolder.h"
 #include "game/world/TItem.h"
 #include "game/world/TWaiter.h"
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace qzgametest {
 
@@ -39,6 +42,23 @@ protected:
             TAppLevelSession::Get()->Update();
         }
     }
+    // Log lines that start with one of the prefixes gather in m_warnings until EndLevelPlay.
+    void WatchWarnings(std::vector<std::string> prefixes) {
+        OC50::SetLogObserver([this, prefixes](const OC50::TString& line) {
+            const std::string text(line.CStr());
+            for (const std::string& prefix : prefixes)
+                if (text.rfind(prefix, 0) == 0) {
+                    m_warnings.push_back(text);
+                    return;
+                }
+        });
+    }
+    // Before the fixture's own tear-down: the watch, the session and the sprite registry end.
+    void EndLevelPlay() {
+        OC50::SetLogObserver(nullptr);
+        TLevelSession::DestroyInstance();
+        TSpriteHolder::Destroy();
+    }
     // The frame (counted from 1) in which the condition first holds; -1 after `limit` frames.
     int FramesUntil(const std::function<bool()>& condition, int limit = 1000) {
         for (int i = 1; i <= limit; ++i) {
@@ -48,6 +68,8 @@ protected:
         }
         return -1;
     }
+
+    std::vector<std::string> m_warnings;
 };
 
 } // namespace qzgametest

@@ -704,12 +704,22 @@ int TString::FindCharInSet(TString set, int start, bool wantInSet) const {
     int index = ResolveStart(start, TStringFlags());
     const int length = Length();
     if (index >= length) return -1;
-    std::vector<std::uint32_t> members;
-    for (const char* p = set.CStr(); *p; p += StepLength(p)) members.push_back(Utf8Decode(p));
-    std::sort(members.begin(), members.end());
+    // Sets are a few characters, mostly ASCII: those go in a bitmap, the others in a short list
+    // searched in turn. Formatting looks for its conversion letters this way on every call.
+    std::uint64_t ascii[2] = {0, 0};
+    std::vector<std::uint32_t> others;
+    for (const char* p = set.CStr(); *p; p += StepLength(p)) {
+        const std::uint32_t c = Utf8Decode(p);
+        if (c < 128)
+            ascii[c >> 6] |= std::uint64_t{1} << (c & 63);
+        else
+            others.push_back(c);
+    }
     DetachForWalk();
     for (; index < length; ++index) {
-        const bool inSet = std::binary_search(members.begin(), members.end(), CharAtWalk(index));
+        const std::uint32_t c = CharAtWalk(index);
+        const bool inSet = c < 128 ? ((ascii[c >> 6] >> (c & 63)) & 1) != 0
+                                   : std::find(others.begin(), others.end(), c) != others.end();
         if (inSet == wantInSet) return index;
     }
     return -1;

@@ -1,17 +1,24 @@
 #include "core/3d/scene/TDaeReader.h"
 
+#include "core/3d/scene/TBone.h"
 #include "core/3d/scene/TMesh.h"
 #include "core/3d/scene/TMeshImpl.h"
+#include "core/3d/scene/TSkeleton.h"
+#include "core/3d/scene/TSkinMesh.h"
+#include "core/3d/scene/TSkinnedModel.h"
 #include "core/3d/scene/dae_text.h"
 #include "core/foundation/TAssetManager.h"
 #include "core/foundation/TColor.h"
 #include "core/foundation/TColor32.h"
+#include "core/foundation/TXmlDocument.h"
 #include "core/render/TVertexSet.h"
 
 #include <tinyxml.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -28,6 +35,10 @@ constexpr std::size_t kDaeMaxVertices = 65536;
 constexpr int kDaeMaxNameSuffix = 256;
 // Stands for an absent input in a vertex key: no index of a present input mixes with it.
 constexpr int32_t kDaeAbsentIndex = std::numeric_limits<int32_t>::min();
+// Node walks go no deeper than the XML reader nests elements.
+constexpr int kDaeMaxNodeDepth = TXmlDocument::MaxNestingDepth;
+// A skinned vertex keeps this many influences.
+constexpr std::size_t kDaeMaxInfluences = 4;
 
 const char* DaeAttribute(const TiXmlElement& element, const char* name) {
     const char* value = element.Attribute(name);
@@ -162,7 +173,108 @@ std::unique_ptr<Vertex[]> CopyDaeVertices(const std::vector<Vertex>& vertices) {
     return copy;
 }
 
+// One weighted influence while a vertex's influences are chosen.
+struct TDaeInfluence {
+    float weight;
+    uint16_t bone;
+};
+
+// Larger weight first, then larger bone. A weight that is not a number goes after every other,
+// so the order stays strict whatever the document holds.
+bool DaeInfluenceBefore(const TDaeInfluence& a, const TDaeInfluence& b) {
+    const bool aNumber = !std::isnan(a.weight);
+    const bool bNumber = !std::isnan(b.weight);
+    if (aNumber != bNumber) return aNumber;
+    if (aNumber && a.weight != b.weight) return a.weight > b.weight;
+    return a.bone > b.bone;
+}
+
 }  // namespace
+
+// The skin of a controller as read from its document, shared by the skinned meshes of all its
+// base meshes.
+struct TDaeSkin {
+    TMat4 bindShape;
+    const TDaeAccessor<TString>* jointNames = nullptr;
+    const TDaeAccessor<float>* inverseBinds = nullptr;
+    const TDaeAccessor<float>* weights = nullptr;
+    // Indices of "v", every one; influences per position, one per position of the skin.
+    std::vector<int32_t> indices;
+    std::vector<int32_t> counts;
+    // Indices per influence, and the places of the joint and weight index in one.
+    int32_t inputs = 0;
+    int32_t jointInput = -1;
+    int32_t weightInput = -1;
+};
+
+// The nodes of one visual scene in walk order (each node before its children), so that common
+// ancestors are found without walking the tree again for each question.
+struct TDaeNodeIndex {
+    struct TNode {
+        std::string id;
+        // Walk position past the node's last descendant.
+        int32_t end = 0;
+        // Walk positions of the children, in order.
+        std::vector<int32_t> children;
+    };
+    const TiXmlElement* scene = nullptr;
+    std::vector<TNode> nodes;
+    std::vector<int32_t> topLevel;
+    // Walk positions of the nodes of each id, ascending.
+    std::unordered_map<std::string, std::vector<int32_t>> positions;
+
+    int32_t Add(const TiXmlElement& node, int depth) {
+        const auto at = static_cast<int32_t>(nodes.size());
+        nodes.push_back(TNode{DaeAttribute(node, "id"), 0, {}});
+        positions[nodes.back().id].push_back(at);
+        if (depth < kDaeMaxNodeDepth) {
+            ForEachDaeChild(node, "node", [&](const TiXmlElement& child) {
+                const int32_t position = Add(child, depth + 1);
+                nodes[static_cast<std::size_t>(at)].children.push_back(position);
+            });
+        }
+        nodes[static_cast<std::size_t>(at)].end = static_cast<int32_t>(nodes.size());
+        return at;
+    }
+
+    explicit TDaeNodeIndex(const TiXmlElement& visualScene) : scene(&visualScene) {
+        ForEachDaeChild(visualScene, "node", [&](const TiXmlElement& node) { topLevel.push_back(Add(node, 1)); });
+    }
+
+    // The first of the positions at or after from that lies in the tree of node; -1 for none.
+    int32_t FirstIn(int32_t node, const std::vector<int32_t>& list, int32_t from) const {
+        const auto found = std::lower_bound(list.begin(), list.end(), from);
+        return found != list.end() && *found < nodes[static_cast<std::size_t>(node)].end ? *found : -1;
+    }
+    bool Holds(int32_t node, const std::vector<int32_t>& list) const { return FirstIn(node, list, node) >= 0; }
+    // The child of node whose tree holds the position (a descendant of node).
+    int32_t ChildHolding(int32_t node, int32_t position) const {
+        const std::vector<int32_t>& children = nodes[static_cast<std::size_t>(node)].children;
+        return *(std::upper_bound(children.begin(), children.end(), position) - 1);
+    }
+
+    // What walking the first top-level tree that holds both ids finds: each node's children in
+    // order until those walked, with the node itself, hold both; the deepest node that does.
+    std::string CommonAncestor(const std::string& first, const std::string& second) const {
+        const auto a = positions.find(first);
+        const auto b = positions.find(second);
+        if (a == positions.end() || b == positions.end()) return std::string();
+        for (int32_t top : topLevel) {
+            if (!Holds(top, a->second) || !Holds(top, b->second)) continue;
+            int32_t node = top;
+            while (true) {
+                const std::string& id = nodes[static_cast<std::size_t>(node)].id;
+                // The children walked until each id is found; none when the node is it.
+                const int32_t childA = id == first ? -1 : ChildHolding(node, FirstIn(node, a->second, node + 1));
+                const int32_t childB = id == second ? -1 : ChildHolding(node, FirstIn(node, b->second, node + 1));
+                const int32_t last = std::max(childA, childB);
+                if (last < 0 || !Holds(last, a->second) || !Holds(last, b->second)) return id;
+                node = last;
+            }
+        }
+        return std::string();
+    }
+};
 
 TDaeReader::TDaeReader(const TString& documentPath, const TiXmlElement& root, const TString& textureFolder,
                        std::size_t textLength)
@@ -170,6 +282,7 @@ TDaeReader::TDaeReader(const TString& documentPath, const TiXmlElement& root, co
     // Lists are sized by int32 counts: more room than that is never taken.
     const std::size_t room = textLength / 2 + textLength % 2;
     mListRoom = static_cast<int64_t>(std::min<std::size_t>(room, std::numeric_limits<int32_t>::max()));
+    mSceneRoom = static_cast<int64_t>(std::min<std::size_t>(textLength, std::numeric_limits<int32_t>::max()));
 
     std::string folder = ToStdString(mTextureFolder);
     if (folder.empty()) {
@@ -236,6 +349,10 @@ const TDaeAccessor<TString>* TDaeReader::FindNameSource(const TiXmlElement& inpu
 const TDaeReader::TVertexOrigins* TDaeReader::FindVertexOrigins(const std::shared_ptr<TMesh>& mesh) const {
     const auto found = mVertexOrigins.find(mesh);
     return found == mVertexOrigins.end() ? nullptr : &found->second;
+}
+
+const std::vector<TDaeMeshEntry>* TDaeReader::FindSceneParts(const TString& visualSceneId) const {
+    return FindDaeEntry(mSceneParts, visualSceneId);
 }
 
 bool TDaeReader::InstanceGeometry(std::vector<TDaeMeshEntry>& entries, const TString& geometryId) const {
@@ -440,10 +557,10 @@ bool TDaeReader::BuildMesh(const TString& geometryId, const TString& material, c
     return true;
 }
 
-void TDaeReader::RegisterMesh(const TString& geometryId, const std::shared_ptr<TMesh>& mesh) {
+void TDaeReader::RegisterMesh(const TString& id, const std::shared_ptr<TMesh>& mesh) {
     TAssetManager* manager = TAssetManager::GetInstance();
     if (manager == nullptr) return;
-    TString name = geometryId;
+    TString name = id;
     for (int suffix = 0; manager->FindAsset(name) != nullptr; ++suffix) {
         if (suffix == kDaeMaxNameSuffix) return;
         name += TString("_");
@@ -472,6 +589,426 @@ bool TDaeReader::AssembleColorVertices(const std::vector<int32_t>& indices, int3
             TColor(DaeInputValue(color, i, 0), DaeInputValue(color, i, 1), DaeInputValue(color, i, 2), 0.0f));
     };
     return AssembleDaeVertices(indices, n, mUnit, position, texCoords, color, fill, vertices, meshIndices, origins);
+}
+
+bool TDaeReader::InstanceController(std::vector<TDaeMeshEntry>& entries, const TString& controllerId,
+                                    const TString& skeletonRoot) {
+    auto found = mControllerMeshes.find(controllerId);
+    if (found == mControllerMeshes.end()) {
+        const auto read = mControllerAnswers.find(controllerId);
+        bool answer = false;
+        if (read != mControllerAnswers.end()) {
+            answer = read->second;
+        } else {
+            const TiXmlElement* controller = FindController(controllerId);
+            answer = controller != nullptr && ReadController(*controller);
+            mControllerAnswers[controllerId] = answer;
+        }
+        found = mControllerMeshes.find(controllerId);
+        if (found == mControllerMeshes.end()) return answer;
+    }
+    for (const TDaeMeshEntry& entry : found->second) {
+        entries.push_back(entry);
+        entries.back().skeletonRoot = skeletonRoot;
+    }
+    return true;
+}
+
+const TiXmlElement* TDaeReader::FindController(const TString& controllerId) {
+    if (!mControllersIndexed) {
+        mControllersIndexed = true;
+        ForEachDaeChild(mRoot, "library_controllers", [&](const TiXmlElement& library) {
+            ForEachDaeChild(library, "controller", [&](const TiXmlElement& controller) {
+                mControllers.emplace(TString(DaeAttribute(controller, "id")), &controller);
+            });
+        });
+    }
+    const auto found = mControllers.find(controllerId);
+    return found == mControllers.end() ? nullptr : found->second;
+}
+
+bool TDaeReader::ReadController(const TiXmlElement& controller) {
+    // Morph controllers are not read.
+    const TiXmlElement* skin = controller.FirstChildElement("skin");
+    if (skin == nullptr) return false;
+    std::vector<TDaeMeshEntry> base;
+    bool result = InstanceGeometry(base, DaeReference(DaeAttribute(*skin, "source")));
+    if (!base.empty() && !ReadSkin(TString(DaeAttribute(controller, "id")), *skin, base)) result = false;
+    return result;
+}
+
+bool TDaeReader::ReadSkin(const TString& controllerId, const TiXmlElement& skin,
+                          const std::vector<TDaeMeshEntry>& baseEntries) {
+    bool result = true;
+    ForEachDaeChild(skin, "source", [&](const TiXmlElement& source) {
+        if (!ReadSource(source)) result = false;
+    });
+    TDaeSkin data;
+    if (const TiXmlElement* bindShape = skin.FirstChildElement("bind_shape_matrix"))
+        data.bindShape = ParseMatrix(DaeText(*bindShape), mUnit);
+
+    // Without weights or joints there is nothing to bind.
+    const TiXmlElement* weights = skin.FirstChildElement("vertex_weights");
+    const TiXmlElement* joints = skin.FirstChildElement("joints");
+    if (weights == nullptr || joints == nullptr) return result;
+    // Inputs are numbered in the order they are written, whatever their offsets say.
+    ForEachDaeChild(*weights, "input", [&](const TiXmlElement& input) {
+        const char* semantic = DaeAttribute(input, "semantic");
+        if (std::strcmp(semantic, "JOINT") == 0) {
+            data.jointInput = data.inputs;
+        } else if (std::strcmp(semantic, "WEIGHT") == 0) {
+            data.weightInput = data.inputs;
+            data.weights = FindFloatSource(input);
+        }
+        if (data.inputs < std::numeric_limits<int32_t>::max()) ++data.inputs;
+    });
+    const TiXmlElement* vcount = weights->FirstChildElement("vcount");
+    const TiXmlElement* v = weights->FirstChildElement("v");
+    if (vcount == nullptr || v == nullptr) return result;
+    const int32_t count = std::max(0, ReadDaeInt(DaeAttribute(*weights, "count")));
+    if (!TakeListRoom(count)) return false;
+    ParseIntFields(DaeText(*v), data.indices);
+    ParseIntList(DaeText(*vcount), count, data.counts);
+
+    bool jointNamed = false;
+    ForEachDaeChild(*joints, "input", [&](const TiXmlElement& input) {
+        const char* semantic = DaeAttribute(input, "semantic");
+        if (std::strcmp(semantic, "JOINT") == 0) {
+            jointNamed = true;
+            data.jointNames = FindNameSource(input);
+        } else if (std::strcmp(semantic, "INV_BIND_MATRIX") == 0) {
+            data.inverseBinds = FindFloatSource(input);
+        }
+    });
+    if (data.inverseBinds == nullptr || data.weights == nullptr || !jointNamed || data.jointInput < 0) return result;
+
+    std::set<int32_t> positions;
+    for (const TDaeMeshEntry& entry : baseEntries) {
+        if (const TVertexOrigins* origins = FindVertexOrigins(entry.mesh))
+            for (const auto& origin : *origins) positions.insert(origin.first);
+    }
+    std::map<int32_t, TSkinVertex> records;
+    ChooseSkinRecords(data, positions, records);
+    for (const TDaeMeshEntry& entry : baseEntries) BuildSkinMesh(controllerId, data, records, entry);
+    return result;
+}
+
+void TDaeReader::ChooseSkinRecords(const TDaeSkin& skin, const std::set<int32_t>& positions,
+                                   std::map<int32_t, TSkinVertex>& records) const {
+    const auto size = static_cast<int64_t>(skin.indices.size());
+    const int64_t n = skin.inputs;
+    std::vector<TDaeInfluence> influences;
+    int64_t b = 0;
+    for (std::size_t p = 0; p < skin.counts.size() && b < size; ++p) {
+        // A negative count reads as none.
+        const int64_t k = std::max(0, skin.counts[p]);
+        if (k > 0 && positions.count(static_cast<int32_t>(p)) != 0) {
+            influences.clear();
+            // Influences whose indices lie outside "v" or the weights are skipped.
+            for (int64_t i = 0; i < k && b + i * n < size; ++i) {
+                const int64_t at = b + i * n;
+                if (at + skin.weightInput >= size || at + skin.jointInput >= size) continue;
+                const int32_t weight = skin.indices[static_cast<std::size_t>(at + skin.weightInput)];
+                if (weight < 0 || weight >= skin.weights->GetCount()) continue;
+                const int32_t joint = skin.indices[static_cast<std::size_t>(at + skin.jointInput)];
+                const uint16_t bone = joint == -1 ? TSkinVertex::kNoBone : static_cast<uint16_t>(joint & 0xFFFF);
+                influences.push_back(TDaeInfluence{skin.weights->Get(weight, 0), bone});
+            }
+            const std::size_t kept = std::min(kDaeMaxInfluences, influences.size());
+            std::partial_sort(influences.begin(), influences.begin() + static_cast<std::ptrdiff_t>(kept),
+                              influences.end(), DaeInfluenceBefore);
+            float sum = 0.0f;
+            for (std::size_t i = 0; i < kept; ++i) sum += influences[i].weight;
+            // Weights that sum to nothing (or to no number) cannot be normalised: the vertex keeps
+            // its initial record rather than becoming NaN.
+            TSkinVertex record;
+            bool usable = kept > 0 && sum != 0.0f && std::isfinite(sum);
+            for (std::size_t i = 0; usable && i < kept; ++i) {
+                record.boneIndices[i] = influences[i].bone;
+                record.weights[i] = influences[i].weight / sum;
+                usable = std::isfinite(record.weights[i]);
+            }
+            records[static_cast<int32_t>(p)] = usable ? record : TSkinVertex();
+        }
+        b += k * n;
+    }
+}
+
+bool TDaeReader::BuildSkinMesh(const TString& controllerId, const TDaeSkin& skin,
+                               const std::map<int32_t, TSkinVertex>& records, const TDaeMeshEntry& baseEntry) {
+    std::shared_ptr<TMeshImpl> base = std::dynamic_pointer_cast<TMeshImpl>(baseEntry.mesh);
+    const TVertexOrigins* origins = FindVertexOrigins(baseEntry.mesh);
+    if (!base || origins == nullptr) return false;
+
+    std::vector<TMat4> inverseBinds;
+    ReadMatrices(*skin.inverseBinds, 1.0f, inverseBinds);
+    for (TMat4& inverseBind : inverseBinds) {
+        // The joint's bind position is scaled whatever the matrix holds.
+        if (mUnit != 1.0f) {
+            TMat4 bind = inverseBind.Inverse();
+            bind[0].w *= mUnit;
+            bind[1].w *= mUnit;
+            bind[2].w *= mUnit;
+            inverseBind = bind.Inverse();
+        }
+        inverseBind = inverseBind * skin.bindShape;
+    }
+
+    const uint32_t vertexCount = base->GetVertexCount();
+    std::vector<TSkinVertex> skinData(vertexCount);
+    for (const auto& origin : *origins) {
+        const auto record = records.find(origin.first);
+        if (record == records.end()) continue;
+        for (int32_t vertex : origin.second)
+            if (vertex >= 0 && static_cast<uint32_t>(vertex) < vertexCount)
+                skinData[static_cast<std::size_t>(vertex)] = record->second;
+    }
+
+    std::vector<TString> boneNames;
+    if (skin.jointNames != nullptr && skin.jointNames->GetArray() != nullptr) {
+        const int32_t count = static_cast<int32_t>(
+            std::min<int64_t>(skin.jointNames->GetCount(), static_cast<int64_t>(skin.jointNames->GetArray()->size())));
+        for (int32_t i = 0; i < count; ++i) boneNames.push_back(skin.jointNames->Get(i, 0));
+    }
+
+    auto mesh = std::make_shared<TSkinMesh>(controllerId, base, skinData, inverseBinds, boneNames);
+    RegisterMesh(controllerId, mesh);
+    mControllerMeshes[controllerId].push_back(TDaeMeshEntry{mesh, baseEntry.material, TString(), TString()});
+    mMeshes.PushBack(mesh);
+    return true;
+}
+
+void TDaeReader::ReadMatrices(const TDaeAccessor<float>& accessor, float scale, std::vector<TMat4>& matrices) const {
+    const int32_t components = std::min(accessor.GetComponentCount(), 16);
+    if (accessor.GetStride() == 16 && components == 0) return;
+    matrices.clear();
+    // Elements past the values of the array would only read zeros: they size nothing.
+    const std::vector<float>* array = accessor.GetArray();
+    const int64_t count = array == nullptr ? 0 : std::min<int64_t>(accessor.GetCount(), static_cast<int64_t>(array->size()));
+    for (int32_t i = 0; i < count; ++i) {
+        TMat4 m;
+        for (int j = 0; j < components; ++j) SetDaeMatrixElement(m, j, accessor.Get(i, j));
+        m[0].w *= scale;
+        m[1].w *= scale;
+        m[2].w *= scale;
+        matrices.push_back(m);
+    }
+}
+
+bool TDaeReader::TakeSceneRoom(int64_t count) {
+    if (count < 0 || count > mSceneRoom) return false;
+    mSceneRoom -= count;
+    return true;
+}
+
+bool TDaeReader::ReadScenes() {
+    bool result = true;
+    ForEachDaeChild(mRoot, "library_visual_scenes", [&](const TiXmlElement& library) {
+        if (!ReadVisualSceneLibrary(library)) result = false;
+    });
+    ForEachDaeChild(mRoot, "scene", [&](const TiXmlElement& scene) {
+        const TiXmlElement* instance = scene.FirstChildElement("instance_visual_scene");
+        if (instance == nullptr) return;
+        const TString id = DaeReference(DaeAttribute(*instance, "url"));
+        const std::vector<TDaeMeshEntry>& entries = mSceneParts[id];
+        if (entries.empty()) return;
+
+        TModel::TMeshList parts;
+        TString root;
+        for (const TDaeMeshEntry& entry : entries) {
+            if (!entry.mesh) continue;
+            // One skeleton per model: parts bound to another root are left out.
+            if (!root.IsEmpty() && !entry.skeletonRoot.IsEmpty() && root != entry.skeletonRoot) continue;
+            if (!entry.skeletonRoot.IsEmpty()) root = entry.skeletonRoot;
+            TModel::TModelMeshData part(entry.mesh);
+            if (!BindMaterial(part, entry.material)) result = false;
+            part.attachName = entry.nodeName;
+            parts.PushBack(part);
+        }
+        std::shared_ptr<TSkeleton> skeleton;
+        if (!root.IsEmpty() && !GetSkeleton(skeleton, root)) result = false;
+        // Every model copies its parts and its skeleton's bones.
+        const int64_t copies = static_cast<int64_t>(parts.Size()) +
+                               (skeleton ? static_cast<int64_t>(skeleton->GetBones().size()) : 0);
+        if (!TakeSceneRoom(copies)) {
+            result = false;
+            return;
+        }
+        mModels.PushBack(std::make_shared<TSkinnedModel>(id, skeleton, parts, TMat4()));
+    });
+    return result;
+}
+
+bool TDaeReader::ReadVisualSceneLibrary(const TiXmlElement& library) {
+    bool result = true;
+    ForEachDaeChild(library, "visual_scene", [&](const TiXmlElement& visualScene) {
+        if (!ReadVisualScene(visualScene)) result = false;
+    });
+    return result;
+}
+
+bool TDaeReader::ReadVisualScene(const TiXmlElement& visualScene) {
+    bool result = true;
+    TString root;
+    ForEachDaeChild(visualScene, "node", [&](const TiXmlElement& node) {
+        if (!FindSkeletonRoot(node, root, visualScene, 1)) result = false;
+    });
+    const TString id(DaeAttribute(visualScene, "id"));
+    ForEachDaeChild(visualScene, "node", [&](const TiXmlElement& node) {
+        if (!ReadNodeInstances(node, id, root, 1)) result = false;
+    });
+    return result;
+}
+
+bool TDaeReader::FindSkeletonRoot(const TiXmlElement& node, TString& root, const TiXmlElement& visualScene,
+                                  int depth) {
+    ForEachDaeChild(node, "instance_controller", [&](const TiXmlElement& instance) {
+        ForEachDaeChild(instance, "skeleton", [&](const TiXmlElement& skeleton) {
+            const TString name = DaeReference(DaeText(skeleton));
+            if (root.IsEmpty()) {
+                root = name;
+                return;
+            }
+            TString ancestor;
+            CommonAncestor(visualScene, root, name, ancestor);
+            // Roots under different top-level nodes share no ancestor: the first one stays.
+            if (!ancestor.IsEmpty()) root = ancestor;
+        });
+    });
+    if (depth < kDaeMaxNodeDepth) {
+        ForEachDaeChild(node, "node",
+                        [&](const TiXmlElement& child) { FindSkeletonRoot(child, root, visualScene, depth + 1); });
+    }
+    return true;
+}
+
+bool TDaeReader::CommonAncestor(const TiXmlElement& visualScene, const TString& first, const TString& second,
+                                TString& result) {
+    if (first == second) {
+        result = first;
+        return true;
+    }
+    if (!mNodeIndex || mNodeIndex->scene != &visualScene) mNodeIndex = std::make_unique<TDaeNodeIndex>(visualScene);
+    const std::string found = mNodeIndex->CommonAncestor(ToStdString(first), ToStdString(second));
+    result = TString(found.c_str(), static_cast<int>(found.size()));
+    return true;
+}
+
+bool TDaeReader::ReadNodeInstances(const TiXmlElement& node, const TString& visualSceneId, const TString& root,
+                                   int depth) {
+    bool result = true;
+    std::vector<TDaeMeshEntry>& parts = mSceneParts[visualSceneId];
+    const TString nodeId(DaeAttribute(node, "id"));
+    ForEachDaeChild(node, "instance_controller", [&](const TiXmlElement& instance) {
+        if (!ReadInstance(nodeId, instance, root, parts)) result = false;
+    });
+    ForEachDaeChild(node, "instance_geometry", [&](const TiXmlElement& instance) {
+        if (!ReadInstance(nodeId, instance, TString(), parts)) result = false;
+    });
+    // Node instances ("instance_node") are not followed.
+    if (depth < kDaeMaxNodeDepth) {
+        ForEachDaeChild(node, "node", [&](const TiXmlElement& child) {
+            if (!ReadNodeInstances(child, visualSceneId, root, depth + 1)) result = false;
+        });
+    }
+    return result;
+}
+
+bool TDaeReader::ReadInstance(const TString& nodeId, const TiXmlElement& instance, const TString& root,
+                              std::vector<TDaeMeshEntry>& parts) {
+    const TString url = DaeReference(DaeAttribute(instance, "url"));
+    const std::size_t before = parts.size();
+    // Which one is asked for follows the root, not the element: a target that cannot be found or
+    // read adds nothing and fails nothing.
+    if (!root.IsEmpty())
+        InstanceController(parts, url, root);
+    else
+        InstanceGeometry(parts, url);
+    if (!TakeSceneRoom(static_cast<int64_t>(parts.size() - before))) {
+        parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(before), parts.end());
+        return false;
+    }
+
+    std::map<TString, TString> targets;
+    if (const TiXmlElement* bind = instance.FirstChildElement("bind_material")) {
+        if (const TiXmlElement* technique = bind->FirstChildElement("technique_common")) {
+            ForEachDaeChild(*technique, "instance_material", [&](const TiXmlElement& material) {
+                targets.emplace(TString(DaeAttribute(material, "symbol")),
+                                DaeReference(DaeAttribute(material, "target")));
+            });
+        }
+    }
+    for (std::size_t i = before; i < parts.size(); ++i) {
+        parts[i].nodeName = nodeId;
+        const auto target = targets.find(parts[i].material);
+        if (target != targets.end()) parts[i].material = target->second;
+    }
+    return true;
+}
+
+bool TDaeReader::GetSkeleton(std::shared_ptr<TSkeleton>& skeleton, const TString& rootId) {
+    const auto found = mSkeletons.find(rootId);
+    if (found != mSkeletons.end()) {
+        skeleton = found->second;
+        return true;
+    }
+    const TiXmlElement* node = FindSkeletonNode(rootId);
+    if (node == nullptr) {
+        // Looked for once: a root no node has gives models without skeleton.
+        mSkeletons[rootId] = nullptr;
+        return true;
+    }
+    return BuildSkeleton(skeleton, *node, rootId);
+}
+
+const TiXmlElement* TDaeReader::FindSkeletonNode(const TString& rootId) {
+    if (!mSkeletonNodesIndexed) {
+        mSkeletonNodesIndexed = true;
+        // Each visual scene, then its nodes depth-first: the first element of an id wins.
+        std::vector<std::pair<const TiXmlElement*, int>> pending;
+        ForEachDaeChild(mRoot, "library_visual_scenes", [&](const TiXmlElement& library) {
+            ForEachDaeChild(library, "visual_scene", [&](const TiXmlElement& visualScene) {
+                pending.assign(1, {&visualScene, 0});
+                while (!pending.empty()) {
+                    const TiXmlElement* element = pending.back().first;
+                    const int depth = pending.back().second;
+                    pending.pop_back();
+                    mSkeletonNodes.emplace(TString(DaeAttribute(*element, "id")), element);
+                    if (depth >= kDaeMaxNodeDepth) continue;
+                    const std::size_t first = pending.size();
+                    ForEachDaeChild(*element, "node",
+                                    [&](const TiXmlElement& child) { pending.emplace_back(&child, depth + 1); });
+                    std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
+                }
+            });
+        });
+    }
+    const auto found = mSkeletonNodes.find(rootId);
+    return found == mSkeletonNodes.end() ? nullptr : found->second;
+}
+
+bool TDaeReader::BuildSkeleton(std::shared_ptr<TSkeleton>& skeleton, const TiXmlElement& rootNode,
+                               const TString& rootId) {
+    std::vector<TBone> bones;
+    const bool result = AddBones(bones, rootNode, -1, 1);
+    skeleton = std::make_shared<TSkeleton>(bones.empty() ? TString() : bones.front().GetName(), bones);
+    mSkeletons[rootId] = skeleton;
+    return result;
+}
+
+bool TDaeReader::AddBones(std::vector<TBone>& bones, const TiXmlElement& node, int32_t parentIndex, int depth) {
+    TMat4 bind;
+    if (const TiXmlElement* matrix = node.FirstChildElement("matrix")) bind = ParseMatrix(DaeText(*matrix), mUnit);
+    // A node without id is no bone, and neither is anything below it.
+    const TString id(DaeAttribute(node, "id"));
+    if (id.IsEmpty()) return true;
+    const char* sid = node.Attribute("sid");
+    const auto index = static_cast<int32_t>(bones.size());
+    bones.emplace_back(TString(sid != nullptr ? sid : "NOT_A_BONE"), id, parentIndex, bind);
+    if (depth < kDaeMaxNodeDepth) {
+        ForEachDaeChild(node, "node", [&](const TiXmlElement& child) { AddBones(bones, child, index, depth + 1); });
+    }
+    return true;
 }
 
 }  // namespace OC50

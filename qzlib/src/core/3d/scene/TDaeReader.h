@@ -4,6 +4,8 @@
 #include "core/3d/scene/TDaeAccessor.h"
 #include "core/3d/scene/TDaeMeshEntry.h"
 #include "core/3d/scene/TDaeSourceTable.h"
+#include "core/3d/scene/TModel.h"
+#include "core/foundation/TMat4.h"
 #include "core/foundation/TQzLinkList.h"
 #include "core/foundation/TString.h"
 
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 class TiXmlElement;
@@ -18,11 +21,15 @@ class TiXmlElement;
 namespace OC50 {
 
 class TAnimation;
+class TBone;
 class TCamera;
 class TMesh;
-class TModel;
+class TSkeleton;
 struct TColorVertex3d;
+struct TDaeNodeIndex;
+struct TDaeSkin;
 struct TLitVertex;
+struct TSkinVertex;
 
 class TDaeReader {
 public:
@@ -60,9 +67,20 @@ public:
 
     // Null for a mesh this reader did not make.
     const TVertexOrigins* FindVertexOrigins(const std::shared_ptr<TMesh>& mesh) const;
+    // The mesh parts a visual scene's nodes instance, in walk order; null for an id no visual
+    // scene has.
+    const std::vector<TDaeMeshEntry>* FindSceneParts(const TString& visualSceneId) const;
     // Appends copies of the geometry's meshes; false, and nothing appended, for an id that made
     // none.
     bool InstanceGeometry(std::vector<TDaeMeshEntry>& entries, const TString& geometryId) const;
+    // Appends copies of the controller's skinned meshes with their skeleton root set. The
+    // controller is read the first time it is asked for; later calls share what it made.
+    bool InstanceController(std::vector<TDaeMeshEntry>& entries, const TString& controllerId,
+                            const TString& skeletonRoot);
+    // One matrix per element of the accessor (never more than its array has values), row
+    // order, the translation column times scale; components it lacks keep the identity's. A
+    // stride-16 accessor without named components reads nothing.
+    void ReadMatrices(const TDaeAccessor<float>& accessor, float scale, std::vector<TMat4>& matrices) const;
 
 private:
     bool ReadSource(const TiXmlElement& source);
@@ -90,10 +108,39 @@ private:
                                const TTexCoordInputs& texCoords, const TDaeInput& color,
                                std::vector<TColorVertex3d>& vertices, std::vector<uint16_t>& meshIndices,
                                TVertexOrigins& origins) const;
-    void RegisterMesh(const TString& geometryId, const std::shared_ptr<TMesh>& mesh);
+    void RegisterMesh(const TString& id, const std::shared_ptr<TMesh>& mesh);
+
+    const TiXmlElement* FindController(const TString& controllerId);
+    bool ReadController(const TiXmlElement& controller);
+    // Reads the skin once and makes one skinned mesh per base mesh.
+    bool ReadSkin(const TString& controllerId, const TiXmlElement& skin, const std::vector<TDaeMeshEntry>& baseEntries);
+    // The record of each position the base meshes use, chosen from its influences.
+    void ChooseSkinRecords(const TDaeSkin& skin, const std::set<int32_t>& positions,
+                           std::map<int32_t, TSkinVertex>& records) const;
+    bool BuildSkinMesh(const TString& controllerId, const TDaeSkin& skin, const std::map<int32_t, TSkinVertex>& records,
+                       const TDaeMeshEntry& baseEntry);
+
+    bool ReadScenes();
+    bool ReadVisualSceneLibrary(const TiXmlElement& library);
+    bool ReadVisualScene(const TiXmlElement& visualScene);
+    bool FindSkeletonRoot(const TiXmlElement& node, TString& root, const TiXmlElement& visualScene, int depth);
+    bool CommonAncestor(const TiXmlElement& visualScene, const TString& first, const TString& second, TString& result);
+    bool ReadNodeInstances(const TiXmlElement& node, const TString& visualSceneId, const TString& root, int depth);
+    bool ReadInstance(const TString& nodeId, const TiXmlElement& instance, const TString& root,
+                      std::vector<TDaeMeshEntry>& parts);
+    bool GetSkeleton(std::shared_ptr<TSkeleton>& skeleton, const TString& rootId);
+    const TiXmlElement* FindSkeletonNode(const TString& rootId);
+    bool BuildSkeleton(std::shared_ptr<TSkeleton>& skeleton, const TiXmlElement& rootNode, const TString& rootId);
+    bool AddBones(std::vector<TBone>& bones, const TiXmlElement& node, int32_t parentIndex, int depth);
+    // Takes room for count parts or bones copied into the scene tables and models.
+    bool TakeSceneRoom(int64_t count);
 
     // Built by later steps of the reader; until then they read nothing.
-    bool ReadScenes() { return true; }
+    bool BindMaterial(TModel::TModelMeshData& part, const TString& material) {
+        (void)part;
+        (void)material;
+        return true;
+    }
     bool ReadAnimationLibraries() { return true; }
 
     TQzLinkList<std::shared_ptr<TCamera>> mCameras;
@@ -108,8 +155,24 @@ private:
     const TiXmlElement& mRoot;
     std::map<std::shared_ptr<TMesh>, TVertexOrigins> mVertexOrigins;
     std::map<TString, std::vector<TDaeMeshEntry>> mGeometryMeshes;
+    std::map<TString, std::vector<TDaeMeshEntry>> mControllerMeshes;
+    // What reading each controller answered: none is read twice.
+    std::map<TString, bool> mControllerAnswers;
+    // The first controller of each id, made on the first look-up.
+    std::map<TString, const TiXmlElement*> mControllers;
+    bool mControllersIndexed = false;
+    std::map<TString, std::vector<TDaeMeshEntry>> mSceneParts;
+    // One per root id asked for; empty for a root no node has.
+    std::map<TString, std::shared_ptr<TSkeleton>> mSkeletons;
+    // The first visual scene or node of each id, in the order the skeleton search walks.
+    std::map<TString, const TiXmlElement*> mSkeletonNodes;
+    bool mSkeletonNodesIndexed = false;
+    // The nodes of the visual scene whose common ancestors were asked for last.
+    std::unique_ptr<TDaeNodeIndex> mNodeIndex;
     // Numbers the document's lists may still take.
     int64_t mListRoom = 0;
+    // Parts and bones the scenes may still copy: one per character of the document.
+    int64_t mSceneRoom = 0;
 };
 
 }  // namespace OC50

@@ -87,16 +87,6 @@ void ForEachDaeField(const char* text, Visit visit) {
     }
 }
 
-void SetMatrixElement(TMat4& m, int index, float value) {
-    TVec4& row = m[static_cast<std::size_t>(index / 4)];
-    switch (index % 4) {
-        case 0: row.x = value; break;
-        case 1: row.y = value; break;
-        case 2: row.z = value; break;
-        default: row.w = value; break;
-    }
-}
-
 }  // namespace
 
 int32_t ReadDaeInt(const char* text, bool* found) {
@@ -137,6 +127,14 @@ bool ParseIntList(const char* text, int32_t count, std::vector<int32_t>& values)
     return true;
 }
 
+void ParseIntFields(const char* text, std::vector<int32_t>& values) {
+    values.clear();
+    ForEachDaeField(text, [&](const char* field, std::size_t) {
+        values.push_back(DaeIntAt(field, nullptr));
+        return true;
+    });
+}
+
 bool ParseNameList(const char* text, int32_t count, std::vector<TString>& names) {
     const std::size_t wanted = count > 0 ? static_cast<std::size_t>(count) : 0;
     names.assign(wanted, TString());
@@ -156,6 +154,16 @@ bool ParseNameList(const char* text, int32_t count, std::vector<TString>& names)
     return k == wanted;
 }
 
+void SetDaeMatrixElement(TMat4& m, int index, float value) {
+    TVec4& row = m[static_cast<std::size_t>(index / 4)];
+    switch (index % 4) {
+        case 0: row.x = value; break;
+        case 1: row.y = value; break;
+        case 2: row.z = value; break;
+        default: row.w = value; break;
+    }
+}
+
 TMat4 ParseMatrix(const char* text, float scale) {
     TMat4 m;
     int k = 0;
@@ -163,7 +171,7 @@ TMat4 ParseMatrix(const char* text, float scale) {
         if (k >= 16) return false;
         float value = DaeFloatAt(field, nullptr);
         if (k % 4 == 3 && k < 12) value *= scale;
-        SetMatrixElement(m, k++, value);
+        SetDaeMatrixElement(m, k++, value);
         return true;
     });
     return m;

@@ -1,0 +1,30 @@
+#pragma once
+// The pauses of a character at rest: each lasts a random time of a range and plays the next of
+// its rest animations, counted from 1; on reaching the jump index it leaps to a random one
+// instead, so the cycle does not repeat in step. Uses the game's random numbers. Main thread only.
+
+#include "core/foundation/TVec2.h"
+
+#include <cstdint>
+
+class TiXmlElement;
+
+class TIdlePauses {
+public:
+    // The range ("<lower>,<upper>" seconds) and the animation count of the element. A count
+    // below 1 in an element is named in one "Warning: " line of the owner, and 1 is used; a bound
+    // that is no finite number reads 0.
+    void Load(const TiXmlElement* element, const char* rangeName, const char* countName, const char* owner);
+    // The next pause: its length in seconds; the animation index moves on.
+    float Next();
+
+    int32_t GetIndex() const { return m_index; }
+    int32_t GetCount() const { return m_count; }
+    const OC50::TVec2& GetRange() const { return m_range; }
+
+private:
+    OC50::TVec2 m_range;
+    int32_t m_count = 1;
+    int32_t m_index = 0;
+    int32_t m_jumpIndex = 1;
+};
