@@ -67,7 +67,10 @@
 #include "game/screens/TPanelTrophy.h"
 #include "game/screens/TStatusPanel.h"
 #include "game/screens/TTimerPanel.h"
+#include "game/core/TStoreState.h"
 #include "game/core/game_tables.h"
+#include "game/world/TBlender.h"
+#include "game/world/TBlenderEngine.h"
 #include "game/world/TBonusStar.h"
 #include "game/world/TCoconutBox.h"
 #include "game/world/TCooler.h"
@@ -76,6 +79,7 @@
 #include "game/world/TIceCreamSt.h"
 #include "game/world/TInteriorObject.h"
 #include "game/world/TItem.h"
+#include "game/world/TItemTray.h"
 #include "game/world/TMonkey.h"
 #include "game/world/TPipeTray.h"
 #include "game/world/TSeagullHolder.h"
@@ -123,7 +127,8 @@ const char* const kFuzzedDocuments[] = {
     "config/world01/o_tree01.xml",       "config/world01/o_wall.xml",       "config/world01/o_floor.xml",
     "config/world01/o_ice_st01.xml",     "config/world01/environment.xml",  "config/world01/ships.xml",
     "config/world01/seagulls.xml",       "config/c_monkey.xml",             "config/c_dog.xml",
-    "config/world01/o_cooler.xml",       "config/world01/o_coconut_box.xml"};
+    "config/world01/o_cooler.xml",       "config/world01/o_coconut_box.xml", "config/world01/o_blenderengine.xml",
+    "config/world01/o_blender01.xml",    "config/world01/o_blender02.xml",  "config/world01/o_blender03.xml"};
 
 std::string ReadSource(const std::string& relative) {
     std::ifstream in(std::string(QZ_SOURCE_DIR) + "/" + relative, std::ios::binary);
@@ -475,6 +480,59 @@ std::unique_ptr<TWaiter> MakeWaiter(const TiXmlElement* root) {
     return waiter;
 }
 
+// Juice bars of the fuzzed store words (the root's "blender", "blenders_amount" and
+// "juice_places_amount") and of words beyond the table's room, from the fuzzed documents: their
+// blenders filled, blended and finished, their places filled, shifted, hovered and visited,
+// without a level (no waiter, no holders).
+void RunJuiceBars(const TiXmlElement* root) {
+    TStoreState words;
+    words.LoadFromXml(root);
+    const int32_t bars[][3] = {{words.blender, words.blenders_amount, words.juice_places_amount},
+                               {1, 3, 4}, {99, 7, 9}, {0, -1, -1}, {INT32_MAX, INT32_MIN, INT32_MAX}};
+    const float steps[] = {1.0f / 60.0f, 0.0f, -1.0f, 1e30f, NAN, 0.5f};
+    for (const auto& bar : bars) {
+        TBlenderEngine engine(bar[0], bar[1], bar[2]);
+        for (int frame = 0; frame < kFrames; ++frame) {
+            const OC50::TVec2 point = frame % 3 ? engine.GetPosition() : OC50::TVec2(float(frame * 13 % 1024), 738.0f);
+            engine.HitTest(point);
+            engine.Update(steps[frame % 6]);
+            if (frame % 9 == 4)
+                engine.OnClick();
+            if (TBlender* blender = engine.GetBlender(frame % 4)) {
+                blender->SetState(frame % 6 - 1);
+                blender->SetHover(frame % 2 == 0);
+                if (frame % 5 == 0)
+                    blender->StartTask();
+                if (frame % 7 == 0)
+                    blender->FinishTask();
+            }
+            if (TItemTray* place = engine.GetPlace(frame % 5)) {
+                place->SetItem(frame % 4 == 0 ? 0 : frame % 4 == 1 ? INT32_MAX : 0x80);
+                place->HitTest(place->GetPosition());
+                if (frame % 8 == 0)
+                    place->OnClick();
+                if (frame % 8 == 3)
+                    place->StartTask();
+            }
+            if (engine.CanPlaceJuice() || frame % 10 == 0)
+                engine.PlaceJuice(frame % 2 ? 0x80 : 0x100);
+            engine.FindTray(frame % 2 ? 34 : 12, frame % 6 - 1, 0x80);
+            engine.GetBlendTime(frame % 3 ? 0x10 : 0x20);
+            if (frame % 11 == 0)
+                engine.StartTask();
+            if (frame % 13 == 6) {
+                engine.LockAll();
+                engine.UnlockStation(12, frame % 3 - 1);
+            } else if (frame % 13 == 9) {
+                engine.LockStation(frame % 2 ? 10 : 11, -1);
+                engine.UnlockAll();
+            }
+            if (frame % 20 == 0)
+                DrawFrame();
+        }
+    }
+}
+
 // Monkeys and the dog configured by the fuzzed documents, through every state and glow phase,
 // fed, hit and stepped with odd frame times; without a level they have no path, orders or items.
 void RunAnimals(std::vector<std::unique_ptr<TObject>>& objects) {
@@ -698,6 +756,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TFXHandOver::ClearLevelItems(&owner);
         TFXHandOver::ClearMiniGame(&owner);
         RunWorldObjects(doc.RootElement());
+        RunJuiceBars(doc.RootElement());
     }
     // Whatever a group made goes with it.
     if (TFxSprite::GetLiveCount() != 0 || OC50::TSprite::GetLiveCount() != 0)

@@ -28,12 +28,15 @@
 #include "game/effects/TSpriteSystemElement.h"
 #include "game/screens/TPanelTrophy.h"
 #include "game/screens/TTrophyHolder.h"
+#include "game/world/TBlender.h"
+#include "game/world/TBlenderEngine.h"
 #include "game/world/TCharacterHolder.h"
 #include "game/world/TCooler.h"
 #include "game/world/TCustomer.h"
 #include "game/world/TDog.h"
 #include "game/world/TItem.h"
 #include "game/world/TItemHolder.h"
+#include "game/world/TItemTray.h"
 #include "game/world/TMonkey.h"
 #include "game/world/TStation.h"
 #include "game/world/TFruit.h"
@@ -283,6 +286,24 @@ void AddGameStateSections() {
             if (auto* cooler = dynamic_cast<TCooler*>(object.get()))
                 dump.Add(prefix + "glass", cooler->GetState());
             dump.Add(prefix + "locked", object->IsLocked());
+        }
+        // The juice bar, held outside the list: each blender's state and time, each place's juice.
+        if (TBlenderEngine* engine = stations->GetBlenderEngine()) {
+            dump.Add("engine.tasks", engine->GetTaskCount());
+            dump.Add("engine.locked", engine->IsLocked());
+            for (int32_t i = 0; i < engine->GetBlenderCount(); ++i) {
+                const TBlender* blender = engine->GetBlender(i);
+                const std::string prefix = "engine.blender" + std::to_string(i + 1) + ".";
+                dump.Add(prefix + "state", blender->GetState());
+                dump.Add(prefix + "left", blender->GetTimeLeft());
+            }
+            for (int32_t j = 0; j < engine->GetPlaceCount(); ++j) {
+                TItemTray* place = engine->GetPlace(j);
+                const std::string prefix = "engine.place" + std::to_string(j + 1) + ".";
+                dump.Add(prefix + "item", place->GetProducedItemMask());
+                dump.Add(prefix + "reserved", place->IsReserved());
+                dump.Add(prefix + "tasks", place->GetTaskCount());
+            }
         }
     });
     TStateDump::AddSection("effects", [](TStateDump& dump) {

@@ -6,6 +6,7 @@
 #include "game/core/game_tables.h"
 #include "game/core/level_file.h"
 #include "game/core/player_progress.h"
+#include "game/world/TBlenderEngine.h"
 #include "game/world/TCoconutBox.h"
 #include "game/world/TCooler.h"
 #include "game/world/TIceCreamSt.h"
@@ -59,6 +60,7 @@ TStationHolder::~TStationHolder() {
     for (auto& object : m_objects)
         object.reset();
     m_objects.clear();
+    m_blenderEngine.reset();
 }
 
 TObject* TStationHolder::AddStep(int32_t kind, int32_t level, int32_t index, int32_t layout,
@@ -124,6 +126,10 @@ void TStationHolder::BuildStations() {
     // "juice_places_amount" places, held outside the list; else its spot, listed.
     if (s.blenders_amount <= 0)
         AddInterior(kBlenderEngine, 0);
+    else
+        m_blenderEngine = std::make_unique<TBlenderEngine>(
+            s.blender, BoundedStoreCount(s.blenders_amount, TBlenderEngine::kMaxBlenders, "blenders_amount"),
+            BoundedStoreCount(s.juice_places_amount, TBlenderEngine::kMaxPlaces, "juice_places_amount"));
     // 16: the drink plates.
     const int32_t plates = BoundedStoreCount(s.drinks_amount, kMaxDrinkPlates, "drinks_amount");
     for (int32_t i = 0; i < plates; ++i)
@@ -162,6 +168,8 @@ void TStationHolder::Update() {
         return;
     const float seconds = TGlobals::GetInstance()->GetGameTimer().GetDelta();
     // The bar counter's update, then the blender engine's, come first.
+    if (m_blenderEngine)
+        m_blenderEngine->Update(seconds);
     for (size_t i = 0; i < m_objects.size();) {
         TObject* object = m_objects[i].get();
         object->Update(seconds);
@@ -188,6 +196,8 @@ bool TStationHolder::UpdateHover(OC50::TVec2 point) {
     }
     // Then, with none hovered, the bar counter and after it the blender engine, which test
     // their own places.
+    if (!m_hovered && m_blenderEngine && m_blenderEngine->HitTest(point))
+        m_hovered = m_blenderEngine.get();
     return m_hovered != nullptr;
 }
 
@@ -200,17 +210,27 @@ bool TStationHolder::OnClick(OC50::TVec2 point) {
 
 void TStationHolder::LockAll() {
     // The bar counter's LockAll, then the blender engine's, come first.
+    if (m_blenderEngine)
+        m_blenderEngine->LockAll();
     for (const auto& object : m_objects)
         object->Lock();
 }
 
 void TStationHolder::UnlockAll() {
+    if (m_blenderEngine)
+        m_blenderEngine->UnlockAll();
     for (const auto& object : m_objects)
         object->Unlock();
 }
 
 void TStationHolder::SetLockOf(int32_t kind, int32_t index, bool locked) {
     // The bar counter's and the blender engine's LockStation or UnlockStation come first.
+    if (m_blenderEngine) {
+        if (locked)
+            m_blenderEngine->LockStation(kind, index);
+        else
+            m_blenderEngine->UnlockStation(kind, index);
+    }
     for (const auto& object : m_objects) {
         if (object->GetType() != kind || (index != kAnyIndex && object->GetIndex() != index))
             continue;
@@ -227,6 +247,8 @@ void TStationHolder::UnlockStation(int32_t kind, int32_t index) { SetLockOf(kind
 
 bool TStationHolder::FindStation(int32_t kind, int32_t index, int32_t itemKind) {
     // The bar counter's trays, then the blender engine's, are searched first.
+    if (m_blenderEngine && m_blenderEngine->FindTray(kind, index, itemKind))
+        return true;
     for (const auto& object : m_objects) {
         const int32_t type = object->GetType();
         if (kind != kAnyKind && type != kind)

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class TBlenderEngine;
 class TObject;
 class TStation;
 
@@ -62,6 +63,8 @@ public:
     TObject* GetHoveredStation() const { return m_hovered; }
     // In build order.
     const std::vector<std::unique_ptr<TObject>>& GetObjects() const { return m_objects; }
+    // Null unless blenders are bought.
+    TBlenderEngine* GetBlenderEngine() const { return m_blenderEngine.get(); }
 
 private:
     void BuildStations();
@@ -78,6 +81,7 @@ private:
     std::vector<std::unique_ptr<TObject>> m_objects;
     // The bar counter (always built) and the blender engine (with blenders bought) are held here,
     // outside the list, once their kinds are built; each holder operation reaches them first.
+    std::unique_ptr<TBlenderEngine> m_blenderEngine;
     TStation* m_trashBin = nullptr;
     TObject* m_hovered = nullptr;
     bool m_paused = false;

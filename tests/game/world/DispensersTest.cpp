@@ -5,13 +5,12 @@
 // files they must survive.
 #include "core/foundation/log.h"
 #include "game/app/TAppLevelSession.h"
-#include "game/core/THintEvents.h"
-#include "game/core/THintStationEvent.h"
 #include "game/core/game_tables.h"
 #include "game/effects/TEffectHolder.h"
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteHolder.h"
 #include "game/world/LevelPlayFixture.h"
+#include "game/world/StationEventSession.h"
 #include "game/world/TCharacterHolder.h"
 #include "game/world/TCoconutBox.h"
 #include "game/world/TCooler.h"
@@ -36,6 +35,7 @@ namespace dispenserstest {
 
 using OC50::TVec2;
 using qzgametest::LevelPlayFixture;
+using qzgametest::StationEventSession;
 
 constexpr const char* kDispenserWaiter = R"(<root bbox="-20,-80;20,-80;20,0;-20,0" shadow_offset="0,4" shadow_layer="-1"
     speed="100" time_cut_coconut="0.5" time_burn_salute="1" time_stand_range="1,2" num_stand_animations="3">
@@ -80,25 +80,6 @@ std::string TreeFile(const char* appear, const char* ageing) {
                 "<aged_fruit type='sprite' visible='0'/></graphics></fruit_0" + std::to_string(k) + ">";
     return text + "</root>";
 }
-
-// Station events as "<kind>:<state>".
-class DispenserEvents : public THintEvents {
-public:
-    void OnObjectEvent(int32_t sourceKind, const void* record) override {
-        if (sourceKind != THintStationEvent::kSourceKind)
-            return;
-        const auto& event = *static_cast<const THintStationEvent*>(record);
-        events.push_back(std::to_string(event.kind) + ":" + std::to_string(event.taskState));
-    }
-    std::vector<std::string> events;
-};
-
-class DispenserSession : public TAppLevelSession {
-public:
-    DispenserSession() { m_hintHolder = &recorder; }
-    ~DispenserSession() override { m_hintHolder = nullptr; }
-    DispenserEvents recorder;
-};
 
 class DispensersTest : public LevelPlayFixture {
 protected:
@@ -145,9 +126,9 @@ protected:
         SetLevelFile("<levels><level1 goal='1000' expert='2000' level_time='100' " + words + "/></levels>");
         m_warnings.clear();
         m_sounds.clear();
-        TLevelSession::SetCreator([]() -> TLevelSession* { return new DispenserSession(); });
+        TLevelSession::SetCreator([]() -> TLevelSession* { return new StationEventSession(); });
         TLevelSession::Create();
-        m_session = static_cast<DispenserSession*>(TLevelSession::GetInstance());
+        m_session = static_cast<StationEventSession*>(TLevelSession::GetInstance());
     }
     TStationHolder& Stations() { return *m_session->GetStationHolder(); }
     TWaiter& Waiter() { return *m_session->GetCharacterHolder()->GetWaiter(); }
@@ -158,14 +139,7 @@ protected:
                 return dynamic_cast<T*>(object.get());
         return nullptr;
     }
-    std::string Tray() {
-        std::string text;
-        for (int slot = 0; slot < Waiter().GetCapacity(); ++slot) {
-            TItem* item = Waiter().GetTrayItem(slot);
-            text += (slot ? "," : "") + std::to_string(item ? item->GetType() : 0);
-        }
-        return text;
-    }
+    std::string Tray() { return qzgametest::TrayKinds(Waiter()); }
     std::vector<std::string>& Events() { return m_session->recorder.events; }
     // The slots of the tree as "-" empty, "g" growing, "r" ripe.
     static std::string Slots(const TTree& tree) {
@@ -177,7 +151,7 @@ protected:
         return text;
     }
 
-    DispenserSession* m_session = nullptr;
+    StationEventSession* m_session = nullptr;
     std::vector<std::string> m_warnings;
 };
 
@@ -287,14 +261,15 @@ TEST_F(DispensersTest, AStandGivesItsItemWhileTheTrayHasRoomElseTheBinPulsesAndN
     EXPECT_EQ("2,1", Tray());
     const TTrashBin* bin = Find<TTrashBin>(kTrashBin);
     EXPECT_NE(0, bin->GetBlinkDirection()) << "the third visit met a full tray";
-    EXPECT_EQ((std::vector<std::string>{"3:0", "2:0", "3:0", "3:1", "3:2", "3:3", "2:1", "2:2", "2:3", "3:1", "3:2"}),
+    EXPECT_EQ((std::vector<std::string>{"3/0:0", "2/0:0", "3/0:0", "3/0:1", "3/0:2", "3/0:3", "2/0:1", "2/0:2",
+                                        "2/0:3", "3/0:1", "3/0:2"}),
               Events());
     // The bin empties the tray.
     Events().clear();
     Stations().GetTrashBin()->OnClick();
     Step(2);
     EXPECT_EQ("0,0", Tray());
-    EXPECT_EQ((std::vector<std::string>{"0:0", "0:1", "0:2", "0:3"}), Events());
+    EXPECT_EQ((std::vector<std::string>{"0/0:0", "0/0:1", "0/0:2", "0/0:3"}), Events());
     EXPECT_NE(std::string::npos, Sounds().find("trashbin.ogg"));
     EXPECT_TRUE(m_warnings.empty()) << m_warnings.front();
 }
@@ -371,7 +346,7 @@ TEST_F(DispensersTest, ATreeFillsItsSlotsOneAppearTimeApartAndRefillsThePickedOn
     Events().clear();
     tree->StartTask();
     EXPECT_EQ("0,0,0", Tray());
-    EXPECT_EQ((std::vector<std::string>{"5:1", "5:2", "5:3"}), Events());
+    EXPECT_EQ((std::vector<std::string>{"5/0:1", "5/0:2", "5/0:3"}), Events());
     EXPECT_TRUE(m_warnings.empty()) << m_warnings.front();
 }
 
@@ -482,7 +457,7 @@ TEST_F(DispensersTest, TheCoolerStartsFullRefillsAfterAGlassAndGivesNothingWhile
     EXPECT_EQ(TCooler::kRefilling, cooler->GetState());
     EXPECT_TRUE(cooler->CanGiveItem(item::kWater)) << "water is what it gives, refilling or not";
     EXPECT_FALSE(cooler->CanGiveItem(item::kSoda));
-    EXPECT_EQ((std::vector<std::string>{"4:0", "4:0", "4:1", "4:2", "4:3", "4:1", "4:2", "4:3"}), Events());
+    EXPECT_EQ((std::vector<std::string>{"4/0:0", "4/0:0", "4/0:1", "4/0:2", "4/0:3", "4/0:1", "4/0:2", "4/0:3"}), Events());
     EXPECT_EQ("waiter_take.ogg water_cooler_work.ogg", Sounds());
     EXPECT_FALSE(shown("glass_water"));
     EXPECT_TRUE(shown("glass_empty"));
@@ -525,7 +500,7 @@ TEST_F(DispensersTest, AFullTrayAtTheCoolerOrTheCoconutBoxPulsesTheBinAndKeepsTh
     Step();
     EXPECT_EQ("2", Tray());
     EXPECT_NE(0, bin->GetBlinkDirection());
-    EXPECT_EQ((std::vector<std::string>{"4:0", "4:1", "4:2", "4:3", "9:0", "9:1", "9:2"}), Events());
+    EXPECT_EQ((std::vector<std::string>{"4/0:0", "4/0:1", "4/0:2", "4/0:3", "9/0:0", "9/0:1", "9/0:2"}), Events());
     // With room the box hands a coconut, which she cuts before it shows on the tray.
     Stations().GetTrashBin()->OnClick();
     Step(2);
@@ -533,7 +508,7 @@ TEST_F(DispensersTest, AFullTrayAtTheCoolerOrTheCoconutBoxPulsesTheBinAndKeepsTh
     coconuts->OnClick();
     Step(2);
     EXPECT_EQ(TWaiter::kCutting, Waiter().GetAction());
-    EXPECT_EQ((std::vector<std::string>{"9:0", "9:1", "9:2", "9:3"}), Events());
+    EXPECT_EQ((std::vector<std::string>{"9/0:0", "9/0:1", "9/0:2", "9/0:3"}), Events());
     Step(10);
     EXPECT_EQ(std::to_string(item::kCoconut), Tray());
     EXPECT_TRUE(m_warnings.empty()) << m_warnings.front();

@@ -5,12 +5,24 @@
 #include "game/app/TAppLevelSession.h"
 #include "game/core/LevelFixture.h"
 #include "game/effects/TSpriteHolder.h"
+#include "game/world/TItem.h"
+#include "game/world/TWaiter.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace qzgametest {
+
+// The waiter's tray slots up to her capacity as item kinds, 0 for an empty one: "16,0,0".
+inline std::string TrayKinds(const TWaiter& waiter) {
+    std::string text;
+    for (int slot = 0; slot < waiter.GetCapacity(); ++slot) {
+        TItem* item = waiter.GetTrayItem(slot);
+        text += (slot ? "," : "") + std::to_string(item ? item->GetType() : 0);
+    }
+    return text;
+}
 
 class LevelPlayFixture : public LevelFixture {
 protected:

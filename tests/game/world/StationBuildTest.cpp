@@ -105,7 +105,7 @@ TEST_F(StationBuildTest, TheStepsComeInOrderForEachStoreState) {
          "4:2147483647:0 5:3:0 6:3:0 9:1:0 27:2147483647:0 16:1:0 17:1:0 18:1:0 19:1:0 20:1:0 "
          "21:1:0 22:1:0 28:2147483647:0 23:2147483647:0@2 23:2147483647:1@2 24:2147483647:0 24:2147483647:1 "
          "24:2147483647:3 25:1:0 25:1:1 32:2147483647:0",
-         4},
+         6},
         {"two pipe trays, five drinks, three ice boxes, a salute",
          [](TStoreState& s) {
              s = AllWords(0);

@@ -155,14 +155,7 @@ protected:
     TCharacterHolder& Characters() { return *m_session->GetCharacterHolder(); }
     TWaiter& Waiter() { return *Characters().GetWaiter(); }
     std::vector<std::string>& Events() { return m_session->recorder.events; }
-    std::string Tray() {
-        std::string text;
-        for (int slot = 0; slot < Waiter().GetCapacity(); ++slot) {
-            TItem* item = Waiter().GetTrayItem(slot);
-            text += (slot ? "," : "") + std::to_string(item ? item->GetType() : 0);
-        }
-        return text;
-    }
+    std::string Tray() { return qzgametest::TrayKinds(Waiter()); }
     std::string VisibleClouds() {
         std::string text;
         for (int slot = 0; slot < Waiter().GetCapacity(); ++slot)

@@ -1,0 +1,378 @@
+// Level 4's juice bar through the game's own start-up and frame path, with a second blender and a
+// second juice place bought: the icon shows both trees' fruits, the waiter's fruits from the
+// trees go into the first idle blenders one an arrival, the lid plays, the blender blends with
+// its bar filling, the juices land on place 0 and move along, the lid lifts under the pointer; a
+// click on a place holds the next juice back until the waiter has fetched hers, and she serves
+// the guest who ordered it. A second run draws the bar with two juices and a blender mid-blend on
+// OpenGL and compares it with a reviewed image; a third one plays a place's "fx_item" and
+// one-frame lids from the test's own files.
+#include "core/render/TTexture.h"
+#include "game/GameRun.h"
+#include "game/app/TAppLevelSession.h"
+#include "game/core/TGlobals.h"
+#include "game/core/TSoundPlayer.h"
+#include "game/core/game_tables.h"
+#include "game/core/player_progress.h"
+#include "game/effects/TGraphics.h"
+#include "game/effects/TSpriteSystemElement.h"
+#include "game/world/TBlender.h"
+#include "game/world/TBlenderEngine.h"
+#include "game/world/TCharacterHolder.h"
+#include "game/world/TCustomer.h"
+#include "game/world/TItem.h"
+#include "game/world/TItemTray.h"
+#include "game/world/TStationHolder.h"
+#include "game/world/TTree.h"
+#include "game/world/TWaiter.h"
+#include "platform/gpu/golden_image.h"
+#include "platform/os/os_clock.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace juicebarleveltest {
+
+using namespace qzgametest;
+
+std::atomic<uint64_t> gJuiceNow{0};
+
+// Where the sample puts the bar with two places: the engine, its places, the bin, the trees, the
+// first table.
+constexpr int kEngineX = 650, kEngineY = 690;
+constexpr int kPlace0X = 636, kPlace1X = 664, kPlaceY = 738;
+
+class JuiceBarLevelTest : public GameRun {
+protected:
+    void TearDown() override {
+        qzos::SetMonotonicSource({});
+        TSoundPlayer::SetPlayObserver(nullptr);
+        GameRun::TearDown();
+    }
+    static TStationHolder& Stations() { return *TAppLevelSession::Get()->GetStationHolder(); }
+    static TCharacterHolder& Characters() { return *TAppLevelSession::Get()->GetCharacterHolder(); }
+    static TWaiter& Waiter() { return *Characters().GetWaiter(); }
+    static TBlenderEngine& Engine() { return *Stations().GetBlenderEngine(); }
+    static TTree* Tree(int32_t kind) {
+        for (const auto& object : Stations().GetObjects())
+            if (object->GetType() == kind)
+                return dynamic_cast<TTree*>(object.get());
+        return nullptr;
+    }
+    static TSpriteSystemElement* Look(TStation& station, const char* name) {
+        return station.GetGraphics()->FindElement(OC50::TString(name));
+    }
+    static std::string Places() {
+        std::string text;
+        for (int32_t j = 0; j < Engine().GetPlaceCount(); ++j) {
+            const TItemTray& place = *Engine().GetPlace(j);
+            text += (j ? " " : "") + (place.GetItem() ? std::to_string(place.GetItem()->GetType()) : std::string("-")) +
+                    (place.IsReserved() ? "r" : "");
+        }
+        return text;
+    }
+    static std::string Blenders() {
+        std::string text;
+        for (int32_t i = 0; i < Engine().GetBlenderCount(); ++i) {
+            const TBlender& blender = *Engine().GetBlender(i);
+            text += (i ? " " : "") + std::to_string(blender.GetState());
+            if (blender.GetState() == TBlender::kBlendingFirst || blender.GetState() == TBlender::kBlendingSecond)
+                text += blender.GetTimeLeft() == 0.0f ? ":ready" : ":blending";
+        }
+        return text;
+    }
+    // Level 4 with the store's second blender and second juice place bought, its play started on
+    // the test's clock, the pointer over nothing.
+    static void StartLevelFour(Probe& probe) {
+        probe.steps.push_back([] {
+            if (!TopModalChild("mainmenu"))
+                return false;
+            SetLevelNumber(4);
+            TStoreState bought;
+            bought.blenders_amount = 2;
+            bought.juice_places_amount = 2;
+            SetStoreState(bought, 4);
+            return true;
+        });
+        AddLevelSteps(probe);
+        probe.steps.push_back([] {
+            gJuiceNow = qzos::MonotonicMs();
+            qzos::SetMonotonicSource([] { return gJuiceNow.load(); });
+            LuaDo("SendGameMessage('gameplay')");
+            SendMouseMove(10, 10);
+            return true;
+        });
+    }
+    // Moves the game's time on by 100 ms a frame until the condition holds.
+    static void AddUntil(Probe& probe, std::function<bool()> condition) {
+        probe.steps.push_back([condition] {
+            gJuiceNow += 100;
+            return condition();
+        });
+    }
+    // Sends the input and moves the game's time on, so the next frame runs an update.
+    static void AddInput(Probe& probe, std::function<void()> send) {
+        probe.steps.push_back([send] {
+            gJuiceNow += 16;
+            send();
+            return true;
+        });
+    }
+    static void AddClick(Probe& probe, int x, int y) {
+        AddInput(probe, [x, y] {
+            SendClick(x, y);
+            SendMouseMove(10, 10);
+        });
+    }
+    // The log's "Warning: " and "not found" lines that name a part of the juice bar.
+    std::vector<std::string> JuiceBarLogLines() const {
+        std::vector<std::string> lines;
+        std::istringstream log(Log());
+        for (std::string line; std::getline(log, line);)
+            if ((line.find("Warning: ") != std::string::npos || line.find("not found") != std::string::npos) &&
+                (line.find("lender") != std::string::npos || line.find("juice") != std::string::npos ||
+                 line.find("TItemTray") != std::string::npos || line.find("kind 1") != std::string::npos))
+                lines.push_back(line);
+        return lines;
+    }
+};
+
+TEST_F(JuiceBarLevelTest, FruitsFromTheTreesBecomeJuicesOnThePlacesAndTheWaiterServesTheOrderedOne) {
+    Probe probe;
+    probe.maxFrames = 4000;
+    std::vector<std::string> seen;
+    std::vector<std::string> sounds;
+    TSoundPlayer::SetPlayObserver([&sounds](const OC50::TString& name) {
+        const std::string text(name.CStr());
+        if (text.find("fruit_blender") != std::string::npos)
+            sounds.push_back(text.substr(text.rfind('/') + 1));
+    });
+    StartLevelFour(probe);
+    probe.steps.push_back([&seen] {
+        std::string icons;
+        for (const char* name : {"icon_lvl1", "icon_lvl2"})
+            icons += std::string(" ") + name +
+                     (Engine().GetIcons()->FindElement(OC50::TString(name))->GetSprite()->IsVisible() ? " shown" : " hidden");
+        seen.push_back(std::to_string(Engine().GetBlenderCount()) + " blenders, " +
+                       std::to_string(Engine().GetPlaceCount()) + " places;" + icons);
+        return true;
+    });
+    // Over the engine an empty blender's lid lifts a frame; away it closes.
+    AddInput(probe, [] { SendMouseMove(kEngineX, kEngineY); });
+    probe.steps.push_back([&seen] {
+        seen.push_back("hovered: lids " + std::to_string(Look(*Engine().GetBlender(0), "blender_open_red")->GetFrame()) +
+                       " " + std::to_string(Look(*Engine().GetBlender(1), "blender_open_red")->GetFrame()) +
+                       (Stations().GetHoveredStation() == &Engine() ? ", engine hovered" : ""));
+        gJuiceNow += 16;
+        SendMouseMove(10, 10);
+        return true;
+    });
+    probe.steps.push_back([&seen] {
+        seen.push_back("away: lid " + std::to_string(Look(*Engine().GetBlender(0), "blender_open_red")->GetFrame()));
+        return true;
+    });
+    // The first guest's order; then a fruit of each tree.
+    AddUntil(probe, [] {
+        TCustomer* guest = Characters().GetTableCustomer(0);
+        return guest && guest->GetState() == TCustomer::kMenuWait;
+    });
+    AddClick(probe, 330, 400);
+    AddUntil(probe, [] { return Characters().GetTableCustomer(0)->GetRequest() == TItem::kJuice1; });
+    AddUntil(probe, [] { return Tree(kTree01)->CanGiveItem(TItem::kFruit1) && Tree(kTree02)->CanGiveItem(TItem::kFruit2); });
+    AddClick(probe, 90, 360);
+    AddClick(probe, 90, 555);
+    AddUntil(probe, [] { return Waiter().HasItem(TItem::kFruit1) && Waiter().HasItem(TItem::kFruit2) && Waiter().IsIdle(); });
+    // Two clicks on the engine: one fruit each arrival, the ordered juice's first.
+    AddClick(probe, kEngineX, kEngineY);
+    AddClick(probe, kEngineX, kEngineY);
+    AddUntil(probe, [&seen] {
+        if (Engine().GetBlender(0)->GetState() != TBlender::kFilled)
+            return false;
+        seen.push_back("first arrival: blenders " + Blenders() +
+                       (Look(*Engine().GetBlender(0), "blender_open_red")->IsAnimating(-1) ? ", red lid playing" : "") +
+                       (Waiter().HasItem(TItem::kFruit2) ? ", fruit 2 kept" : ""));
+        return true;
+    });
+    AddUntil(probe, [&seen] {
+        if (Engine().GetBlender(1)->GetState() != TBlender::kFilled)
+            return false;
+        seen.push_back("second arrival: blenders " + Blenders() + ", tray " + std::to_string(Waiter().GetTrayCount()));
+        return true;
+    });
+    // Half way through the first blend the bar is half full.
+    AddUntil(probe, [&seen] {
+        TBlender& blender = *Engine().GetBlender(0);
+        if (blender.GetState() != TBlender::kBlendingFirst || blender.GetTimeLeft() > blender.GetBlendTime() / 2)
+            return false;
+        const auto& fill = blender.GetProgressFill()->GetDrawSpec().sourceRect;
+        const int width = int(blender.GetProgressFill()->GetTexture() ? blender.GetProgressFill()->GetTexture()->GetWidth() : 0);
+        seen.push_back(std::string("mid-blend: bar ") + (blender.GetProgressBack()->IsVisible() ? "shown" : "hidden") +
+                       ", filled " + std::to_string(std::lround(10.0 * fill.GetWidth() / std::max(width, 1))) + "/10" +
+                       (Look(blender, "blender_work_red")->IsAnimating(-1) ? ", red blending" : ""));
+        return true;
+    });
+    AddUntil(probe, [&seen] {
+        if (!Engine().GetPlace(0)->GetItem())
+            return false;
+        seen.push_back("first juice: places " + Places() + ", blenders " + Blenders());
+        return true;
+    });
+    AddUntil(probe, [&seen] {
+        if (!Engine().GetPlace(1)->GetItem())
+            return false;
+        seen.push_back("second juice: places " + Places() + ", blenders " + Blenders());
+        return true;
+    });
+    // A third fruit; the waiter sent to the bin and then to place 1: the juice waits for her.
+    AddUntil(probe, [] { return Tree(kTree01)->CanGiveItem(TItem::kFruit1); });
+    AddClick(probe, 90, 360);
+    AddUntil(probe, [] { return Waiter().HasItem(TItem::kFruit1) && Waiter().IsIdle(); });
+    AddClick(probe, kEngineX, kEngineY);
+    AddUntil(probe, [] { return Engine().GetBlender(0)->GetState() == TBlender::kFilled; });
+    AddClick(probe, 60, 700);
+    AddClick(probe, kPlace1X, kPlaceY);
+    AddUntil(probe, [&seen] {
+        if (Engine().GetBlender(0)->GetTimeLeft() != 0.0f || Engine().GetBlender(0)->GetState() != TBlender::kBlendingFirst)
+            return false;
+        seen.push_back("ready while place 1 is reserved: places " + Places() + ", blenders " + Blenders());
+        return true;
+    });
+    AddUntil(probe, [&seen] {
+        if (Engine().GetPlace(1)->IsReserved())
+            return false;
+        seen.push_back("fetched: places " + Places() + ", blenders " + Blenders() + ", carries juice 1 " +
+                       (Waiter().HasItem(TItem::kJuice1) ? "yes" : "no"));
+        return true;
+    });
+    // Served.
+    AddClick(probe, 330, 400);
+    AddUntil(probe, [&seen] {
+        TCustomer* guest = Characters().GetTableCustomer(0);
+        if (guest && guest->GetRequest() == TItem::kJuice1)
+            return false;
+        seen.push_back(std::string("served: carries juice 1 ") + (Waiter().HasItem(TItem::kJuice1) ? "yes" : "no"));
+        return true;
+    });
+    EXPECT_EQ(0, Run(probe));
+    ASSERT_FALSE(probe.timedOut);
+    EXPECT_EQ((std::vector<std::string>{"2 blenders, 2 places; icon_lvl1 hidden icon_lvl2 shown",
+                                        "hovered: lids 1 1, engine hovered", "away: lid 0",
+                                        "first arrival: blenders 1 0, red lid playing, fruit 2 kept",
+                                        "second arrival: blenders 1 1, tray 0",
+                                        "mid-blend: bar shown, filled 5/10, red blending",
+                                        "first juice: places 128 -, blenders 0 3:blending",
+                                        "second juice: places 256 128, blenders 0 0",
+                                        "ready while place 1 is reserved: places 256 128r, blenders 2:ready 0",
+                                        "fetched: places 128 256, blenders 0 0, carries juice 1 yes",
+                                        "served: carries juice 1 no"}),
+              seen);
+    EXPECT_EQ((std::vector<std::string>{"fruit_blender_work.ogg", "fruit_blender_work.ogg", "fruit_blender_ready.ogg",
+                                        "fruit_blender_ready.ogg", "fruit_blender_work.ogg", "fruit_blender_ready.ogg"}),
+              sounds);
+    EXPECT_EQ(std::vector<std::string>{}, JuiceBarLogLines());
+}
+
+TEST_F(JuiceBarLevelTest, TheBarWithTwoJuicesAndABlenderMidBlendIsDrawn) {
+    Probe probe;
+    probe.maxFrames = 3000;
+    probe.afterInit = [] {
+        // The sea traffic behind the bar draws from the game's random numbers.
+        TGlobals::GetInstance()->GetRandom().Seed(7);
+    };
+    FrameCapture capture;
+    qztest::Image frame;
+    StartLevelFour(probe);
+    AddInput(probe, [] {
+        Engine().PlaceJuice(TItem::kJuice1);
+        Engine().PlaceJuice(TItem::kJuice2);
+        Waiter().TakeItem(TItem::kFruit2);
+        // As her arrival at the engine.
+        Engine().StartTask();
+    });
+    AddUntil(probe, [] {
+        const TBlender& blender = *Engine().GetBlender(0);
+        return blender.GetState() == TBlender::kBlendingSecond && blender.GetTimeLeft() <= blender.GetBlendTime() / 2;
+    });
+    probe.steps.push_back([&] {
+        capture.Start();
+        return true;
+    });
+    probe.steps.push_back([&] { return capture.Take(frame); });
+    EXPECT_EQ(0, Run(probe));
+    ASSERT_FALSE(probe.timedOut);
+    ASSERT_EQ(frame.width, 1024u);
+    EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 560, 580, 180, 188), QZ_GOLDEN_DIR, "juice_bar_blending"));
+}
+
+// A staged file of the sample with one text replaced.
+std::string StagedWith(const std::string& relative, const std::string& from, const std::string& to) {
+    std::string text = qztest::ReadFile(std::string(QZ_STAGE_DIR) + "/assets/" + relative);
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+TEST_F(JuiceBarLevelTest, APlacesEffectPlaysWhileAJuiceWaitsAndOneFrameLidsEndAtOnce) {
+    const std::string assets = UseOwnAssets({});
+    // The places play the red blending loop as their "fx_item"; blender 1's lids have one frame.
+    WriteOwnAsset(assets, "config/world01/o_blenderengine.xml",
+                  StagedWith("config/world01/o_blenderengine.xml", "hl_alpha=\"0.8\"/></graphics>",
+                             "hl_alpha=\"0.8\"/><fx_item type=\"animated_sprite\" "
+                             "texture=\"game/world01/blender_work_red\" frame=\"0\"/></graphics>"));
+    WriteOwnAsset(assets, "game/world01/one_frame_lid.xml",
+                  "<?xml version=\"1.0\" ?>\n<sequence name=\"one_frame_lid\" source=\"test\">\n"
+                  "  <img name=\"blender_open_red.png\" w=\"90\" h=\"52\"/>\n"
+                  "  <framelist><frame name=\"f1\" x=\"0\" y=\"0\" w=\"30\" h=\"52\" regx=\"15\" regy=\"26\"/></framelist>\n"
+                  "  <timeline name=\"main\" frametime=\"100\"><keyframe frame=\"1\" name=\"start\"/></timeline>\n"
+                  "</sequence>\n");
+    std::string blender = StagedWith("config/world01/o_blender01.xml", "game/world01/blender_open_red",
+                                     "game/world01/one_frame_lid");
+    WriteOwnAsset(assets, "config/world01/o_blender01.xml", blender);
+    Probe probe;
+    probe.maxFrames = 3000;
+    std::vector<std::string> seen;
+    StartLevelFour(probe);
+    static int frames = 0;
+    const auto fx = [] { return Engine().GetPlace(0)->GetGraphics()->FindElement(OC50::TString("fx_item")); };
+    probe.steps.push_back([&seen, fx] {
+        TItemTray& place = *Engine().GetPlace(0);
+        place.SetItem(0);
+        seen.push_back(std::string("empty, emptied: ") + (fx()->IsAnimating(-1) ? "playing" : "still"));
+        place.SetItem(TItem::kJuice1);
+        seen.push_back(std::string("a juice: ") + (fx()->IsAnimating(-1) ? "playing" : "still"));
+        return true;
+    });
+    AddUntil(probe, [fx] { return fx()->GetFrame() >= 2; });
+    probe.steps.push_back([&seen, fx] {
+        Engine().GetPlace(0)->SetItem(TItem::kJuice2);
+        seen.push_back(std::string("a second juice: ") + (fx()->IsAnimating(-1) ? "playing" : "still"));
+        Engine().GetPlace(0)->SetItem(0);
+        seen.push_back(std::string("emptied: ") + (fx()->IsAnimating(-1) ? "playing" : "still"));
+        // A fruit of tree 1 into blender 1, as her arrival at the engine.
+        Waiter().TakeItem(TItem::kFruit1);
+        Engine().StartTask();
+        frames = 0;
+        return true;
+    });
+    AddUntil(probe, [&seen] {
+        ++frames;
+        if (Engine().GetBlender(0)->GetState() != TBlender::kBlendingFirst)
+            return frames > 50;
+        seen.push_back(std::string("one-frame lid: blending ") + (frames <= 2 ? "at once" : "late"));
+        return true;
+    });
+    EXPECT_EQ(0, Run(probe));
+    ASSERT_FALSE(probe.timedOut);
+    EXPECT_EQ((std::vector<std::string>{"empty, emptied: still", "a juice: playing", "a second juice: playing",
+                                        "emptied: still", "one-frame lid: blending at once"}),
+              seen);
+}
+
+} // namespace juicebarleveltest
