@@ -36,3 +36,37 @@ ButtonBuyStyle = { parent = MenuButtonStyle, w = 120, h = 40, graphics = ButtonG
 ButtonCancelStyle = { parent = MenuButtonStyle, w = 120, h = 40, graphics = ButtonGraphics( 'cancel' ) }
 -- The OK button of the trophy-won panel, which the panel places itself.
 TrophyButtonStyle = { parent = MenuButtonStyle, graphics = ButtonGraphics( 'trophy_ok' ) }
+
+-- The main menu's texts over its sea.
+MenuTextStyle = { parent = TextStyle, font = { kBoldFont, 26, { 1, 1, 1, 1 } }, flags = 5 }
+CreditsStyle = { parent = TextStyle, font = { kBoldFont, 24, { 0.35, 0.22, 0.10, 1 } }, flags = 5 }
+
+-- The player choice's radio buttons: off, on, and the two under the pointer; the name inside.
+PlayerButtonStyle = {
+  parent = TextStyle,
+  font = { kBoldFont, 22, { 1, 1, 1, 1 } },
+  flags = 5,
+  w = 280,
+  h = 36,
+  sound = 'audio/sfx/buttonclick',
+  graphics = { 'buttons/player_off', 'buttons/player_on', 'buttons/player_off_over', 'buttons/player_on_over' },
+}
+
+-- The options' check boxes (the same four looks) and volume sliders (a rail drawn turned,
+-- its ends and a stretched middle, and a thumb).
+CheckBoxStyle = {
+  parent = TextStyle,
+  w = 40,
+  h = 40,
+  sound = 'audio/sfx/buttonclick',
+  graphics = { 'buttons/check_off', 'buttons/check_on', 'buttons/check_off_over', 'buttons/check_on_over' },
+}
+VolumeSliderStyle = {
+  w = 190,
+  h = 28,
+  railtop = 'slider/rail_top',
+  railmid = 'slider/rail_mid',
+  railbot = 'slider/rail_bot',
+  sliderimage = 'slider/thumb',
+  sliderrollimage = 'slider/thumb_over',
+}
