@@ -14,11 +14,9 @@ MakeDialog {
     SetStyle( HintStyle ),
     Text { name = 'text', x = kCenter, y = 80, w = 360, h = 100 },
     SetStyle( MenuButtonStyle ),
-    Button {
-      name = 'ok', x = kCenter, y = 196, graphics = ButtonGraphics( 'continue' ), default = true, cancel = true,
-      close = true,
-      Text { name = 'label', x = 0, y = 0, w = 200, h = 56 },
-    },
+    LabelledButton( 'ok', {
+      x = kCenter, y = 196, look = 'continue', default = true, cancel = true, close = true,
+    } ),
   },
 }
 

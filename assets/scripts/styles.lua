@@ -30,6 +30,19 @@ function ButtonGraphics( name )
   return { 'buttons/' .. name .. '_up', 'buttons/' .. name .. '_down', 'buttons/' .. name .. '_over' }
 end
 
+-- A menu button with its label child: the keys of `extra` are the button's (its place, command,
+-- flags), but "look", which names its images (the button's own name when absent).
+function LabelledButton( name, extra )
+  local button = {
+    name = name, graphics = ButtonGraphics( extra.look or name ),
+    Text { name = 'label', x = 0, y = 0, w = 200, h = 56 },
+  }
+  for key, value in pairs( extra ) do
+    if key ~= 'look' then button[key] = value end
+  end
+  return Button( button )
+end
+
 -- The buy panels' two buttons (the store's upgrades and the collections' items): 120 by 40,
 -- their word in the image.
 ButtonBuyStyle = { parent = MenuButtonStyle, w = 120, h = 40, graphics = ButtonGraphics( 'buy' ) }
@@ -49,7 +62,8 @@ PlayerButtonStyle = {
   w = 280,
   h = 36,
   sound = 'audio/sfx/buttonclick',
-  graphics = { 'buttons/player_off', 'buttons/player_on', 'buttons/player_off_over', 'buttons/player_on_over' },
+  graphics = { 'buttons/player_off', 'buttons/player_on',
+               'buttons/player_off_over', 'buttons/player_on_over' },
 }
 
 -- The options' check boxes (the same four looks) and volume sliders (a rail drawn turned,

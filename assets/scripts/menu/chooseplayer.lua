@@ -37,15 +37,6 @@ local function TakeChoice()
   CloseWindow()
 end
 
-local function DialogButton( name, x, y, look, extra )
-  local button = {
-    name = name, x = x, y = y, graphics = ButtonGraphics( look ),
-    Text { name = 'label', x = 0, y = 0, w = 200, h = 56 },
-  }
-  for key, value in pairs( extra ) do button[key] = value end
-  return Button( button )
-end
-
 local window = {
   name = 'chooseplayer',
   x = ( 1024 - kWidth ) / 2, y = ( 768 - kHeight ) / 2, w = kWidth, h = kHeight,
@@ -64,10 +55,12 @@ for i = 0, kRows - 1 do
   } )
 end
 table.insert( window, SetStyle( MenuButtonStyle ) )
-table.insert( window, DialogButton( 'newplayer', 40, 496, 'newplayer', { command = AddPlayer } ) )
-table.insert( window, DialogButton( 'delete', 280, 496, 'delete', { command = DeleteChosen } ) )
-table.insert( window, DialogButton( 'ok', 40, 600, 'continue', { default = true, command = TakeChoice } ) )
-table.insert( window, DialogButton( 'cancel', 280, 600, 'menu', { cancel = true, close = true } ) )
+table.insert( window, LabelledButton( 'newplayer', { x = 40, y = 496, command = AddPlayer } ) )
+table.insert( window, LabelledButton( 'delete', { x = 280, y = 496, command = DeleteChosen } ) )
+table.insert( window, LabelledButton( 'ok',
+  { x = 40, y = 600, look = 'continue', default = true, command = TakeChoice } ) )
+table.insert( window, LabelledButton( 'cancel',
+  { x = 280, y = 600, look = 'menu', cancel = true, close = true } ) )
 MakeDialog { ChoosePlayerWindow( window ) }
 
 SetLabel( 'title', GetStringXML( 'chooseplayer_title' ) )

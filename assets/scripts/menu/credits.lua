@@ -16,11 +16,9 @@ for i, label in ipairs( kLines ) do
   table.insert( window, Text { name = label, x = kCenter, y = 100 + ( i - 1 ) * 70, w = 520, h = 60 } )
 end
 table.insert( window, SetStyle( MenuButtonStyle ) )
-table.insert( window, Button {
-  name = 'ok', x = kCenter, y = 510, graphics = ButtonGraphics( 'continue' ), default = true, cancel = true,
-  close = true,
-  Text { name = 'label', x = 0, y = 0, w = 200, h = 56 },
-} )
+table.insert( window, LabelledButton( 'ok', {
+  x = kCenter, y = 510, look = 'continue', default = true, cancel = true, close = true,
+} ) )
 MakeDialog { CreditsWindow( window ) }
 
 SetLabel( 'title', GetStringXML( 'credits_title' ) )

@@ -34,17 +34,6 @@ local kCommands = {
   quit = function() PostMessage( CreateNamedMessage( kQuitNow, 'quit' ) ) end,
 }
 
-local function MenuButton( name, y )
-  return Button {
-    name = name,
-    x = kCenter,
-    y = y,
-    graphics = ButtonGraphics( name ),
-    command = kCommands[name],
-    Text { name = 'label', x = 0, y = 0, w = 200, h = 56 },
-  }
-end
-
 local menu = {
   name = 'mainmenu',
   x = 0, y = 0, w = 1024, h = 768,
@@ -56,7 +45,8 @@ local menu = {
   SetStyle( MenuButtonStyle ),
 }
 for i, name in ipairs( kButtons ) do
-  table.insert( menu, MenuButton( name, 250 + ( i - 1 ) * 76 ) )
+  table.insert( menu, LabelledButton( name,
+    { x = kCenter, y = 250 + ( i - 1 ) * 76, command = kCommands[name] } ) )
 end
 MakeDialog { MainMenu( menu ) }
 

@@ -35,11 +35,10 @@ MakeDialog {
     CheckBox( 'mutebox', 340, function() ToggleSoundMute() end ),
     CheckBox( 'check_btn_tutorials', 400, function() ToggleTutorials() end ),
     SetStyle( MenuButtonStyle ),
-    Button {
-      name = 'ok', x = kCenter, y = 476, graphics = ButtonGraphics( 'continue' ), default = true, cancel = true,
+    LabelledButton( 'ok', {
+      x = kCenter, y = 476, look = 'continue', default = true, cancel = true,
       command = function() SaveVolumes(); CloseWindow() end,
-      Text { name = 'label', x = 0, y = 0, w = 200, h = 56 },
-    },
+    } ),
   },
 }
 
