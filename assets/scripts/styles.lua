@@ -30,9 +30,57 @@ function ButtonGraphics( name )
   return { 'buttons/' .. name .. '_up', 'buttons/' .. name .. '_down', 'buttons/' .. name .. '_over' }
 end
 
+-- A menu button with its label child: the keys of `extra` are the button's (its place, command,
+-- flags), but "look", which names its images (the button's own name when absent).
+function LabelledButton( name, extra )
+  local button = {
+    name = name, graphics = ButtonGraphics( extra.look or name ),
+    Text { name = 'label', x = 0, y = 0, w = 200, h = 56 },
+  }
+  for key, value in pairs( extra ) do
+    if key ~= 'look' then button[key] = value end
+  end
+  return Button( button )
+end
+
 -- The buy panels' two buttons (the store's upgrades and the collections' items): 120 by 40,
 -- their word in the image.
 ButtonBuyStyle = { parent = MenuButtonStyle, w = 120, h = 40, graphics = ButtonGraphics( 'buy' ) }
 ButtonCancelStyle = { parent = MenuButtonStyle, w = 120, h = 40, graphics = ButtonGraphics( 'cancel' ) }
 -- The OK button of the trophy-won panel, which the panel places itself.
 TrophyButtonStyle = { parent = MenuButtonStyle, graphics = ButtonGraphics( 'trophy_ok' ) }
+
+-- The main menu's texts over its sea.
+MenuTextStyle = { parent = TextStyle, font = { kBoldFont, 26, { 1, 1, 1, 1 } }, flags = 5 }
+CreditsStyle = { parent = TextStyle, font = { kBoldFont, 24, { 0.35, 0.22, 0.10, 1 } }, flags = 5 }
+
+-- The player choice's radio buttons: off, on, and the two under the pointer; the name inside.
+PlayerButtonStyle = {
+  parent = TextStyle,
+  font = { kBoldFont, 22, { 1, 1, 1, 1 } },
+  flags = 5,
+  w = 280,
+  h = 36,
+  sound = 'audio/sfx/buttonclick',
+  graphics = { 'buttons/player_off', 'buttons/player_on',
+               'buttons/player_off_over', 'buttons/player_on_over' },
+}
+
+-- The options' check boxes (the same four looks) and volume sliders (a rail drawn turned,
+-- its ends and a stretched middle, and a thumb).
+CheckBoxStyle = {
+  parent = TextStyle,
+  w = 40,
+  h = 40,
+  sound = 'audio/sfx/buttonclick',
+  graphics = { 'buttons/check_off', 'buttons/check_on', 'buttons/check_off_over', 'buttons/check_on_over' },
+}
+VolumeSliderStyle = {
+  w = 190,
+  h = 28,
+  railtop = 'slider/rail_top',
+  railmid = 'slider/rail_mid',
+  railbot = 'slider/rail_bot',
+  sliderimage = 'slider/thumb',
+  sliderrollimage = 'slider/thumb_over',
+}

@@ -1,6 +1,14 @@
 #include "game/screens/TChoosePlayer.h"
 
+#include "core/windows/TButton.h"
+#include "core/windows/TWindowManager.h"
+#include "core/windows/TWindowScript.h"
+#include "game/core/TPlayerSettings.h"
 #include "game/core/game_lua.h"
+#include "game/screens/screen_texts.h"
+
+#include <algorithm>
+#include <vector>
 
 TChoosePlayer::TChoosePlayer() {
     lua_State* L = GameLuaState();
@@ -17,8 +25,36 @@ TChoosePlayer::~TChoosePlayer() {
 
 const char* TChoosePlayer::GetClassName() const { return "TChoosePlayer"; }
 
-void TChoosePlayer::SetPlayerChoices() {}
+void TChoosePlayer::PostChildrenInit(OC50::TWindowStyle& style) {
+    TWindow::PostChildrenInit(style);
+    SetPlayerChoices();
+}
 
-int TChoosePlayer::GetCurrentSelectedUser() { return 0; }
+void TChoosePlayer::SetPlayerChoices() {
+    TPlayerSettings* settings = TPlayerSettings::GetInstance();
+    OC50::TWindowManager* manager = OC50::TWindowManager::Instance();
+    OC50::TWindowScript* script = manager ? manager->GetScript() : nullptr;
+    if (!settings || !script)
+        return;
+    const int count = settings->GetNumUsers();
+    std::vector<OC50::TString> names;
+    for (int user = 0; user < std::min(count, kProfileButtons); ++user)
+        names.push_back(settings->GetUserName(user));
+    // The names go in as escaped literals: whatever the player typed stays one string.
+    script->DoLuaString(UpdatePlayerChoicesText(settings->GetCurrentUser(), count, names), -1);
+}
 
-OC50::TString TChoosePlayer::GetSelectedPlayerName() { return OC50::TString(); }
+int TChoosePlayer::GetCurrentSelectedUser() {
+    for (int index = 0; index < kProfileButtons; ++index) {
+        const OC50::TWindow* window = FindChild(OC50::TString::Format("button%d", index), -1);
+        if (window && window->IsKindOf(OC50::TButton::ClassId()) &&
+            static_cast<const OC50::TButton*>(window)->GetToggleState())
+            return index;
+    }
+    return 0;
+}
+
+OC50::TString TChoosePlayer::GetSelectedPlayerName() {
+    TPlayerSettings* settings = TPlayerSettings::GetInstance();
+    return settings ? settings->GetUserName(GetCurrentSelectedUser()) : OC50::TString();
+}

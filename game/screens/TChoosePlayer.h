@@ -9,14 +9,21 @@
 
 class TChoosePlayer : public TGameWindowType<TChoosePlayer>, public OC50::TLuaBindable {
 public:
+    // The dialog has up to this many profile buttons, "button0" on.
+    static constexpr int kProfileButtons = 10;
+
     TChoosePlayer();
     // Unbinds only what still holds this screen's closures: a screen swapped in binds first.
     ~TChoosePlayer() override;
 
     const char* GetClassName() const override;
+    // The buttons exist by now: they are filled at once.
+    void PostChildrenInit(OC50::TWindowStyle& style) override;
 
-    // The screen's own behaviour is not built yet: these only answer.
+    // Calls the script's "UpdatePlayerChoices" with the current profile, the number of profiles
+    // and the first ten names.
     void SetPlayerChoices();
+    // The first profile button toggled on; 0 when none is.
     int GetCurrentSelectedUser();
     OC50::TString GetSelectedPlayerName();
 };

@@ -1,18 +1,50 @@
 #pragma once
-// "MainMenu": the main menu screen. While it exists it binds the Lua function "SetWelcomeName".
-// Main thread only.
+// "MainMenu": the main menu screen. Its dialog script holds the buttons; the window greets the
+// current player, dresses the screen with the menu's sea (environment, ships, gulls) over black,
+// starts the main-menu music, warns once a run when the display has no 1024 by 768 mode, and in
+// cheat mode reloads the configuration and itself on R. While it exists it binds the Lua
+// function "SetWelcomeName". Main thread only.
 
 #include "core/windows/lua_binding.h"
 #include "game/core/TGameWindowType.h"
+
+#include <memory>
+
+class TGraphics;
+class TShipHolder;
+class TSeagullHolder;
 
 class TMainMenu : public TGameWindowType<TMainMenu>, public OC50::TLuaBindable {
 public:
     TMainMenu();
     // Unbinds only what still holds this screen's closures: a screen swapped in binds first.
+    // After R the configuration is read again.
     ~TMainMenu() override;
 
     const char* GetClassName() const override;
+    // A repeating 16 ms timer; the dialog's default focus.
+    void Init(OC50::TWindowStyle& style) override;
+    // The greeting, then the scenery of "config/mainmenu/".
+    void PostChildrenInit(OC50::TWindowStyle& style) override;
+    // Black, then every registered sprite; the buttons draw over them.
+    void Draw() override;
+    void PostDraw() override;
+    bool OnTimer() override;
+    // Every key is taken; only R in cheat mode does anything.
+    bool OnKeyDown(int8_t key, int modifiers) override;
 
-    // The screen's own behaviour is not built yet: these only answer.
+    // "welcome" reads the current player's name; with no player "welcome" and "changeplayer"
+    // are hidden (the script shows them again).
     void SetWelcomeName();
+
+    bool IsReloadOnClose() const { return m_reloadOnClose; }
+    TGraphics* GetEnvironment() const { return m_environment.get(); }
+    TShipHolder* GetShips() const { return m_ships.get(); }
+    TSeagullHolder* GetSeagulls() const { return m_seagulls.get(); }
+
+private:
+    bool m_reloadOnClose = false;
+    std::unique_ptr<TGraphics> m_environment;
+    std::unique_ptr<TShipHolder> m_ships;
+    std::unique_ptr<TSeagullHolder> m_seagulls;
 };

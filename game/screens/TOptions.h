@@ -1,6 +1,8 @@
 #pragma once
-// "OptionsWindow": the options screen: volumes and display choices. While it exists it binds the
-// Lua function "SaveVolumes". Main thread only.
+// "OptionsWindow": the options screen. The controls show the display and the player's
+// preferences when the dialog opens; a volume slider let go sets its sound group at once (the
+// effects slider with a test click); the Lua function "SaveVolumes", bound while the window
+// exists, stores the sliders. Switching the check boxes is the dialog script's. Main thread only.
 
 #include "core/windows/lua_binding.h"
 #include "game/core/TGameWindowType.h"
@@ -12,7 +14,11 @@ public:
     ~TOptions() override;
 
     const char* GetClassName() const override;
+    // Each control that is there takes its state; the sliders without a message.
+    void PostChildrenInit(OC50::TWindowStyle& style) override;
+    // A volume slider let go: its group's volume. Answers whether it was one of the three.
+    bool OnMessage(OC50::TMessage* message) override;
 
-    // The screen's own behaviour is not built yet: these only answer.
+    // Each slider that is there as a level of 0 to 1000 (truncated), each write committed.
     void SaveVolumes();
 };

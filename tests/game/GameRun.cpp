@@ -16,6 +16,7 @@
 #include "game/app/TGame.h"
 #include "game/app/game_entry.h"
 #include "game/app/game_state_dump.h"
+#include "game/core/TPlayerSettings.h"
 #include "game/core/player_progress.h"
 #include "platform/window/window_main.h"
 #include "support/TempDir.h"
@@ -39,6 +40,12 @@ int gFrames = 0;
 
 bool ProbeInit(const char* commandLine) {
     const bool answer = GameInit(commandLine);
+    // Before the loader swaps the menu in.
+    if (!gProbe->askFirstPlayer)
+        LuaDo("gAskFirstPlayer = false");
+    if (!gProbe->smallDisplayWarning)
+        if (TPlayerSettings* settings = TPlayerSettings::GetInstance())
+            settings->SetHighResolutionAvailable(true);
     gProbe->afterInit();
     return answer;
 }
@@ -211,6 +218,16 @@ void WriteOwnAsset(const std::string& assets, const std::string& relative, const
 void RemoveOwnAsset(const std::string& assets, const std::string& relative) {
     const std::filesystem::path file = UnlinkFoldersTo(assets, relative);
     EXPECT_FALSE(std::filesystem::exists(file)) << relative;
+}
+
+std::string HexOf(const std::string& bytes) {
+    static const char* const kDigits = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char c : bytes) {
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out;
 }
 
 void LuaDo(const std::string& code) {

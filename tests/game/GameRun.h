@@ -43,6 +43,12 @@ struct Probe {
     std::function<void()> afterClose = [] {};
     std::function<void()> afterShutdown = [] {};
     int maxFrames = 600;
+    // With no player, the main menu asks for the first one's name at once. Tests of something
+    // else start at the menu itself.
+    bool askFirstPlayer = false;
+    // SDL's offscreen display lists no modes, so the menu would warn of a small display at its
+    // first step. Tests of something else count a 1024 by 768 mode as found.
+    bool smallDisplayWarning = false;
     int closes = 1;     // close events sent at the end
     bool timedOut = false;
 };
@@ -78,6 +84,9 @@ private:
 // changes. Write replaces the file with the text; Remove leaves it out.
 void WriteOwnAsset(const std::string& assets, const std::string& relative, const std::string& text);
 void RemoveOwnAsset(const std::string& assets, const std::string& relative);
+
+// Each byte as two lower-case hex digits.
+std::string HexOf(const std::string& bytes);
 
 // Runs Lua in the window manager's script; the text of an expression's value ("nil" for none).
 void LuaDo(const std::string& code);

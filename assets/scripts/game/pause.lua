@@ -11,12 +11,8 @@ local panel = inLevel and { w = 480, h = 360, image = 'surfaces/level_panel' }
   or { w = 400, h = 280, image = 'surfaces/pause_panel' }
 
 local function PanelButton( name, y, extra )
-  local button = {
-    name = name, x = kCenter, y = y, graphics = ButtonGraphics( name ), close = true,
-    Text { name = 'label', x = 0, y = 0, w = 200, h = 56 },
-  }
-  for key, value in pairs( extra ) do button[key] = value end
-  return Button( button )
+  extra.x, extra.y, extra.close = kCenter, y, true
+  return LabelledButton( name, extra )
 end
 
 local window = {

@@ -1,75 +1,65 @@
--- The sample main menu: how many players there are and the current one's highest level, and
--- buttons to play (the current level, loaded behind the loading screen), for a new player (named
--- in the new-player dialog), the next player, sound on or off, full screen and quitting. It
--- allows the pause dialog on a focus change. Read by DoModal from the main-loop script;
--- the buttons act through the player settings' Lua functions.
+-- The main menu over its sea (the window draws the sea, the ships and the gulls): the welcome
+-- of the current player, the highest level reached, and buttons to play the current level
+-- (loaded behind the loading screen), to change the player, for the options and the credits,
+-- and to quit. Swapped in by the loader; it allows the pause dialog on a focus change.
+-- Without any player it asks for the first one's name at once (scripted runs that test
+-- something else leave that out with gAskFirstPlayer = false).
 
-local kButtons = { 'play', 'newplayer', 'nextplayer', 'mute', 'fullscreen', 'quit' }
+local kButtons = { 'play', 'changeplayer', 'options', 'credits', 'quit' }
 
-local function ShowPlayers()
-SetCanShowPanelPause( true )
-  SetLabel( 'players', GetStringXML( 'menu_players', GetNumUsers() ) )
+-- "welcome" and "changeplayer" are hidden by the window while nobody plays.
+local function ShowPlayer()
+  local players = GetNumUsers() > 0
+  SetWindowVisible( 'welcome', players )
+  SetWindowVisible( 'changeplayer', players )
+  SetWelcomeName()
   SetLabel( 'maxlevel', GetStringXML( 'menu_maxlevel', GetMaxLevelNumStr() ) )
 end
 
-gMenuPlayer = gMenuPlayer or 0
+local function AskNewPlayer()
+  local chosen = DoModal( 'scripts/menu/newplayer.lua' )
+  if type( chosen ) == 'table' then CreateNewUser( chosen.name ) end
+end
 
 local kCommands = {
   play = function() SetGamePart( 2 ); SwapToModal( 'scripts/loader.lua' ) end,
-  newplayer = function()
-    local chosen = DoModal( 'scripts/menu/newplayer.lua' )
-    if type( chosen ) ~= 'table' then return end
-    CreateNewUser( chosen.name )
-    gMenuPlayer = GetNumUsers() - 1
-    ShowPlayers()
-SetCanShowPanelPause( true )
+  changeplayer = function()
+    DoModal( 'scripts/menu/chooseplayer.lua' )
+    -- The last player deleted: the menu would offer no way back to the choice.
+    if GetNumUsers() == 0 then AskNewPlayer() end
+    ShowPlayer()
   end,
-  nextplayer = function()
-    local count = GetNumUsers()
-    if count == 0 then return end
-    gMenuPlayer = ( gMenuPlayer + 1 ) % count
-    SetCurrentUser( gMenuPlayer )
-    ShowPlayers()
-SetCanShowPanelPause( true )
-  end,
-  mute = function() ToggleSoundMute() end,
-  fullscreen = function() ToggleFullScreen() end,
+  options = function() DoModal( 'scripts/menu/options.lua' ) end,
+  credits = function() DoModal( 'scripts/menu/credits.lua' ) end,
   quit = function() PostMessage( CreateNamedMessage( kQuitNow, 'quit' ) ) end,
 }
-
-local function MenuButton( name, y )
-  return Button {
-    name = name,
-    x = kCenter,
-    y = y,
-    graphics = ButtonGraphics( name ),
-    command = kCommands[name],
-    Text { name = 'label', x = 0, y = 0, w = 200, h = 56 },
-  }
-end
 
 local menu = {
   name = 'mainmenu',
   x = 0, y = 0, w = 1024, h = 768,
-  SetStyle( TextStyle ),
-  Bitmap { name = 'background', x = 0, y = 0, w = 1024, h = 768, image = 'surfaces/menu_background' },
-  Bitmap { name = 'panel', x = kCenter, y = 150, w = 360, h = 560, image = 'surfaces/menu_panel' },
   SetStyle( TitleStyle ),
   Text { name = 'title', x = kCenter, y = 40, w = 600, h = 80 },
-  SetStyle( TextStyle ),
-  Text { name = 'players', x = kCenter, y = 170, w = 300, h = 40 },
-  Text { name = 'maxlevel', x = kCenter, y = 660, w = 300, h = 40 },
+  SetStyle( MenuTextStyle ),
+  Text { name = 'welcome', x = kCenter, y = 120, w = 600, h = 40 },
+  Text { name = 'maxlevel', x = kCenter, y = 640, w = 400, h = 40 },
   SetStyle( MenuButtonStyle ),
 }
 for i, name in ipairs( kButtons ) do
-  table.insert( menu, MenuButton( name, 230 + ( i - 1 ) * 70 ) )
+  table.insert( menu, LabelledButton( name,
+    { x = kCenter, y = 250 + ( i - 1 ) * 76, command = kCommands[name] } ) )
 end
-MakeDialog { Window( menu ) }
+MakeDialog { MainMenu( menu ) }
 
 SetLabel( 'title', GetStringXML( 'menu_title' ) )
 for _, name in ipairs( kButtons ) do
   SetLabel( name, GetStringXML( 'menu_' .. name ) )
 end
-ShowPlayers()
+SetLabel( 'maxlevel', GetStringXML( 'menu_maxlevel', GetMaxLevelNumStr() ) )
 SetCanShowPanelPause( true )
-PlayComicsMusic()
+-- The window takes the keys (the reload key in cheat mode).
+SetFocus( 'mainmenu' )
+
+if GetNumUsers() == 0 and gAskFirstPlayer ~= false then
+  AskNewPlayer()
+  ShowPlayer()
+end

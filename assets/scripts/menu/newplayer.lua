@@ -7,14 +7,8 @@
 local kWidth, kHeight = 480, 360
 
 local function PanelButton( name, y, extra )
-  local button = {
-    name = name, x = kCenter, y = y, graphics = ButtonGraphics( extra.look ),
-    Text { name = 'label', x = 0, y = 0, w = 200, h = 56 },
-  }
-  for key, value in pairs( extra ) do
-    if key ~= 'look' then button[key] = value end
-  end
-  return Button( button )
+  extra.x, extra.y = kCenter, y
+  return LabelledButton( name, extra )
 end
 
 local kPrompt = GetStringXML( 'newplayer_prompt' )

@@ -58,10 +58,10 @@ TEST_F(ClickSparklesTest, AClickStartsTheSampleEffectAndStillPressesTheButton) {
     std::string players;
     probe.steps.push_back([] {
         gClickNow += 16;
-        return MenuWindow("newplayer") != nullptr;
+        return MenuWindow("options") != nullptr;
     });
     probe.steps.push_back([&] {
-        const OC50::TRect area = MenuWindow("newplayer")->GetGlobalRect();
+        const OC50::TRect area = MenuWindow("options")->GetGlobalRect();
         ClickAt(OC50::TPoint(area.left + area.GetWidth() / 2, area.top + area.GetHeight() / 2));
         effects = TClickSparkles::Get() ? TClickSparkles::Get()->GetEffectCount() : 0;
         return true;
@@ -72,7 +72,7 @@ TEST_F(ClickSparklesTest, AClickStartsTheSampleEffectAndStillPressesTheButton) {
         effectsAfterFrames = TClickSparkles::Get()->GetEffectCount();
         particles = TClickSparkles::Get()->GetParticleCount();
         // The press reached the button: its dialog is up.
-        players = MenuWindow("name") ? "new-player dialog" : "no dialog";
+        players = MenuWindow("mutebox") ? "options dialog" : "no dialog";
         return true;
     });
     // Clicks beyond the cap start nothing.
@@ -86,7 +86,7 @@ TEST_F(ClickSparklesTest, AClickStartsTheSampleEffectAndStillPressesTheButton) {
     EXPECT_EQ(effects, 1u);
     EXPECT_EQ(effectsAfterFrames, 1u);
     EXPECT_GE(particles, 24);
-    EXPECT_EQ(players, "new-player dialog");
+    EXPECT_EQ(players, "options dialog");
     EXPECT_EQ(std::string::npos, Log().find("Lua Error")) << Log();
     EXPECT_EQ(std::string::npos, Log().find("TLuaParticleSystem")) << Log();
 }

@@ -27,7 +27,7 @@ using namespace qzgametest;
 
 bool ConsoleMenuShown() {
     OC50::TModalWindow* top = OC50::TPlatform::GetInstance()->GetWindowManager()->GetTopModal();
-    return top && top->FindChild("newplayer", -1) != nullptr;
+    return top && top->FindChild("quit", -1) != nullptr;
 }
 
 void ConsoleHook(int kind, OC50::TPoint point = OC50::TPoint(0, 0), int code = 0) {

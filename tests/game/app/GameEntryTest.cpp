@@ -223,9 +223,9 @@ TEST_F(GameEntryTest, FlappingEventsAndThirtyQuitsEndCleanly) {
 
 // On the 1280x1024 screen the rerun under Xvfb makes, the full-screen letterboxed game has a back
 // buffer of 1024x819 with the game area at (0, 25), stretched over the whole screen by 1.25: the
-// game fills the width and rows 31.25 to 991.25, black bars above and below. The menu's
-// background (a 40 pixel border round a lighter middle) must fill exactly that area, as the
-// screen shows it. Rows and columns clear of the panel, the texts and the buttons are compared.
+// game fills the width and rows 31.25 to 991.25, black bars above and below. The menu's sea
+// (a 40 pixel border round a lighter middle) must fill exactly that area, as the screen shows it.
+// Rows and columns clear of the texts and the buttons are compared (no ship or gull is out yet).
 TEST_F(GameEntryTest, TheMainMenuBackgroundFillsTheLetterboxedGameAreaOnTheScreen) {
     if (!std::getenv("QZ_GAME_UNDER_XVFB"))
         GTEST_SKIP() << "needs a window system; runs under Xvfb";
@@ -241,7 +241,7 @@ TEST_F(GameEntryTest, TheMainMenuBackgroundFillsTheLetterboxedGameAreaOnTheScree
     EXPECT_EQ(0, Run(probe));
 
     qztest::Image background;
-    ASSERT_TRUE(qztest::ReadPng("assets/surfaces/menu_background.png", background));
+    ASSERT_TRUE(qztest::ReadPng("assets/mainmenu/sea.png", background));
     ASSERT_EQ(1024u, background.width);
     ASSERT_EQ(768u, background.height);
     ASSERT_EQ(1280u, screen.width);
@@ -257,7 +257,7 @@ TEST_F(GameEntryTest, TheMainMenuBackgroundFillsTheLetterboxedGameAreaOnTheScree
             return 0xFF000000u;
         return 0xFF000000u | background.At(static_cast<uint32_t>(gx), static_cast<uint32_t>(gy));
     };
-    // Game rows 20 (top border) and 720 (under the panel); game columns 20 (left border), 100 and
+    // Game rows 20 (top border) and 720 (under the texts); game columns 20 (left border), 100 and
     // 1000 (right border).
     const uint32_t rows[] = {static_cast<uint32_t>((kTop + 20.5) * kScale), static_cast<uint32_t>((kTop + 720.5) * kScale)};
     const uint32_t columns[] = {static_cast<uint32_t>(20.5 * kScale), static_cast<uint32_t>(100.5 * kScale),

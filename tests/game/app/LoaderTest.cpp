@@ -1,6 +1,6 @@
 // The loading screen and the players through the game's own start-up: the main-loop script
 // loads the menu's part behind the loader, which swaps the menu in and the menu starts the
-// comics track; large images that decode on the loader thread hold the bar and the swap; a part
+// main-menu track; large images that decode on the loader thread hold the bar and the swap; a part
 // loaded again with its steps and bar recorded; the players' Lua functions; a configuration
 // reload.
 #include "core/foundation/TLoader.h"
@@ -83,7 +83,7 @@ protected:
     }
 
     // The menu's group with eight images of 1024x1024 noise (which compresses badly and takes
-    // its time to decode) in "mainmenu/", a folder the sample leaves empty. Made once a run.
+    // its time to decode) in "mainmenu/", beside the menu's own art. Made once a run.
     void AddLargeMenuImages() {
         static qztest::TempDir made("qzlargeimages");
         static bool written = false;
@@ -99,8 +99,10 @@ protected:
             }
             written = true;
         }
-        const std::string folder = UseOwnAssets({}) + "/mainmenu/";
-        std::filesystem::create_directories(folder);
+        const std::string assets = UseOwnAssets({});
+        // The staged folder, linked, becomes a folder of links: the images go in beside them.
+        RemoveOwnAsset(assets, "mainmenu/" + LargeImage(0) + ".png");
+        const std::string folder = assets + "/mainmenu/";
         for (int i = 0; i < kLargeImages; ++i)
             std::filesystem::create_symlink(made.File(LargeImage(i) + ".png"), folder + LargeImage(i) + ".png");
     }
@@ -190,7 +192,7 @@ TEST_F(LoaderTest, ImagesThatASuspendedLoaderThreadParksAreAskedForAgain) {
     EXPECT_EQ(0, loadingAtTheMenu);
 }
 
-TEST_F(LoaderTest, StartUpLoadsTheMenuPartBehindTheLoaderThenTheMenuPlaysTheComicsTrack) {
+TEST_F(LoaderTest, StartUpLoadsTheMenuPartBehindTheLoaderThenTheMenuPlaysItsTrack) {
     Probe probe;
     std::vector<float> seen;
     probe.afterInit = [&] {
@@ -208,7 +210,8 @@ TEST_F(LoaderTest, StartUpLoadsTheMenuPartBehindTheLoaderThenTheMenuPlaysTheComi
         EXPECT_EQ(1.0f, Resources().GetProgress());
         EXPECT_TRUE(Resources().GetLoadQueue().empty());
         // The menu group's images are in the current part's map; a level's are not.
-        EXPECT_NE(nullptr, Resources().GetTexture("surfaces/menu_background"));
+        EXPECT_NE(nullptr, Resources().GetTexture("mainmenu/sea"));
+        EXPECT_NE(nullptr, Resources().GetAnimatedTexture("mainmenu/seagull"));
         EXPECT_NE(nullptr, Resources().GetTexture("buttons/quit_up"));
         EXPECT_NE(nullptr, Resources().GetTexture("surfaces/loading_progress"));
         // An image with its description beside it loads whole as an animated texture.
@@ -220,11 +223,11 @@ TEST_F(LoaderTest, StartUpLoadsTheMenuPartBehindTheLoaderThenTheMenuPlaysTheComi
         if (swimmer) {
             EXPECT_EQ(8, swimmer->GetFrameCount());
         }
-        EXPECT_EQ(TMusicPlayer::kTrackComics, TMusicPlayer::GetInstance()->GetCurrentTrack());
+        EXPECT_EQ(TMusicPlayer::kTrackMainMenu, TMusicPlayer::GetInstance()->GetCurrentTrack());
         const auto playing = TMusicPlayer::GetInstance()->GetPlaying();
         EXPECT_NE(nullptr, playing);
         if (playing) {
-            EXPECT_EQ("audio/music/comics.ogg", Str(playing->GetOwner()->GetFileName()));
+            EXPECT_EQ("audio/music/mainmenu.ogg", Str(playing->GetOwner()->GetFileName()));
         }
         return true;
     });
@@ -328,6 +331,9 @@ TEST_F(LoaderTest, ThePlayersLuaFunctionsActAndAreGoneAfterShutdown) {
         for (const char* name : {"SetSoundPause", "StopSounds", "SetMusicPause", "PlayComicsMusic"})
             EXPECT_EQ("function", LuaEval(std::string("type(") + name + ")")) << name;
         LuaDo("SetSoundPause(true) SetSoundPause(false) StopSounds() SetSoundPause()");
+        // The menu plays its own track: the comics track takes its place.
+        LuaDo("PlayComicsMusic()");
+        EXPECT_EQ(TMusicPlayer::kTrackComics, TMusicPlayer::GetInstance()->GetCurrentTrack());
         const auto playing = TMusicPlayer::GetInstance()->GetPlaying();
         LuaDo("SetMusicPause(true)");
         if (playing) {

@@ -1,30 +1,57 @@
-// The sample main menu that the main-loop script opens, driven through the game's message hook:
-// the number of players it shows, new (through the new-player dialog) and next player, sound and
-// quitting; a new player that is current on disk at once; a name in use refused.
+// The main menu through the game's start-up and loader, driven through the game's message hook:
+// the first player asked for on a fresh start, then greeted; players made and chosen in the
+// player choice, sound and full screen in the options, quitting; the greeting for 0, 1 and 2
+// players; "SetWelcomeName" bound exactly while a menu exists, across the reload key; the
+// reload only after R in cheat mode, every key taken; the display warning once a run.
 #include "core/shell/TPlatform.h"
 #include "core/shell/TPrefsDB.h"
 #include "core/shell/TWindowEvent.h"
+#include "core/windows/TButton.h"
 #include "core/windows/TModalWindow.h"
+#include "core/windows/TScreen.h"
 #include "core/windows/TWindowManager.h"
 #include "game/GameRun.h"
 #include "game/app/game_entry.h"
+#include "game/core/TGlobals.h"
+#include "game/core/TMusicPlayer.h"
 #include "game/core/TPlayerSettings.h"
+#include "game/core/TResourceManager.h"
+#include "game/screens/TMainMenu.h"
+#include "platform/gpu/golden_image.h"
+#include "platform/os/os_clock.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-namespace {
+namespace mainmenutest {
 
 using namespace qzgametest;
 
 OC50::TWindow* MenuChild(const char* name) {
     OC50::TModalWindow* top = OC50::TPlatform::GetInstance()->GetWindowManager()->GetTopModal();
     return top ? top->FindChild(name, -1) : nullptr;
+}
+
+// The menu window wherever it is in the tree (a dialog may cover it).
+TMainMenu* Menu() {
+    OC50::TWindowManager* manager = OC50::TWindowManager::Instance();
+    OC50::TWindow* root = manager ? manager->GetRootWindow() : nullptr;
+    return root ? dynamic_cast<TMainMenu*>(root->FindChild("mainmenu", -1)) : nullptr;
+}
+
+bool Shown(const char* name) {
+    const OC50::TWindow* window = MenuChild(name);
+    return window && (window->GetFlags() & OC50::TWindow::kVisible) != 0;
 }
 
 // A left click at the window's centre, in game coordinates, through the game's message hook.
@@ -42,11 +69,39 @@ bool Click(const char* name) {
     return true;
 }
 
-std::string Players() { return LuaEval("GetLabel('players')"); }
+std::string Current() {
+    TPlayerSettings* settings = TPlayerSettings::GetInstance();
+    return std::to_string(settings->GetCurrentUser()) + " " + Str(settings->GetCurrentUserName());
+}
+
+// "welcome" as the player sees it, and whether "changeplayer" is there to press.
+std::string Greeting() {
+    return (Shown("welcome") ? "'" + LuaEval("GetLabel('welcome')") + "'" : std::string("no welcome")) +
+           (Shown("changeplayer") ? ", change player" : ", no change player");
+}
+
+// The player choice's buttons that show: each name, "*" on the toggled one.
+std::string Choices() {
+    std::string out;
+    for (int i = 0; i < 10; ++i) {
+        const std::string name = "button" + std::to_string(i);
+        if (!Shown(name.c_str()))
+            continue;
+        const auto* button = dynamic_cast<OC50::TButton*>(MenuChild(name.c_str()));
+        out += (out.empty() ? "" : " ") + LuaEval("GetLabel('" + name + "')") +
+               (button && button->GetToggleState() ? "*" : "");
+    }
+    return out;
+}
+
+bool Toggled(const char* name) {
+    const auto* button = dynamic_cast<OC50::TButton*>(MenuChild(name));
+    return button && button->GetToggleState();
+}
 
 class MainMenuTest : public GameRun {};
 
-// Each press, then a few frames for the command to run in the dialog coroutine.
+// A press, then a few frames for the command to run in the dialog coroutine.
 void AddPress(Probe& probe, const char* button, std::function<void()> after = [] {}) {
     probe.steps.push_back([button] { return Click(button); });
     probe.steps.push_back([after, frames = 0]() mutable {
@@ -57,10 +112,12 @@ void AddPress(Probe& probe, const char* button, std::function<void()> after = []
     });
 }
 
-// The new-player dialog from the menu's button: the name typed through the platform's window
-// messages, then OK, then back at the menu.
-void AddNewPlayer(Probe& probe, const std::string& name, std::function<void()> after = [] {}) {
-    probe.steps.push_back([] { return Click("newplayer"); });
+// In the new-player dialog that is up (or opens from `opener`): the name typed through the
+// platform's window messages, then OK, then back where `back` shows.
+void AddNewPlayer(Probe& probe, const char* opener, const std::string& name, const char* back,
+                  std::function<void()> after = [] {}) {
+    if (opener)
+        probe.steps.push_back([opener] { return Click(opener); });
     probe.steps.push_back([] { return MenuChild("name") != nullptr; });
     probe.steps.push_back([name] {
         for (const char c : name)
@@ -69,8 +126,8 @@ void AddNewPlayer(Probe& probe, const std::string& name, std::function<void()> a
     });
     probe.steps.push_back([frames = 0]() mutable { return ++frames >= 3; });
     probe.steps.push_back([] { return Click("ok"); });
-    probe.steps.push_back([after, frames = 0]() mutable {
-        if (++frames < 4 || !MenuChild("quit"))
+    probe.steps.push_back([after, back, frames = 0]() mutable {
+        if (++frames < 4 || MenuChild("name") || !MenuChild(back))
             return false;
         after();
         return true;
@@ -82,23 +139,107 @@ void AddMenuWait(Probe& probe) {
     probe.steps.push_back([] { return MenuChild("quit") != nullptr; });
 }
 
+// A fresh start asks for the first player over the menu (the menu's music already playing);
+// the second comes from the player choice, the first is chosen again; the options switch the
+// sound off and show full screen, and quit ends the game.
+TEST_F(MainMenuTest, TheFirstPlayerIsAskedForAndTheMenuChoosesPlayersSetsOptionsAndQuits) {
+    Probe probe;
+    probe.askFirstPlayer = true;
+    probe.closes = 0;
+    std::vector<std::string> seen;
+    probe.steps.push_back([&] {
+        if (!MenuChild("name"))
+            return false;
+        seen.push_back(std::string("asked over ") + (Menu() ? "the menu" : "nothing") + ", track " +
+                       std::to_string(TMusicPlayer::GetInstance()->GetCurrentTrack()));
+        return true;
+    });
+    AddNewPlayer(probe, nullptr, "Player 1", "quit", [&] {
+        seen.push_back("menu: " + Greeting() + " | current " + Current() + " | " +
+                       LuaEval("GetLabel('title')") + " / " + LuaEval("GetLabel('play')") + " / " +
+                       LuaEval("GetLabel('changeplayer')") + " / " + LuaEval("GetLabel('options')") + " / " +
+                       LuaEval("GetLabel('credits')") + " / " + LuaEval("GetLabel('quit')"));
+    });
+    probe.steps.push_back([] { return Click("changeplayer"); });
+    probe.steps.push_back([&] {
+        if (!MenuChild("button0"))
+            return false;
+        seen.push_back("choice: " + Choices());
+        return true;
+    });
+    AddNewPlayer(probe, "newplayer", "Player 2", "button0", [&] { seen.push_back("choice: " + Choices()); });
+    AddPress(probe, "button0", [&] { seen.push_back("choice: " + Choices() + " | current " + Current()); });
+    probe.steps.push_back([] { return Click("ok"); });
+    probe.steps.push_back([&] {
+        if (!MenuChild("quit"))
+            return false;
+        seen.push_back("menu: " + Greeting() + " | current " + Current());
+        return true;
+    });
+    probe.steps.push_back([] { return Click("options"); });
+    // SDL's offscreen display is no larger than the game: the game plays full screen and the
+    // box cannot switch it off.
+    auto options = [&seen](const std::string& what) {
+        TPlayerSettings* settings = TPlayerSettings::GetInstance();
+        const OC50::TWindow* fullscreen = MenuChild("fullscreen");
+        seen.push_back(what + ": soundoff " + std::to_string(settings->GetPrefsDB()->GetInt("soundoff", -9, -2)) +
+                       ", box " + (Toggled("mutebox") ? "on" : "off") + " | full screen " +
+                       (IsFullScreen() ? "yes" : "no") + ", box " + (Toggled("fullscreen") ? "on" : "off") +
+                       (fullscreen && !(fullscreen->GetFlags() & OC50::TWindow::kEnabled) ? " disabled" : ""));
+    };
+    probe.steps.push_back([&] {
+        if (!MenuChild("mutebox"))
+            return false;
+        options("options");
+        return true;
+    });
+    AddPress(probe, "mutebox", [&] { options("mutebox"); });
+    AddPress(probe, "fullscreen", [&] { options("fullscreen"); });
+    AddPress(probe, "ok", [&] { seen.push_back(std::string("ok: ") + (MenuChild("quit") ? "menu" : "options")); });
+    probe.steps.push_back([&] {
+        seen.push_back("track " + std::to_string(TMusicPlayer::GetInstance()->GetCurrentTrack()));
+        return Click("quit");
+    });
+    // The quit ends the loop; a frame that comes after it means the button did nothing.
+    probe.steps.push_back([frames = 0]() mutable { return ++frames > 200; });
+    EXPECT_EQ(0, Run(probe));
+    const std::string menuTrack = std::to_string(TMusicPlayer::kTrackMainMenu);
+    EXPECT_EQ((std::vector<std::string>{
+                  "asked over the menu, track " + menuTrack,
+                  "menu: 'Welcome, Player 1!', change player | current 0 Player 1 | Sea Bar / Play / "
+                  "Change player / Options / Credits / Quit",
+                  "choice: Player 1*",
+                  "choice: Player 1 Player 2*",
+                  "choice: Player 1* Player 2 | current 1 Player 2",
+                  "menu: 'Welcome, Player 1!', change player | current 0 Player 1",
+                  "options: soundoff 0, box off | full screen yes, box on disabled",
+                  "mutebox: soundoff 1, box on | full screen yes, box on disabled",
+                  "fullscreen: soundoff 1, box on | full screen yes, box on disabled",
+                  "ok: menu",
+                  "track " + menuTrack,
+              }),
+              seen);
+    EXPECT_EQ(std::string::npos, Log().find("Lua Error")) << Log();
+    EXPECT_EQ(std::string::npos, Log().find("not found")) << Log();
+}
+
 // The file as a kill right after the press would leave it: the next start comes back with the
-// new player current, and the sound button writes that player's choice, not the installation's.
+// new player current, and the options write that player's choice, not the installation's.
 TEST_F(MainMenuTest, ANewPlayerIsCurrentOnDiskAtOnceForTheStartAfterAKill) {
     const std::string kept = DataFolder() + "/prefsdb.at-kill";
     Probe first;
-    AddMenuWait(first);
-    AddNewPlayer(first, "Player 1", [&] { std::filesystem::copy_file(PrefsPath(), kept); });
+    first.askFirstPlayer = true;
+    AddNewPlayer(first, nullptr, "Player 1", "quit", [&] { std::filesystem::copy_file(PrefsPath(), kept); });
     EXPECT_EQ(0, Run(first));
     std::filesystem::rename(kept, PrefsPath());
 
     Probe next;
+    next.askFirstPlayer = true;
     std::string current;
     AddMenuWait(next);
-    AddPress(next, "mute", [&] {
-        TPlayerSettings* settings = TPlayerSettings::GetInstance();
-        current = std::to_string(settings->GetCurrentUser()) + " " + Str(settings->GetCurrentUserName());
-    });
+    AddPress(next, "options");
+    AddPress(next, "mutebox", [&] { current = Current(); });
+    AddPress(next, "ok");
     EXPECT_EQ(0, Run(next));
     EXPECT_EQ("0 Player 1", current);
     EXPECT_EQ("install curuser=0\n"
@@ -114,9 +255,11 @@ TEST_F(MainMenuTest, ANewPlayerIsCurrentOnDiskAtOnceForTheStartAfterAKill) {
 // saying so, and Cancel then makes no player.
 TEST_F(MainMenuTest, ANameInUseMakesNoSecondPlayer) {
     Probe probe;
+    probe.askFirstPlayer = true;
     std::vector<std::string> seen;
-    AddMenuWait(probe);
-    AddNewPlayer(probe, "Ann", [&seen] { seen.push_back(Players()); });
+    AddNewPlayer(probe, nullptr, "Ann", "quit");
+    probe.steps.push_back([] { return Click("changeplayer"); });
+    probe.steps.push_back([] { return MenuChild("button0") != nullptr; });
     probe.steps.push_back([] { return Click("newplayer"); });
     probe.steps.push_back([] { return MenuChild("name") != nullptr; });
     probe.steps.push_back([] {
@@ -129,57 +272,263 @@ TEST_F(MainMenuTest, ANameInUseMakesNoSecondPlayer) {
     probe.steps.push_back([&seen, frames = 0]() mutable {
         if (++frames < 4)
             return false;
-        seen.push_back(LuaEval("GetLabel('hint')") + (MenuChild("quit") ? " | menu" : " | dialog"));
+        seen.push_back(LuaEval("GetLabel('hint')") + (MenuChild("button0") ? " | choice" : " | dialog"));
         return true;
     });
     probe.steps.push_back([] { return Click("cancel"); });
     probe.steps.push_back([&seen, frames = 0]() mutable {
-        if (++frames < 4 || !MenuChild("quit"))
+        if (++frames < 4 || !MenuChild("button0"))
             return false;
-        seen.push_back(Players());
+        seen.push_back("choice: " + Choices() + " | players " + LuaEval("GetNumUsers()"));
         return true;
     });
     EXPECT_EQ(0, Run(probe));
-    EXPECT_EQ((std::vector<std::string>{"Players: 1", "That name is taken | dialog", "Players: 1"}), seen);
+    EXPECT_EQ((std::vector<std::string>{"That name is taken | dialog", "choice: Ann* | players 1"}), seen);
 }
 
-TEST_F(MainMenuTest, TheMenuCountsThePlayersMakesAndSwitchesThemAndQuits) {
-    Probe probe;
-    probe.closes = 0;
-    std::vector<std::string> seen;
-    auto record = [&seen](const std::string& what) {
-        TPlayerSettings* settings = TPlayerSettings::GetInstance();
-        seen.push_back(what + ": " + Players() + " | current " + std::to_string(settings->GetCurrentUser()) + " " +
-                       Str(settings->GetCurrentUserName()) + " | soundoff " +
-                       std::to_string(settings->GetPrefsDB()->GetInt("soundoff", 0, -2)));
+// Straight from the start-up, with the players already on disk: the greeting names the current
+// one, whatever its name holds; without any player the greeting and the change of player hide.
+TEST_F(MainMenuTest, TheMenuGreetsTheCurrentPlayerOrHidesTheGreeting) {
+    struct Row {
+        std::vector<std::string> players;
+        std::string expected;
     };
+    const std::vector<Row> rows = {
+        {{}, "no welcome, no change player"},
+        {{"Ann"}, "'Welcome, Ann!', change player"},
+        {{"Ann", "Bo"}, "'Welcome, Bo!', change player"},
+        {{"%1% \"q\" ]] \\n"}, "'Welcome, %1% \"q\" ]] \\n!', change player"},
+    };
+    for (const Row& row : rows) {
+        // Each run from an empty data folder.
+        std::filesystem::remove_all(std::filesystem::path(DataFolder()).parent_path());
+        Probe probe;
+        // With none, the dialog the menu would open for the first player left out.
+        probe.askFirstPlayer = !row.players.empty();
+        probe.afterInit = [&row] {
+            for (const std::string& name : row.players)
+                TPlayerSettings::GetInstance()->CreateNewUser(OC50::TString(name.c_str()));
+        };
+        std::string seen;
+        AddMenuWait(probe);
+        AddStep(probe, [&seen] { seen = Greeting(); });
+        EXPECT_EQ(0, Run(probe));
+        EXPECT_EQ(row.expected, seen) << row.players.size() << " players";
+    }
+}
+
+// The life flags of the menu windows seen so far: "SetWelcomeName" against the menus that are
+// alive (a menu taken out of the tree lives on until its deletion).
+struct MenuLives {
+    std::vector<std::shared_ptr<bool>> flags;
+    const TMainMenu* last = nullptr;
+    int built = 0;
+
+    void Look() {
+        TMainMenu* menu = Menu();
+        if (menu && menu != last) {
+            flags.push_back(menu->GetLuaLifeFlag());
+            ++built;
+        }
+        last = menu;
+    }
+    int Alive() const {
+        int alive = 0;
+        for (const auto& flag : flags)
+            alive += *flag ? 1 : 0;
+        return alive;
+    }
+};
+
+// "SetWelcomeName" in every frame against the menu windows that live: bound while one does,
+// through a swap to the loader and back and through the reload key's (the old menu goes after
+// the new one bound its own, or before); the configuration is read again exactly when a menu
+// closes after R, which a marker written into a cached document shows.
+TEST_F(MainMenuTest, TheReloadKeyReloadsTheConfigurationAndTheMenuKeepsItsFunctionBound) {
+    Probe probe;
+    probe.afterInit = [] { SetCheats(true); };
+    MenuLives lives;
+    std::vector<std::string> frames;
+    probe.afterDraw = [&] {
+        lives.Look();
+        const std::string now = std::to_string(lives.Alive()) + " alive, " + LuaEval("type(SetWelcomeName)");
+        if (frames.empty() || frames.back() != now)
+            frames.push_back(now);
+    };
+    auto marker = [] {
+        TiXmlDocument* document = TResourceManager::GetInstance()->GetXmlDocument("config/mainmenu/ships.xml");
+        const char* value = document && document->RootElement() ? document->RootElement()->Attribute("marker") : nullptr;
+        return std::string(value ? value : "none");
+    };
+    std::vector<std::string> seen;
     AddMenuWait(probe);
-    probe.steps.push_back([&] {
-        seen.push_back(LuaEval("GetLabel('title')") + " / " + LuaEval("GetLabel('newplayer')") + " / " +
-                       LuaEval("GetLabel('nextplayer')") + " / " + LuaEval("GetLabel('mute')") + " / " +
-                       LuaEval("GetLabel('fullscreen')") + " / " + LuaEval("GetLabel('quit')"));
-        record("start");
-        return true;
+    AddStep(probe, [&] {
+        TResourceManager::GetInstance()->GetXmlDocument("config/mainmenu/ships.xml")->RootElement()->SetAttribute(
+            "marker", "set");
+        // A swap to the loader without R: the menu closes, nothing is reloaded.
+        LuaDo("SetGamePart(1); SwapToModal('scripts/loader.lua');");
     });
-    for (const char* name : {"Player 1", "Player 2"})
-        AddNewPlayer(probe, name, [&record] { record("newplayer"); });
-    for (const char* button : {"nextplayer", "mute"})
-        AddPress(probe, button, [&record, button] { record(button); });
-    probe.steps.push_back([] { return Click("quit"); });
-    // The quit ends the loop; a frame that comes after it means the button did nothing.
-    probe.steps.push_back([frames = 0]() mutable { return ++frames > 200; });
+    probe.steps.push_back([&] { return lives.built == 2 && MenuChild("quit"); });
+    AddStep(probe, [&] {
+        seen.push_back("closed without R: marker " + marker());
+        SendKey(0x52);
+    });
+    probe.steps.push_back([&] { return lives.built == 3 && MenuChild("quit"); });
+    AddStep(probe, [&] { seen.push_back("closed after R: marker " + marker()); });
     EXPECT_EQ(0, Run(probe));
-    EXPECT_EQ((std::vector<std::string>{
-                  "Sea Bar / New player / Next player / Sound on/off / Full screen / Quit",
-                  "start: Players: 0 | current -1  | soundoff 0",
-                  "newplayer: Players: 1 | current 0 Player 1 | soundoff 0",
-                  "newplayer: Players: 2 | current 1 Player 2 | soundoff 0",
-                  "nextplayer: Players: 2 | current 0 Player 1 | soundoff 0",
-                  "mute: Players: 2 | current 0 Player 1 | soundoff 1",
-              }),
+    EXPECT_EQ((std::vector<std::string>{"closed without R: marker set", "closed after R: marker none"}), seen);
+    EXPECT_EQ(3, lives.built);
+    // Frames with no menu alive show no function, frames with one show it.
+    for (const std::string& frame : frames)
+        EXPECT_EQ(frame.rfind("0 alive", 0) == 0, frame.find("nil") != std::string::npos) << frame;
+    EXPECT_NE(std::find(frames.begin(), frames.end(), "0 alive, nil"), frames.end());
+    EXPECT_EQ(std::string::npos, Log().find("Lua Error")) << Log();
+}
+
+// Without cheat mode R and every other key are taken by the menu and do nothing: the same menu
+// stays, nothing is reloaded, no dialog opens.
+TEST_F(MainMenuTest, WithoutCheatModeEveryKeyIsTakenAndNothingHappens) {
+    Probe probe;
+    probe.afterInit = [] { SetCheats(false); };
+    std::vector<std::string> seen;
+    const TMainMenu* menu = nullptr;
+    AddMenuWait(probe);
+    AddStep(probe, [&] {
+        menu = Menu();
+        TResourceManager::GetInstance()->GetXmlDocument("config/mainmenu/ships.xml")->RootElement()->SetAttribute(
+            "marker", "set");
+        for (const int key : {0x52, 0x41, 0x72, 13, 27, 0x7f, -1})
+            seen.push_back(std::to_string(key) + (Menu()->OnKeyDown(int8_t(key), 0) ? " taken" : " passed"));
+        SendKey('R');
+        SendKey('R', 1);
+    });
+    AddWait(probe, 30);
+    AddStep(probe, [&] {
+        const TiXmlDocument* document = TResourceManager::GetInstance()->GetXmlDocument("config/mainmenu/ships.xml");
+        seen.push_back(std::string(Menu() == menu ? "same menu" : "another menu") + ", reload " +
+                       (menu->IsReloadOnClose() ? "set" : "not set") + ", marker " +
+                       (document->RootElement()->Attribute("marker") ? "kept" : "gone") + ", top " +
+                       (MenuChild("quit") ? "menu" : "other"));
+    });
+    EXPECT_EQ(0, Run(probe));
+    EXPECT_EQ((std::vector<std::string>{"82 taken", "65 taken", "114 taken", "13 taken", "27 taken", "127 taken",
+                                        "-1 taken", "same menu, reload not set, marker kept, top menu"}),
+              seen);
+}
+
+// SDL's offscreen display lists no mode of 1024 by 768, so the game's init finds none: the
+// warning opens on the first menu's first timer step, once; a menu built again later does not
+// warn again.
+TEST_F(MainMenuTest, TheDisplayWarningOpensOnceOnTheFirstMenusFirstStep) {
+    Probe probe;
+    probe.smallDisplayWarning = true;
+    bool foundAtInit = true;
+    probe.afterInit = [&foundAtInit] { foundAtInit = TPlayerSettings::GetInstance()->IsHighResolutionAvailable(); };
+    int frame = 0, menuFrame = -1, warningFrame = -1, warnings = 0;
+    bool warningShown = false;
+    probe.afterDraw = [&] {
+        ++frame;
+        if (menuFrame < 0 && Menu())
+            menuFrame = frame;
+        const bool shown = MenuChild("resolutionfail") != nullptr;
+        if (shown && !warningShown) {
+            ++warnings;
+            if (warningFrame < 0)
+                warningFrame = frame;
+        }
+        warningShown = shown;
+    };
+    std::vector<std::string> seen;
+    probe.steps.push_back([] { return MenuChild("resolutionfail") != nullptr; });
+    AddStep(probe, [&] {
+        seen.push_back("warning: " + LuaEval("GetLabel('title')") + ", flag " +
+                       (TPlayerSettings::GetInstance()->IsHighResolutionAvailable() ? "set" : "clear"));
+    });
+    AddPress(probe, "ok");
+    AddMenuWait(probe);
+    const TMainMenu* first = nullptr;
+    AddStep(probe, [&] {
+        first = Menu();
+        LuaDo("SetGamePart(1); SwapToModal('scripts/loader.lua');");
+    });
+    probe.steps.push_back([&] { return Menu() != nullptr && Menu() != first && MenuChild("quit"); });
+    AddWait(probe, 60);
+    EXPECT_EQ(0, Run(probe));
+    EXPECT_FALSE(foundAtInit);
+    EXPECT_EQ((std::vector<std::string>{"warning: Small screen, flag set"}), seen);
+    EXPECT_EQ(1, warnings);
+    EXPECT_GE(warningFrame - menuFrame, 0);
+    EXPECT_LE(warningFrame - menuFrame, 2) << "the menu's first timer step runs at its first frame";
+    EXPECT_EQ(std::string::npos, Log().find("Lua Error")) << Log();
+}
+
+// Without the menu's scenery documents the menu opens bare, draws and steps; with them it has
+// its environment, ships and gulls. A menu dialog without "welcome" or "changeplayer" greets
+// nobody and hides nothing.
+TEST_F(MainMenuTest, TheMenuOpensWithoutItsSceneryDocumentsOrItsGreetingWindows) {
+    std::vector<std::string> seen;
+    auto scenery = [&seen](const char* when) {
+        const TMainMenu* menu = Menu();
+        seen.push_back(std::string(when) + ": " + (menu && menu->GetEnvironment() ? "sea" : "no sea") + ", " +
+                       (menu && menu->GetShips() ? "ships" : "no ships") + ", " +
+                       (menu && menu->GetSeagulls() ? "gulls" : "no gulls"));
+    };
+    {
+        Probe probe;
+        AddMenuWait(probe);
+        AddStep(probe, [&] { scenery("staged"); });
+        EXPECT_EQ(0, Run(probe));
+    }
+    const std::string assets = UseOwnAssets({});
+    for (const char* file : {"config/mainmenu/environment.xml", "config/mainmenu/ships.xml", "config/mainmenu/seagulls.xml"})
+        RemoveOwnAsset(assets, file);
+    Probe probe;
+    AddMenuWait(probe);
+    AddWait(probe, 30);
+    AddStep(probe, [&] { scenery("no documents"); });
+    AddStep(probe, [] { TPlayerSettings::GetInstance()->CreateNewUser("Ann"); });
+    AddDialogOverMenu(probe, "bare", "MainMenu{ name='bare', x=0, y=0, w=10, h=10, "
+                                     "Text{ name='other', x=0, y=0, w=10, h=10 } }");
+    AddStep(probe, [&] {
+        LuaDo("SetWelcomeName()");
+        seen.push_back("bare menu: " + LuaEval("GetLabel('other')") + "|" + LuaEval("type(SetWelcomeName)"));
+    });
+    AddCloseDialog(probe, "bare");
+    EXPECT_EQ(0, Run(probe));
+    EXPECT_EQ((std::vector<std::string>{"staged: sea, ships, gulls", "no documents: no sea, no ships, no gulls",
+                                        "bare menu: |function"}),
               seen);
     EXPECT_EQ(std::string::npos, Log().find("Lua Error")) << Log();
-    EXPECT_EQ(std::string::npos, Log().find("not found")) << Log();
 }
 
-} // namespace
+std::atomic<uint64_t> gMenuNow{0};
+
+// The menu over its sea after 60 frames of 16 ms, the game's random numbers seeded: the black
+// fill, the sea, the title, the welcome and the buttons (no ship or gull is out yet).
+TEST_F(MainMenuTest, TheMenuAfterSixtyFrames) {
+    Probe probe;
+    probe.afterInit = [] {
+        TGlobals::GetInstance()->GetRandom().Seed(20261215u);
+        TPlayerSettings::GetInstance()->CreateNewUser("Ann");
+    };
+    AddMenuWait(probe);
+    AddStep(probe, [] {
+        gMenuNow = qzos::MonotonicMs();
+        qzos::SetMonotonicSource([] { return gMenuNow.load(); });
+    });
+    for (int i = 0; i < 60; ++i)
+        AddStep(probe, [] { gMenuNow += 16; });
+    FrameCapture capture;
+    qztest::Image frame;
+    AddStep(probe, [&] {
+        OC50::TWindowManager::Instance()->Invalidate();
+        capture.Start();
+    });
+    probe.steps.push_back([&] { return capture.Take(frame); });
+    EXPECT_EQ(0, Run(probe));
+    qzos::SetMonotonicSource({});
+    ASSERT_EQ(frame.width, 1024u);
+    EXPECT_TRUE(qztest::MatchesReference(frame, QZ_GOLDEN_DIR, "main_menu"));
+}
+
+} // namespace mainmenutest

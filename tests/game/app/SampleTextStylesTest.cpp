@@ -46,9 +46,9 @@ TEST_F(SampleTextStylesTest, MenuAndPauseTextsTakeTheirStylesFaces) {
     std::string pauseTitle;
     probe.steps.push_back([] { return TopModal() && TopModal()->FindChild("mainmenu", -1); });
     probe.steps.push_back([&] {
-        for (const char* name : {"title", "players", "maxlevel"})
+        for (const char* name : {"title", "welcome", "maxlevel"})
             menu.push_back(TextLook({name}));
-        for (const char* button : {"newplayer", "quit"})
+        for (const char* button : {"play", "quit"})
             menu.push_back(TextLook({button, "label"}));
         SendActivate(false);
         return true;
@@ -63,8 +63,8 @@ TEST_F(SampleTextStylesTest, MenuAndPauseTextsTakeTheirStylesFaces) {
     EXPECT_EQ(0, Run(probe));
     EXPECT_EQ((std::vector<std::string>{
                   "fonts/title.mvec 48 1",
-                  "fonts/default.mvec 22 0",
-                  "fonts/default.mvec 22 0",
+                  "fonts/bold.mvec 26 5",
+                  "fonts/bold.mvec 26 5",
                   "fonts/bold.mvec 22 5",
                   "fonts/bold.mvec 22 5",
               }),

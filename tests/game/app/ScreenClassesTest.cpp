@@ -1,6 +1,7 @@
 // The menu screens' window classes in the running game: the class each registered type name
 // makes in a Lua dialog, their identity, the Lua functions each binds exactly while it exists
-// (a screen swapped in for another of its kind keeps them), "SelectLevel"'s conversions, and the
+// (the game's own main menu binds "SetWelcomeName" before the dialog's; a screen swapped in for
+// another of its kind keeps them), "SelectLevel"'s conversions, and the
 // texts the screens build for Lua, read back by the game's own script.
 #include "core/windows/TModalWindow.h"
 #include "core/windows/TScreen.h"
@@ -138,7 +139,7 @@ TEST_F(ScreenClassesTest, EachScreensFunctionsExistExactlyWhileItLives) {
                         "CutScene results: 0 0",
                         "CutScene closed: nil nil",
                         "CutScene kept and called: false false",
-                        "MainMenu before: nil",
+                        "MainMenu before: function",
                         "MainMenu open: function",
                         "MainMenu results: 0",
                         "MainMenu closed: nil",
@@ -220,16 +221,6 @@ TEST(ScreenTexts, TheMetaMapsKeysNamesAndDialogTexts) {
     EXPECT_EQ(Str(UpdatePlayerChoicesText(1, 2, {"Ann", "Bo"})), "UpdatePlayerChoices( 1, 2, {\"Ann\",\"Bo\",} )");
 }
 
-std::string Hex(const std::string& bytes) {
-    static const char* const kDigits = "0123456789abcdef";
-    std::string out;
-    for (const unsigned char c : bytes) {
-        out += kDigits[c >> 4];
-        out += kDigits[c & 15];
-    }
-    return out;
-}
-
 TEST_F(ScreenClassesTest, PlayerNamesReachUpdatePlayerChoicesByteForByte) {
     const std::vector<std::string> names = {
         "Ann",
@@ -246,7 +237,7 @@ TEST_F(ScreenClassesTest, PlayerNamesReachUpdatePlayerChoicesByteForByte) {
     std::string expected;
     for (const std::string& name : names) {
         texts.emplace_back(name.data(), static_cast<int>(name.size()));
-        expected += Hex(name) + "|";
+        expected += HexOf(name) + "|";
     }
     Probe probe;
     std::string count, heard;

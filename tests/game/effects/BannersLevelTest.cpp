@@ -279,9 +279,11 @@ TEST_F(BannersLevelTest, TheGoalsBannerMidStretchAndAFireworksBurstOverTheLevel)
         SetLevelNumber(2);
         const uint32_t key[4] = {7, 11, 13, 17};
         OC50::TLuaParticleSystem::SetFixedRandomKey(key, 4);
-        // The sea traffic behind the level draws from the game's random numbers.
-        TGlobals::GetInstance()->GetRandom().Seed(7);
     };
+    // The sea traffic behind the level draws from the game's random numbers, seeded once the
+    // menu (whose own sea drew from them) is up.
+    probe.steps.push_back([] { return TopModalChild("mainmenu") != nullptr; });
+    AddStep(probe, [] { TGlobals::GetInstance()->GetRandom().Seed(7); });
     AddBannerPlaySteps(probe);
     probe.steps.push_back([] {
         gBannersNow += 16;

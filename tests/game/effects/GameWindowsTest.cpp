@@ -402,9 +402,14 @@ TEST_F(GameWindowsTest, TheEffectWindowKeepsTheGameTimersGoingAndCentresItsEffec
     std::vector<std::string> seen;
     // The UI timer's last frame time: only an update of the game's timers changes it.
     auto uiDelta = [] { return std::to_string(int(TGlobals::GetInstance()->GetUITimer().GetDelta() * 1000.0f + 0.5f)); };
-    // Without an effect window nothing steps the game's timers while a dialog covers the menu.
-    OpenDialog(probe, "Window{ name='plain', x=0, y=0, w=10, h=10 }");
+    // Without an effect window nothing steps the game's timers while a dialog covers the menu: the
+    // UI timer keeps the frame time of the menu's own last step (frames of 50 ms before the
+    // dialog).
+    probe.steps.push_back([] { return RootChild("mainmenu") != nullptr; });
     AddStep(probe, [] { UseTestClock(); });
+    for (int i = 0; i < 3; ++i)
+        AddStep(probe, [] { gWindowsNow += 50; });
+    OpenDialog(probe, "Window{ name='plain', x=0, y=0, w=10, h=10 }");
     Frames(probe, 10);
     AddStep(probe, [&] { seen.push_back("plain dialog: UI frame " + uiDelta() + " ms"); });
     CloseDialog(probe);
@@ -446,7 +451,7 @@ TEST_F(GameWindowsTest, TheEffectWindowKeepsTheGameTimersGoingAndCentresItsEffec
     CloseDialog(probe);
     EXPECT_EQ(0, Run(probe));
     EXPECT_EQ(seen, (std::vector<std::string>{
-                        "plain dialog: UI frame 0 ms",
+                        "plain dialog: UI frame 50 ms",
                         "effect dialog: UI frame 16 ms",
                         "fx: 'sparkle' at 100,60 layer 1, timer set",
                         "task clock the UI timer's",
@@ -573,16 +578,15 @@ TEST_F(GameWindowsTest, TheCursorWindowDrawsItsSpriteAtThePointerLessTheHotSpotU
     EXPECT_TRUE(qztest::MatchesReference(TopLeftOf(with, 96, 72), QZ_GOLDEN_DIR, "cursor_window_sprite"));
 }
 
-// The sample's new-player dialog from the main menu's button: the prompt in the name field, OK
+// The sample's new-player dialog the main menu opens for the first player: the prompt in the name field, OK
 // hidden (not disabled: the Lua dialog hides only) until a name is typed, the hint while the pointer is over OK, sparkles, typing clicks.
 TEST_F(GameWindowsTest, TheSampleNewPlayerDialogTakesATypedName) {
     std::vector<std::string> heard;
     TCustomTextEdit::SetTypingObserver([&heard](const TString& name) { heard.push_back(Str(name)); });
     Probe probe;
+    probe.askFirstPlayer = true;
     std::vector<std::string> seen;
-    probe.steps.push_back([] { return RootChild("mainmenu") != nullptr && Child("newplayer") != nullptr; });
-    AddStep(probe, [] { ClickOn("newplayer"); });
-    probe.steps.push_back([] { return Child("name") != nullptr; });
+    probe.steps.push_back([] { return RootChild("mainmenu") != nullptr && Child("name") != nullptr; });
     auto record = [&seen](const std::string& when) {
         OC50::TWindow* focus = Manager()->GetFocus();
         OC50::TWindow* hint = Child("hint");
@@ -610,9 +614,9 @@ TEST_F(GameWindowsTest, TheSampleNewPlayerDialogTakesATypedName) {
         record("over OK");
         ClickOn("ok");
     });
-    probe.steps.push_back([] { return Child("name") == nullptr && Child("newplayer") != nullptr; });
+    probe.steps.push_back([] { return Child("name") == nullptr && Child("changeplayer") != nullptr; });
     AddStep(probe, [&] {
-        seen.push_back("back at the menu: " + LuaEval("GetLabel('players')") + ", current " +
+        seen.push_back("back at the menu: " + LuaEval("GetLabel('welcome')") + ", current " +
                        Str(TPlayerSettings::GetInstance()->GetCurrentUserName()));
     });
     EXPECT_EQ(0, Run(probe));
@@ -622,7 +626,7 @@ TEST_F(GameWindowsTest, TheSampleNewPlayerDialogTakesATypedName) {
                         "field TCustomTextEdit, sparkles 'menu_sparkle'",
                         "typed: 'Mia' ok on, hint hidden, focus name",
                         "over OK: 'Mia' ok on, hint 'Opens the bar for you', focus name",
-                        "back at the menu: Players: 1, current Mia",
+                        "back at the menu: Welcome, Mia!, current Mia",
                     }));
     EXPECT_EQ(heard, TypingSounds(3));
     EXPECT_EQ(std::string::npos, Log().find("Lua Error")) << Log();

@@ -82,6 +82,10 @@ TEST(PlayScriptTest, CommandsKeepTheirLinesAndArguments) {
     EXPECT_EQ(9, script.commands[7].line);
 }
 
+// A fresh start on SDL's offscreen display: the menu asks for the first player, whose dialog
+// Cancel closes, then warns once that the display has no 1024 by 768 mode.
+#define PLAY_TO_THE_MENU "until name\npress cancel\nuntil resolutionfail\npress ok\n"
+
 // Each script runs the game until its bad line: the run fails there, at once or after the
 // turns the line allows.
 TEST(PlayRunnerTest, ScriptsTheGameCannotFollowFailAtTheirLine) {
@@ -90,13 +94,13 @@ TEST(PlayRunnerTest, ScriptsTheGameCannotFollowFailAtTheirLine) {
         const char* failure;
     };
     const std::vector<Case> cases = {
-        {"until mainmenu\nuntil nosuchwindow 30\nhash never", "test.play:2: the top modal showed no window \"nosuchwindow\" in 30 turns"},
-        {"until mainmenu\nframes 2\npress nosuchwindow", "test.play:3: the top modal has no window \"nosuchwindow\" to press"},
-        {"until mainmenu\ntext nosuchwindow Sea  Bar", "test.play:2: the window \"nosuchwindow\" shows no text, not \"Sea  Bar\""},
-        {"until mainmenu\nclick 1024 10", "test.play:2: the point 1024 10 lies outside the game's screen of 1024 by 768"},
-        {"until mainmenu\nclick -1 10", "test.play:2: the point -1 10 lies outside"},
+        {PLAY_TO_THE_MENU "until mainmenu\nuntil nosuchwindow 30\nhash never", "test.play:6: the top modal showed no window \"nosuchwindow\" in 30 turns"},
+        {PLAY_TO_THE_MENU "until mainmenu\nframes 2\npress nosuchwindow", "test.play:7: the top modal has no window \"nosuchwindow\" to press"},
+        {PLAY_TO_THE_MENU "until mainmenu\ntext nosuchwindow Sea  Bar", "test.play:6: the window \"nosuchwindow\" shows no text, not \"Sea  Bar\""},
+        {PLAY_TO_THE_MENU "until mainmenu\nclick 1024 10", "test.play:6: the point 1024 10 lies outside the game's screen of 1024 by 768"},
+        {PLAY_TO_THE_MENU "until mainmenu\nclick -1 10", "test.play:6: the point -1 10 lies outside"},
         // The menu's quit button ends the game before the script does.
-        {"until mainmenu\npress quit\nframes 300\nhash late", "test.play:3: the game ended after"},
+        {PLAY_TO_THE_MENU "until mainmenu\npress quit\nframes 300\nhash late", "test.play:7: the game ended after"},
     };
     for (const Case& c : cases) {
         const PlayOutcome outcome = Play(c.script);
@@ -108,39 +112,39 @@ TEST(PlayRunnerTest, ScriptsTheGameCannotFollowFailAtTheirLine) {
 
 TEST(PlayRunnerTest, PressingAHiddenWindowFailsAtItsLine) {
     // The menu's quit button hidden once the menu is up.
-    const PlayOutcome outcome = Play("until mainmenu\nframes 3\npress quit", [](int) {
+    const PlayOutcome outcome = Play(PLAY_TO_THE_MENU "until mainmenu\nframes 3\npress quit", [](int) {
         OC50::TWindowManager* manager = OC50::TPlatform::GetInstance()->GetWindowManager();
         if (OC50::TModalWindow* top = manager->GetTopModal())
             if (OC50::TWindow* quit = top->FindChild("quit", -1))
                 quit->SetVisible(false);
     });
     EXPECT_FALSE(outcome.passed);
-    EXPECT_EQ("test.play:3: the window \"quit\" is hidden or disabled", outcome.failure);
+    EXPECT_EQ("test.play:7: the window \"quit\" is hidden or disabled", outcome.failure);
 }
 
 TEST(PlayRunnerTest, APlantedWarningFailsTheRunAtTheCommandThatRan) {
-    const PlayOutcome outcome = Play("until mainmenu\nframes 20\nhash menu", [](int turn) {
-        if (turn == 10)
+    const PlayOutcome outcome = Play(PLAY_TO_THE_MENU "until mainmenu\nframes 60\nhash menu", [](int turn) {
+        if (turn == 40)
             OC50::WriteLog("Warning: planted by the test");
     });
     EXPECT_FALSE(outcome.passed);
-    EXPECT_EQ("test.play:2: the log says \"Warning: planted by the test\"", outcome.failure);
+    EXPECT_EQ("test.play:6: the log says \"Warning: planted by the test\"", outcome.failure);
     EXPECT_EQ("", outcome.state) << "the run stopped there";
 
     // The other watched lines alike, from any thread.
     for (const char* line : {"Texture asset not found: x (auto load set to 1)", "Lua Error: planted"}) {
-        const PlayOutcome other = Play("until mainmenu\nframes 20", [line](int turn) {
-            if (turn == 10)
+        const PlayOutcome other = Play(PLAY_TO_THE_MENU "until mainmenu\nframes 60", [line](int turn) {
+            if (turn == 40)
                 std::thread([line] { OC50::WriteLog(line); }).join();
         });
-        EXPECT_EQ("test.play:2: the log says \"" + std::string(line) + "\"", other.failure);
+        EXPECT_EQ("test.play:6: the log says \"" + std::string(line) + "\"", other.failure);
     }
 }
 
 // A short run's state against reviewed files: the same text passes and leaves no file behind; a
 // changed one, or none, fails naming the hash's line and writes the run's file.
 TEST(PlayRunnerTest, AChangedOrMissingReviewedStateWritesTheRunsFileAndFails) {
-    const PlayScript script = Parse("until mainmenu\nhash menu\nframes 3\nhash later\n");
+    const PlayScript script = Parse(PLAY_TO_THE_MENU "until mainmenu\nhash menu\nframes 3\nhash later\n");
     PlayOptions options;
     options.workFolder = QZ_STAGE_DIR;
     const PlayOutcome outcome = RunPlayScript(script, options);
@@ -154,7 +158,7 @@ TEST(PlayRunnerTest, AChangedOrMissingReviewedStateWritesTheRunsFileAndFails) {
     const std::string output = folder.File("out");
     const std::string actual = output + "/short.state";
 
-    EXPECT_EQ("test.play:2: no reviewed short.state beside the script; the run's is " + actual,
+    EXPECT_EQ("test.play:6: no reviewed short.state beside the script; the run's is " + actual,
               CompareWithReviewed(scriptPath, script, outcome.state, output));
     EXPECT_EQ(outcome.state, qztest::ReadFile(actual));
 
@@ -169,7 +173,7 @@ TEST(PlayRunnerTest, AChangedOrMissingReviewedStateWritesTheRunsFileAndFails) {
     changed.replace(turn, 12, "frame: tick=");
     qztest::WriteFile(folder.File("short.state"), changed);
     const std::string message = CompareWithReviewed(scriptPath, script, outcome.state, output);
-    EXPECT_EQ(0u, message.rfind("test.play:4: short.state differs at its line ", 0)) << message;
+    EXPECT_EQ(0u, message.rfind("test.play:8: short.state differs at its line ", 0)) << message;
     EXPECT_NE(std::string::npos, message.find("reviewed \"frame: tick=")) << message;
     EXPECT_EQ(outcome.state, qztest::ReadFile(actual));
 }
