@@ -75,11 +75,14 @@ protected:
 TEST_F(DogLevelTest, TheDogCollectsInOrderTurnsWhenItsTargetIsTakenAndTheStationsServe) {
     Probe probe;
     probe.maxFrames = 3000;
-    probe.afterInit = [] { TGlobals::GetInstance()->GetRandom().Seed(7); };
     FrameCapture capture;
     qztest::Image frame;
     std::vector<std::string> seen;
     uint64_t coin = 0, soda = 0, far = 0, next = 0;
+    // The level's guests and sea traffic draw from the game's random numbers, seeded once the
+    // menu (whose own sea drew from them) is up.
+    probe.steps.push_back([] { return TopModalChild("mainmenu") != nullptr; });
+    AddStep(probe, [] { TGlobals::GetInstance()->GetRandom().Seed(7); });
     AddLevelSteps(probe, 3);
     AddStep(probe, [&] {
         gDogNow = qzos::MonotonicMs();
