@@ -234,7 +234,7 @@ TEST_F(MenuScreensTest, SaveVolumesStoresTheSlidersThatAreThere) {
     std::vector<std::string> seen;
     auto stored = [this] {
         std::string out;
-        for (const std::string& line : {"soundlevel", "musiclevel", "voiceoverlevel"}) {
+        for (const std::string line : {"soundlevel", "musiclevel", "voiceoverlevel"}) {
             const std::string dump = DumpPrefs();
             const size_t at = dump.find("user 0 " + line + "=");
             out += (out.empty() ? "" : " ") +
