@@ -117,8 +117,10 @@ function(qz_test name)
   endif()
   # The test property ENVIRONMENT would lose every variable after the first: gtest_discover_tests
   # flattens its list. The executor prefix carries them to discovery and every test run alike.
+  # The software rasteriser draws on the calling thread: tests already run side by side on every
+  # core, and its worker threads only added hand-offs (about 6% more time on two cores).
   set_target_properties(${name} PROPERTIES
-    CROSSCOMPILING_EMULATOR "env;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+    CROSSCOMPILING_EMULATOR "env;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=0")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300)
 endfunction()
