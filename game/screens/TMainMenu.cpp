@@ -1,8 +1,5 @@
 #include "game/screens/TMainMenu.h"
 
-#include "core/foundation/TColor.h"
-#include "core/foundation/TRect.h"
-#include "core/render/TRenderer.h"
 #include "core/windows/TModalWindow.h"
 #include "core/windows/TText.h"
 #include "core/windows/TWindowManager.h"
@@ -13,19 +10,13 @@
 #include "game/core/TPlayerSettings.h"
 #include "game/core/TResourceManager.h"
 #include "game/core/game_lua.h"
-#include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteHolder.h"
-#include "game/world/TSeagullHolder.h"
-#include "game/world/TShipHolder.h"
-
-#include <tinyxml.h>
+#include "game/screens/TMenuScenery.h"
 
 namespace {
 
 constexpr int kMenuTimerPeriodMs = 16;
 constexpr int kMenuTimerRepeating = 1;
-constexpr int kMenuWidth = 1024;
-constexpr int kMenuHeight = 768;
 constexpr int8_t kMenuReloadKey = 0x52; // 'R'
 
 constexpr const char* kMenuReloadScript = "SetGamePart(1); SwapToModal('scripts/loader.lua');";
@@ -34,13 +25,6 @@ constexpr const char* kMenuResolutionWarning = "DoModal('scripts/screen_resoluti
 OC50::TWindowScript* MenuScript() {
     OC50::TWindowManager* manager = OC50::TWindowManager::Instance();
     return manager ? manager->GetScript() : nullptr;
-}
-
-// The named first child element of a cached configuration document; null without the document.
-const TiXmlElement* MenuSceneryElement(const char* path, const char* name) {
-    TResourceManager* resources = TResourceManager::GetInstance();
-    TiXmlDocument* document = resources ? resources->GetXmlDocument(path) : nullptr;
-    return document ? document->FirstChildElement(name) : nullptr;
 }
 
 // The "welcome" entry with the name as its first value. The string table reads a value that
@@ -63,9 +47,7 @@ TMainMenu::TMainMenu() {
 }
 
 TMainMenu::~TMainMenu() {
-    m_environment.reset();
-    m_ships.reset();
-    m_seagulls.reset();
+    m_scenery.reset();
     UnbindGameGlobals(*this, {"SetWelcomeName"});
     if (m_reloadOnClose)
         if (TResourceManager* resources = TResourceManager::GetInstance())
@@ -73,6 +55,12 @@ TMainMenu::~TMainMenu() {
 }
 
 const char* TMainMenu::GetClassName() const { return "TMainMenu"; }
+
+TGraphics* TMainMenu::GetEnvironment() const { return m_scenery ? m_scenery->GetEnvironment() : nullptr; }
+
+TShipHolder* TMainMenu::GetShips() const { return m_scenery ? m_scenery->GetShips() : nullptr; }
+
+TSeagullHolder* TMainMenu::GetSeagulls() const { return m_scenery ? m_scenery->GetSeagulls() : nullptr; }
 
 void TMainMenu::Init(OC50::TWindowStyle& style) {
     TWindow::Init(style);
@@ -84,34 +72,18 @@ void TMainMenu::Init(OC50::TWindowStyle& style) {
 void TMainMenu::PostChildrenInit(OC50::TWindowStyle& style) {
     SetWelcomeName();
     TWindow::PostChildrenInit(style);
-    // Built only when their document is there: a missing one leaves that part out.
-    if (const TiXmlElement* root = MenuSceneryElement("config/mainmenu/environment.xml", "root"))
-        m_environment = std::make_unique<TGraphics>(root);
-    if (const TiXmlElement* ships = MenuSceneryElement("config/mainmenu/ships.xml", "ships"))
-        m_ships = std::make_unique<TShipHolder>(ships);
-    if (const TiXmlElement* gulls = MenuSceneryElement("config/mainmenu/seagulls.xml", "root"))
-        m_seagulls = std::make_unique<TSeagullHolder>(gulls);
+    m_scenery = std::make_unique<TMenuScenery>("mainmenu");
 }
 
-void TMainMenu::Draw() {
-    OC50::TRenderer* renderer = OC50::TRenderer::GetInstance();
-    if (!renderer || !renderer->Begin2d())
-        return;
-    renderer->FillRect(OC50::TRect(0, 0, kMenuWidth, kMenuHeight), OC50::TColor(0.0f, 0.0f, 0.0f, 1.0f));
-    TSpriteHolder::Instance()->Draw(TSpriteHolder::kAllLayers);
-    renderer->End2d();
-}
+void TMainMenu::Draw() { DrawMenuScreen(TSpriteHolder::kAllLayers); }
 
 void TMainMenu::PostDraw() {}
 
 bool TMainMenu::OnTimer() {
     if (TGlobals* globals = TGlobals::GetInstance())
         globals->UpdateTimers();
-    // The environment is not stepped: its fades stay where its document puts them.
-    if (m_ships)
-        m_ships->Update();
-    if (m_seagulls)
-        m_seagulls->Update();
+    if (m_scenery)
+        m_scenery->Update();
     TPlayerSettings* settings = TPlayerSettings::GetInstance();
     if (settings && !settings->IsHighResolutionAvailable()) {
         // The flag is the run's, not the window's: later menus do not warn again.

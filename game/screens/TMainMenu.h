@@ -11,6 +11,7 @@
 #include <memory>
 
 class TGraphics;
+class TMenuScenery;
 class TShipHolder;
 class TSeagullHolder;
 
@@ -38,13 +39,11 @@ public:
     void SetWelcomeName();
 
     bool IsReloadOnClose() const { return m_reloadOnClose; }
-    TGraphics* GetEnvironment() const { return m_environment.get(); }
-    TShipHolder* GetShips() const { return m_ships.get(); }
-    TSeagullHolder* GetSeagulls() const { return m_seagulls.get(); }
+    TGraphics* GetEnvironment() const;
+    TShipHolder* GetShips() const;
+    TSeagullHolder* GetSeagulls() const;
 
 private:
     bool m_reloadOnClose = false;
-    std::unique_ptr<TGraphics> m_environment;
-    std::unique_ptr<TShipHolder> m_ships;
-    std::unique_ptr<TSeagullHolder> m_seagulls;
+    std::unique_ptr<TMenuScenery> m_scenery;
 };

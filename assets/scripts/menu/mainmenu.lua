@@ -1,11 +1,12 @@
 -- The main menu over its sea (the window draws the sea, the ships and the gulls): the welcome
 -- of the current player, the highest level reached, and buttons to play the current level
--- (loaded behind the loading screen), to change the player, for the options and the credits,
--- and to quit. Swapped in by the loader; it allows the pause dialog on a focus change.
+-- (loaded behind the loading screen), to change the player, for the options, the credits and
+-- the trophy room, and to quit. Swapped in by the loader; it allows the pause dialog on a focus
+-- change.
 -- Without any player it asks for the first one's name at once (scripted runs that test
 -- something else leave that out with gAskFirstPlayer = false).
 
-local kButtons = { 'play', 'changeplayer', 'options', 'credits', 'quit' }
+local kButtons = { 'play', 'changeplayer', 'options', 'credits', 'trophies', 'quit' }
 
 -- "welcome" and "changeplayer" are hidden by the window while nobody plays.
 local function ShowPlayer()
@@ -31,6 +32,7 @@ local kCommands = {
   end,
   options = function() DoModal( 'scripts/menu/options.lua' ) end,
   credits = function() DoModal( 'scripts/menu/credits.lua' ) end,
+  trophies = function() DoModal( 'scripts/menu/trophies.lua' ) end,
   quit = function() PostMessage( CreateNamedMessage( kQuitNow, 'quit' ) ) end,
 }
 
@@ -41,7 +43,7 @@ local menu = {
   Text { name = 'title', x = kCenter, y = 40, w = 600, h = 80 },
   SetStyle( MenuTextStyle ),
   Text { name = 'welcome', x = kCenter, y = 120, w = 600, h = 40 },
-  Text { name = 'maxlevel', x = kCenter, y = 640, w = 400, h = 40 },
+  Text { name = 'maxlevel', x = kCenter, y = 712, w = 400, h = 40 },
   SetStyle( MenuButtonStyle ),
 }
 for i, name in ipairs( kButtons ) do

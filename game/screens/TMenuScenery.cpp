@@ -1,0 +1,59 @@
+#include "game/screens/TMenuScenery.h"
+
+#include "core/foundation/TColor.h"
+#include "core/foundation/TRect.h"
+#include "core/foundation/TString.h"
+#include "core/render/TRenderer.h"
+#include "game/core/TResourceManager.h"
+#include "game/effects/TGraphics.h"
+#include "game/effects/TSpriteHolder.h"
+#include "game/world/TSeagullHolder.h"
+#include "game/world/TShipHolder.h"
+
+#include <tinyxml.h>
+
+namespace {
+
+constexpr int kMenuScreenWidth = 1024;
+constexpr int kMenuScreenHeight = 768;
+
+// The named first child element of a cached configuration document; null without the document.
+const TiXmlElement* MenuSceneryElement(const char* folder, const char* file, const char* name) {
+    TResourceManager* resources = TResourceManager::GetInstance();
+    const OC50::TString path = OC50::TString::Format("config/%s/%s", folder, file);
+    TiXmlDocument* document = resources ? resources->GetXmlDocument(path) : nullptr;
+    return document ? document->FirstChildElement(name) : nullptr;
+}
+
+} // namespace
+
+TMenuScenery::TMenuScenery(const char* folder) {
+    if (const TiXmlElement* root = MenuSceneryElement(folder, "environment.xml", "root"))
+        m_environment = std::make_unique<TGraphics>(root);
+    if (const TiXmlElement* ships = MenuSceneryElement(folder, "ships.xml", "ships"))
+        m_ships = std::make_unique<TShipHolder>(ships);
+    if (const TiXmlElement* gulls = MenuSceneryElement(folder, "seagulls.xml", "root"))
+        m_seagulls = std::make_unique<TSeagullHolder>(gulls);
+}
+
+TMenuScenery::~TMenuScenery() {
+    m_environment.reset();
+    m_ships.reset();
+    m_seagulls.reset();
+}
+
+void TMenuScenery::Update() {
+    if (m_ships)
+        m_ships->Update();
+    if (m_seagulls)
+        m_seagulls->Update();
+}
+
+void DrawMenuScreen(int32_t holderLayer) {
+    OC50::TRenderer* renderer = OC50::TRenderer::GetInstance();
+    if (!renderer || !renderer->Begin2d())
+        return;
+    renderer->FillRect(OC50::TRect(0, 0, kMenuScreenWidth, kMenuScreenHeight), OC50::TColor(0.0f, 0.0f, 0.0f, 1.0f));
+    TSpriteHolder::Instance()->Draw(holderLayer);
+    renderer->End2d();
+}
