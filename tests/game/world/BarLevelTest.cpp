@@ -24,6 +24,7 @@
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteHL.h"
 #include "game/effects/TSpriteSystemElement.h"
+#include "game/screens/TTrophyHolder.h"
 #include "game/world/ClockedLevelRun.h"
 #include "game/world/TBarBlender.h"
 #include "game/world/TBarCounter.h"
@@ -234,7 +235,15 @@ TEST_F(BarLevelTest, LevelSixTheStarsChargeTheFireworksTheWaiterLightsThemAndThe
     RecordSounds(sounds, {"firework_ready"});
     static int firedAt = 0;
     static int frame = 0;
-    StartClockedLevel(probe, 6);
+    // Counts left by earlier tests of the process would win trophies whose panels hold the game.
+    StartClockedLevel(probe, 6, [] {
+        TTrophyHolder::SetDrinkCounter(0);
+        TTrophyHolder::SetJuiceCounter(0);
+        TTrophyHolder::SetCustomerCounter(0);
+        TTrophyHolder::SetMonkeyCounter(0);
+        TTrophyHolder::SetSaluteCounter(0);
+        TTrophyHolder::SetTipsCounter(0);
+    });
     AddUntil(probe, [] { return Guest() && Guest()->GetState() != TCustomer::kAppear; });
     AddInput(probe, [] { Tasks().AddBonus(Tasks().GetMaxBonus() / 2); });
     probe.steps.push_back([&seen] {
