@@ -19,7 +19,8 @@
 // stands, pipe tray, tree, decor and scenery: each of those is built from it (trees with odd slot
 // counts, decor at odd levels), hovered, clicked, started, finished and stepped with odd frame
 // times, with the world environment, the ship and seagull holders and a flying scenery made from
-// the root.
+// the root. So are the juice bar and the bar (counter, bar blender, plates, ice stations,
+// fireworks, bartender), from the root's store words and from words beyond their room.
 // It is the trophy panel's document too: trophy panels, one after the other, step on the UI
 // timer alongside the effects (OK pressed on some), and no alpha may leave 0..1.
 #include "null_renderer.h"
@@ -69,19 +70,25 @@
 #include "game/screens/TTimerPanel.h"
 #include "game/core/TStoreState.h"
 #include "game/core/game_tables.h"
+#include "game/world/TBarBlender.h"
+#include "game/world/TBarCounter.h"
+#include "game/world/TBartender.h"
 #include "game/world/TBlender.h"
 #include "game/world/TBlenderEngine.h"
 #include "game/world/TBonusStar.h"
 #include "game/world/TCoconutBox.h"
 #include "game/world/TCooler.h"
 #include "game/world/TDog.h"
+#include "game/world/TDrinkPlate.h"
 #include "game/world/TFlyingScenery.h"
 #include "game/world/TIceCreamSt.h"
+#include "game/world/TIceSt.h"
 #include "game/world/TInteriorObject.h"
 #include "game/world/TItem.h"
 #include "game/world/TItemTray.h"
 #include "game/world/TMonkey.h"
 #include "game/world/TPipeTray.h"
+#include "game/world/TSalute.h"
 #include "game/world/TSeagullHolder.h"
 #include "game/world/TShipHolder.h"
 #include "game/world/TSodaSt.h"
@@ -128,7 +135,10 @@ const char* const kFuzzedDocuments[] = {
     "config/world01/o_ice_st01.xml",     "config/world01/environment.xml",  "config/world01/ships.xml",
     "config/world01/seagulls.xml",       "config/c_monkey.xml",             "config/c_dog.xml",
     "config/world01/o_cooler.xml",       "config/world01/o_coconut_box.xml", "config/world01/o_blenderengine.xml",
-    "config/world01/o_blender01.xml",    "config/world01/o_blender02.xml",  "config/world01/o_blender03.xml"};
+    "config/world01/o_blender01.xml",    "config/world01/o_blender02.xml",  "config/world01/o_blender03.xml",
+    "config/world01/o_barcounter.xml",   "config/world01/o_barblender.xml", "config/world01/o_drinkplate01.xml",
+    "config/world01/o_drinkplate02.xml", "config/world01/o_drinkplate03.xml", "config/world01/o_drinkplate04.xml",
+    "config/world01/o_ice_st02.xml",     "config/world01/o_salute.xml",     "config/c_bartender.xml"};
 
 std::string ReadSource(const std::string& relative) {
     std::ifstream in(std::string(QZ_SOURCE_DIR) + "/" + relative, std::ios::binary);
@@ -533,6 +543,96 @@ void RunJuiceBars(const TiXmlElement* root) {
     }
 }
 
+// The bar from the fuzzed documents: counters of the fuzzed store words' drink places (and of words
+// beyond the counter's room) over their bar blenders, the plates, ice stations of both files, the
+// fireworks of two levels and the bartender, driven through their states, hovered, clicked,
+// worked and stepped with odd frame times, without a level (no waiter, no holders).
+void RunBar(const TiXmlElement* root) {
+    TStoreState words;
+    words.LoadFromXml(root);
+    const int32_t bars[][2] = {{words.bar_blender, words.drink_places_amount}, {1, 4}, {99, 7}, {0, -2},
+                               {INT32_MAX, INT32_MIN}};
+    const float steps[] = {1.0f / 60.0f, 0.0f, -1.0f, 1e30f, NAN, 0.5f};
+    for (const auto& bar : bars) {
+        TBarBlender blender(bar[0]);
+        TBarCounter counter(&blender, words.furniture, bar[1]);
+        std::vector<std::unique_ptr<TDrinkPlate>> plates;
+        // The four plates and a kind beside them.
+        for (int32_t kind = kDrinkPlate01; kind <= kDrinkPlate04 + 1; ++kind)
+            plates.push_back(std::make_unique<TDrinkPlate>(kind));
+        std::vector<std::unique_ptr<TIceSt>> ices;
+        ices.push_back(std::make_unique<TIceSt>(0, words.ice_box[0], 1));
+        ices.push_back(std::make_unique<TIceSt>(1, words.ice_box[1], 2));
+        ices.push_back(std::make_unique<TIceSt>(0, -5, 7));
+        TSalute salute(words.salute);
+        TSalute second(2);
+        TBartender bartender;
+        for (int frame = 0; frame < kFrames; ++frame) {
+            const float seconds = steps[frame % 6];
+            const OC50::TVec2 point =
+                frame % 3 ? OC50::TVec2(10000.0f, 10000.0f) : OC50::TVec2(float(frame * 17 % 1024), 700.0f);
+            TDrinkPlate* plate = plates[size_t(frame) % plates.size()].get();
+            counter.HitTest(point);
+            counter.Update(seconds);
+            blender.Update(seconds);
+            if (frame % 9 == 4)
+                counter.OnClick();
+            if (frame % 5 == 0)
+                counter.AddOrder(plate);
+            if (frame % 11 == 3)
+                blender.SetState(frame % 7 - 1);
+            if (frame % 13 == 5)
+                blender.SetOrder(frame % 2 ? nullptr : plate);
+            if (counter.CanPlaceDrink() || frame % 10 == 0)
+                counter.PlaceDrink(frame % 2 ? 0x200 : INT32_MAX);
+            counter.FindTray(frame % 2 ? 34 : 15, frame % 6 - 1, 0x200);
+            if (frame % 17 == 6) {
+                counter.LockAll();
+                counter.UnlockStation(15, frame % 3 - 1);
+            } else if (frame % 17 == 9) {
+                counter.LockStation(frame % 2 ? 13 : 15, -1);
+                counter.UnlockAll();
+            }
+            if (TItemTray* place = counter.GetPlace(frame % 5); place && frame % 8 == 3)
+                place->StartTask();
+            plate->HitTest(point);
+            plate->Update(seconds);
+            if (frame % 7 == 3)
+                plate->StartTask();
+            if (frame % 10 == 5)
+                plate->OnClick();
+            for (const auto& ice : ices) {
+                ice->HitTest(point);
+                ice->Update(seconds);
+                if (frame % 8 == 2)
+                    ice->SetState(frame % 7 - 1);
+                if (frame % 5 == 1)
+                    ice->StartTask();
+                if (frame % 6 == 2)
+                    ice->FinishTask();
+                ice->CanGiveItem(ice->GetProducedItemMask());
+            }
+            for (TSalute* fireworks : {&salute, &second}) {
+                fireworks->HitTest(point);
+                fireworks->Update(seconds);
+                if (frame % 9 == 1)
+                    fireworks->SetState(frame % 4 - 1);
+                if (frame % 3 == 0)
+                    fireworks->SetGlowState(frame % 8 - 1);
+                if (frame % 10 == 7)
+                    fireworks->OnClick();
+                if (frame % 12 == 8)
+                    fireworks->StartTask();
+            }
+            if (frame % 4 == 0)
+                bartender.SetState(frame % 8 - 1);
+            bartender.Update(seconds);
+            if (frame % 20 == 0)
+                DrawFrame();
+        }
+    }
+}
+
 // Monkeys and the dog configured by the fuzzed documents, through every state and glow phase,
 // fed, hit and stepped with odd frame times; without a level they have no path, orders or items.
 void RunAnimals(std::vector<std::unique_ptr<TObject>>& objects) {
@@ -757,6 +857,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TFXHandOver::ClearMiniGame(&owner);
         RunWorldObjects(doc.RootElement());
         RunJuiceBars(doc.RootElement());
+        RunBar(doc.RootElement());
     }
     // Whatever a group made goes with it.
     if (TFxSprite::GetLiveCount() != 0 || OC50::TSprite::GetLiveCount() != 0)

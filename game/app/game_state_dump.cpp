@@ -28,13 +28,18 @@
 #include "game/effects/TSpriteSystemElement.h"
 #include "game/screens/TPanelTrophy.h"
 #include "game/screens/TTrophyHolder.h"
+#include "game/world/TBarBlender.h"
+#include "game/world/TBarCounter.h"
+#include "game/world/TBartender.h"
 #include "game/world/TBlender.h"
 #include "game/world/TBlenderEngine.h"
 #include "game/world/TCharacterHolder.h"
 #include "game/world/TCooler.h"
 #include "game/world/TCustomer.h"
 #include "game/world/TDog.h"
+#include "game/world/TDrinkPlate.h"
 #include "game/world/TItem.h"
+#include "game/world/TIceSt.h"
 #include "game/world/TItemHolder.h"
 #include "game/world/TItemTray.h"
 #include "game/world/TMonkey.h"
@@ -43,6 +48,7 @@
 #include "game/world/TSceneryPass.h"
 #include "game/world/TSeagullHolder.h"
 #include "game/world/TShipHolder.h"
+#include "game/world/TSalute.h"
 #include "game/world/TStationHolder.h"
 #include "game/world/TTrashBin.h"
 #include "game/world/TTree.h"
@@ -203,6 +209,11 @@ void AddGameStateSections() {
             dump.Add("waiter.combo_action", waiter->GetComboAction());
             dump.Add("waiter.combo_count", waiter->GetComboCount());
         }
+        if (TBartender* bartender = characters->GetBartender()) {
+            dump.Add("bartender.action", bartender->GetAction());
+            dump.Add("bartender.stand", bartender->GetStandIndex());
+            dump.Add("bartender.timer", bartender->GetStandTimer());
+        }
         int index = 0;
         // The seated customers by table, then the present monkeys by slot.
         for (int32_t table = 0; table < TCharacterHolder::kTableCount; ++table) {
@@ -285,7 +296,37 @@ void AddGameStateSections() {
                 dump.Add(prefix + "scale", bin->GetScale());
             if (auto* cooler = dynamic_cast<TCooler*>(object.get()))
                 dump.Add(prefix + "glass", cooler->GetState());
+            if (auto* barBlender = dynamic_cast<TBarBlender*>(object.get())) {
+                dump.Add(prefix + "state", barBlender->GetState());
+                dump.Add(prefix + "left", barBlender->GetTimeLeft());
+            }
+            if (auto* ice = dynamic_cast<TIceSt*>(object.get())) {
+                dump.Add(prefix + "state", ice->GetState());
+                dump.Add(prefix + "drink", ice->GetDrinkKind());
+                dump.Add(prefix + "left", ice->GetTimer());
+                dump.Add(prefix + "iced", ice->GetProducedItemMask());
+            }
+            if (auto* salute = dynamic_cast<TSalute*>(object.get())) {
+                dump.Add(prefix + "state", salute->GetState());
+                dump.Add(prefix + "glow", salute->GetGlowState());
+                dump.Add(prefix + "spray", salute->GetSprayTimer());
+            }
             dump.Add(prefix + "locked", object->IsLocked());
+        }
+        // The bar counter, held outside the list: its queue of plates and each place's drink.
+        if (TBarCounter* counter = stations->GetBarCounter()) {
+            std::string queue;
+            for (TDrinkPlate* plate : counter->GetQueue())
+                queue += (queue.empty() ? "" : ",") + std::to_string(plate->GetType());
+            dump.Add("counter.queue", queue);
+            dump.Add("counter.locked", counter->IsLocked());
+            for (int32_t j = 0; j < counter->GetPlaceCount(); ++j) {
+                TItemTray* place = counter->GetPlace(j);
+                const std::string prefix = "counter.place" + std::to_string(j + 1) + ".";
+                dump.Add(prefix + "item", place->GetProducedItemMask());
+                dump.Add(prefix + "reserved", place->IsReserved());
+                dump.Add(prefix + "tasks", place->GetTaskCount());
+            }
         }
         // The juice bar, held outside the list: each blender's state and time, each place's juice.
         if (TBlenderEngine* engine = stations->GetBlenderEngine()) {

@@ -22,9 +22,6 @@
 namespace {
 
 constexpr const char* kEngineFile = "config/{world}/o_blenderengine.xml";
-// Where a place is hit-tested to switch its highlight off.
-const OC50::TVec2 kEngineFarPoint(10000.0f, 10000.0f);
-
 // The icons' graphics element of the engine's file; null, named in a "Warning: " line, when the
 // file has none.
 const TiXmlElement* FindIconsElement() {
@@ -112,15 +109,7 @@ bool TBlenderEngine::HitTest(OC50::TVec2 point) {
     const bool hit = HitTestAndHighlight(point);
     for (const auto& blender : m_blenders)
         blender->SetHover(hit);
-    m_hoveredPlace = nullptr;
-    for (const auto& place : m_places) {
-        if (!hit && !m_hoveredPlace && place->HitTest(point)) {
-            m_hoveredPlace = place.get();
-            continue;
-        }
-        // The others go dark, as the holder's objects do.
-        place->HitTest(kEngineFarPoint);
-    }
+    m_hoveredPlace = TItemTray::HoverFirst(m_places, point, !hit);
     return hit || m_hoveredPlace;
 }
 
@@ -167,15 +156,7 @@ void TBlenderEngine::PlaceJuice(int32_t juiceKind) {
 }
 
 bool TBlenderEngine::FindTray(int32_t kind, int32_t index, int32_t itemKind) {
-    for (const auto& place : m_places) {
-        if (kind != TStationHolder::kAnyKind && place->GetType() != kind)
-            continue;
-        if (index != TStationHolder::kAnyIndex && place->GetIndex() != index)
-            continue;
-        if (place->CanGiveItem(itemKind))
-            return true;
-    }
-    return false;
+    return TItemTray::AnyCanGive(m_places, kind, index, itemKind);
 }
 
 void TBlenderEngine::LockAll() {
@@ -209,9 +190,7 @@ void TBlenderEngine::SetLocks(int32_t kind, int32_t index, bool locked) {
     for (const auto& blender : m_blenders)
         if (matches(*blender))
             apply(*blender);
-    for (const auto& place : m_places)
-        if (matches(*place))
-            apply(*place);
+    TItemTray::SetLocksOf(m_places, kind, index, locked);
 }
 
 void TBlenderEngine::LockStation(int32_t kind, int32_t index) { SetLocks(kind, index, true); }

@@ -8,6 +8,7 @@
 #include "game/core/game_utils.h"
 #include "game/core/level_file.h"
 #include "game/core/player_progress.h"
+#include "game/world/TBartender.h"
 #include "game/world/TCustomer.h"
 #include "game/world/TDog.h"
 #include "game/world/TMonkey.h"
@@ -44,7 +45,7 @@ TCharacterHolder::TCharacterHolder() {
                                "customer comes"));
     m_waiter = std::make_unique<TWaiter>();
     m_waiter->InitFromLevel(level);
-    // The bartender is made here once built.
+    m_bartender = std::make_unique<TBartender>();
     for (int32_t i = 0; i < kTableCount; ++i) {
         m_tablePositions[i] = ParseVec2(AttributeText(tables, TString::Format("pos%02d", int(i + 1)).CStr()));
         if (level && tables)
@@ -103,9 +104,10 @@ void TCharacterHolder::BuildMonkeyLine(int32_t slot, const TiXmlElement* line) {
 
 TCharacterHolder::~TCharacterHolder() {
     TFXHandOver::ClearLevelGuests(this);
-    // The waiter first (the bartender after her once built); then each table's customers,
-    // seated first; then the monkeys and the dog.
+    // The waiter first, the bartender after her; then each table's customers, seated first; then
+    // the monkeys and the dog.
     m_waiter.reset();
+    m_bartender.reset();
     for (int32_t i = 0; i < kTableCount; ++i) {
         m_tableCustomers[i].reset();
         m_lines[i].clear();
@@ -132,7 +134,8 @@ void TCharacterHolder::Update() {
     }
     if (m_waiter)
         m_waiter->Update(dt);
-    // The bartender steps here once built.
+    if (m_bartender)
+        m_bartender->Update(dt);
     TLevelSession* session = TLevelSession::GetInstance();
     TTaskHolder* tasks = session ? session->GetTaskHolder() : nullptr;
     const bool timeLeft = tasks && tasks->GetTimeLeftFraction() > 0.0f;

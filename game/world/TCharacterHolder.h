@@ -1,9 +1,10 @@
 #pragma once
-// Every character of one level: the waiter, the customers of the five tables' lines, seated one
-// at a time per table, and the stations the player clicked for the waiter, in click order. It
-// hands the idle waiter the next station, decides when each customer enters, steps the seated
-// ones and deletes the ones that are done; while it lives a bursting firework cheers its seated
-// guests. One per level, made, driven and deleted by the level session. Main thread only.
+// Every character of one level: the waiter, the bartender, the customers of the five tables'
+// lines, seated one at a time per table, and the stations the player clicked for the waiter, in
+// click order. It hands the idle waiter the next station, decides when each customer enters,
+// steps the seated ones and deletes the ones that are done; while it lives a bursting firework
+// cheers its seated guests. One per level, made, driven and deleted by the level session. Main
+// thread only.
 
 #include "core/foundation/TVec2.h"
 #include "game/effects/TFXHandOver.h"
@@ -13,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class TBartender;
 class TCustomer;
 class TDog;
 class TMonkey;
@@ -31,14 +33,14 @@ public:
     using TLine = std::multimap<float, std::unique_ptr<TCustomer>>;
     using TMonkeyLine = std::multimap<float, std::unique_ptr<TMonkey>>;
 
-    // Builds the waiter and the customers of the current level's lines.
+    // Builds the waiter, the bartender and the customers of the current level's lines.
     TCharacterHolder();
     ~TCharacterHolder() override;
     TCharacterHolder(const TCharacterHolder&) = delete;
     TCharacterHolder& operator=(const TCharacterHolder&) = delete;
 
-    // One frame of the game timer: the clock, the waiter, the seated customers and present
-    // monkeys and the arrivals, then the dog.
+    // One frame of the game timer: the clock, the waiter, the bartender, the seated customers and
+    // present monkeys and the arrivals, then the dog.
     void Update();
     // Characters take neither hover nor clicks: customers are reached through their tables.
     bool UpdateHover() { return false; }
@@ -60,6 +62,7 @@ public:
     // Null when the level has none.
     TDog* GetDog() const { return m_dog.get(); }
     TWaiter* GetWaiter() const { return m_waiter.get(); }
+    TBartender* GetBartender() const { return m_bartender.get(); }
     // Null outside 0..4 or at a free table.
     TCustomer* GetTableCustomer(int32_t table) const;
     void LockCustomers() { m_customersHeld = true; }
@@ -98,6 +101,7 @@ private:
 
     bool m_paused = false;
     std::unique_ptr<TWaiter> m_waiter;
+    std::unique_ptr<TBartender> m_bartender;
     float m_clock = 0.0f;
     std::vector<TStation*> m_stationQueue;
     bool m_customersHeld = false;

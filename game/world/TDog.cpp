@@ -104,15 +104,8 @@ void TDog::ChaseItem(TItem* item) {
 
 void TDog::Update(float seconds) {
     if (m_action == kSit) {
-        if (!m_body->IsAnimating(0)) {
-            if (m_sitTimer < 0.0f) {
-                SetState(kSit);
-            } else {
-                m_sitTimer -= seconds;
-                if (m_sitTimer < 0.0f)
-                    m_body->Play(TString("main"));
-            }
-        }
+        if (TIdlePauses::StepRest(m_sitTimer, *m_body, seconds))
+            SetState(kSit);
         ChaseItem(FirstLyingItem());
         return;
     }

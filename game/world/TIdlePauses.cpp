@@ -1,6 +1,7 @@
 #include "game/world/TIdlePauses.h"
 
 #include "core/foundation/log.h"
+#include "core/sprites/TAnimatedSprite.h"
 #include "game/core/TGlobals.h"
 #include "game/core/game_utils.h"
 
@@ -34,4 +35,15 @@ float TIdlePauses::Next() {
         m_index = m_jumpIndex;
     }
     return pause;
+}
+
+bool TIdlePauses::StepRest(float& timer, OC50::TAnimatedSprite& body, float seconds) {
+    if (body.IsAnimating(0))
+        return false;
+    if (timer < 0.0f)
+        return true;
+    timer -= seconds;
+    if (timer < 0.0f)
+        body.Play(OC50::TString("main"));
+    return false;
 }

@@ -8,6 +8,9 @@
 #include <cstdint>
 
 class TiXmlElement;
+namespace OC50 {
+class TAnimatedSprite;
+} // namespace OC50
 
 class TIdlePauses {
 public:
@@ -17,6 +20,10 @@ public:
     void Load(const TiXmlElement* element, const char* rangeName, const char* countName, const char* owner);
     // The next pause: its length in seconds; the animation index moves on.
     float Next();
+    // One frame at rest: nothing while the body's animation plays; true once the pause `timer`
+    // counts has run out, for the owner to start the next one; otherwise the timer goes down and,
+    // as it drops below 0, the body plays its "main" timeline once.
+    static bool StepRest(float& timer, OC50::TAnimatedSprite& body, float seconds);
 
     int32_t GetIndex() const { return m_index; }
     int32_t GetCount() const { return m_count; }

@@ -9,6 +9,7 @@
 #include "game/effects/TSpriteSystemElement.h"
 #include "game/world/TCharacterHolder.h"
 #include "game/world/TItem.h"
+#include "game/world/TStationHolder.h"
 #include "game/world/TWaiter.h"
 
 #include <tinyxml.h>
@@ -16,6 +17,9 @@
 #include <cmath>
 
 namespace {
+
+// Where a place is hit-tested to switch its highlight off.
+const OC50::TVec2 kTrayFarPoint(10000.0f, 10000.0f);
 
 TCharacterHolder* TrayCharacters() {
     TLevelSession* session = TLevelSession::GetInstance();
@@ -168,4 +172,42 @@ void TItemTray::ShiftIn(std::span<const std::unique_ptr<TItemTray>> places, int3
         }
     }
     places[0]->SetItem(itemKind);
+}
+
+TItemTray* TItemTray::HoverFirst(std::span<const std::unique_ptr<TItemTray>> places, OC50::TVec2 point, bool allowHit) {
+    TItemTray* hovered = nullptr;
+    for (const auto& place : places) {
+        if (allowHit && !hovered && place->HitTest(point)) {
+            hovered = place.get();
+            continue;
+        }
+        // The others go dark, as the holder's objects do.
+        place->HitTest(kTrayFarPoint);
+    }
+    return hovered;
+}
+
+bool TItemTray::AnyCanGive(std::span<const std::unique_ptr<TItemTray>> places, int32_t kind, int32_t index,
+                           int32_t itemKind) {
+    for (const auto& place : places) {
+        if (kind != TStationHolder::kAnyKind && place->GetType() != kind)
+            continue;
+        if (index != TStationHolder::kAnyIndex && place->GetIndex() != index)
+            continue;
+        if (place->CanGiveItem(itemKind))
+            return true;
+    }
+    return false;
+}
+
+void TItemTray::SetLocksOf(std::span<const std::unique_ptr<TItemTray>> places, int32_t kind, int32_t index,
+                           bool locked) {
+    for (const auto& place : places) {
+        if (place->GetType() != kind || (index != TStationHolder::kAnyIndex && place->GetIndex() != index))
+            continue;
+        if (locked)
+            place->Lock();
+        else
+            place->Unlock();
+    }
 }

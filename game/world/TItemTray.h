@@ -57,6 +57,15 @@ public:
     // place full the last one's item and pick-ups are dropped. The juice bar and the bar counter
     // both place their items this way. No places: nothing happens.
     static void ShiftIn(std::span<const std::unique_ptr<TItemTray>> places, int32_t itemKind);
+    // The first place under the point (none when `allowHit` is false) is hit; every other one is
+    // tested far away, so that its glow goes off. Answers the hit place, or null.
+    static TItemTray* HoverFirst(std::span<const std::unique_ptr<TItemTray>> places, OC50::TVec2 point, bool allowHit);
+    // Whether a place of the kind (34: any) and index (-1: any) can give the item now.
+    static bool AnyCanGive(std::span<const std::unique_ptr<TItemTray>> places, int32_t kind, int32_t index,
+                           int32_t itemKind);
+    // Locks or unlocks the places of the kind and index (-1: any).
+    static void SetLocksOf(std::span<const std::unique_ptr<TItemTray>> places, int32_t kind, int32_t index,
+                           bool locked);
 
     // The "position%02d" attribute numbered by `count`, as a place or a blender stands by the
     // number of its kind the bar has; without it the fallback, with a "Warning: " line naming

@@ -6,13 +6,18 @@
 #include "game/core/game_tables.h"
 #include "game/core/level_file.h"
 #include "game/core/player_progress.h"
+#include "game/world/TBarBlender.h"
+#include "game/world/TBarCounter.h"
 #include "game/world/TBlenderEngine.h"
 #include "game/world/TCoconutBox.h"
 #include "game/world/TCooler.h"
+#include "game/world/TDrinkPlate.h"
 #include "game/world/TIceCreamSt.h"
+#include "game/world/TIceSt.h"
 #include "game/world/TInteriorObject.h"
 #include "game/world/TMonkeyTable.h"
 #include "game/world/TPipeTray.h"
+#include "game/world/TSalute.h"
 #include "game/world/TSodaSt.h"
 #include "game/world/TStation.h"
 #include "game/world/TTable.h"
@@ -60,6 +65,7 @@ TStationHolder::~TStationHolder() {
     for (auto& object : m_objects)
         object.reset();
     m_objects.clear();
+    m_barCounter.reset();
     m_blenderEngine.reset();
 }
 
@@ -71,10 +77,6 @@ TObject* TStationHolder::AddStep(int32_t kind, int32_t level, int32_t index, int
     if (object)
         m_objects.emplace_back(object);
     return object;
-}
-
-TObject* TStationHolder::AddPending(int32_t kind, int32_t level, int32_t index, int32_t layout) {
-    return AddStep(kind, level, index, layout, nullptr);
 }
 
 TObject* TStationHolder::AddInterior(int32_t kind, int32_t level, int32_t layout) {
@@ -91,7 +93,13 @@ void TStationHolder::BuildStations() {
     AddInterior(kWaiterFloor, s.floor_waiter);
     // 4: the bar blender, listed; 5: the bar counter with it and "drink_places_amount" places,
     // held outside the list.
-    AddPending(kBarBlender, s.bar_blender);
+    const int32_t barBlenderLevel = s.bar_blender;
+    TObject* barBlender =
+        AddStep(kBarBlender, barBlenderLevel, 0, 0, [barBlenderLevel] { return new TBarBlender(barBlenderLevel); });
+    // The store's limits keep the places within the counter's four; a stored state may not.
+    m_barCounter = std::make_unique<TBarCounter>(
+        dynamic_cast<TBarBlender*>(barBlender), s.furniture,
+        BoundedStoreCount(s.drink_places_amount, TBarCounter::kMaxPlaces, "drink_places_amount"));
     // 6: the trash bin, listed and held.
     m_trashBin = dynamic_cast<TStation*>(AddStep(kTrashBin, 1, 0, 0, [] { return new TTrashBin(); }));
     // 7, 8: the stands; the stations of fixed look are built at level 1.
@@ -132,8 +140,10 @@ void TStationHolder::BuildStations() {
             BoundedStoreCount(s.juice_places_amount, TBlenderEngine::kMaxPlaces, "juice_places_amount"));
     // 16: the drink plates.
     const int32_t plates = BoundedStoreCount(s.drinks_amount, kMaxDrinkPlates, "drinks_amount");
-    for (int32_t i = 0; i < plates; ++i)
-        AddPending(kDrinkPlate01 + i, 1);
+    for (int32_t i = 0; i < plates; ++i) {
+        const int32_t kind = kDrinkPlate01 + i;
+        AddStep(kind, 1, 0, 0, [kind] { return new TDrinkPlate(kind); });
+    }
     // 17: the pipe trays bought, the spots of the others.
     for (int32_t i = 0; i < kPipeTrays; ++i) {
         const int32_t kind = kPipeTray01 + i;
@@ -146,8 +156,10 @@ void TStationHolder::BuildStations() {
     AddInterior(kIceBoxesTable, s.furniture);
     // 19: the ice boxes, their count numbering the file; else the spot, in the file of one.
     const int32_t iceBoxes = BoundedStoreCount(s.ice_boxes_amount, kMaxIceBoxes, "ice_boxes_amount");
-    for (int32_t i = 0; i < iceBoxes; ++i)
-        AddPending(kIceBox, s.ice_box[i], i, iceBoxes);
+    for (int32_t i = 0; i < iceBoxes; ++i) {
+        const int32_t level = s.ice_box[i];
+        AddStep(kIceBox, level, i, iceBoxes, [=] { return new TIceSt(i, level, iceBoxes); });
+    }
     if (iceBoxes == 0)
         AddInterior(kIceBox, 0, 1);
     // 20: a table for each customer line of the level; a missing line leaves no gap.
@@ -159,8 +171,10 @@ void TStationHolder::BuildStations() {
     for (int32_t i = 0; i < kMonkeyTables; ++i)
         m_objects.push_back(std::make_unique<TMonkeyTable>(i, 1));
     // 22: the fireworks.
-    if (s.salute > 0)
-        AddPending(kSalute, s.salute);
+    if (s.salute > 0) {
+        const int32_t level = s.salute;
+        AddStep(kSalute, level, 0, 0, [level] { return new TSalute(level); });
+    }
 }
 
 void TStationHolder::Update() {
@@ -168,6 +182,8 @@ void TStationHolder::Update() {
         return;
     const float seconds = TGlobals::GetInstance()->GetGameTimer().GetDelta();
     // The bar counter's update, then the blender engine's, come first.
+    if (m_barCounter)
+        m_barCounter->Update(seconds);
     if (m_blenderEngine)
         m_blenderEngine->Update(seconds);
     for (size_t i = 0; i < m_objects.size();) {
@@ -196,6 +212,8 @@ bool TStationHolder::UpdateHover(OC50::TVec2 point) {
     }
     // Then, with none hovered, the bar counter and after it the blender engine, which test
     // their own places.
+    if (!m_hovered && m_barCounter && m_barCounter->HitTest(point))
+        m_hovered = m_barCounter.get();
     if (!m_hovered && m_blenderEngine && m_blenderEngine->HitTest(point))
         m_hovered = m_blenderEngine.get();
     return m_hovered != nullptr;
@@ -210,6 +228,8 @@ bool TStationHolder::OnClick(OC50::TVec2 point) {
 
 void TStationHolder::LockAll() {
     // The bar counter's LockAll, then the blender engine's, come first.
+    if (m_barCounter)
+        m_barCounter->LockAll();
     if (m_blenderEngine)
         m_blenderEngine->LockAll();
     for (const auto& object : m_objects)
@@ -217,6 +237,8 @@ void TStationHolder::LockAll() {
 }
 
 void TStationHolder::UnlockAll() {
+    if (m_barCounter)
+        m_barCounter->UnlockAll();
     if (m_blenderEngine)
         m_blenderEngine->UnlockAll();
     for (const auto& object : m_objects)
@@ -225,6 +247,12 @@ void TStationHolder::UnlockAll() {
 
 void TStationHolder::SetLockOf(int32_t kind, int32_t index, bool locked) {
     // The bar counter's and the blender engine's LockStation or UnlockStation come first.
+    if (m_barCounter) {
+        if (locked)
+            m_barCounter->LockStation(kind, index);
+        else
+            m_barCounter->UnlockStation(kind, index);
+    }
     if (m_blenderEngine) {
         if (locked)
             m_blenderEngine->LockStation(kind, index);
@@ -247,6 +275,8 @@ void TStationHolder::UnlockStation(int32_t kind, int32_t index) { SetLockOf(kind
 
 bool TStationHolder::FindStation(int32_t kind, int32_t index, int32_t itemKind) {
     // The bar counter's trays, then the blender engine's, are searched first.
+    if (m_barCounter && m_barCounter->FindTray(kind, index, itemKind))
+        return true;
     if (m_blenderEngine && m_blenderEngine->FindTray(kind, index, itemKind))
         return true;
     for (const auto& object : m_objects) {

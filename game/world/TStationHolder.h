@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class TBarCounter;
 class TBlenderEngine;
 class TObject;
 class TStation;
@@ -28,8 +29,8 @@ public:
     // Makes the object of a build step: the kind, its level, its index and the layout the
     // configuration lookup takes. Null leaves the step to the holder.
     using TKindMaker = std::function<TObject*(int32_t kind, int32_t level, int32_t index, int32_t layout)>;
-    // Asked first at every step but the tables': tests put kinds of their own in a step's place
-    // through it, and the kinds the holder does not build yet come only from it.
+    // Asked first at every step but the tables' and the bar counter's: tests put kinds of their
+    // own in a step's place through it.
     static void SetKindMaker(TKindMaker maker);
 
     // Builds the stations of the running session's store state and level.
@@ -65,14 +66,13 @@ public:
     const std::vector<std::unique_ptr<TObject>>& GetObjects() const { return m_objects; }
     // Null unless blenders are bought.
     TBlenderEngine* GetBlenderEngine() const { return m_blenderEngine.get(); }
+    // Always built; null only while the build runs.
+    TBarCounter* GetBarCounter() const { return m_barCounter.get(); }
 
 private:
     void BuildStations();
-    // A build step: the kind maker's object, else the holder's own one (none for the kinds it
-    // does not build yet), listed.
+    // A build step: the kind maker's object, else the holder's own one, listed.
     TObject* AddStep(int32_t kind, int32_t level, int32_t index, int32_t layout, const std::function<TObject*()>& own);
-    // A step of a kind the holder does not build yet.
-    TObject* AddPending(int32_t kind, int32_t level, int32_t index = 0, int32_t layout = 0);
     // A decor step.
     TObject* AddInterior(int32_t kind, int32_t level, int32_t layout = 1);
     void SetLockOf(int32_t kind, int32_t index, bool locked);
@@ -80,7 +80,8 @@ private:
     TStoreState m_store;
     std::vector<std::unique_ptr<TObject>> m_objects;
     // The bar counter (always built) and the blender engine (with blenders bought) are held here,
-    // outside the list, once their kinds are built; each holder operation reaches them first.
+    // outside the list; each holder operation reaches them first.
+    std::unique_ptr<TBarCounter> m_barCounter;
     std::unique_ptr<TBlenderEngine> m_blenderEngine;
     TStation* m_trashBin = nullptr;
     TObject* m_hovered = nullptr;

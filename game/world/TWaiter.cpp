@@ -19,6 +19,7 @@
 #include "game/world/TItem.h"
 #include "game/world/TOrdersHolder.h"
 #include "game/world/TPathGraph.h"
+#include "game/world/TSalute.h"
 #include "game/world/TStation.h"
 
 #include <tinyxml.h>
@@ -204,7 +205,12 @@ void TWaiter::OnArrive() {
         SetState(kStanding);
         return;
     }
-    // The fireworks station in its ready state makes her light it first, once it is built.
+    // Ready fireworks she lights first; they go off when the burn time has run out.
+    if (m_target->GetType() == kSalute)
+        if (auto* salute = dynamic_cast<TSalute*>(m_target); salute && salute->GetState() == TSalute::kReady) {
+            SetState(kLighting);
+            return;
+        }
     SetState(kStanding);
     TStation* target = m_target;
     target->StartTask();
@@ -244,15 +250,8 @@ void TWaiter::Update(float seconds) {
         }
         break;
     case kStanding:
-        if (m_body->IsAnimating(0))
-            break;
-        if (m_actionTimer < 0.0f) {
+        if (TIdlePauses::StepRest(m_actionTimer, *m_body, seconds))
             SetState(kStanding);
-        } else {
-            m_actionTimer -= seconds;
-            if (m_actionTimer < 0.0f)
-                m_body->Play(TString("main"));
-        }
         break;
     default:
         break;

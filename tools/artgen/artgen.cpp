@@ -6,7 +6,9 @@
 // stops on the last frame instead):
 //   anim <path below assets/, no extension> <frame width>x<height> <frames> <shape> <colour> ...
 // where the label "#" is each frame's number and a figure bobs up and down over the frames; with
-// the word "grow" the shape grows from a third of the frame to all of it over the frames.
+// the word "grow" the shape grows from a third of the frame to all of it over the frames; with the
+// word "door" the description also has the timelines "open" (first frame to last) and "close"
+// (last to first), each played once.
 // Shapes: box, pill (rounded ends), arrow (a pointer in the top-left corner), figure (a head over
 // a rounded body). Colours are the
 // names of the palette below; shade lightens (positive) or darkens (negative) it. A label is
@@ -113,7 +115,7 @@ void DrawShape(Image& image, const std::string& shape, Rgb fill, int left = 0, i
 }
 
 // The strip's description: one frame after another, registered at the frame's centre.
-std::string StripDescription(const std::string& name, int w, int h, int frames, bool once) {
+std::string StripDescription(const std::string& name, int w, int h, int frames, bool once, bool door) {
     std::string xml = "<?xml version=\"1.0\" ?>\n<sequence name=\"" + name + "\" source=\"artgen\">\n  <img name=\"" +
                       name + ".png\" w=\"" + std::to_string(w * frames) + "\" h=\"" + std::to_string(h) +
                       "\"/>\n  <framelist>\n";
@@ -126,7 +128,17 @@ std::string StripDescription(const std::string& name, int w, int h, int frames, 
         xml += "    <keyframe frame=\"" + std::to_string(f) + "\"" + (f == 1 ? " name=\"start\"" : "") + "/>\n";
     if (!once)
         xml += "    <keyframe jumpto=\"start\"/>\n";
-    xml += "  </timeline>\n</sequence>\n";
+    xml += "  </timeline>\n";
+    if (door) {
+        xml += "  <timeline name=\"open\" frametime=\"100\">\n";
+        for (int f = 1; f <= frames; ++f)
+            xml += "    <keyframe frame=\"" + std::to_string(f) + "\"/>\n";
+        xml += "  </timeline>\n  <timeline name=\"close\" frametime=\"100\">\n";
+        for (int f = frames; f >= 1; --f)
+            xml += "    <keyframe frame=\"" + std::to_string(f) + "\"/>\n";
+        xml += "  </timeline>\n";
+    }
+    xml += "</sequence>\n";
     return xml;
 }
 
@@ -214,12 +226,15 @@ int main(int argc, char** argv) {
         int shade = 0;
         bool once = false;
         bool grow = false;
+        bool door = false;
         std::string label;
         while (words >> word) {
             if (word == "once")
                 once = true;
             else if (word == "grow")
                 grow = true;
+            else if (word == "door")
+                door = true;
             else if (word.rfind("shade=", 0) == 0)
                 shade = std::clamp(std::atoi(word.c_str() + 6), -100, 100);
             else if (word.rfind("label=", 0) == 0)
@@ -258,7 +273,7 @@ int main(int argc, char** argv) {
         if (strip && ok) {
             std::ofstream xml(std::string(argv[2]) + "/" + path + ".xml", std::ios::binary);
             xml << StripDescription(std::filesystem::path(path).filename().string(), frameWidth, image.height, frames,
-                                    once);
+                                    once, door);
             ok = bool(xml);
         }
         if (!ok || !WritePng(out, image)) {

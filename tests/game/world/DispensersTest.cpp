@@ -9,7 +9,6 @@
 #include "game/effects/TEffectHolder.h"
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteHolder.h"
-#include "game/world/LevelPlayFixture.h"
 #include "game/world/StationEventSession.h"
 #include "game/world/TCharacterHolder.h"
 #include "game/world/TCoconutBox.h"
@@ -34,8 +33,7 @@
 namespace dispenserstest {
 
 using OC50::TVec2;
-using qzgametest::LevelPlayFixture;
-using qzgametest::StationEventSession;
+using qzgametest::RecordedLevelFixture;
 
 constexpr const char* kDispenserWaiter = R"(<root bbox="-20,-80;20,-80;20,0;-20,0" shadow_offset="0,4" shadow_layer="-1"
     speed="100" time_cut_coconut="0.5" time_burn_salute="1" time_stand_range="1,2" num_stand_animations="3">
@@ -81,10 +79,10 @@ std::string TreeFile(const char* appear, const char* ageing) {
     return text + "</root>";
 }
 
-class DispensersTest : public LevelPlayFixture {
+class DispensersTest : public RecordedLevelFixture {
 protected:
     void SetUp() override {
-        LevelPlayFixture::SetUp();
+        RecordedLevelFixture::SetUp();
         Add("config/c_waiter.xml", kDispenserWaiter);
         Add("config/world01/path.xml", kDispenserPath);
         Add("config/c_customers.xml", "<root/>");
@@ -114,33 +112,6 @@ protected:
                     m_warnings.push_back(text);
         });
     }
-    void TearDown() override {
-        OC50::SetLogObserver(nullptr);
-        TLevelSession::DestroyInstance();
-        TSpriteHolder::Destroy();
-        LevelPlayFixture::TearDown();
-    }
-
-    void StartLevel(const std::string& words) {
-        TLevelSession::DestroyInstance();
-        SetLevelFile("<levels><level1 goal='1000' expert='2000' level_time='100' " + words + "/></levels>");
-        m_warnings.clear();
-        m_sounds.clear();
-        TLevelSession::SetCreator([]() -> TLevelSession* { return new StationEventSession(); });
-        TLevelSession::Create();
-        m_session = static_cast<StationEventSession*>(TLevelSession::GetInstance());
-    }
-    TStationHolder& Stations() { return *m_session->GetStationHolder(); }
-    TWaiter& Waiter() { return *m_session->GetCharacterHolder()->GetWaiter(); }
-    template <class T>
-    T* Find(int32_t kind) {
-        for (const auto& object : Stations().GetObjects())
-            if (object->GetType() == kind)
-                return dynamic_cast<T*>(object.get());
-        return nullptr;
-    }
-    std::string Tray() { return qzgametest::TrayKinds(Waiter()); }
-    std::vector<std::string>& Events() { return m_session->recorder.events; }
     // The slots of the tree as "-" empty, "g" growing, "r" ripe.
     static std::string Slots(const TTree& tree) {
         std::string text;
@@ -150,9 +121,6 @@ protected:
         }
         return text;
     }
-
-    StationEventSession* m_session = nullptr;
-    std::vector<std::string> m_warnings;
 };
 
 TEST_F(DispensersTest, TheStoreWordsBuildStationsOrTheirSpotsInOrder) {
@@ -162,10 +130,10 @@ TEST_F(DispensersTest, TheStoreWordsBuildStationsOrTheirSpotsInOrder) {
         const char* objects;  // kind, "d" for decor
     };
     const Case cases[] = {
-        {"all 0", "", "29d 30d 31d 0 26d 5d 6d 27d 10d 20d 21d 22d 28d 23d 25 25"},
-        {"pipe trays 2", "pipes_amount='2'", "29d 30d 31d 0 26d 5d 6d 27d 10d 20 21 22d 28d 23d 25 25"},
+        {"all 0", "", "29d 30d 31d 14 0 26d 5d 6d 27d 10d 20d 21d 22d 28d 23d 25 25"},
+        {"pipe trays 2", "pipes_amount='2'", "29d 30d 31d 14 0 26d 5d 6d 27d 10d 20 21 22d 28d 23d 25 25"},
         {"stands and trees", "soda_st='1' ice_cream_st='1' fruits_amount01='2' fruits_amount02='1'",
-         "29d 30d 31d 0 2 3 26d 5 6 27d 10d 20d 21d 22d 28d 23d 25 25"},
+         "29d 30d 31d 14 0 2 3 26d 5 6 27d 10d 20d 21d 22d 28d 23d 25 25"},
     };
     for (const Case& c : cases) {
         StartLevel(c.words);

@@ -192,8 +192,9 @@ TEST_F(DogTest, SitPausesLastARandomTimeOfTheRangeAndTheSitAnimationsFollowASeed
         EXPECT_LT(dog->GetSitTimer(), 2.0f);
         indexes += " " + std::to_string(dog->GetSitIndex());
     }
-    // In turn, wrapping at 3, with a random jump each time the jump index comes round.
-    EXPECT_EQ("3 1 2 1 2 3 1 2 3 3 1 2", indexes);
+    // In turn, wrapping at 3, with a random jump each time the jump index comes round (the
+    // bartender, built before the dog, has drawn first).
+    EXPECT_EQ("1 2 3 1 2 3 2 3 1 2 3 1", indexes);
     // The pause runs down, the animation plays once (none in this tree), and the next pause
     // starts.
     const float pause = dog->GetSitTimer();

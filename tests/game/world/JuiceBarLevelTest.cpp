@@ -15,6 +15,7 @@
 #include "game/core/player_progress.h"
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteSystemElement.h"
+#include "game/world/ClockedLevelRun.h"
 #include "game/world/TBlender.h"
 #include "game/world/TBlenderEngine.h"
 #include "game/world/TCharacterHolder.h"
@@ -42,30 +43,15 @@ namespace juicebarleveltest {
 
 using namespace qzgametest;
 
-std::atomic<uint64_t> gJuiceNow{0};
-
 // Where the sample puts the bar with two places: the engine, its places, the bin, the trees, the
 // first table.
 constexpr int kEngineX = 650, kEngineY = 690;
 constexpr int kPlace0X = 636, kPlace1X = 664, kPlaceY = 738;
 
-class JuiceBarLevelTest : public GameRun {
+class JuiceBarLevelTest : public ClockedLevelRun {
 protected:
-    void TearDown() override {
-        qzos::SetMonotonicSource({});
-        TSoundPlayer::SetPlayObserver(nullptr);
-        GameRun::TearDown();
-    }
-    static TStationHolder& Stations() { return *TAppLevelSession::Get()->GetStationHolder(); }
-    static TCharacterHolder& Characters() { return *TAppLevelSession::Get()->GetCharacterHolder(); }
-    static TWaiter& Waiter() { return *Characters().GetWaiter(); }
     static TBlenderEngine& Engine() { return *Stations().GetBlenderEngine(); }
-    static TTree* Tree(int32_t kind) {
-        for (const auto& object : Stations().GetObjects())
-            if (object->GetType() == kind)
-                return dynamic_cast<TTree*>(object.get());
-        return nullptr;
-    }
+    static TTree* Tree(int32_t kind) { return Find<TTree>(kind); }
     static TSpriteSystemElement* Look(TStation& station, const char* name) {
         return station.GetGraphics()->FindElement(OC50::TString(name));
     }
@@ -91,44 +77,11 @@ protected:
     // Level 4 with the store's second blender and second juice place bought, its play started on
     // the test's clock, the pointer over nothing.
     static void StartLevelFour(Probe& probe) {
-        probe.steps.push_back([] {
-            if (!TopModalChild("mainmenu"))
-                return false;
-            SetLevelNumber(4);
+        StartClockedLevel(probe, 4, [] {
             TStoreState bought;
             bought.blenders_amount = 2;
             bought.juice_places_amount = 2;
             SetStoreState(bought, 4);
-            return true;
-        });
-        AddLevelSteps(probe);
-        probe.steps.push_back([] {
-            gJuiceNow = qzos::MonotonicMs();
-            qzos::SetMonotonicSource([] { return gJuiceNow.load(); });
-            LuaDo("SendGameMessage('gameplay')");
-            SendMouseMove(10, 10);
-            return true;
-        });
-    }
-    // Moves the game's time on by 100 ms a frame until the condition holds.
-    static void AddUntil(Probe& probe, std::function<bool()> condition) {
-        probe.steps.push_back([condition] {
-            gJuiceNow += 100;
-            return condition();
-        });
-    }
-    // Sends the input and moves the game's time on, so the next frame runs an update.
-    static void AddInput(Probe& probe, std::function<void()> send) {
-        probe.steps.push_back([send] {
-            gJuiceNow += 16;
-            send();
-            return true;
-        });
-    }
-    static void AddClick(Probe& probe, int x, int y) {
-        AddInput(probe, [x, y] {
-            SendClick(x, y);
-            SendMouseMove(10, 10);
         });
     }
     // The log's "Warning: " and "not found" lines that name a part of the juice bar.
@@ -170,7 +123,7 @@ TEST_F(JuiceBarLevelTest, FruitsFromTheTreesBecomeJuicesOnThePlacesAndTheWaiterS
         seen.push_back("hovered: lids " + std::to_string(Look(*Engine().GetBlender(0), "blender_open_red")->GetFrame()) +
                        " " + std::to_string(Look(*Engine().GetBlender(1), "blender_open_red")->GetFrame()) +
                        (Stations().GetHoveredStation() == &Engine() ? ", engine hovered" : ""));
-        gJuiceNow += 16;
+        Now() += 16;
         SendMouseMove(10, 10);
         return true;
     });
@@ -282,10 +235,7 @@ TEST_F(JuiceBarLevelTest, FruitsFromTheTreesBecomeJuicesOnThePlacesAndTheWaiterS
 TEST_F(JuiceBarLevelTest, TheBarWithTwoJuicesAndABlenderMidBlendIsDrawn) {
     Probe probe;
     probe.maxFrames = 3000;
-    probe.afterInit = [] {
-        // The sea traffic behind the bar draws from the game's random numbers.
-        TGlobals::GetInstance()->GetRandom().Seed(7);
-    };
+    SeedSea(probe);
     FrameCapture capture;
     qztest::Image frame;
     StartLevelFour(probe);
@@ -300,11 +250,7 @@ TEST_F(JuiceBarLevelTest, TheBarWithTwoJuicesAndABlenderMidBlendIsDrawn) {
         const TBlender& blender = *Engine().GetBlender(0);
         return blender.GetState() == TBlender::kBlendingSecond && blender.GetTimeLeft() <= blender.GetBlendTime() / 2;
     });
-    probe.steps.push_back([&] {
-        capture.Start();
-        return true;
-    });
-    probe.steps.push_back([&] { return capture.Take(frame); });
+    AddCapture(probe, capture, frame);
     EXPECT_EQ(0, Run(probe));
     ASSERT_FALSE(probe.timedOut);
     ASSERT_EQ(frame.width, 1024u);

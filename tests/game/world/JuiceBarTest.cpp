@@ -12,8 +12,7 @@
 #include "game/effects/TSpriteHolder.h"
 #include "game/effects/TSpriteSystemElement.h"
 #include "game/screens/TTrophyHolder.h"
-#include "game/world/LevelPlayFixture.h"
-#include "game/world/StationEventSession.h"
+#include "game/world/BarFixture.h"
 #include "game/world/TBlender.h"
 #include "game/world/TBlenderEngine.h"
 #include "game/world/TCharacterHolder.h"
@@ -35,17 +34,10 @@
 namespace juicebartest {
 
 using OC50::TVec2;
-using qzgametest::LevelPlayFixture;
-using qzgametest::StationEventSession;
+using qzgametest::BarFixture;
 
-constexpr const char* kJuiceWaiter = R"(<root bbox="-20,-80;20,-80;20,0;-20,0" speed="100"><items scale="0.5"/></root>)";
-
-// The engine and the bin are used from where the waiter stands; the places from a point 200 px
+// The engine and the bin are used from where the waiter stands; the places from "places", 200 px
 // away, so that she walks to them for two seconds.
-constexpr const char* kJuicePath = R"(<root points_quantity="2"><points>
-  <p x="500" y="600"><properties name="character_start"/></p>
-  <p x="500" y="800"><properties name="places"/></p>
-</points><links><l p1="0" p2="1"/></links></root>)";
 
 // Place k stands at x 400 + 50 (k - 1) and, with n places, at y 600 + n; its juice 30 px above
 // it, outside its own polygon.
@@ -99,62 +91,27 @@ std::string BlenderFile(int b, const std::string& look = kLids) {
     return text + "</root>";
 }
 
-class JuiceBarTest : public LevelPlayFixture {
+class JuiceBarTest : public BarFixture {
 protected:
     void SetUp() override {
-        LevelPlayFixture::SetUp();
-        Add("config/c_waiter.xml", kJuiceWaiter);
-        Add("config/world01/path.xml", kJuicePath);
-        Add("config/c_customers.xml", "<root/>");
-        Add("config/world01/o_item.xml", "<root><lvl1 bbox='-12,-12;12,-12;12,12;-12,12' live_time='100'/></root>");
-        Add("config/world01/o_monkeytable01.xml", "<root><lvl1/></root>");
-        Add("config/world01/o_monkeytable02.xml", "<root><lvl1/></root>");
-        Add("config/world01/o_trashbin.xml",
-            "<root><lvl1 position='100,650' layer='600' control_pnt='character_start' blink_max_scale='1.2' "
-            "blink_speed='2'><graphics holder_layer='0'><station type='sprite'/></graphics></lvl1></root>");
+        BarFixture::SetUp();
         Add("config/world01/o_blenderengine.xml", EngineFile());
         for (int b = 1; b <= 3; ++b)
             Add("config/world01/o_blender0" + std::to_string(b) + ".xml", BlenderFile(b));
-        Mount();
-        ReadConfiguration();
+        ReadBarFiles();
         WatchWarnings({"Warning: TStation:", "Warning: TBlender", "Warning: TItemTray"});
     }
-    void TearDown() override {
-        EndLevelPlay();
-        LevelPlayFixture::TearDown();
-    }
 
-    void ReplaceFile(const std::string& relative, const std::string& text) {
-        Add(relative, text);
-        TResourceManager::GetInstance()->ReloadConfig();
-    }
-    void StartLevel(const std::string& words) {
-        TLevelSession::DestroyInstance();
-        SetLevelFile("<levels><level1 goal='1000' expert='2000' level_time='100' " + words + "/></levels>");
-        m_warnings.clear();
-        m_sounds.clear();
-        TLevelSession::SetCreator([]() -> TLevelSession* { return new StationEventSession(); });
-        TLevelSession::Create();
-        m_session = static_cast<StationEventSession*>(TLevelSession::GetInstance());
-    }
-    TStationHolder& Stations() { return *m_session->GetStationHolder(); }
-    TCharacterHolder& Characters() { return *m_session->GetCharacterHolder(); }
-    TWaiter& Waiter() { return *Characters().GetWaiter(); }
     TBlenderEngine& Engine() { return *Stations().GetBlenderEngine(); }
     TItemTray& Place(int32_t index) { return *Engine().GetPlace(index); }
     TBlender& Blender(int32_t index) { return *Engine().GetBlender(index); }
-    std::vector<std::string>& Events() { return m_session->recorder.events; }
-
-    std::string Tray() { return qzgametest::TrayKinds(Waiter()); }
     // Each place: its juice ("-" none), "r" while reserved, "q<n>" with n tasks, "p<n>" with n
     // pointers shown.
     std::string Places() {
         std::string text;
         for (int32_t j = 0; j < Engine().GetPlaceCount(); ++j) {
             TItemTray& place = Place(j);
-            int shown = 0;
-            for (const auto& pointer : place.GetPointers())
-                shown += pointer->GetSprite()->IsVisible() ? 1 : 0;
+            const int shown = qzgametest::ShownPointers(place);
             text += (j ? " " : "") + (place.GetItem() ? std::to_string(place.GetItem()->GetType()) : std::string("-")) +
                     (place.IsReserved() ? "r" : "") +
                     (place.GetTaskCount() ? "q" + std::to_string(place.GetTaskCount()) : std::string()) +
@@ -190,14 +147,6 @@ protected:
     }
     // The player's running count of juices.
     static int JuiceCount() { return TTrophyHolder::GetJuiceCounter(); }
-    TObject* Find(int32_t kind) {
-        for (const auto& object : Stations().GetObjects())
-            if (object->GetType() == kind)
-                return object.get();
-        return nullptr;
-    }
-
-    StationEventSession* m_session = nullptr;
 };
 
 TEST_F(JuiceBarTest, TheStoreWordsBuildTheBarHeldToTheTablesRoomAndPlaceItsParts) {
@@ -232,8 +181,8 @@ TEST_F(JuiceBarTest, TheStoreWordsBuildTheBarHeldToTheTablesRoomAndPlaceItsParts
             for (int32_t j = 0; j < engine->GetPlaceCount(); ++j)
                 bar += " " + std::to_string(int(Place(j).GetPosition().x)) + "," +
                        std::to_string(int(Place(j).GetPosition().y));
-            EXPECT_EQ(nullptr, Find(kBlenderEngine)) << c.name << ": the engine is held outside the list";
-        } else if (auto* spot = dynamic_cast<TInteriorObject*>(Find(kBlenderEngine)); spot && spot->GetLevel() == 0) {
+            EXPECT_EQ(nullptr, Find<TObject>(kBlenderEngine)) << c.name << ": the engine is held outside the list";
+        } else if (auto* spot = Find<TInteriorObject>(kBlenderEngine); spot && spot->GetLevel() == 0) {
             bar = "spot";
         }
         EXPECT_EQ(c.bar, bar) << c.name;

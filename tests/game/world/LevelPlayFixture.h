@@ -24,8 +24,21 @@ inline std::string TrayKinds(const TWaiter& waiter) {
     return text;
 }
 
+// The bar every level has, quiet: the bar blender and the counter with a look and no more, and a
+// bartender who stands still. Tests of the bar replace these files.
+constexpr const char* kQuietBarBlender =
+    "<root><lvl1><graphics holder_layer='0'><blender type='sprite'/></graphics></lvl1></root>";
+constexpr const char* kQuietBarCounter = "<root><lvl1><graphics holder_layer='0'/></lvl1></root>";
+constexpr const char* kQuietBartender = "<root time_stand_range='1000,1000' num_stand_animations='1'/>";
+
 class LevelPlayFixture : public LevelFixture {
 protected:
+    void SetUp() override {
+        LevelFixture::SetUp();
+        Add("config/world01/o_barblender.xml", kQuietBarBlender);
+        Add("config/world01/o_barcounter.xml", kQuietBarCounter);
+        Add("config/c_bartender.xml", kQuietBartender);
+    }
     // After Add and Mount: files written after the start-up load are read again in place only
     // once listed, so the resource manager is made again and the costs loaded.
     void ReadConfiguration() {

@@ -12,6 +12,7 @@
 #include "game/core/game_tables.h"
 #include "game/effects/TGraphics.h"
 #include "game/world/FixtureStation.h"
+#include "game/world/StationPointers.h"
 #include "game/world/TStationHolder.h"
 #include "platform/gpu/golden_image.h"
 #include "platform/os/os_clock.h"
@@ -135,12 +136,6 @@ protected:
             if (object->GetType() == kTable && object->GetIndex() == index)
                 return dynamic_cast<TStation*>(object.get());
         return nullptr;
-    }
-    static int ShownPointers(const TStation& station) {
-        int shown = 0;
-        for (const auto& pointer : station.GetPointers())
-            shown += pointer->GetSprite()->IsVisible() ? 1 : 0;
-        return shown;
     }
     static bool Glows(const TStation* station) { return station->GetGraphics()->IsHighlighted(); }
     // Sends the input and moves the game's time on, so the next frame runs an update.

@@ -13,6 +13,7 @@
 #include "game/core/game_tables.h"
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteSystemElement.h"
+#include "game/world/ClockedLevelRun.h"
 #include "game/world/TCharacterHolder.h"
 #include "game/world/TFruit.h"
 #include "game/world/TInteriorObject.h"
@@ -58,22 +59,11 @@ private:
     WorldEventRecorder m_recorder;
 };
 
-class WorldLevelTest : public GameRun {
+class WorldLevelTest : public ClockedLevelRun {
 protected:
     void TearDown() override {
-        qzos::SetMonotonicSource({});
-        TSoundPlayer::SetPlayObserver(nullptr);
         gWorldEvents.clear();
-        GameRun::TearDown();
-    }
-    static TStationHolder& Stations() { return *TAppLevelSession::Get()->GetStationHolder(); }
-    static TWaiter& Waiter() { return *TAppLevelSession::Get()->GetCharacterHolder()->GetWaiter(); }
-    template <class T>
-    static T* Find(int32_t kind) {
-        for (const auto& object : Stations().GetObjects())
-            if (object->GetType() == kind)
-                return dynamic_cast<T*>(object.get());
-        return nullptr;
+        ClockedLevelRun::TearDown();
     }
     static TSpriteSystemElement* BinLid() { return Find<TTrashBin>(kTrashBin)->GetGraphics()->FindElement("station"); }
     // Into level 1, its play started on the test's clock, the pointer over nothing.
@@ -197,7 +187,7 @@ TEST_F(WorldLevelTest, LevelOneIsDressedAndItsBinStandsAndTreeWorkInTheRunningGa
     });
     EXPECT_EQ(0, Run(probe));
     ASSERT_FALSE(probe.timedOut);
-    EXPECT_EQ((std::vector<std::string>{"29d 30d 31d 0 3 26d 5 6d 27d 10d 20d 21d 22d 28d 23d 24 24 25 25",
+    EXPECT_EQ((std::vector<std::string>{"29d 30d 31d 14 0 3 26d 5 6d 27d 10d 20d 21d 22d 28d 23d 24 24 25 25",
                                         "scenery: 2 ships, 3 seagulls", "lid 0 of 2", "over the bin: lid 1",
                                         "away: lid 0", "bin: tray 0, 1 throw, events 8",
                                         "full tray: 3:0 3:1 3:2, tray 2", "fruit: frame 4 of 10"}),
@@ -219,11 +209,7 @@ TEST_F(WorldLevelTest, TheDressedLevelIsDrawnBeforeTheFirstGuest) {
         return true;
     });
     AddFrames(probe, 30);
-    probe.steps.push_back([&] {
-        capture.Start();
-        return true;
-    });
-    probe.steps.push_back([&] { return capture.Take(frame); });
+    AddCapture(probe, capture, frame);
     EXPECT_EQ(0, Run(probe));
     ASSERT_FALSE(probe.timedOut);
     ASSERT_EQ(frame.width, 1024u);

@@ -1,0 +1,231 @@
+#include "game/world/TSalute.h"
+
+#include "core/foundation/log.h"
+#include "game/core/TLevelSession.h"
+#include "game/core/TResourceManager.h"
+#include "game/core/TSoundPlayer.h"
+#include "game/core/TTaskHolder.h"
+#include "game/core/TTrophyCounters.h"
+#include "game/core/game_tables.h"
+#include "game/core/game_utils.h"
+#include "game/core/store_config.h"
+#include "game/effects/TEffectHolder.h"
+#include "game/effects/TGraphics.h"
+#include "game/effects/TSpriteSystemElement.h"
+#include "game/world/TBlender.h"
+#include "game/world/TCharacterHolder.h"
+#include "game/world/TCustomer.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr const char* kSaluteFile = "config/{world}/o_salute.xml";
+// The task kind "use_salute".
+constexpr int32_t kUseSaluteTask = 6;
+
+// The part of a fade that `timer` seconds still have to run; a fade of no time has none left, so
+// it switches at once.
+float FadeLeft(float timer, float total) { return total > 0.0f ? timer / total : 0.0f; }
+
+// A time below 0 lasts no time.
+float GlowSeconds(const TiXmlElement* element, const char* name) {
+    return std::max(AttributeSeconds(element, name), 0.0f);
+}
+
+} // namespace
+
+TSalute::TSalute(int32_t level) : TStation(level, 0) {
+    LoadFromXml(GetStationConfig(kSalute, level, 0, 0));
+    TResourceManager* resources = TResourceManager::GetInstance();
+    TiXmlDocument* document = resources ? resources->GetXmlDocument(OC50::TString(kSaluteFile)) : nullptr;
+    const TiXmlElement* root = document ? document->FirstChildElement("root") : nullptr;
+    m_fadeInTime = GlowSeconds(root, "hl_fade_in_time");
+    m_activeGlowTime = GlowSeconds(root, "hl_active_time");
+    m_fadeOutTime = GlowSeconds(root, "hl_fade_out_time");
+    m_hiddenTime = GlowSeconds(root, "hl_hidden_time");
+    // Below 0 the sprays would never stop: they stop at the next update, as with 0.
+    m_activeTime = GlowSeconds(root, "time_active");
+}
+
+int32_t TSalute::GetType() { return kSalute; }
+
+void TSalute::LoadFromXml(const TiXmlElement* element) {
+    TStation::LoadFromXml(element);
+    // The bar stays shown as the charge meter.
+    ShowProgress(0.0f, false);
+    SetPosition(GetPosition());
+    SetLayer(GetLayer());
+    const OC50::TString owner("TSalute");
+    m_empty = TBlender::FindElementOrWarn(GetGraphics(), "salute_empty", owner);
+    m_ready = TBlender::FindElementOrWarn(GetGraphics(), "salute_ready", owner);
+    m_sparkle = TBlender::FindElementOrWarn(GetGraphics(), "fx_ready", owner);
+    SetState(kCharging);
+}
+
+void TSalute::SetState(int32_t state) {
+    if (state == kCharging) {
+        if (m_empty)
+            m_empty->ShowAndPlay();
+        if (m_ready)
+            m_ready->StopAndHide();
+        if (m_sparkle)
+            m_sparkle->Stop(-1);
+        SetGlowState(kGlowFadeOut);
+        m_glowWanted = false;
+    } else if (state == kReady) {
+        if (m_state != kReady)
+            if (TSoundPlayer* sounds = TSoundPlayer::GetInstance())
+                sounds->PlaySound(OC50::TString("audio/sfx/firework_ready.ogg"));
+        if (m_ready)
+            m_ready->ShowAndPlay();
+        if (m_sparkle)
+            m_sparkle->Play(OC50::TString("main"), -1);
+        if (m_empty)
+            m_empty->StopAndHide();
+        SetGlowState(kGlowFadeIn);
+        m_glowWanted = true;
+    }
+    m_state = state;
+}
+
+void TSalute::SetGlowState(int32_t glowState) {
+    const int32_t from = m_glowState;
+    switch (glowState) {
+    case kGlowFadeIn:
+        // A fade-out turned round goes on from the same brightness.
+        if (from == kGlowFadeOut)
+            m_glowTimer = (1.0f - FadeLeft(m_glowTimer, m_fadeOutTime)) * m_fadeInTime;
+        else if (from == kGlowActive || from == kGlowSteady)
+            m_glowTimer = 0.0f;
+        else if (from != kGlowFadeIn)
+            m_glowTimer = m_fadeInTime;
+        break;
+    case kGlowActive:
+        m_glowLevel = 1.0f;
+        m_glowTimer = m_activeGlowTime;
+        break;
+    case kGlowFadeOut:
+        if (from == kGlowFadeIn)
+            m_glowTimer = (1.0f - FadeLeft(m_glowTimer, m_fadeInTime)) * m_fadeOutTime;
+        else if (from == kGlowActive || from == kGlowSteady)
+            m_glowTimer = m_fadeOutTime;
+        else if (from != kGlowFadeOut)
+            m_glowTimer = 0.0f;
+        break;
+    case kGlowHidden:
+        m_glowLevel = 0.0f;
+        m_glowTimer = m_hiddenTime;
+        break;
+    case kGlowSteady:
+        m_glowLevel = 1.0f;
+        m_glowTimer = 0.0f;
+        break;
+    case kGlowOff:
+        m_glowLevel = 0.0f;
+        m_glowTimer = 0.0f;
+        if (TGraphics* graphics = GetGraphics())
+            graphics->SetHighlight(false, 1.0f, OC50::TColor(1.0f, 1.0f, 1.0f, 1.0f));
+        break;
+    default:
+        break;
+    }
+    m_glowState = glowState;
+}
+
+void TSalute::Update(float seconds) {
+    // A step that is no number would leave the timers no number for good.
+    if (std::isnan(seconds))
+        seconds = 0.0f;
+    if (m_state == kCharging) {
+        if (m_sprayTimer >= 0.0f) {
+            m_sprayTimer -= seconds;
+            if (m_sprayTimer <= 0.0f) {
+                TLevelSession* session = TLevelSession::GetInstance();
+                if (TCharacterHolder* characters = session ? session->GetCharacterHolder() : nullptr)
+                    for (int32_t table = 0; table < TCharacterHolder::kTableCount; ++table)
+                        if (TCustomer* guest = characters->GetTableCustomer(table))
+                            guest->StopSaluteSpray();
+            }
+        }
+        TLevelSession* session = TLevelSession::GetInstance();
+        TTaskHolder* tasks = session ? session->GetTaskHolder() : nullptr;
+        const float charge = tasks ? tasks->GetBonusFraction() : 0.0f;
+        ShowProgress(charge, false);
+        if (charge >= 1.0f)
+            SetState(kReady);
+        return;
+    }
+    if (m_state != kReady || m_glowState == kGlowSteady || m_glowState == kGlowOff)
+        return;
+    m_glowTimer -= seconds;
+    const bool over = !(m_glowTimer > 0.0f);
+    switch (m_glowState) {
+    case kGlowFadeIn:
+        m_glowLevel = 1.0f - FadeLeft(m_glowTimer, m_fadeInTime);
+        if (over)
+            SetGlowState(kGlowActive);
+        break;
+    case kGlowActive:
+        if (over)
+            SetGlowState(kGlowFadeOut);
+        break;
+    case kGlowFadeOut:
+        m_glowLevel = FadeLeft(m_glowTimer, m_fadeOutTime);
+        if (over)
+            SetGlowState(m_glowWanted ? kGlowHidden : kGlowOff);
+        break;
+    case kGlowHidden:
+        if (over)
+            SetGlowState(kGlowFadeIn);
+        break;
+    default:
+        break;
+    }
+    m_glowLevel = std::clamp(m_glowLevel, 0.0f, 1.0f);
+    if (TGraphics* graphics = GetGraphics())
+        graphics->SetHighlight(true, m_glowLevel, OC50::TColor(1.0f, 1.0f, 1.0f, 1.0f));
+}
+
+bool TSalute::HitTest(OC50::TVec2 point) {
+    const bool hit = !IsLocked() && m_state == kReady && TObject::HitTest(point);
+    if (TGraphics* graphics = GetGraphics())
+        graphics->SetHighlight(hit, 1.0f, OC50::TColor(1.0f, 1.0f, 1.0f, 1.0f));
+    if (hit && m_glowState != kGlowOff)
+        SetGlowState(kGlowSteady);
+    else if (!hit && m_glowState == kGlowSteady)
+        SetGlowState(kGlowFadeIn);
+    return hit;
+}
+
+void TSalute::OnClick() {
+    if (IsLocked() || m_state != kReady)
+        return;
+    EnqueueForWaiter();
+    SetGlowState(kGlowOff);
+}
+
+void TSalute::StartTask() {
+    TStation::StartTask();
+    FinishTask();
+}
+
+void TSalute::FinishTask() {
+    if (m_state == kReady) {
+        TLevelSession* session = TLevelSession::GetInstance();
+        if (TEffectHolder* effects = session ? session->GetEffectHolder() : nullptr)
+            effects->AddFireworksFx(GetPosition(), GetLevel());
+        SetState(kCharging);
+        if (TTaskHolder* tasks = session ? session->GetTaskHolder() : nullptr) {
+            tasks->AddBonus(-tasks->GetBonus());
+            tasks->UpdateTask(kUseSaluteTask, 1);
+        }
+        if (TTrophyCounters* trophies = session ? session->GetTrophyHolder() : nullptr)
+            trophies->AddSalute();
+        m_sprayTimer = m_activeTime;
+    }
+    TStation::FinishTask();
+}

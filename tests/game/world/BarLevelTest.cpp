@@ -1,0 +1,398 @@
+// The bar, the ice box and the fireworks through the game's own start-up and frame path, on the
+// sample's levels 5 and 6. Level 5: the first guest orders drink 1 with ice and pipe 1; plate 1
+// lifts under the pointer and, clicked, joins the bar's queue; the bar blender blends while the
+// bartender shows it, the drink lands on place 0 and the bartender gives its ready gesture and
+// stands again; the waiter fetches it, ices it (the door, the gauge, the iced drink out), adds the
+// pipe and serves the guest. Level 6: the stars' bonus charges the fireworks; ready, they sound
+// once, sparkle and pulse, hold steady under the pointer, the waiter lights them, they go off
+// (the bonus spent, "use_salute" counted) and the guests' sprays stop "time_active" later. With
+// the sample's animations the bartender's blend restarts only for another drink, and a drink
+// cuts its ready gesture short. Runs on OpenGL draw the bar with the bartender blending and a
+// drink on its place, and the ready fireworks, and compare them with reviewed images.
+#include "core/render/TTexture.h"
+#include "core/sprites/TAnimatedSprite.h"
+#include "game/GameRun.h"
+#include "game/app/TAppLevelSession.h"
+#include "game/core/TGlobals.h"
+#include "game/core/TSoundPlayer.h"
+#include "game/core/TTaskHolder.h"
+#include "game/core/game_tables.h"
+#include "game/core/player_progress.h"
+#include "game/effects/TEffectHolder.h"
+#include "game/effects/TFXFireworks.h"
+#include "game/effects/TFxSprite.h"
+#include "game/effects/TGraphics.h"
+#include "game/effects/TSpriteHL.h"
+#include "game/effects/TSpriteSystemElement.h"
+#include "game/screens/TTrophyHolder.h"
+#include "game/world/ClockedLevelRun.h"
+#include "game/world/TBarBlender.h"
+#include "game/world/TBarCounter.h"
+#include "game/world/TBartender.h"
+#include "game/world/TCharacterHolder.h"
+#include "game/world/TCustomer.h"
+#include "game/world/TDrinkPlate.h"
+#include "game/world/TIceSt.h"
+#include "game/world/TItem.h"
+#include "game/world/TItemTray.h"
+#include "game/world/TSalute.h"
+#include "game/world/TStationHolder.h"
+#include "game/world/TWaiter.h"
+#include "platform/gpu/golden_image.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace barleveltest {
+
+using namespace qzgametest;
+
+// Where the sample puts them: plate 1, drink place 0, the ice box, pipe tray 1, the first
+// table, the fireworks.
+constexpr int kPlateX = 824, kPlateY = 702;
+constexpr int kPlaceX = 830, kPlaceY = 740;
+constexpr int kIceX = 770, kIceY = 688;
+constexpr int kPipeX = 350, kPipeY = 705;
+constexpr int kTableX = 330, kTableY = 400;
+constexpr int kSaluteX = 980, kSaluteY = 592;
+constexpr int32_t kDrink1 = 0x200, kIce = 0x80000, kPipe1 = 0x20000;
+
+class BarLevelTest : public ClockedLevelRun {
+protected:
+    static TTaskHolder& Tasks() { return *TAppLevelSession::Get()->GetTaskHolder(); }
+    static TBartender& Bartender() { return *Characters().GetBartender(); }
+    static TBarCounter& Counter() { return *Stations().GetBarCounter(); }
+    static TBarBlender& Blender() { return *Counter().GetBarBlender(); }
+    static TIceSt& Ice() { return *Find<TIceSt>(kIceBox); }
+    static TSalute& Salute() { return *Find<TSalute>(kSalute); }
+    static TDrinkPlate& Plate() { return *Find<TDrinkPlate>(kDrinkPlate01); }
+    static TSpriteSystemElement* Look(TStation& station, const char* name) {
+        return station.GetGraphics()->FindElement(OC50::TString(name));
+    }
+    static TCustomer* Guest() { return Characters().GetTableCustomer(0); }
+    static void RecordSounds(std::vector<std::string>& sounds, std::initializer_list<const char*> words) {
+        std::vector<std::string> wanted(words.begin(), words.end());
+        TSoundPlayer::SetPlayObserver([&sounds, wanted](const OC50::TString& name) {
+            const std::string text(name.CStr());
+            for (const std::string& word : wanted)
+                if (text.find(word) != std::string::npos)
+                    sounds.push_back(text.substr(text.rfind('/') + 1));
+        });
+    }
+    std::vector<std::string> BarLogLines() const {
+        return LogProblemsNaming(Log(), {"TBar", "TIceSt", "TSalute", "TDrinkPlate", "TItemTray", "bartender",
+                                         "ice_st", "salute", "drink", "bar_", "icebox"});
+    }
+};
+
+TEST_F(BarLevelTest, LevelFiveADrinkFromThePlateIsBlendedIcedPipedAndServed) {
+    Probe probe;
+    probe.maxFrames = 6000;
+    std::vector<std::string> seen;
+    std::vector<std::string> sounds;
+    RecordSounds(sounds, {"bar_blender", "fridge"});
+    StartClockedLevel(probe, 5);
+    probe.steps.push_back([&seen] {
+        seen.push_back("places " + std::to_string(Counter().GetPlaceCount()) + ", bartender " +
+                       Bartender().GetFolder().CStr() + " " + std::to_string(Bartender().GetAction()));
+        return true;
+    });
+    // The first guest's order.
+    AddUntil(probe, [] { return Guest() && Guest()->GetState() == TCustomer::kMenuWait; });
+    AddClick(probe, kTableX, kTableY);
+    AddUntil(probe, [&seen] {
+        if (Guest()->GetRequest() != (kDrink1 | kIce | kPipe1))
+            return false;
+        seen.push_back("ordered " + std::to_string(Guest()->GetRequest()));
+        return true;
+    });
+    // Plate 1 lifts a frame under the pointer and drops back as it leaves.
+    AddInput(probe, [] { SendMouseMove(kPlateX, kPlateY); });
+    probe.steps.push_back([&seen] {
+        seen.push_back("plate hovered: frame " +
+                       std::to_string(Look(Plate(), "plate")->GetFrame()) +
+                       (Stations().GetHoveredStation() == &Plate() ? ", hovered" : ""));
+        Now() += 16;
+        SendMouseMove(10, 10);
+        return true;
+    });
+    probe.steps.push_back([&seen] {
+        seen.push_back("plate left: frame " + std::to_string(Look(Plate(), "plate")->GetFrame()));
+        return true;
+    });
+    AddClick(probe, kPlateX, kPlateY);
+    AddUntil(probe, [&seen] {
+        if (!Blender().IsBusy())
+            return false;
+        seen.push_back("blending: drink " + std::to_string(Blender().GetState()) + ", plate tasks " +
+                       std::to_string(Plate().GetTaskCount()) + ", bartender " +
+                       std::to_string(Bartender().GetAction()) +
+                       (Bartender().GetBody()->IsAnimating(0) ? " playing" : " still") +
+                       (Look(Blender(), "blender")->IsAnimating(-1) ? ", blender playing" : ""));
+        return true;
+    });
+    AddUntil(probe, [&seen] {
+        TItemTray& place = *Counter().GetPlace(0);
+        if (!place.GetItem())
+            return false;
+        seen.push_back("on place 0: " + std::to_string(place.GetItem()->GetType()) + ", plate tasks " +
+                       std::to_string(Plate().GetTaskCount()) + ", bartender " +
+                       std::to_string(Bartender().GetAction()));
+        return true;
+    });
+    AddUntil(probe, [&seen] {
+        if (Bartender().GetAction() != TBartender::kStanding)
+            return false;
+        seen.push_back("the bartender stands again");
+        return true;
+    });
+    // Fetched, then into the ice box.
+    AddClick(probe, kPlaceX, kPlaceY);
+    AddUntil(probe, [] { return Waiter().HasItem(kDrink1) && Waiter().IsIdle(); });
+    AddClick(probe, kIceX, kIceY);
+    AddUntil(probe, [&seen] {
+        if (Ice().GetState() != TIceSt::kOpening)
+            return false;
+        seen.push_back(std::string("door opens: drink ") + std::to_string(Ice().GetDrinkKind()) +
+                       (Waiter().HasItem(kDrink1) ? ", still carried" : ", off the tray") +
+                       (Look(Ice(), "station_open")->IsAnimating(-1) ? ", door playing" : ""));
+        return true;
+    });
+    AddUntil(probe, [&seen] {
+        if (Ice().GetState() != TIceSt::kWorking)
+            return false;
+        seen.push_back(std::string("working: gauge ") +
+                       (Look(Ice(), "progress")->GetSprite()->IsVisible() ? "shown" : "hidden") + ", small " +
+                       std::to_string(Ice().GetSmallItem() ? Ice().GetSmallItem()->GetType() : 0));
+        return true;
+    });
+    // "time_work" 4 and a gauge of 13 frames: frame 6 half way.
+    AddUntil(probe, [&seen] {
+        if (Ice().GetTimer() > 1.95f)
+            return false;
+        seen.push_back("half way: gauge frame " + std::to_string(Look(Ice(), "progress")->GetFrame()) + " of " +
+                       std::to_string(Look(Ice(), "progress")->GetFrameCount()));
+        return true;
+    });
+    AddUntil(probe, [&seen] {
+        if (Ice().GetState() != TIceSt::kReady)
+            return false;
+        seen.push_back("ready: " + std::to_string(Ice().GetProducedItemMask()) +
+                       (Ice().GetFinishedItem()->GetSprite()->IsVisible() ? " shown" : " hidden"));
+        return true;
+    });
+    AddClick(probe, kIceX, kIceY);
+    AddUntil(probe, [&seen] {
+        if (!Waiter().HasItem(kDrink1 | kIce))
+            return false;
+        seen.push_back("iced drink carried");
+        return true;
+    });
+    AddUntil(probe, [] { return Waiter().IsIdle(); });
+    AddClick(probe, kPipeX, kPipeY);
+    AddUntil(probe, [&seen] {
+        if (!Waiter().HasItem(kDrink1 | kIce | kPipe1))
+            return false;
+        seen.push_back(std::string("piped; the ice box ") + (Ice().GetState() == TIceSt::kClosed ? "closed" : "open"));
+        return true;
+    });
+    AddUntil(probe, [] { return Waiter().IsIdle(); });
+    AddClick(probe, kTableX, kTableY);
+    AddUntil(probe, [&seen] {
+        if (Guest() && Guest()->GetRequest() == (kDrink1 | kIce | kPipe1))
+            return false;
+        seen.push_back(std::string("served: carried ") + (Waiter().HasItem(kDrink1 | kIce | kPipe1) ? "yes" : "no"));
+        return true;
+    });
+    EXPECT_EQ(0, Run(probe));
+    ASSERT_FALSE(probe.timedOut);
+    EXPECT_EQ((std::vector<std::string>{"places 1, bartender characters/ned/ 0", "ordered 655872",
+                                        "plate hovered: frame 1, hovered", "plate left: frame 0",
+                                        "blending: drink 1, plate tasks 1, bartender 2 playing, blender playing",
+                                        "on place 0: 512, plate tasks 0, bartender 1",
+                                        "the bartender stands again",
+                                        "door opens: drink 512, off the tray, door playing",
+                                        "working: gauge shown, small 524800", "half way: gauge frame 6 of 13",
+                                        "ready: 524800 shown", "iced drink carried", "piped; the ice box closed",
+                                        "served: carried no"}),
+              seen);
+    EXPECT_EQ((std::vector<std::string>{"bar_blender_work.ogg", "bar_blender_ready.ogg", "fridge_work.ogg",
+                                        "fridge_ready.ogg"}),
+              sounds);
+    EXPECT_EQ(std::vector<std::string>{}, BarLogLines());
+}
+
+TEST_F(BarLevelTest, LevelSixTheStarsChargeTheFireworksTheWaiterLightsThemAndTheSpraysStop) {
+    Probe probe;
+    probe.maxFrames = 6000;
+    std::vector<std::string> seen;
+    std::vector<std::string> sounds;
+    RecordSounds(sounds, {"firework_ready"});
+    static int firedAt = 0;
+    static int frame = 0;
+    // Counts left by earlier tests of the process would win trophies whose panels hold the game.
+    StartClockedLevel(probe, 6, [] {
+        TTrophyHolder::SetDrinkCounter(0);
+        TTrophyHolder::SetJuiceCounter(0);
+        TTrophyHolder::SetCustomerCounter(0);
+        TTrophyHolder::SetMonkeyCounter(0);
+        TTrophyHolder::SetSaluteCounter(0);
+        TTrophyHolder::SetTipsCounter(0);
+    });
+    AddUntil(probe, [] { return Guest() && Guest()->GetState() != TCustomer::kAppear; });
+    AddInput(probe, [] { Tasks().AddBonus(Tasks().GetMaxBonus() / 2); });
+    probe.steps.push_back([&seen] {
+        const auto& fill = Salute().GetProgressFill();
+        const int height = int(fill->GetTexture() ? fill->GetTexture()->GetHeight() : 0);
+        const long tenths = std::lround(10.0 * fill->GetDrawSpec().sourceRect.GetHeight() / std::max(height, 1));
+        seen.push_back("half the bonus: meter " + std::to_string(tenths) + "/10, state " +
+                       std::to_string(Salute().GetState()));
+        return true;
+    });
+    AddInput(probe, [] { Tasks().AddBonus(Tasks().GetMaxBonus()); });
+    AddUntil(probe, [&seen] {
+        if (Salute().GetState() != TSalute::kReady)
+            return false;
+        seen.push_back(std::string("ready: ") +
+                       (Look(Salute(), "salute_ready")->GetSprite()->IsVisible() ? "ready shown" : "") +
+                       (Look(Salute(), "fx_ready")->IsAnimating(-1) ? ", sparkling" : "") + ", glow " +
+                       std::to_string(Salute().GetGlowState()));
+        return true;
+    });
+    AddUntil(probe, [&seen] {
+        if (Salute().GetGlowState() != TSalute::kGlowActive)
+            return false;
+        seen.push_back("pulse lit");
+        return true;
+    });
+    AddInput(probe, [] { SendMouseMove(kSaluteX, kSaluteY); });
+    AddUntil(probe, [&seen] {
+        seen.push_back("under the pointer: glow " + std::to_string(Salute().GetGlowState()));
+        return true;
+    });
+    AddInput(probe, [] { SendMouseMove(10, 10); });
+    AddUntil(probe, [&seen] {
+        seen.push_back("left: glow " + std::to_string(Salute().GetGlowState()));
+        return true;
+    });
+    AddClick(probe, kSaluteX, kSaluteY);
+    AddUntil(probe, [&seen] {
+        if (Waiter().GetAction() != TWaiter::kLighting)
+            return false;
+        seen.push_back("lighting: glow " + std::to_string(Salute().GetGlowState()));
+        return true;
+    });
+    AddUntil(probe, [&seen] {
+        if (Salute().GetState() != TSalute::kCharging)
+            return false;
+        frame = 0;
+        int rockets = 0;
+        for (const TFXGameEffect* effect : TAppLevelSession::Get()->GetEffectHolder()->GetEffects())
+            rockets += dynamic_cast<const TFXFireworks*>(effect) ? 1 : 0;
+        seen.push_back("fired: bonus " + std::to_string(Tasks().GetBonus()) + ", use_salute " +
+                       std::to_string(Tasks().GetTasks().at(6).current) + ", fireworks " + std::to_string(rockets));
+        return true;
+    });
+    AddUntil(probe, [&seen] {
+        ++frame;
+        TCustomer* guest = Guest();
+        if (!guest || !guest->GetSaluteSpray()->IsVisible())
+            return false;
+        firedAt = frame;
+        seen.push_back("the guest sprays");
+        return true;
+    });
+    AddUntil(probe, [&seen] {
+        ++frame;
+        TCustomer* guest = Guest();
+        if (guest && guest->GetSaluteSpray()->IsVisible())
+            return false;
+        const bool onTime = frame >= 59 && frame <= 61;
+        seen.push_back(std::string("sprays stopped ") + (onTime ? "6 s after the firing" : "at another time") +
+                       (firedAt < frame ? "" : "?"));
+        return true;
+    });
+    EXPECT_EQ(0, Run(probe));
+    ASSERT_FALSE(probe.timedOut);
+    EXPECT_EQ((std::vector<std::string>{"half the bonus: meter 5/10, state 0", "ready: ready shown, sparkling, glow 0",
+                                        "pulse lit", "under the pointer: glow 4", "left: glow 1", "lighting: glow 5",
+                                        "fired: bonus 0, use_salute 1, fireworks 1", "the guest sprays",
+                                        "sprays stopped 6 s after the firing"}),
+              seen);
+    EXPECT_EQ(std::vector<std::string>{"firework_ready.ogg"}, sounds);
+    EXPECT_EQ(std::vector<std::string>{}, BarLogLines());
+}
+
+TEST_F(BarLevelTest, TheBartenderRestartsItsBlendOnlyForAnotherDrinkAndANewDrinkCutsTheReadyGestureShort) {
+    Probe probe;
+    probe.maxFrames = 3000;
+    std::vector<std::string> seen;
+    StartClockedLevel(probe, 5);
+    probe.steps.push_back([&seen] {
+        TBartender& bartender = Bartender();
+        // Held, so that a new instance can never take an old one's address.
+        const auto running = [&bartender] { return bartender.GetBody()->GetInstance(); };
+        bartender.SetState(2);
+        const auto blend = running();
+        bartender.SetState(2);
+        std::string text = running() == blend ? "drink 1 again: runs on" : "drink 1 again: restarted";
+        bartender.SetState(3);
+        const auto other = running();
+        text += other != blend ? ", drink 2: restarted" : ", drink 2: runs on";
+        bartender.SetState(1);
+        const auto ready = running();
+        text += ready && ready != other ? ", ready plays" : ", ready does not play";
+        bartender.SetState(4);
+        text += running() != ready && bartender.GetAction() == 4 ? ", drink 3 cuts it short" : ", drink 3 waits";
+        text += blend ? "" : " (no blend animation)";
+        seen.push_back(text);
+        return true;
+    });
+    EXPECT_EQ(0, Run(probe));
+    ASSERT_FALSE(probe.timedOut);
+    EXPECT_EQ((std::vector<std::string>{
+                  "drink 1 again: runs on, drink 2: restarted, ready plays, drink 3 cuts it short"}),
+              seen);
+}
+
+TEST_F(BarLevelTest, TheBarWithTheBartenderBlendingAndADrinkOnItsPlaceIsDrawn) {
+    Probe probe;
+    probe.maxFrames = 3000;
+    SeedSea(probe);
+    FrameCapture capture;
+    qztest::Image frame;
+    StartClockedLevel(probe, 5);
+    AddInput(probe, [] {
+        Counter().PlaceDrink(kDrink1);
+        Counter().AddOrder(&Plate());
+    });
+    AddUntil(probe, [] { return Blender().IsBusy() && Blender().GetTimeLeft() <= Blender().GetBlendTime(1) / 2; });
+    AddCapture(probe, capture, frame);
+    EXPECT_EQ(0, Run(probe));
+    ASSERT_FALSE(probe.timedOut);
+    ASSERT_EQ(frame.width, 1024u);
+    EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 780, 520, 240, 248), QZ_GOLDEN_DIR, "bar_blending"));
+}
+
+TEST_F(BarLevelTest, TheReadyFireworksAreDrawn) {
+    Probe probe;
+    probe.maxFrames = 3000;
+    SeedSea(probe);
+    FrameCapture capture;
+    qztest::Image frame;
+    StartClockedLevel(probe, 6);
+    AddInput(probe, [] { Tasks().AddBonus(Tasks().GetMaxBonus()); });
+    AddUntil(probe, [] { return Salute().GetGlowState() == TSalute::kGlowActive; });
+    AddCapture(probe, capture, frame);
+    EXPECT_EQ(0, Run(probe));
+    ASSERT_FALSE(probe.timedOut);
+    ASSERT_EQ(frame.width, 1024u);
+    EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 884, 512, 140, 160), QZ_GOLDEN_DIR, "salute_ready"));
+}
+
+} // namespace barleveltest
