@@ -164,10 +164,12 @@ TEST_F(IceStationTest, WhatAVisitDoesAtAReadyStation) {
         EXPECT_EQ(c.after, Tray() + " " + StateName(Ice().GetState())) << c.name;
         const auto* bin = dynamic_cast<TTrashBin*>(Stations().GetTrashBin());
         EXPECT_EQ(c.signal, bin->GetBlinkDirection() != 0 || Waiter().GetSignalDirection() != 0.0f) << c.name;
-        if (c.signal)
+        if (c.signal) {
             EXPECT_EQ(kDrink1 | kIce, Ice().GetProducedItemMask()) << c.name;
-        if (settled == TIceSt::kWorking)
+        }
+        if (settled == TIceSt::kWorking) {
             EXPECT_EQ(kDrink2 | kIce, Ice().GetSmallItem()->GetType()) << c.name;
+        }
     }
     EXPECT_TRUE(m_warnings.empty()) << m_warnings.front();
 }
@@ -252,8 +254,9 @@ TEST_F(IceStationTest, StoreWordsAndFilesTheStationsMustSurvive) {
         for (int32_t index = 0; index < 3; ++index)
             built += Find<TIceSt>(kIceBox, index) ? 1 : 0;
         EXPECT_EQ(c.stations, built) << c.name;
-        if (c.stations == 2)
+        if (c.stations == 2) {
             EXPECT_EQ(TVec2(660, 650), Ice(1).GetPosition()) << c.name;
+        }
         if (c.workFrames >= 0) {
             ASSERT_TRUE(Waiter().TakeItem(kDrink1));
             Ice().StartTask();
