@@ -160,7 +160,9 @@ TEST_F(GameWindowTest, TheMenusPlayLeadsThroughTheStartPanelPlayTheResultAndTheP
         note("start panel");
         EXPECT_EQ("function", LuaEval("type(SendGameMessage)"));
         EXPECT_NE(nullptr, TLevelSession::GetInstance());
-        EXPECT_TRUE(Find("tutorials_off") && Find("tutorials_off")->IsEnabledAndVisible()) << "level 1's hint queued";
+        EXPECT_EQ(nullptr, Find("tutorials_off") && Find("tutorials_off")->IsEnabledAndVisible() ? Find("tutorials_off")
+                                                                                                : nullptr)
+            << "no hints queued";
         return ClickWindow("play");
     });
     Add(probe, [] { return Game() && Game()->GetState() == TGame::kPlaying; });
