@@ -17,6 +17,7 @@
 #include "game/world/TCharacterHolder.h"
 #include "game/world/TCustomer.h"
 #include "game/world/TMonkey.h"
+#include "level_session_fuzz.h"
 #include "platform/os/os_clock.h"
 
 #include <climits>
@@ -105,12 +106,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     RegisterLevelFile("<levels/>");
     OC50::RegisterMemoryFile("config/c_monkey.xml", kFuzzMonkey, unsigned(std::strlen(kFuzzMonkey)));
     OC50::RegisterMemoryFile("config/c_dog.xml", kFuzzDog, unsigned(std::strlen(kFuzzDog)));
-    TGlobals::Create();
-    TResourceManager::Create();
-    // As the level part's load takes it into the cache; later runs read it again in place.
-    TResourceManager::GetInstance()->QueueFolder("levels", true);
-    TResourceManager::GetInstance()->LoadStep();
-    TLevelSession::SetCreator(&TAppLevelSession::Make);
+    StartLevelSessionHarness();
     return 0;
 }
 

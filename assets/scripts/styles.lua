@@ -49,6 +49,9 @@ ButtonBuyStyle = { parent = MenuButtonStyle, w = 120, h = 40, graphics = ButtonG
 ButtonCancelStyle = { parent = MenuButtonStyle, w = 120, h = 40, graphics = ButtonGraphics( 'cancel' ) }
 -- The OK button of the trophy-won panel, which the panel places itself.
 TrophyButtonStyle = { parent = MenuButtonStyle, graphics = ButtonGraphics( 'trophy_ok' ) }
+-- The OK button of a tutorial hint's bubble, which the bubble places itself: 120 by 40, its word
+-- in the image.
+HintButtonStyle = { parent = MenuButtonStyle, w = 120, h = 40, graphics = ButtonGraphics( 'hint_ok' ) }
 
 -- The main menu's texts over its sea.
 MenuTextStyle = { parent = TextStyle, font = { kBoldFont, 26, { 1, 1, 1, 1 } }, flags = 5 }

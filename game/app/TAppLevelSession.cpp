@@ -8,6 +8,7 @@
 #include "game/core/player_progress.h"
 #include "game/core/store_config.h"
 #include "game/effects/TEffectHolder.h"
+#include "game/screens/THintHolder.h"
 #include "game/screens/TTrophyHolder.h"
 #include "game/world/TCharacterHolder.h"
 #include "game/world/TItemHolder.h"
@@ -55,6 +56,8 @@ TAppLevelSession::TAppLevelSession() {
     m_ordersHolder = new TOrdersHolder();
     m_taskHolder = new TTaskHolder();
     m_effectHolder = new TEffectHolder();
+    m_hints = new THintHolder();
+    m_hintHolder = m_hints;
     m_trophyHolder = new TTrophyHolder();
     SetInputBlocked(false);
 }
@@ -84,6 +87,11 @@ TAppLevelSession::~TAppLevelSession() {
     TEffectHolder* effects = m_effectHolder;
     m_effectHolder = nullptr;
     delete effects;
+    THintHolder* hints = m_hints;
+    m_hints = nullptr;
+    if (m_hintHolder == hints)
+        m_hintHolder = nullptr;
+    delete hints;
     // The trophy holder gives back the level's pause it holds, through this session.
     TTrophyCounters* trophies = m_trophyHolder;
     m_trophyHolder = nullptr;
@@ -120,6 +128,8 @@ void TAppLevelSession::Update() {
     // The hand cursor while a station or a character is hovered; items do not change it.
     SetGameCursor(m_stationHolder && m_stationHolder->GetHoveredStation() ? 1 : 0);
     // The hint holder's and the trophy holder's steps.
+    if (m_hints)
+        m_hints->Update();
     if (TTrophyHolder* trophies = GetTrophies())
         trophies->Update();
     if (m_levelEnded)
@@ -186,9 +196,9 @@ int32_t TAppLevelSession::GetResult() const {
 
 bool TAppLevelSession::AreAllTasksDone() const { return m_taskHolder && m_taskHolder->AreAllTasksDone(); }
 
-bool TAppLevelSession::IsHintShown() const { return false; }
+bool TAppLevelSession::IsHintShown() const { return m_hints && m_hints->HasActiveHint(); }
 
-bool TAppLevelSession::IsHintQueueEmpty() const { return true; }
+bool TAppLevelSession::IsHintQueueEmpty() const { return !m_hints || m_hints->IsQueueEmpty(); }
 
 void TAppLevelSession::OnMouseDown(const OC50::TPoint& point) {
     if (m_inputBlocked || m_levelEnded)
@@ -196,6 +206,8 @@ void TAppLevelSession::OnMouseDown(const OC50::TPoint& point) {
     // Offered to the hint holder first (a shown panel with a button is dismissed), then the
     // characters, the items and the stations, until one takes it.
     const OC50::TVec2 at(static_cast<float>(point.x), static_cast<float>(point.y));
+    if (m_hints && m_hints->ButtonClick())
+        return;
     // Characters never take a click: it goes on to the tables.
     if (m_characterHolder && m_characterHolder->OnClick())
         return;
@@ -233,7 +245,8 @@ void TAppLevelSession::EndTime() {
         m_taskHolder->EndTime();
     if (m_characterHolder)
         m_characterHolder->DismissAll();
-    // The hints stop.
+    if (m_hints)
+        m_hints->Stop();
 }
 
 void TAppLevelSession::ReachGoal() {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+class THintHolder;
 class TTrophyHolder;
 
 class TAppLevelSession : public TLevelSession {
@@ -69,6 +70,8 @@ public:
     int32_t GetDebugTrophyIndex() const { return m_debugTrophyIndex; }
     // The session's trophy holder; null while it has none (or a stand-in of the counters).
     TTrophyHolder* GetTrophies() const;
+    // The session's own hint holder, also while a test listens to the hint events in its place.
+    THintHolder* GetHints() const { return m_hints; }
 
     // The developer keys' trophy order: 0 after 28 (and at first), 28 before 0.
     static int32_t NextDebugTrophy(int32_t index);
@@ -83,6 +86,8 @@ public:
 private:
     void StepTrophyCounter(ETrophyCounter counter);
 
+    // Owned; the hint interface of the session points at it unless a listener took its place.
+    THintHolder* m_hints = nullptr;
     OC50::TPoint m_mousePosition{0, 0};
     // The trophy the developer keys X and Z show next; none shown yet.
     int32_t m_debugTrophyIndex = 29;

@@ -26,6 +26,9 @@
 #include "game/effects/TFXProduceStar.h"
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteSystemElement.h"
+#include "game/screens/THintHolder.h"
+#include "game/screens/THintScript.h"
+#include "game/screens/TPanelHint.h"
 #include "game/screens/TPanelTrophy.h"
 #include "game/screens/TTrophyHolder.h"
 #include "game/world/TBarBlender.h"
@@ -394,6 +397,32 @@ void AddGameStateSections() {
         if (const TPanelTrophy* panel = trophies->GetPanel()) {
             dump.Add("panel.state", panel->GetState());
             dump.Add("panel.alpha", panel->GetPanelSprite()->GetDrawSpec().alpha);
+        } else {
+            dump.Add("panel.state", "none");
+        }
+    });
+    // The tutorial: scripts still queued, and the running one's phase, what it still waits for and
+    // has to do, and its panel.
+    TStateDump::AddSection("hints", [](TStateDump& dump) {
+        const TAppLevelSession* session = TAppLevelSession::Get();
+        const THintHolder* hints = session ? session->GetHints() : nullptr;
+        if (!hints)
+            return;
+        dump.Add("queued", static_cast<int64_t>(hints->GetQueueSize()));
+        const THintScript* script = hints->GetCurrent();
+        if (!script) {
+            dump.Add("script", "none");
+            return;
+        }
+        dump.Add("script.state", script->GetState());
+        dump.Add("script.start_conditions", static_cast<int64_t>(script->GetStartConditions().size()));
+        dump.Add("script.start_actions", static_cast<int64_t>(script->GetStartActions().size()));
+        dump.Add("script.finish_conditions", static_cast<int64_t>(script->GetFinishConditions().size()));
+        dump.Add("script.finish_actions", static_cast<int64_t>(script->GetFinishActions().size()));
+        if (const TPanelHint* panel = script->GetPanel()) {
+            dump.Add("panel.state", panel->GetState());
+            dump.Add("panel.alpha", panel->GetAlpha());
+            dump.Add("panel.button", panel->HasButton());
         } else {
             dump.Add("panel.state", "none");
         }

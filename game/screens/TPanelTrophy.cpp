@@ -1,15 +1,13 @@
 #include "game/screens/TPanelTrophy.h"
 
 #include "core/foundation/log.h"
-#include "core/shell/TPlatform.h"
 #include "core/sprites/TAnimatedTexture.h"
-#include "core/windows/TWindowManager.h"
-#include "core/windows/TWindowScript.h"
 #include "game/core/TGlobals.h"
 #include "game/core/TResourceManager.h"
 #include "game/core/game_tables.h"
 #include "game/core/game_utils.h"
 #include "game/effects/TSpriteHolder.h"
+#include "game/screens/panel_buttons.h"
 #include "game/screens/screen_texts.h"
 
 #include <tinyxml.h>
@@ -24,13 +22,6 @@ namespace {
 constexpr const char* kTrophyPanelDocument = "config/game_ui/panel_trophy.xml";
 constexpr int32_t kTrophyPanelLayer = 5010;
 constexpr int32_t kTrophyImageLayer = 1;
-
-// Null, silently, while the game has no window script (before start-up, at shutdown).
-OC50::TWindowScript* TrophyPanelScript() {
-    OC50::TPlatform* platform = OC50::TPlatform::GetInstance();
-    OC50::TWindowManager* manager = platform ? platform->GetWindowManager() : nullptr;
-    return manager ? manager->GetScript() : nullptr;
-}
 
 const TiXmlElement* FindTrophyPanelElement() {
     TResourceManager* resources = TResourceManager::GetInstance();
@@ -92,11 +83,7 @@ TPanelTrophy::TPanelTrophy(int32_t trophy, int32_t holderLayer) : m_holderLayer(
 
 TPanelTrophy::~TPanelTrophy() {
     // Deleted before its fade-out: its button would call the owner's function after the owner.
-    if (OC50::TWindow* button = m_button.Get()) {
-        if (OC50::TWindow* parent = button->GetParent())
-            parent->RemoveChild(button);
-        OC50::DestroyWindowSafely(button);
-    }
+    RemovePanelButton(m_button);
     if (TSpriteHolder* holder = TSpriteHolder::PeekInstance())
         holder->RemoveSprite(m_panel, m_holderLayer);
     m_text.reset();
@@ -112,17 +99,12 @@ void TPanelTrophy::SetState(int32_t state) {
         m_fadeTime = m_fadeInTime;
         break;
     case kShown:
-        if (OC50::TWindowScript* script = TrophyPanelScript()) {
-            script->DoLuaString(TrophyOkButtonText(OC50::SaturateToInt32(m_buttonPosition.x),
-                                                   OC50::SaturateToInt32(m_buttonPosition.y)),
-                                -1);
-            OC50::TWindow* current = script->GetCurrentWindow();
-            m_button.Set(current ? current->FindChild("trophy_ok", -1) : nullptr);
-        }
+        MakePanelButton(TrophyOkButtonText(OC50::SaturateToInt32(m_buttonPosition.x),
+                                           OC50::SaturateToInt32(m_buttonPosition.y)),
+                        "trophy_ok", m_button);
         break;
     case kFadingOut:
-        if (OC50::TWindowScript* script = TrophyPanelScript())
-            script->DoLuaString("DestroyWindow('trophy_ok')", -1);
+        DestroyPanelButton("trophy_ok", m_button);
         m_fadeTime = m_fadeOutTime;
         break;
     default:

@@ -33,6 +33,13 @@ TString TrophyOkButtonText(int x, int y) {
                            x, y);
 }
 
+TString HintButtonText(int x, int y, const TString& action) {
+    return TString::Format("MakeDialog{  \nSetStyle(HintButtonStyle),    Button{  \n"
+                           "          name='hint_button',x=%d,y=%d,"
+                           "          command= function() %s; end          }; \n} \n",
+                           x, y, action);
+}
+
 TString LuaStringLiteral(const TString& text) {
     std::string out = "\"";
     for (const char ch : OC50::ToStdString(text)) {

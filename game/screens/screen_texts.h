@@ -1,9 +1,10 @@
 #pragma once
 // The texts the menu screens build: the meta map's layout keys and the Lua dialog texts of its
 // level buttons and photos, the player choice's call of "UpdatePlayerChoices", and the trophy
-// panel's OK button. Every value
-// inserted into Lua text is either a number or a name the program makes; profile names, which
-// the player types, go in as escaped Lua string literals.
+// panel's OK button and the hint panel's button. Every value
+// inserted into Lua text is either a number or a name the program makes, but a hint's button
+// action, which is Lua of the game's own hint files; profile names, which the player types, go
+// in as escaped Lua string literals.
 
 #include "core/foundation/TString.h"
 
@@ -32,6 +33,9 @@ OC50::TString MetaMapPhotoText(const OC50::TString& name, int x, int y, const OC
 
 // The button "trophy_ok" at the point, whose command calls "TrophyButtonOkClick".
 OC50::TString TrophyOkButtonText(int x, int y);
+// The button "hint_button" at the point, whose command runs the hint's action: Lua text of the
+// hint file, run as it stands (a text that is no Lua fails the whole dialog, logged).
+OC50::TString HintButtonText(int x, int y, const OC50::TString& action);
 
 // A Lua string literal that reads back as exactly the text's bytes.
 OC50::TString LuaStringLiteral(const OC50::TString& text);

@@ -6,6 +6,7 @@
 #include "core/render/TRenderer.h"
 #include "core/render/TSurfaceTexture.h"
 #include "core/shell/TDataCipher.h"
+#include "core/shell/TPrefsDB.h"
 #include "core/shell/TPlatform.h"
 #include "core/shell/TPlatformData.h"
 #include "core/shell/TSettings.h"
@@ -303,15 +304,19 @@ std::vector<std::string> LogProblemsNaming(const std::string& log, std::initiali
     return problems;
 }
 
-void AddLevelSteps(Probe& probe, int level) {
+void SwitchTutorialsOff() { TPlayerSettings::GetInstance()->GetPrefsDB()->SetInt("tutorialsoff", 1, -2, false); }
+
+void AddLevelSteps(Probe& probe, int level, bool hints) {
     auto manager = [] { return TPlatform::GetInstance()->GetWindowManager(); };
     probe.steps.push_back([manager] {
         TModalWindow* top = manager()->GetTopModal();
         return top && top->FindChild("mainmenu", -1);
     });
-    probe.steps.push_back([level] {
+    probe.steps.push_back([level, hints] {
         if (level > 0)
             SetLevelNumber(level);
+        if (!hints)
+            SwitchTutorialsOff();
         LuaDo("DoModal = function() end");
         LuaDo("SetGamePart(2); SwapToModal('scripts/loader.lua');");
         return true;

@@ -117,8 +117,12 @@ void AddQuitSteps(Probe& probe);
 
 // Appends the steps that leave the main menu for a level (the player's current one, or `level`
 // when above 0), its panels kept shut ("DoModal" does nothing), and wait until the level window
-// has faded in: nothing covers it then.
-void AddLevelSteps(Probe& probe, int level = 0);
+// has faded in: nothing covers it then. The player's tutorials are switched off first (the
+// sample's first levels lock their stations around a hint) unless `hints` keeps them.
+void AddLevelSteps(Probe& probe, int level = 0, bool hints = false);
+// The current player's (or, without one, the installation's) "tutorialsoff" set to 1: levels
+// start without their tutorial hints.
+void SwitchTutorialsOff();
 
 // The game area of a frame as the player sees it (from the letterbox's corner), 1024 by 768:
 // Start asks the renderer to capture the next frame drawn; Take answers false until it has.

@@ -9,8 +9,8 @@
 // the word "grow" the shape grows from a third of the frame to all of it over the frames; with the
 // word "door" the description also has the timelines "open" (first frame to last) and "close"
 // (last to first), each played once.
-// Shapes: box, pill (rounded ends), arrow (a pointer in the top-left corner), figure (a head over
-// a rounded body). Colours are the
+// Shapes: box, pill (rounded ends), arrow (a pointer in the top-left corner), uparrow (an arrow
+// head on a stem, pointing up), figure (a head over a rounded body). Colours are the
 // names of the palette below; shade lightens (positive) or darkens (negative) it. A label is
 // drawn centred in DejaVu Sans Bold, '_' standing for a blank. The outline is the colour a third
 // darker. Usage: artgen <recipe> <output folder> <font file>. Same recipe, same bytes.
@@ -67,6 +67,13 @@ Rgb Shade(Rgb c, int percent) {
     return {one(c.r), one(c.g), one(c.b)};
 }
 
+// Signed distance of the point from the line through (x0,y0) and (x1,y1), positive on the side its
+// normal (y1 - y0, x0 - x1) points to.
+double SideDistance(double x, double y, double x0, double y0, double x1, double y1) {
+    const double nx = y1 - y0, ny = x0 - x1, len = std::hypot(nx, ny);
+    return ((x - x0) * nx + (y - y0) * ny) / len;
+}
+
 // Distance from the pixel centre to the shape's edge, negative inside.
 double Edge(const std::string& shape, double x, double y, int w, int h) {
     if (shape == "pill") {
@@ -77,12 +84,18 @@ double Edge(const std::string& shape, double x, double y, int w, int h) {
     if (shape == "arrow") {
         // The triangle (0,0) (0,0.8h) (0.55w,0.55h): the largest signed distance to its sides.
         const double ax = 0, ay = 0, bx = 0, by = 0.8 * h, cx = 0.55 * w, cy = 0.55 * h;
-        auto side = [&](double x0, double y0, double x1, double y1) {
-            const double nx = y1 - y0, ny = x0 - x1, len = std::hypot(nx, ny);
-            return ((x - x0) * nx + (y - y0) * ny) / len;
-        };
+        auto side = [&](double x0, double y0, double x1, double y1) { return SideDistance(x, y, x0, y0, x1, y1); };
         // Walked A, C, B so each side's normal points out of the triangle.
         return std::max({side(ax, ay, cx, cy), side(cx, cy, bx, by), side(bx, by, ax, ay)});
+    }
+    if (shape == "uparrow") {
+        // The head (w/2,0) (w,0.6h) (0,0.6h), walked clockwise so each side's normal points out,
+        // over a stem in the middle third.
+        auto side = [&](double x0, double y0, double x1, double y1) { return SideDistance(x, y, x0, y0, x1, y1); };
+        const double head = std::max({side(w / 2.0, 0, w, 0.6 * h), side(w, 0.6 * h, 0, 0.6 * h),
+                                      side(0, 0.6 * h, w / 2.0, 0)});
+        const double stem = std::max({0.32 * w - x, x - 0.68 * w, 0.5 * h - y, y - h});
+        return std::min(head, stem);
     }
     if (shape == "figure") {
         // The union of a round head and a body with rounded corners, both within the frame.

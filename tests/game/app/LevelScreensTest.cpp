@@ -126,12 +126,13 @@ std::string LevelFileWith(const std::string& tasks, const std::string& values = 
 
 class LevelScreensTest : public GameRun {
 protected:
-    // From the main menu into level 1, its panels opened for real unless `panels` is false; `before`
-    // runs first (stored progress).
+    // From the main menu into level 1 without its tutorial, its panels opened for real unless
+    // `panels` is false; `before` runs first (stored progress).
     static void EnterLevel(Probe& probe, bool panels, std::function<void()> before = [] {}) {
         probe.maxFrames = 4000;
         probe.steps.push_back([] { return FindInTop("mainmenu") != nullptr; });
         probe.steps.push_back([panels, before] {
+            SwitchTutorialsOff();
             before();
             if (!panels)
                 LuaDo("DoModal = function() end");

@@ -1,0 +1,104 @@
+#include "game/screens/THintHolder.h"
+
+#include "core/foundation/TString.h"
+#include "core/shell/TPrefsDB.h"
+#include "game/core/TLevelSession.h"
+#include "game/core/TPlayerSettings.h"
+#include "game/core/TResourceManager.h"
+#include "game/core/TTaskHolder.h"
+#include "game/core/game_lua.h"
+#include "game/core/player_progress.h"
+#include "game/screens/THintScript.h"
+#include "game/screens/TPanelHint.h"
+#include "game/world/TCharacterHolder.h"
+#include "game/world/TItemHolder.h"
+#include "game/world/TStationHolder.h"
+
+#include <tinyxml.h>
+
+namespace {
+
+constexpr int kHintCurrentPlayer = -2;
+
+bool AreTutorialsOff() {
+    TPlayerSettings* settings = TPlayerSettings::GetInstance();
+    OC50::TPrefsDB* prefs = settings ? settings->GetPrefsDB() : nullptr;
+    return prefs && prefs->GetInt("tutorialsoff", 0, kHintCurrentPlayer) == 1;
+}
+
+} // namespace
+
+THintHolder::THintHolder() {
+    if (lua_State* L = GameLuaState())
+        OC50::LuaBindMember(L, "ButtonClick", this, &THintHolder::ButtonClick);
+    Load();
+}
+
+THintHolder::~THintHolder() {
+    m_queue.clear();
+    m_current.reset();
+    UnbindGameGlobals(*this, {"ButtonClick"});
+}
+
+void THintHolder::Load() {
+    if (AreTutorialsOff())
+        return;
+    TResourceManager* resources = TResourceManager::GetInstance();
+    TiXmlDocument* document =
+        resources ? resources->GetXmlDocument(OC50::TString::Format("config/hints/level%02d.xml", GetLevelNumber()))
+                  : nullptr;
+    const TiXmlElement* root = document ? document->FirstChildElement("root") : nullptr;
+    for (const TiXmlElement* script = root ? root->FirstChildElement() : nullptr; script;
+         script = script->NextSiblingElement())
+        m_queue.push_back(std::make_unique<THintScript>(script));
+}
+
+void THintHolder::Update() {
+    if (AreTutorialsOff()) {
+        Stop();
+        return;
+    }
+    if (m_current) {
+        m_current->Update();
+        if (m_current && m_current->IsDone())
+            m_current.reset();
+    }
+    if (!m_current && !m_queue.empty()) {
+        m_current = std::move(m_queue.front());
+        m_queue.pop_front();
+    }
+}
+
+void THintHolder::Stop() {
+    if (m_current) {
+        // Off the holder first: an event its finish actions set off finds no script.
+        std::unique_ptr<THintScript> current = std::move(m_current);
+        current->Finish();
+    }
+    if (TLevelSession* session = TLevelSession::GetInstance()) {
+        if (TStationHolder* stations = session->GetStationHolder())
+            stations->UnlockAll();
+        if (TItemHolder* items = session->GetItemHolder())
+            items->UnlockAll();
+        if (TCharacterHolder* characters = session->GetCharacterHolder()) {
+            characters->UnlockCustomers();
+            characters->UnlockMonkeys();
+        }
+        if (TTaskHolder* tasks = session->GetTaskHolder())
+            tasks->ResumeClock();
+    }
+    m_queue.clear();
+}
+
+bool THintHolder::ButtonClick() {
+    TPanelHint* panel = m_current ? m_current->GetPanel() : nullptr;
+    if (!panel || !panel->IsShown() || !panel->HasButton())
+        return false;
+    panel->Dismiss();
+    return true;
+}
+
+void THintHolder::OnObjectEvent(int32_t sourceKind, const void* record) {
+    if (m_current)
+        m_current->OnObjectEvent(sourceKind, record);
+}

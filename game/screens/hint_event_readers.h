@@ -1,0 +1,25 @@
+#pragma once
+// The readers of the hint conditions' patterns: one record of each event kind from a condition
+// element's attributes. The records live with the game's core, the state names with the world's
+// classes that own the states, so the readers live here, above both. An attribute that is absent
+// or empty, and a state or item name that is not known, reads as its field's wildcard; the first
+// field is 0.
+
+#include "game/core/THintCustomerEvent.h"
+#include "game/core/THintItemEvent.h"
+#include "game/core/THintMonkeyEvent.h"
+#include "game/core/THintStationEvent.h"
+#include "game/core/THintWaiterEvent.h"
+
+class TiXmlElement;
+
+// "index", "type", "state", "order".
+THintCustomerEvent LoadHintCustomerEvent(const TiXmlElement* element);
+// "index", "state".
+THintMonkeyEvent LoadHintMonkeyEvent(const TiXmlElement* element);
+// "item".
+THintWaiterEvent LoadHintWaiterEvent(const TiXmlElement* element);
+// "index", "type", "action_state", "item".
+THintStationEvent LoadHintStationEvent(const TiXmlElement* element);
+// "item", "state".
+THintItemEvent LoadHintItemEvent(const TiXmlElement* element);
