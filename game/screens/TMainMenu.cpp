@@ -1,9 +1,5 @@
 #include "game/screens/TMainMenu.h"
 
-#include "core/foundation/TColor.h"
-#include "core/foundation/TRect.h"
-#include "core/render/TRenderer.h"
-#include "core/windows/TModalWindow.h"
 #include "core/windows/TText.h"
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowScript.h"
@@ -14,7 +10,7 @@
 #include "game/core/TResourceManager.h"
 #include "game/core/game_lua.h"
 #include "game/effects/TGraphics.h"
-#include "game/effects/TSpriteHolder.h"
+#include "game/screens/screen_flow.h"
 #include "game/world/TSeagullHolder.h"
 #include "game/world/TShipHolder.h"
 
@@ -22,10 +18,6 @@
 
 namespace {
 
-constexpr int kMenuTimerPeriodMs = 16;
-constexpr int kMenuTimerRepeating = 1;
-constexpr int kMenuWidth = 1024;
-constexpr int kMenuHeight = 768;
 constexpr int8_t kMenuReloadKey = 0x52; // 'R'
 
 constexpr const char* kMenuReloadScript = "SetGamePart(1); SwapToModal('scripts/loader.lua');";
@@ -76,9 +68,7 @@ const char* TMainMenu::GetClassName() const { return "TMainMenu"; }
 
 void TMainMenu::Init(OC50::TWindowStyle& style) {
     TWindow::Init(style);
-    SetTimer(kMenuTimerPeriodMs, kMenuTimerRepeating);
-    if (OC50::TModalWindow* modal = GetParentModal())
-        modal->SetDefaultFocus(this);
+    StartScreenTimer(*this);
 }
 
 void TMainMenu::PostChildrenInit(OC50::TWindowStyle& style) {
@@ -93,14 +83,7 @@ void TMainMenu::PostChildrenInit(OC50::TWindowStyle& style) {
         m_seagulls = std::make_unique<TSeagullHolder>(gulls);
 }
 
-void TMainMenu::Draw() {
-    OC50::TRenderer* renderer = OC50::TRenderer::GetInstance();
-    if (!renderer || !renderer->Begin2d())
-        return;
-    renderer->FillRect(OC50::TRect(0, 0, kMenuWidth, kMenuHeight), OC50::TColor(0.0f, 0.0f, 0.0f, 1.0f));
-    TSpriteHolder::Instance()->Draw(TSpriteHolder::kAllLayers);
-    renderer->End2d();
-}
+void TMainMenu::Draw() { DrawScreenSprites(); }
 
 void TMainMenu::PostDraw() {}
 
