@@ -1,6 +1,5 @@
 #include "game/screens/TMainMenu.h"
 
-#include "core/windows/TModalWindow.h"
 #include "core/windows/TText.h"
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowScript.h"
@@ -10,22 +9,14 @@
 #include "game/core/TPlayerSettings.h"
 #include "game/core/TResourceManager.h"
 #include "game/core/game_lua.h"
-#include "game/effects/TSpriteHolder.h"
 #include "game/screens/TMenuScenery.h"
+#include "game/screens/screen_flow.h"
 
 namespace {
 
-constexpr int kMenuTimerPeriodMs = 16;
-constexpr int kMenuTimerRepeating = 1;
 constexpr int8_t kMenuReloadKey = 0x52; // 'R'
 
-constexpr const char* kMenuReloadScript = "SetGamePart(1); SwapToModal('scripts/loader.lua');";
 constexpr const char* kMenuResolutionWarning = "DoModal('scripts/screen_resolution_fail.lua')";
-
-OC50::TWindowScript* MenuScript() {
-    OC50::TWindowManager* manager = OC50::TWindowManager::Instance();
-    return manager ? manager->GetScript() : nullptr;
-}
 
 // The "welcome" entry with the name as its first value. The string table reads a value that
 // begins with "%" as the label of another entry, so a name such as "%1%" would turn the whole
@@ -64,9 +55,7 @@ TSeagullHolder* TMainMenu::GetSeagulls() const { return m_scenery ? m_scenery->G
 
 void TMainMenu::Init(OC50::TWindowStyle& style) {
     TWindow::Init(style);
-    SetTimer(kMenuTimerPeriodMs, kMenuTimerRepeating);
-    if (OC50::TModalWindow* modal = GetParentModal())
-        modal->SetDefaultFocus(this);
+    StartScreenTimer(*this);
 }
 
 void TMainMenu::PostChildrenInit(OC50::TWindowStyle& style) {
@@ -75,7 +64,7 @@ void TMainMenu::PostChildrenInit(OC50::TWindowStyle& style) {
     m_scenery = std::make_unique<TMenuScenery>("mainmenu");
 }
 
-void TMainMenu::Draw() { DrawMenuScreen(TSpriteHolder::kAllLayers); }
+void TMainMenu::Draw() { DrawScreenSprites(); }
 
 void TMainMenu::PostDraw() {}
 
@@ -88,8 +77,7 @@ bool TMainMenu::OnTimer() {
     if (settings && !settings->IsHighResolutionAvailable()) {
         // The flag is the run's, not the window's: later menus do not warn again.
         settings->SetHighResolutionAvailable(true);
-        if (OC50::TWindowScript* script = MenuScript())
-            script->DoLuaString(kMenuResolutionWarning, -1);
+        RunScreenScript(kMenuResolutionWarning);
     }
     OC50::TWindowManager::InvalidateInstance();
     return true;
@@ -99,8 +87,7 @@ bool TMainMenu::OnKeyDown(int8_t key, int) {
     TPlayerSettings* settings = TPlayerSettings::GetInstance();
     if (key == kMenuReloadKey && settings && settings->CheatsEnabled()) {
         m_reloadOnClose = true;
-        if (OC50::TWindowScript* script = MenuScript())
-            script->DoLuaString(kMenuReloadScript, -1);
+        RunScreenScript(GamePartSwapText(1));
     }
     return true;
 }

@@ -1,21 +1,14 @@
 #include "game/screens/TMenuScenery.h"
 
-#include "core/foundation/TColor.h"
-#include "core/foundation/TRect.h"
 #include "core/foundation/TString.h"
-#include "core/render/TRenderer.h"
 #include "game/core/TResourceManager.h"
 #include "game/effects/TGraphics.h"
-#include "game/effects/TSpriteHolder.h"
 #include "game/world/TSeagullHolder.h"
 #include "game/world/TShipHolder.h"
 
 #include <tinyxml.h>
 
 namespace {
-
-constexpr int kMenuScreenWidth = 1024;
-constexpr int kMenuScreenHeight = 768;
 
 // The named first child element of a cached configuration document; null without the document.
 const TiXmlElement* MenuSceneryElement(const char* folder, const char* file, const char* name) {
@@ -47,13 +40,4 @@ void TMenuScenery::Update() {
         m_ships->Update();
     if (m_seagulls)
         m_seagulls->Update();
-}
-
-void DrawMenuScreen(int32_t holderLayer) {
-    OC50::TRenderer* renderer = OC50::TRenderer::GetInstance();
-    if (!renderer || !renderer->Begin2d())
-        return;
-    renderer->FillRect(OC50::TRect(0, 0, kMenuScreenWidth, kMenuScreenHeight), OC50::TColor(0.0f, 0.0f, 0.0f, 1.0f));
-    TSpriteHolder::Instance()->Draw(holderLayer);
-    renderer->End2d();
 }

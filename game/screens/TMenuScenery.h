@@ -32,7 +32,3 @@ private:
     std::unique_ptr<TShipHolder> m_ships;
     std::unique_ptr<TSeagullHolder> m_seagulls;
 };
-
-// A menu screen's draw: black over the 1024 by 768 screen, then that layer set of the sprite
-// holder (TSpriteHolder::kAllLayers: all three).
-void DrawMenuScreen(int32_t holderLayer);

@@ -1,14 +1,13 @@
 #include "game/screens/TPanelBuy.h"
 
 #include "core/render/TTexture.h"
-#include "core/windows/TWindowManager.h"
-#include "core/windows/TWindowScript.h"
 #include "game/core/TGameStrings.h"
 #include "game/core/TGlobals.h"
 #include "game/core/TResourceManager.h"
 #include "game/core/game_utils.h"
 #include "game/screens/TBuyOffer.h"
 #include "game/screens/hud_sprites.h"
+#include "game/screens/screen_flow.h"
 
 #include <tinyxml.h>
 
@@ -38,12 +37,6 @@ constexpr const char* kBuyButtonsText =
 // A fade that never ends would keep the panel from closing, so its owner would keep it for ever.
 float FadeSeconds(const TiXmlElement* panel, const char* name) {
     return std::max(AttributeSeconds(panel, name), 0.0f);
-}
-
-void RunButtonScript(const TString& code) {
-    OC50::TWindowManager* manager = OC50::TWindowManager::Instance();
-    if (OC50::TWindowScript* script = manager ? manager->GetScript() : nullptr)
-        script->DoLuaString(code, -1);
 }
 
 // A text sprite of the panel's style child, with the text, hung under the panel image.
@@ -183,7 +176,7 @@ void TPanelBuy::Update() {
 
 void TPanelBuy::MakeButtons() {
     // Positions beyond the int range stand at its ends rather than wrap around.
-    RunButtonScript(TString::Format(kBuyButtonsText, OC50::SaturateToInt32(m_buyButtonPosition.x),
+    RunScreenScript(TString::Format(kBuyButtonsText, OC50::SaturateToInt32(m_buyButtonPosition.x),
                                     OC50::SaturateToInt32(m_buyButtonPosition.y), m_buyFunction,
                                     OC50::SaturateToInt32(m_cancelButtonPosition.x),
                                     OC50::SaturateToInt32(m_cancelButtonPosition.y)));
@@ -191,7 +184,7 @@ void TPanelBuy::MakeButtons() {
 }
 
 void TPanelBuy::RemoveButtons() {
-    RunButtonScript("DestroyWindow('button_buy')");
-    RunButtonScript("DestroyWindow('button_cancel')");
+    RunScreenScript("DestroyWindow('button_buy')");
+    RunScreenScript("DestroyWindow('button_cancel')");
     m_buttonsUp = false;
 }

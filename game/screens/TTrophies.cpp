@@ -11,6 +11,7 @@
 #include "game/core/player_progress.h"
 #include "game/screens/TMenuScenery.h"
 #include "game/screens/TTrophyRoomItem.h"
+#include "game/screens/screen_flow.h"
 
 #include <tinyxml.h>
 
@@ -20,8 +21,6 @@ using OC50::TString;
 
 namespace {
 
-constexpr int kRoomTimerPeriodMs = 16;
-constexpr int kRoomTimerRepeating = 1;
 constexpr int8_t kRoomReloadKey = 0x52; // 'R'
 
 // One picture: the trophies it stands for, highest tier first, the element shown for each when
@@ -98,9 +97,7 @@ TSeagullHolder* TTrophies::GetSeagulls() const { return m_scenery ? m_scenery->G
 
 void TTrophies::Init(OC50::TWindowStyle& style) {
     TWindow::Init(style);
-    SetTimer(kRoomTimerPeriodMs, kRoomTimerRepeating);
-    if (OC50::TModalWindow* modal = GetParentModal())
-        modal->SetDefaultFocus(this);
+    StartScreenTimer(*this);
 }
 
 void TTrophies::PostChildrenInit(OC50::TWindowStyle& style) {
@@ -110,7 +107,7 @@ void TTrophies::PostChildrenInit(OC50::TWindowStyle& style) {
 }
 
 // Only the room's set: the menu's sea under the dialog stays out of it.
-void TTrophies::Draw() { DrawMenuScreen(TTrophyRoomItem::kHolderLayer); }
+void TTrophies::Draw() { DrawScreenSprites(TTrophyRoomItem::kHolderLayer); }
 
 void TTrophies::PostDraw() {}
 

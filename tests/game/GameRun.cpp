@@ -327,6 +327,14 @@ void AddLevelSteps(Probe& probe, int level, bool hints) {
     });
 }
 
+void AddFrameCapture(Probe& probe, FrameCapture& capture, qztest::Image& frame) {
+    AddStep(probe, [&capture] {
+        TWindowManager::Instance()->Invalidate();
+        capture.Start();
+    });
+    probe.steps.push_back([&capture, &frame] { return capture.Take(frame); });
+}
+
 void FrameCapture::Start() {
     const TRect screen = TRenderer::GetInstance()->GetImpl()->GetScreenRect();
     m_texture =

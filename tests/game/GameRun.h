@@ -135,6 +135,10 @@ private:
     std::shared_ptr<OC50::TSurfaceTexture> m_texture;
 };
 
+// A redraw asked for and the next frame drawn captured into `frame`: a step that starts it and
+// one that waits until it is taken.
+void AddFrameCapture(Probe& probe, FrameCapture& capture, qztest::Image& frame);
+
 // The frame's top left corner of that size, as the golden images keep it.
 qztest::Image TopLeftOf(const qztest::Image& frame, uint32_t width, uint32_t height);
 // The frame's area of that size from that corner.

@@ -1,8 +1,7 @@
 -- The main menu over its sea (the window draws the sea, the ships and the gulls): the welcome
--- of the current player, the highest level reached, and buttons to play the current level
--- (loaded behind the loading screen), to change the player, for the options, the credits and
--- the trophy room, and to quit. Swapped in by the loader; it allows the pause dialog on a focus
--- change.
+-- of the current player, the highest level reached, and buttons to play (the meta map, loaded
+-- behind the loading screen), to change the player, for the options, the credits and the trophy
+-- room, and to quit. Swapped in by the loader; it allows the pause dialog on a focus change.
 -- Without any player it asks for the first one's name at once (scripted runs that test
 -- something else leave that out with gAskFirstPlayer = false).
 
@@ -23,7 +22,7 @@ local function AskNewPlayer()
 end
 
 local kCommands = {
-  play = function() SetGamePart( 2 ); SwapToModal( 'scripts/loader.lua' ) end,
+  play = function() SetGamePart( 4 ); SwapToModal( 'scripts/loader.lua' ) end,
   changeplayer = function()
     DoModal( 'scripts/menu/chooseplayer.lua' )
     -- The last player deleted: the menu would offer no way back to the choice.

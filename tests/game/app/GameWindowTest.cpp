@@ -1,8 +1,8 @@
 // The level window through the running game on the test's clock (16 ms a frame): the road from
-// the menu's Play through the fade-in, the start panel, play, the result panel and the pause
-// dialog's leaving buttons; the fades' steps; each leaving message at six levels with fixture
-// start tables; every message in every state; the developer keys; and the window ending in
-// every state, or while a second level window runs.
+// the menu's Play (the meta map's Start, the cut scene skipped) through the fade-in, the start
+// panel, play, the result panel and the pause dialog's leaving buttons; the fades' steps; each
+// leaving message at six levels with fixture start tables; every message in every state; the
+// developer keys; and the window ending in every state, or while a second level window runs.
 #include "core/foundation/file_map.h"
 #include "core/shell/TPlatform.h"
 #include "core/shell/TPrefsDB.h"
@@ -155,6 +155,9 @@ TEST_F(GameWindowTest, TheMenusPlayLeadsThroughTheStartPanelPlayTheResultAndTheP
                        std::to_string(PauseCount()));
     };
     Add(probe, [] { return ClickWindow("play"); });
+    // The meta map's Start, then level 1's cut scene skipped.
+    Add(probe, [] { return ClickWindow("btn_start"); });
+    Add(probe, [] { return ClickWindow("btn_skip"); });
     Add(probe, [] { return Find("start") != nullptr; });
     Add(probe, [&] {
         note("start panel");

@@ -259,9 +259,13 @@ TEST_F(LoaderTest, APartOfTwoHundredEntriesLoadsInRecordedStepsSwapsOnceAndDraws
             for (const char* folder : {"buttons/", "slider/", "surfaces/", "fx/", "cutscenes/"})
                 if (Str(path).rfind(folder, 0) == 0) {
                     ++sample;
-                    // Held as an open window holds its images: the step finds them again.
-                    if (kind == TResourceManager::kAssetTexture)
+                    // Held, loaded, as an open window holds its images: the step finds them
+                    // again (the cut scenes' backdrops would still be decoding otherwise).
+                    if (kind == TResourceManager::kAssetTexture) {
                         held.push_back(OC50::TTexture::Get(path));
+                        if (held.back())
+                            held.back()->LoadNow();
+                    }
                 }
         names.clear();
         for (size_t i = sample; i < 200; ++i) {

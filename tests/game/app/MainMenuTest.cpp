@@ -520,11 +520,7 @@ TEST_F(MainMenuTest, TheMenuAfterSixtyFrames) {
         AddStep(probe, [] { gMenuNow += 16; });
     FrameCapture capture;
     qztest::Image frame;
-    AddStep(probe, [&] {
-        OC50::TWindowManager::Instance()->Invalidate();
-        capture.Start();
-    });
-    probe.steps.push_back([&] { return capture.Take(frame); });
+    AddFrameCapture(probe, capture, frame);
     EXPECT_EQ(0, Run(probe));
     qzos::SetMonotonicSource({});
     ASSERT_EQ(frame.width, 1024u);

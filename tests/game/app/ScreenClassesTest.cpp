@@ -1,7 +1,7 @@
 // The menu screens' window classes in the running game: the class each registered type name
 // makes in a Lua dialog, their identity, the Lua functions each binds exactly while it exists
 // (the game's own main menu binds "SetWelcomeName" before the dialog's; a screen swapped in for
-// another of its kind keeps them), "SelectLevel"'s conversions, and the
+// another of its kind keeps them), "SelectLevel"'s conversions and refusals, and the
 // texts the screens build for Lua, read back by the game's own script.
 #include "core/windows/TModalWindow.h"
 #include "core/windows/TScreen.h"
@@ -110,6 +110,8 @@ TEST_F(ScreenClassesTest, EachScreensFunctionsExistExactlyWhileItLives) {
         AddStep(probe, [&seen, &row] { seen.push_back(std::string(row.type) + " before: " + Types(row.names)); });
         OpenDialog(probe, std::string(row.type) + "{ name='screen', x=0, y=0, w=10, h=10 }");
         AddStep(probe, [&seen, &row] {
+            // The start and skip functions lead on to another screen: here they only say so.
+            LuaDo("SwapToModal = function() end");
             seen.push_back(std::string(row.type) + " open: " + Types(row.names));
             std::string results;
             for (const std::string& name : row.names) {
@@ -177,10 +179,12 @@ TEST_F(ScreenClassesTest, AMetaMapSwappedInKeepsItsFunctionsWhenTheOldOneGoes) {
                                               "after the swap: function function function function", "level 9"}));
 }
 
-TEST_F(ScreenClassesTest, SelectLevelTruncatesItsNumberAndSurvivesAnyArgument) {
+// A number that names no level (0 for what is no number) is ignored: the selection stays.
+TEST_F(ScreenClassesTest, SelectLevelTruncatesItsNumberAndIgnoresOneThatNamesNoLevel) {
     const std::vector<std::pair<std::string, int>> rows = {
-        {"7.9", 7},   {"", 1},       {"nil", 1},         {"'x'", 1},      {"'12'", 12}, {"1e300", 60},
-        {"-1e300", 1}, {"0/0", 1},   {"3, 'extra', {}", 3}, {"{}", 1},    {"59.999", 59}, {"-7.9", 1},
+        {"7.9", 7},     {"", 30},      {"nil", 30},           {"'x'", 30},  {"'12'", 12},    {"1e300", 30},
+        {"-1e300", 30}, {"0/0", 30},   {"3, 'extra', {}", 3}, {"{}", 30},   {"59.999", 59},  {"-7.9", 30},
+        {"60", 60},     {"61", 30},    {"1", 1},
     };
     Probe probe;
     OpenDialog(probe, "MetaMap{ name='map', x=0, y=0, w=10, h=10 }");

@@ -1,0 +1,51 @@
+#include "game/screens/screen_flow.h"
+
+#include "core/foundation/TColor.h"
+#include "core/foundation/TRect.h"
+#include "core/render/TRenderer.h"
+#include "core/windows/TModalWindow.h"
+#include "core/windows/TWindowManager.h"
+#include "core/windows/TWindowScript.h"
+#include "game/effects/TSpriteHolder.h"
+
+namespace {
+
+constexpr int kScreenTimerPeriodMs = 16;
+constexpr int kScreenTimerRepeating = 1;
+constexpr int kScreenSpritesWidth = 1024;
+constexpr int kScreenSpritesHeight = 768;
+
+} // namespace
+
+OC50::TString GamePartSwapText(int32_t part) {
+    return OC50::TString::Format("SetGamePart(%d); SwapToModal('scripts/loader.lua');", part);
+}
+
+void RunScreenScript(const OC50::TString& text) {
+    OC50::TWindowManager* manager = OC50::TWindowManager::Instance();
+    if (OC50::TWindowScript* script = manager ? manager->GetScript() : nullptr)
+        script->DoLuaString(text, -1);
+}
+
+void StartScreenTimer(OC50::TWindow& screen) {
+    screen.SetTimer(kScreenTimerPeriodMs, kScreenTimerRepeating);
+    if (OC50::TModalWindow* modal = screen.GetParentModal())
+        modal->SetDefaultFocus(&screen);
+}
+
+void DrawScreenSprites(int32_t holderLayer) {
+    OC50::TRenderer* renderer = OC50::TRenderer::GetInstance();
+    if (!renderer || !renderer->Begin2d())
+        return;
+    renderer->FillRect(OC50::TRect(0, 0, kScreenSpritesWidth, kScreenSpritesHeight),
+                       OC50::TColor(0.0f, 0.0f, 0.0f, 1.0f));
+    TSpriteHolder::Instance()->Draw(holderLayer);
+    renderer->End2d();
+}
+
+void ShowChild(const OC50::TWindow& parent, const char* name, bool shown) {
+    if (OC50::TWindow* window = parent.FindChild(name, -1)) {
+        window->SetEnabled(shown);
+        window->SetVisible(shown);
+    }
+}
