@@ -13,6 +13,7 @@
 #include "core/windows/TWindowManager.h"
 #include "game/GameRun.h"
 #include "game/app/TClickSparkles.h"
+#include "game/core/TGlobals.h"
 #include "game/core/TPlayerSettings.h"
 #include "game/core/TSoundPlayer.h"
 #include "game/core/game_tables.h"
@@ -409,6 +410,64 @@ TEST_F(CollectionsTest, ThePanelBuysTheNextGradeOnceAndCancelBuysNothing) {
         "gone: not modal, grades 02000 piasters 50",
         "too little: no panel",
         "cancelled: grades 02000 piasters 1000",
+    };
+    EXPECT_EQ(expected, seen);
+    ExpectCleanLog();
+}
+
+// The collections' panel over the third collection's silver (200): its price in "color_dis" at
+// 150 piasters and in "color" at 200; a hide during the fade-in takes the whole fade-out, as a
+// hide from the shown panel does; its buttons exist only while it is shown.
+TEST_F(CollectionsTest, ThePanelColoursThePriceAndAlwaysFadesOutFully) {
+    Probe probe;
+    Profile profile;
+    profile.grades = {0, 0, 1, 0, 0};
+    EnterStore(probe, profile);
+    std::vector<std::string> seen;
+    auto frame = [](TPanelBuyCollection& panel) {
+        CollectionsTick();
+        TGlobals::GetInstance()->UpdateTimers();
+        panel.Update();
+    };
+    Do(probe, [&] {
+        for (const int piasters : {150, 199, 200, 201}) {
+            SetPiastersNumber(piasters);
+            TPanelBuyCollection panel(Item(2));
+            panel.Show();
+            seen.push_back(std::to_string(piasters) + ": " + ColourText(panel.GetPriceText()->GetTextGraphic()->GetColor()));
+        }
+        for (const int hideAfter : {2, 40}) {
+            TPanelBuyCollection panel(Item(2));
+            panel.Show();
+            std::string buttons;
+            for (int i = 0; i < hideAfter; ++i) {
+                frame(panel);
+                buttons += TopModalChild("button_buy") ? "B" : ".";
+            }
+            panel.Hide();
+            int frames = 0;
+            while (!panel.IsClosed() && frames < 100) {
+                frame(panel);
+                buttons += TopModalChild("button_buy") ? "B" : ".";
+                ++frames;
+            }
+            seen.push_back("hidden after " + std::to_string(hideAfter) + ": closed after " + std::to_string(frames) +
+                           " frames, buttons while shown only " +
+                           (buttons.find_first_of('B') == std::string::npos ||
+                                    buttons.find_last_of('B') < size_t(hideAfter)
+                                ? "yes"
+                                : "no"));
+        }
+    });
+    AddClose(probe);
+    EXPECT_EQ(0, Run(probe));
+    const std::vector<std::string> expected = {
+        "150: 180,50,40,255",
+        "199: 180,50,40,255",
+        "200: 40,110,40,255",
+        "201: 40,110,40,255",
+        "hidden after 2: closed after 16 frames, buttons while shown only yes",
+        "hidden after 40: closed after 16 frames, buttons while shown only yes",
     };
     EXPECT_EQ(expected, seen);
     ExpectCleanLog();
