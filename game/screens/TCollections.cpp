@@ -6,7 +6,6 @@
 #include "game/core/TGlobals.h"
 #include "game/core/TPlayerSettings.h"
 #include "game/core/TResourceManager.h"
-#include "game/core/TSoundPlayer.h"
 #include "game/core/game_lua.h"
 #include "game/core/game_tables.h"
 #include "game/core/game_utils.h"
@@ -243,23 +242,9 @@ void TCollections::UpdateTutorial() {
 }
 
 void TCollections::UpdateTrophies() {
-    if (m_trophyPanel) {
-        m_trophyPanel->Update();
-        if (m_trophyPanel->IsFinished())
-            m_trophyPanel.reset();
-    }
-    if (m_trophyPanel)
-        return;
     // A trophy won by a purchase waits until the buy panel has gone.
-    if (m_trophyQueue.empty() || m_buyPanel) {
-        m_modal = m_buyPanel != nullptr;
-        return;
-    }
-    m_modal = true;
-    m_trophyPanel = std::make_unique<TPanelTrophy>(m_trophyQueue.front(), kHolderLayer);
-    m_trophyQueue.pop_front();
-    if (TSoundPlayer* sounds = TSoundPlayer::GetInstance())
-        sounds->PlaySound("audio/sfx/trophy_collected.ogg");
+    StepTrophyPanels(m_trophyPanel, m_trophyQueue, kHolderLayer, !m_buyPanel);
+    m_modal = m_trophyPanel || m_buyPanel;
 }
 
 bool TCollections::OnMouseDown(const OC50::TPoint& point) {
