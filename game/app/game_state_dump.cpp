@@ -26,6 +26,8 @@
 #include "game/effects/TFXProduceStar.h"
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteSystemElement.h"
+#include "game/minigame/TMiniGame.h"
+#include "game/minigame/TMiniGameSession.h"
 #include "game/screens/THintHolder.h"
 #include "game/screens/THintScript.h"
 #include "game/screens/TPanelHint.h"
@@ -85,6 +87,12 @@ void WritePrefs(TStateDump& dump, bool installation) {
         return;
     for (const OC50::TString& key : prefs->GetKeys(user))
         dump.Add(std::string(key.CStr()), PrefsValueText(StoredValue(*prefs, key, user)));
+}
+
+TMiniGame* MiniGameWindow() {
+    OC50::TWindowManager* manager = OC50::TWindowManager::Instance();
+    OC50::TScreen* root = manager ? manager->GetRootWindow() : nullptr;
+    return root ? dynamic_cast<TMiniGame*>(root->FindChild("minigame", -1)) : nullptr;
 }
 
 TGame* LevelWindow() {
@@ -172,6 +180,17 @@ void AddGameStateSections() {
         if (const TGame* game = LevelWindow()) {
             dump.Add("state", game->GetState());
             dump.Add("fade", game->GetFadeAlpha());
+        }
+    });
+    TStateDump::AddSection("minigame", [](TStateDump& dump) {
+        const TMiniGame* window = MiniGameWindow();
+        if (!window)
+            return;
+        dump.Add("state", window->GetState());
+        dump.Add("exit", window->GetExitAction());
+        if (const TMiniGameSession* session = window->GetSession()) {
+            dump.Add("time_left", session->GetTimeLeft());
+            dump.Add("score", session->GetScore());
         }
     });
     TStateDump::AddSection("tasks", [](TStateDump& dump) {
