@@ -27,6 +27,9 @@
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteSystemElement.h"
 #include "game/minigame/TMiniGame.h"
+#include "game/minigame/TMiniGameEffectHolder.h"
+#include "game/minigame/TMiniGameObject.h"
+#include "game/minigame/TMiniGameObjectHolder.h"
 #include "game/minigame/TMiniGameSession.h"
 #include "game/screens/THintHolder.h"
 #include "game/screens/THintScript.h"
@@ -188,9 +191,27 @@ void AddGameStateSections() {
             return;
         dump.Add("state", window->GetState());
         dump.Add("exit", window->GetExitAction());
-        if (const TMiniGameSession* session = window->GetSession()) {
-            dump.Add("time_left", session->GetTimeLeft());
-            dump.Add("score", session->GetScore());
+        const TMiniGameSession* session = window->GetSession();
+        if (!session)
+            return;
+        dump.Add("time_left", session->GetTimeLeft());
+        dump.Add("score", session->GetScore());
+        if (const TMiniGameObjectHolder* objects = session->GetObjectHolder()) {
+            dump.Add("count", objects->GetCollectedCount());
+            int index = 0;
+            for (const auto& fruit : objects->GetObjects()) {
+                const std::string prefix = "fruit" + std::to_string(++index) + ".";
+                dump.Add(prefix + "kind", fruit->GetType());
+                dump.Add(prefix + "x", fruit->GetPosition().x);
+                dump.Add(prefix + "y", fruit->GetPosition().y);
+                dump.Add(prefix + "lock", fruit->IsLocked());
+            }
+        }
+        if (const TMiniGameEffectHolder* effects = session->GetEffectHolder()) {
+            dump.Add("level_start", !effects->IsLevelStartOver());
+            int index = 0;
+            for (const auto& effect : effects->GetEffects())
+                WriteEffect(dump, "effect" + std::to_string(++index) + ".", effect.get());
         }
     });
     TStateDump::AddSection("tasks", [](TStateDump& dump) {

@@ -29,9 +29,9 @@ constexpr OC50::TPoint kMgNoPointer{-1000, -1000};
 
 // "level_time" of the current mini-game level. A time that is no positive finite number would
 // make the time ratio undefined and the level endless: such a level has no time.
-float ReadLevelTime() {
+float ReadLevelTime(const TiXmlElement* element) {
     const int level = GetMgLevelNumber();
-    const TString text = AttributeText(FindMgLevelElement(level), "level_time");
+    const TString text = AttributeText(element, "level_time");
     const float seconds = text.ToFloat();
     if (std::isfinite(seconds) && seconds > 0.0f)
         return seconds;
@@ -62,11 +62,15 @@ TMiniGameSession::TMiniGameSession() {
         music->PlayMiniGameMusic();
     sInstance = this;
     TFXHandOver::SetMiniGame(this);
-    m_levelTime = ReadLevelTime();
+    // One lookup for the level's readers: its warnings are written once.
+    m_levelElement = FindMgLevelElement(GetMgLevelNumber());
+    m_levelTime = ReadLevelTime(m_levelElement);
     m_timeLeft = m_levelTime;
     m_environment = std::make_unique<TMiniGameEnvironment>();
     m_objectHolder = std::make_unique<TMiniGameObjectHolder>();
     m_effectHolder = std::make_unique<TMiniGameEffectHolder>();
+    // The document may be read again later (the configuration reloaded): the element is not kept.
+    m_levelElement = nullptr;
     LoadHints();
 }
 
@@ -150,6 +154,9 @@ void TMiniGameSession::OnObjectCollected() {
 
 // The first mini-game level's tutorial hints join the queue here once the mini-game has them.
 void TMiniGameSession::LoadHints() {}
+
+// The tutorial's next hint follows from here once the mini-game has its hints.
+void TMiniGameSession::OnTutorialObjectClicked() {}
 
 // The shown hint runs; a finished one goes.
 void TMiniGameSession::UpdateHints() {

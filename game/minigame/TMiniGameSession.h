@@ -17,6 +17,7 @@ class TMiniGameEffectHolder;
 class TMiniGameEnvironment;
 class TMiniGameObjectHolder;
 class TTimedHint;
+class TiXmlElement;
 
 class TMiniGameSession : public TFXMiniGameReceiver {
 public:
@@ -62,10 +63,16 @@ public:
     void SetMousePosition(const OC50::TPoint& point) { m_mousePosition = point; }
     const OC50::TPoint& GetMousePosition() const { return m_mousePosition; }
 
+    // The level's element while the session is built, for its parts; null after.
+    const TiXmlElement* GetLevelElement() const { return m_levelElement; }
+
     bool IsHintQueueEmpty() const { return m_hintQueue.empty(); }
     bool HasCurrentHint() const { return m_currentHint != nullptr; }
     bool IsHintRequested() const { return m_hintRequested; }
-    void RequestHint() { m_hintRequested = true; }
+    // The tutorial fruit passed its activation point.
+    void RequestTutorialHint() { m_hintRequested = true; }
+    // The tutorial fruit was clicked while its hint was asked for.
+    void OnTutorialObjectClicked();
 
     // The ghosts of the mini-game's moving images go to the effect holder, a collected fruit to
     // the object holder.
@@ -96,6 +103,7 @@ private:
     bool m_hintRequested = false;
     std::deque<std::unique_ptr<TTimedHint>> m_hintQueue;
     std::unique_ptr<TTimedHint> m_currentHint;
+    const TiXmlElement* m_levelElement = nullptr;
 
     static TMiniGameSession* sInstance;
 };

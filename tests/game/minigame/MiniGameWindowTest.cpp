@@ -1,140 +1,29 @@
-// The mini-game window in the running game on the test's clock (16 ms a frame), swapped in through
-// the loader as the game part 5 and made by "scripts/minigame/minigame.lua" as GameInit registers
-// it; the dialogs it opens are recorded instead ("DoModal"), and so is the loader's next part.
-// Shown: the steps on which the fades end, each message in each state, the exits of the closing
-// fade, the level values read through the one lookup, the tick and the end of a clocked level,
-// the window going in every state, and bad messages and keys.
-#include "core/shell/TPrefsDB.h"
-#include "core/windows/TScreen.h"
-#include "core/windows/TWindowManager.h"
-#include "game/GameRun.h"
-#include "game/core/TGlobals.h"
-#include "game/core/TPlayerSettings.h"
-#include "game/core/TSoundPlayer.h"
+// The mini-game window in the running game (MiniGameRun.h). Shown: the steps on which the fades
+// end, each message in each state, the exits of the closing fade, the level values read through
+// the one lookup, the tick and the end of a clocked level, the window going in every state, and
+// bad messages and keys.
 #include "game/core/game_tables.h"
-#include "game/core/player_progress.h"
-#include "game/minigame/TMiniGame.h"
-#include "game/minigame/TMiniGameSession.h"
-#include "platform/os/os_clock.h"
+#include "game/minigame/MiniGameRun.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <climits>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace minigametest {
 
-using namespace qzgametest;
+using namespace mgtest;
 
-std::atomic<uint64_t> gMgNow{0};
-std::vector<std::string> gMgSounds;
-
-TMiniGame* MiniGame() {
-    OC50::TWindowManager* manager = OC50::TWindowManager::Instance();
-    OC50::TWindow* root = manager ? manager->GetRootWindow() : nullptr;
-    return root ? dynamic_cast<TMiniGame*>(root->FindChild("minigame", -1)) : nullptr;
-}
-
-int PauseCount() { return TGlobals::GetInstance()->GetGameTimer().GetPauseCount(); }
-
-// What the scripts ran since the last call ("Part N", "Swap file", "Modal file"), then the sounds.
-std::string Ran() {
-    std::string ran = LuaEval("table.concat(gRan, '; ')");
-    LuaDo("gRan = {}");
-    for (const std::string& sound : gMgSounds)
-        ran += " +" + sound.substr(sound.rfind('/') + 1);
-    gMgSounds.clear();
-    return ran;
-}
-
-void Send(const std::string& message) { LuaDo("SendMiniGameMessage('" + message + "')"); }
-
-void SetStoredMgLevel(int value) {
-    OC50::TPrefsDB* prefs = TPlayerSettings::GetInstance()->GetPrefsDB();
-    prefs->SetInt("mg_level_number", value, prefs->GetCurrentUser(), false);
-}
-
-class MiniGameWindowTest : public GameRun {
-protected:
-    void TearDown() override {
-        TSoundPlayer::SetPlayObserver({});
-        qzos::SetMonotonicSource({});
-        gMgSounds.clear();
-        GameRun::TearDown();
-    }
-
-    static void Add(Probe& probe, std::function<bool()> step) {
-        probe.steps.push_back([step] {
-            gMgNow += 16;
-            return step();
-        });
-    }
-    static void Do(Probe& probe, std::function<void()> body) {
-        Add(probe, [body] {
-            body();
-            return true;
-        });
-    }
-    static void Frames(Probe& probe, int frames) {
-        for (int i = 0; i < frames; ++i)
-            Add(probe, [] { return true; });
-    }
-
-    // The game's clock from where the system's stood, moving 16 ms before each of the probe's
-    // steps; at the menu the dialogs and the swaps but the mini-game's own are recorded.
-    static void StartOnTestClock(Probe& probe) {
-        probe.maxFrames = 4000;
-        probe.afterInit = [] {
-            gMgNow = qzos::MonotonicMs() + 1000;
-            qzos::SetMonotonicSource([] { return gMgNow.load(); });
-            TSoundPlayer::SetPlayObserver([](const OC50::TString& name) { gMgSounds.push_back(Str(name)); });
-        };
-        Add(probe, [] { return TopModalChild("mainmenu") != nullptr; });
-        Do(probe, [] {
-            LuaDo("gRan = {} gRealSwap = SwapToModal gRealPart = SetGamePart "
-                  "SwapToModal = function(f) table.insert(gRan, 'Swap ' .. f) "
-                  "  if f == 'scripts/minigame/minigame.lua' or f == 'scripts/menu/mainmenu.lua' then gRealSwap(f) end end "
-                  "SetGamePart = function(p) table.insert(gRan, 'Part ' .. tostring(p)) gRealPart(p) end "
-                  "DoModal = function(f) table.insert(gRan, 'Modal ' .. f) end");
-        });
-    }
-    // The mini-game part loaded for that mini-game level, until its window is there.
-    static void AddMiniGame(Probe& probe, int mgLevel) {
-        Do(probe, [mgLevel] {
-            SetMgLevelNumber(mgLevel);
-            LuaDo("SetGamePart(5) gRealSwap('scripts/loader.lua')");
-        });
-        Add(probe, [] { return MiniGame() != nullptr; });
-        Do(probe, [] { Ran(); });
-    }
-    // Steps until the window's state is that one; `steps` counts them.
-    static void AddUntilState(Probe& probe, int state, std::shared_ptr<int> steps) {
-        Add(probe, [state, steps] {
-            ++*steps;
-            return MiniGame() && MiniGame()->GetState() == state;
-        });
-    }
-    // Steps until the recorded scripts hold a swap; `steps` counts them, the record lands in `ran`.
-    static void AddUntilSwap(Probe& probe, std::shared_ptr<int> steps, std::shared_ptr<std::string> ran) {
-        Add(probe, [steps, ran] {
-            ++*steps;
-            if (LuaEval("#gRan") == "0")
-                return false;
-            *ran = Ran();
-            return true;
-        });
-    }
-};
+class MiniGameWindowTest : public MiniGameRun {};
 
 // The fade-in ends on the 12th 16 ms step after "show" (1 - 12 x 1.7 x 0.016 is the first value
-// at or below 0.7), the start panel opens in that step and returns the pause "show" took; Y ends the
-// level as the clock would, the finish panel opens with its sound in the next step; the closing
-// fade ends on the 21st step and hands game level 3 back to the level screen.
+// at or below 0.7), the start panel opens in that step and returns the pause "show" took; the
+// level-start banner holds the clock; Y ends the level as the clock would (no fruit flies yet),
+// the finish panel opens with its sound in the next step; the closing fade ends on the 21st step
+// and hands game level 3 back to the level screen.
 TEST_F(MiniGameWindowTest, FadesEndOnTheirStepsAndTheLevelRunsEmptyToItsExit) {
     Probe probe;
     StartOnTestClock(probe);
@@ -202,8 +91,8 @@ TEST_F(MiniGameWindowTest, FadesEndOnTheirStepsAndTheLevelRunsEmptyToItsExit) {
     const std::vector<std::string> expected = {
         "made: state 0 pause 1 Part 5; Swap scripts/minigame/minigame.lua",
         "start panel: fade 0.000000 pause 0 Modal scripts/minigame/start.lua",
-        "playing: time 29.935997 ",
-        "finish: time -0.016000 Modal scripts/minigame/finish.lua +time_tick.ogg +mg_level_finish.ogg",
+        "playing: time 30.000000 ",
+        "finish: time 0.000000 Modal scripts/minigame/finish.lua +mg_level_finish.ogg",
         "exit: session 0 pause 0 Part 2; Swap scripts/loader.lua",
     };
     EXPECT_EQ(expected, seen);
@@ -383,7 +272,7 @@ TEST_F(MiniGameWindowTest, LevelTimesComeFromTheOneLookupAndBadTimesEndTheLevelA
         "6: time 20 ratio 1",
         "7: time 20 ratio 1",
         "2147483647: time 20 ratio 1",
-        "state 3 Modal scripts/minigame/finish.lua +time_tick.ogg +mg_level_finish.ogg",
+        "state 3 Modal scripts/minigame/finish.lua +mg_level_finish.ogg",
     };
     EXPECT_EQ(expected, seen);
     const std::vector<std::string> problems = LogProblemsNaming(Log(), {"minigame/levels.xml"});
@@ -403,6 +292,7 @@ TEST_F(MiniGameWindowTest, LevelTimesComeFromTheOneLookupAndBadTimesEndTheLevelA
 // left is below 5 s, and the level ends in the step its time runs out, as Y ends it.
 TEST_F(MiniGameWindowTest, ClockedLevelTicksOnceBelowFiveSecondsAndEndsWhenItsTimeRunsOut) {
     const std::string assets = UseOwnAssets({});
+    // No fruits: the level's end waits for none.
     WriteOwnAsset(assets, "minigame/levels.xml", "<levels><level01 level_time='20'/></levels>");
     Probe probe;
     StartOnTestClock(probe);
@@ -433,12 +323,16 @@ TEST_F(MiniGameWindowTest, ClockedLevelTicksOnceBelowFiveSecondsAndEndsWhenItsTi
     ASSERT_EQ(1u, ticks.size());
     EXPECT_LT(frames[ticks[0]].timeLeft, 5.0f);
     EXPECT_GE(frames[ticks[0] - 1].timeLeft, 5.0f);
-    // 20 s of 16 ms steps: the 1250th step takes the time to 0 (in float, a hair either side).
+    // After the level-start banner, 20 s of 16 ms steps: the 1250th takes the time to 0 (in
+    // float, a hair either side).
     const Frame& last = frames.back();
     EXPECT_EQ(TMiniGame::kFinishPanel, last.state);
     EXPECT_LE(last.timeLeft, 0.0f);
     EXPECT_GT(frames[frames.size() - 2].timeLeft, 0.0f);
-    EXPECT_NEAR(1250.0, double(frames.size()), 1.0);
+    size_t running = 0;
+    for (const Frame& frame : frames)
+        running += frame.timeLeft < 20.0f;
+    EXPECT_NEAR(1250.0, double(running), 1.0);
     EXPECT_EQ("Modal scripts/minigame/finish.lua +mg_level_finish.ogg", last.ran);
 }
 
