@@ -73,10 +73,10 @@ void TMiniGameObject::Update(float seconds) {
     position.x += m_velocity.x * seconds;
     position.y += m_velocity.y * seconds;
     SetPosition(FiniteOr(position, m_position));
-    if (m_tutorial) {
-        TMiniGameSession* session = TMiniGameSession::GetInstance();
-        TMiniGameObjectHolder* holder = session ? session->GetObjectHolder() : nullptr;
-        const OC50::TVec2 activation = holder ? holder->GetTutorialActivationPosition() : OC50::TVec2();
+    TMiniGameSession* session = TMiniGameSession::GetInstance();
+    TMiniGameObjectHolder* holder = session ? session->GetObjectHolder() : nullptr;
+    if (m_tutorial && holder) {
+        const OC50::TVec2 activation = holder->GetTutorialActivationPosition();
         if (m_position.x >= activation.x && m_position.y <= activation.y) {
             session->RequestTutorialHint();
             m_tutorial = false;

@@ -44,10 +44,10 @@ constexpr const char* kPlayEmitters =
 constexpr const char* kPlayObject =
     "<object bbox='-24,-24;24,-24;24,24;-24,24' hl_alpha='0.6' layer='100' gravity='420' margin_left='-80' "
     "margin_right='1104' margin_top='-80' margin_bottom='840' scale='1' speed_off_range='0,0'/>";
-// Level 1: 20 s, goal kind 2, 3 a glass; level 2: empty waves.
+// Level 1: 20 s, goal kind 2, 3 a glass; level 2: empty waves of a goal kind that is none.
 constexpr const char* kPlayLevels =
     "<levels><level01 level_time='20' speed_range='600,600' total_number_range='7,7' goal_number_range='3,3' "
-    "goal_type='2' goal_points='3'/><level02 level_time='20'/></levels>";
+    "goal_type='2' goal_points='3'/><level02 level_time='20' goal_type='7'/></levels>";
 
 class MiniGamePlayTest : public MiniGameRun {
 protected:
@@ -269,6 +269,59 @@ TEST_F(MiniGamePlayTest, OverlapsWrongClicksAndWhenWavesCome) {
         "thrown up: top -24 bottom 833 steps 216",
     };
     EXPECT_EQ(expected, seen);
+}
+
+// With the tutorials on, the first fruit of mini-game level 1 is the tutorial fruit, thrown from
+// the file's first point towards its first focus; it asks for the first hint once past the
+// activation point, and when it goes nothing points at it. Later waves have none. Level 2's goal
+// kind 7 is refused: kind 0 is its goal.
+TEST_F(MiniGamePlayTest, TheTutorialFruitAsksForTheHintOnceAndAGoalKindOutsideTheKindsReadsZero) {
+    Probe probe;
+    StartOnTestClock(probe);
+    AddMiniGame(probe, 1);
+    Add(probe, [] { return MiniGame()->GetState() == TMiniGame::kStartPanel; });
+    std::vector<std::string> seen;
+    Do(probe, [&seen] {
+        SeedMgShuffles(11);
+        // The level's first wave, at its speed.
+        Holder().Update();
+        TMiniGameObject* tutorial = Holder().GetTutorialObject();
+        TMiniGameSession* session = MiniGame()->GetSession();
+        seen.push_back("first " + std::to_string(tutorial == Holder().GetObjects().front().get()) + " at " +
+                       std::to_string(int(tutorial->GetPosition().x)) + "," +
+                       std::to_string(int(tutorial->GetPosition().y)) + " focus " +
+                       std::to_string(int(tutorial->GetFocus().x)) + "," + std::to_string(int(tutorial->GetFocus().y)) +
+                       " requested " + std::to_string(session->IsHintRequested()));
+        int steps = 0;
+        while (!session->IsHintRequested() && Holder().GetTutorialObject() && steps < 200) {
+            Holder().Update();
+            ++steps;
+        }
+        ASSERT_TRUE(Holder().GetTutorialObject());
+        seen.push_back("requested " + std::to_string(session->IsHintRequested()) + " past " +
+                       std::to_string(tutorial->GetPosition().x >= 200.0f && tutorial->GetPosition().y <= 400.0f) +
+                       " still tutorial " + std::to_string(tutorial->IsTutorial()));
+        tutorial->SetDone(true);
+        Holder().Update();
+        seen.push_back("gone: tutorial " + std::to_string(Holder().GetTutorialObject() != nullptr));
+        ClearFruits();
+        Holder().EmitWave(2, 3, 7);
+        seen.push_back("next wave: tutorial " + std::to_string(Holder().GetTutorialObject() != nullptr));
+        ClearFruits();
+        Send("next_level");
+    });
+    Add(probe, [] { return MiniGame()->GetState() == TMiniGame::kStartPanel; });
+    Do(probe, [&seen] { seen.push_back("level 2 goal " + std::to_string(Holder().GetGoalType())); });
+    EXPECT_EQ(0, Run(probe));
+    const std::vector<std::string> expected = {
+        "first 1 at 0,500 focus 400,100 requested 0",
+        "requested 1 past 1 still tutorial 0",
+        "gone: tutorial 0",
+        "next wave: tutorial 0",
+        "level 2 goal 0",
+    };
+    EXPECT_EQ(expected, seen);
+    EXPECT_EQ(1u, LogProblemsNaming(Log(), {"goal_type 7 is no fruit kind"}).size());
 }
 
 // The chain on the window's own frames: a click ends the level-start banner; a goal fruit clicked
