@@ -468,3 +468,53 @@ TEST_F(MiniGamePlayTest, GlassFillsShowTheColumnsBottomRowsWithTheSurfaceOnTop) 
 }
 
 } // namespace mgplaytest
+
+namespace mgbadtest {
+
+using namespace mgtest;
+using mgplaytest::Holder;
+
+class MiniGameBadFilesTest : public MiniGameRun {};
+
+// Files a level must survive: emitters without "root" (every point (0, 0), the focus on the
+// start), fruits without gravity whose margins are no numbers (they would hang for good: each is
+// finished after 30 s), "speed_off_range" "9,-9", a glass of -3 goal points, effect parameters
+// without elements. The level still ends once its time is cut, within the fruits' 30 s.
+TEST_F(MiniGameBadFilesTest, ALevelOfBadFilesEndsWithinTheFruitsLongestFlight) {
+    const std::string assets = UseOwnAssets({});
+    WriteOwnAsset(assets, "config/minigame/emitters.xml", "<emitters><left><p position='abc'/></left></emitters>");
+    WriteOwnAsset(assets, "config/minigame/object.xml",
+                  "<object bbox='-24,-24;24,-24;24,24;-24,24' gravity='0' margin_left='nan' margin_right='nan' "
+                  "margin_bottom='nan' scale='nan' speed_off_range='9,-9'/>");
+    WriteOwnAsset(assets, "config/minigame/fx_params.xml", "<effects/>");
+    WriteOwnAsset(assets, "minigame/levels.xml",
+                  "<levels><level01 level_time='1' speed_range='nan,300' total_number_range='3,3' "
+                  "goal_number_range='1,1' goal_type='0' goal_points='-3'/></levels>");
+    Probe probe;
+    StartOnTestClock(probe);
+    Do(probe, [] { SwitchTutorialsOff(); });
+    AddMiniGame(probe, 1);
+    Add(probe, [] { return MiniGame()->GetState() == TMiniGame::kStartPanel; });
+    auto frames = std::make_shared<int>(0);
+    std::vector<std::string> seen;
+    Do(probe, [] {
+        Send("gameplay");
+        // Goal fruits clicked where they hang: each fills a glass of -3.
+        SendClick(0, 0);
+    });
+    Add(probe, [&seen, frames] {
+        ++*frames;
+        if (*frames == 5) {
+            seen.push_back("fruits " + std::to_string(Holder().GetObjects().size()));
+            SendClick(0, 0);
+        }
+        return MiniGame()->GetState() == TMiniGame::kFinishPanel;
+    });
+    EXPECT_EQ(0, Run(probe));
+    EXPECT_EQ((std::vector<std::string>{"fruits 3"}), seen);
+    // 1 s of time, then the fruits' 30 s at most.
+    EXPECT_LT(*frames, int(31.5 / 0.016));
+    EXPECT_FALSE(LogProblemsNaming(Log(), {"without leaving the screen"}).empty());
+}
+
+} // namespace mgbadtest
