@@ -16,6 +16,7 @@
 #include "game/minigame/TMiniGameObjectEmitter.h"
 #include "game/minigame/TMiniGameObjectHolder.h"
 #include "game/minigame/mg_random.h"
+#include "platform/gpu/golden_image.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -465,6 +467,33 @@ TEST_F(MiniGamePlayTest, GlassFillsShowTheColumnsBottomRowsWithTheSurfaceOnTop) 
         "least 500: shown 11 rows 0-96 of 56 wide at 0,4 surface 0,-96",
     };
     EXPECT_EQ(expected, seen);
+}
+
+// On OpenGL, in the running game: the glasses of the five kinds (columns) at the fills 0, 0.5
+// and 1 (rows), as the sprite registry draws them over the black screen; the sparkles, which
+// are random, are hidden.
+TEST_F(MiniGamePlayTest, GlassesOfTheFiveKindsAtThreeFillsAsDrawn) {
+    Probe probe;
+    StartOnTestClock(probe);
+    AddStartPanel(probe);
+    std::vector<std::unique_ptr<TMiniGameGlass>> glasses;
+    Do(probe, [&glasses] {
+        const float fills[] = {0.0f, 0.5f, 1.0f};
+        for (int row = 0; row < 3; ++row)
+            for (int kind = 0; kind < 5; ++kind) {
+                auto glass = std::make_unique<TMiniGameGlass>(kind);
+                glass->GetSparkle()->SetVisible(false);
+                glass->SetPosition(OC50::TVec2(float(130 + 190 * kind), float(140 + 240 * row)));
+                glass->SetProgress(fills[row]);
+                glasses.push_back(std::move(glass));
+            }
+    });
+    FrameCapture capture;
+    qztest::Image frame;
+    AddFrameCapture(probe, capture, frame);
+    Do(probe, [&glasses] { glasses.clear(); });
+    EXPECT_EQ(0, Run(probe));
+    EXPECT_TRUE(qztest::MatchesReference(frame, QZ_GOLDEN_DIR, "minigame_glasses"));
 }
 
 } // namespace mgplaytest
