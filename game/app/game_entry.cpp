@@ -29,6 +29,7 @@
 #include "game/effects/TFxWindow.h"
 #include "game/effects/TRolloverWindow.h"
 #include "game/effects/TSpriteHolder.h"
+#include "game/minigame/TMiniGame.h"
 #include "game/screens/TChoosePlayer.h"
 #include "game/screens/TCollections.h"
 #include "game/screens/TCredits.h"
@@ -123,6 +124,7 @@ bool GameInit(const char*) {
     if (manager) {
         // In this order: a later type of the same name replaces an earlier one ("TextEdit").
         manager->AddWindowType("GameWindow", TGame::ClassId());
+        manager->AddWindowType("MiniGameWindow", TMiniGame::ClassId());
         // The antiquary's screen, which the store opens as a dialog.
         manager->AddWindowType("Collections", TCollections::ClassId());
         manager->AddWindowType("MainMenu", TMainMenu::ClassId());

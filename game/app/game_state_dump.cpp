@@ -26,6 +26,11 @@
 #include "game/effects/TFXProduceStar.h"
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteSystemElement.h"
+#include "game/minigame/TMiniGame.h"
+#include "game/minigame/TMiniGameEffectHolder.h"
+#include "game/minigame/TMiniGameObject.h"
+#include "game/minigame/TMiniGameObjectHolder.h"
+#include "game/minigame/TMiniGameSession.h"
 #include "game/screens/THintHolder.h"
 #include "game/screens/THintScript.h"
 #include "game/screens/TPanelHint.h"
@@ -85,6 +90,12 @@ void WritePrefs(TStateDump& dump, bool installation) {
         return;
     for (const OC50::TString& key : prefs->GetKeys(user))
         dump.Add(std::string(key.CStr()), PrefsValueText(StoredValue(*prefs, key, user)));
+}
+
+TMiniGame* MiniGameWindow() {
+    OC50::TWindowManager* manager = OC50::TWindowManager::Instance();
+    OC50::TScreen* root = manager ? manager->GetRootWindow() : nullptr;
+    return root ? dynamic_cast<TMiniGame*>(root->FindChild("minigame", -1)) : nullptr;
 }
 
 TGame* LevelWindow() {
@@ -172,6 +183,35 @@ void AddGameStateSections() {
         if (const TGame* game = LevelWindow()) {
             dump.Add("state", game->GetState());
             dump.Add("fade", game->GetFadeAlpha());
+        }
+    });
+    TStateDump::AddSection("minigame", [](TStateDump& dump) {
+        const TMiniGame* window = MiniGameWindow();
+        if (!window)
+            return;
+        dump.Add("state", window->GetState());
+        dump.Add("exit", window->GetExitAction());
+        const TMiniGameSession* session = window->GetSession();
+        if (!session)
+            return;
+        dump.Add("time_left", session->GetTimeLeft());
+        dump.Add("score", session->GetScore());
+        if (const TMiniGameObjectHolder* objects = session->GetObjectHolder()) {
+            dump.Add("count", objects->GetCollectedCount());
+            int index = 0;
+            for (const auto& fruit : objects->GetObjects()) {
+                const std::string prefix = "fruit" + std::to_string(++index) + ".";
+                dump.Add(prefix + "kind", fruit->GetType());
+                dump.Add(prefix + "x", fruit->GetPosition().x);
+                dump.Add(prefix + "y", fruit->GetPosition().y);
+                dump.Add(prefix + "lock", fruit->IsLocked());
+            }
+        }
+        if (const TMiniGameEffectHolder* effects = session->GetEffectHolder()) {
+            dump.Add("level_start", !effects->IsLevelStartOver());
+            int index = 0;
+            for (const auto& effect : effects->GetEffects())
+                WriteEffect(dump, "effect" + std::to_string(++index) + ".", effect.get());
         }
     });
     TStateDump::AddSection("tasks", [](TStateDump& dump) {

@@ -1,7 +1,8 @@
 #pragma once
 // The sections the game adds to its state dump (game/core/TStateDump.h) at init: the game part,
-// the top modal, the level window's flow, the level's task, item and effect holders, the characters
-// and stations, its trophy queue and panel, and the installation's and the current player's
+// the top modal, the level window's flow, the mini-game window's state and exit action with its
+// level's time left and score, the level's task, item and effect holders, the characters and
+// stations, its trophy queue and panel, and the installation's and the current player's
 // preference values. Each reads its part only while that part exists.
 
 #include <string>

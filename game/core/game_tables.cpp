@@ -216,6 +216,8 @@ namespace {
 int gGameCursor = 0;
 } // namespace
 
+int GetGameCursor() { return gGameCursor; }
+
 void SetGameCursor(int cursor) {
     if (cursor == gGameCursor)
         return;

@@ -12,15 +12,15 @@ using OC50::TString;
 
 namespace {
 
-// The number of an element named exactly as "level%d" formats a level from 1 up; 0 for any
-// other name (leading zeros, signs or more than nine digits included).
-int LevelOfElementName(const char* name) {
+// The number of an element named exactly as the format makes it from a level of 1 up; 0 for any
+// other name (signs, more than nine digits, or zeros the format would not write).
+int LevelOfElementName(const char* name, const char* format) {
     constexpr size_t kPrefixLength = 5;
     if (std::strncmp(name, "level", kPrefixLength) != 0)
         return 0;
     const char* digits = name + kPrefixLength;
     const size_t count = std::strlen(digits);
-    if (count == 0 || count > 9 || digits[0] == '0')
+    if (count == 0 || count > 9)
         return 0;
     int level = 0;
     for (const char* c = digits; *c; ++c) {
@@ -28,31 +28,34 @@ int LevelOfElementName(const char* name) {
             return 0;
         level = level * 10 + (*c - '0');
     }
-    return level;
+    return level > 0 && TString::Format(format, level) == name ? level : 0;
 }
 
 } // namespace
 
-const TiXmlElement* FindLevelElement(int level) {
+const TiXmlElement* FindLevelElement(int level) { return FindNumberedLevelElement(kLevelFilePath, "level%d", level); }
+
+const TiXmlElement* FindNumberedLevelElement(const char* path, const char* format, int level) {
     TResourceManager* resources = TResourceManager::GetInstance();
-    TiXmlDocument* document = resources ? resources->GetXmlDocument(kLevelFilePath) : nullptr;
+    TiXmlDocument* document = resources ? resources->GetXmlDocument(path) : nullptr;
     const TiXmlElement* levels = document ? document->FirstChildElement("levels") : nullptr;
     if (!levels) {
         OC50::WriteLog(TString::Format("Warning: %s is not loaded or has no \"levels\" element; level %d is empty",
-                                       kLevelFilePath, level));
+                                       path, level));
         return nullptr;
     }
     if (level < 1) {
         OC50::WriteLog(TString::Format("Warning: %s has no level %d: levels start at 1; the level is empty",
-                                       kLevelFilePath, level));
+                                       path, level));
         return nullptr;
     }
-    if (const TiXmlElement* exact = levels->FirstChildElement(TString::Format("level%d", level).CStr()))
+    const TString name = TString::Format(format, level);
+    if (const TiXmlElement* exact = levels->FirstChildElement(name.CStr()))
         return exact;
     const TiXmlElement* nearest = nullptr;
     int nearestLevel = 0;
     for (const TiXmlElement* e = levels->FirstChildElement(); e; e = e->NextSiblingElement()) {
-        const int candidate = LevelOfElementName(e->Value());
+        const int candidate = LevelOfElementName(e->Value(), format);
         // The first element of a name counts, as in the exact lookup.
         if (candidate > nearestLevel && candidate < level) {
             nearest = e;
@@ -60,11 +63,11 @@ const TiXmlElement* FindLevelElement(int level) {
         }
     }
     if (!nearest) {
-        OC50::WriteLog(TString::Format("Warning: %s has no \"level%d\" nor a level below it; the level is empty",
-                                       kLevelFilePath, level));
+        OC50::WriteLog(TString::Format("Warning: %s has no \"%s\" nor a level below it; the level is empty", path,
+                                       name));
         return nullptr;
     }
-    OC50::WriteLog(TString::Format("Warning: %s has no \"level%d\"; level %d is played in its place", kLevelFilePath,
-                                   level, nearestLevel));
+    OC50::WriteLog(TString::Format("Warning: %s has no \"%s\"; level %d is played in its place", path, name,
+                                   nearestLevel));
     return nearest;
 }

@@ -11,3 +11,7 @@ constexpr const char* kLevelFilePath = "levels/pack01.xml";
 // the file has (a "Warning: " line names both); null, with a "Warning: " line, when there is
 // none at or below it, when the level is below 1, or without the document or its "levels".
 const TiXmlElement* FindLevelElement(int level);
+
+// The same lookup in any document whose "levels" element holds one child a level, named as the
+// format (one int conversion after "level", e.g. "level%02d") formats the level number.
+const TiXmlElement* FindNumberedLevelElement(const char* path, const char* format, int level);

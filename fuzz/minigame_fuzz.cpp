@@ -1,0 +1,163 @@
+// Mini-game files from arbitrary text, played: the text is "minigame/levels.xml", and after the
+// marks "<!--emitters-->", "<!--object-->", "<!--glass-->" and "<!--fx-->" (in any order, each at
+// most once) the emitter, fruit, glass and effect files (else the sample-like ones below). Every
+// reader's lookup for the mini-game levels in and past 1..6 runs, juice glasses are filled, then a
+// session of the current mini-game level runs on a test clock with clicks on its fruits. After a
+// few seconds of play its time is ended, and the level must then end within a bounded time:
+// nothing these files hold may keep a mini-game level open for good, crash, or read outside what
+// it was given; and every sprite goes with the session.
+#include "null_renderer.h"
+
+#include "core/foundation/TTaskList.h"
+#include "core/foundation/file_map.h"
+#include "core/particles/TLuaParticleSystem.h"
+#include "core/sprites/TSprite.h"
+#include "game/core/TGlobals.h"
+#include "game/core/TResourceManager.h"
+#include "game/effects/TFxSprite.h"
+#include "game/effects/TFxSpriteAnimTask.h"
+#include "game/effects/TSpriteHolder.h"
+#include "game/minigame/TMiniGameGlass.h"
+#include "game/minigame/TMiniGameObject.h"
+#include "game/minigame/TMiniGameObjectHolder.h"
+#include "game/minigame/TMiniGameSession.h"
+#include "game/minigame/mg_level_file.h"
+#include "game/minigame/mg_random.h"
+#include "platform/os/os_clock.h"
+
+#include <climits>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace {
+
+constexpr int kMgPlayFrames = 200;
+// Past the time, the last fruits fly out (each at most its 30 s) and the last effects end.
+constexpr int kMgEndFrames = 2000;
+
+uint64_t gMgClock = 1000;
+OC50::TTaskList gMgTasks;
+
+struct MgFile {
+    const char* mark;
+    const char* path;
+    const char* fallback;
+    std::string bytes;
+};
+MgFile gMgFiles[] = {
+    {nullptr, kMgLevelFilePath, "<levels/>", {}},
+    {"<!--emitters-->", "config/minigame/emitters.xml",
+     "<root first_emitter_position='0,500' first_focus_position='400,100' tutorial_activation_position='200,400'>"
+     "<left><p position='-40,400'/></left><right><p position='1064,400'/></right><bottom><p position='500,800'/>"
+     "</bottom><focus_points><p position='300,100'/><p position='700,100'/></focus_points></root>",
+     {}},
+    {"<!--object-->", "config/minigame/object.xml",
+     "<object bbox='-24,-24;24,-24;24,24;-24,24' hl_alpha='0.6' layer='100' gravity='420' margin_left='-80' "
+     "margin_right='1104' margin_top='-80' margin_bottom='840' scale='1' speed_off_range='-40,40'/>",
+     {}},
+    {"<!--glass-->", "config/minigame/glass.xml",
+     "<root sprite_progress_offset='-28,44' sprite_progress_min_height='8' sprite_surface_offset='0,44'/>", {}},
+    {"<!--fx-->", "config/minigame/fx_params.xml",
+     "<effects><fx_object_collect speed='900'/><fx_object_throw_away speed='700'/>"
+     "<positions object_end_pos='900,120'/></effects>",
+     {}},
+};
+
+// Each file's text from the input: from its mark to the next mark (the level file from the start).
+void RegisterMgFiles(const std::string& input) {
+    for (MgFile& file : gMgFiles) {
+        size_t begin = 0;
+        if (file.mark) {
+            begin = input.find(file.mark);
+            if (begin == std::string::npos) {
+                file.bytes = file.fallback;
+                OC50::RegisterMemoryFile(file.path, file.bytes.data(), static_cast<unsigned>(file.bytes.size()));
+                continue;
+            }
+            begin += std::strlen(file.mark);
+        }
+        size_t end = input.size();
+        for (const MgFile& other : gMgFiles)
+            if (other.mark) {
+                const size_t next = input.find(other.mark, begin);
+                end = std::min(end, next);
+            }
+        file.bytes = input.substr(begin, end - begin);
+        OC50::RegisterMemoryFile(file.path, file.bytes.data(), static_cast<unsigned>(file.bytes.size()));
+    }
+}
+
+// One frame of the window's gameplay state, with a click on a fruit now and then.
+bool StepMgSession(TMiniGameSession& session, int frame) {
+    gMgClock += 16;
+    TGlobals::GetInstance()->UpdateTimers();
+    session.Update();
+    if (frame % 7 == 3) {
+        OC50::TPoint at(frame * 37 % 1024, frame * 53 % 768);
+        const auto& fruits = session.GetObjectHolder()->GetObjects();
+        if (!fruits.empty() && frame % 2 == 1) {
+            const OC50::TVec2 p = fruits.front()->GetPosition();
+            if (std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) < 1e6f && std::fabs(p.y) < 1e6f)
+                at = OC50::TPoint(int32_t(p.x), int32_t(p.y));
+        }
+        session.OnMouseDown(at);
+    }
+    session.SetMousePosition(OC50::TPoint(frame * 11 % 1024, frame * 13 % 768));
+    gMgTasks.RunAll(0);
+    return session.IsFinished();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    NullRenderer();
+    const uint32_t key[4] = {1, 2, 3, 4};
+    OC50::TLuaParticleSystem::SetFixedRandomKey(key, 4);
+    qzos::SetMonotonicSource([] { return gMgClock; });
+    TFxSpriteAnimTask::SetTaskListWithoutPlatform(&gMgTasks);
+    TSpriteHolder::Create();
+    RegisterMgFiles(std::string());
+    TGlobals::Create();
+    TResourceManager::Create();
+    // The mini-game part's group takes the level file into the cache.
+    TResourceManager::GetInstance()->QueueFolder("minigame", true);
+    TResourceManager::GetInstance()->LoadStep();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > (1u << 16))
+        return 0;
+    RegisterMgFiles(std::string(reinterpret_cast<const char*>(data), size));
+    TResourceManager::GetInstance()->ReloadConfig();
+    SeedMgShuffles(uint32_t(size));
+    for (int level : {INT_MIN, -1, 0, 1, 2, 5, 6, 7, 99, INT_MAX})
+        FindMgLevelElement(level);
+    for (int kind : {-1, 0, 4, 5}) {
+        TMiniGameGlass glass(kind);
+        for (float fill : {0.0f, -1.0f, 0.001f, 0.5f, 1.0f, 2.0f, std::numeric_limits<float>::quiet_NaN()})
+            glass.SetProgress(fill);
+    }
+    // Without player settings the session plays mini-game level 1.
+    TMiniGameSession::Create();
+    TMiniGameSession* session = TMiniGameSession::GetInstance();
+    bool finished = false;
+    for (int frame = 0; frame < kMgPlayFrames && !finished; ++frame)
+        finished = StepMgSession(*session, frame);
+    session->ClearTimeLeft();
+    for (int frame = 0; frame < kMgEndFrames && !finished; ++frame)
+        finished = StepMgSession(*session, kMgPlayFrames + frame);
+    if (!finished)
+        std::abort();
+    TMiniGameSession::Destroy();
+    gMgTasks.RunAll(0);
+    if (TMiniGameSession::GetInstance() || TFxSprite::GetLiveCount() != 0 || OC50::TSprite::GetLiveCount() != 0)
+        std::abort();
+    gMgTasks.DeleteAll();
+    return 0;
+}

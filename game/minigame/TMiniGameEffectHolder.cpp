@@ -1,0 +1,133 @@
+#include "game/minigame/TMiniGameEffectHolder.h"
+
+#include "game/core/TGlobals.h"
+#include "game/core/TSoundPlayer.h"
+#include "game/core/game_tables.h"
+#include "game/core/game_utils.h"
+#include "game/effects/TFXLuaEffect.h"
+#include "game/effects/TFXMiniGameCollectObject.h"
+#include "game/effects/TFXMiniGameCollectPiaster.h"
+#include "game/effects/TFXMiniGameThrowAwayObject.h"
+#include "game/effects/TFXTimedSystem.h"
+#include "game/effects/fx_utils.h"
+#include "game/minigame/mg_object_file.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+
+using OC50::TString;
+
+namespace {
+
+constexpr const char* kMgFlySound = "audio/sfx/item_fly.ogg";
+
+OC50::TVec2 MgFxPoint(const char* name) {
+    const TiXmlElement* positions = FindFxElement(kMiniGameFxParams, "positions", "TMiniGameEffectHolder");
+    return FiniteOr(ParseVec2(AttributeText(positions, name)), OC50::TVec2(0.0f, 0.0f));
+}
+
+void PlayMgFlySound() {
+    if (TSoundPlayer* sounds = TSoundPlayer::GetInstance())
+        sounds->PlaySound(kMgFlySound);
+}
+
+// The margin's value as an integer within reach of the game's generator.
+int MarginInt(const TiXmlElement* object, const char* name) {
+    return int(std::clamp(FxAttributeFloat(object, name), -1.0e9f, 1.0e9f));
+}
+
+} // namespace
+
+TMiniGameEffectHolder::TMiniGameEffectHolder() = default;
+
+// The session has left the hand-over slot: the effects deleted here hand nothing over.
+TMiniGameEffectHolder::~TMiniGameEffectHolder() {
+    m_effects.clear();
+    m_levelStart.reset();
+    m_glass.reset();
+}
+
+void TMiniGameEffectHolder::Update() {
+    // An end action may append effects: the walk reaches them in this pass.
+    for (auto it = m_effects.begin(); it != m_effects.end();) {
+        (*it)->Update();
+        if (!(*it)->IsDone()) {
+            ++it;
+            continue;
+        }
+        std::unique_ptr<TFXGameEffect> done = std::move(*it);
+        it = m_effects.erase(it);
+        done.reset();
+    }
+    for (std::unique_ptr<TFXGameEffect>* slot : {&m_levelStart, &m_glass}) {
+        if (!*slot)
+            continue;
+        (*slot)->Update();
+        if ((*slot)->IsDone())
+            slot->reset();
+    }
+}
+
+// The glass moving in keeps its place here until the glass slides come.
+void TMiniGameEffectHolder::AddGlassIn() {}
+
+void TMiniGameEffectHolder::AddLevelStart() {
+    if (!m_levelStart)
+        m_levelStart = std::make_unique<TFXTimedSystem>(
+            FindFxElement(kMiniGameFxParams, "fx_level_start", "TMiniGameEffectHolder::AddLevelStart"));
+}
+
+void TMiniGameEffectHolder::AddClickBurst(const char* element, OC50::TVec2 point) {
+    const TiXmlElement* params = FindFxElement(kMiniGameFxParams, element, "TMiniGameEffectHolder");
+    point = FiniteOr(point, OC50::TVec2(0.0f, 0.0f));
+    AddEffect(new TFXLuaEffect(point.x, point.y, AttributeText(params, "effect"),
+                               AttributeInt(params, "layer") + kLayerBase));
+}
+
+void TMiniGameEffectHolder::AddObjectClick(OC50::TVec2 point) { AddClickBurst("fx_object_click", point); }
+
+void TMiniGameEffectHolder::AddGoalObjectClick(OC50::TVec2 point) { AddClickBurst("fx_goal_object_click", point); }
+
+void TMiniGameEffectHolder::AddGlassFull() {
+    const TiXmlElement* params = FindFxElement(kMiniGameFxParams, "fx_glass_full", "TMiniGameEffectHolder");
+    AddClickBurst("fx_glass_full", FiniteOr(ParseVec2(AttributeText(params, "position")), OC50::TVec2()));
+}
+
+// The full glass moving out, and the piaster it pays at its end, keep their place here until
+// the glass slides come.
+void TMiniGameEffectHolder::AddGlassOut(int32_t) {}
+
+void TMiniGameEffectHolder::AddCollectObject(int32_t kind, OC50::TVec2 start) {
+    AddEffect(new TFXMiniGameCollectObject(GetMiniGameFruitImagePath(kind), start, MgFxPoint("object_end_pos"), 0.0f));
+    PlayMgFlySound();
+}
+
+void TMiniGameEffectHolder::AddThrowAwayObject(int32_t kind, OC50::TVec2 start) {
+    const TiXmlElement* object = FindMgObjectElement();
+    const int left = MarginInt(object, "margin_left");
+    const int right = MarginInt(object, "margin_right");
+    const int top = MarginInt(object, "margin_top");
+    const int bottom = MarginInt(object, "margin_bottom");
+    OC50::TRandom& random = TGlobals::GetInstance()->GetRandom();
+    switch (random.Range(1, 3)) {
+    case 1: m_lastThrowAwayEnd = OC50::TVec2(float(left), float(random.Range(top, bottom))); break;
+    case 2: m_lastThrowAwayEnd = OC50::TVec2(float(right), float(random.Range(top, bottom))); break;
+    default: m_lastThrowAwayEnd = OC50::TVec2(float(random.Range(left, right)), float(top)); break;
+    }
+    AddEffect(new TFXMiniGameThrowAwayObject(GetMiniGameFruitImagePath(kind), start, m_lastThrowAwayEnd, 0.0f));
+    PlayMgFlySound();
+}
+
+void TMiniGameEffectHolder::AddCollectPiaster() {
+    AddEffect(new TFXMiniGameCollectPiaster("minigame/objects/piaster", MgFxPoint("piaster_start_pos"),
+                                            MgFxPoint("piaster_end_pos")));
+    PlayMgFlySound();
+}
+
+void TMiniGameEffectHolder::AddEffect(TFXGameEffect* effect) {
+    if (effect)
+        m_effects.emplace_back(effect);
+}
+
+void TMiniGameEffectHolder::SkipLevelStart() { m_levelStart.reset(); }

@@ -1,0 +1,7 @@
+#include "game/minigame/TMiniGameEnvironment.h"
+
+TMiniGameEnvironment::TMiniGameEnvironment() = default;
+
+TMiniGameEnvironment::~TMiniGameEnvironment() = default;
+
+void TMiniGameEnvironment::Update() {}

@@ -1,0 +1,7 @@
+#include "game/minigame/TMiniGameHud.h"
+
+TMiniGameHud::TMiniGameHud() = default;
+
+TMiniGameHud::~TMiniGameHud() = default;
+
+void TMiniGameHud::Update() {}

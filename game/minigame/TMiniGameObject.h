@@ -1,0 +1,67 @@
+#pragma once
+// One flying fruit of the mini-game: thrown from its start point towards its focus point at its
+// wave's speed, bent by gravity, highlighted under the pointer, and done when it leaves the
+// screen at the left, right or bottom margin of "config/minigame/object.xml" or is clicked. Goal
+// fruits draw a particle trail. The tutorial fruit asks for the first hint once it passes the
+// activation point. Main thread only.
+
+#include "core/foundation/TVec2.h"
+#include "game/core/TObject.h"
+#include "game/effects/TFxSprite.h"
+
+#include <cstdint>
+#include <memory>
+
+class TSpriteHL;
+
+class TMiniGameObject : public TObject {
+public:
+    // Longest flight: a fruit that has not left the screen by then (no gravity, a focus on its
+    // start point) is finished, so every level ends.
+    static constexpr float kMaxFlightSeconds = 30.0f;
+
+    TMiniGameObject(int32_t kind, OC50::TVec2 start, OC50::TVec2 focus, float speed, bool goal, bool tutorial);
+    ~TMiniGameObject() override;
+
+    int32_t GetType() override { return m_type; }
+    // The kind and its fruit image (none for a kind outside 0..4).
+    void SetType(int32_t kind);
+    // One semi-implicit step: the speed takes gravity first, the position the new speed.
+    void Update(float seconds) override;
+    // Done unless locked; in the tutorial's hint the fruit hides and locks instead.
+    void OnClick() override;
+    // "bbox", "hl_alpha", "position", "layer", then "gravity", the four margins and "scale";
+    // numbers that are not finite read 0.
+    void LoadFromXml(const TiXmlElement* element) override;
+    // Not locked and inside its box; the highlight shows exactly when hit.
+    bool HitTest(OC50::TVec2 point) override;
+    // Re-registers the sprite in set 0 of the sprite registry on the layer.
+    void SetLayer(int32_t layer) override;
+    // The fruit's position and its sprite's place.
+    void SetPosition(OC50::TVec2 position) override;
+    void SetSpriteVisible(bool visible);
+
+    const std::shared_ptr<TSpriteHL>& GetSprite() const { return m_sprite; }
+    const TFxSpritePtr& GetTrail() const { return m_trail; }
+    OC50::TVec2 GetVelocity() const { return m_velocity; }
+    OC50::TVec2 GetFocus() const { return m_focus; }
+    float GetGravity() const { return m_gravity; }
+    float GetMarginTop() const { return m_marginTop; }
+    bool IsTutorial() const { return m_tutorial; }
+
+private:
+    std::shared_ptr<TSpriteHL> m_sprite;
+    TFxSpritePtr m_trail;
+    int32_t m_type = 0;
+    float m_scale = 0.0f;
+    float m_gravity = 0.0f;
+    float m_marginLeft = 0.0f;
+    float m_marginRight = 0.0f;
+    float m_marginTop = 0.0f;
+    float m_marginBottom = 0.0f;
+    OC50::TVec2 m_focus;
+    OC50::TVec2 m_position;
+    OC50::TVec2 m_velocity;
+    bool m_tutorial = false;
+    float m_flightSeconds = 0.0f;
+};

@@ -1,0 +1,57 @@
+#include "game/minigame/TMiniGameObjectEmitter.h"
+
+#include "game/core/TResourceManager.h"
+#include "game/core/game_utils.h"
+#include "game/effects/fx_utils.h"
+#include "game/minigame/mg_random.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* kMgEmittersPath = "config/minigame/emitters.xml";
+
+const char* EmitterElementName(int32_t index) {
+    switch (index) {
+    case TMiniGameObjectEmitter::kLeft: return "left";
+    case TMiniGameObjectEmitter::kRight: return "right";
+    case TMiniGameObjectEmitter::kBottom: return "bottom";
+    case TMiniGameObjectEmitter::kFocus: return "focus_points";
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+TMiniGameObjectEmitter::TMiniGameObjectEmitter(int32_t index) {
+    const char* name = EmitterElementName(index);
+    TResourceManager* resources = TResourceManager::GetInstance();
+    TiXmlDocument* document = resources && name ? resources->GetXmlDocument(kMgEmittersPath) : nullptr;
+    const TiXmlElement* root = document ? document->FirstChildElement("root") : nullptr;
+    if (root)
+        LoadPoints(root->FirstChildElement(name));
+}
+
+TMiniGameObjectEmitter::~TMiniGameObjectEmitter() = default;
+
+void TMiniGameObjectEmitter::LoadPoints(const TiXmlElement* element) {
+    if (!element)
+        return;
+    for (const TiXmlElement* point = element->FirstChildElement(); point; point = point->NextSiblingElement())
+        m_points.push_back(FiniteOr(ParseVec2(AttributeText(point, "position")), OC50::TVec2(0.0f, 0.0f)));
+}
+
+OC50::TVec2 TMiniGameObjectEmitter::GetNextPoint() {
+    if (m_points.empty())
+        return OC50::TVec2(0.0f, 0.0f);
+    if (m_points.size() == 1)
+        return m_points.front();
+    if (m_cursor >= m_points.size()) {
+        const OC50::TVec2 last = m_points.back();
+        std::shuffle(m_points.begin(), m_points.end(), MgShuffleEngine());
+        m_cursor = m_points.front() == last ? 1 : 0;
+    }
+    return m_points[m_cursor++];
+}

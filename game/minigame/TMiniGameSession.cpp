@@ -1,0 +1,173 @@
+#include "game/minigame/TMiniGameSession.h"
+
+#include "core/foundation/log.h"
+#include "core/shell/TPrefsDB.h"
+#include "game/core/TGlobals.h"
+#include "game/core/TMusicPlayer.h"
+#include "game/core/TPlayerSettings.h"
+#include "game/core/TSoundPlayer.h"
+#include "game/core/game_tables.h"
+#include "game/core/game_utils.h"
+#include "game/core/player_progress.h"
+#include "game/minigame/TMiniGameEffectHolder.h"
+#include "game/minigame/TMiniGameEnvironment.h"
+#include "game/minigame/TMiniGameObjectHolder.h"
+#include "game/minigame/mg_level_file.h"
+#include "game/screens/TPanelHint.h"
+#include "game/screens/TTimedHint.h"
+
+#include <cmath>
+
+using OC50::TString;
+
+namespace {
+
+constexpr float kMgTickSeconds = 5.0f;
+constexpr int kMgCurrentPlayer = -2;
+// Where the pointer is taken to be once the level is finished: over no fruit.
+constexpr OC50::TPoint kMgNoPointer{-1000, -1000};
+
+// "level_time" of the current mini-game level. A time that is no positive finite number would
+// make the time ratio undefined and the level endless: such a level has no time.
+float ReadLevelTime(const TiXmlElement* element) {
+    const int level = GetMgLevelNumber();
+    const TString text = AttributeText(element, "level_time");
+    const float seconds = text.ToFloat();
+    if (std::isfinite(seconds) && seconds > 0.0f)
+        return seconds;
+    OC50::WriteLog(TString::Format("Warning: %s: mini-game level %d has the level_time \"%s\"; the level has no time",
+                                   kMgLevelFilePath, level, text));
+    return 0.0f;
+}
+
+} // namespace
+
+TMiniGameSession* TMiniGameSession::sInstance = nullptr;
+
+void TMiniGameSession::Create() {
+    Destroy();
+    new TMiniGameSession();
+}
+
+void TMiniGameSession::Destroy() {
+    TMiniGameSession* session = sInstance;
+    // The instance is null while its parts go: whatever they reach finds no session.
+    sInstance = nullptr;
+    delete session;
+}
+
+TMiniGameSession::TMiniGameSession() {
+    TGlobals::GetInstance()->ResetTimeScale();
+    if (TMusicPlayer* music = TMusicPlayer::GetInstance())
+        music->PlayMiniGameMusic();
+    sInstance = this;
+    TFXHandOver::SetMiniGame(this);
+    // One lookup for the level's readers: its warnings are written once.
+    m_levelElement = FindMgLevelElement(GetMgLevelNumber());
+    m_levelTime = ReadLevelTime(m_levelElement);
+    m_timeLeft = m_levelTime;
+    m_environment = std::make_unique<TMiniGameEnvironment>();
+    m_objectHolder = std::make_unique<TMiniGameObjectHolder>();
+    m_effectHolder = std::make_unique<TMiniGameEffectHolder>();
+    // The document may be read again later (the configuration reloaded): the element is not kept.
+    m_levelElement = nullptr;
+    LoadHints();
+}
+
+TMiniGameSession::~TMiniGameSession() {
+    // Effects that their holder deletes now hand nothing over.
+    TFXHandOver::ClearMiniGame(this);
+    // Each part's pointer is cleared before the part goes, so its accessor answers null meanwhile.
+    std::unique_ptr<TMiniGameEnvironment> environment = std::move(m_environment);
+    environment.reset();
+    std::unique_ptr<TMiniGameObjectHolder> objects = std::move(m_objectHolder);
+    objects.reset();
+    std::unique_ptr<TMiniGameEffectHolder> effects = std::move(m_effectHolder);
+    effects.reset();
+    DeleteHints();
+    if (sInstance == this)
+        sInstance = nullptr;
+}
+
+void TMiniGameSession::Update() {
+    m_environment->Update();
+    m_effectHolder->Update();
+    if (!m_effectHolder->IsLevelStartOver())
+        return;
+    m_objectHolder->UpdateHover(m_finished ? kMgNoPointer : m_mousePosition);
+    m_objectHolder->Update();
+    SetGameCursor(m_objectHolder->GetHoveredObject() ? 1 : 0);
+    UpdateHints();
+    if (m_finished)
+        return;
+    const float seconds = TGlobals::GetInstance()->GetGameTimer().GetDelta();
+    if (!m_timerFrozen)
+        m_timeLeft -= seconds;
+    if (m_tickPending && m_timeLeft < kMgTickSeconds) {
+        TSoundPlayer::GetInstance()->PlaySound("audio/sfx/time_tick.ogg");
+        m_tickPending = false;
+    }
+    if (IsLevelOver())
+        m_finished = true;
+}
+
+void TMiniGameSession::OnMouseDown(const OC50::TPoint& point) {
+    TPanelHint* panel = m_currentHint ? m_currentHint->GetPanel() : nullptr;
+    if (panel && panel->IsShown() && panel->HasButton()) {
+        panel->Dismiss();
+        return;
+    }
+    if (!m_effectHolder->IsLevelStartOver())
+        m_effectHolder->SkipLevelStart();
+    if (!m_finished)
+        m_objectHolder->OnClick(point);
+}
+
+bool TMiniGameSession::IsLevelOver() const {
+    return GetTimeRatio() <= 0.0f && m_objectHolder && m_objectHolder->IsEmpty() && m_effectHolder &&
+           m_effectHolder->IsEmpty();
+}
+
+bool TMiniGameSession::AreTutorialsEnabled() {
+    if (GetMgLevelNumber() != 1)
+        return false;
+    TPlayerSettings* settings = TPlayerSettings::GetInstance();
+    OC50::TPrefsDB* prefs = settings ? settings->GetPrefsDB() : nullptr;
+    return !prefs || prefs->GetInt("tutorialsoff", 0, kMgCurrentPlayer) == 0;
+}
+
+void TMiniGameSession::AddScore(int32_t piasters) { m_score = SaturateToInt32(int64_t(m_score) + piasters); }
+
+float TMiniGameSession::GetTimeRatio() const { return m_levelTime > 0.0f ? m_timeLeft / m_levelTime : 0.0f; }
+
+void TMiniGameSession::AddEffect(TFXGameEffect* effect) {
+    if (m_effectHolder)
+        m_effectHolder->AddEffect(effect);
+    else
+        TFXHandOver::HandEffect(nullptr, effect);
+}
+
+void TMiniGameSession::OnObjectCollected() {
+    if (m_objectHolder)
+        m_objectHolder->OnObjectCollected();
+}
+
+// The first mini-game level's tutorial hints join the queue here once the mini-game has them.
+void TMiniGameSession::LoadHints() {}
+
+// The tutorial's next hint follows from here once the mini-game has its hints.
+void TMiniGameSession::OnTutorialObjectClicked() {}
+
+// The shown hint runs; a finished one goes.
+void TMiniGameSession::UpdateHints() {
+    if (!m_currentHint)
+        return;
+    m_currentHint->Update();
+    if (m_currentHint->IsDone())
+        m_currentHint.reset();
+}
+
+void TMiniGameSession::DeleteHints() {
+    m_currentHint.reset();
+    m_hintQueue.clear();
+}

@@ -1,0 +1,109 @@
+#pragma once
+// The play of one mini-game level: its scenery, its fruits and its effects, the level's clock
+// (a tick sound once under five seconds), the score, the pointer, the tutorial hints of the first
+// mini-game level, and the end test. At most one exists; the mini-game window makes one at each
+// level's show and ends it after the level's fade-out, and everything else reaches it through
+// GetInstance. The mini-game's moving images hand it their ghosts, fruit and piasters while it
+// lives. Main thread only.
+
+#include "core/foundation/TPoint.h"
+#include "game/effects/TFXHandOver.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+class TMiniGameEffectHolder;
+class TMiniGameEnvironment;
+class TMiniGameObjectHolder;
+class TTimedHint;
+class TiXmlElement;
+
+class TMiniGameSession : public TFXMiniGameReceiver {
+public:
+    // Ends the running session, then makes a new one, which is the instance while its parts are
+    // built.
+    static void Create();
+    // Ends the running session; nothing without one.
+    static void Destroy();
+    // Null outside a level, and while the session is being deleted.
+    static TMiniGameSession* GetInstance() { return sInstance; }
+
+    // One frame of play in the window's gameplay state.
+    void Update();
+    // A click: a hint's button panel first, else the level start is cut short and the fruits get
+    // the click (while the level is not finished).
+    void OnMouseDown(const OC50::TPoint& point);
+    // The time is up, no fruit flies and no listed effect runs.
+    bool IsLevelOver() const;
+    // The first mini-game level, while the current player has not switched the tutorials off.
+    static bool AreTutorialsEnabled();
+
+    // Null while the session is being deleted.
+    TMiniGameObjectHolder* GetObjectHolder() const { return m_objectHolder.get(); }
+    TMiniGameEffectHolder* GetEffectHolder() const { return m_effectHolder.get(); }
+    TMiniGameEnvironment* GetEnvironment() const { return m_environment.get(); }
+
+    int32_t GetScore() const { return m_score; }
+    void SetScore(int32_t score) { m_score = score; }
+    // The piasters one full glass earns; held at the int range's ends.
+    void AddScore(int32_t piasters) override;
+
+    // Time left over level time; 0 for a level without time.
+    float GetTimeRatio() const;
+    float GetElapsedTime() const { return m_levelTime - m_timeLeft; }
+    float GetLevelTime() const { return m_levelTime; }
+    float GetTimeLeft() const { return m_timeLeft; }
+    void ClearTimeLeft() { m_timeLeft = 0.0f; }
+    void ResetTimeLeft() { m_timeLeft = m_levelTime; }
+    void SetTimerFrozen(bool frozen) { m_timerFrozen = frozen; }
+    bool IsFinished() const { return m_finished; }
+    bool IsTickPending() const { return m_tickPending; }
+
+    void SetMousePosition(const OC50::TPoint& point) { m_mousePosition = point; }
+    const OC50::TPoint& GetMousePosition() const { return m_mousePosition; }
+
+    // The level's element while the session is built, for its parts; null after.
+    const TiXmlElement* GetLevelElement() const { return m_levelElement; }
+
+    bool IsHintQueueEmpty() const { return m_hintQueue.empty(); }
+    bool HasCurrentHint() const { return m_currentHint != nullptr; }
+    bool IsHintRequested() const { return m_hintRequested; }
+    // The tutorial fruit passed its activation point.
+    void RequestTutorialHint() { m_hintRequested = true; }
+    // The tutorial fruit was clicked while its hint was asked for.
+    void OnTutorialObjectClicked();
+
+    // The ghosts of the mini-game's moving images go to the effect holder, a collected fruit to
+    // the object holder.
+    void AddEffect(TFXGameEffect* effect) override;
+    void OnObjectCollected() override;
+
+private:
+    TMiniGameSession();
+    ~TMiniGameSession() override;
+    TMiniGameSession(const TMiniGameSession&) = delete;
+    TMiniGameSession& operator=(const TMiniGameSession&) = delete;
+
+    // The tutorial hints' queue and the shown hint, run in each frame of play.
+    void LoadHints();
+    void UpdateHints();
+    void DeleteHints();
+
+    std::unique_ptr<TMiniGameEnvironment> m_environment;
+    std::unique_ptr<TMiniGameObjectHolder> m_objectHolder;
+    std::unique_ptr<TMiniGameEffectHolder> m_effectHolder;
+    OC50::TPoint m_mousePosition{0, 0};
+    bool m_finished = false;
+    int32_t m_score = 0;
+    float m_levelTime = 0.0f;
+    float m_timeLeft = 0.0f;
+    bool m_timerFrozen = false;
+    bool m_tickPending = true;
+    bool m_hintRequested = false;
+    std::deque<std::unique_ptr<TTimedHint>> m_hintQueue;
+    std::unique_ptr<TTimedHint> m_currentHint;
+    const TiXmlElement* m_levelElement = nullptr;
+
+    static TMiniGameSession* sInstance;
+};

@@ -1,0 +1,10 @@
+#include "game/minigame/mg_level_file.h"
+
+#include "game/core/level_file.h"
+#include "game/core/player_progress.h"
+
+#include <algorithm>
+
+const TiXmlElement* FindMgLevelElement(int level) {
+    return FindNumberedLevelElement(kMgLevelFilePath, "level%02d", std::clamp(level, 1, kMgLevelCount));
+}
