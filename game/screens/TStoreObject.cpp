@@ -28,31 +28,24 @@ bool NeverHighlighted(int32_t kind) {
 } // namespace
 
 TStoreObject::TStoreObject(int32_t kind, int32_t level, int32_t index, int32_t extra)
-    : m_kind(kind), m_level(level), m_index(index), m_extra(extra) {
-    const TiXmlElement* element = GetStationConfig(kind, level, index, extra);
-    if (!element) {
-        OC50::WriteLog(OC50::TString::Format(
-            "Warning: TStoreObject: no configuration element for kind %d, level %d, index %d, extra %d; it shows "
-            "nothing",
-            kind, level, index, extra));
-        return;
-    }
-    LoadFromXml(element);
+    : TInteriorObject(kind, level, index, extra), m_extra(extra) {
+    // The base loaded the picture; a constructor reaches only its own class's override.
+    if (GetGraphics())
+        LoadStoreLook(GetStationConfig(kind, level, index, extra));
 }
 
 TStoreObject::~TStoreObject() = default;
 
-void TStoreObject::CreateGraphics(const TiXmlElement* element) { m_graphics = std::make_unique<TGraphics>(element); }
-
 void TStoreObject::LoadFromXml(const TiXmlElement* element) {
-    TObject::LoadFromXml(element);
-    CreateGraphics(element ? element->FirstChildElement("graphics") : nullptr);
-    if (IsPlacedByCount(m_kind))
+    TInteriorObject::LoadFromXml(element);
+    LoadStoreLook(element);
+}
+
+void TStoreObject::LoadStoreLook(const TiXmlElement* element) {
+    const int32_t kind = GetType();
+    if (IsPlacedByCount(kind))
         SetPosition(ParseVec2(AttributeText(element, OC50::TString::Format("position%02d", m_extra).CStr())));
-    else
-        SetPosition(GetPosition());
-    SetLayer(GetLayer());
-    if (m_kind == kBlenderEngine)
+    if (kind == kBlenderEngine)
         LoadEngineIcons();
 }
 
@@ -83,34 +76,23 @@ void TStoreObject::LoadEngineIcons() {
         one->SetVisible(true);
 }
 
-void TStoreObject::SetLayer(int32_t layer) {
-    TObject::SetLayer(layer);
-    if (m_graphics)
-        m_graphics->SetLayer(layer);
-}
-
-void TStoreObject::SetPosition(OC50::TVec2 position) {
-    TObject::SetPosition(position);
-    if (m_graphics)
-        m_graphics->SetPosition(position);
-}
-
 void TStoreObject::Show() {
-    if (m_graphics)
-        m_graphics->SetVisible(true);
+    if (TGraphics* graphics = GetGraphics())
+        graphics->SetVisible(true);
 }
 
 void TStoreObject::Hide() {
-    if (m_graphics)
-        m_graphics->SetVisible(false);
+    if (TGraphics* graphics = GetGraphics())
+        graphics->SetVisible(false);
 }
 
 void TStoreObject::SetAlpha(float alpha) {
-    if (m_graphics)
-        m_graphics->SetAlpha(alpha);
+    if (TGraphics* graphics = GetGraphics())
+        graphics->SetAlpha(alpha);
 }
 
 void TStoreObject::SetHighlight(bool on) {
-    if (m_graphics && !NeverHighlighted(m_kind))
-        m_graphics->SetHighlight(on, kStoreHighlightFactor, OC50::TColor(1.0f, 1.0f, 1.0f, 1.0f));
+    TGraphics* graphics = GetGraphics();
+    if (graphics && !NeverHighlighted(GetType()))
+        graphics->SetHighlight(on, kStoreHighlightFactor, OC50::TColor(1.0f, 1.0f, 1.0f, 1.0f));
 }

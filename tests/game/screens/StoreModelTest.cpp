@@ -4,7 +4,6 @@
 // purchases and looks, the hover's buy panel on the game timer, the confirmation and its Lua
 // buttons, the level-4 and level-5 tutorials, and stored words and files it must survive.
 #include "core/foundation/log.h"
-#include "game/core/LevelFixture.h"
 #include "game/core/game_tables.h"
 #include "game/core/player_progress.h"
 #include "game/effects/TGraphics.h"
@@ -15,6 +14,7 @@
 #include "game/screens/TStoreObject.h"
 #include "game/screens/TStoreObjectHolder.h"
 #include "game/screens/TTimedHint.h"
+#include "game/world/LevelPlayFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -55,10 +55,10 @@ std::string Objects(const std::vector<TStoreObject*>& objects) {
     return Join(parts);
 }
 
-class StoreModelTest : public qzgametest::LevelFixture {
+class StoreModelTest : public qzgametest::LevelPlayFixture {
 protected:
     void SetUp() override {
-        LevelFixture::SetUp();
+        LevelPlayFixture::SetUp();
         Add("config/world01/store_state.xml", "<root><start_store_state/><max_store_state/></root>");
         Add("config/world01/store_prices.xml",
             "<prices cooler_lvl2='100' drink_place02='50' drink_place03='70' bar_counter_lvl2='400' "
@@ -86,24 +86,12 @@ protected:
         SetPlainLevels();
         // Only the tutorial's test has the hints hold the tags.
         Prefs().SetInt("tutorialsoff", 1, -2, false);
-        OC50::SetLogObserver([this](const OC50::TString& line) {
-            const std::string text(line.CStr());
-            if (text.rfind("Warning: TStoreObjectHolder", 0) == 0 || text.rfind("Warning: TPriceTag", 0) == 0)
-                m_warnings.push_back(text);
-        });
+        WatchWarnings({"Warning: TStoreObjectHolder", "Warning: TPriceTag"});
     }
     void TearDown() override {
-        OC50::SetLogObserver(nullptr);
         TStoreObjectHolder::Destroy();
-        TSpriteHolder::Destroy();
-        LevelFixture::TearDown();
-    }
-    void ReadConfiguration() {
-        TResourceManager::Destroy();
-        TResourceManager::Create();
-        TResourceManager::GetInstance()->QueueFolder("levels", true);
-        TResourceManager::GetInstance()->LoadStep();
-        LoadCosts();
+        EndLevelPlay();
+        LevelPlayFixture::TearDown();
     }
     // Levels 1-4 with customer lines 1 and 2; level 3 adds line 5.
     void SetPlainLevels() {
@@ -150,8 +138,6 @@ protected:
             TStoreObjectHolder::GetInstance()->Update();
         }
     }
-
-    std::vector<std::string> m_warnings;
 };
 
 // The money of the levels before the current one in its world: scores less what was bought
@@ -242,6 +228,13 @@ TEST_F(StoreModelTest, TheLayoutListsOwnedObjectsAndTagsInItsOrder) {
         EXPECT_EQ(AllObjects(), c.objects) << c.name;
         EXPECT_EQ(AllTags(), c.tags) << c.name;
     }
+    // The last case's fruit: the preview's two fruits stand at their elements' "position02".
+    std::string places;
+    for (TStoreObject* fruit : FindTag(kFruit01)->GetUpgradeObjects())
+        if (fruit->GetType() == kFruit01)
+            places += std::to_string(int(fruit->GetPosition().x)) + "," + std::to_string(int(fruit->GetPosition().y)) +
+                      " ";
+    EXPECT_EQ(places, "2,2 12,12 ");
 }
 
 // Each tag's two views; the look follows the money; a purchase raises the owned state, keeps the
