@@ -34,6 +34,7 @@
 #include "game/screens/TCutScene.h"
 #include "game/screens/TMainMenu.h"
 #include "game/screens/TMetaMap.h"
+#include "game/screens/TStore.h"
 #include "game/screens/TOptions.h"
 #include "game/screens/TPanelExcellent.h"
 #include "game/screens/TPanelFail.h"
@@ -122,6 +123,7 @@ bool GameInit(const char*) {
     if (manager) {
         // In this order: a later type of the same name replaces an earlier one ("TextEdit").
         manager->AddWindowType("GameWindow", TGame::ClassId());
+        manager->AddWindowType("StoreWindow", TStore::ClassId());
         manager->AddWindowType("MainMenu", TMainMenu::ClassId());
         manager->AddWindowType("CustomLoader", TCustomLoader::ClassId());
         manager->AddWindowType("OptionsWindow", TOptions::ClassId());
