@@ -5,11 +5,10 @@
 #include "game/core/TResourceManager.h"
 #include "game/core/game_tables.h"
 #include "game/core/game_utils.h"
-#include "game/core/level_file.h"
-#include "game/core/player_progress.h"
 #include "game/core/store_config.h"
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteSystemElement.h"
+#include "game/screens/TStoreObjectHolder.h"
 
 #include <tinyxml.h>
 
@@ -51,7 +50,7 @@ void TStoreObject::LoadStoreLook(const TiXmlElement* element) {
 
 // The fruit the level just played grows: both trees' icon, else the first tree's.
 void TStoreObject::LoadEngineIcons() {
-    const TiXmlElement* level = FindLevelElement(GetLevelNumber() - 1);
+    const TiXmlElement* level = TStoreObjectHolder::PreviousLevel();
     const int32_t fruits01 = AttributeInt(level, "fruits_amount01");
     const int32_t fruits02 = AttributeInt(level, "fruits_amount02");
     TResourceManager* resources = TResourceManager::GetInstance();

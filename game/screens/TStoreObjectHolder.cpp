@@ -156,8 +156,14 @@ void TStoreObjectHolder::BoundCounts(TStoreState& state, const char* which) {
     }
 }
 
+const TiXmlElement* TStoreObjectHolder::PreviousLevel() {
+    // Before the first level there is none to look up, and nothing is wrong with that.
+    const int64_t previous = int64_t(GetLevelNumber()) - 1;
+    return previous >= 1 ? FindLevelElement(int(previous)) : nullptr;
+}
+
 bool TStoreObjectHolder::PreviousLevelHasLine(int32_t line) {
-    const TiXmlElement* level = FindLevelElement(GetLevelNumber() - 1);
+    const TiXmlElement* level = PreviousLevel();
     return level && level->FirstChildElement(TString::Format("line%d", line).CStr()) != nullptr;
 }
 

@@ -20,6 +20,7 @@ class TPanelBuy;
 class TPriceTag;
 class TStoreObject;
 class TTimedHint;
+class TiXmlElement;
 
 class TStoreObjectHolder : public OC50::TLuaBindable {
 public:
@@ -83,6 +84,8 @@ public:
     void UnlockTag(int32_t kind, int32_t index);
     void RefreshTags();
 
+    // The element of the level before the current one; null before level 2.
+    static const TiXmlElement* PreviousLevel();
     // Whether the level before the current one has the customer line (1..5).
     static bool PreviousLevelHasLine(int32_t line);
 

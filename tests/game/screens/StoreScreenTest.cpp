@@ -301,4 +301,33 @@ TEST_F(StoreScreenTest, AtLevelFiveTheCollectionsHintHoldsStartUntilTheAntiquary
     ExpectCleanLog();
 }
 
+// On OpenGL: the sample store of level 4 with the money of levels 1-3 (its bar, tags and money
+// panel over the world's scenery), the tables' tag hovered until its panel shows (the finer
+// tables previewed), and the tables bought (the click sparkles gone).
+TEST_F(StoreScreenTest, TheSampleStoreOfLevelFourIsDrawnAsReviewed) {
+    Probe probe;
+    FrameCapture capture;
+    qztest::Image frames[3];
+    EnterStoreFromLevel(probe);
+    AddStep(probe, [] { SendMouseMove(4, 760); });
+    AddWait(probe, 4);
+    AddFrameCapture(probe, capture, frames[0]);
+    AddStep(probe, [] { SendMouseMove(330, 320); });
+    AddWait(probe, 50);
+    AddFrameCapture(probe, capture, frames[1]);
+    AddStep(probe, [] { SendClick(330, 320); });
+    probe.steps.push_back([] { return TopModalChild("button_buy") != nullptr; });
+    AddWait(probe, 2);
+    AddStep(probe, [] { ClickCentre("button_buy"); });
+    AddWait(probe, 2);
+    AddStep(probe, [] { SendMouseMove(4, 760); });
+    AddWait(probe, 150);
+    AddFrameCapture(probe, capture, frames[2]);
+    EXPECT_EQ(0, Run(probe));
+    EXPECT_TRUE(qztest::MatchesReference(frames[0], QZ_GOLDEN_DIR, "store_level4"));
+    EXPECT_TRUE(qztest::MatchesReference(frames[1], QZ_GOLDEN_DIR, "store_level4_tables_hovered"));
+    EXPECT_TRUE(qztest::MatchesReference(frames[2], QZ_GOLDEN_DIR, "store_level4_tables_bought"));
+    ExpectCleanLog();
+}
+
 } // namespace storescreentest
