@@ -1,32 +1,19 @@
 #include "game/screens/THintHolder.h"
 
 #include "core/foundation/TString.h"
-#include "core/shell/TPrefsDB.h"
 #include "game/core/TLevelSession.h"
-#include "game/core/TPlayerSettings.h"
 #include "game/core/TResourceManager.h"
 #include "game/core/TTaskHolder.h"
 #include "game/core/game_lua.h"
 #include "game/core/player_progress.h"
 #include "game/screens/THintScript.h"
 #include "game/screens/TPanelHint.h"
+#include "game/screens/screen_flow.h"
 #include "game/world/TCharacterHolder.h"
 #include "game/world/TItemHolder.h"
 #include "game/world/TStationHolder.h"
 
 #include <tinyxml.h>
-
-namespace {
-
-constexpr int kHintCurrentPlayer = -2;
-
-bool AreTutorialsOff() {
-    TPlayerSettings* settings = TPlayerSettings::GetInstance();
-    OC50::TPrefsDB* prefs = settings ? settings->GetPrefsDB() : nullptr;
-    return prefs && prefs->GetInt("tutorialsoff", 0, kHintCurrentPlayer) == 1;
-}
-
-} // namespace
 
 THintHolder::THintHolder() {
     if (lua_State* L = GameLuaState())

@@ -1,7 +1,6 @@
 #include "game/screens/TStore.h"
 
 #include "core/foundation/TVec2.h"
-#include "core/shell/TPrefsDB.h"
 #include "core/windows/TWindowManager.h"
 #include "game/core/TGlobals.h"
 #include "game/core/TMusicPlayer.h"
@@ -23,7 +22,6 @@ using OC50::TString;
 
 namespace {
 
-constexpr int kStoreCurrentUser = -2;
 // Compared as characters, as the keyboard hands them over.
 constexpr int8_t kStoreReloadKey = 0x52;  // 'R'
 constexpr int8_t kStoreMoneyKey = 0x31;   // '1'
@@ -36,12 +34,6 @@ const TiXmlElement* CollectionsRoot(const char* path) {
     TResourceManager* resources = TResourceManager::GetInstance();
     TiXmlDocument* document = resources ? resources->GetXmlDocument(TString(path)) : nullptr;
     return document ? document->FirstChildElement("root") : nullptr;
-}
-
-bool StoreTutorialsSwitchedOff() {
-    TPlayerSettings* settings = TPlayerSettings::GetInstance();
-    OC50::TPrefsDB* prefs = settings ? settings->GetPrefsDB() : nullptr;
-    return prefs && prefs->GetInt("tutorialsoff", 0, kStoreCurrentUser) == 1;
 }
 
 } // namespace
@@ -111,7 +103,7 @@ bool TStore::OnTimer() {
     const bool locked = !holder || holder->IsHintLocked();
     if (OC50::TWindow* start = FindChild("btn_start", -1))
         start->SetEnabled(!locked);
-    if (StoreTutorialsSwitchedOff() || !locked)
+    if (AreTutorialsOff() || !locked)
         ShowChild(*this, "tutorials_off", false);
     if (GetLevelNumber() >= kAntiquaryLevel)
         if (OC50::TWindow* glow = FindChild("btn_antiquary_effects", -1))

@@ -1,9 +1,7 @@
 #include "game/screens/TStoreObjectHolder.h"
 
 #include "core/foundation/log.h"
-#include "core/shell/TPrefsDB.h"
 #include "game/core/TGlobals.h"
-#include "game/core/TPlayerSettings.h"
 #include "game/core/TResourceManager.h"
 #include "game/core/game_lua.h"
 #include "game/core/game_tables.h"
@@ -16,6 +14,7 @@
 #include "game/screens/TPriceTag.h"
 #include "game/screens/TStoreObject.h"
 #include "game/screens/TTimedHint.h"
+#include "game/screens/screen_flow.h"
 
 #include <tinyxml.h>
 
@@ -28,17 +27,10 @@ namespace {
 
 TStoreObjectHolder* sStoreHolder = nullptr;
 
-constexpr int kStoreCurrentPlayer = -2;
 constexpr int32_t kTutorialStoreLevel = 4;
 constexpr int32_t kTutorialCollectionsLevel = 5;
 constexpr int32_t kCursorArrow = 0;
 constexpr int32_t kCursorActive = 1;
-
-bool StoreTutorialsOff() {
-    TPlayerSettings* settings = TPlayerSettings::GetInstance();
-    OC50::TPrefsDB* prefs = settings ? settings->GetPrefsDB() : nullptr;
-    return prefs && prefs->GetInt("tutorialsoff", 0, kStoreCurrentPlayer) == 1;
-}
 
 // The element at the end of the path below the document's own top element; one "Warning: "
 // line names what is missing.
@@ -415,7 +407,7 @@ void TStoreObjectHolder::RefreshTags() {
 }
 
 void TStoreObjectHolder::LoadTutorial() {
-    if (StoreTutorialsOff())
+    if (AreTutorialsOff())
         return;
     if (lua_State* L = GameLuaState()) {
         OC50::LuaBindMember(L, "StoreHintButtonClick", this, &TStoreObjectHolder::StoreHintButtonClick);
@@ -446,7 +438,7 @@ void TStoreObjectHolder::StopTutorial() {
 }
 
 void TStoreObjectHolder::UpdateTutorial() {
-    if (StoreTutorialsOff()) {
+    if (AreTutorialsOff()) {
         if (m_runningHint || !m_hints.empty())
             StopTutorial();
         return;

@@ -80,13 +80,14 @@ protected:
             "<root><hint01><panel><button/></panel></hint01><hint02/><hint03/><hint04 finish_delay='0'><panel>"
             "<button/></panel></hint04></root>");
         Add("config/hints/collections.xml", "<root><store><hint_collections/></store></root>");
+        Add("config/world01/o_blenderengine.xml", "<root/>");
         Mount();
         ReadConfiguration();
         StoreLevelNumber(4);
         SetPlainLevels();
         // Only the tutorial's test has the hints hold the tags.
         Prefs().SetInt("tutorialsoff", 1, -2, false);
-        WatchWarnings({"Warning: TStoreObjectHolder", "Warning: TPriceTag"});
+        WatchWarnings({"Warning: TStoreObjectHolder", "Warning: TPriceTag", "Warning: TStoreObject:"});
     }
     void TearDown() override {
         TStoreObjectHolder::Destroy();
@@ -517,6 +518,39 @@ TEST_F(StoreModelTest, BadStoredWordsAndFilesGiveWarningsNotWrongObjects) {
     ASSERT_TRUE(holder.IsModal());
     holder.ButtonBuyClick();
     EXPECT_EQ(holder.GetMoney(), 0);
+}
+
+// The blender engine shows the fruit of the level just played: both trees' icon when its second
+// tree bore fruit, else the first tree's, else none; without "icons" one warning and no icons.
+TEST_F(StoreModelTest, TheBlenderEngineShowsTheFruitOfTheLevelBefore) {
+    const std::string engine = "<root><lvl1 position='650,700'><graphics holder_layer='0'><e type='sprite'/>"
+                               "</graphics></lvl1>";
+    const std::string icons = "<icons><graphics holder_layer='0'><icon_lvl1 type='sprite'/><icon_lvl2 type='sprite'/>"
+                              "</graphics></icons>";
+    struct Case {
+        const char* words;
+        bool hasIcons;
+        const char* shown;
+    } cases[] = {
+        {"fruits_amount01='2' fruits_amount02='1'", true, "2"},
+        {"fruits_amount01='2'", true, "1"},
+        {"", true, "-"},
+        {"fruits_amount01='2'", false, "none"},
+    };
+    for (const Case& c : cases) {
+        Add("config/world01/o_blenderengine.xml", engine + (c.hasIcons ? icons : "") + "</root>");
+        SetLevelFile(std::string("<levels><level3 ") + c.words + "/><level4/></levels>");
+        m_warnings.clear();
+        TStoreObject object(kBlenderEngine, 1, 0, 1);
+        std::string shown = "none";
+        if (TGraphics* graphics = object.GetIconGraphics()) {
+            const bool one = graphics->FindElement("icon_lvl1")->GetSprite()->IsVisible();
+            const bool two = graphics->FindElement("icon_lvl2")->GetSprite()->IsVisible();
+            shown = two ? (one ? "both" : "2") : (one ? "1" : "-");
+        }
+        EXPECT_EQ(shown, c.shown) << c.words;
+        EXPECT_EQ(m_warnings.size(), c.hasIcons ? 0u : 1u) << c.words;
+    }
 }
 
 } // namespace storemodeltest

@@ -315,13 +315,14 @@ TEST_F(StoreScreenTest, TheSampleStoreOfLevelFourIsDrawnAsReviewed) {
     AddStep(probe, [] { SendMouseMove(330, 320); });
     AddWait(probe, 50);
     AddFrameCapture(probe, capture, frames[1]);
-    AddStep(probe, [] { SendClick(330, 320); });
-    probe.steps.push_back([] { return TopModalChild("button_buy") != nullptr; });
-    AddWait(probe, 2);
-    AddStep(probe, [] { ClickCentre("button_buy"); });
-    AddWait(probe, 2);
-    AddStep(probe, [] { SendMouseMove(4, 760); });
-    AddWait(probe, 150);
+    // Bought as the store hands on a click, and by the buy button's function: no click
+    // sparkles, and the images are taken long before the first ship or gull (10 s).
+    AddStep(probe, [] {
+        TStoreObjectHolder::GetInstance()->OnMouseDown(OC50::TVec2(330.0f, 320.0f));
+        LuaDo("ButtonBuyClick()");
+        SendMouseMove(4, 760);
+    });
+    AddWait(probe, 30);
     AddFrameCapture(probe, capture, frames[2]);
     EXPECT_EQ(0, Run(probe));
     EXPECT_TRUE(qztest::MatchesReference(frames[0], QZ_GOLDEN_DIR, "store_level4"));
