@@ -30,6 +30,7 @@
 #include "game/effects/TRolloverWindow.h"
 #include "game/effects/TSpriteHolder.h"
 #include "game/screens/TChoosePlayer.h"
+#include "game/screens/TCollections.h"
 #include "game/screens/TCredits.h"
 #include "game/screens/TCutScene.h"
 #include "game/screens/TMainMenu.h"
@@ -124,6 +125,8 @@ bool GameInit(const char*) {
         // In this order: a later type of the same name replaces an earlier one ("TextEdit").
         manager->AddWindowType("GameWindow", TGame::ClassId());
         manager->AddWindowType("StoreWindow", TStore::ClassId());
+        // The antiquary's screen, which the store opens as a dialog.
+        manager->AddWindowType("Collections", TCollections::ClassId());
         manager->AddWindowType("MainMenu", TMainMenu::ClassId());
         manager->AddWindowType("CustomLoader", TCustomLoader::ClassId());
         manager->AddWindowType("OptionsWindow", TOptions::ClassId());

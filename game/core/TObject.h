@@ -39,6 +39,7 @@ public:
     virtual int32_t GetIndex() { return -1; }
 
     OC50::TVec2& GetPosition() { return m_position; }
+    const OC50::TVec2& GetPosition() const { return m_position; }
     OC50::TVec2& GetOffset() { return m_offset; }
     int32_t GetLayer() const { return m_layer; }
     float GetHighlightAlpha() const { return m_highlightAlpha; }

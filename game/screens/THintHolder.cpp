@@ -8,12 +8,13 @@
 #include "game/core/player_progress.h"
 #include "game/screens/THintScript.h"
 #include "game/screens/TPanelHint.h"
-#include "game/screens/screen_flow.h"
+#include "game/screens/TTimedHintQueue.h"
 #include "game/world/TCharacterHolder.h"
 #include "game/world/TItemHolder.h"
 #include "game/world/TStationHolder.h"
 
 #include <tinyxml.h>
+
 
 THintHolder::THintHolder() {
     if (lua_State* L = GameLuaState())

@@ -31,7 +31,7 @@ constexpr const char* kBuyButtonsText =
     "SetStyle(ButtonBuyStyle),    Button{  \n"
     "          name='button_buy',x=%d,y=%d,          command= function() %s(); end          }; \n"
     "SetStyle(ButtonCancelStyle),    Button{  \n"
-    "          name='button_cancel',x=%d,y=%d,          command= function() ButtonCancelClick(); end          }; \n"
+    "          name='button_cancel',x=%d,y=%d,          command= function() %s(); end          }; \n"
     "} \n";
 
 // A fade that never ends would keep the panel from closing, so its owner would keep it for ever.
@@ -65,7 +65,9 @@ TPanelBuy::TTexts TPanelBuy::OfferTexts(const TBuyOffer* offer) {
 
 TPanelBuy::TPanelBuy(TBuyOffer* offer) : TPanelBuy(offer, OfferTexts(offer)) {}
 
-TPanelBuy::TPanelBuy(TBuyOffer* offer, const TTexts& texts) : m_offer(offer), m_buyFunction(texts.buyFunction) {
+TPanelBuy::TPanelBuy(TBuyOffer* offer, const TTexts& texts)
+    : m_offer(offer), m_buyFunction(texts.buyFunction), m_cancelFunction(texts.cancelFunction),
+      m_spriteSet(texts.spriteSet), m_buttonsAfterFadeIn(texts.buttonsAfterFadeIn) {
     const TiXmlElement* panel = FindPanelElement("buy panel", "config/game_ui/panel_buy.xml", {"root", "panel_buy"});
     m_fadeInTime = FadeSeconds(panel, "fade_in_delay");
     m_fadeOutTime = FadeSeconds(panel, "fade_out_delay");
@@ -80,7 +82,8 @@ TPanelBuy::TPanelBuy(TBuyOffer* offer, const TTexts& texts) : m_offer(offer), m_
     SetSpritePosition(m_panel, m_position);
 
     if (panel) {
-        m_labelShadow = MakeBuyText(panel, "text_label_shadow", texts.label, m_panel);
+        if (texts.labelShadow)
+            m_labelShadow = MakeBuyText(panel, "text_label_shadow", texts.label, m_panel);
         m_label = MakeBuyText(panel, "text_label", texts.label, m_panel);
         // The layers order the two among the panel's children: the shadow under the label.
         if (m_labelShadow)
@@ -94,7 +97,7 @@ TPanelBuy::TPanelBuy(TBuyOffer* offer, const TTexts& texts) : m_offer(offer), m_
     m_priceColorDisabled = ParseColor(AttributeText(priceStyle, "color_dis"));
     m_priceColor = ParseColor(AttributeText(priceStyle, "color"));
 
-    RegisterHudSprite(m_panel);
+    RegisterHudSprite(m_panel, m_spriteSet);
 
     m_buyButtonPosition = m_position + ParseVec2(AttributeText(panel, "button_buy_position"));
     m_cancelButtonPosition = m_position + ParseVec2(AttributeText(panel, "button_cancel_position"));
@@ -104,7 +107,7 @@ TPanelBuy::~TPanelBuy() {
     // Left up, the buttons would call the owner's functions for a panel that is gone.
     if (m_buttonsUp)
         RemoveButtons();
-    UnregisterHudSprite(m_panel);
+    UnregisterHudSprite(m_panel, m_spriteSet);
 }
 
 void TPanelBuy::Show() {
@@ -160,7 +163,7 @@ void TPanelBuy::Update() {
     if (m_state == kFadingIn) {
         if (m_fadeTimer <= 0.0f) {
             SetAlpha(1.0f);
-            SetState(kShown);
+            SetState(m_buttonsAfterFadeIn ? kWithButtons : kShown);
         } else {
             SetAlpha(1.0f - m_fadeTimer / m_fadeInTime);
         }
@@ -179,7 +182,7 @@ void TPanelBuy::MakeButtons() {
     RunScreenScript(TString::Format(kBuyButtonsText, OC50::SaturateToInt32(m_buyButtonPosition.x),
                                     OC50::SaturateToInt32(m_buyButtonPosition.y), m_buyFunction,
                                     OC50::SaturateToInt32(m_cancelButtonPosition.x),
-                                    OC50::SaturateToInt32(m_cancelButtonPosition.y)));
+                                    OC50::SaturateToInt32(m_cancelButtonPosition.y), m_cancelFunction));
     m_buttonsUp = true;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The panel that offers something of the store for sale: a panel image beside the offer with its
 // name (over a shadow), description and price, fading in, then a buy and a cancel button, and
-// fading out once the player decides. It is no window: its sprites go into set 0 of the sprite
-// holder, and its two buttons are Lua dialog buttons of the window manager's script, made while
+// fading out once the player decides. It is no window: its sprites go into a set of the sprite
+// holder (0 for the store), and its two buttons are Lua dialog buttons of the window manager's script, made while
 // they are needed. Its owner drives it every frame and deletes it once it reports closed. The
 // collections' buy panel is the same panel with other texts and another buy function. Built from
 // "panel_buy" under "root" of "config/game_ui/panel_buy.xml". Main thread only.
@@ -12,6 +12,7 @@
 #include "core/foundation/TVec2.h"
 #include "core/sprites/TSprite.h"
 #include "core/sprites/TTextSprite.h"
+#include "game/screens/hud_sprites.h"
 
 #include <cstdint>
 
@@ -71,8 +72,15 @@ protected:
         OC50::TString label;
         OC50::TString description;
         OC50::TString price;
-        // The Lua function the buy button calls.
+        // The Lua functions the two buttons call.
         const char* buyFunction = "ButtonBuyClick";
+        const char* cancelFunction = "ButtonCancelClick";
+        // The sprite-holder set the panel draws in.
+        int32_t spriteSet = kHudSpriteSet;
+        // The label's shadow under the label.
+        bool labelShadow = true;
+        // The end of the fade-in makes the buttons at once instead of waiting for ShowButtons.
+        bool buttonsAfterFadeIn = false;
     };
     TPanelBuy(TBuyOffer* offer, const TTexts& texts);
 
@@ -98,6 +106,9 @@ private:
     OC50::TColor m_priceColor;
     OC50::TColor m_priceColorDisabled;
     const char* m_buyFunction;
+    const char* m_cancelFunction;
+    int32_t m_spriteSet;
+    bool m_buttonsAfterFadeIn;
     // Whether the two button windows exist: a second ShowButtons makes no second pair, and the
     // destructor knows what to remove.
     bool m_buttonsUp = false;

@@ -4,6 +4,7 @@
 #include "core/sprites/TAnimatedTexture.h"
 #include "game/core/TGlobals.h"
 #include "game/core/TResourceManager.h"
+#include "game/core/TSoundPlayer.h"
 #include "game/core/game_tables.h"
 #include "game/core/game_utils.h"
 #include "game/effects/TSpriteHolder.h"
@@ -153,3 +154,18 @@ void TPanelTrophy::SetPosition(const OC50::TVec2& position) {
 }
 
 void TPanelTrophy::SetAlpha(float alpha) { m_panel->GetDrawSpec().alpha = std::clamp(alpha, 0.0f, 1.0f); }
+
+void StepTrophyPanels(std::unique_ptr<TPanelTrophy>& panel, std::deque<int32_t>& queue, int32_t holderLayer,
+                      bool showNext) {
+    if (panel) {
+        panel->Update();
+        if (panel->IsFinished())
+            panel.reset();
+    }
+    if (panel || queue.empty() || !showNext)
+        return;
+    panel = std::make_unique<TPanelTrophy>(queue.front(), holderLayer);
+    queue.pop_front();
+    if (TSoundPlayer* sounds = TSoundPlayer::GetInstance())
+        sounds->PlaySound("audio/sfx/trophy_collected.ogg");
+}

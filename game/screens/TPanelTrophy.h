@@ -13,6 +13,8 @@
 #include "core/windows/TWindowHandle.h"
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 
 class TPanelTrophy {
 public:
@@ -58,3 +60,9 @@ private:
     // The OK button this panel made, while it lives.
     OC50::TWindowHandle m_button;
 };
+
+// One step of a run of announcements, one panel at a time: the panel stepped and deleted once
+// finished; then, without one and when `showNext` allows, the first queued trophy shown on that
+// sprite-holder layer with "audio/sfx/trophy_collected.ogg".
+void StepTrophyPanels(std::unique_ptr<TPanelTrophy>& panel, std::deque<int32_t>& queue, int32_t holderLayer,
+                      bool showNext = true);

@@ -11,6 +11,7 @@
 #include "game/core/player_progress.h"
 #include "game/screens/TStoreObjectHolder.h"
 #include "game/screens/TStorePanel.h"
+#include "game/screens/TTimedHintQueue.h"
 #include "game/screens/screen_flow.h"
 #include "game/world/TWorldEnvironment.h"
 

@@ -10,11 +10,8 @@
 #include "game/core/player_progress.h"
 #include "game/core/store_config.h"
 #include "game/screens/TPanelBuy.h"
-#include "game/screens/TPanelHint.h"
 #include "game/screens/TPriceTag.h"
 #include "game/screens/TStoreObject.h"
-#include "game/screens/TTimedHint.h"
-#include "game/screens/screen_flow.h"
 
 #include <tinyxml.h>
 
@@ -114,8 +111,7 @@ TStoreObjectHolder::~TStoreObjectHolder() {
     m_tags.clear();
     m_objects.clear();
     UnbindGameGlobals(*this, {"ButtonBuyClick", "ButtonCancelClick"});
-    m_hints.clear();
-    m_runningHint.reset();
+    m_tutorial.Clear();
     if (m_hintButtonBound)
         UnbindGameGlobals(*this, {"StoreHintButtonClick"});
     if (sStoreHolder == this)
@@ -322,18 +318,15 @@ void TStoreObjectHolder::Update() {
 }
 
 void TStoreObjectHolder::OnMouseDown(OC50::TVec2 point) {
-    TPanelHint* hintPanel = m_runningHint ? m_runningHint->GetPanel() : nullptr;
-    if (hintPanel && hintPanel->IsShown() && hintPanel->HasButton()) {
-        hintPanel->Dismiss();
+    if (m_tutorial.Click())
         return;
-    }
     UpdateHover(point);
     if (!m_hovered || !m_panel || !m_hovered->CanBuy())
         return;
     m_panel->ShowButtons();
     m_modal = true;
-    if (IsRunningHint("hint02") && m_hovered->GetType() == kDrinkPlace && m_hovered->GetIndex() == 1)
-        m_runningHint->Hide();
+    if (m_hovered->GetType() == kDrinkPlace && m_hovered->GetIndex() == 1)
+        m_tutorial.HideRunning("hint02");
 }
 
 void TStoreObjectHolder::AddMoney(int32_t amount) {
@@ -354,8 +347,7 @@ void TStoreObjectHolder::ButtonBuyClick() {
         SetStoreState(m_owned, GetLevelNumber());
     }
     RefreshTags();
-    if (IsRunningHint("hint03"))
-        m_runningHint->Hide();
+    m_tutorial.HideRunning("hint03");
 }
 
 void TStoreObjectHolder::ButtonCancelClick() {
@@ -365,16 +357,11 @@ void TStoreObjectHolder::ButtonCancelClick() {
     m_modal = false;
 }
 
-void TStoreObjectHolder::StoreHintButtonClick() {
-    if (TPanelHint* panel = m_runningHint ? m_runningHint->GetPanel() : nullptr)
-        panel->Dismiss();
-}
+void TStoreObjectHolder::StoreHintButtonClick() { m_tutorial.Dismiss(); }
 
 void TStoreObjectHolder::EndCollectionsHint() {
-    if (!IsRunningHint("hint_collections"))
+    if (!m_tutorial.EndRunning("hint_collections"))
         return;
-    m_runningHint->Hide();
-    m_runningHint.reset();
     UnlockTags();
     m_hintLock = false;
 }
@@ -419,41 +406,24 @@ void TStoreObjectHolder::LoadTutorial() {
         parent = StoreElement("config/hints/store.xml", {});
     else if (level == kTutorialCollectionsLevel && GetCollectionItem(0) == 0)
         parent = StoreElement("config/hints/collections.xml", {"store"});
-    for (const TiXmlElement* hint = parent ? parent->FirstChildElement() : nullptr; hint;
-         hint = hint->NextSiblingElement())
-        m_hints.push_back(std::make_unique<TTimedHint>(hint));
-}
-
-bool TStoreObjectHolder::IsRunningHint(const char* name) const {
-    return m_runningHint && m_runningHint->GetName() == TString(name);
-}
-
-void TStoreObjectHolder::StopTutorial() {
-    if (m_runningHint)
-        m_runningHint->Hide();
-    m_runningHint.reset();
-    m_hints.clear();
-    m_hintLock = false;
-    UnlockTags();
+    m_tutorial.Load(parent);
 }
 
 void TStoreObjectHolder::UpdateTutorial() {
-    if (AreTutorialsOff()) {
-        if (m_runningHint || !m_hints.empty())
-            StopTutorial();
-        return;
-    }
-    if (!m_runningHint && !m_hints.empty()) {
-        m_runningHint = std::move(m_hints.front());
-        m_hints.pop_front();
-        OnHintStart(m_runningHint->GetName());
-    } else if (m_runningHint) {
-        m_runningHint->Update();
-        if (m_runningHint->IsDone()) {
-            const TString name = m_runningHint->GetName();
-            m_runningHint.reset();
-            OnHintDone(name);
-        }
+    const TTimedHintQueue::TStep step = m_tutorial.Update();
+    switch (step.event) {
+    case TTimedHintQueue::kStopped:
+        m_hintLock = false;
+        UnlockTags();
+        break;
+    case TTimedHintQueue::kStarted:
+        OnHintStart(step.name);
+        break;
+    case TTimedHintQueue::kDone:
+        OnHintDone(step.name);
+        break;
+    default:
+        break;
     }
 }
 

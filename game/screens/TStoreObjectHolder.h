@@ -10,9 +10,9 @@
 #include "core/foundation/TVec2.h"
 #include "core/windows/lua_binding.h"
 #include "game/core/TStoreState.h"
+#include "game/screens/TTimedHintQueue.h"
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -68,7 +68,7 @@ public:
     int32_t GetMoney() const { return m_money; }
     int32_t GetPiasters() const { return m_piasters; }
     bool IsHintLocked() const { return m_hintLock; }
-    bool IsHintQueueEmpty() const { return m_hints.empty(); }
+    bool IsHintQueueEmpty() const { return m_tutorial.IsQueueEmpty(); }
     const TStoreState& GetCurrentState() const { return m_owned; }
     const TStoreState& GetNextState() const { return m_offered; }
     // The tags' purchases change it in place.
@@ -96,18 +96,16 @@ public:
     bool IsModal() const { return m_modal; }
     float GetPanelShowDelay() const { return m_panelShowDelay; }
     float GetHoverTimer() const { return m_hoverTimer; }
-    TTimedHint* GetRunningHint() const { return m_runningHint.get(); }
-    size_t GetHintQueueSize() const { return m_hints.size(); }
+    TTimedHint* GetRunningHint() const { return m_tutorial.GetRunning(); }
+    size_t GetHintQueueSize() const { return m_tutorial.GetQueueSize(); }
 
 private:
     TStoreObjectHolder();
 
     void LoadTutorial();
     void UpdateTutorial();
-    void StopTutorial();
     void OnHintStart(const OC50::TString& name);
     void OnHintDone(const OC50::TString& name);
-    bool IsRunningHint(const char* name) const;
     void AddTag(int32_t kind, int32_t from, int32_t to, int32_t index);
     void AddOwned(int32_t kind, int32_t level, int32_t index, int32_t extra);
     // Stored words sized the layout's loops: held to what the store can show.
@@ -125,7 +123,6 @@ private:
     float m_panelShowDelay = 0.0f;
     float m_hoverTimer = 0.0f;
     bool m_hintLock = false;
-    std::deque<std::unique_ptr<TTimedHint>> m_hints;
-    std::unique_ptr<TTimedHint> m_runningHint;
+    TTimedHintQueue m_tutorial;
     bool m_hintButtonBound = false;
 };

@@ -2,7 +2,6 @@
 
 #include "core/foundation/log.h"
 #include "game/core/TLevelSession.h"
-#include "game/core/TSoundPlayer.h"
 #include "game/core/game_lua.h"
 #include "game/core/game_tables.h"
 #include "game/core/game_utils.h"
@@ -146,21 +145,9 @@ void TTrophyHolder::SetSaluteCounter(int32_t value) { SetPlayCounter(kTrophyCoun
 void TTrophyHolder::SetTipsCounter(int32_t value) { SetPlayCounter(kTrophyCounterRows[kTipsRow].key, value); }
 
 void TTrophyHolder::Update() {
-    if (m_panel) {
-        m_panel->Update();
-        if (m_panel->IsFinished())
-            m_panel.reset();
-    }
-    if (m_panel)
-        return;
-    if (m_queue.empty()) {
+    StepTrophyPanels(m_panel, m_queue, kTrophyPanelSet);
+    if (!m_panel && m_queue.empty())
         ReleaseLevel();
-        return;
-    }
-    m_panel = std::make_unique<TPanelTrophy>(m_queue.front(), kTrophyPanelSet);
-    m_queue.pop_front();
-    if (TSoundPlayer* sounds = TSoundPlayer::GetInstance())
-        sounds->PlaySound("audio/sfx/trophy_collected.ogg");
 }
 
 void TTrophyHolder::ReleaseLevel() {

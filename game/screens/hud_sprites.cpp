@@ -55,15 +55,15 @@ OC50::TTextSpritePtr MakeHudText(const TiXmlElement* panel, const char* styleNam
     return text;
 }
 
-void RegisterHudSprite(const OC50::TSpritePtr& sprite) {
+void RegisterHudSprite(const OC50::TSpritePtr& sprite, int32_t set) {
     if (sprite)
-        TSpriteHolder::Instance()->AddSprite(sprite, kHudSpriteSet);
+        TSpriteHolder::Instance()->AddSprite(sprite, set);
 }
 
-void UnregisterHudSprite(const OC50::TSpritePtr& sprite) {
+void UnregisterHudSprite(const OC50::TSpritePtr& sprite, int32_t set) {
     // The registry may have gone first at shutdown.
     if (TSpriteHolder* holder = TSpriteHolder::PeekInstance(); holder && sprite)
-        holder->RemoveSprite(sprite, kHudSpriteSet);
+        holder->RemoveSprite(sprite, set);
 }
 
 TString HudNumberString(const char* label, int32_t value) {

@@ -29,8 +29,8 @@ OC50::TSpritePtr MakeHudImage(const TiXmlElement* panel, const char* imageKey, c
 OC50::TTextSpritePtr MakeHudText(const TiXmlElement* panel, const char* styleName, int32_t layer, uint32_t alignment);
 // The texture the attribute names; null for a missing name or image.
 std::shared_ptr<OC50::TTexture> HudTexture(const TiXmlElement* panel, const char* imageKey);
-// Registers, or removes, a sprite in the HUD's set; a null sprite is skipped.
-void RegisterHudSprite(const OC50::TSpritePtr& sprite);
-void UnregisterHudSprite(const OC50::TSpritePtr& sprite);
+// Registers, or removes, a sprite in the HUD's set (or another); a null sprite is skipped.
+void RegisterHudSprite(const OC50::TSpritePtr& sprite, int32_t set = kHudSpriteSet);
+void UnregisterHudSprite(const OC50::TSpritePtr& sprite, int32_t set = kHudSpriteSet);
 // The string-table text with a number as its only value.
 OC50::TString HudNumberString(const char* label, int32_t value);

@@ -5,9 +5,7 @@
 #include "core/render/TRenderer.h"
 #include "core/windows/TModalWindow.h"
 #include "core/windows/TWindowManager.h"
-#include "core/shell/TPrefsDB.h"
 #include "core/windows/TWindowScript.h"
-#include "game/core/TPlayerSettings.h"
 #include "game/effects/TSpriteHolder.h"
 
 namespace {
@@ -16,7 +14,6 @@ constexpr int kScreenTimerPeriodMs = 16;
 constexpr int kScreenTimerRepeating = 1;
 constexpr int kScreenSpritesWidth = 1024;
 constexpr int kScreenSpritesHeight = 768;
-constexpr int kScreenCurrentPlayer = -2;
 
 } // namespace
 
@@ -51,10 +48,4 @@ void ShowChild(const OC50::TWindow& parent, const char* name, bool shown) {
         window->SetEnabled(shown);
         window->SetVisible(shown);
     }
-}
-
-bool AreTutorialsOff() {
-    TPlayerSettings* settings = TPlayerSettings::GetInstance();
-    OC50::TPrefsDB* prefs = settings ? settings->GetPrefsDB() : nullptr;
-    return prefs && prefs->GetInt("tutorialsoff", 0, kScreenCurrentPlayer) == 1;
 }

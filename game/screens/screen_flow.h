@@ -1,8 +1,7 @@
 #pragma once
 // What the menu screens share on the way between game parts: the Lua text that has the loader
 // build a part, running a text in the window manager's script, the black screen under the sprite
-// registry, the child windows they look up by name and kind, and whether the player switched the
-// tutorial hints off. Main thread only.
+// registry, and the child windows they look up by name and kind. Main thread only.
 
 #include "core/foundation/TString.h"
 #include "core/windows/TWindow.h"
@@ -27,7 +26,5 @@ T* FindChildOfKind(const OC50::TWindow& parent, const char* name) {
     OC50::TWindow* window = parent.FindChild(name, -1);
     return window && window->IsKindOf(T::ClassId()) ? static_cast<T*>(window) : nullptr;
 }
-// The current player's "tutorialsoff" is 1 (the installation's without a player).
-bool AreTutorialsOff();
 // The named window's visibility and clickability together; a missing one is skipped.
 void ShowChild(const OC50::TWindow& parent, const char* name, bool shown);

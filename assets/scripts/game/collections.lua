@@ -1,14 +1,23 @@
--- The collections (a stand-in until the collections screen comes): a window over the store and
--- its way back.
+-- The antiquary's collections, which the store opens with DoModal: the window draws the doors,
+-- the items, their cloud, the buy and trophy panels and the tutorial's bubbles; the dialog adds
+-- the way back to the store and the switch that ends the tutorial. The window takes the keys
+-- (the developer keys in cheat mode), so the way back is the button; the window disables it
+-- while a trophy is announced or the tutorial holds the screen.
+
 MakeDialog {
-  Window {
-    name = 'collections', x = 112, y = 134, w = 800, h = 500,
-    Bitmap { name = 'panel', x = 0, y = 0, w = 800, h = 500, image = 'surfaces/pause_panel' },
-    SetStyle( TitleStyle ),
-    Text { name = 'title', x = kCenter, y = 60, w = 600, h = 80 },
+  Collections {
+    name = 'collections',
+    x = 0, y = 0, w = 1024, h = 768,
     SetStyle( MenuButtonStyle ),
-    LabelledButton( 'btn_back', { x = kCenter, y = 400, look = 'continue', close = true, default = true, cancel = true } ),
-  }
+    LabelledButton( 'btn_back', { x = 20, y = 692, look = 'continue', close = true } ),
+    Button {
+      name = 'tutorials_off', x = 804, y = 692, graphics = ButtonGraphics( 'tutorials_off' ),
+      command = function() ToggleTutorials() end,
+      Text { name = 'label', x = 0, y = 0, w = 200, h = 56 },
+    },
+  },
 }
-SetLabel( 'title', GetStringXML( 'store_antiquary' ) )
-SetLabel( 'btn_back', GetStringXML( 'screen_continue' ) )
+
+SetLabel( 'btn_back', GetStringXML( 'collections_back' ) )
+SetLabel( 'tutorials_off', GetStringXML( 'level_tutorials_off' ) )
+SetFocus( 'collections' )

@@ -11,6 +11,7 @@
 #include "game/core/TLevelSession.h"
 #include "game/core/TPlayerSettings.h"
 #include "game/core/player_progress.h"
+#include "game/screens/TPanelBuy.h"
 #include "game/screens/TPriceTag.h"
 #include "game/screens/TStore.h"
 #include "game/screens/TStoreObjectHolder.h"
@@ -78,7 +79,7 @@ protected:
     // Levels 1-3 scored 300, 250 and 400; from level 3's window "next_level_store" leads on as
     // the result panel's Next does, into the store of level 4.
     static void EnterStoreFromLevel(Probe& probe, bool hints = false, int level = 3) {
-        probe.maxFrames = 3000;
+        probe.maxFrames = 6000;
         AddLevelSteps(probe, level, hints);
         AddStep(probe, [level] {
             const int scores[] = {300, 250, 400, 300};
@@ -88,6 +89,14 @@ protected:
         });
         probe.steps.push_back([] { return StoreWindow() != nullptr; });
         AddWait(probe, 2);
+    }
+    // Until the hovered tag's buy panel has faded in: the show delay and the fade run on the game's
+    // timers, whatever the frames take.
+    static void AddPanelShown(Probe& probe) {
+        probe.steps.push_back([] {
+            TStoreObjectHolder* holder = TStoreObjectHolder::GetInstance();
+            return holder && holder->GetBuyPanel() && holder->GetBuyPanel()->GetState() == TPanelBuy::kShown;
+        });
     }
     void UseCollectionsFixture() {
         const std::string assets = UseOwnAssets({});
@@ -130,7 +139,7 @@ TEST_F(StoreScreenTest, FromTheLevelsResultThroughABuyIntoTheNextLevel) {
             panelSprites.push_back(sprite);
         SendMouseMove(850, 712);
     });
-    AddWait(probe, 40);
+    AddPanelShown(probe);
     AddStep(probe, [] { SendClick(850, 712); });
     probe.steps.push_back([] { return TopModalChild("button_buy") != nullptr; });
     AddWait(probe, 2);
@@ -221,14 +230,13 @@ TEST_F(StoreScreenTest, TheAntiquaryGlowsWhenAnUnlockedCollectionsNextGradeIsAff
     EXPECT_EQ(seen, std::vector<std::string>{});
 }
 
-// Level 5 with tutorials on and no grade of collection 1: the antiquary is up, "hint_collections"
-// holds the store, so Start is disabled and "ButtonStartClick" does nothing; the antiquary's click
+// Level 5 with tutorials on, no piasters and no grade of collection 1 (the sample's collections,
+// none free): the antiquary is up without its glow, "hint_collections" holds the store, so Start is disabled and "ButtonStartClick" does nothing; the antiquary's click
 // ends the hint and opens the collections, and Start is enabled at the next step. Without cheat
 // mode R and 1 do nothing; with it 1 raises the money, not the piasters, so nothing glows.
 TEST_F(StoreScreenTest, AtLevelFiveTheCollectionsHintHoldsStartUntilTheAntiquaryIsVisited) {
-    UseCollectionsFixture();
     Probe probe;
-    probe.maxFrames = 3000;
+    probe.maxFrames = 6000;
     std::vector<std::string> seen;
     // The level's steps keep its panels shut; the collections open through the real DoModal.
     probe.steps.push_back([] { return TopModalChild("mainmenu") != nullptr; });
@@ -279,8 +287,14 @@ TEST_F(StoreScreenTest, AtLevelFiveTheCollectionsHintHoldsStartUntilTheAntiquary
         seen.push_back(std::string("collections open, hint ") +
                        (holder && holder->GetRunningHint() ? "running" : "ended") + ", locked " +
                        (holder && holder->IsHintLocked() ? "yes" : "no"));
-        ClickCentre("btn_back");
+        // The collections' own tutorial holds their way back: switched off, it frees it.
+        SwitchTutorialsOff();
     });
+    probe.steps.push_back([] {
+        OC50::TWindow* back = TopModalChild("btn_back");
+        return back && (back->GetFlags() & OC50::TWindow::kEnabled);
+    });
+    AddStep(probe, [] { ClickCentre("btn_back"); });
     probe.steps.push_back([] { return TopModalChild("btn_back") == nullptr && StoreWindow() != nullptr; });
     AddWait(probe, 2);
     AddStep(probe, [&] { row("back"); });
@@ -313,7 +327,8 @@ TEST_F(StoreScreenTest, TheSampleStoreOfLevelFourIsDrawnAsReviewed) {
     AddWait(probe, 4);
     AddFrameCapture(probe, capture, frames[0]);
     AddStep(probe, [] { SendMouseMove(330, 320); });
-    AddWait(probe, 50);
+    AddPanelShown(probe);
+    AddWait(probe, 2);
     AddFrameCapture(probe, capture, frames[1]);
     // Bought as the store hands on a click, and by the buy button's function: no click
     // sparkles, and the images are taken long before the first ship or gull (10 s).
@@ -322,7 +337,8 @@ TEST_F(StoreScreenTest, TheSampleStoreOfLevelFourIsDrawnAsReviewed) {
         LuaDo("ButtonBuyClick()");
         SendMouseMove(4, 760);
     });
-    AddWait(probe, 30);
+    probe.steps.push_back([] { return TStoreObjectHolder::GetInstance()->GetBuyPanel() == nullptr; });
+    AddWait(probe, 2);
     AddFrameCapture(probe, capture, frames[2]);
     EXPECT_EQ(0, Run(probe));
     EXPECT_TRUE(qztest::MatchesReference(frames[0], QZ_GOLDEN_DIR, "store_level4"));
