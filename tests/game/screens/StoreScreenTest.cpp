@@ -103,14 +103,10 @@ protected:
         WriteOwnAsset(assets, "config/collections/collections.xml", kCollectionsFixture);
         WriteOwnAsset(assets, "config/collections_costs.xml", kCostsFixture);
     }
-    // World 1 has no table of line 3 yet: the level warns of it, and so does the store after
-    // level 3.
     void ExpectCleanLog() const {
         const std::string log = Log();
         for (const std::string& line : LogProblemsNaming(log, {"Warning", "ERROR", "not found"}))
-            if (line.find("o_table03.xml") == std::string::npos && line.find("kind 24, level 1, index 2") ==
-                std::string::npos && line.find("kind 24, level 2, index 2") == std::string::npos)
-                ADD_FAILURE() << line;
+            ADD_FAILURE() << line;
         EXPECT_EQ(log.find("Lua Error"), std::string::npos) << log;
     }
 };
