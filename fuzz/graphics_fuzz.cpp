@@ -22,7 +22,9 @@
 // the root. So are the juice bar and the bar (counter, bar blender, plates, ice stations,
 // fireworks, bartender), from the root's store words and from words beyond their room.
 // It is the trophy panel's document too: trophy panels, one after the other, step on the UI
-// timer alongside the effects (OK pressed on some), and no alpha may leave 0..1.
+// timer alongside the effects (OK pressed on some), and no alpha may leave 0..1. Last, the text is
+// every store file: the store's model is laid out, hovered, clicked and bought from over it, with
+// the store screen's money panel and the antiquary's glow.
 #include "null_renderer.h"
 
 #include "core/foundation/TTaskList.h"
@@ -58,6 +60,10 @@
 #include "game/effects/TFXTimedEffect.h"
 #include "game/effects/TFXTimedSystem.h"
 #include "game/effects/TFxSprite.h"
+#include "game/screens/TPriceTag.h"
+#include "game/screens/TStore.h"
+#include "game/screens/TStoreObjectHolder.h"
+#include "game/screens/TStorePanel.h"
 #include "game/effects/TFxSpriteAnimTask.h"
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteHolder.h"
@@ -138,7 +144,14 @@ const char* const kFuzzedDocuments[] = {
     "config/world01/o_blender01.xml",    "config/world01/o_blender02.xml",  "config/world01/o_blender03.xml",
     "config/world01/o_barcounter.xml",   "config/world01/o_barblender.xml", "config/world01/o_drinkplate01.xml",
     "config/world01/o_drinkplate02.xml", "config/world01/o_drinkplate03.xml", "config/world01/o_drinkplate04.xml",
-    "config/world01/o_ice_st02.xml",     "config/world01/o_salute.xml",     "config/c_bartender.xml"};
+    "config/world01/o_ice_st02.xml",     "config/world01/o_salute.xml",     "config/c_bartender.xml",
+    // The store's model.
+    "config/world01/store_state.xml",    "config/world01/store_tags.xml",   "config/world01/store_prices.xml",
+    "config/world01/o_table01.xml",      "config/world01/o_tree02.xml",     "config/world01/o_cooler_table.xml",
+    "config/world01/o_blenders_table.xml", "config/world01/o_ice_st_table.xml", "config/hints/store.xml",
+    "config/hints/collections.xml",
+    // The store screen's money panel and the antiquary's glow.
+    "config/game_ui/panel_store.xml", "config/collections/collections.xml", "config/collections_costs.xml"};
 
 std::string ReadSource(const std::string& relative) {
     std::ifstream in(std::string(QZ_SOURCE_DIR) + "/" + relative, std::ios::binary);
@@ -466,6 +479,53 @@ void RunBuyPanels(TGlobals& globals) {
                 DrawFrame();
         }
     }
+}
+
+// The store's model from the fuzzed store files (states, tags, prices, the objects' documents and
+// the buy panel's): laid out, its tags hovered in turns and off them, clicked, bought, cancelled
+// and the money pushed to the ends of int, for 120 frames of the game timer while it is drawn,
+// the money panel from its fuzzed document showing it and the antiquary's glow asked each frame.
+void RunStore(TGlobals& globals) {
+    TStoreObjectHolder* store = TStoreObjectHolder::Create();
+    store->BuildLayout();
+    TStorePanelHolder panel;
+    for (int frame = 0; frame < 120; ++frame) {
+        const auto& tags = store->GetTags();
+        OC50::TVec2 point(-1000.0f, -1000.0f);
+        if (frame % 17 == 16)
+            point = OC50::TVec2(NAN, NAN);
+        else if (!tags.empty() && frame % 5 != 4)
+            point = tags[size_t(frame / 7) % tags.size()]->GetOfferPosition();
+        gNow += frame % 3 ? 16 : 400;
+        globals.UpdateTimers();
+        store->UpdateHover(point);
+        store->Update();
+        panel.Update();
+        TStore::CanBuyCollectionItem();
+        switch (frame % 13) {
+        case 5:
+        case 9:
+            store->OnMouseDown(point);
+            break;
+        case 6:
+        case 7:
+            store->ButtonBuyClick();
+            break;
+        case 11:
+            store->ButtonCancelClick();
+            break;
+        case 12:
+            store->AddMoney(frame % 2 ? INT_MAX : INT_MIN);
+            store->EndCollectionsHint();
+            store->StoreHintButtonClick();
+            break;
+        default:
+            break;
+        }
+        if (frame % 30 == 0)
+            DrawFrame();
+    }
+    TStoreObjectHolder::Destroy();
 }
 
 // A waiter configured by the document's root (as "config/c_waiter.xml" configures her), moved,
@@ -849,6 +909,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         holder.reset();
         RunBuyPanels(*globals);
+        RunStore(*globals);
         owner.effects.clear();
         trophy.reset();
         TFXHandOver::ClearLevelGuests(&owner);

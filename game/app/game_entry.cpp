@@ -36,6 +36,7 @@
 #include "game/screens/TCutScene.h"
 #include "game/screens/TMainMenu.h"
 #include "game/screens/TMetaMap.h"
+#include "game/screens/TStore.h"
 #include "game/screens/TOptions.h"
 #include "game/screens/TPanelExcellent.h"
 #include "game/screens/TPanelFail.h"
@@ -125,6 +126,7 @@ bool GameInit(const char*) {
         // In this order: a later type of the same name replaces an earlier one ("TextEdit").
         manager->AddWindowType("GameWindow", TGame::ClassId());
         manager->AddWindowType("MiniGameWindow", TMiniGame::ClassId());
+        manager->AddWindowType("StoreWindow", TStore::ClassId());
         // The antiquary's screen, which the store opens as a dialog.
         manager->AddWindowType("Collections", TCollections::ClassId());
         manager->AddWindowType("MainMenu", TMainMenu::ClassId());

@@ -90,6 +90,13 @@ bool TTimedHintQueue::HideRunning(const char* name) {
     return true;
 }
 
+bool TTimedHintQueue::EndRunning(const char* name) {
+    if (!HideRunning(name))
+        return false;
+    m_running.reset();
+    return true;
+}
+
 void TTimedHintQueue::Clear() {
     m_running.reset();
     m_queue.clear();

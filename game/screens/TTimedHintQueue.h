@@ -52,6 +52,9 @@ public:
     void Dismiss();
     // Hides the running hint when it has that name; answers whether it did.
     bool HideRunning(const char* name);
+    // Hides and deletes the running hint when it has that name (the next one starts at the next
+    // Update, with no done event for this one); answers whether it did.
+    bool EndRunning(const char* name);
     void Clear();
 
     TTimedHint* GetRunning() const { return m_running.get(); }

@@ -419,7 +419,9 @@ TEST_F(PanelBuyTest, BadDocumentsGiveWarningsAndAPanelThatStillOpensAndCloses) {
                         "panel, texts ----, at 512,384, in 4 state 2 alpha 1.00, " + none +
                             ", out 2 state 3 alpha 0.00 closed, <none>, <none>"}));
     const std::string log = Log();
-    EXPECT_EQ(Count(log, "Warning: "), 2) << log;
+    // The store screen's object holder reads its show delay from the same document once.
+    EXPECT_EQ(Count(log, "Warning: "), 3) << log;
+    EXPECT_EQ(Count(log, "Warning: TStoreObjectHolder: \"config/game_ui/panel_buy.xml\""), 1) << log;
     EXPECT_EQ(Count(log, "Warning: buy panel: \"config/game_ui/panel_buy.xml\" has no element \"root\"; its panel "
                          "shows nothing"),
               1)
@@ -459,7 +461,9 @@ TEST_F(PanelBuyTest, WithoutItsDocumentThePanelStillOpensAndCloses) {
                                               "state 2 alpha -, made button_buy@40,700 button_cancel@40,700",
                                               "state 3 alpha - closed, destroyed button_buy button_cancel"}));
     const std::string log = Log();
-    EXPECT_EQ(Count(log, "Warning: "), 1) << log;
+    // The store screen's object holder reads its show delay from the same document.
+    EXPECT_EQ(Count(log, "Warning: "), 2) << log;
+    EXPECT_EQ(Count(log, "Warning: TStoreObjectHolder: \"config/game_ui/panel_buy.xml\" is not loaded"), 1) << log;
     EXPECT_EQ(Count(log, "Warning: buy panel: no document \"config/game_ui/panel_buy.xml\"; its panel shows nothing"), 1)
         << log;
 }

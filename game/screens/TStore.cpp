@@ -1,0 +1,172 @@
+#include "game/screens/TStore.h"
+
+#include "core/foundation/TVec2.h"
+#include "core/windows/TWindowManager.h"
+#include "game/core/TGlobals.h"
+#include "game/core/TMusicPlayer.h"
+#include "game/core/TPlayerSettings.h"
+#include "game/core/TResourceManager.h"
+#include "game/core/game_lua.h"
+#include "game/core/game_utils.h"
+#include "game/core/player_progress.h"
+#include "game/screens/TStoreObjectHolder.h"
+#include "game/screens/TStorePanel.h"
+#include "game/screens/TTimedHintQueue.h"
+#include "game/screens/screen_flow.h"
+#include "game/world/TWorldEnvironment.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+
+using OC50::TString;
+
+namespace {
+
+// Compared as characters, as the keyboard hands them over.
+constexpr int8_t kStoreReloadKey = 0x52;  // 'R'
+constexpr int8_t kStoreMoneyKey = 0x31;   // '1'
+constexpr int32_t kCollections = 5;
+constexpr int32_t kGoldGrade = 3;
+constexpr const char* kStartLevelText = "SetCurrentGameMode(0); SwapToModal('scripts/game/game.lua');";
+constexpr const char* kOpenCollectionsText = "DoModal('scripts/game/collections.lua');";
+
+const TiXmlElement* CollectionsRoot(const char* path) {
+    TResourceManager* resources = TResourceManager::GetInstance();
+    TiXmlDocument* document = resources ? resources->GetXmlDocument(TString(path)) : nullptr;
+    return document ? document->FirstChildElement("root") : nullptr;
+}
+
+} // namespace
+
+TStore::TStore() {
+    if (lua_State* L = GameLuaState()) {
+        OC50::LuaBindMember(L, "ButtonStartClick", this, &TStore::ButtonStartClick);
+        OC50::LuaBindMember(L, "ButtonAntiquaryClick", this, &TStore::ButtonAntiquaryClick);
+    }
+    if (TMusicPlayer* music = TMusicPlayer::GetInstance())
+        music->PlayShopMusic();
+}
+
+TStore::~TStore() {
+    delete m_panel;
+    m_panel = nullptr;
+    delete m_environment;
+    m_environment = nullptr;
+    // Only the holder this store made: a newer store may have made its own since.
+    if (m_holder && TStoreObjectHolder::GetInstance() == m_holder)
+        TStoreObjectHolder::Destroy();
+    m_holder = nullptr;
+    if (m_reloadOnClose)
+        if (TResourceManager* resources = TResourceManager::GetInstance())
+            resources->ReloadConfig();
+    UnbindGameGlobals(*this, {"ButtonStartClick", "ButtonAntiquaryClick"});
+}
+
+const char* TStore::GetClassName() const { return "TStore"; }
+
+void TStore::Init(OC50::TWindowStyle& style) {
+    TWindow::Init(style);
+    StartScreenTimer(*this);
+}
+
+void TStore::PostChildrenInit(OC50::TWindowStyle& style) {
+    TWindow::PostChildrenInit(style);
+    const bool antiquary = GetLevelNumber() >= kAntiquaryLevel;
+    if (!antiquary)
+        ShowChild(*this, "btn_antiquary", false);
+    if (!antiquary || !CanBuyCollectionItem())
+        if (OC50::TWindow* glow = FindChild("btn_antiquary_effects", -1))
+            glow->SetVisible(false);
+    m_panel = new TStorePanelHolder();
+    m_environment = new TWorldEnvironment();
+    m_holder = TStoreObjectHolder::Create();
+    m_holder->BuildLayout();
+    ShowChild(*this, "tutorials_off", !m_holder->IsHintQueueEmpty());
+}
+
+void TStore::Draw() { DrawScreenSprites(); }
+
+void TStore::PostDraw() {}
+
+bool TStore::OnTimer() {
+    TGlobals::GetInstance()->UpdateTimers();
+    // The holder is the one this store made, unless something destroyed it since.
+    TStoreObjectHolder* holder = TStoreObjectHolder::GetInstance() == m_holder ? m_holder : nullptr;
+    if (m_panel)
+        m_panel->Update();
+    if (m_environment)
+        m_environment->Update();
+    if (holder) {
+        holder->UpdateHover(OC50::TVec2(float(m_lastMouse.x), float(m_lastMouse.y)));
+        holder->Update();
+    }
+    const bool locked = !holder || holder->IsHintLocked();
+    if (OC50::TWindow* start = FindChild("btn_start", -1))
+        start->SetEnabled(!locked);
+    if (AreTutorialsOff() || !locked)
+        ShowChild(*this, "tutorials_off", false);
+    if (GetLevelNumber() >= kAntiquaryLevel)
+        if (OC50::TWindow* glow = FindChild("btn_antiquary_effects", -1))
+            glow->SetVisible(CanBuyCollectionItem());
+    OC50::TWindowManager::InvalidateInstance();
+    return true;
+}
+
+bool TStore::OnMouseMove(const OC50::TPoint& point) {
+    m_lastMouse = point;
+    return true;
+}
+
+bool TStore::OnMouseDown(const OC50::TPoint& point) {
+    if (m_holder && TStoreObjectHolder::GetInstance() == m_holder)
+        m_holder->OnMouseDown(OC50::TVec2(float(point.x), float(point.y)));
+    return true;
+}
+
+bool TStore::OnKeyDown(int8_t key, int) {
+    TPlayerSettings* settings = TPlayerSettings::GetInstance();
+    if (!settings || !settings->CheatsEnabled())
+        return true;
+    if (key == kStoreReloadKey) {
+        m_reloadOnClose = true;
+        RunScreenScript(GamePartSwapText(kGamePartStore));
+    }
+    if (key == kStoreMoneyKey && m_holder && TStoreObjectHolder::GetInstance() == m_holder)
+        m_holder->AddMoney(kCheatMoney);
+    return true;
+}
+
+void TStore::ButtonStartClick() {
+    TStoreObjectHolder* holder = TStoreObjectHolder::GetInstance();
+    if (!holder || holder != m_holder || holder->IsHintLocked())
+        return;
+    RunScreenScript(kStartLevelText);
+}
+
+void TStore::ButtonAntiquaryClick() {
+    if (TStoreObjectHolder* holder = TStoreObjectHolder::GetInstance())
+        holder->EndCollectionsHint();
+    RunScreenScript(kOpenCollectionsText);
+}
+
+bool TStore::CanBuyCollectionItem() {
+    const TiXmlElement* collections = CollectionsRoot("config/collections/collections.xml");
+    const TiXmlElement* costs = CollectionsRoot("config/collections_costs.xml");
+    const int32_t reached = GetMaxLevelNumber();
+    const int32_t piasters = GetPiastersNumber();
+    for (int32_t c = 1; c <= kCollections; ++c) {
+        const int32_t unlock = AttributeInt(collections, TString::Format("unlock_level%02d", c).CStr());
+        if (unlock > reached)
+            continue;
+        // A stored grade outside none..gold would ask for a price no file has.
+        const int32_t stage = std::clamp(GetCollectionItem(c - 1), 0, kGoldGrade);
+        const int32_t next = std::min(stage + 1, kGoldGrade);
+        if (stage >= next)
+            continue;
+        const int32_t price = AttributeInt(costs, TString::Format("collection%02d_%02d", c, next).CStr());
+        if (price <= piasters)
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// "StoreWindow": the store between levels. Over the world's scenery it shows the bar as the
+// store object holder lays it out, with its price tags and buy panel, the money panel, Start (the
+// road into the level, held while a tutorial hint holds the store), the antiquary from level 5
+// on (the collections, glowing while a collection item can be bought) and the tutorial switch.
+// It creates, steps and destroys the holder. In cheat mode R reloads it and 1 adds 10000 to the
+// money. While it exists it binds "ButtonStartClick" and "ButtonAntiquaryClick". Main thread only.
+
+#include "core/foundation/TPoint.h"
+#include "core/windows/lua_binding.h"
+#include "game/core/TGameWindowType.h"
+
+#include <cstdint>
+
+class TStoreObjectHolder;
+class TStorePanelHolder;
+class TWorldEnvironment;
+
+class TStore : public TGameWindowType<TStore>, public OC50::TLuaBindable {
+public:
+    // The antiquary opens at this level.
+    static constexpr int32_t kAntiquaryLevel = 5;
+    static constexpr int32_t kCheatMoney = 10000;
+
+    // Binds the two functions and starts the shop music.
+    TStore();
+    // The money panel, the scenery and the holder go; after R the configuration is read again.
+    ~TStore() override;
+
+    const char* GetClassName() const override;
+    // A repeating 16 ms timer; the dialog's default focus.
+    void Init(OC50::TWindowStyle& style) override;
+    // The antiquary by the level, the money panel, the scenery, the holder laid out, the
+    // tutorial switch by its queue.
+    void PostChildrenInit(OC50::TWindowStyle& style) override;
+    // Black, then every set of the sprite holder; the children draw over it.
+    void Draw() override;
+    void PostDraw() override;
+    // The timers, the panel, the scenery, the holder's hover and frame, then the buttons.
+    bool OnTimer() override;
+    bool OnMouseMove(const OC50::TPoint& point) override;
+    bool OnMouseDown(const OC50::TPoint& point) override;
+    // Every key is taken; R and 1 act only in cheat mode.
+    bool OnKeyDown(int8_t key, int modifiers) override;
+
+    // The level, without the loader, unless a tutorial hint holds the store.
+    void ButtonStartClick();
+    // Ends the collections hint, then opens the collections.
+    void ButtonAntiquaryClick();
+
+    // Whether an unlocked collection's next grade costs no more than the player's piasters;
+    // gold never qualifies.
+    static bool CanBuyCollectionItem();
+
+    TStorePanelHolder* GetPanelHolder() const { return m_panel; }
+    TWorldEnvironment* GetEnvironment() const { return m_environment; }
+    TStoreObjectHolder* GetObjectHolder() const { return m_holder; }
+    bool IsReloadOnClose() const { return m_reloadOnClose; }
+
+private:
+    TStorePanelHolder* m_panel = nullptr;
+    TWorldEnvironment* m_environment = nullptr;
+    TStoreObjectHolder* m_holder = nullptr;
+    OC50::TPoint m_lastMouse;
+    bool m_reloadOnClose = false;
+};

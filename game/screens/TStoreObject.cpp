@@ -1,0 +1,97 @@
+#include "game/screens/TStoreObject.h"
+
+#include "core/foundation/TColor.h"
+#include "core/foundation/log.h"
+#include "game/core/TResourceManager.h"
+#include "game/core/game_tables.h"
+#include "game/core/game_utils.h"
+#include "game/core/store_config.h"
+#include "game/effects/TGraphics.h"
+#include "game/effects/TSpriteSystemElement.h"
+#include "game/screens/TStoreObjectHolder.h"
+
+#include <tinyxml.h>
+
+namespace {
+
+constexpr float kStoreHighlightFactor = 1.0f;
+
+bool IsPlacedByCount(int32_t kind) {
+    return kind == kFruit01 || kind == kFruit02 || kind == kBlender || kind == kJuicePlace;
+}
+
+bool NeverHighlighted(int32_t kind) {
+    return kind == kBarCounter || kind == kTable || (kind >= kCoolerTable && kind <= kWaiterFloor);
+}
+
+} // namespace
+
+TStoreObject::TStoreObject(int32_t kind, int32_t level, int32_t index, int32_t extra)
+    : TInteriorObject(kind, level, index, extra), m_extra(extra) {
+    // The base loaded the picture; a constructor reaches only its own class's override.
+    if (GetGraphics())
+        LoadStoreLook(GetStationConfig(kind, level, index, extra));
+}
+
+TStoreObject::~TStoreObject() = default;
+
+void TStoreObject::LoadFromXml(const TiXmlElement* element) {
+    TInteriorObject::LoadFromXml(element);
+    LoadStoreLook(element);
+}
+
+void TStoreObject::LoadStoreLook(const TiXmlElement* element) {
+    const int32_t kind = GetType();
+    if (IsPlacedByCount(kind))
+        SetPosition(ParseVec2(AttributeText(element, OC50::TString::Format("position%02d", m_extra).CStr())));
+    if (kind == kBlenderEngine)
+        LoadEngineIcons();
+}
+
+// The fruit the level just played grows: both trees' icon, else the first tree's.
+void TStoreObject::LoadEngineIcons() {
+    const TiXmlElement* level = TStoreObjectHolder::PreviousLevel();
+    const int32_t fruits01 = AttributeInt(level, "fruits_amount01");
+    const int32_t fruits02 = AttributeInt(level, "fruits_amount02");
+    TResourceManager* resources = TResourceManager::GetInstance();
+    TiXmlDocument* document =
+        resources ? resources->GetXmlDocument(OC50::TString("config/{world}/o_blenderengine.xml")) : nullptr;
+    const TiXmlElement* root = document ? document->FirstChildElement("root") : nullptr;
+    const TiXmlElement* icons = root ? root->FirstChildElement("icons") : nullptr;
+    if (!icons) {
+        OC50::WriteLog("Warning: TStoreObject: the blender engine has no \"icons\" element; no fruit icon shows");
+        return;
+    }
+    m_icons = std::make_unique<TGraphics>(icons->FirstChildElement("graphics"));
+    TSpriteSystemElement* one = m_icons->FindElement("icon_lvl1");
+    TSpriteSystemElement* two = m_icons->FindElement("icon_lvl2");
+    if (one)
+        one->SetVisible(false);
+    if (two)
+        two->SetVisible(false);
+    if (fruits02 >= 1 && two)
+        two->SetVisible(true);
+    else if (fruits02 < 1 && fruits01 > 0 && one)
+        one->SetVisible(true);
+}
+
+void TStoreObject::Show() {
+    if (TGraphics* graphics = GetGraphics())
+        graphics->SetVisible(true);
+}
+
+void TStoreObject::Hide() {
+    if (TGraphics* graphics = GetGraphics())
+        graphics->SetVisible(false);
+}
+
+void TStoreObject::SetAlpha(float alpha) {
+    if (TGraphics* graphics = GetGraphics())
+        graphics->SetAlpha(alpha);
+}
+
+void TStoreObject::SetHighlight(bool on) {
+    TGraphics* graphics = GetGraphics();
+    if (graphics && !NeverHighlighted(GetType()))
+        graphics->SetHighlight(on, kStoreHighlightFactor, OC50::TColor(1.0f, 1.0f, 1.0f, 1.0f));
+}
