@@ -163,7 +163,7 @@ TEST_F(MonkeysLevelTest, AMonkeyComesWaitsIsFedAndTheNextOneLeavesAngry) {
     probe.steps.push_back(Until([] { return Monkey() == nullptr; }));
     EXPECT_EQ(0, Run(probe));
     ASSERT_FALSE(probe.timedOut);
-    EXPECT_EQ((std::vector<std::string>{"comes after 30 s yes, state 1, wants 0", "waits at 770,420 for 16, bar 60",
+    EXPECT_EQ((std::vector<std::string>{"comes after 30 s yes, state 1, wants 0", "waits at 800,420 for 16, bar 60",
                                         "5 s later bar 4/5", "glow 1",
                                         "fed, patience kept yes, combo 1 x1, trophy 1",
                                         "angry, bar 0, trophy 1, coin no"}),
