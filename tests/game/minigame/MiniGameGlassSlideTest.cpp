@@ -11,6 +11,7 @@
 #include "game/minigame/TMiniGameEffectHolder.h"
 #include "game/minigame/TMiniGameGlass.h"
 #include "game/minigame/TMiniGameObjectHolder.h"
+#include "platform/gpu/golden_image.h"
 
 #include <tinyxml.h>
 
@@ -244,6 +245,38 @@ TEST_F(MiniGameGlassSlideTest, TheSampleGlassSlidesInOnceTheLevelPlaysPastAClick
     EXPECT_NEAR(-60.0 + 2 * 19.2, xs->front(), 1e-3);
     EXPECT_NEAR(-60.0 + 50 * 19.2, xs->back(), 1e-2);
     EXPECT_TRUE(LogProblemsNaming(Log(), {"TFXMiniGameGlass"}).empty());
+}
+
+// On OpenGL, in the running game: the sample's empty glass halfway in (x 420 of -60 to 900),
+// the game timer paused while the frame is taken; its random sparkle hidden. The frame's top
+// left 640 by 320.
+TEST_F(MiniGameGlassSlideTest, TheSampleGlassHalfwayInAsDrawn) {
+    Probe probe;
+    StartOnTestClock(probe);
+    AddStartPanel(probe);
+    // The banner clicked away far from the glass: the click's burst stays out of the picture.
+    Do(probe, [] { Send("gameplay"); });
+    Do(probe, [] { SendClick(1000, 740); });
+    Add(probe, [] {
+        auto* in = dynamic_cast<TFXMiniGameGlassIn*>(Effects().GetGlassIn());
+        if (!in || in->GetGlass()->GetPosition().x < 419.99f)
+            return false;
+        in->GetGlass()->GetSparkle()->SetVisible(false);
+        TGlobals::GetInstance()->GetGameTimer().SetPaused(true);
+        return true;
+    });
+    FrameCapture capture;
+    qztest::Image frame;
+    AddFrameCapture(probe, capture, frame);
+    auto x = std::make_shared<float>(0.0f);
+    Do(probe, [x] {
+        if (auto* in = dynamic_cast<TFXMiniGameGlassIn*>(Effects().GetGlassIn()))
+            *x = in->GetGlass()->GetPosition().x;
+        TGlobals::GetInstance()->GetGameTimer().SetPaused(false);
+    });
+    EXPECT_EQ(0, Run(probe));
+    EXPECT_NEAR(420.0, *x, 1e-2);
+    EXPECT_TRUE(qztest::MatchesReference(TopLeftOf(frame, 640, 320), QZ_GOLDEN_DIR, "minigame_glass_in"));
 }
 
 // A glass filled in the last frame of the level's time: the full glass (fill 1) slides out, the
