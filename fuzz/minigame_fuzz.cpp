@@ -2,7 +2,8 @@
 // marks "<!--emitters-->", "<!--object-->", "<!--glass-->" and "<!--fx-->" (in any order, each at
 // most once) the emitter, fruit, glass and effect files (else the sample-like ones below). Every
 // reader's lookup for the mini-game levels in and past 1..6 runs, juice glasses are filled, then a
-// session of the current mini-game level runs on a test clock with clicks on its fruits. After a
+// session of the current mini-game level runs on a test clock with clicks on its fruits, an
+// empty glass sliding in and a full one sliding out. After a
 // few seconds of play its time is ended, and the level must then end within a bounded time:
 // nothing these files hold may keep a mini-game level open for good, crash, or read outside what
 // it was given; and every sprite goes with the session.
@@ -17,6 +18,7 @@
 #include "game/effects/TFxSprite.h"
 #include "game/effects/TFxSpriteAnimTask.h"
 #include "game/effects/TSpriteHolder.h"
+#include "game/minigame/TMiniGameEffectHolder.h"
 #include "game/minigame/TMiniGameGlass.h"
 #include "game/minigame/TMiniGameObject.h"
 #include "game/minigame/TMiniGameObjectHolder.h"
@@ -64,7 +66,9 @@ MgFile gMgFiles[] = {
      "<root sprite_progress_offset='-28,44' sprite_progress_min_height='8' sprite_surface_offset='0,44'/>", {}},
     {"<!--fx-->", "config/minigame/fx_params.xml",
      "<effects><fx_object_collect speed='900'/><fx_object_throw_away speed='700'/>"
-     "<positions object_end_pos='900,120'/></effects>",
+     "<positions object_end_pos='900,120'/>"
+     "<fx_glass_in start_position='-60,120' end_position='900,120' layer='12' speed='1200'/>"
+     "<fx_glass_out start_position='900,120' end_position='1090,120' layer='12' speed='500'/></effects>",
      {}},
 };
 
@@ -146,6 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Without player settings the session plays mini-game level 1.
     TMiniGameSession::Create();
     TMiniGameSession* session = TMiniGameSession::GetInstance();
+    // The glass slides as the window starts them: in at the show, out as a glass is full.
+    session->GetEffectHolder()->AddGlassIn();
+    session->GetEffectHolder()->AddGlassOut(int32_t(size % 7) - 1);
     bool finished = false;
     for (int frame = 0; frame < kMgPlayFrames && !finished; ++frame)
         finished = StepMgSession(*session, frame);

@@ -26,8 +26,10 @@
 #include "game/effects/TFXProduceStar.h"
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteSystemElement.h"
+#include "game/minigame/TFXMiniGameGlassSlide.h"
 #include "game/minigame/TMiniGame.h"
 #include "game/minigame/TMiniGameEffectHolder.h"
+#include "game/minigame/TMiniGameGlass.h"
 #include "game/minigame/TMiniGameObject.h"
 #include "game/minigame/TMiniGameObjectHolder.h"
 #include "game/minigame/TMiniGameSession.h"
@@ -149,6 +151,10 @@ void WriteEffect(TStateDump& dump, const std::string& prefix, const TFXGameEffec
         what = lua->GetSprite()->GetLoadedEffect().CStr();
         const OC50::TMat3& m = lua->GetSprite()->GetDrawSpec().matrix;
         at = OC50::TVec2(m[2].x, m[2].y);
+    } else if (const auto* slide = dynamic_cast<const TFXMiniGameGlassSlide*>(effect)) {
+        kind = "glass";
+        if (slide->GetGlass())
+            at = slide->GetGlass()->GetPosition();
     }
     dump.Add(prefix + "kind", kind);
     if (!what.empty())
@@ -209,6 +215,9 @@ void AddGameStateSections() {
         }
         if (const TMiniGameEffectHolder* effects = session->GetEffectHolder()) {
             dump.Add("level_start", !effects->IsLevelStartOver());
+            // The empty glass, while it slides in.
+            if (const TFXGameEffect* glassIn = effects->GetGlassIn())
+                WriteEffect(dump, "glass_in.", glassIn);
             int index = 0;
             for (const auto& effect : effects->GetEffects())
                 WriteEffect(dump, "effect" + std::to_string(++index) + ".", effect.get());

@@ -10,6 +10,8 @@
 #include "game/effects/TFXMiniGameThrowAwayObject.h"
 #include "game/effects/TFXTimedSystem.h"
 #include "game/effects/fx_utils.h"
+#include "game/minigame/TFXMiniGameGlassIn.h"
+#include "game/minigame/TFXMiniGameGlassOut.h"
 #include "game/minigame/mg_object_file.h"
 
 #include <tinyxml.h>
@@ -69,8 +71,11 @@ void TMiniGameEffectHolder::Update() {
     }
 }
 
-// The glass moving in keeps its place here until the glass slides come.
-void TMiniGameEffectHolder::AddGlassIn() {}
+void TMiniGameEffectHolder::AddGlassIn() {
+    if (!m_glass)
+        m_glass = std::make_unique<TFXMiniGameGlassIn>(
+            FindFxElement(kMiniGameFxParams, "fx_glass_in", "TMiniGameEffectHolder::AddGlassIn"));
+}
 
 void TMiniGameEffectHolder::AddLevelStart() {
     if (!m_levelStart)
@@ -94,9 +99,10 @@ void TMiniGameEffectHolder::AddGlassFull() {
     AddClickBurst("fx_glass_full", FiniteOr(ParseVec2(AttributeText(params, "position")), OC50::TVec2()));
 }
 
-// The full glass moving out, and the piaster it pays at its end, keep their place here until
-// the glass slides come.
-void TMiniGameEffectHolder::AddGlassOut(int32_t) {}
+void TMiniGameEffectHolder::AddGlassOut(int32_t kind) {
+    AddEffect(new TFXMiniGameGlassOut(
+        FindFxElement(kMiniGameFxParams, "fx_glass_out", "TMiniGameEffectHolder::AddGlassOut"), kind));
+}
 
 void TMiniGameEffectHolder::AddCollectObject(int32_t kind, OC50::TVec2 start) {
     AddEffect(new TFXMiniGameCollectObject(GetMiniGameFruitImagePath(kind), start, MgFxPoint("object_end_pos"), 0.0f));

@@ -4,8 +4,8 @@
 // flying into the glass or away, the glass-full burst, the piaster and the trails' ghosts. A
 // finished effect is deleted in the update that ends it, which runs its end action (a collected
 // fruit counts, a piaster scores); effects those actions add are updated in the same pass.
-// Deleting the holder runs no end action: the session leaves the hand-over slot first. The glass
-// moving in and out keeps its place until the glass slides come. Main thread only.
+// Deleting the holder runs no end action: the session leaves the hand-over slot first and reads
+// no instance meanwhile, so a glass sliding out pays no piaster. Main thread only.
 
 #include "core/foundation/TVec2.h"
 
@@ -50,6 +50,7 @@ public:
     bool IsEmpty() const { return m_effects.empty(); }
     const std::list<std::unique_ptr<TFXGameEffect>>& GetEffects() const { return m_effects; }
     TFXGameEffect* GetLevelStart() const { return m_levelStart.get(); }
+    TFXGameEffect* GetGlassIn() const { return m_glass.get(); }
     // The last throw-away end point.
     OC50::TVec2 GetLastThrowAwayEnd() const { return m_lastThrowAwayEnd; }
 
