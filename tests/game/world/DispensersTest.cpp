@@ -9,6 +9,7 @@
 #include "game/effects/TEffectHolder.h"
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteHolder.h"
+#include "game/effects/TSpriteSystemElement.h"
 #include "game/world/StationEventSession.h"
 #include "game/world/TCharacterHolder.h"
 #include "game/world/TCoconutBox.h"
