@@ -7,7 +7,7 @@ dofile( 'scripts/minigame/mg_panel.lua' )( 'mg_finish', nil, {
   { 'replay', 'mg_replay', 'restart_level', 'restart' },
   { 'main_game', 'mg_main_game', 'main_game', 'menu' },
 }, {
-  type = 'MiniGameFinish', h = 600, buttonTop = 360,
+  type = 'MiniGameFinish', h = 600, image = 'surfaces/mg_finish_panel', buttonTop = 360,
   labels = {
     earned_label = 'mg_finish_earned', text_new_highscore = 'mg_new_highscore',
     text_replay = 'mg_replay_hint', text_highscore = 'mg_highscore',

@@ -2,7 +2,8 @@
 -- with a column of buttons, each closing the dialog and sending the mini-game window its message
 -- (a button without one only closes). Answers the function the panel scripts call with the
 -- panel's name, its title label and the buttons as { name, label, message, look }, and for a
--- panel window an optional layout: its window type (which writes the title), its height, its
+-- panel window an optional layout: its window type (which writes the title), its height and the
+-- image of that height, its
 -- children between the title and the buttons, and the label of each static text by name.
 local kPanel = { w = 480, h = 360 }
 local kButtonTop, kButtonStep = 110, 70
@@ -14,7 +15,7 @@ return function( name, title, buttons, layout )
   local window = {
     name = name,
     x = ( 1024 - kPanel.w ) / 2, y = ( 768 - h ) / 2, w = kPanel.w, h = h,
-    Bitmap { name = 'panel', x = 0, y = 0, w = kPanel.w, h = h, image = 'surfaces/level_panel' },
+    Bitmap { name = 'panel', x = 0, y = 0, w = kPanel.w, h = h, image = layout.image or 'surfaces/level_panel' },
     SetStyle( PanelTitleStyle ),
   }
   if layout.type then

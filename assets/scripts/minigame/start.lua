@@ -3,7 +3,7 @@
 -- (the panel window fills them in); Play closes it and starts the level's play.
 dofile( 'scripts/minigame/mg_panel.lua' )( 'mg_start', nil,
   { { 'play', 'level_play', 'gameplay' } }, {
-    type = 'MiniGameStart', h = 420, buttonTop = 320,
+    type = 'MiniGameStart', h = 420, image = 'surfaces/mg_start_panel', buttonTop = 320,
     labels = { goal_label = 'mg_start_goal', reward_label = 'mg_start_reward' },
     children = {
       SetStyle( TextStyle ),

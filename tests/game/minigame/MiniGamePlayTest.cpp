@@ -40,10 +40,7 @@ class MiniGamePlayTest : public MiniGameRun {
 protected:
     void SetUp() override {
         MiniGameRun::SetUp();
-        m_assets = UseOwnAssets({});
-        WriteOwnAsset(m_assets, "config/minigame/emitters.xml", kPlayEmitters);
-        WriteOwnAsset(m_assets, "config/minigame/object.xml", kPlayObject);
-        WriteOwnAsset(m_assets, "minigame/levels.xml", kPlayLevels);
+        m_assets = UsePlayAssets();
     }
     // The mini-game of level 1 without its tutorial, at its start panel (nothing moves there).
     static void AddStartPanel(Probe& probe) {

@@ -72,6 +72,14 @@ inline void SetStoredMgLevel(int value) {
 
 class MiniGameRun : public GameRun {
 protected:
+    // A test's own asset tree with the fixtures' emitters, fruit and levels.
+    std::string UsePlayAssets() {
+        const std::string assets = UseOwnAssets({});
+        WriteOwnAsset(assets, "config/minigame/emitters.xml", kPlayEmitters);
+        WriteOwnAsset(assets, "config/minigame/object.xml", kPlayObject);
+        WriteOwnAsset(assets, "minigame/levels.xml", kPlayLevels);
+        return assets;
+    }
     void TearDown() override {
         TSoundPlayer::SetPlayObserver({});
         qzos::SetMonotonicSource({});

@@ -15,6 +15,7 @@
 #include "game/minigame/mg_random.h"
 #include "game/screens/TPanelHint.h"
 #include "game/screens/TTimedHint.h"
+#include "platform/gpu/golden_image.h"
 
 #include <gtest/gtest.h>
 
@@ -89,10 +90,7 @@ class MiniGameTutorialTest : public MiniGameRun {
 protected:
     void SetUp() override {
         MiniGameRun::SetUp();
-        m_assets = UseOwnAssets({});
-        WriteOwnAsset(m_assets, "config/minigame/emitters.xml", kPlayEmitters);
-        WriteOwnAsset(m_assets, "config/minigame/object.xml", kPlayObject);
-        WriteOwnAsset(m_assets, "minigame/levels.xml", kPlayLevels);
+        m_assets = UsePlayAssets();
         WriteOwnAsset(m_assets, "config/hints/minigame.xml", kTutorialHints);
     }
     // Level 1 in play (with its tutorial unless told otherwise), from the start panel.
@@ -449,6 +447,49 @@ TEST_F(MiniGameTutorialTest, StartPanelStartsPlayAndFinishPanelPaysTheImprovemen
               seen[0]);
     for (size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(cases[i].expected, seen[i + 1]) << i;
+}
+
+// The start panel of level 1 and the finish panel of a first play scoring 3, as drawn over the
+// scenery and the HUD.
+TEST_F(MiniGameTutorialTest, StartPanelAndFinishPanelWithANewBestAsDrawn) {
+    Probe probe;
+    StartOnTestClock(probe);
+    Do(probe, [] {
+        SwitchTutorialsOff();
+        LuaDo("DoModal = gRealDoModal");
+    });
+    AddMiniGame(probe, 1);
+    AddUntil(probe, [] { return TopModalChild("image_fruit") != nullptr; });
+    // The glass's sparkle sits at random.
+    Do(probe, [] { MiniGame()->GetHud()->GetStatusPanel()->GetGlass()->GetSparkle()->SetVisible(false); });
+    FrameCapture startCapture;
+    qztest::Image start;
+    AddFrameCapture(probe, startCapture, start);
+    // No click: its sparkle would be drawn into the next frame.
+    Do(probe, [] {
+        LuaDo("DoPopModal('scripts/minigame/start.lua')");
+        Send("gameplay");
+    });
+    AddUntil(probe, [] { return MiniGame()->GetState() == TMiniGame::kGameplay && !TopModalChild("image_fruit"); });
+    Do(probe, [] {
+        Session().SetScore(3);
+        Session().ClearTimeLeft();
+        for (const auto& fruit : Fruits().GetObjects())
+            fruit->SetDone(true);
+        Send("finish_panel");
+    });
+    AddUntil(probe, [] { return TopModalChild("text_earned_value") != nullptr; });
+    FrameCapture finishCapture;
+    qztest::Image finish;
+    AddFrameCapture(probe, finishCapture, finish);
+    auto inner = probe.afterInit;
+    probe.afterInit = [inner] {
+        inner();
+        LuaDo("gRealDoModal = DoModal");
+    };
+    EXPECT_EQ(0, Run(probe));
+    EXPECT_TRUE(qztest::MatchesReference(start, QZ_GOLDEN_DIR, "minigame_start_panel"));
+    EXPECT_TRUE(qztest::MatchesReference(finish, QZ_GOLDEN_DIR, "minigame_finish_panel_new_best"));
 }
 
 } // namespace mgtutorialtest
