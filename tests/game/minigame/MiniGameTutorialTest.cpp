@@ -449,6 +449,45 @@ TEST_F(MiniGameTutorialTest, StartPanelStartsPlayAndFinishPanelPaysTheImprovemen
         EXPECT_EQ(cases[i].expected, seen[i + 1]) << i;
 }
 
+// Dialogs without any of the panels' children and no HUD documents: nothing is filled in, the
+// HUD has no sprites but its glass, and the finish panel still stores and pays a new best.
+TEST_F(MiniGameTutorialTest, PanelsWithoutChildrenAndAHudWithoutDocumentsStillPlayAndPay) {
+    WriteOwnAsset(m_assets, "scripts/minigame/start.lua", "MakeDialog { MiniGameStart { name = 'bare_start' } }");
+    WriteOwnAsset(m_assets, "scripts/minigame/finish.lua", "MakeDialog { MiniGameFinish { name = 'bare_finish' } }");
+    RemoveOwnAsset(m_assets, "config/game_ui/panel_timer_mg.xml");
+    WriteOwnAsset(m_assets, "config/game_ui/panel_status_mg.xml", "<panel/>");
+    Probe probe;
+    StartOnTestClock(probe);
+    std::vector<std::string> seen;
+    Do(probe, [] {
+        SwitchTutorialsOff();
+        SetPiastersNumber(INT_MAX - 1);
+        LuaDo("DoModal = gRealDoModal");
+    });
+    AddMiniGame(probe, 1);
+    AddUntil(probe, [] { return TopModalChild("bare_start") != nullptr; });
+    Do(probe, [&seen] {
+        const TMiniGameHud& hud = *MiniGame()->GetHud();
+        seen.push_back("hud points " + std::to_string(hud.GetStatusPanel()->GetPointsText() != nullptr) + " clock " +
+                       std::to_string(hud.GetTimerPanel()->GetClock() != nullptr));
+        LuaDo("DoPopModal('scripts/minigame/start.lua')");
+        Send("gameplay");
+        Session().SetScore(5);
+        Send("finish_panel");
+    });
+    AddUntil(probe, [] { return TopModalChild("bare_finish") != nullptr; });
+    Do(probe, [&seen] {
+        seen.push_back("stored " + std::to_string(GetMgLevelScore(1)) + " piasters " + std::to_string(GetPiastersNumber()));
+    });
+    auto inner = probe.afterInit;
+    probe.afterInit = [inner] {
+        inner();
+        LuaDo("gRealDoModal = DoModal");
+    };
+    EXPECT_EQ(0, Run(probe));
+    EXPECT_EQ((std::vector<std::string>{"hud points 0 clock 0", "stored 5 piasters 2147483647"}), seen);
+}
+
 // The start panel of level 1 and the finish panel of a first play scoring 3, as drawn over the
 // scenery and the HUD.
 TEST_F(MiniGameTutorialTest, StartPanelAndFinishPanelWithANewBestAsDrawn) {
