@@ -1,6 +1,8 @@
 // Mini-game files from arbitrary text, played: the text is "minigame/levels.xml", and after the
-// marks "<!--emitters-->", "<!--object-->", "<!--glass-->" and "<!--fx-->" (in any order, each at
-// most once) the emitter, fruit, glass and effect files (else the sample-like ones below). Every
+// marks "<!--emitters-->", "<!--object-->", "<!--glass-->", "<!--fx-->", "<!--environment-->",
+// "<!--ships-->", "<!--seagulls-->", "<!--timer-->" and "<!--status-->" (in any order, each at most
+// once) the emitter, fruit, glass, effect, scenery and HUD files (else the sample-like ones
+// below). The HUD is refreshed every frame. Every
 // reader's lookup for the mini-game levels in and past 1..6 runs, juice glasses are filled, then a
 // session of the current mini-game level runs on a test clock with clicks on its fruits, an
 // empty glass sliding in and a full one sliding out. After a
@@ -20,6 +22,7 @@
 #include "game/effects/TSpriteHolder.h"
 #include "game/minigame/TMiniGameEffectHolder.h"
 #include "game/minigame/TMiniGameGlass.h"
+#include "game/minigame/TMiniGameHud.h"
 #include "game/minigame/TMiniGameObject.h"
 #include "game/minigame/TMiniGameObjectHolder.h"
 #include "game/minigame/TMiniGameSession.h"
@@ -34,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 
 namespace {
@@ -70,6 +74,20 @@ MgFile gMgFiles[] = {
      "<fx_glass_in start_position='-60,120' end_position='900,120' layer='12' speed='1200'/>"
      "<fx_glass_out start_position='900,120' end_position='1090,120' layer='12' speed='500'/></effects>",
      {}},
+    {"<!--environment-->", "config/minigame/environment.xml",
+     "<root holder_layer='0'><sea type='sprite' texture='minigame/environment/sea' position='512,384'/></root>", {}},
+    {"<!--ships-->", "config/minigame/ships.xml",
+     "<ships><ship01 layer='-32' speed_range='20,40' appear_time_range='0,1' start_position='-130,300' "
+     "end_position='1154,300'><graphics holder_layer='0'><hull type='sprite'/></graphics></ship01></ships>",
+     {}},
+    {"<!--seagulls-->", "config/minigame/seagulls.xml",
+     "<root><gull01 direction='1' speed_range='40,100' position_y_range='120,220' scale_range='0.6,1' "
+     "layer_range='-30,-20' appear_time_range='0,1' start_position_x='-40' end_position_x='1064'/></root>",
+     {}},
+    {"<!--timer-->", "config/game_ui/panel_timer_mg.xml",
+     "<panel_timer pos_panel_timer='512,44'><text_level size='24' w='120' h='32'/></panel_timer>", {}},
+    {"<!--status-->", "config/game_ui/panel_status_mg.xml",
+     "<panel_status pos_glass='900,120'><text_points size='22' w='120' h='30'/></panel_status>", {}},
 };
 
 // Each file's text from the input: from its mark to the next mark (the level file from the start).
@@ -97,9 +115,10 @@ void RegisterMgFiles(const std::string& input) {
 }
 
 // One frame of the window's gameplay state, with a click on a fruit now and then.
-bool StepMgSession(TMiniGameSession& session, int frame) {
+bool StepMgSession(TMiniGameSession& session, TMiniGameHud& hud, int frame) {
     gMgClock += 16;
     TGlobals::GetInstance()->UpdateTimers();
+    hud.Update();
     session.Update();
     if (frame % 7 == 3) {
         OC50::TPoint at(frame * 37 % 1024, frame * 53 % 768);
@@ -153,14 +172,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The glass slides as the window starts them: in at the show, out as a glass is full.
     session->GetEffectHolder()->AddGlassIn();
     session->GetEffectHolder()->AddGlassOut(int32_t(size % 7) - 1);
+    auto hud = std::make_unique<TMiniGameHud>();
     bool finished = false;
     for (int frame = 0; frame < kMgPlayFrames && !finished; ++frame)
-        finished = StepMgSession(*session, frame);
+        finished = StepMgSession(*session, *hud, frame);
     session->ClearTimeLeft();
     for (int frame = 0; frame < kMgEndFrames && !finished; ++frame)
-        finished = StepMgSession(*session, kMgPlayFrames + frame);
+        finished = StepMgSession(*session, *hud, kMgPlayFrames + frame);
     if (!finished)
         std::abort();
+    hud.reset();
     TMiniGameSession::Destroy();
     gMgTasks.RunAll(0);
     if (TMiniGameSession::GetInstance() || TFxSprite::GetLiveCount() != 0 || OC50::TSprite::GetLiveCount() != 0)

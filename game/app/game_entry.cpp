@@ -30,6 +30,8 @@
 #include "game/effects/TRolloverWindow.h"
 #include "game/effects/TSpriteHolder.h"
 #include "game/minigame/TMiniGame.h"
+#include "game/minigame/TMiniGamePanelFinish.h"
+#include "game/minigame/TMiniGamePanelStart.h"
 #include "game/screens/TChoosePlayer.h"
 #include "game/screens/TCollections.h"
 #include "game/screens/TCredits.h"
@@ -141,6 +143,9 @@ bool GameInit(const char*) {
         manager->AddWindowType("PanelExcellent", TPanelExcellent::ClassId());
         manager->AddWindowType("PanelNormal", TPanelNormal::ClassId());
         manager->AddWindowType("PanelFail", TPanelFail::ClassId());
+        // The mini-game level's start and finish dialogs.
+        manager->AddWindowType("MiniGameStart", TMiniGamePanelStart::ClassId());
+        manager->AddWindowType("MiniGameFinish", TMiniGamePanelFinish::ClassId());
         manager->AddWindowType("RolloverWindow", TRolloverWindow::ClassId());
         manager->AddWindowType("FxWindow", TFxWindow::ClassId());
         manager->AddWindowType("TextEdit", TCustomTextEdit::ClassId());

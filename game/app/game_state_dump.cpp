@@ -11,6 +11,7 @@
 #include "game/core/TGlobals.h"
 #include "game/core/TLevelSession.h"
 #include "game/core/TPlayerSettings.h"
+#include "game/core/player_progress.h"
 #include "game/core/TStateDump.h"
 #include "game/core/TTaskHolder.h"
 #include "game/effects/TEffectHolder.h"
@@ -30,6 +31,8 @@
 #include "game/minigame/TMiniGame.h"
 #include "game/minigame/TMiniGameEffectHolder.h"
 #include "game/minigame/TMiniGameGlass.h"
+#include "game/minigame/TMiniGameHud.h"
+#include "game/minigame/TMiniGameStatusPanel.h"
 #include "game/minigame/TMiniGameObject.h"
 #include "game/minigame/TMiniGameObjectHolder.h"
 #include "game/minigame/TMiniGameSession.h"
@@ -37,6 +40,7 @@
 #include "game/screens/THintScript.h"
 #include "game/screens/TPanelHint.h"
 #include "game/screens/TPanelTrophy.h"
+#include "game/screens/TTimedHint.h"
 #include "game/screens/TTrophyHolder.h"
 #include "game/world/TBarBlender.h"
 #include "game/world/TBarCounter.h"
@@ -92,6 +96,28 @@ void WritePrefs(TStateDump& dump, bool installation) {
         return;
     for (const OC50::TString& key : prefs->GetKeys(user))
         dump.Add(std::string(key.CStr()), PrefsValueText(StoredValue(*prefs, key, user)));
+}
+
+// The mini-game's hints, HUD values, the level's best score and the piasters.
+void WriteMiniGameTutorial(TStateDump& dump, const TMiniGame& window, const TMiniGameSession& session) {
+    dump.Add("hints_queued", int(session.GetHintQueueSize()));
+    const TTimedHint* hint = session.GetCurrentHint();
+    dump.Add("hint", hint ? hint->GetName() : OC50::TString());
+    dump.Add("hint_shown", hint && hint->GetPanel() && hint->GetPanel()->IsShown());
+    dump.Add("timer_frozen", session.IsTimerFrozen());
+    if (const TMiniGameHud* hud = window.GetHud()) {
+        const TMiniGameStatusPanel* status = hud->GetStatusPanel();
+        if (const OC50::TTextSprite* points = status ? status->GetPointsText().get() : nullptr) {
+            if (points->GetTextGraphic())
+                dump.Add("hud_points", points->GetTextGraphic()->GetText());
+            dump.Add("hud_glass", points->IsVisible());
+        }
+        if (const OC50::TTextSprite* score = status ? status->GetScoreText().get() : nullptr)
+            if (score->GetTextGraphic())
+                dump.Add("hud_score", score->GetTextGraphic()->GetText());
+    }
+    dump.Add("best_score", GetMgLevelScore(-1));
+    dump.Add("piasters", GetPiastersNumber());
 }
 
 TMiniGame* MiniGameWindow() {
@@ -222,6 +248,7 @@ void AddGameStateSections() {
             for (const auto& effect : effects->GetEffects())
                 WriteEffect(dump, "effect" + std::to_string(++index) + ".", effect.get());
         }
+        WriteMiniGameTutorial(dump, *window, *session);
     });
     TStateDump::AddSection("tasks", [](TStateDump& dump) {
         const TLevelSession* session = TLevelSession::GetInstance();

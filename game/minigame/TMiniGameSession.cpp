@@ -7,6 +7,8 @@
 #include "game/core/TPlayerSettings.h"
 #include "game/core/TSoundPlayer.h"
 #include "game/core/game_tables.h"
+#include "game/core/TResourceManager.h"
+#include "game/core/game_lua.h"
 #include "game/core/game_utils.h"
 #include "game/core/player_progress.h"
 #include "game/minigame/TMiniGameEffectHolder.h"
@@ -16,6 +18,8 @@
 #include "game/screens/TPanelHint.h"
 #include "game/screens/TTimedHint.h"
 
+#include <tinyxml.h>
+
 #include <cmath>
 
 using OC50::TString;
@@ -23,6 +27,7 @@ using OC50::TString;
 namespace {
 
 constexpr float kMgTickSeconds = 5.0f;
+constexpr const char* kMgHintFile = "config/hints/minigame.xml";
 constexpr int kMgCurrentPlayer = -2;
 // Where the pointer is taken to be once the level is finished: over no fruit.
 constexpr OC50::TPoint kMgNoPointer{-1000, -1000};
@@ -152,22 +157,91 @@ void TMiniGameSession::OnObjectCollected() {
         m_objectHolder->OnObjectCollected();
 }
 
-// The first mini-game level's tutorial hints join the queue here once the mini-game has them.
-void TMiniGameSession::LoadHints() {}
-
-// The tutorial's next hint follows from here once the mini-game has its hints.
-void TMiniGameSession::OnTutorialObjectClicked() {}
-
-// The shown hint runs; a finished one goes.
-void TMiniGameSession::UpdateHints() {
-    if (!m_currentHint)
+void TMiniGameSession::LoadHints() {
+    if (!AreTutorialsEnabled())
         return;
-    m_currentHint->Update();
-    if (m_currentHint->IsDone())
+    if (lua_State* L = GameLuaState()) {
+        OC50::LuaBindMember(L, "MiniGameHintButtonClick", this, &TMiniGameSession::MiniGameHintButtonClick);
+        m_hintsBound = true;
+    }
+    TResourceManager* resources = TResourceManager::GetInstance();
+    TiXmlDocument* document = resources ? resources->GetXmlDocument(kMgHintFile) : nullptr;
+    const TiXmlElement* root = document ? document->FirstChildElement("root") : nullptr;
+    if (!root) {
+        OC50::WriteLog(TString::Format("Warning: TMiniGameSession: no \"root\" element in \"%s\"; no hints", kMgHintFile));
+        return;
+    }
+    for (const TiXmlElement* hint = root->FirstChildElement(); hint; hint = hint->NextSiblingElement()) {
+        if (m_hintQueue.size() >= kMaxHints) {
+            OC50::WriteLog(TString::Format("Warning: TMiniGameSession: more than %d hints in \"%s\"; the rest are left out",
+                                           int(kMaxHints), kMgHintFile));
+            break;
+        }
+        m_hintQueue.push_back(std::make_unique<TTimedHint>(hint));
+    }
+}
+
+void TMiniGameSession::RequestTutorialHint() {
+    if (AreTutorialsEnabled())
+        m_hintRequested = true;
+}
+
+void TMiniGameSession::OnTutorialObjectClicked() {
+    if (m_hintRequested && m_currentHint && m_currentHint->GetName() == "hint01")
+        m_currentHint->Hide();
+}
+
+void TMiniGameSession::MiniGameHintButtonClick() {
+    if (TPanelHint* panel = m_currentHint ? m_currentHint->GetPanel() : nullptr)
+        panel->Dismiss();
+}
+
+void TMiniGameSession::ReleaseTutorial() {
+    m_hintRequested = false;
+    if (m_objectHolder) {
+        m_objectHolder->UnlockAll();
+        m_objectHolder->SetTutorialPause(false);
+    }
+    m_timerFrozen = false;
+}
+
+void TMiniGameSession::UpdateHints() {
+    if (!AreTutorialsEnabled()) {
+        // Every frame: the fruits locked after the first wave wait for no hint once they are off.
+        if (m_currentHint)
+            m_currentHint->Hide();
         m_currentHint.reset();
+        m_hintQueue.clear();
+        ReleaseTutorial();
+        return;
+    }
+    if (m_currentHint) {
+        m_currentHint->Update();
+        // Done once its panel has faded out and gone: a hint still waiting for its start delay
+        // has a hidden panel too.
+        if (m_currentHint->IsDone()) {
+            if (m_currentHint->GetName() == "hint02")
+                ReleaseTutorial();
+            m_currentHint.reset();
+        }
+        return;
+    }
+    if (m_hintQueue.empty() || !m_hintRequested)
+        return;
+    m_currentHint = std::move(m_hintQueue.front());
+    m_hintQueue.pop_front();
+    if (m_currentHint->GetName() == "hint01" && m_objectHolder) {
+        m_objectHolder->LockAll();
+        m_objectHolder->UnlockTutorialObject();
+        m_objectHolder->SetTutorialPause(true);
+        m_timerFrozen = true;
+    }
 }
 
 void TMiniGameSession::DeleteHints() {
     m_currentHint.reset();
     m_hintQueue.clear();
+    if (m_hintsBound)
+        UnbindGameGlobals(*this, {"MiniGameHintButtonClick"});
+    m_hintsBound = false;
 }

@@ -7,8 +7,10 @@
 // lives. Main thread only.
 
 #include "core/foundation/TPoint.h"
+#include "core/windows/lua_binding.h"
 #include "game/effects/TFXHandOver.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -19,7 +21,7 @@ class TMiniGameObjectHolder;
 class TTimedHint;
 class TiXmlElement;
 
-class TMiniGameSession : public TFXMiniGameReceiver {
+class TMiniGameSession : public TFXMiniGameReceiver, public OC50::TLuaBindable {
 public:
     // Ends the running session, then makes a new one, which is the instance while its parts are
     // built.
@@ -67,12 +69,20 @@ public:
     const TiXmlElement* GetLevelElement() const { return m_levelElement; }
 
     bool IsHintQueueEmpty() const { return m_hintQueue.empty(); }
+    size_t GetHintQueueSize() const { return m_hintQueue.size(); }
     bool HasCurrentHint() const { return m_currentHint != nullptr; }
+    TTimedHint* GetCurrentHint() const { return m_currentHint.get(); }
     bool IsHintRequested() const { return m_hintRequested; }
-    // The tutorial fruit passed its activation point.
-    void RequestTutorialHint() { m_hintRequested = true; }
-    // The tutorial fruit was clicked while its hint was asked for.
+    bool IsTimerFrozen() const { return m_timerFrozen; }
+    // The tutorial fruit passed its activation point (heard only while the tutorials are on).
+    void RequestTutorialHint();
+    // The tutorial fruit was clicked while its hint was asked for: "hint01" ends.
     void OnTutorialObjectClicked();
+    // "MiniGameHintButtonClick": the shown hint's panel is dismissed.
+    void MiniGameHintButtonClick();
+
+    // A hint file holds at most this many hints; the rest are left out.
+    static constexpr size_t kMaxHints = 64;
 
     // The ghosts of the mini-game's moving images go to the effect holder, a collected fruit to
     // the object holder.
@@ -89,6 +99,8 @@ private:
     void LoadHints();
     void UpdateHints();
     void DeleteHints();
+    // The tutorial's end: the fruits free and moving, the time running.
+    void ReleaseTutorial();
 
     std::unique_ptr<TMiniGameEnvironment> m_environment;
     std::unique_ptr<TMiniGameObjectHolder> m_objectHolder;
@@ -101,6 +113,7 @@ private:
     bool m_timerFrozen = false;
     bool m_tickPending = true;
     bool m_hintRequested = false;
+    bool m_hintsBound = false;
     std::deque<std::unique_ptr<TTimedHint>> m_hintQueue;
     std::unique_ptr<TTimedHint> m_currentHint;
     const TiXmlElement* m_levelElement = nullptr;

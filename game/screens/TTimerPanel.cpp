@@ -25,18 +25,21 @@ constexpr int32_t kClosedTextLayer = 2;
 
 } // namespace
 
-TTimerPanel::TTimerPanel() {
-    const TiXmlElement* panel = FindHudPanelElement("config/game_ui/panel_timer.xml", "panel_timer");
+TTimerPanel::TTimerPanel()
+    : TTimerPanel(TLayout{"config/game_ui/panel_timer.xml", kTimerPanelLayer, kClockLayer, GetLevelNumber()}) {}
+
+TTimerPanel::TTimerPanel(const TLayout& layout) {
+    const TiXmlElement* panel = FindHudPanelElement(layout.document, "panel_timer");
     if (!panel)
         return;
     const uint32_t centred = kHudCentreH | kHudCentreV;
 
-    m_panel = MakeHudImage(panel, "image_panel_timer", "pos_panel_timer", kTimerPanelLayer);
+    m_panel = MakeHudImage(panel, "image_panel_timer", "pos_panel_timer", layout.panelLayer);
     RegisterHudSprite(m_panel);
 
     m_levelText = MakeHudText(panel, "text_level", kLevelTextLayer, centred);
     if (m_levelText)
-        m_levelText->SetText(HudNumberString("levelnumber", GetLevelNumber()));
+        m_levelText->SetText(HudNumberString("levelnumber", layout.levelNumber));
     RegisterHudSprite(m_levelText);
 
     // Written every frame but drawn nowhere: it is registered with nothing.
@@ -44,7 +47,7 @@ TTimerPanel::TTimerPanel() {
     if (m_timeText)
         m_timeText->SetText("0");
 
-    m_clock = OC50::TAnimatedSprite::Create(kClockLayer);
+    m_clock = OC50::TAnimatedSprite::Create(layout.clockLayer);
     if (TResourceManager* resources = TResourceManager::GetInstance())
         if (const TString name = AttributeText(panel, "image_clock"); !name.IsEmpty())
             m_clock->SetTexture(resources->GetAnimatedTexture(name));

@@ -7,10 +7,23 @@
 #include "core/sprites/TSprite.h"
 #include "core/sprites/TTextSprite.h"
 
+#include <cstdint>
+
 class TTimerPanel {
 public:
-    // Without its document or element the panel has no sprites and its setters do nothing.
+    // What a timer panel of another screen changes: its document, the layers of its panel image
+    // and its clock, and the number its level text shows.
+    struct TLayout {
+        const char* document;
+        int32_t panelLayer;
+        int32_t clockLayer;
+        int32_t levelNumber;
+    };
+
+    // The level's panel. Without its document or element the panel has no sprites and its
+    // setters do nothing.
     TTimerPanel();
+    explicit TTimerPanel(const TLayout& layout);
     ~TTimerPanel();
     TTimerPanel(const TTimerPanel&) = delete;
     TTimerPanel& operator=(const TTimerPanel&) = delete;

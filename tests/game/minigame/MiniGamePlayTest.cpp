@@ -12,9 +12,11 @@
 #include "game/minigame/MiniGameRun.h"
 #include "game/minigame/TMiniGameEffectHolder.h"
 #include "game/minigame/TMiniGameGlass.h"
+#include "game/minigame/TMiniGameHud.h"
 #include "game/minigame/TMiniGameObject.h"
 #include "game/minigame/TMiniGameObjectEmitter.h"
 #include "game/minigame/TMiniGameObjectHolder.h"
+#include "game/minigame/TMiniGameStatusPanel.h"
 #include "game/minigame/mg_random.h"
 #include "platform/gpu/golden_image.h"
 
@@ -34,31 +36,11 @@ namespace mgplaytest {
 
 using namespace mgtest;
 
-// Left, right and bottom emitters of distinct points, five focus points; the tutorial fruit's
-// points; fruits of no random speed.
-constexpr const char* kPlayEmitters =
-    "<root first_emitter_position='0,500' first_focus_position='400,100' tutorial_activation_position='200,400'>"
-    "<left><p position='-40,400'/><p position='-40,500'/></left>"
-    "<right><p position='1064,400'/><p position='1064,500'/></right>"
-    "<bottom><p position='300,800'/><p position='700,800'/></bottom>"
-    "<focus_points><a position='300,100'/><b position='500,100'/><c position='700,100'/><d position='400,200'/>"
-    "<e position='600,200'/></focus_points></root>";
-constexpr const char* kPlayObject =
-    "<object bbox='-24,-24;24,-24;24,24;-24,24' hl_alpha='0.6' layer='100' gravity='420' margin_left='-80' "
-    "margin_right='1104' margin_top='-80' margin_bottom='840' scale='1' speed_off_range='0,0'/>";
-// Level 1: 20 s, goal kind 2, 3 a glass; level 2: empty waves of a goal kind that is none.
-constexpr const char* kPlayLevels =
-    "<levels><level01 level_time='20' speed_range='600,600' total_number_range='7,7' goal_number_range='3,3' "
-    "goal_type='2' goal_points='3'/><level02 level_time='20' goal_type='7'/></levels>";
-
 class MiniGamePlayTest : public MiniGameRun {
 protected:
     void SetUp() override {
         MiniGameRun::SetUp();
-        m_assets = UseOwnAssets({});
-        WriteOwnAsset(m_assets, "config/minigame/emitters.xml", kPlayEmitters);
-        WriteOwnAsset(m_assets, "config/minigame/object.xml", kPlayObject);
-        WriteOwnAsset(m_assets, "minigame/levels.xml", kPlayLevels);
+        m_assets = UsePlayAssets();
     }
     // The mini-game of level 1 without its tutorial, at its start panel (nothing moves there).
     static void AddStartPanel(Probe& probe) {
@@ -478,6 +460,11 @@ TEST_F(MiniGamePlayTest, GlassesOfTheFiveKindsAtThreeFillsAsDrawn) {
     AddStartPanel(probe);
     std::vector<std::unique_ptr<TMiniGameGlass>> glasses;
     Do(probe, [&glasses] {
+        // The HUD's own glass and its panel would cover the top right glass.
+        if (TMiniGameStatusPanel* status = MiniGame()->GetHud()->GetStatusPanel()) {
+            status->GetStatusImage()->SetVisible(false);
+            status->GetGlass()->SetPosition(OC50::TVec2(-500.0f, -500.0f));
+        }
         const float fills[] = {0.0f, 0.5f, 1.0f};
         for (int row = 0; row < 3; ++row)
             for (int kind = 0; kind < 5; ++kind) {

@@ -25,6 +25,23 @@ namespace mgtest {
 
 using namespace qzgametest;
 
+// Left, right and bottom emitters of distinct points, five focus points; the tutorial fruit's
+// points; fruits of no random speed.
+constexpr const char* kPlayEmitters =
+    "<root first_emitter_position='0,500' first_focus_position='400,100' tutorial_activation_position='200,400'>"
+    "<left><p position='-40,400'/><p position='-40,500'/></left>"
+    "<right><p position='1064,400'/><p position='1064,500'/></right>"
+    "<bottom><p position='300,800'/><p position='700,800'/></bottom>"
+    "<focus_points><a position='300,100'/><b position='500,100'/><c position='700,100'/><d position='400,200'/>"
+    "<e position='600,200'/></focus_points></root>";
+constexpr const char* kPlayObject =
+    "<object bbox='-24,-24;24,-24;24,24;-24,24' hl_alpha='0.6' layer='100' gravity='420' margin_left='-80' "
+    "margin_right='1104' margin_top='-80' margin_bottom='840' scale='1' speed_off_range='0,0'/>";
+// Level 1: 20 s, goal kind 2, 3 a glass; level 2: empty waves of a goal kind that is none.
+constexpr const char* kPlayLevels =
+    "<levels><level01 level_time='20' speed_range='600,600' total_number_range='7,7' goal_number_range='3,3' "
+    "goal_type='2' goal_points='3'/><level02 level_time='20' goal_type='7'/></levels>";
+
 inline std::atomic<uint64_t> gMgNow{0};
 inline std::vector<std::string> gMgSounds;
 
@@ -55,6 +72,14 @@ inline void SetStoredMgLevel(int value) {
 
 class MiniGameRun : public GameRun {
 protected:
+    // A test's own asset tree with the fixtures' emitters, fruit and levels.
+    std::string UsePlayAssets() {
+        const std::string assets = UseOwnAssets({});
+        WriteOwnAsset(assets, "config/minigame/emitters.xml", kPlayEmitters);
+        WriteOwnAsset(assets, "config/minigame/object.xml", kPlayObject);
+        WriteOwnAsset(assets, "minigame/levels.xml", kPlayLevels);
+        return assets;
+    }
     void TearDown() override {
         TSoundPlayer::SetPlayObserver({});
         qzos::SetMonotonicSource({});
