@@ -336,13 +336,14 @@ TEST_F(MiniGameTutorialTest, HudCountGlassTimeNumberAndClosedSign) {
         const TMiniGameStatusPanel& status = *MiniGame()->GetHud()->GetStatusPanel();
         seen.push_back("show " + SpriteText(status.GetPointsText()) + " glass rule " + glassRule() + " level " +
                        SpriteText(MiniGame()->GetHud()->GetTimerPanel()->GetLevelText()));
+        // The empty glass slides in once the level plays; the HUD's glass shows when it has landed.
+        Send("gameplay");
     });
     AddUntil(probe, [] { return MiniGame()->GetHud()->GetStatusPanel()->GetPointsText()->IsVisible(); });
     Do(probe, [&seen] {
         const TMiniGameStatusPanel& status = *MiniGame()->GetHud()->GetStatusPanel();
         seen.push_back("landed " + SpriteText(status.GetPointsText()) + " glass " +
                        std::to_string(status.GetGlass()->GetRoot()->IsVisible()));
-        Send("gameplay");
         SendClick(1000, 760);
         Session().SetScore(12);
     });

@@ -460,12 +460,15 @@ TEST_F(StoreModelTest, BadStoredWordsAndFilesGiveWarningsNotWrongObjects) {
         Open();
         for (const auto& o : TStoreObjectHolder::GetInstance()->GetObjects()) {
             const int kind = o->GetType();
-            if (kind >= kDrinkPlate01 && kind <= kDrinkPlate04)
+            if (kind >= kDrinkPlate01 && kind <= kDrinkPlate04) {
                 EXPECT_EQ(o->GetLevel(), 1) << word;
-            if (kind == kIceBox)
+            }
+            if (kind == kIceBox) {
                 EXPECT_LT(o->GetConfigIndex(), 2) << word;
-            if (kind == kTable)
+            }
+            if (kind == kTable) {
                 EXPECT_LT(o->GetConfigIndex(), 5) << word;
+            }
         }
         const TStoreState& owned = TStoreObjectHolder::GetInstance()->GetCurrentState();
         EXPECT_LE(owned.drinks_amount, 4) << word;
