@@ -346,10 +346,12 @@ void TLuaParticleSystem::PushMemberHandle(lua_State* L, int base, int size) {
 bool TLuaParticleSystem::LoadScript(TString script) {
     mPendingSpawn = 0.0f;
     mScriptEnded = false;
+    mScriptFailed = false;
     if (!mScript) return false;
     TParticleScriptCall call(mScript);
+    bool raised = false;
     if (script.Find(".lua") < 0) {
-        mScript->DoLuaString(script);
+        raised = !mScript->RunChunk(script);
     } else {
         if (!FileExists(script)) return false;
         const int slash = script.Find('/', TStringFlags(4));
@@ -369,7 +371,7 @@ bool TLuaParticleSystem::LoadScript(TString script) {
             lua_setfield(L, -2, "path");
         }
         lua_pop(L, 1);
-        mScript->DoLuaFile(script);
+        raised = !mScript->DoLuaFile(script);
     }
     if (mUsesSharedScript) mScript->DoLuaString(TString::Format("Update%d=Update", static_cast<int>(mId)));
     mDone = false;
@@ -377,6 +379,9 @@ bool TLuaParticleSystem::LoadScript(TString script) {
         EndForSpentBudget();
         return false;
     }
+    // It ran up to its error (logged by the script host) and counts as loaded, but it is never
+    // called again: an effect waiting for such a script would wait for good.
+    if (raised) EndForError();
     return true;
 }
 
@@ -386,20 +391,31 @@ void TLuaParticleSystem::EndForSpentBudget() {
     Done();
 }
 
+void TLuaParticleSystem::EndForError() {
+    mScriptEnded = true;
+    mScriptFailed = true;
+    Done();
+}
+
 void TLuaParticleSystem::Update(int milliseconds) {
     if (milliseconds < 0) milliseconds = 0;
     if (mScript && !mScriptEnded) {
         TParticleScriptCall call(mScript);
+        bool ran = true;
         if (mUsesSharedScript) {
             if (lua_State* L = mScript->GetOwnState()) {
                 LuaBindMember(L, "CreateParticles", this, &TLuaParticleSystem::LuaCreateParticles);
                 LuaBindMember(L, "Done", this, &TLuaParticleSystem::LuaDone);
             }
-            mScript->DoLuaString(SharedUpdateCall(mId, milliseconds));
+            ran = mScript->RunChunk(SharedUpdateCall(mId, milliseconds));
         } else {
-            mScript->DoLuaString(TString::FormatPrintf("Update(%f);", milliseconds / 1000.0));
+            ran = mScript->RunChunk(TString::FormatPrintf("Update(%f);", milliseconds / 1000.0));
         }
-        if (call.BudgetSpent()) EndForSpentBudget();
+        if (call.BudgetSpent())
+            EndForSpentBudget();
+        else if (!ran)
+            // One error line, not one a frame.
+            EndForError();
     }
     AnimateParticles(milliseconds);
 }

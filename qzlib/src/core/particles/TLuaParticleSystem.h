@@ -47,10 +47,12 @@ public:
     // A file name (holding ".lua") is read and run with the module path "<its folder>?;fx/?";
     // any other text runs as Lua itself. False for a file that is missing or does not compile.
     // Each call into the script may run 2,000,000 Lua instructions; past that it is stopped, the
-    // effect ends (logged, IsDone) and this answers false.
+    // effect ends (logged, IsDone) and this answers false. A script that raises while it runs
+    // ends the effect too (HasScriptFailed) but counts as loaded.
     virtual bool LoadScript(TString script);
-    // Calls the script's Update with the seconds (not once the effect ended for its budget),
-    // then animates the particles. Negative milliseconds count as 0.
+    // Calls the script's Update with the seconds (not once the effect ended for its budget or an
+    // error), then animates the particles. Negative milliseconds count as 0. An Update that raises
+    // ends the effect at its first error.
     virtual void Update(int milliseconds);
 
     // Empties the system and prepares its Lua state: before binding external parameters and
@@ -66,6 +68,8 @@ public:
     float GetAlpha() const { return mAlpha; }
     bool IsDone() const { return mDone; }
     void Done() { mDone = true; }
+    // The script raised while it loaded or in its Update: it ended then.
+    bool HasScriptFailed() const { return mScriptFailed; }
 
     TScript* GetScript() const { return mScript; }
     TParticleFunction* GetExternal(int base) const override;
@@ -140,6 +144,8 @@ private:
     void ReleaseScript();
     // The script ran past the instruction budget of one call: logged, never called again, done.
     void EndForSpentBudget();
+    // The script raised: never called again, done.
+    void EndForError();
 
     bool mOwnsRenderer = false;
     TParticleRenderer* mRenderer = nullptr;
@@ -171,6 +177,7 @@ private:
     float mAlpha = 1.0f;
     bool mDone = false;
     bool mScriptEnded = false;
+    bool mScriptFailed = false;
     float mPendingSpawn = 0.0f;
     TParticleEnvironment mEnvironment;
 };
