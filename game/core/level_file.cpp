@@ -3,6 +3,7 @@
 #include "core/foundation/TString.h"
 #include "core/foundation/log.h"
 #include "game/core/TResourceManager.h"
+#include "game/core/data_ranges.h"
 
 #include <tinyxml.h>
 
@@ -11,6 +12,9 @@
 using OC50::TString;
 
 namespace {
+
+// Every reader of a level looks its element up: a level the file lacks is named once a level.
+void WriteLevelWarning(const TString& line) { WriteWarningOnce(line); }
 
 // The number of an element named exactly as the format makes it from a level of 1 up; 0 for any
 // other name (signs, more than nine digits, or zeros the format would not write).
@@ -40,12 +44,12 @@ const TiXmlElement* FindNumberedLevelElement(const char* path, const char* forma
     TiXmlDocument* document = resources ? resources->GetXmlDocument(path) : nullptr;
     const TiXmlElement* levels = document ? document->FirstChildElement("levels") : nullptr;
     if (!levels) {
-        OC50::WriteLog(TString::Format("Warning: %s is not loaded or has no \"levels\" element; level %d is empty",
+        WriteLevelWarning(TString::Format("Warning: %s is not loaded or has no \"levels\" element; level %d is empty",
                                        path, level));
         return nullptr;
     }
     if (level < 1) {
-        OC50::WriteLog(TString::Format("Warning: %s has no level %d: levels start at 1; the level is empty",
+        WriteLevelWarning(TString::Format("Warning: %s has no level %d: levels start at 1; the level is empty",
                                        path, level));
         return nullptr;
     }
@@ -63,11 +67,11 @@ const TiXmlElement* FindNumberedLevelElement(const char* path, const char* forma
         }
     }
     if (!nearest) {
-        OC50::WriteLog(TString::Format("Warning: %s has no \"%s\" nor a level below it; the level is empty", path,
+        WriteLevelWarning(TString::Format("Warning: %s has no \"%s\" nor a level below it; the level is empty", path,
                                        name));
         return nullptr;
     }
-    OC50::WriteLog(TString::Format("Warning: %s has no \"%s\"; level %d is played in its place", path, name,
+    WriteLevelWarning(TString::Format("Warning: %s has no \"%s\"; level %d is played in its place", path, name,
                                    nearestLevel));
     return nearest;
 }
