@@ -116,7 +116,8 @@ void TMiniGameObject::LoadFromXml(const TiXmlElement* element) {
 }
 
 bool TMiniGameObject::HitTest(OC50::TVec2 point) {
-    const bool hit = !IsLocked() && TObject::HitTest(point);
+    // A fruit already collected (the tutorial's, hidden until the tutorial ends) takes no more.
+    const bool hit = !IsLocked() && !IsDone() && TObject::HitTest(point);
     m_sprite->SetHighlight(hit, 1.0f, kMgHighlightColor);
     return hit;
 }
