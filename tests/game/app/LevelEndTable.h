@@ -4,6 +4,11 @@
 // result panel within the level's time and the grace, for the one warning that names the value,
 // and for no warning written twice. Shared by the level's and the mini-game's tables.
 #include "core/foundation/log.h"
+#include "core/shell/TPrefsDB.h"
+#include "game/GameRun.h"
+#include "game/core/TLevelSession.h"
+#include "game/core/TPlayerSettings.h"
+#include "game/core/TResourceManager.h"
 #include "support/TempDir.h"
 
 #include <tinyxml.h>
@@ -11,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <mutex>
@@ -208,6 +215,92 @@ public:
 private:
     std::mutex m_mutex;
     std::vector<std::string> m_lines;
+};
+
+// The run of a table in one game: each row's files written and read again, its level shown and
+// played on the test's clock until its result (or the bound), then checked and its files put back.
+// The level's and the mini-game's windows are reached through the hooks.
+struct TableHooks {
+    std::function<void()> endLevel;          // the last row's level goes before files are read again
+    std::function<void()> show;
+    std::function<bool()> atStartPanel;
+    // Starts play; answers the level's time (a level held to an hour has its time ended at once
+    // and answers 0: its end must follow within the grace).
+    std::function<double()> play;
+    std::function<void(const Row&, int frame)> step;  // each frame of play (may do nothing)
+    std::function<bool()> atResult;
+    std::function<std::string()> holding;    // what keeps the level open, for a failure
+    int restoredPreference = 0;
+};
+
+class TableRun {
+public:
+    static constexpr uint64_t kFrameMs = 100;
+
+    TableRun(const std::vector<Row>& rows, std::map<std::string, std::string>& bases, std::string assets,
+             TableHooks hooks)
+        : m_rows(rows), m_bases(bases), m_assets(std::move(assets)), m_hooks(std::move(hooks)) {}
+
+    // One frame of the table; true once every row has been played.
+    bool Step() {
+        if (m_index >= m_rows.size())
+            return true;
+        const Row& row = m_rows[m_index];
+        OC50::TPrefsDB* prefs = TPlayerSettings::GetInstance()->GetPrefsDB();
+        switch (m_phase) {
+        case kPrepare:
+            m_hooks.endLevel();
+            if (!row.file.empty())
+                qzgametest::WriteOwnAsset(m_assets, row.file, RowText(row, m_bases[row.file]));
+            if (!row.preference.empty())
+                prefs->SetInt(row.preference.c_str(), std::atoi(row.value.c_str()), prefs->GetCurrentUser(), false);
+            m_watch.Start();
+            TResourceManager::GetInstance()->ReloadConfig();
+            m_hooks.show();
+            m_phase = kStart;
+            return false;
+        case kStart:
+            if (!m_hooks.atStartPanel())
+                return false;
+            // A forced end takes a few frames: what holds the level goes, then its banner.
+            m_bound = int(std::ceil((m_hooks.play() + kLevelEndGraceSeconds) * 1000.0 / kFrameMs)) + 5;
+            m_frames = 0;
+            m_phase = kPlay;
+            return false;
+        case kPlay:
+            if (!m_hooks.atResult() && ++m_frames <= m_bound) {
+                m_hooks.step(row, m_frames);
+                return false;
+            }
+            EXPECT_TRUE(m_hooks.atResult())
+                << row.what << ": no result after " << m_frames << " frames; " << m_hooks.holding();
+            EXPECT_LE(m_frames, m_bound) << row.what;
+            m_watch.Check(row);
+            WarningWatch::Stop();
+            if (!row.file.empty())
+                qzgametest::WriteOwnAsset(m_assets, row.file, m_bases[row.file]);
+            if (!row.preference.empty())
+                prefs->SetInt(row.preference.c_str(), m_hooks.restoredPreference, prefs->GetCurrentUser(), false);
+            ++m_index;
+            m_phase = kPrepare;
+            return m_index >= m_rows.size();
+        }
+        return false;
+    }
+    size_t Played() const { return m_index; }
+
+private:
+    enum EPhase { kPrepare, kStart, kPlay };
+
+    const std::vector<Row>& m_rows;
+    std::map<std::string, std::string>& m_bases;
+    std::string m_assets;
+    TableHooks m_hooks;
+    EPhase m_phase = kPrepare;
+    size_t m_index = 0;
+    int m_frames = 0;
+    int m_bound = 0;
+    WarningWatch m_watch;
 };
 
 } // namespace endtable

@@ -7,15 +7,11 @@
 // 2 s) where the row's value lies elsewhere; effects the level would not make unplayed are asked
 // for as the world asks for them.
 #include "core/engine/engine_main.h"
-#include "core/shell/TPrefsDB.h"
 #include "game/GameRun.h"
 #include "game/app/LevelEndTable.h"
 #include "game/app/TAppLevelSession.h"
 #include "game/app/TGame.h"
-#include "game/core/TGlobals.h"
 #include "game/core/TLevelTask.h"
-#include "game/core/TPlayerSettings.h"
-#include "game/core/TResourceManager.h"
 #include "game/core/TTaskHolder.h"
 #include "game/core/game_tables.h"
 #include "game/effects/TEffectHolder.h"
@@ -38,7 +34,6 @@ namespace levelendtest {
 using namespace qzgametest;
 using endtable::Row;
 
-constexpr uint64_t kFrameMs = 100;
 // Rows whose effects the level would not make unplayed: the world's calls for them.
 constexpr int kPlayEffects = 1;
 
@@ -186,74 +181,33 @@ TEST_F(LevelEndTest, LevelOneEndsWithItsResultWhateverItsFilesHold) {
         qzos::SetMonotonicSource([] { return gNow.load(); });
     });
 
-    enum EPhase { kPrepare, kStart, kPlay };
-    EPhase phase = kPrepare;
-    size_t index = 0;
-    int frames = 0;
-    int bound = 0;
-    endtable::WarningWatch watch;
-    auto prefs = [] { return TPlayerSettings::GetInstance()->GetPrefsDB(); };
-    probe.steps.push_back([&]() -> bool {
-        gNow += kFrameMs;
-        TGame* game = LevelWindow();
-        if (!game)
-            return false;
-        if (index >= rows.size())
-            return true;
-        const Row& row = rows[index];
-        switch (phase) {
-        case kPrepare:
-            // The last row's level goes before its files are read again.
-            TLevelSession::DestroyInstance();
-            if (!row.file.empty())
-                WriteOwnAsset(assets, row.file, endtable::RowText(row, bases[row.file]));
-            if (!row.preference.empty())
-                prefs()->SetInt(row.preference.c_str(), std::atoi(row.value.c_str()), prefs()->GetCurrentUser(), false);
-            watch.Start();
-            TResourceManager::GetInstance()->ReloadConfig();
-            game->SendGameMessage("show");
-            phase = kStart;
-            return false;
-        case kStart: {
-            if (game->GetState() != TGame::kStartPanel)
-                return false;
-            game->SendGameMessage("gameplay");
-            TTaskHolder* tasks = TAppLevelSession::Get()->GetTaskHolder();
-            // A level held to an hour is not played out: its time ends at once, and the end must
-            // follow within the grace.
-            double levelTime = tasks->GetLevelTime();
-            if (levelTime > 60.0) {
-                tasks->SetTimeLeft(0.0f);
-                levelTime = 0.0;
-            }
-            // A forced end takes a few frames: the guests go, then the banner.
-            bound = int(std::ceil((levelTime + kLevelEndGraceSeconds) * 1000.0 / kFrameMs)) + 5;
-            if (row.extra == kPlayEffects)
-                PlayEffects();
-            frames = 0;
-            phase = kPlay;
-            return false;
+    endtable::TableHooks hooks;
+    hooks.endLevel = [] { TLevelSession::DestroyInstance(); };
+    hooks.show = [] { LevelWindow()->SendGameMessage("show"); };
+    hooks.atStartPanel = [] { return LevelWindow()->GetState() == TGame::kStartPanel; };
+    hooks.play = [&rows] {
+        LevelWindow()->SendGameMessage("gameplay");
+        TTaskHolder* tasks = TAppLevelSession::Get()->GetTaskHolder();
+        double levelTime = tasks->GetLevelTime();
+        if (levelTime > 60.0) {
+            tasks->SetTimeLeft(0.0f);
+            levelTime = 0.0;
         }
-        case kPlay:
-            if (game->GetState() != TGame::kResultPanel && ++frames <= bound)
-                return false;
-            EXPECT_EQ(TGame::kResultPanel, game->GetState())
-                << row.what << ": no result after " << frames << " frames; " << Holding();
-            EXPECT_LE(frames, bound) << row.what;
-            watch.Check(row);
-            endtable::WarningWatch::Stop();
-            if (!row.file.empty())
-                WriteOwnAsset(assets, row.file, bases[row.file]);
-            if (!row.preference.empty())
-                prefs()->SetInt(row.preference.c_str(), 0, prefs()->GetCurrentUser(), false);
-            ++index;
-            phase = kPrepare;
-            return index >= rows.size();
-        }
-        return false;
+        return levelTime;
+    };
+    hooks.step = [](const Row& row, int frame) {
+        if (frame == 1 && row.extra == kPlayEffects)
+            PlayEffects();
+    };
+    hooks.atResult = [] { return LevelWindow()->GetState() == TGame::kResultPanel; };
+    hooks.holding = Holding;
+    endtable::TableRun table(rows, bases, assets, hooks);
+    probe.steps.push_back([&table] {
+        gNow += endtable::TableRun::kFrameMs;
+        return LevelWindow() && table.Step();
     });
     EXPECT_EQ(0, Run(probe));
-    EXPECT_EQ(rows.size(), index);
+    EXPECT_EQ(rows.size(), table.Played());
 }
 
 } // namespace levelendtest

@@ -8,8 +8,6 @@
 // more shows the hints' own bound.
 #include "core/engine/engine_main.h"
 #include "game/app/LevelEndTable.h"
-#include "game/core/TLevelSession.h"
-#include "game/core/TResourceManager.h"
 #include "game/minigame/MiniGameRun.h"
 #include "game/minigame/TMiniGameObject.h"
 #include "game/minigame/TMiniGameObjectHolder.h"
@@ -29,7 +27,6 @@ namespace mgendtest {
 using namespace mgtest;
 using endtable::Row;
 
-constexpr uint64_t kFrameMs = 100;
 
 std::vector<Row> MiniGameRows() {
     using endtable::Attr;
@@ -104,74 +101,42 @@ TEST_F(MiniGameEndTest, LevelOneEndsWithItsFinishPanelWhateverItsFilesHold) {
     probe.maxFrames = 40000;
     AddMiniGame(probe, 1);
 
-    enum EPhase { kPrepare, kStart, kPlay };
-    EPhase phase = kPrepare;
-    size_t index = 0;
-    int frames = 0;
-    int bound = 0;
-    endtable::WarningWatch watch;
-    auto prefs = [] { return TPlayerSettings::GetInstance()->GetPrefsDB(); };
-    probe.steps.push_back([&]() -> bool {
-        gMgNow += kFrameMs;
-        TMiniGame* game = MiniGame();
-        if (!game || index >= rows.size())
-            return index >= rows.size();
-        const Row& row = rows[index];
-        switch (phase) {
-        case kPrepare:
-            // The last row's level goes before its files are read again.
-            TMiniGameSession::Destroy();
-            if (!row.file.empty())
-                WriteOwnAsset(assets, row.file, endtable::RowText(row, bases[row.file]));
-            SetMgLevelNumber(1);
-            if (!row.preference.empty())
-                prefs()->SetInt(row.preference.c_str(), std::atoi(row.value.c_str()), prefs()->GetCurrentUser(), false);
-            watch.Start();
-            TResourceManager::GetInstance()->ReloadConfig();
-            Send("show");
-            phase = kStart;
-            return false;
-        case kStart: {
-            if (game->GetState() != TMiniGame::kStartPanel)
-                return false;
-            Send("gameplay");
-            TMiniGameSession* session = TMiniGameSession::GetInstance();
-            // A level held to an hour is not played out: its time ends at once, and the end must
-            // follow within the grace.
-            double levelTime = session->GetLevelTime();
-            if (levelTime > 60.0) {
-                session->ClearTimeLeft();
-                levelTime = 0.0;
-            }
-            bound = int(std::ceil((levelTime + kLevelEndGraceSeconds) * 1000.0 / kFrameMs)) + 5;
-            frames = 0;
-            phase = kPlay;
-            return false;
+    endtable::TableHooks hooks;
+    hooks.endLevel = [] {
+        TMiniGameSession::Destroy();
+        SetMgLevelNumber(1);
+    };
+    hooks.show = [] { Send("show"); };
+    hooks.atStartPanel = [] { return MiniGame()->GetState() == TMiniGame::kStartPanel; };
+    hooks.play = [] {
+        Send("gameplay");
+        TMiniGameSession* session = TMiniGameSession::GetInstance();
+        double levelTime = session->GetLevelTime();
+        if (levelTime > 60.0) {
+            session->ClearTimeLeft();
+            levelTime = 0.0;
         }
-        case kPlay:
-            if (game->GetState() != TMiniGame::kFinishPanel && ++frames <= bound) {
-                if (frames % 5 == 0)
-                    PlayTutorial();
-                return false;
-            }
-            EXPECT_EQ(TMiniGame::kFinishPanel, game->GetState()) << row.what << ": no finish after " << frames
-                                                                 << " frames";
-            EXPECT_LE(frames, bound) << row.what;
-            watch.Check(row);
-            endtable::WarningWatch::Stop();
-            if (!row.file.empty())
-                WriteOwnAsset(assets, row.file, bases[row.file]);
-            if (!row.preference.empty())
-                prefs()->SetInt(row.preference.c_str(), 1, prefs()->GetCurrentUser(), false);
-            Ran();
-            ++index;
-            phase = kPrepare;
-            return index >= rows.size();
-        }
-        return false;
+        return levelTime;
+    };
+    hooks.step = [](const Row&, int frame) {
+        if (frame % 5 == 0)
+            PlayTutorial();
+    };
+    hooks.atResult = [] {
+        if (MiniGame()->GetState() != TMiniGame::kFinishPanel)
+            return false;
+        Ran();
+        return true;
+    };
+    hooks.holding = [] { return std::string("the mini-game's session"); };
+    hooks.restoredPreference = 1;
+    endtable::TableRun table(rows, bases, assets, hooks);
+    probe.steps.push_back([&table] {
+        gMgNow += endtable::TableRun::kFrameMs;
+        return MiniGame() && table.Step();
     });
     EXPECT_EQ(0, Run(probe));
-    EXPECT_EQ(rows.size(), index);
+    EXPECT_EQ(rows.size(), table.Played());
 }
 
 } // namespace mgendtest
