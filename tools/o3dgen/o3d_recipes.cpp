@@ -210,7 +210,7 @@ void RoundTripScene(SceneObjects& scene) {
     channels[0].rotations = {TVec4(0, 0, 0, 1), TurnZ(30), TurnZ(60)};
     channels[0].translations = {TVec3(0, 0, 0), TVec3(0, 0.5f, 0), TVec3(0, 1, 0)};
     channels[0].scales = {TVec3(1, 1, 1), TVec3(1, 1.5f, 1), TVec3(2, 2, 2)};
-    channels[1].boneName = "hand";
+    channels[1].boneName = "node-hand";
     channels[1].rotations = {TurnZ(-45), TurnZ(45), TurnZ(0)};
     channels[1].translations = {TVec3(0, -1, 0), TVec3(0, -1, 0), TVec3(0, -1, 0)};
     channels[1].scales = {TVec3(1, 1, 1), TVec3(1, 1, 1), TVec3(1, 1, 1)};

@@ -334,7 +334,7 @@ TEST(DaeMaterial, TheOddLooksFixture) {
     ASSERT_EQ(3u, animation->GetChannels().size());
     EXPECT_EQ("", qztest::Str(animation->GetChannels()[0].boneName));
     EXPECT_EQ("a/matrix", qztest::Str(animation->GetChannels()[1].boneName));
-    EXPECT_EQ("hip", qztest::Str(animation->GetChannels()[2].boneName));
+    EXPECT_EQ("Hip", qztest::Str(animation->GetChannels()[2].boneName));
     EXPECT_FLOAT_EQ(1.0f, animation->GetDuration());
     ShutdownFileSystem();
 }

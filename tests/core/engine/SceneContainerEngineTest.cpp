@@ -142,7 +142,7 @@ TEST_F(SkinnedColladaEngine, TheArmAtBindPoseAndWithTheElbowTurned) {
     // point 1 past it goes to (2, -1, 0). Position 3 is 0.25 (3, 0, 0) + 0.75 (2, -1, 0); position
     // 4 goes from 2 past the elbow to (2, -2, 0); the shoulder's keep their place.
     TSkeletalAnimation::TAnimationChannel bend;
-    bend.boneName = "elbow";
+    bend.boneName = "Elbow";
     bend.rotations = {scenetest::TurnZ(90)};
     bend.translations = {TVec3(2, 0, 0)};
     bend.scales = {TVec3(1, 1, 1)};
@@ -159,6 +159,106 @@ TEST_F(SkinnedColladaEngine, TheArmAtBindPoseAndWithTheElbowTurned) {
     drawn = DrawnPositions();
     ASSERT_EQ(bent.size(), drawn.size());
     for (std::size_t i = 0; i < bent.size(); ++i) scenetest::ExpectVecNear(drawn[i], bent[i], 1e-5f, "bent " + std::to_string(i));
+    EXPECT_EQ(log.Take(), std::vector<std::string>{});
+}
+
+// Two arms whose nodes share the sids "arm" and "hand", each hand lifted or lowered by a channel
+// of its own: a channel finds its bone by the node id of its target.
+TEST_F(SkinnedColladaEngine, HandsOfOneSidEachTakeTheirOwnKeys) {
+    const std::string text = qztest::ReadFile(std::string(QZ_DAE_FIXTURES) + "/twohands.dae");
+    RegisterMemoryFile("models/twohands.dae", text.data(), static_cast<unsigned>(text.size()));
+    const auto model = std::dynamic_pointer_cast<TSkinnedModel>(assets.LoadAsset("models/twohands<Rig>", true, false));
+    ASSERT_NE(nullptr, model);
+    const auto animation =
+        std::dynamic_pointer_cast<TSkeletalAnimation>(assets.FindAsset("models/twohands<animation>"));
+    ASSERT_NE(nullptr, animation);
+    const std::vector<TBone>& bones = model->GetSkeleton()->GetBones();
+    ASSERT_EQ(5u, bones.size());
+    const TString hands[] = {"L_hand", "R_hand"};
+    for (const TString& id : hands) EXPECT_EQ("hand", qztest::Str(bones[model->GetSkeleton()->FindBoneByNodeId(id)].GetName()));
+
+    const std::shared_ptr<TClock> clock = TClock::Create();
+    clock->SetTime(0);
+    const auto instance = std::make_shared<TAnimationInstance>(animation, clock);
+    clock->SetTime(500);
+    model->Draw(model->GetMeshes(), {instance}, TMat4());
+    Flush();
+    struct Expected {
+        const char* node;
+        bool posed;
+        TVec3 at;
+    };
+    const Expected expected[] = {{"Body", false, TVec3(0, 0, 0)},
+                                 {"L_arm", false, TVec3(-1, 0, 0)},
+                                 {"L_hand", true, TVec3(-2, 1, 0)},
+                                 {"R_arm", false, TVec3(1, 0, 0)},
+                                 {"R_hand", true, TVec3(2, -1, 0)}};
+    for (const Expected& e : expected) {
+        const int index = model->GetSkeleton()->FindBoneByNodeId(e.node);
+        ASSERT_GE(index, 0) << e.node;
+        const TBone& bone = bones[static_cast<std::size_t>(index)];
+        EXPECT_EQ(e.posed, bone.IsPoseSet()) << e.node;
+        const TMat4& world = bone.GetWorldMatrix();
+        scenetest::ExpectVecNear(TVec3(world[0].w, world[1].w, world[2].w), e.at, 1e-6f, e.node);
+    }
+    EXPECT_EQ(log.Take(), std::vector<std::string>{});
+}
+
+// A model file written to the schema whose bone "arm" stands for the node "NodeArm": the
+// animation's channel for "NodeArm" turns the arm; a channel named after the bone drives nothing.
+TEST_F(SkinnedColladaEngine, ModelFileChannelsNameTheirBonesNodeId) {
+    OcProtoBuf::O3dFile file;
+    OcProtoBuf::Skin& skin = *file.add_skins();
+    skin.set_name("ArmSkin");
+    OcProtoBuf::Mesh& mesh = *skin.mutable_mesh();
+    mesh.set_name("ArmMesh");
+    mesh.set_primitive_type(PrimitiveToMessage(kPointList));
+    scenetest::AddMeshVertex(mesh, TVec3(1, 0, 0), TVec3(1, 0, 0));
+    mesh.add_indices(0);
+    OcProtoBuf::Skin_VertexSkinData& weights = *skin.add_vertex_skin_data();
+    weights.add_bone_indices(0);
+    weights.add_weights(1.0f);
+    skin.add_bone_names("arm");
+    ToMessage(TMat4(), *skin.add_bone_matrices());
+
+    OcProtoBuf::Model& rig = *file.add_models();
+    rig.set_name("Rig");
+    rig.add_mesh_data()->set_mesh_name("ArmSkin");
+    OcProtoBuf::Skeleton& skeleton = *rig.mutable_skeleton();
+    skeleton.set_name("rig");
+    OcProtoBuf::Skeleton_Bone& bone = *skeleton.add_bones();
+    bone.set_name("arm");
+    bone.set_node_id("NodeArm");
+    bone.set_parent_index(-1);
+    ToMessage(TVec4(0, 0, 0, 1), *bone.mutable_rotation()->mutable_value());
+
+    OcProtoBuf::SkeletalAnimation& raise = *file.add_skeletal_animations();
+    raise.set_name("Raise");
+    raise.set_duration(1.0f);
+    auto addChannel = [&raise](const char* name, float degrees) {
+        OcProtoBuf::SkeletalAnimation_AnimationChannel& channel = *raise.add_channels();
+        channel.set_bone_name(name);
+        ToMessage(scenetest::TurnZ(degrees), *channel.add_rotations()->mutable_value());
+        ToMessage(TVec3(0, 0, 0), *channel.add_translations());
+        ToMessage(TVec3(1, 1, 1), *channel.add_scales());
+    };
+    addChannel("arm", 180);
+    addChannel("NodeArm", 90);
+    const std::string bytes = file.SerializeAsString();
+    RegisterMemoryFile("models/rig.o3d", bytes.data(), static_cast<unsigned>(bytes.size()));
+
+    const auto model = std::dynamic_pointer_cast<TSkinnedModel>(assets.LoadAsset("models/rig<Rig>", true, false));
+    ASSERT_NE(nullptr, model);
+    const auto animation = std::dynamic_pointer_cast<TSkeletalAnimation>(assets.FindAsset("models/rig<Raise>"));
+    ASSERT_NE(nullptr, animation);
+    const std::shared_ptr<TClock> clock = TClock::Create();
+    clock->SetTime(0);
+    model->Draw(model->GetMeshes(), {std::make_shared<TAnimationInstance>(animation, clock)}, TMat4());
+    Flush();
+    // A quarter turn about z takes x towards -y.
+    const std::vector<TVec3> drawn = DrawnPositions();
+    ASSERT_EQ(1u, drawn.size());
+    scenetest::ExpectVecNear(drawn[0], TVec3(0, -1, 0), 1e-6f, "turned vertex");
     EXPECT_EQ(log.Take(), std::vector<std::string>{});
 }
 

@@ -1284,12 +1284,8 @@ bool TDaeReader::ReadAnimation(const TiXmlElement& animation,
         duration = std::max(duration, times->Get(keys - 1, 0));
 
         TSkeletalAnimation::TAnimationChannel made;
-        // Skeletons know a node's bone by the node's sid: a channel named after the node id alone
-        // would drive nothing where the two differ.
+        // The target node's id: unlike its sid, it names one node of the document.
         made.boneName = TString(target.c_str(), static_cast<int>(at));
-        if (const TiXmlElement* node = FindSkeletonNode(made.boneName)) {
-            if (const char* sid = node->Attribute("sid")) made.boneName = TString(sid);
-        }
         made.rotations.reserve(static_cast<std::size_t>(keys));
         made.translations.reserve(static_cast<std::size_t>(keys));
         made.scales.reserve(static_cast<std::size_t>(keys));
