@@ -13,6 +13,7 @@
 #include "core/foundation/TColor.h"
 #include "core/foundation/TColor32.h"
 #include "core/foundation/TXmlDocument.h"
+#include "core/foundation/log.h"
 #include "core/render/TRenderState.h"
 #include "core/render/TSurfaceTexture.h"
 #include "core/render/TTexture.h"
@@ -324,6 +325,14 @@ TDaeReader::TDaeReader(const TString& documentPath, const TiXmlElement& root, co
 
 TDaeReader::~TDaeReader() = default;
 
+void TDaeReader::Warn(const std::string& text) const {
+    // The file name the container read the document from, else the name it was given.
+    const TiXmlDocument* document = mRoot.GetDocument();
+    std::string name = document != nullptr ? document->Value() : "";
+    if (name.empty()) name = ToStdString(mDocumentPath);
+    WriteLog(TString(("Warning: Collada document " + name + ": " + text).c_str()));
+}
+
 bool TDaeReader::TakeListRoom(int64_t count) {
     if (count < 0 || count > mListRoom) return false;
     mListRoom -= count;
@@ -523,29 +532,78 @@ bool TDaeReader::ReadPrimitive(const TString& geometryId, const TDaeAccessor<flo
         }
     });
 
-    // Index tuples of n indices: count triangles or segments, or one strip or fan of count.
     const int64_t count = ReadDaeInt(DaeAttribute(element, "count"));
-    int64_t units = count;
-    int64_t width = n;
-    switch (primitiveType) {
-        case kTriangleList: width = static_cast<int64_t>(n) * 3; break;
-        case kLineList: width = static_cast<int64_t>(n) * 2; break;
-        case kLineStrip: units = count + 1; break;
-        default: units = count + 2; break;  // strips and fans
-    }
-    if (count <= 0 || width <= 0 || units > mListRoom / width) return false;
-    const int64_t expected = units * width;
-    if (!TakeListRoom(expected)) return false;
-    const TiXmlElement* p = element.FirstChildElement("p");
+    if (count <= 0 || n <= 0) return false;
     std::vector<int32_t> indices;
-    ParseIntList(p != nullptr ? DaeText(*p) : "", static_cast<int32_t>(expected), indices);
-    if (indices.empty()) return false;
+    if (primitiveType == kTriangleList || primitiveType == kLineList) {
+        // Index tuples of n indices: count triangles or segments from the first "p".
+        const int64_t width = static_cast<int64_t>(n) * (primitiveType == kTriangleList ? 3 : 2);
+        if (count > mListRoom / width) return false;
+        const int64_t expected = count * width;
+        if (!TakeListRoom(expected)) return false;
+        const TiXmlElement* p = element.FirstChildElement("p");
+        ParseIntList(p != nullptr ? DaeText(*p) : "", static_cast<int32_t>(expected), indices);
+        if (indices.empty()) return false;
+    } else {
+        if (!ReadStrips(geometryId, element, count, n, primitiveType, indices)) return false;
+        primitiveType = primitiveType == kLineStrip ? kLineList : kTriangleList;
+    }
 
     position = UsableDaeInput(position, n);
     if (position.accessor == nullptr) return false;
     for (auto& entry : texCoords) entry.second = UsableDaeInput(entry.second, n);
     return BuildMesh(geometryId, material, position, texCoords, UsableDaeInput(normal, n), UsableDaeInput(color, n), n,
                      indices, primitiveType);
+}
+
+bool TDaeReader::ReadStrips(const TString& geometryId, const TiXmlElement& element, int64_t count, int32_t n,
+                            int32_t primitiveType, std::vector<int32_t>& tuples) {
+    // Each "p" is one strip, fan or line strip, unfolded into a list so that one mesh holds
+    // them all. The lists come from the text itself, three tuples at most per tuple read.
+    const bool lines = primitiveType == kLineStrip;
+    const std::size_t least = lines ? 2 : 3;
+    const std::size_t width = static_cast<std::size_t>(n);
+    std::vector<int32_t> strip;
+    int64_t read = 0;
+    auto refuse = [&](const std::string& why) {
+        Warn("<" + std::string(element.Value()) + "> of geometry \"" + ToStdString(geometryId) + "\" " + why +
+             "; it is not drawn");
+        tuples.clear();
+        return false;
+    };
+    for (const TiXmlElement* p = element.FirstChildElement("p"); p != nullptr && read < count;
+         p = p->NextSiblingElement("p")) {
+        ++read;
+        ParseIntFields(DaeText(*p), strip);
+        const std::size_t made = strip.size() / width;
+        if (strip.size() % width != 0 || made < least) {
+            return refuse("has a <p> (number " + std::to_string(read) + ") of " + std::to_string(strip.size()) +
+                          " indices: not a whole number of at least " + std::to_string(least) + " vertices of " +
+                          std::to_string(n) + " indices each");
+        }
+        auto add = [&](std::size_t tuple) {
+            tuples.insert(tuples.end(), strip.begin() + static_cast<std::ptrdiff_t>(tuple * width),
+                          strip.begin() + static_cast<std::ptrdiff_t>((tuple + 1) * width));
+        };
+        for (std::size_t i = 0; i + least <= made; ++i) {
+            if (lines) {
+                add(i);
+                add(i + 1);
+            } else if (primitiveType == kTriangleFan) {
+                add(0);
+                add(i + 1);
+                add(i + 2);
+            } else {
+                // Every other triangle of a strip turns the other way round: keep its winding.
+                add(i % 2 == 0 ? i : i + 1);
+                add(i % 2 == 0 ? i + 1 : i);
+                add(i + 2);
+            }
+        }
+    }
+    if (read < count)
+        return refuse("has " + std::to_string(read) + " <p> where its count asks for " + std::to_string(count));
+    return true;
 }
 
 bool TDaeReader::BuildMesh(const TString& geometryId, const TString& material, const TDaeInput& position,
