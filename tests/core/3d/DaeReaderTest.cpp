@@ -515,6 +515,59 @@ TEST_F(DaeFileTest, EveryPOfAStripFanOrLineStripIsOne) {
     }
 }
 
+// Positions (and with them computed normals) scaled past the float range make no mesh; the
+// document answers false with one line, however many of its meshes are refused.
+TEST_F(DaeFileTest, ValuesPastTheFloatRangeRefuseTheirMeshes) {
+    auto geometry = [](const std::string& id, const std::string& positions, bool normals) {
+        return "<geometry id=\"" + id + "\"><mesh><source id=\"" + id + "P\"><float_array id=\"" + id +
+               "PA\" count=\"9\">" + positions + "</float_array><technique_common><accessor source=\"#" + id +
+               "PA\" count=\"3\" stride=\"3\"><param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/>"
+               "<param name=\"Z\" type=\"float\"/></accessor></technique_common></source><source id=\"" + id +
+               "N\"><float_array id=\"" + id + "NA\" count=\"3\">0 0 1</float_array><technique_common><accessor "
+               "source=\"#" + id + "NA\" count=\"1\" stride=\"3\"><param name=\"X\" type=\"float\"/><param name=\"Y\" "
+               "type=\"float\"/><param name=\"Z\" type=\"float\"/></accessor></technique_common></source><vertices "
+               "id=\"" + id + "V\"><input semantic=\"POSITION\" source=\"#" + id + "P\"/></vertices><triangles "
+               "count=\"1\"><input semantic=\"VERTEX\" source=\"#" + id + "V\" offset=\"0\"/>" +
+               (normals ? "<input semantic=\"NORMAL\" source=\"#" + id + "N\" offset=\"1\"/><p>0 0 1 0 2 0</p>"
+                        : std::string("<p>0 1 2</p>")) +
+               "</triangles></mesh></geometry>";
+    };
+    auto document = [](const std::string& unit, const std::string& geometries) {
+        return "<?xml version=\"1.0\"?>\n<COLLADA version=\"1.4.1\"><asset><unit meter=\"" + unit +
+               "\"/></asset><library_geometries>" + geometries + "</library_geometries></COLLADA>";
+    };
+    const std::string corners = "0 0 0 1 0 0 0 1 0";
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<std::string> made;
+        bool refused;
+    } cases[] = {
+        {"a unit of 1e30: positions stay finite, computed normals do not", document("1e30", geometry("A", corners, false)),
+         {}, true},
+        {"with normals given it draws", document("1e30", geometry("A", corners, true)), {"A"}, false},
+        {"a position scaled past the range", document("10", geometry("A", "0 0 0 3e38 0 0 0 1 0", true)), {}, true},
+        {"two refused and one sound, one line",
+         document("1e30", geometry("A", corners, false) + geometry("B", corners, true) + geometry("C", "0 0 0 1e9 0 0 0 1 0", true)),
+         {"B"}, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "range" + std::to_string(++n) + ".dae";
+        const auto container = Load(name, c.text);
+        ASSERT_NE(nullptr, container);
+        std::vector<std::string> made;
+        WalkSceneList(container->GetMeshes(), [&](const std::shared_ptr<TMesh>& mesh) {
+            made.push_back(qztest::Str(mesh->GetName()));
+            return false;
+        });
+        EXPECT_EQ(c.made, made);
+        EXPECT_EQ(c.refused ? TAsset::kFailed : TAsset::kLoaded, container->GetLoadState());
+        EXPECT_EQ(c.refused ? 1 : 0, LogCount("Warning: Collada document " + name + ": geometry \""));
+    }
+}
+
 TEST_F(DaeFileTest, AccessorsThatFailAndRepeatedIds) {
     const struct {
         const char* what;

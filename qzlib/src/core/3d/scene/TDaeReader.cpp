@@ -24,7 +24,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -188,6 +190,26 @@ std::unique_ptr<Vertex[]> CopyDaeVertices(const std::vector<Vertex>& vertices) {
     std::unique_ptr<Vertex[]> copy(new Vertex[vertices.size()]);
     for (std::size_t i = 0; i < vertices.size(); ++i) copy[i] = vertices[i];
     return copy;
+}
+
+bool IsFiniteMesh(TMesh& mesh) {
+    const uint32_t count = mesh.GetVertexCount();
+    auto finite = [](std::initializer_list<float> values) {
+        return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+    };
+    if (const TLitVertex* lit = mesh.GetLitVertices()) {
+        for (uint32_t i = 0; i < count; ++i) {
+            const TLitVertex& v = lit[i];
+            if (!finite({v.x, v.y, v.z, v.nx, v.ny, v.nz})) return false;
+        }
+    }
+    if (const TColorVertex3d* colour = mesh.GetColorVertices()) {
+        for (uint32_t i = 0; i < count; ++i) {
+            const TColorVertex3d& v = colour[i];
+            if (!finite({v.x, v.y, v.z})) return false;
+        }
+    }
+    return true;
 }
 
 // One weighted influence while a vertex's influences are chosen.
@@ -623,6 +645,17 @@ bool TDaeReader::BuildMesh(const TString& geometryId, const TString& material, c
         if (!AssembleLitVertices(indices, n, position, texCoords, normal, vertices, meshIndices, origins)) return false;
         mesh = std::make_shared<TMeshImpl>(geometryId, CopyDaeVertices(vertices), static_cast<uint32_t>(vertices.size()),
                                            meshIndices, primitiveType);
+    }
+    if (!IsFiniteMesh(*mesh)) {
+        // A unit or values past the float range: nothing sound could be drawn of it.
+        if (!mNonFiniteWarned) {
+            mNonFiniteWarned = true;
+            char unit[32];
+            std::snprintf(unit, sizeof unit, "%g", static_cast<double>(mUnit));
+            Warn("geometry \"" + ToStdString(geometryId) + "\" gives positions or normals that are no finite numbers (unit " +
+                 unit + "); such meshes are not made");
+        }
+        return false;
     }
     mVertexOrigins[mesh] = std::move(origins);
     RegisterMesh(geometryId, mesh);

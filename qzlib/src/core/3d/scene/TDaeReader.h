@@ -209,6 +209,8 @@ private:
     std::map<TString, std::shared_ptr<T3dEffect>> mEffects;
     std::map<TString, TDaeSampler> mSamplers;
     bool mMaterialsRead = false;
+    // Meshes of values past the float range are refused with one line a document.
+    bool mNonFiniteWarned = false;
 };
 
 // The colour of an effect element's "color" child, four numbers (missing ones 0); (0, 0, 0, 0)
