@@ -388,29 +388,83 @@ TEST_F(TexturedArmEngine, LitByOneSceneLightOnOpenGL) {
     for (const std::string& line : log.Take()) EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
 }
 
-// Without the image file, or with a text file by its name, the texture fails in its own load
-// (on the loader thread); the effect keeps the texture object and the model still loads.
-TEST_F(TexturedArmEngine, ASleeveThatCannotLoadFailsInItsOwnLoad) {
+// Without the image file, or with a text file by its name, the document's load (on the loader
+// thread) finds that the image cannot be had: a white stand-in registered under the image's name
+// takes its place, with one line naming the image and the document, and the model still loads.
+TEST_F(TexturedArmEngine, ASleeveThatCannotLoadStandsInWhite) {
     ASSERT_TRUE(Begin("null"));
     const std::string notes = "a text file, not an image";
     RegisterMemoryFile("bare/texarm.dae", armText.data(), static_cast<unsigned>(armText.size()));
     RegisterMemoryFile("text/texarm.dae", armText.data(), static_cast<unsigned>(armText.size()));
     RegisterMemoryFile("text/textures/sleeve.png", notes.data(), static_cast<unsigned>(notes.size()));
     for (const char* folder : {"bare", "text"}) {
+        SCOPED_TRACE(folder);
+        log.Take();
         const std::string name = std::string(folder) + "/texarm<Arm>";
         const auto model = std::dynamic_pointer_cast<TSkinnedModel>(assets.LoadAsset(name.c_str(), true, false));
-        ASSERT_NE(nullptr, model) << folder;
+        ASSERT_NE(nullptr, model);
         const auto effect = std::dynamic_pointer_cast<T3dEffect>(model->GetMeshes().Front().effect);
-        ASSERT_NE(nullptr, effect) << folder;
+        ASSERT_NE(nullptr, effect);
         const std::shared_ptr<TTexture> texture = effect->GetTexture();
-        ASSERT_NE(nullptr, texture) << folder;
-        for (int i = 0; i < 500 && texture->GetLoadState() == TAsset::kNotLoaded; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_EQ(TAsset::kFailed, texture->GetLoadState()) << folder;
-        EXPECT_EQ(texture, effect->GetTexture()) << folder;
+        ASSERT_NE(nullptr, texture);
+        EXPECT_EQ(TAsset::kLoaded, texture->GetLoadState());
         const std::string file = folder + std::string("/textures/sleeve.png");
-        EXPECT_EQ(file, qztest::Str(TSurfaceTexture::Cast(texture.get())->GetData()->name)) << folder;
+        EXPECT_EQ(file, qztest::Str(texture->GetName()));
+        EXPECT_EQ(texture, TTexture::Find(TString(file.c_str())));
+        void* bits = nullptr;
+        int pitch = 0;
+        ASSERT_TRUE(texture->Lock(&bits, &pitch, 1));
+        EXPECT_EQ(4u, texture->GetWidth());
+        for (uint32_t y = 0; y < texture->GetHeight(); ++y)
+            for (uint32_t x = 0; x < texture->GetWidth(); ++x)
+                EXPECT_EQ(0xFFFFFFFFu, static_cast<const uint32_t*>(bits)[y * static_cast<uint32_t>(pitch) + x]);
+        texture->Unlock();
+        const std::vector<std::string> expected = {"Warning: Collada document " + std::string(folder) +
+                                                   "/texarm.dae: image \"SleeveImage\" (" + file +
+                                                   ") cannot be loaded; a white stand-in is drawn"};
+        std::vector<std::string> warnings;
+        for (const std::string& line : log.Take())
+            if (line.rfind("Warning: ", 0) == 0) warnings.push_back(line);
+        EXPECT_EQ(expected, warnings);
     }
+}
+
+// Without its sleeve the arm draws lit in the stand-in's white, not as a black shape.
+TEST_F(TexturedArmEngine, WithoutItsSleeveTheArmDrawsLitOnOpenGL) {
+    if (!Begin("gl")) {
+        if (skipped) GTEST_SKIP() << "no OpenGL context here";
+        FAIL();
+    }
+    RegisterMemoryFile("bare/texarm.dae", armText.data(), static_cast<unsigned>(armText.size()));
+    const auto model = std::dynamic_pointer_cast<TSkinnedModel>(assets.LoadAsset("bare/texarm<Arm>", true, false));
+    ASSERT_NE(nullptr, model);
+    TLight light;
+    light.direction = TVec3(0, 0, 1);
+    light.diffuse = TColor(1, 1, 1, 1);
+    qztest::Image image(kWidth, kHeight);
+    ASSERT_TRUE(renderer->BeginDraw());
+    renderer->FillRect(TRect(0, 0, kWidth, kHeight), TColor(0.55f, 0.75f, 0.9f, 1), nullptr);
+    ASSERT_TRUE(renderer->Begin3d());
+    renderer->ClearZBuffer(1.0f);
+    renderer->GetData()->SetSceneLights({light});
+    renderer->SetViewMatrix(scenetest::Translation(-2, 0, 6).Transpose());
+    renderer->SetProjectionMatrix(scenetest::Perspective(0.7f, static_cast<float>(kWidth) / kHeight, 0.5f, 20));
+    model->Draw(model->GetMeshes(), {}, TMat4());
+    renderer->End3d();
+    renderer->EndDraw(1);
+    ASSERT_EQ(device->ReadPixels(nullptr, qzgpu::Rect{0, 0, kWidth, kHeight}, image.pixels.data(), kWidth * 4),
+              qzgpu::kOk);
+    // The arm faces the light: white diffuse under a white light, plus the ambient, is white.
+    const uint32_t background = image.At(0, 0);
+    int arm = 0;
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            const uint32_t pixel = image.At(x, y);
+            if (pixel == background) continue;
+            ++arm;
+            EXPECT_EQ(0xFFFFFFFFu, pixel) << x << "," << y;
+        }
+    EXPECT_GT(arm, 100);
 }
 
 }  // namespace

@@ -192,6 +192,38 @@ std::unique_ptr<Vertex[]> CopyDaeVertices(const std::vector<Vertex>& vertices) {
     return copy;
 }
 
+// A white texture standing for an image that cannot be loaded; white again after a device reset.
+class TDaeStandInTexture : public TSurfaceTexture {
+public:
+    void Restore() override {
+        TSurfaceTexture::Restore();
+        FillWhite();
+    }
+    void FillWhite() {
+        void* bits = nullptr;
+        int pitch = 0;
+        if (!Lock(&bits, &pitch, 2)) return;
+        auto* row = static_cast<uint32_t*>(bits);
+        for (uint32_t y = 0; y < GetData()->height; ++y, row += pitch) std::fill_n(row, GetData()->width, 0xFFFFFFFFu);
+        Unlock();
+    }
+};
+
+// Registered under the image's name like a loaded texture, unless something that is no texture
+// holds the name. Empty when the device cannot make it.
+std::shared_ptr<TTexture> MakeWhiteStandIn(const TString& name) {
+    auto texture = std::make_shared<TDaeStandInTexture>();
+    if (!texture->GetData()->Create(4, 4, false)) return {};
+    texture->UpdateSourceRect();
+    texture->SetLoadState(TAsset::kLoaded);
+    texture->SetName(name);
+    texture->FillWhite();
+    if (TAssetManager* manager = TAssetManager::GetInstance()) {
+        if (!manager->FindAsset(name) || TTexture::Find(name)) manager->RegisterAsset(name, texture, false);
+    }
+    return texture;
+}
+
 bool IsFiniteMesh(TMesh& mesh) {
     const uint32_t count = mesh.GetVertexCount();
     auto finite = [](std::initializer_list<float> values) {
@@ -1150,20 +1182,17 @@ bool TDaeReader::ReadImage(const TiXmlElement& image) {
     const std::string path = ToStdString(mTextureFolder) + "/" + file;
     const TString name(path.c_str(), static_cast<int>(path.size()));
 
-    // A texture already registered is queued again only when it is not loaded; a new one queues
-    // itself.
+    // Loaded here, so that an image that cannot be had is known now: the document loads on the
+    // loader thread, where a waited load runs at once. A registered texture is loaded again only
+    // when it is not loaded.
     std::shared_ptr<TTexture> texture = TTexture::Find(name);
-    if (texture && texture->GetLoadState() != TAsset::kLoaded) texture->RequestLoad(false);
-    if (!texture) texture = TTexture::Get(name);
-    if (!texture) {
-        // No such file yet: a blank stand-in whose own load fails, and the effect keeps it.
-        std::shared_ptr<TSurfaceTexture> blank =
-            TSurfaceTexture::Create(4, 4, false, TSurfaceTexture::kPlain, false, true);
-        if (blank) {
-            blank->GetData()->name = name;
-            blank->RequestLoad(false);
-        }
-        texture = blank;
+    if (texture && texture->GetLoadState() != TAsset::kLoaded) texture->RequestLoad(true);
+    if (!texture) texture = TSurfaceTexture::Load(name, true);
+    if (!texture || texture->GetLoadState() == TAsset::kFailed) {
+        // A missing or undecodable image would draw the part black: white lets it draw lit.
+        Warn("image \"" + std::string(DaeAttribute(image, "id")) + "\" (" + path +
+             ") cannot be loaded; a white stand-in is drawn");
+        texture = MakeWhiteStandIn(name);
     }
     mImages[TString(DaeAttribute(image, "id"))] = texture;
     return true;
