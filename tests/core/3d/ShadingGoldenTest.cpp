@@ -51,6 +51,18 @@ protected:
         return light;
     }
 
+    // A toon effect of the warm texture and the three-band ramp, lit by what it is given.
+    static std::shared_ptr<TToonShadingEffect> Toon(const std::vector<TLight>& lights) {
+        auto toon = TToonShadingEffect::Create();
+        toon->SetTexture(qztest::FilledTexture(4, 4, Warm));
+        toon->SetToonTexture(qztest::FilledTexture(32, 32, ThreeBands));
+        TMaterial material;
+        material.diffuse = TColor(1, 1, 1, 1);
+        toon->SetMaterial(material);
+        for (size_t i = 0; i < lights.size(); ++i) toon->SetLight(static_cast<int>(i), lights[i]);
+        return toon;
+    }
+
     static std::shared_ptr<T3dEffect> Lit() {
         auto effect = T3dEffect::Create();
         TMaterial material;
@@ -129,5 +141,37 @@ TEST_F(ShadingGoldenTest, LitToonShadedAndInkedSphere) {
     EXPECT_EQ(outlined.At(left, row), 0xFF000000u);
     EXPECT_EQ(outlined.At(right, row), 0xFF000000u);
     EXPECT_EQ(outlined.At(kWidth / 2, row), lit.At(kWidth / 2, row));
+    for (const std::string& line : log.Take()) EXPECT_EQ(line.find("DX Error"), std::string::npos) << line;
+}
+
+// In one frame: a lit sphere, a toon-shaded one without lights, and a toon-shaded one lit from
+// the lower right. The toon pass without lights draws black: the lit pass's light, still in
+// slot 0 but switched off, does not reach it.
+TEST_F(ShadingGoldenTest, ToonPassesTakeOnlyTheirOwnLightsAfterALitPass) {
+    TLight fromTheRight = KeyLight();
+    TVec3 direction(-1, 1, 1.5f);
+    direction.Normalize();
+    fromTheRight.direction = direction;
+    const std::shared_ptr<TEffect> effects[] = {Lit(), Toon({}), Toon({fromTheRight})};
+    const float across[] = {-2.2f, 0, 2.2f};
+
+    qztest::Image image(kWidth, kHeight);
+    ASSERT_TRUE(renderer->BeginDraw());
+    renderer->FillRect(TRect(0, 0, kWidth, kHeight), TColor(0.55f, 0.75f, 0.9f, 1), nullptr);
+    ASSERT_TRUE(renderer->Begin3d());
+    renderer->ClearZBuffer(1.0f);
+    renderer->SetViewMatrix(scenetest::Translation(0, 0, 7.5f).Transpose());
+    renderer->SetProjectionMatrix(scenetest::Perspective(0.7f, static_cast<float>(kWidth) / kHeight, 0.5f, 20));
+    for (int i = 0; i < 3; ++i) {
+        renderer->SetWorldMatrix(scenetest::Translation(across[i], 0, 0).Transpose());
+        renderer->SetEffect(effects[i]);
+        sphere->Draw();
+    }
+    renderer->End3d();
+    renderer->EndDraw(1);
+    ASSERT_EQ(device->ReadPixels(nullptr, qzgpu::Rect{0, 0, kWidth, kHeight}, image.pixels.data(), kWidth * 4),
+              qzgpu::kOk);
+    EXPECT_TRUE(qztest::MatchesReference(image, QZ_GOLDEN_DIR, "spheres_lit_then_toon"));
+    EXPECT_EQ(0xFF000000u, image.At(kWidth / 2, kHeight / 2)) << "the unlit toon sphere";
     for (const std::string& line : log.Take()) EXPECT_EQ(line.find("DX Error"), std::string::npos) << line;
 }
