@@ -256,7 +256,9 @@ TEST_F(DaeMaterialDrawing, ImagesComeFromTheTextureFolderByFileName) {
         }
         EXPECT_EQ(TAsset::kLoaded, texture->GetLoadState());
         EXPECT_EQ(std::vector<uint32_t>(16, 0xFFFFFFFFu), Pixels(texture));
-        if (!c.line) EXPECT_EQ(std::vector<std::string>{}, lines);
+        if (!c.line) {
+            EXPECT_EQ(std::vector<std::string>{}, lines);
+        }
     }
     EXPECT_EQ(kept[0], kept[1]);
     // White again after the device is lost and reset between frames, as the engine's device

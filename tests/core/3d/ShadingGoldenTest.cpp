@@ -122,8 +122,6 @@ TEST_F(ShadingGoldenTest, LitToonShadedAndInkedSphere) {
     inked->SetNext(TInkingEffect::Create());
     const qztest::Image outlined = Frame(inked);
     EXPECT_TRUE(qztest::MatchesReference(outlined, QZ_GOLDEN_DIR, "sphere_inked"));
-    // Quads meet at the contour's corners without a join: a pixel centre can fall into the
-    // sliver between two of them. The sphere sits off the pixel grid's symmetry for that reason.
     // The inking pass adds black and nothing else: every pixel that differs from the lit image
     // is black, and the middle row meets black on both sides before the fill.
     size_t blackened = 0;
