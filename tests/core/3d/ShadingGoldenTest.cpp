@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,15 +81,21 @@ protected:
     // A frame as the engine draws one: background, a 3D block with the camera 4 units before the
     // sphere, the effect, the mesh; read back after the frame.
     qztest::Image Frame(const std::shared_ptr<TEffect>& effect) {
+        return Frame(4, [&] {
+            renderer->SetEffect(effect);
+            sphere->Draw();
+        });
+    }
+    // The same frame with the camera `distance` before the origin and what draw draws.
+    qztest::Image Frame(float distance, const std::function<void()>& draw) {
         qztest::Image image(kWidth, kHeight);
         EXPECT_TRUE(renderer->BeginDraw());
         renderer->FillRect(TRect(0, 0, kWidth, kHeight), TColor(0.55f, 0.75f, 0.9f, 1), nullptr);
         EXPECT_TRUE(renderer->Begin3d());
         renderer->ClearZBuffer(1.0f);
-        renderer->SetViewMatrix(scenetest::Translation(0, 0, 4).Transpose());
+        renderer->SetViewMatrix(scenetest::Translation(0, 0, distance).Transpose());
         renderer->SetProjectionMatrix(scenetest::Perspective(0.7f, static_cast<float>(kWidth) / kHeight, 0.5f, 20));
-        renderer->SetEffect(effect);
-        sphere->Draw();
+        draw();
         renderer->End3d();
         renderer->EndDraw(1);
         EXPECT_EQ(device->ReadPixels(nullptr, qzgpu::Rect{0, 0, kWidth, kHeight}, image.pixels.data(), kWidth * 4),
@@ -153,22 +160,13 @@ TEST_F(ShadingGoldenTest, ToonPassesTakeOnlyTheirOwnLightsAfterALitPass) {
     const std::shared_ptr<TEffect> effects[] = {Lit(), Toon({}), Toon({fromTheRight})};
     const float across[] = {-2.2f, 0, 2.2f};
 
-    qztest::Image image(kWidth, kHeight);
-    ASSERT_TRUE(renderer->BeginDraw());
-    renderer->FillRect(TRect(0, 0, kWidth, kHeight), TColor(0.55f, 0.75f, 0.9f, 1), nullptr);
-    ASSERT_TRUE(renderer->Begin3d());
-    renderer->ClearZBuffer(1.0f);
-    renderer->SetViewMatrix(scenetest::Translation(0, 0, 7.5f).Transpose());
-    renderer->SetProjectionMatrix(scenetest::Perspective(0.7f, static_cast<float>(kWidth) / kHeight, 0.5f, 20));
-    for (int i = 0; i < 3; ++i) {
-        renderer->SetWorldMatrix(scenetest::Translation(across[i], 0, 0).Transpose());
-        renderer->SetEffect(effects[i]);
-        sphere->Draw();
-    }
-    renderer->End3d();
-    renderer->EndDraw(1);
-    ASSERT_EQ(device->ReadPixels(nullptr, qzgpu::Rect{0, 0, kWidth, kHeight}, image.pixels.data(), kWidth * 4),
-              qzgpu::kOk);
+    const qztest::Image image = Frame(7.5f, [&] {
+        for (int i = 0; i < 3; ++i) {
+            renderer->SetWorldMatrix(scenetest::Translation(across[i], 0, 0).Transpose());
+            renderer->SetEffect(effects[i]);
+            sphere->Draw();
+        }
+    });
     EXPECT_TRUE(qztest::MatchesReference(image, QZ_GOLDEN_DIR, "spheres_lit_then_toon"));
     EXPECT_EQ(0xFF000000u, image.At(kWidth / 2, kHeight / 2)) << "the unlit toon sphere";
     for (const std::string& line : log.Take()) EXPECT_EQ(line.find("DX Error"), std::string::npos) << line;

@@ -309,6 +309,26 @@ protected:
         return instance;
     }
 
+    // A frame on a sky-blue background: the model posed by the instances, lit by one scene light,
+    // seen through the view; read back.
+    qztest::Image DrawLit(TSkinnedModel& model, const TModel::TInstanceList& pose, const TLight& light,
+                          const TMat4& view) {
+        qztest::Image image(kWidth, kHeight);
+        EXPECT_TRUE(renderer->BeginDraw());
+        renderer->FillRect(TRect(0, 0, kWidth, kHeight), TColor(0.55f, 0.75f, 0.9f, 1), nullptr);
+        EXPECT_TRUE(renderer->Begin3d());
+        renderer->ClearZBuffer(1.0f);
+        renderer->GetData()->SetSceneLights({light});
+        renderer->SetViewMatrix(view);
+        renderer->SetProjectionMatrix(scenetest::Perspective(0.7f, static_cast<float>(kWidth) / kHeight, 0.5f, 20));
+        model.Draw(model.GetMeshes(), pose, TMat4());
+        renderer->End3d();
+        renderer->EndDraw(1);
+        EXPECT_EQ(device->ReadPixels(nullptr, qzgpu::Rect{0, 0, kWidth, kHeight}, image.pixels.data(), kWidth * 4),
+                  qzgpu::kOk);
+        return image;
+    }
+
     TAssetManager assets;
     std::shared_ptr<TClock> clock;
     qztest::TempDir folder{"qztexarm"};
@@ -371,19 +391,7 @@ TEST_F(TexturedArmEngine, LitByOneSceneLightOnOpenGL) {
     light.direction = direction;
     light.diffuse = TColor(1, 1, 1, 1);
 
-    qztest::Image image(kWidth, kHeight);
-    ASSERT_TRUE(renderer->BeginDraw());
-    renderer->FillRect(TRect(0, 0, kWidth, kHeight), TColor(0.55f, 0.75f, 0.9f, 1), nullptr);
-    ASSERT_TRUE(renderer->Begin3d());
-    renderer->ClearZBuffer(1.0f);
-    renderer->GetData()->SetSceneLights({light});
-    renderer->SetViewMatrix(scenetest::Translation(-1.25f, 1, 6).Transpose());
-    renderer->SetProjectionMatrix(scenetest::Perspective(0.7f, static_cast<float>(kWidth) / kHeight, 0.5f, 20));
-    model->Draw(model->GetMeshes(), {instance}, TMat4());
-    renderer->End3d();
-    renderer->EndDraw(1);
-    ASSERT_EQ(device->ReadPixels(nullptr, qzgpu::Rect{0, 0, kWidth, kHeight}, image.pixels.data(), kWidth * 4),
-              qzgpu::kOk);
+    const qztest::Image image = DrawLit(*model, {instance}, light, scenetest::Translation(-1.25f, 1, 6).Transpose());
     EXPECT_TRUE(qztest::MatchesReference(image, QZ_GOLDEN_DIR, "collada_arm_lit"));
     for (const std::string& line : log.Take()) EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
 }
@@ -441,19 +449,7 @@ TEST_F(TexturedArmEngine, WithoutItsSleeveTheArmDrawsLitOnOpenGL) {
     TLight light;
     light.direction = TVec3(0, 0, 1);
     light.diffuse = TColor(1, 1, 1, 1);
-    qztest::Image image(kWidth, kHeight);
-    ASSERT_TRUE(renderer->BeginDraw());
-    renderer->FillRect(TRect(0, 0, kWidth, kHeight), TColor(0.55f, 0.75f, 0.9f, 1), nullptr);
-    ASSERT_TRUE(renderer->Begin3d());
-    renderer->ClearZBuffer(1.0f);
-    renderer->GetData()->SetSceneLights({light});
-    renderer->SetViewMatrix(scenetest::Translation(-2, 0, 6).Transpose());
-    renderer->SetProjectionMatrix(scenetest::Perspective(0.7f, static_cast<float>(kWidth) / kHeight, 0.5f, 20));
-    model->Draw(model->GetMeshes(), {}, TMat4());
-    renderer->End3d();
-    renderer->EndDraw(1);
-    ASSERT_EQ(device->ReadPixels(nullptr, qzgpu::Rect{0, 0, kWidth, kHeight}, image.pixels.data(), kWidth * 4),
-              qzgpu::kOk);
+    const qztest::Image image = DrawLit(*model, {}, light, scenetest::Translation(-2, 0, 6).Transpose());
     // The arm faces the light: white diffuse under a white light, plus the ambient, is white.
     const uint32_t background = image.At(0, 0);
     int arm = 0;
