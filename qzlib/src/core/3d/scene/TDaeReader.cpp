@@ -684,8 +684,9 @@ bool TDaeReader::BuildMesh(const TString& geometryId, const TString& material, c
             mNonFiniteWarned = true;
             char unit[32];
             std::snprintf(unit, sizeof unit, "%g", static_cast<double>(mUnit));
-            Warn("geometry \"" + ToStdString(geometryId) + "\" gives positions or normals that are no finite numbers (unit " +
-                 unit + "); such meshes are not made");
+            Warn("geometry \"" + ToStdString(geometryId) +
+                 "\" gives positions or normals that are no finite numbers (unit " + unit +
+                 "); such meshes are not made");
         }
         return false;
     }
