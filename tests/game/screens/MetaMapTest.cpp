@@ -468,8 +468,8 @@ TEST_F(MetaMapTest, ADescriptionWithoutPlacesChildrenOrGlobalsStillBuildsTheMap)
                                               "selected 7"}));
 }
 
-// On OpenGL: world 1 of a player at level 9, levels 1-8 won in each of the four ways (the
-// marks), the first two photos out, level 9 selected.
+// On OpenGL: world 1 of a player at level 9, levels 1-8 won in each of the four ways (their
+// looks and fonts), every button with its number, the first two photos out, level 9 selected.
 TEST_F(MetaMapTest, WorldOneAtLevelNineIsDrawnAsReviewed) {
     Probe probe;
     AddMenuWait(probe);
