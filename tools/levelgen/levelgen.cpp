@@ -250,7 +250,8 @@ void Generate(Level& level, const std::map<std::string, int>& costs) {
     if (menu.empty())
         throw Fail{"line " + std::to_string(level.row) + ": the bar makes nothing"};
     // Plain items are ordered more often than those with ice or a pipe, and those more often
-    // than those with both; the level's focus, what it brings in, four times more.
+    // than those with both; each item of the level's focus (what it brings in) weighs four plain
+    // items more.
     std::vector<std::string> weighted;
     for (const std::string& item : menu) {
         const bool ice = item.find("_ice") != std::string::npos;
@@ -324,7 +325,6 @@ double NeededTime(const Level& level) {
 
 void Check(Level& level, const std::map<std::string, int>& costs) {
     const std::string where = "line " + std::to_string(level.row) + ": level " + std::to_string(level.number);
-    std::set<int> lines;
     for (const Guest& guest : level.guests) {
         if (guest.line < 1 || guest.line > kLines)
             throw Fail{where + ": a guest of line " + std::to_string(guest.line)};
@@ -332,7 +332,6 @@ void Check(Level& level, const std::map<std::string, int>& costs) {
             throw Fail{where + ": a guest of type " + std::to_string(guest.type)};
         if (guest.orders.empty() || guest.orders.size() > 6)
             throw Fail{where + ": a guest with " + std::to_string(guest.orders.size()) + " orders"};
-        lines.insert(guest.line);
         for (const std::string& order : guest.orders) {
             if (!Makeable(order, level.carry.store))
                 throw Fail{where + ": \"" + order + "\" is not made with the level's equipment"};
