@@ -163,6 +163,7 @@ void TResourceManager::SwapPartMaps() {
     m_pending.clear();
     m_queuedCount = 0;
     m_progress = 0.0f;
+    m_levelGroupWorld = 0;
 }
 
 void TResourceManager::QueueMenuGroup() {
@@ -185,7 +186,8 @@ void TResourceManager::QueueLevelGroup() {
     for (const char* folder : {"characters/01", "characters/02", "characters/03", "characters/05", "characters/06",
                                "characters/ned", "characters/mirra", "characters/monkey", "characters/dog"})
         QueueFolder(folder, true);
-    switch (GetCurrentWorld()) {
+    m_levelGroupWorld = GetCurrentWorld();
+    switch (m_levelGroupWorld) {
     case 2:
         for (const char* folder : {"game/world02", "characters/08", "characters/09"})
             QueueFolder(folder, true);

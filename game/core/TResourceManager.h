@@ -72,6 +72,9 @@ public:
     void QueueLevelGroup();
     void QueueMiniGameGroup();
     void QueueCutSceneGroup();
+    // The world whose art the level group last queued holds; 0 once another group replaced it
+    // (or before any).
+    int32_t GetLevelGroupWorld() const { return m_levelGroupWorld; }
     // The group of the current game part (none for a part outside 0..6), then empties the
     // previous part map.
     void PrepareGamePart();
@@ -111,6 +114,7 @@ private:
     TPathKinds m_loadQueue;
     uint32_t m_queuedCount = 0;
     float m_progress = 1.0f;
+    int32_t m_levelGroupWorld = 0;
     std::vector<std::shared_ptr<OC50::TAsset>> m_pending;
     std::map<int32_t, int32_t> m_cutSceneStarts;
     std::map<int32_t, int32_t> m_miniGameStarts;
