@@ -185,7 +185,7 @@ TEST_F(LevelEndTest, LevelOneEndsWithItsResultWhateverItsFilesHold) {
     hooks.endLevel = [] { TLevelSession::DestroyInstance(); };
     hooks.show = [] { LevelWindow()->SendGameMessage("show"); };
     hooks.atStartPanel = [] { return LevelWindow()->GetState() == TGame::kStartPanel; };
-    hooks.play = [&rows] {
+    hooks.play = [] {
         LevelWindow()->SendGameMessage("gameplay");
         TTaskHolder* tasks = TAppLevelSession::Get()->GetTaskHolder();
         double levelTime = tasks->GetLevelTime();
