@@ -1,6 +1,6 @@
-// Level 1 ends, whatever its files, its scripts and the player's stored values hold: one run of
-// the game (the null display, the test's clock at 100 ms a frame) plays the level once per row of
-// the table, each row one hostile value in one file (or every time, speed, scale and count of a
+// Level 1 ends, whatever its files, its scripts and the player's stored values hold: a run of the
+// game (the null display, the test's clock at 100 ms a frame) for each third of the table plays
+// the level once per row, each row one hostile value in one file (or every time, speed, scale and count of a
 // file set to it), and asks for the result panel within the level's time and the grace, for the
 // one warning that names the value, and for no warning written twice. The level is the sample's
 // first with a guest, a monkey and the dog, its tutorial on, its waits shortened (4 s, patience of
@@ -59,7 +59,12 @@ std::string FixtureOf(const std::string& file, const std::string& path,
     return text;
 }
 
-std::vector<Row> LevelRows() {
+// The table in three parts, each a run of its own (ctest runs them side by side): the values the
+// issue found, the scripts and the hints; the characters' files; the path, the effects and the
+// level file.
+enum ERowGroup { kFoundValues, kCharacterFiles, kWorldFiles };
+
+std::vector<Row> LevelRows(ERowGroup group) {
     using endtable::Attr;
     using endtable::Preference;
     using endtable::Text;
@@ -104,11 +109,17 @@ std::vector<Row> LevelRows() {
                     "<finish_conditions><waiter item='fruit02'/></finish_conditions></hold></root>",
                     "held the level's clock");
     rows.push_back(hold);
+    if (group == kFoundValues)
+        return rows;
     // Every time, speed, scale and count of each file at each hostile value.
-    endtable::AddSweeps(rows, "config/c_customers.xml", "root");
-    endtable::AddSweeps(rows, "config/c_waiter.xml", "root");
-    endtable::AddSweeps(rows, "config/c_dog.xml", "root");
-    endtable::AddSweeps(rows, "config/c_monkey.xml", "root");
+    rows.clear();
+    if (group == kCharacterFiles) {
+        endtable::AddSweeps(rows, "config/c_customers.xml", "root");
+        endtable::AddSweeps(rows, "config/c_waiter.xml", "root");
+        endtable::AddSweeps(rows, "config/c_dog.xml", "root");
+        endtable::AddSweeps(rows, "config/c_monkey.xml", "root");
+        return rows;
+    }
     endtable::AddSweeps(rows, "config/world01/path.xml", "root");
     endtable::AddSweeps(rows, "config/fx_params.xml", "effects", false, kPlayEffects);
     endtable::AddSweeps(rows, "levels/pack01.xml", "levels/level1");
@@ -145,7 +156,7 @@ std::string Holding() {
            ", play " + std::to_string(session->GetPlayTime());
 }
 
-class LevelEndTest : public GameRun {
+class LevelEndTest : public GameRun, public testing::WithParamInterface<ERowGroup> {
 protected:
     void TearDown() override {
         endtable::WarningWatch::Stop();
@@ -155,7 +166,7 @@ protected:
     }
 };
 
-TEST_F(LevelEndTest, LevelOneEndsWithItsResultWhateverItsFilesHold) {
+TEST_P(LevelEndTest, LevelOneEndsWithItsResultWhateverItsFilesHold) {
     const std::string assets = UseOwnAssets({});
     // The row's base of each file: the fixture's where it shortens the waits, else the sample's.
     std::map<std::string, std::string> bases = {
@@ -166,7 +177,7 @@ TEST_F(LevelEndTest, LevelOneEndsWithItsResultWhateverItsFilesHold) {
     };
     for (const auto& [file, text] : bases)
         WriteOwnAsset(assets, file, text);
-    const std::vector<Row> rows = LevelRows();
+    const std::vector<Row> rows = LevelRows(GetParam());
     for (const Row& row : rows)
         if (!row.file.empty() && !bases.count(row.file))
             bases[row.file] = endtable::Staged(row.file);
@@ -209,5 +220,12 @@ TEST_F(LevelEndTest, LevelOneEndsWithItsResultWhateverItsFilesHold) {
     EXPECT_EQ(0, Run(probe));
     EXPECT_EQ(rows.size(), table.Played());
 }
+
+std::string GroupName(const testing::TestParamInfo<ERowGroup>& param) {
+    static const char* const kNames[] = {"FoundValues", "CharacterFiles", "WorldFiles"};
+    return kNames[param.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LevelEndTest, testing::Values(kFoundValues, kCharacterFiles, kWorldFiles), GroupName);
 
 } // namespace levelendtest
