@@ -293,6 +293,9 @@ int EngineMain(const char* commandLine, GameInitCallback init, GameMessageCallba
         TPlatform::SetSetting("cheatcode", cheatCode);
 
     StoreCommandLineOptions(cmd);
+    // The platform read the setting before the command line's options were stored.
+    if (GetSettingBool("noflipcenter"))
+        TTexture::SetNoFlipCenter();
 
     if (portalHost)
         InstallKivHandler();
