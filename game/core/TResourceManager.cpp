@@ -296,7 +296,7 @@ void TResourceManager::LoadStep() {
 bool TResourceManager::SettlePending() {
     const size_t before = m_pending.size();
     // A failed load has settled too: the entry still counts, as when an XML document fails.
-    std::erase_if(m_pending, [this](const std::pair<TString, std::shared_ptr<OC50::TAsset>>& entry) {
+    std::erase_if(m_pending, [](const std::pair<TString, std::shared_ptr<OC50::TAsset>>& entry) {
         if (entry.second->GetLoadState() == OC50::TAsset::kNotLoaded)
             return false;
         ReportFailedImage(entry.first, *entry.second);
