@@ -3,7 +3,6 @@
 // fault is one report (in the console too, in cheat mode), and the dialogs after it work.
 #include "core/shell/TPlatform.h"
 #include "core/shell/TSettings.h"
-#include "core/shell/TWindowEvent.h"
 #include "core/shell/developer_check.h"
 #include "core/windows/TLuaConsole.h"
 #include "core/windows/TLuaConsoleWindow.h"
@@ -11,7 +10,6 @@
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowScript.h"
 #include "game/GameRun.h"
-#include "game/app/game_entry.h"
 
 #include <gtest/gtest.h>
 
@@ -28,25 +26,9 @@ size_t Count(const std::string& text, const std::string& what) {
     return n;
 }
 
-// A left click at the centre of the top modal's window of that name, through the game's message
-// hook, as the player's click arrives.
-bool Click(const char* name) {
-    OC50::TWindow* window = TopModalChild(name);
-    if (!window)
-        return false;
-    const OC50::TRect area = window->GetGlobalRect();
-    OC50::TWindowEvent event;
-    event.point = OC50::TPoint(area.left + area.GetWidth() / 2, area.top + area.GetHeight() / 2);
-    for (const int kind : {OC50::TWindowEvent::Move, OC50::TWindowEvent::LeftDown, OC50::TWindowEvent::LeftUp}) {
-        event.kind = kind;
-        GameMessageHook(&event);
-    }
-    return true;
-}
-
 // A click, then a few frames for the command to run in the dialog coroutine.
 void AddPress(Probe& probe, const char* button) {
-    probe.steps.push_back([button] { return Click(button); });
+    probe.steps.push_back([button] { return ClickTopModalChild(button); });
     AddWait(probe, 4);
 }
 
