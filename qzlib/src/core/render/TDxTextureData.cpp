@@ -140,6 +140,7 @@ bool TDxTextureData::ConvertPixels(Format format, uint8_t* bits, int32_t pitch, 
         if (width < surfaceWidth) put(bits + static_cast<ptrdiff_t>(y) * pitch, width, convert(source[width - 1]));
     }
     if (height < surfaceHeight) writeRow(height, pixels + static_cast<size_t>(height - 1) * width);
+    qzgpu::GetPixelTraffic().copied += uint64_t{width} * height * bytes;
     return true;
 }
 

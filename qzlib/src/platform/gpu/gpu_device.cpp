@@ -188,6 +188,11 @@ const char* FormatName(Format f) {
 
 // ---------------------------------------------------------------------------------------------
 
+PixelTraffic& GetPixelTraffic() {
+    static PixelTraffic traffic;
+    return traffic;
+}
+
 Texture::Texture(const TextureDesc& desc, std::vector<uint8_t>&& pixels, uint32_t pitch)
     : desc_(desc), pixels_(std::move(pixels)), pitch_(pitch) {}
 

@@ -261,6 +261,16 @@ private:
 
 using TexturePtr = std::shared_ptr<Texture>;
 
+// Texture pixels moved on the CPU on their way from a decoder to the GPU, process-wide, for
+// benchmarks: bytes zero-filled ahead of being written, bytes copied or converted, bytes handed to
+// the driver.
+struct PixelTraffic {
+    std::atomic<uint64_t> zeroed{0};
+    std::atomic<uint64_t> copied{0};
+    std::atomic<uint64_t> uploaded{0};
+};
+PixelTraffic& GetPixelTraffic();
+
 // Largest side a texture may have on any back end, and most memory one texture may take; larger
 // requests fail (kErrInvalidCall, kErrOutOfVideoMemory) without allocating.
 constexpr uint32_t kMaxTextureSide = 16384;
@@ -319,13 +329,14 @@ struct TextureStats {
 // What a device has issued since it was made, for benchmarks: draws and clears that reached the
 // back end and the primitives of those draws, the calls the back end made into its driver (0 for
 // a back end without one) and, while fragment counting is on, the fragments its draws wrote (0
-// where the back end cannot tell).
+// where the back end cannot tell); textureBinds counts the driver's texture binds (0 without one).
 struct IssueCounts {
     uint64_t draws = 0;
     uint64_t primitives = 0;
     uint64_t clears = 0;
     uint64_t driverCalls = 0;
     uint64_t fragments = 0;
+    uint64_t textureBinds = 0;
 };
 
 class Device {

@@ -336,6 +336,7 @@ Result DeviceCommon::CreateTexture(const TextureDesc& desc, TexturePtr& out) {
     std::vector<uint8_t> pixels;
     try {
         pixels.resize(static_cast<size_t>(pitch) * desc.height);
+        GetPixelTraffic().zeroed += pixels.size();
     } catch (const std::bad_alloc&) {
         return rec(kErrOutOfMemory);
     }
