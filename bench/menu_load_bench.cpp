@@ -2,9 +2,10 @@
 // the gl device: the time from the process's exec (wall, from the kernel's start time) and the
 // process's CPU time (every thread: the loader and the GL driver's rasteriser included) up to the
 // end of the first frame that draws the main menu; and of the menu part's load, from the loading
-// screen's queue to that frame: the images it loaded, images per second of wall and of CPU time,
-// and per image the bytes of pixels that the CPU zero-filled ahead of writing them, copied or
-// converted, and handed to the driver. One iteration: a start is measured once per process, so
+// screen's queue to that frame: the images its group holds, images per second of wall and of CPU
+// time, and per image decoded meanwhile (the group's and those the menu's windows ask for) the
+// bytes of pixels that the CPU zero-filled ahead of writing them, copied or converted, and handed
+// to the driver. One iteration: a start is measured once per process, so
 // run the program several times and take the median, e.g. under Xvfb:
 //   for i in 1 2 3 4 5; do xvfb-run -a -s "-screen 0 1280x1024x24" build/default/bench/menu_load_bench; done
 #include "BenchGame.h"
@@ -29,7 +30,7 @@ struct LoadRun {
     double loadWall = 0, loadCpu = 0;
     double wallAtMenu = 0, cpuAtMenu = 0;
     double loadWallEnd = 0, loadCpuEnd = 0;
-    uint64_t zeroed = 0, copied = 0, uploaded = 0;
+    uint64_t decoded = 0, zeroed = 0, copied = 0, uploaded = 0;
 };
 
 LoadRun* gRun = nullptr;
@@ -53,8 +54,9 @@ double ProcessStartSeconds() {
     return std::stod(field) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-void Snapshot(uint64_t& zeroed, uint64_t& copied, uint64_t& uploaded) {
+void Snapshot(uint64_t& decoded, uint64_t& zeroed, uint64_t& copied, uint64_t& uploaded) {
     const qzgpu::PixelTraffic& t = qzgpu::GetPixelTraffic();
+    decoded = t.images;
     zeroed = t.zeroed;
     copied = t.copied;
     uploaded = t.uploaded;
@@ -76,9 +78,9 @@ void WatchQueue() {
                 ++run.images;
         run.loadWall = MonotonicSeconds();
         run.loadCpu = qzbench::ProcessCpuSeconds();
-        uint64_t z, c, u;
-        Snapshot(z, c, u);
-        run.zeroed = z, run.copied = c, run.uploaded = u;
+        uint64_t d, z, c, u;
+        Snapshot(d, z, c, u);
+        run.decoded = d, run.zeroed = z, run.copied = c, run.uploaded = u;
     }
 }
 
@@ -97,9 +99,10 @@ void RunDraw() {
     run.done = true;
     run.wallAtMenu = MonotonicSeconds();
     run.cpuAtMenu = qzbench::ProcessCpuSeconds();
-    uint64_t z, c, u;
-    Snapshot(z, c, u);
-    run.zeroed = z - run.zeroed, run.copied = c - run.copied, run.uploaded = u - run.uploaded;
+    uint64_t d, z, c, u;
+    Snapshot(d, z, c, u);
+    run.decoded = d - run.decoded, run.zeroed = z - run.zeroed, run.copied = c - run.copied,
+    run.uploaded = u - run.uploaded;
     qzbench::QuitGame();
 }
 
@@ -118,18 +121,19 @@ void BM_StartToMenu(benchmark::State& state) {
         state.SkipWithError("the main menu did not come up");
         return;
     }
-    const double images = run.images ? run.images : 1;
+    const double decoded = run.decoded ? double(run.decoded) : 1.0;
     const double loadWall = run.wallAtMenu - run.loadWall, loadCpu = run.cpuAtMenu - run.loadCpu;
     state.counters["exec_to_menu_ms"] = (run.wallAtMenu - start) * 1000;
     state.counters["cpu_to_menu_ms"] = run.cpuAtMenu * 1000;
     state.counters["menu_images"] = run.images;
     state.counters["menu_load_ms"] = loadWall * 1000;
     state.counters["menu_load_cpu_ms"] = loadCpu * 1000;
-    state.counters["images_per_s"] = run.images / loadWall;
-    state.counters["images_per_cpu_s"] = run.images / loadCpu;
-    state.counters["zeroed_per_image"] = run.zeroed / images;
-    state.counters["copied_per_image"] = run.copied / images;
-    state.counters["uploaded_per_image"] = run.uploaded / images;
+    state.counters["images_per_s"] = double(run.decoded) / loadWall;
+    state.counters["images_per_cpu_s"] = double(run.decoded) / loadCpu;
+    state.counters["images_decoded"] = double(run.decoded);
+    state.counters["zeroed_per_image"] = double(run.zeroed) / decoded;
+    state.counters["copied_per_image"] = double(run.copied) / decoded;
+    state.counters["uploaded_per_image"] = double(run.uploaded) / decoded;
 }
 BENCHMARK(BM_StartToMenu)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -201,6 +201,9 @@ void GameDraw() {
 }
 
 void GameUpdate(float seconds) {
+    // What later screens need loads while the player reads this one.
+    if (TResourceManager* resources = TResourceManager::GetInstance())
+        resources->LoadBehindStep();
     if (OC50::TWindowManager* manager = WindowManager())
         manager->Update(seconds);
 }

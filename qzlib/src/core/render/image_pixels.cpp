@@ -22,6 +22,7 @@ TColor32* AllocateImagePixels(uint32_t width, uint32_t height) {
     if (!ImageSizeAllowed(width, height))
         return nullptr;
     // Every reader allocates here, so any release function frees any reader's buffer.
+    qzgpu::GetPixelTraffic().images += 1;
     qzgpu::GetPixelTraffic().zeroed += std::size_t{width} * height * sizeof(TColor32);
     return static_cast<TColor32*>(std::calloc(std::size_t{width} * height, sizeof(TColor32)));
 }

@@ -263,8 +263,9 @@ using TexturePtr = std::shared_ptr<Texture>;
 
 // Texture pixels moved on the CPU on their way from a decoder to the GPU, process-wide, for
 // benchmarks: bytes zero-filled ahead of being written, bytes copied or converted, bytes handed to
-// the driver.
+// the driver; and the images decoded.
 struct PixelTraffic {
+    std::atomic<uint64_t> images{0};
     std::atomic<uint64_t> zeroed{0};
     std::atomic<uint64_t> copied{0};
     std::atomic<uint64_t> uploaded{0};
