@@ -138,17 +138,17 @@ TEST_F(ResourceManagerTest, EachGroupQueuesItsFoldersForEachWorld) {
     const Row rows[] = {
         {1, &TResourceManager::QueueMainMenuGroup, "mainmenu/m:2", common + "metamap/m:2 " + menus},
         {1, &TResourceManager::QueueMetaMapGroup, "metamap/m:2", common + "mainmenu/m:2 " + menus},
-        {1, &TResourceManager::QueueMiniGameGroup, common + "minigame/m:2 slider/s:2 surfaces/s:2"},
-        {1, &TResourceManager::QueueCutSceneGroup, "buttons/b:2 cutscenes/c:2 fx/f:2 slider/s:2 surfaces/s:2"},
+        {1, &TResourceManager::QueueMiniGameGroup, common + "minigame/m:2 slider/s:2 surfaces/s:2", ""},
+        {1, &TResourceManager::QueueCutSceneGroup, "buttons/b:2 cutscenes/c:2 fx/f:2 slider/s:2 surfaces/s:2", ""},
         {1, &TResourceManager::QueueLevelGroup,
          levelCommon + "characters/04/a:2 characters/07/a:2 " + levelTail +
-             "game/world01/w:2 levels/pack01.xml:1 slider/s:2 surfaces/s:2 trophies/t:2"},
+             "game/world01/w:2 levels/pack01.xml:1 slider/s:2 surfaces/s:2 trophies/t:2", ""},
         {2, &TResourceManager::QueueLevelGroup,
          levelCommon + "characters/08/a:2 characters/09/a:2 " + levelTail +
-             "game/world02/w:2 levels/pack01.xml:1 slider/s:2 surfaces/s:2 trophies/t:2"},
+             "game/world02/w:2 levels/pack01.xml:1 slider/s:2 surfaces/s:2 trophies/t:2", ""},
         {3, &TResourceManager::QueueLevelGroup,
          levelCommon + "characters/10/a:2 characters/11/a:2 " + levelTail +
-             "game/world03/w:2 levels/pack01.xml:1 slider/s:2 surfaces/s:2 trophies/t:2"},
+             "game/world03/w:2 levels/pack01.xml:1 slider/s:2 surfaces/s:2 trophies/t:2", ""},
         {3, &TResourceManager::QueueMainMenuGroup, "mainmenu/m:2", common + "metamap/m:2 " + menus},
     };
     for (const Row& row : rows) {
