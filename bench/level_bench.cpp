@@ -36,7 +36,8 @@ struct LevelRun {
     double processStart = 0, threadStart = 0, processCpu = 0, threadCpu = 0;
     int timedFrames = 0;
     qzgpu::IssueCounts countStart, counted;
-    std::vector<uint8_t> frame;  // the last counted frame, read back
+    std::vector<uint8_t> frame;  // the frame before the counted ones, read back
+    bool readBack = false;
     bool failed = false;
 };
 
@@ -87,13 +88,12 @@ void RunUpdate(float seconds) {
             run.threadCpu = qzbench::ThreadCpuSeconds() - run.threadStart;
             run.phase = LevelRun::kCounting;
             run.frames = 0;
-            if (device) {
-                device->SetFragmentCounting(true);
-                run.countStart = device->GetIssueCounts();
-            }
+            // The next frame is read back; counting starts after it.
+            run.readBack = true;
+            if (device) device->SetFragmentCounting(true);
             break;
         case LevelRun::kCounting:
-            if (++run.frames < kCountedFrames) break;
+            if (run.readBack || ++run.frames <= kCountedFrames) break;
             if (device) {
                 run.counted = qzbench::IssueDelta(device->GetIssueCounts(), run.countStart);
                 device->SetFragmentCounting(false);
@@ -109,11 +109,13 @@ void RunDraw() {
     GameDraw();
     LevelRun& run = *gRun;
     qzgpu::Device* device = qzbench::GameDevice();
-    if (run.phase != LevelRun::kCounting || !device) return;
+    if (!run.readBack || !device) return;
+    run.readBack = false;
     run.frame.assign(size_t{kWidth} * kHeight * 4, 0);
     if (qzgpu::Failed(device->ReadPixels(nullptr, qzgpu::Rect{0, 0, int32_t(kWidth), int32_t(kHeight)},
                                          run.frame.data(), kWidth * 4)))
         run.frame.clear();
+    run.countStart = device->GetIssueCounts();
 }
 
 std::vector<uint8_t> gLevelFrame;
