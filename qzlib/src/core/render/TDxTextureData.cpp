@@ -267,24 +267,7 @@ bool TDxTextureData::CreateWithPixels(uint32_t w, uint32_t h, TColor32*& pixels)
         const size_t count = size_t{w} * h;
         for (size_t i = 0; i < count; ++i) pixels[i].argb &= 0x00FFFFFFu;
     }
-    TMutexLock lock(TRenderer::GetRendererLock());
-    qzgpu::Device* device = GetDevice();
-    if (device == nullptr) {
-        LogResult(qzgpu::kErrNotAvailable, __LINE__);
-        return false;
-    }
-    qzgpu::PixelMemory memory(reinterpret_cast<uint8_t*>(pixels));
-    qzgpu::TexturePtr texture;
-    const qzgpu::Result r = device->CreateTextureFrom({w, h, format, Usage()}, memory, texture);
-    // Whatever was not taken is the caller's again.
-    pixels = reinterpret_cast<TColor32*>(memory.release());
-    if (qzgpu::Failed(r) || !texture) {
-        LogResult(qzgpu::Failed(r) ? r : qzgpu::kErrDriverInternal, __LINE__);
-        return false;
-    }
-    mTexture = std::move(texture);
-    mLevelCount = 1;
-    return true;
+    return CreateDeviceTexture(format, &pixels);
 }
 
 uint32_t TDxTextureData::Usage() const {
@@ -326,7 +309,7 @@ bool TDxTextureData::SizeStorage(uint32_t w, uint32_t h) {
     return true;
 }
 
-bool TDxTextureData::CreateDeviceTexture(Format format) {
+bool TDxTextureData::CreateDeviceTexture(Format format, TColor32** adopted) {
     TMutexLock lock(TRenderer::GetRendererLock());
     qzgpu::Device* device = GetDevice();
     if (device == nullptr) {
@@ -334,7 +317,16 @@ bool TDxTextureData::CreateDeviceTexture(Format format) {
         return false;
     }
     qzgpu::TexturePtr texture;
-    const qzgpu::Result r = device->CreateTexture({mSurfaceWidth, mSurfaceHeight, format, Usage()}, texture);
+    const qzgpu::TextureDesc desc{mSurfaceWidth, mSurfaceHeight, format, Usage()};
+    qzgpu::Result r;
+    if (adopted != nullptr && *adopted != nullptr) {
+        qzgpu::PixelMemory memory(reinterpret_cast<uint8_t*>(*adopted));
+        r = device->CreateTextureFrom(desc, memory, texture);
+        // Whatever was not taken is the caller's again.
+        *adopted = reinterpret_cast<TColor32*>(memory.release());
+    } else {
+        r = device->CreateTexture(desc, texture);
+    }
     if (qzgpu::Failed(r) || !texture) {
         LogResult(qzgpu::Failed(r) ? r : qzgpu::kErrDriverInternal, __LINE__);
         return false;

@@ -50,7 +50,9 @@ private:
     bool SizeStorage(uint32_t width, uint32_t height);
     qzgpu::Format StorageFormat() const;
     uint32_t Usage() const;
-    bool CreateDeviceTexture(qzgpu::Format format);
+    // With adopted pointing at a buffer of the storage's size, that buffer becomes the storage
+    // (and *adopted null) when the device takes it.
+    bool CreateDeviceTexture(qzgpu::Format format, TColor32** adopted = nullptr);
     bool UploadToTexture(uint32_t width, uint32_t height, const TColor32* pixels);
 
     qzgpu::TexturePtr mTexture;
