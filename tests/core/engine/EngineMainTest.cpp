@@ -405,10 +405,10 @@ TEST_F(EngineMainTest, FramesArePacedToTheRefreshWherePresentsDoNotWait) {
         if (c.vsync && c.refused) {
             pacedFrom = 2;
             logged = "the driver refused to wait for the vertical sync";
-        } else if (c.vsync) {
+        } else if (c.vsync && refresh > 0) {
+            // The tests' offscreen display was asked for: a headless run, not paced otherwise.
             pacedFrom = TFramePacer::kMeasuredPresents + 2;
-            logged = refresh > 0 ? "presents come faster than the display refreshes"
-                                 : "presents come faster than 60 Hz on a display that does not tell its refresh";
+            logged = "presents come faster than the display refreshes";
         }
         const double period = 1000.0 / (refresh > 0 ? refresh : TFramePacer::kDefaultRefreshRate);
         for (int f = 1; f < kFrames; ++f) {

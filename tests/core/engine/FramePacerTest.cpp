@@ -67,6 +67,7 @@ TEST_F(FramePacerTest, FastPresentsArePacedToTheRefreshOrTo60HzWhenTheDisplayTel
         {"frames just over 3/4 of the period", 0.76 * 1000.0 / 60.0, 60, false},
         {"2 ms frames, refresh unknown", 2.0, 0, true},
         {"frames at 60 Hz, refresh unknown", 1000.0 / 60.0, 0, false},
+        {"2 ms frames, headless on request", 2.0, -1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

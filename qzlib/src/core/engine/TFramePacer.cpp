@@ -55,8 +55,11 @@ void TFramePacer::AfterPresent(bool syncWanted, bool syncRefused, int refreshRat
             Start("the driver refused to wait for the vertical sync", m_loggedRefused, period);
             return;
         }
-        // A display that does not tell its refresh (an offscreen driver, a server without
-        // rates) is measured against 60 Hz: unpaced, its frames would take a whole core.
+        // A display that does not tell its refresh (a server without rates, SDL's fallback
+        // without a display) is measured against 60 Hz: unpaced, its frames would take a whole
+        // core. A headless run that asked for no display (a negative rate) is not paced.
+        if (refreshRate < 0)
+            return;
         const Clock::time_point now = Now();
         if (m_hasLast) {
             m_measured += now - m_last;

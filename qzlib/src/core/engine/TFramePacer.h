@@ -28,7 +28,8 @@ public:
     void Reset();
 
     // After each present: whether presents are to wait for the sync, whether the driver refused
-    // that, and the display's refresh rate in Hz (0 when unknown).
+    // that, and the display's refresh rate in Hz (0 when unknown, negative for a headless run
+    // that asked for no display).
     void AfterPresent(bool syncWanted, bool syncRefused, int refreshRate);
 
     bool IsPacing() const { return m_pacing; }
