@@ -178,7 +178,7 @@ bool TStore::CanBuyCollectionItem() {
         const int32_t next = std::min(stage + 1, kGoldGrade);
         if (stage >= next)
             continue;
-        const int32_t price = AttributeInt(costs, TString::Format("collection%02d_%02d", c, next).CStr());
+        const int32_t price = AttributeDecimalInt(costs, TString::Format("collection%02d_%02d", c, next).CStr());
         if (price <= piasters)
             return true;
     }

@@ -70,13 +70,14 @@ void ClickCentre(const char* name) {
     SendClick(r.left + r.GetWidth() / 2, r.top + r.GetHeight() / 2);
 }
 
-// Collection 1 opens at level 1 for 100, 200 and 300 piasters; collection 2 at level 10 for 50
-// each; collection 3's unlock level is no number (0) and its prices 2^31-1; collection 4 has no
-// unlock level and prices 2^31-1; collection 5 opens at level 20 for -50, then no price.
+// Collection 1 opens at level 1 for 100, 200 (written "2e2") and 300 piasters; collection 2 at
+// level 10 for 50 each; collection 3's unlock level is no number (0) and its prices 2^31-1;
+// collection 4 has no unlock level and prices 2^31-1; collection 5 opens at level 20 for -50,
+// then no price.
 constexpr const char* kCollectionsFixture =
     "<root unlock_level01='1' unlock_level02='10' unlock_level03='abc' unlock_level05='20'/>";
 constexpr const char* kCostsFixture =
-    "<root collection01_01='100' collection01_02='200' collection01_03='300' collection02_01='50' "
+    "<root collection01_01='100' collection01_02='2e2' collection01_03='300' collection02_01='50' "
     "collection02_02='50' collection02_03='50' collection03_01='2147483647' collection03_02='2147483647' "
     "collection03_03='2147483647' collection04_01='2147483647' collection04_02='2147483647' "
     "collection04_03='2147483647' collection05_01='-50'/>";
