@@ -211,7 +211,7 @@ bool TCollections::OnTimer() {
         ShowChild(*this, "tutorials_off", false);
     UpdateTrophies();
     if (OC50::TWindow* back = FindChild("btn_back", -1))
-        back->SetEnabled(!m_hintLock && !m_trophyPanel);
+        SetWindowEnabled(*back, !m_hintLock && !m_trophyPanel);
     OC50::TWindowManager::InvalidateInstance();
     return true;
 }

@@ -105,7 +105,7 @@ bool TStore::OnTimer() {
     OpenCollectionsWhenWaiting();
     const bool locked = !holder || holder->IsHintLocked();
     if (OC50::TWindow* start = FindChild("btn_start", -1))
-        start->SetEnabled(!locked);
+        SetWindowEnabled(*start, !locked);
     if (AreTutorialsOff() || !locked)
         ShowChild(*this, "tutorials_off", false);
     if (GetLevelNumber() >= kAntiquaryLevel)

@@ -28,3 +28,7 @@ T* FindChildOfKind(const OC50::TWindow& parent, const char* name) {
 }
 // The named window's visibility and clickability together; a missing one is skipped.
 void ShowChild(const OC50::TWindow& parent, const char* name, bool shown);
+// Whether the window (a button) takes clicks, and its look with it: disabled, its images and
+// texts draw at kDisabledAlpha, so it does not look like one that takes a click.
+constexpr float kDisabledAlpha = 0.45f;
+void SetWindowEnabled(OC50::TWindow& window, bool enabled);

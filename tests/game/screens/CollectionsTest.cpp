@@ -9,6 +9,7 @@
 #include "core/render/TTextGraphic.h"
 #include "core/shell/TPrefsDB.h"
 #include "core/sprites/TTextSprite.h"
+#include "core/windows/TImage.h"
 #include "core/windows/TWindow.h"
 #include "core/windows/TWindowManager.h"
 #include "game/GameRun.h"
@@ -132,6 +133,16 @@ std::string Grades() {
 bool Enabled(const char* name) {
     OC50::TWindow* window = TopModalChild(name);
     return window && window->IsEnabledAndVisible();
+}
+
+// "on", or "off" for a button that takes no click; "off but bright" when it still draws its
+// image fully opaque, as if it took one.
+std::string OnOff(const char* name) {
+    if (Enabled(name))
+        return "on";
+    OC50::TWindow* window = TopModalChild(name);
+    const auto* image = window ? dynamic_cast<OC50::TImage*>(window->FindChild("image0", -1)) : nullptr;
+    return image && image->GetAlpha() >= 1.0f ? "off but bright" : "off";
 }
 
 void ClickWindow(const char* name) {
@@ -405,7 +416,7 @@ TEST_F(CollectionsTest, ThePanelBuysTheNextGradeOnceAndCancelBuysNothing) {
     EXPECT_EQ(0, Run(probe));
     EXPECT_FALSE(buttonsInFadeIn);
     const std::vector<std::string> expected = {
-        "panel for 2 state 2 price \"Price: 150 $\" title yes shadow no modal",
+        "panel for 2 state 2 price \"Price: 150 piasters\" title yes shadow no modal",
         "after a click on 1: panel for 2",
         "bought: grades 02000 piasters 50 state 3 no buttons",
         "gone: not modal, grades 02000 piasters 50",
@@ -553,7 +564,7 @@ TEST_F(CollectionsTest, TheTutorialHoldsTheScreenUntilTheFirstPurchaseOrUntilSwi
             const TTimedHint* hint = screen->GetHints().GetRunning();
             return std::string("hint ") + (hint ? hint->GetName().CStr() : "none") + ", queue " +
                    std::to_string(screen->GetHints().GetQueueSize()) + ", locks " + locked +
-                   (screen->IsHintLocked() ? " held" : "") + ", back " + (Enabled("btn_back") ? "on" : "off") +
+                   (screen->IsHintLocked() ? " held" : "") + ", back " + OnOff("btn_back") +
                    ", switch " + (Enabled("tutorials_off") ? "on" : "off");
         };
         auto running = [](const char* name) {

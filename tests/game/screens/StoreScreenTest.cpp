@@ -4,6 +4,7 @@
 // the hold of a tutorial hint on Start; the cheat keys; and what is gone before the level's first
 // frame.
 #include "core/render/TTextGraphic.h"
+#include "core/windows/TImage.h"
 #include "core/windows/TWindowManager.h"
 #include "game/GameRun.h"
 #include "game/app/TGame.h"
@@ -45,14 +46,18 @@ std::string TextOf(const OC50::TTextSpritePtr& text) {
     return text && text->GetTextGraphic() ? text->GetTextGraphic()->GetText().CStr() : "<none>";
 }
 
-// "shown" or "hidden", and "off" when disabled.
+// "shown" or "hidden", and "off" when disabled; a button shown disabled that still draws its
+// image fully opaque (looking as if it took a click) "but bright".
 std::string ChildState(const char* name) {
     OC50::TWindow* window = TopModalChild(name);
     if (!window)
         return "missing";
     const uint32_t flags = window->GetFlags();
+    const auto* image = dynamic_cast<OC50::TImage*>(window->FindChild("image0", -1));
+    const bool bright = image && image->GetAlpha() >= 1.0f;
     return std::string(flags & OC50::TWindow::kVisible ? "shown" : "hidden") +
-           (flags & OC50::TWindow::kEnabled ? "" : " off");
+           (flags & OC50::TWindow::kEnabled ? "" : " off") +
+           ((flags & OC50::TWindow::kVisible) && !(flags & OC50::TWindow::kEnabled) && bright ? " but bright" : "");
 }
 
 std::string Tags() {
@@ -143,10 +148,10 @@ TEST_F(StoreScreenTest, FromTheLevelsResultThroughABuyIntoTheNextLevel) {
                                                OC50::TSpritePtr(panel->GetScoreText()),
                                                OC50::TSpritePtr(panel->GetPiastersText())})
             panelSprites.push_back(sprite);
-        SendMouseMove(850, 712);
+        SendMouseMove(855, 672);
     });
     AddPanelShown(probe);
-    AddStep(probe, [] { SendClick(850, 712); });
+    AddStep(probe, [] { SendClick(855, 672); });
     probe.steps.push_back([] { return TopModalChild("button_buy") != nullptr; });
     AddWait(probe, 2);
     AddStep(probe, [] { ClickCentre("button_buy"); });
@@ -403,9 +408,9 @@ TEST_F(StoreScreenTest, TheTutorialLeavesNothingHeldWhateverItsFileOrTheSwitch) 
                 ClickCentre("hint_button");
             } else if (shown && name == "hint02" && !TopModalChild("button_buy")) {
                 if (holder->GetBuyPanel())
-                    SendClick(850, 712);
+                    SendClick(855, 672);
                 else
-                    SendMouseMove(850, 712);
+                    SendMouseMove(855, 672);
             } else if (shown && name == "hint03" && TopModalChild("button_buy")) {
                 ClickCentre("button_buy");
             } else if (!hint && TopModalChild("button_cancel")) {
@@ -472,12 +477,12 @@ TEST_F(StoreScreenTest, AClickAtEachPointOfTheFadeOpensTheConfirmationFullyShown
     std::vector<std::string> seen;
     // -1: at once, before the panel exists; else that many frames after the fade began.
     for (const int frames : {-1, 0, 1, 8, 15, 16, 30}) {
-        AddStep(probe, [] { SendMouseMove(850, 712); });
+        AddStep(probe, [] { SendMouseMove(855, 672); });
         probe.steps.push_back(tick([&, frames, since = -1]() mutable {
             if (frames >= 0 && (!panel() || ++since < frames))
                 return false;
             seen.push_back(std::to_string(frames) + ": clicked at " + row());
-            SendClick(850, 712);
+            SendClick(855, 672);
             return true;
         }));
         for (int i = 0; i < 5; ++i)

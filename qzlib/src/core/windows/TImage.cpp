@@ -121,6 +121,15 @@ void TImage::Draw() {
     if (entered) renderer->End2d();
 }
 
+void TImage::SetAlpha(float alpha) {
+    const float held = std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 1.0f;
+    if (held == mAlpha) return;
+    mAlpha = held;
+    // See-through now: what lies below shows.
+    if (held < 1.0f) ClearFlags(kOpaque);
+    TWindowManager::InvalidateInstance();
+}
+
 void TImage::SetDrawFlags(uint32_t flags) {
     mDrawFlags = flags;
     TWindowManager::InvalidateInstance();

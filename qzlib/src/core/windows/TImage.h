@@ -33,6 +33,9 @@ public:
     void Init(TWindowStyle& style) override;
     void Draw() override;
 
+    // The opacity the image draws with, 0 to 1.
+    void SetAlpha(float alpha);
+    float GetAlpha() const { return mAlpha; }
     // Added to the flags of every draw.
     void SetDrawFlags(uint32_t flags);
     uint32_t GetDrawFlags() const { return mDrawFlags; }
