@@ -54,21 +54,22 @@ void ShowChild(const OC50::TWindow& parent, const char* name, bool shown) {
 
 namespace {
 
-void SetSubtreeAlpha(OC50::TWindow& window, float alpha) {
+void SetSubtreeLook(OC50::TWindow& window, bool enabled) {
+    const float grey = enabled ? 1.0f : kDisabledGrey;
     if (window.IsKindOf(OC50::TImage::ClassId()))
-        static_cast<OC50::TImage&>(window).SetAlpha(alpha);
+        static_cast<OC50::TImage&>(window).SetColor(OC50::TColor(grey, grey, grey, 1.0f));
     else if (window.IsKindOf(OC50::TText::ClassId()))
-        static_cast<OC50::TText&>(window).SetAlpha(alpha);
+        static_cast<OC50::TText&>(window).SetAlpha(enabled ? 1.0f : kDisabledTextAlpha);
     const OC50::TWindow::TChildList& children = window.GetChildren();
     auto end = children.End();
     for (auto it = children.Begin(); !it->Equals(*end); it->Next())
         if (OC50::TWindow* const* child = it->Get())
-            SetSubtreeAlpha(**child, alpha);
+            SetSubtreeLook(**child, enabled);
 }
 
 } // namespace
 
 void SetWindowEnabled(OC50::TWindow& window, bool enabled) {
     window.SetEnabled(enabled);
-    SetSubtreeAlpha(window, enabled ? 1.0f : kDisabledAlpha);
+    SetSubtreeLook(window, enabled);
 }

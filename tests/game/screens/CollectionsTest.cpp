@@ -136,13 +136,13 @@ bool Enabled(const char* name) {
 }
 
 // "on", or "off" for a button that takes no click; "off but bright" when it still draws its
-// image fully opaque, as if it took one.
+// image in its own colours, as if it took one.
 std::string OnOff(const char* name) {
     if (Enabled(name))
         return "on";
     OC50::TWindow* window = TopModalChild(name);
     const auto* image = window ? dynamic_cast<OC50::TImage*>(window->FindChild("image0", -1)) : nullptr;
-    return image && image->GetAlpha() >= 1.0f ? "off but bright" : "off";
+    return image && image->GetColor().r >= 1.0f ? "off but bright" : "off";
 }
 
 void ClickWindow(const char* name) {

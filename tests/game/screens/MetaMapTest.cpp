@@ -293,7 +293,7 @@ TEST_F(MetaMapTest, TheButtonsLooksFollowResultAndTasksAndTheTextsAreMadeByteFor
             char text[128];
             std::snprintf(text, sizeof text, "%d: '%s' in %d,%d,%d, drawn at %.2f, %s", level,
                           label ? DrawnText(label->GetTextGraphic()).c_str() : "<none>", int(colour.r * 255 + 0.5f),
-                          int(colour.g * 255 + 0.5f), int(colour.b * 255 + 0.5f), image ? image->GetAlpha() : -1.0f,
+                          int(colour.g * 255 + 0.5f), int(colour.b * 255 + 0.5f), image ? image->GetColor().r : -1.0f,
                           button->IsEnabledAndVisible() ? "clickable" : "locked");
             drawn.push_back(text);
         }
@@ -330,11 +330,12 @@ TEST_F(MetaMapTest, TheButtonsLooksFollowResultAndTasksAndTheTextsAreMadeByteFor
                          "font=MetaMapLevelNormalFont,          label='#'..'7',          command= function() "
                          "SelectLevel(7); end,           Text{ name='label', x=0, y=0, w=64, h=64, "
                          "font=MetaMapLevelNormalFont, label='7' }          }; \n} \n"}));
-    // As drawn: the number in the look's font, a locked level's pill and number see-through.
+    // As drawn: the number in the look's font, a locked level's pill greyed (its colours times
+    // 0.60).
     EXPECT_EQ(drawn, (std::vector<std::string>{
                          "7: '7' in 51,31,13, drawn at 1.00, clickable",
                          "12: '12' in 31,51,89, drawn at 1.00, clickable",
-                         "13: '13' in 140,140,140, drawn at 0.45, locked",
+                         "13: '13' in 230,230,219, drawn at 0.60, locked",
                      }));
     EXPECT_EQ(std::string::npos, Log().find("Lua Error")) << Log();
 }

@@ -47,14 +47,14 @@ std::string TextOf(const OC50::TTextSpritePtr& text) {
 }
 
 // "shown" or "hidden", and "off" when disabled; a button shown disabled that still draws its
-// image fully opaque (looking as if it took a click) "but bright".
+// image in its own colours (looking as if it took a click) "but bright".
 std::string ChildState(const char* name) {
     OC50::TWindow* window = TopModalChild(name);
     if (!window)
         return "missing";
     const uint32_t flags = window->GetFlags();
     const auto* image = dynamic_cast<OC50::TImage*>(window->FindChild("image0", -1));
-    const bool bright = image && image->GetAlpha() >= 1.0f;
+    const bool bright = image && image->GetColor().r >= 1.0f;
     return std::string(flags & OC50::TWindow::kVisible ? "shown" : "hidden") +
            (flags & OC50::TWindow::kEnabled ? "" : " off") +
            ((flags & OC50::TWindow::kVisible) && !(flags & OC50::TWindow::kEnabled) && bright ? " but bright" : "");

@@ -110,6 +110,7 @@ void TImage::Draw() {
     const bool entered = !renderer->IsIn2d() && renderer->Begin2d();
     if (!renderer->IsIn2d()) return;
     TDrawSpec drawState(TVec2(0.0f, 0.0f), mAlpha, mScale, 0);
+    drawState.color = mColor;
     drawState.flags |= mDrawFlags | TDrawSpec::kDrawPivotOffset;
     if (mRotated) {
         // The image's bottom-left corner goes to the window's top-left, so the turned image
@@ -121,12 +122,11 @@ void TImage::Draw() {
     if (entered) renderer->End2d();
 }
 
-void TImage::SetAlpha(float alpha) {
-    const float held = std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 1.0f;
-    if (held == mAlpha) return;
-    mAlpha = held;
+void TImage::SetColor(const TColor& color) {
+    if (color == mColor) return;
+    mColor = color;
     // See-through now: what lies below shows.
-    if (held < 1.0f) ClearFlags(kOpaque);
+    if (color.a < 1.0f) ClearFlags(kOpaque);
     TWindowManager::InvalidateInstance();
 }
 
