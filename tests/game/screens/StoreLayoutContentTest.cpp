@@ -10,7 +10,9 @@
 #include "core/sprites/TSprite.h"
 #include "core/windows/TWindow.h"
 #include "game/GameRun.h"
+#include "game/core/TObject.h"
 #include "game/core/TPlayerSettings.h"
+#include "game/core/game_tables.h"
 #include "game/core/TStoreState.h"
 #include "game/core/level_file.h"
 #include "game/core/player_progress.h"
@@ -136,6 +138,13 @@ void AddWindow(std::vector<TBox>& boxes, const char* name) {
         Add(boxes, name, window->GetGlobalRect());
 }
 
+// Where a click takes the object: its hit polygon's box at its position.
+OC50::TRect HitBox(TObject& object) {
+    const TBoundingBox& box = object.GetBoundingBox();
+    const OC50::TVec2 at = object.GetPosition();
+    return OC50::TRect(int(at.x + box.left), int(at.y + box.top), int(at.x + box.right), int(at.y + box.bottom));
+}
+
 // ---- the screens
 
 std::vector<TBox> StoreObjects() {
@@ -173,9 +182,9 @@ void AddHint(std::vector<TBox>& boxes, const std::string& name, const TTimedHint
     Add(boxes, name + " arrow", DrawnBox(panel->GetArrowSprite()));
 }
 
-// Whether the arrow points at the target: the target lies ahead of the arrow's tip (no more
-// than `reach` pixels), across from the arrow's middle.
-bool PointsAt(const TBox& arrow, OC50::TVec2 direction, const TBox& target, int reach = 90) {
+// Whether the arrow points at the target (where a click takes it): the target lies ahead of the
+// arrow's tip (no more than `reach` pixels), across from the arrow's middle.
+bool PointsAt(const TBox& arrow, OC50::TVec2 direction, const TBox& target, int reach = 40) {
     const OC50::TRect& a = arrow.rect;
     const OC50::TRect& t = target.rect;
     const int midX = (a.left + a.right) / 2, midY = (a.top + a.bottom) / 2;
@@ -280,9 +289,9 @@ TEST_F(StoreLayoutContentTest, TagsBubblesAndPanelsOfTheStoresAndCollectionsStan
                     const TPanelHint* panel = hint->GetPanel();
                     std::vector<TBox> target;
                     if (name == "hint02")
-                        for (const TBox& tag : StoreTags())
-                            if (tag.name == "tag 15@1")
-                                target.push_back(tag);
+                        for (const auto& tag : holder->GetTags())
+                            if (tag->GetType() == kDrinkPlace && tag->GetIndex() == 1)
+                                Add(target, "tag 15@1's hit area", HitBox(*tag));
                     if (name == "hint_collections")
                         AddWindow(target, "btn_antiquary");
                     if (!target.empty() && (bubble.size() < 2 || !PointsAt(bubble[1], panel->GetArrowDirection(), target[0])))
@@ -353,7 +362,7 @@ TEST_F(StoreLayoutContentTest, TagsBubblesAndPanelsOfTheStoresAndCollectionsStan
                     hintsSeen.push_back("collections " + name);
                     std::vector<TBox> target;
                     if (name == "hint02")
-                        Add(target, "item 1", DrawnBox(screen->GetItem(0)->GetGraphics()));
+                        Add(target, "item 1's hit area", HitBox(*screen->GetItem(0)));
                     if (!target.empty() &&
                         (bubble.size() < 2 || !PointsAt(bubble[1], hint->GetPanel()->GetArrowDirection(), target[0])))
                         problems.push_back("collections " + name + ": the arrow " +
