@@ -7,8 +7,8 @@
 
 #include <tinyxml.h>
 
-TTimedHint::TTimedHint(const TiXmlElement* element)
-    : m_panel(std::make_unique<TPanelHint>(element ? element->FirstChildElement("panel") : nullptr)),
+TTimedHint::TTimedHint(const TiXmlElement* element, const char* buttonAction)
+    : m_panel(std::make_unique<TPanelHint>(element ? element->FirstChildElement("panel") : nullptr, buttonAction)),
       m_name(element && element->Value() ? element->Value() : ""),
       // Delays that are no finite number read 0 and long ones a minute (named): one would never
       // run out, or never start.
