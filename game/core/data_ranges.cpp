@@ -87,21 +87,26 @@ OC50::TVec2 RangedPair(const TiXmlElement* element, const char* name, TDataRange
     const size_t comma = whole.find(',');
     const std::string first = whole.substr(0, comma);
     const std::string second = comma == std::string::npos ? std::string() : whole.substr(comma + 1);
-    // A half the text leaves out reads its fallback; each half is reported with the whole text,
-    // which is what the file holds.
+    // A half the text leaves out reads its fallback; a pair held or read as its fallback is named
+    // in one line with the whole text, which is what the file holds.
+    bool named = false;
     auto half = [&](const std::string& part, float absent) {
         if (part.empty() && !whole.empty())
             return absent;
         double value = 0.0;
         if (LeadingNumber(part.c_str(), &value) && value >= range.low && value <= range.high)
             return float(value);
-        double held = std::clamp(double(absent), range.low, range.high);
+        named = true;
         if (LeadingNumber(part.c_str(), &value))
-            held = std::clamp(value, range.low, range.high);
-        WarnValue(element, name, text, held, range);
-        return float(held);
+            return float(std::clamp(value, range.low, range.high));
+        return float(std::clamp(double(absent), range.low, range.high));
     };
-    return OC50::TVec2(half(first, fallback.x), half(second, fallback.y));
+    const OC50::TVec2 pair(half(first, fallback.x), half(second, fallback.y));
+    if (named)
+        WriteWarningOnce(TString::Format("Warning: %s \"%s\" is \"%s\"; %g,%g is used (%g..%g)",
+                                         DescribeElement(element), name, text, double(pair.x), double(pair.y),
+                                         range.low, range.high));
+    return pair;
 }
 
 int32_t RangedPreference(const char* key, int32_t value, int32_t low, int32_t high) {

@@ -13,9 +13,6 @@ using OC50::TString;
 
 namespace {
 
-// Every reader of a level looks its element up: a level the file lacks is named once a level.
-void WriteLevelWarning(const TString& line) { WriteWarningOnce(line); }
-
 // The number of an element named exactly as the format makes it from a level of 1 up; 0 for any
 // other name (signs, more than nine digits, or zeros the format would not write).
 int LevelOfElementName(const char* name, const char* format) {
@@ -39,17 +36,18 @@ int LevelOfElementName(const char* name, const char* format) {
 
 const TiXmlElement* FindLevelElement(int level) { return FindNumberedLevelElement(kLevelFilePath, "level%d", level); }
 
+// Every reader of a level looks its element up, so what the file lacks is named once a level.
 const TiXmlElement* FindNumberedLevelElement(const char* path, const char* format, int level) {
     TResourceManager* resources = TResourceManager::GetInstance();
     TiXmlDocument* document = resources ? resources->GetXmlDocument(path) : nullptr;
     const TiXmlElement* levels = document ? document->FirstChildElement("levels") : nullptr;
     if (!levels) {
-        WriteLevelWarning(TString::Format("Warning: %s is not loaded or has no \"levels\" element; level %d is empty",
+        WriteWarningOnce(TString::Format("Warning: %s is not loaded or has no \"levels\" element; level %d is empty",
                                        path, level));
         return nullptr;
     }
     if (level < 1) {
-        WriteLevelWarning(TString::Format("Warning: %s has no level %d: levels start at 1; the level is empty",
+        WriteWarningOnce(TString::Format("Warning: %s has no level %d: levels start at 1; the level is empty",
                                        path, level));
         return nullptr;
     }
@@ -67,11 +65,11 @@ const TiXmlElement* FindNumberedLevelElement(const char* path, const char* forma
         }
     }
     if (!nearest) {
-        WriteLevelWarning(TString::Format("Warning: %s has no \"%s\" nor a level below it; the level is empty", path,
+        WriteWarningOnce(TString::Format("Warning: %s has no \"%s\" nor a level below it; the level is empty", path,
                                        name));
         return nullptr;
     }
-    WriteLevelWarning(TString::Format("Warning: %s has no \"%s\"; level %d is played in its place", path, name,
+    WriteWarningOnce(TString::Format("Warning: %s has no \"%s\"; level %d is played in its place", path, name,
                                    nearestLevel));
     return nearest;
 }

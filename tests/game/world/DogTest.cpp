@@ -221,7 +221,7 @@ TEST_F(DogTest, ConfigurationsItMustSurvive) {
          "Warning: TDog: \"num_sit_animations\" -2 is below 1; 1 is used", 1, 1.0f, 2.0f},
         {"reversed range", R"(<root speed="100" time_sit_range="4,2" num_sit_animations="2"/>)", "", 2, 2.0f, 4.0f},
         {"range no number", R"(<root speed="100" time_sit_range="nan,inf" num_sit_animations="2"/>)",
-         "Warning: config/c_dog.xml: root \"time_sit_range\" is \"nan,inf\"; 0 is used (0..3600)", 2, 0.0f, 0.0f},
+         "Warning: config/c_dog.xml: root \"time_sit_range\" is \"nan,inf\"; 0,0 is used (0..3600)", 2, 0.0f, 0.0f},
         {"no root", "<dog/>", "Warning: TDog: config/c_dog.xml has no \"root\" element; the dog sits", 1, 0.0f,
          0.0f},
     };
