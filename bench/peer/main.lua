@@ -26,7 +26,7 @@ function love.load(args)
   images.ship01 = image('mainmenu/ship01')
   images.ship02 = image('mainmenu/ship02')
   images.gull = image('mainmenu/seagull')
-  images.gullFrame = love.graphics.newQuad(0, 0, 24, 24, images.gull:getDimensions())
+  images.gullFrame = love.graphics.newQuad(0, 0, 48, 24, images.gull:getDimensions())
   for _, name in ipairs(kButtons) do images[name] = image('buttons/' .. name .. '_up') end
   fonts.title = love.graphics.newFont(48)
   fonts.text = love.graphics.newFont(26)
