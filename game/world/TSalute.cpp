@@ -12,7 +12,6 @@
 #include "game/effects/TEffectHolder.h"
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteSystemElement.h"
-#include "game/world/TBlender.h"
 #include "game/world/TCharacterHolder.h"
 #include "game/world/TCustomer.h"
 
@@ -60,9 +59,9 @@ void TSalute::LoadFromXml(const TiXmlElement* element) {
     SetPosition(GetPosition());
     SetLayer(GetLayer());
     const OC50::TString owner("TSalute");
-    m_empty = TBlender::FindElementOrWarn(GetGraphics(), "salute_empty", owner);
-    m_ready = TBlender::FindElementOrWarn(GetGraphics(), "salute_ready", owner);
-    m_sparkle = TBlender::FindElementOrWarn(GetGraphics(), "fx_ready", owner);
+    m_empty = TGraphics::FindElementOrWarn(GetGraphics(), "salute_empty", owner);
+    m_ready = TGraphics::FindElementOrWarn(GetGraphics(), "salute_ready", owner);
+    m_sparkle = TGraphics::FindElementOrWarn(GetGraphics(), "fx_ready", owner);
     SetState(kCharging);
 }
 
@@ -78,8 +77,7 @@ void TSalute::SetState(int32_t state) {
         m_glowWanted = false;
     } else if (state == kReady) {
         if (m_state != kReady)
-            if (TSoundPlayer* sounds = TSoundPlayer::GetInstance())
-                sounds->PlaySound(OC50::TString("audio/sfx/firework_ready.ogg"));
+            PlayGameSound("audio/sfx/firework_ready.ogg");
         if (m_ready)
             m_ready->ShowAndPlay();
         if (m_sparkle)
