@@ -1,6 +1,7 @@
 #include "game/world/TOrderGlow.h"
 
 #include "core/foundation/TString.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteSystemElement.h"
@@ -10,19 +11,20 @@
 
 namespace {
 
-// A factor that is no finite number would make the cloud's scale one too.
-float PulseFactor(const TiXmlElement* order, const char* name) {
-    const float value = AttributeText(order, name).ToFloat();
-    return std::isfinite(value) ? value : 0.0f;
-}
+// How much the glow swells the cloud and the item.
+constexpr TDataRange kPulseFactor{0.0, 4.0};
 
 } // namespace
 
 void TOrderGlow::Load(const TiXmlElement* order) {
-    m_fade.SetTimes(AttributeSeconds(order, "hl_fade_in_time"), AttributeSeconds(order, "hl_active_time"),
-                    AttributeSeconds(order, "hl_fade_out_time"), AttributeSeconds(order, "hl_hidden_time"));
-    m_itemPulse = PulseFactor(order, "item_blink_factor");
-    m_cloudPulse = PulseFactor(order, "order_blink_factor");
+    // Read one by one, so their warnings keep the file's order.
+    const float fadeIn = RangedFloat(order, "hl_fade_in_time", kStateSeconds, 0.0f);
+    const float lit = RangedFloat(order, "hl_active_time", kStateSeconds, 0.0f);
+    const float fadeOut = RangedFloat(order, "hl_fade_out_time", kStateSeconds, 0.0f);
+    const float dark = RangedFloat(order, "hl_hidden_time", kStateSeconds, 0.0f);
+    m_fade.SetTimes(fadeIn, lit, fadeOut, dark);
+    m_itemPulse = RangedFloat(order, "item_blink_factor", kPulseFactor, 0.0f);
+    m_cloudPulse = RangedFloat(order, "order_blink_factor", kPulseFactor, 0.0f);
 }
 
 void TOrderGlow::Attach(TGraphics* cloud, TItem* item, float itemScale) {
