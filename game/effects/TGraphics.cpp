@@ -1,5 +1,6 @@
 #include "game/effects/TGraphics.h"
 
+#include "core/foundation/log.h"
 #include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 #include "game/effects/TSpriteSystem.h"
@@ -102,6 +103,18 @@ TSpriteSystemElement* TGraphics::FindElement(const TString& name) {
         if (TSpriteSystemElement* found = system->Find(name))
             return found;
     return nullptr;
+}
+
+TSpriteSystemElement* TGraphics::FindElementOrWarn(TGraphics* graphics, const char* name, const TString& owner,
+                                                   const char* outcome) {
+    if (!graphics)
+        return nullptr;
+    TSpriteSystemElement* element = graphics->FindElement(TString(name));
+    if (!element) {
+        const TString line = TString::Format("Warning: %s has no graphics element \"%s\"", owner.CStr(), name);
+        OC50::WriteLog(outcome && *outcome ? TString::Format("%s; %s", line, outcome) : line);
+    }
+    return element;
 }
 
 void TGraphics::SetAlphaState(int32_t state) {

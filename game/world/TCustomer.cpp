@@ -91,11 +91,6 @@ void RunFxScript(const std::shared_ptr<TFxSprite>& effect, bool active) {
     effect->SetVisible(active);
 }
 
-void PlayCustomerSound(const char* name) {
-    if (TSoundPlayer* sounds = TSoundPlayer::GetInstance())
-        sounds->PlaySound(TString(name));
-}
-
 TLevelSession* CustomerSession() { return TLevelSession::GetInstance(); }
 
 // The coin a salute of that store level pays.
@@ -302,7 +297,7 @@ void TCustomer::EnterState(int32_t state) {
         m_stateTimer = m_durations[state];
     switch (state) {
     case kAppear:
-        PlayCustomerSound("audio/sfx/customer_appear.ogg");
+        PlayGameSound("audio/sfx/customer_appear.ogg");
         m_body->SetVisible(true);
         break;
     case kMenuWait:
@@ -317,7 +312,7 @@ void TCustomer::EnterState(int32_t state) {
         m_cloud->FadeOut();
         break;
     case kOrderWait:
-        PlayCustomerSound("audio/sfx/customer_menu_down.ogg");
+        PlayGameSound("audio/sfx/customer_menu_down.ogg");
         m_cloud->FadeIn();
         // The holder builds no customer without an order; the guard keeps an emptied list safe.
         m_orderItem->SetKind(m_orders.empty() ? 0 : m_orders.front());
@@ -334,12 +329,12 @@ void TCustomer::EnterState(int32_t state) {
         m_moodSprite->SetVisible(false);
         m_cloud->FadeOut();
         SetWaves(2, true);
-        PlayCustomerSound("audio/sfx/boy_mood_up.ogg");
+        PlayGameSound("audio/sfx/boy_mood_up.ogg");
         if (TCharacterHolder* characters = session ? session->GetCharacterHolder() : nullptr)
             characters->ChangeCustomersMood(m_happyBonus);
         break;
     case kExitHappy:
-        PlayCustomerSound("audio/sfx/customer_exit_happy.ogg");
+        PlayGameSound("audio/sfx/customer_exit_happy.ogg");
         m_moodSprite->SetVisible(false);
         m_cloud->FadeOut();
         if (TTaskHolder* tasks = session ? session->GetTaskHolder() : nullptr)
@@ -348,7 +343,7 @@ void TCustomer::EnterState(int32_t state) {
             trophies->AddCustomer();
         break;
     case kExitAngry:
-        PlayCustomerSound("audio/sfx/customer_exit_angry.ogg");
+        PlayGameSound("audio/sfx/customer_exit_angry.ogg");
         m_moodSprite->SetVisible(false);
         m_cloud->FadeOut();
         if (orders)
@@ -457,7 +452,7 @@ void TCustomer::CountWaiterCombo(int32_t action) {
 }
 
 void TCustomer::GiveWater() {
-    PlayCustomerSound("audio/sfx/customer_mood_up_water.ogg");
+    PlayGameSound("audio/sfx/customer_mood_up_water.ogg");
     MoodUp(m_moodFromWater);
 }
 
@@ -548,7 +543,7 @@ void TCustomer::MoodDown(int32_t n) {
     if (TEffectHolder* effects = CustomerEffectHolder())
         effects->AddMoodDownFx(GetPosition() + m_moodOffset, kCustomerFxLayer);
     if (m_mood == kWarningMood)
-        PlayCustomerSound("audio/sfx/customer_to_angry.ogg");
+        PlayGameSound("audio/sfx/customer_to_angry.ogg");
     UpdateMoodLook();
 }
 

@@ -52,11 +52,6 @@ constexpr int64_t kMonkeyNewItemLayer = 3;
 
 TLevelSession* MonkeySession() { return TLevelSession::GetInstance(); }
 
-void PlayMonkeySound(const char* name) {
-    if (TSoundPlayer* sounds = TSoundPlayer::GetInstance())
-        sounds->PlaySound(TString(name));
-}
-
 void WarnMonkeyConfig(const char* what) {
     OC50::WriteLog(TString::Format("Warning: TMonkey: %s has no %s; the monkey goes without it", kMonkeyConfigPath,
                                    what));
@@ -180,7 +175,7 @@ void TMonkey::EnterState(int32_t state) {
     TOrdersHolder* orders = session ? session->GetOrdersHolder() : nullptr;
     switch (state) {
     case kOrderWait:
-        PlayMonkeySound("audio/sfx/monkey_order.ogg");
+        PlayGameSound("audio/sfx/monkey_order.ogg");
         m_timer = m_patience;
         m_orderItem = std::make_unique<TItem>(m_cloud->GetPosition() + m_itemOffset, m_orderKind);
         m_orderItem->SetScale(m_itemScale);
@@ -194,13 +189,13 @@ void TMonkey::EnterState(int32_t state) {
         m_cloud->FadeIn();
         break;
     case kAppear:
-        PlayMonkeySound("audio/sfx/monkey_move.ogg");
+        PlayGameSound("audio/sfx/monkey_move.ogg");
         GetRootSprite()->SetVisible(true);
         GetRoute().clear();
         RouteTo(WalkPoint("monkey_place%02d", m_index + 1));
         break;
     case kDisappear:
-        PlayMonkeySound("audio/sfx/monkey_move.ogg");
+        PlayGameSound("audio/sfx/monkey_move.ogg");
         GetRoute().clear();
         RouteTo(WalkPoint("monkey_point%02d", TGlobals::GetInstance()->GetRandom().Range(1, kEntryPoints)));
         if (m_orderItem && orders)
@@ -257,7 +252,7 @@ void TMonkey::UpdateWaiting(float seconds) {
     if (TSpriteSystemElement* bar = m_cloud->FindElement(TString("order_timer")))
         SetSpriteProgress(bar->GetSprite(), fraction, true);
     if (m_timer <= 0.0f) {
-        PlayMonkeySound("audio/sfx/monkey_exit_angry.ogg");
+        PlayGameSound("audio/sfx/monkey_exit_angry.ogg");
         SetState(kDisappear);
     }
 }

@@ -52,8 +52,7 @@ void TTrashBin::StartTask() {
     TStation::StartTask();
     // A waiter back while the last throw still plays empties her tray without a second one.
     if (!m_hover || !m_hover->IsAnimating(-1)) {
-        if (TSoundPlayer* sounds = TSoundPlayer::GetInstance())
-            sounds->PlaySound(OC50::TString("audio/sfx/trashbin.ogg"));
+        PlayGameSound("audio/sfx/trashbin.ogg");
         PlayUnlessAnimating(m_hover);
     }
     FinishTask();

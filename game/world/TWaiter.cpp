@@ -43,11 +43,6 @@ constexpr int32_t kMaxComboSound = 5;
 const char* const kComboSounds[3] = {"audio/sfx/waiter_menu_give0%d.ogg", "audio/sfx/waiter_bring0%d.ogg",
                                      "audio/sfx/waiter_money_take0%d.ogg"};
 
-void PlayWaiterSound(const TString& name) {
-    if (TSoundPlayer* sounds = TSoundPlayer::GetInstance())
-        sounds->PlaySound(name);
-}
-
 TLevelSession* WaiterSession() { return TLevelSession::GetInstance(); }
 
 } // namespace
@@ -290,7 +285,7 @@ bool TWaiter::TakeItem(int32_t kind) {
         return false;
     }
     if (kind == TItem::kCoconut) {
-        PlayWaiterSound(TString("audio/sfx/waiter_cut_coconut.ogg"));
+        PlayGameSound("audio/sfx/waiter_cut_coconut.ogg");
         SetState(kCutting);
         ++m_trayCount;
         return true;
@@ -300,7 +295,7 @@ bool TWaiter::TakeItem(int32_t kind) {
         UpdateTrayCloud();
         return false;
     }
-    PlayWaiterSound(TString("audio/sfx/waiter_take.ogg"));
+    PlayGameSound("audio/sfx/waiter_take.ogg");
     ++m_trayCount;
     m_tray[slot] = std::make_unique<TItem>(GetPosition() + ItemOffset(m_trayCount, slot), kind);
     m_tray[slot]->SetScale(m_itemScale);
@@ -401,7 +396,7 @@ void TWaiter::CountComboAction(int32_t action, TVec2 position, int32_t table) {
         m_comboCount = 1;
     }
     if (action >= kComboMenu && action <= kComboMoney)
-        PlayWaiterSound(TString::Format(kComboSounds[action], int(std::min(m_comboCount, kMaxComboSound))));
+        PlayGameSound(TString::Format(kComboSounds[action], int(std::min(m_comboCount, kMaxComboSound))));
 }
 
 void TWaiter::SendHintEvent(int32_t kind) {
