@@ -37,7 +37,7 @@ TSessionScreen::~TSessionScreen() {
 }
 
 void TSessionScreen::Init(OC50::TWindowStyle& style) {
-    TWindow::Init(style);
+    TScreenWindow::Init(style);
     TResourceManager* resources = TResourceManager::GetInstance();
     m_overlay = OC50::TSprite::Create(kOverlayLayer, resources ? resources->GetTexture(m_scripts.overlayTexture) : nullptr);
     OC50::TDrawSpec& spec = m_overlay->GetDrawSpec();
@@ -45,7 +45,6 @@ void TSessionScreen::Init(OC50::TWindowStyle& style) {
     spec.matrix[2].y = kScreenCentreY;
     spec.matrix.Scale(kOverlayScale);
     spec.alpha = 1.0f;
-    StartScreenTimer(*this);
 }
 
 void TSessionScreen::PostChildrenInit(OC50::TWindowStyle& style) {

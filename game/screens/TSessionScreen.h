@@ -7,7 +7,7 @@
 // what follows the level. Main thread only.
 
 #include "core/foundation/TString.h"
-#include "core/windows/TWindow.h"
+#include "game/core/TScreenWindow.h"
 #include "core/windows/lua_binding.h"
 
 #include <cstdint>
@@ -17,7 +17,7 @@ namespace OC50 {
 class TSprite;
 }
 
-class TSessionScreen : public OC50::TWindow, public OC50::TLuaBindable {
+class TSessionScreen : public TScreenWindow, public OC50::TLuaBindable {
 public:
     enum EStep : int32_t {
         kFadingIn = 0,
@@ -31,7 +31,7 @@ public:
     // holds it.
     ~TSessionScreen() override;
 
-    // The black overlay, the 16 ms timer, the dialog's default focus.
+    // The screen's timer and focus, then the black overlay.
     void Init(OC50::TWindowStyle& style) override;
     // Hides the tutorial switch and shows the first level.
     void PostChildrenInit(OC50::TWindowStyle& style) override;
