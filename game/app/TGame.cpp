@@ -154,6 +154,7 @@ void TGame::ShowLevel() {
     m_hud.reset();
     TLevelSession::Create();
     m_session = TAppLevelSession::Get();
+    m_sessionSerial = m_session ? m_session->GetSerial() : 0;
     ShowTutorialsOff(m_session && !m_session->IsHintQueueEmpty());
     m_hud = std::make_unique<TLevelHud>();
     m_fadeAlpha = 1.0f;
@@ -388,7 +389,8 @@ bool TGame::OnKeyDown(int8_t key, int modifiers) {
 }
 
 TAppLevelSession* TGame::GetSession() {
-    if (m_session && TLevelSession::GetInstance() != m_session)
+    // Another window's level may have replaced ours, even at the same address.
+    if (m_session && (TLevelSession::GetInstance() != m_session || m_session->GetSerial() != m_sessionSerial))
         m_session = nullptr;
     return m_session;
 }

@@ -103,6 +103,7 @@ private:
     void RunScript(const char* code);
 
     TAppLevelSession* m_session = nullptr;
+    uint64_t m_sessionSerial = 0;
     std::unique_ptr<TLevelHud> m_hud;
     int32_t m_state = kFadingIn;
     int32_t m_pendingAction = kNextLevel;
