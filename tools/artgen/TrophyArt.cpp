@@ -153,8 +153,8 @@ void Trophy(const Piece& p) {
     c.Fill({1, 1, 1}, 0.95);
 }
 
-// A collection's item: n=1..5 (vase, compass, ship's bell, spyglass, chest) in metal=bronze|
-// silver|gold, or metal=none for the cloth over one not bought.
+// A collection's item, as the content names them: n=1..5 (shell, lantern, compass, anchor,
+// figurehead) in metal=bronze|silver|gold, or metal=none for the cloth over one not bought.
 void Antique(const Piece& p) {
     Canvas& c = p.c;
     const double w = p.w, h = p.h, l = c.line;
@@ -168,21 +168,45 @@ void Antique(const Piece& p) {
         return;
     }
     const Rgb metal = Metal(metalName, Gold());
+    const Rgb deep = Tint(metal, -0.45);
     const int n = std::clamp(int(p.opt.Number("n", 1)), 1, 5);
     switch (n) {
-    case 1:  // an amphora
-        c.Blob({{w * 0.42, h * 0.12}, {w * 0.58, h * 0.12}, {w * 0.56, h * 0.3}, {w * 0.74, h * 0.5}, {w * 0.62, h * 0.85},
-                {w * 0.38, h * 0.85}, {w * 0.26, h * 0.5}, {w * 0.44, h * 0.3}});
+    case 1:  // a scallop shell: a ribbed fan over its hinge
+        c.Poly({{w * 0.38, h * 0.86}, {w * 0.62, h * 0.86}, {w * 0.58, h * 0.76}, {w * 0.42, h * 0.76}});
+        c.Body(Tint(metal, -0.15), l);
+        cairo_move_to(p.cr, w / 2, h * 0.8);
+        cairo_curve_to(p.cr, w * 0.3, h * 0.74, w * 0.1, h * 0.58, w * 0.13, h * 0.42);
+        cairo_curve_to(p.cr, w * 0.2, h * 0.1, w * 0.8, h * 0.1, w * 0.87, h * 0.42);
+        cairo_curve_to(p.cr, w * 0.9, h * 0.58, w * 0.7, h * 0.74, w / 2, h * 0.8);
+        cairo_close_path(p.cr);
         c.Ball(metal, l);
-        for (int i = 0; i < 2; ++i) {
-            const double s = i ? 1 : -1;
-            cairo_move_to(p.cr, w / 2 + s * w * 0.07, h * 0.2);
-            cairo_curve_to(p.cr, w / 2 + s * w * 0.25, h * 0.18, w / 2 + s * w * 0.25, h * 0.35, w / 2 + s * w * 0.16, h * 0.4);
-            c.Stroke(Tint(metal, -0.5), 4);
+        for (int i = -3; i <= 3; ++i) {
+            const double a = i * 0.26;
+            c.Line(w / 2, h * 0.76, w / 2 + std::sin(a) * w * 0.34, h * 0.78 - std::cos(a) * h * 0.52, deep,
+                   std::max(1.0, l * 0.6), 0.7);
         }
-        c.Line(w * 0.32, h * 0.55, w * 0.68, h * 0.55, Tint(metal, -0.35), 2);
         break;
-    case 2:  // a compass
+    case 2:  // a ship's lantern: ring, cap, a glass with its flame, frame and base
+        c.Circle(w / 2, h * 0.1, w * 0.06);
+        c.Stroke(deep, 3);
+        c.Rect(w * 0.34, h * 0.3, w * 0.32, h * 0.4);
+        c.Gradient(Byte(255, 240, 170), Byte(250, 190, 80), 0.95, 0.95);
+        c.Blob({{w / 2, h * 0.38}, {w * 0.56, h * 0.54}, {w / 2, h * 0.6}, {w * 0.44, h * 0.54}});
+        c.Fill(Byte(240, 120, 40));
+        c.Ellipse(w / 2, h * 0.55, w * 0.03, h * 0.04);
+        c.Fill(Byte(255, 250, 210));
+        for (int i = 0; i < 3; ++i)
+            c.Line(w * (0.34 + 0.16 * i), h * 0.3, w * (0.34 + 0.16 * i), h * 0.7, metal, 3.2);
+        c.Rect(w * 0.34, h * 0.3, w * 0.32, h * 0.4);
+        c.Stroke(deep, 1.2);
+        c.Poly({{w * 0.28, h * 0.31}, {w * 0.72, h * 0.31}, {w * 0.6, h * 0.17}, {w * 0.4, h * 0.17}});
+        c.Body(metal, l);
+        c.RoundRect(w * 0.28, h * 0.7, w * 0.44, h * 0.1, 2);
+        c.Body(metal, l);
+        c.RoundRect(w * 0.34, h * 0.8, w * 0.32, h * 0.06, 2);
+        c.Body(Tint(metal, -0.15), l);
+        break;
+    case 3:  // a compass
         c.Circle(w / 2, h * 0.52, w * 0.34);
         c.Ball(metal, l);
         c.Circle(w / 2, h * 0.52, w * 0.26);
@@ -192,47 +216,55 @@ void Antique(const Piece& p) {
         c.Circle(w / 2, h * 0.16, w * 0.05);
         c.Body(metal, l);
         break;
-    case 3:  // a ship's bell
-        cairo_move_to(p.cr, w * 0.3, h * 0.8);
-        cairo_curve_to(p.cr, w * 0.32, h * 0.5, w * 0.34, h * 0.22, w / 2, h * 0.22);
-        cairo_curve_to(p.cr, w * 0.66, h * 0.22, w * 0.68, h * 0.5, w * 0.7, h * 0.8);
-        cairo_close_path(p.cr);
-        c.Barrel(metal, l);
-        c.Ellipse(w / 2, h * 0.8, w * 0.22, h * 0.05);
-        c.Body(Tint(metal, -0.2), l);
-        c.Circle(w / 2, h * 0.87, w * 0.05);
-        c.Ball(Tint(metal, -0.1), l);
-        c.Circle(w / 2, h * 0.16, w * 0.06);
-        c.Stroke(Tint(metal, -0.5), 3);
-        break;
-    case 4:  // a spyglass on its stand
-        c.Line(w * 0.5, h * 0.5, w * 0.3, h * 0.88, Byte(110, 70, 45), 3);
-        c.Line(w * 0.5, h * 0.5, w * 0.7, h * 0.88, Byte(110, 70, 45), 3);
-        {
-            Saved saved(p.cr);
-            cairo_translate(p.cr, w / 2, h * 0.45);
-            cairo_rotate(p.cr, -0.5);
-            c.RoundRect(-w * 0.38, -h * 0.06, w * 0.36, h * 0.12, 3);
-            c.Body(metal, l);
-            c.RoundRect(-w * 0.04, -h * 0.08, w * 0.42, h * 0.16, 3);
-            c.Body(Tint(metal, -0.15), l);
-            c.Ellipse(w * 0.38, 0, w * 0.02, h * 0.08);
-            c.Fill(Byte(150, 210, 240));
-        }
-        break;
-    default:  // a treasure chest
-        c.Rect(w * 0.16, h * 0.45, w * 0.68, h * 0.4);
-        c.Body(Byte(130, 85, 50), l);
-        cairo_move_to(p.cr, w * 0.16, h * 0.45);
-        cairo_curve_to(p.cr, w * 0.16, h * 0.2, w * 0.84, h * 0.2, w * 0.84, h * 0.45);
-        cairo_close_path(p.cr);
-        c.Body(Byte(150, 100, 60), l);
+    case 4: {  // an anchor: ring, stock, shank and the curved arms with their flukes
+        c.Circle(w / 2, h * 0.14, w * 0.07);
+        c.Stroke(deep, 4.5);
+        c.Circle(w / 2, h * 0.14, w * 0.07);
+        c.Stroke(metal, 2.5);
+        const auto arms = [&] {
+            cairo_move_to(p.cr, w * 0.2, h * 0.56);
+            cairo_curve_to(p.cr, w * 0.24, h * 0.78, w * 0.4, h * 0.86, w / 2, h * 0.86);
+            cairo_curve_to(p.cr, w * 0.6, h * 0.86, w * 0.76, h * 0.78, w * 0.8, h * 0.56);
+        };
+        arms();
+        c.Stroke(deep, 9);
+        arms();
+        c.Stroke(metal, 6);
         for (int i = 0; i < 2; ++i) {
-            c.Rect(w * (0.25 + 0.44 * i), h * 0.28, w * 0.06, h * 0.57);
-            c.Body(metal, 1);
+            const double s = i ? 1 : -1;
+            c.Poly({{w / 2 + s * w * 0.3, h * 0.46}, {w / 2 + s * w * 0.38, h * 0.62}, {w / 2 + s * w * 0.22, h * 0.6}});
+            c.Body(metal, l);
         }
-        c.RoundRect(w * 0.44, h * 0.45, w * 0.12, h * 0.12, 2);
-        c.Body(metal, 1);
+        c.RoundRect(w * 0.455, h * 0.2, w * 0.09, h * 0.66, 2);
+        c.Barrel(metal, l);
+        c.RoundRect(w * 0.28, h * 0.26, w * 0.44, h * 0.07, 3);
+        c.Body(metal, l);
+        break;
+    }
+    default:  // a figurehead: a carved lady's bust on a scroll
+        c.Blob({{w * 0.5, h * 0.14}, {w * 0.72, h * 0.3}, {w * 0.7, h * 0.62}, {w * 0.3, h * 0.62}, {w * 0.28, h * 0.3}});
+        c.Body(Tint(metal, -0.25), l);
+        c.Blob({{w * 0.22, h * 0.66}, {w * 0.5, h * 0.56}, {w * 0.78, h * 0.66}, {w * 0.64, h * 0.82}, {w * 0.36, h * 0.82}});
+        c.Ball(metal, l);
+        c.Rect(w * 0.44, h * 0.42, w * 0.12, h * 0.17);
+        c.Barrel(metal, 0);
+        c.Ellipse(w / 2, h * 0.33, w * 0.13, h * 0.15);
+        c.Ball(metal, l);
+        cairo_move_to(p.cr, w * 0.37, h * 0.3);
+        cairo_curve_to(p.cr, w * 0.4, h * 0.14, w * 0.6, h * 0.14, w * 0.63, h * 0.3);
+        cairo_curve_to(p.cr, w * 0.58, h * 0.22, w * 0.42, h * 0.22, w * 0.37, h * 0.3);
+        c.Body(Tint(metal, -0.25), 1);
+        for (int i = 0; i < 2; ++i)
+            c.Line(w * (0.43 + 0.1 * i), h * 0.34, w * (0.47 + 0.1 * i), h * 0.34, deep, 1.5);
+        c.Line(w * 0.47, h * 0.41, w * 0.53, h * 0.41, deep, 1.5);
+        c.RoundRect(w * 0.26, h * 0.82, w * 0.48, h * 0.07, 3);
+        c.Body(Tint(metal, -0.15), l);
+        for (int i = 0; i < 2; ++i) {
+            c.Circle(w * (0.26 + 0.48 * i), h * 0.85, w * 0.05);
+            c.Ball(Tint(metal, -0.15), l);
+            c.Circle(w * (0.26 + 0.48 * i), h * 0.85, w * 0.02);
+            c.Fill(deep);
+        }
         break;
     }
     c.Shine(w * 0.4, h * 0.35, w * 0.1, h * 0.06, 0.6);

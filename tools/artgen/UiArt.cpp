@@ -208,7 +208,7 @@ void CheckBox(const Piece& p) {
         CheckStroke(p.c, p.w / 2, p.h / 2, p.w * 0.55, Byte(70, 170, 70), std::max(2.5, p.w * 0.1));
 }
 
-// A price tag with its string hole on the left.
+// A price tag with its string hole on the left and a coin, so it reads as "for sale".
 void Tag(const Piece& p) {
     const double l = p.c.line, h = p.h, w = p.w;
     p.c.Poly({{l, h / 2}, {h * 0.45, l}, {w - l, l}, {w - l, h - l}, {h * 0.45, h - l}});
@@ -216,6 +216,7 @@ void Tag(const Piece& p) {
     p.c.Circle(h * 0.42, h / 2, h * 0.11);
     p.c.Fill(Tint(p.colour, -0.6));
     p.c.Line(h * 0.62, l * 2.5, w - l * 2.5, l * 2.5, {1, 1, 1}, std::max(1.0, l * 0.7), 0.45);
+    Coin(p.c, (h * 0.6 + w) / 2, h / 2, h * 0.3, Tint(p.colour, -0.2), "star");
 }
 
 // A round tag with a coin on it (the collections' price: affordable or not by colour).
@@ -370,9 +371,10 @@ void ArrowButton(const Piece& p) {
     p.c.Body(Byte(255, 250, 235), std::max(1.0, p.c.line * 0.8));
 }
 
-// A level's stone on the map: a disc in the state's colour with a pale face for the number the
-// game writes on it; "on" rings it in gold (the chosen level), "star" marks a level won at the
-// expert score and "check" one with its tasks done.
+// A level's stone on the map: a disc in the state's colour with a face for the number the game
+// writes on it; "on" rings it in gold (the chosen level), "star" marks a level won at the expert
+// score and "check" one with its tasks done. The map writes an expert level's number in white, so
+// a starred stone's face is dark and the others' pale.
 void LevelButton(const Piece& p) {
     Canvas& c = p.c;
     const double cx = p.w / 2, cy = p.h / 2, r = std::min(p.w, p.h) / 2 - 2;
@@ -387,12 +389,16 @@ void LevelButton(const Piece& p) {
         c.Circle(cx, cy, r);
         c.Ball(p.colour, 1.5);
     }
+    const bool star = p.opt.Has("star");
     c.Circle(cx, cy, r * 0.62);
-    c.Gradient(Tint(p.colour, 0.75), Tint(p.colour, 0.5));
+    if (star)
+        c.Gradient(Tint(p.colour, -0.35), Tint(p.colour, -0.5));
+    else
+        c.Gradient(Tint(p.colour, 0.75), Tint(p.colour, 0.5));
     c.Circle(cx, cy, r * 0.62);
-    c.Stroke(Tint(p.colour, -0.35), 1.2, 0.8);
-    if (p.opt.Has("star"))
-        StarShape(c, cx + r * 0.62, cy - r * 0.62, r * 0.34, Byte(250, 90, 80));
+    c.Stroke(Tint(p.colour, star ? -0.6 : -0.35), 1.2, 0.8);
+    if (star)
+        StarShape(c, cx + r * 0.62, cy - r * 0.62, r * 0.36, Byte(255, 205, 50));
     if (p.opt.Has("check")) {
         c.Circle(cx + r * 0.62, cy + r * 0.62, r * 0.3);
         c.Ball(Byte(80, 170, 70), 1);
