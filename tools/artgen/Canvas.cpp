@@ -174,31 +174,23 @@ void Canvas::Gradient(Rgb top, Rgb bottom, double alphaTop, double alphaBottom) 
 }
 
 void Canvas::Shine(double cx, double cy, double rx, double ry, double alpha) {
-    if (rx <= 0 || ry <= 0)
-        return;
-    Saved saved(cr);
-    cairo_translate(cr, cx, cy);
-    cairo_scale(cr, rx, ry);
-    cairo_pattern_t* pattern = cairo_pattern_create_radial(0, 0, 0, 0, 0, 1);
-    AddStop(pattern, 0, {1, 1, 1}, alpha);
-    AddStop(pattern, 0.5, {1, 1, 1}, alpha * 0.6);
-    AddStop(pattern, 1, {1, 1, 1}, 0);
-    cairo_set_source(cr, pattern);
-    cairo_pattern_destroy(pattern);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
-    cairo_fill(cr);
+    SoftOval(cx, cy, rx, ry, {1, 1, 1}, alpha, 0.5, 0.6);
 }
 
 void Canvas::Shadow(double cx, double cy, double rx, double ry, double alpha) {
+    SoftOval(cx, cy, rx, ry, {0, 0, 0}, alpha, 0.6, 0.7);
+}
+
+void Canvas::SoftOval(double cx, double cy, double rx, double ry, Rgb c, double alpha, double knee, double kneeAlpha) {
     if (rx <= 0 || ry <= 0)
         return;
     Saved saved(cr);
     cairo_translate(cr, cx, cy);
     cairo_scale(cr, rx, ry);
     cairo_pattern_t* pattern = cairo_pattern_create_radial(0, 0, 0, 0, 0, 1);
-    AddStop(pattern, 0, {0, 0, 0}, alpha);
-    AddStop(pattern, 0.6, {0, 0, 0}, alpha * 0.7);
-    AddStop(pattern, 1, {0, 0, 0}, 0);
+    AddStop(pattern, 0, c, alpha);
+    AddStop(pattern, knee, c, alpha * kneeAlpha);
+    AddStop(pattern, 1, c, 0);
     cairo_set_source(cr, pattern);
     cairo_pattern_destroy(pattern);
     cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);

@@ -69,6 +69,11 @@ public:
 
     cairo_t* cr;
     double line;
+
+private:
+    // An oval of colour fading from alpha at its centre through alpha * kneeAlpha at `knee` of its
+    // radius to none at its rim.
+    void SoftOval(double cx, double cy, double rx, double ry, Rgb c, double alpha, double knee, double kneeAlpha);
 };
 
 // Saves the context's state for its lifetime.
