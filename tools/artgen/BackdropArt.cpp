@@ -132,7 +132,8 @@ void MapBack(const Piece& p) {
     c.Stroke({1, 1, 1}, 6, 0.35);
     Rng rng(uint32_t(world * 5));
     for (int i = 0; i < 600; ++i) {
-        c.Circle(rng.Range(130, 890), rng.Range(130, 480), rng.Range(0.6, 1.5));
+        const double x = rng.Range(130, 890), y = rng.Range(130, 480), r = rng.Range(0.6, 1.5);
+        c.Circle(x, y, r);
         c.Fill(Tint(pal.sand, -0.2), 0.6);
     }
     // Palms around the island's rim and, in world 2, corals in the shallows; in world 3 lanterns.
@@ -268,7 +269,8 @@ void CutBack(const Piece& p) {
     c.Gradient(Tint(p.colour, -0.2), Tint(p.colour, 0.15));
     Rng rng(uint32_t(p.colour.r * 1000 + p.colour.b * 100));
     for (int i = 0; i < 180; ++i) {
-        c.Circle(rng.Next() * w, rng.Next() * h * 0.8, rng.Range(0.5, 1.6));
+        const double x = rng.Next() * w, y = rng.Next() * h * 0.8, r = rng.Range(0.5, 1.6);
+        c.Circle(x, y, r);
         c.Fill({1, 1, 0.9}, rng.Range(0.3, 0.9));
     }
     SunDisc(c, w * 0.85, h * 0.14, 34, Byte(240, 240, 220));

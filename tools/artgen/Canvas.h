@@ -22,7 +22,8 @@ struct Pt {
     double x = 0, y = 0;
 };
 
-// Same seed, same numbers: the art must come out byte for byte the same on every run.
+// Same seed, same numbers: the art must come out byte for byte the same on every run. Draw each
+// number into its own variable: compilers order a call's arguments differently.
 class Rng {
 public:
     explicit Rng(uint32_t seed) : m_state(seed * 2654435761u + 0x9E3779B9u) {}

@@ -98,7 +98,8 @@ void Floor(const Piece& p) {
     Rng rng(uint32_t(col.r * 255) * 131 + uint32_t(h));
     if (style == "sand") {
         for (int i = 0; i < 1400; ++i) {
-            c.Circle(rng.Next() * w, rng.Next() * h, rng.Range(0.5, 1.3));
+            const double x = rng.Next() * w, y = rng.Next() * h, r = rng.Range(0.5, 1.3);
+            c.Circle(x, y, r);
             c.Fill(rng.Next() < 0.5 ? Tint(col, -0.18) : Tint(col, 0.3), 0.7);
         }
         for (int i = 0; i < 40; ++i) {
@@ -276,7 +277,8 @@ void Spot(const Piece& p) {
         c.Body(Tint(p.colour, -0.3), 1.2);
         Rng rng(5);
         for (int i = 0; i < 30; ++i) {
-            c.Circle(w / 2 + rng.Range(-0.4, 0.4) * w, h / 2 + rng.Range(-0.3, 0.3) * h, rng.Range(0.8, 1.8));
+            const double x = w / 2 + rng.Range(-0.4, 0.4) * w, y = h / 2 + rng.Range(-0.3, 0.3) * h, r = rng.Range(0.8, 1.8);
+            c.Circle(x, y, r);
             c.Fill(Tint(p.colour, -0.5), 0.7);
         }
         c.Line(w / 2, h * 0.55, w / 2, h * 0.2, Byte(70, 140, 50), 2);

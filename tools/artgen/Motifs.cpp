@@ -174,8 +174,8 @@ void Fruit(Canvas& c, const std::string& kind, double cx, double cy, double r) {
         for (int i = 0; i < 14; ++i) {
             const double a = rng.Range(0, 2 * kPi), d = rng.Range(0.2, 0.9) * r;
             const double x = cx + std::cos(a) * d, y = cy + std::sin(a) * d;
-            c.Line(x, y, x + rng.Range(-1, 1) * r * 0.2, y + rng.Range(0.05, 0.2) * r, Tint(colour, -0.45),
-                   std::max(0.5, r * 0.05), 0.7);
+            const double dx = rng.Range(-1, 1) * r * 0.2, dy = rng.Range(0.05, 0.2) * r;
+            c.Line(x, y, x + dx, y + dy, Tint(colour, -0.45), std::max(0.5, r * 0.05), 0.7);
         }
         for (int i = 0; i < 3; ++i) {
             c.Circle(cx - r * 0.2 + (i % 2) * r * 0.4, cy - r * 0.35 + (i / 2) * r * 0.3 - (i == 1) * r * 0.3,
@@ -310,8 +310,8 @@ void Glass(Canvas& c, double x, double y, double w, double h, const GlassSpec& s
         if (spec.bubbles) {
             Rng rng(7);
             for (int i = 0; i < 9; ++i) {
-                c.Circle(rng.Range(x0 + w * 0.2, x1 - w * 0.2), rng.Range(top + 2, y1 - 2),
-                         std::max(0.6, w * rng.Range(0.03, 0.06)));
+                const double bx = rng.Range(x0 + w * 0.2, x1 - w * 0.2), by = rng.Range(top + 2, y1 - 2);
+                c.Circle(bx, by, std::max(0.6, w * rng.Range(0.03, 0.06)));
                 c.Stroke({1, 1, 1}, std::max(0.5, w * 0.02), 0.8);
             }
         }

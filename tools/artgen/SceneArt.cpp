@@ -44,7 +44,8 @@ void Sky(const Piece& p) {
     if (world == 3) {
         for (int i = 0; i < 60; ++i) {
             const double y = rng.Next() * h * 0.5;
-            c.Circle(rng.Next() * w, y, rng.Range(0.5, 1.4));
+            const double x = rng.Next() * w;
+            c.Circle(x, y, rng.Range(0.5, 1.4));
             c.Fill({1, 1, 0.9}, 0.4 + 0.5 * (1 - y / (h * 0.5)));
         }
         for (int i = 0; i < 6; ++i) {
@@ -57,7 +58,8 @@ void Sky(const Piece& p) {
     const Rgb cloud = world == 2 ? Byte(255, 235, 230) : Byte(255, 255, 255);
     for (int i = 0; i < 5; ++i) {
         const double cw = rng.Range(70, 130), ch = cw * rng.Range(0.3, 0.38);
-        Cloud(c, i * w / 5 + rng.Range(0, 90), rng.Range(6, h * 0.4), cw, ch, cloud, false, uint32_t(i + 3), 0);
+        const double x = i * w / 5 + rng.Range(0, 90), y = rng.Range(6, h * 0.4);
+        Cloud(c, x, y, cw, ch, cloud, false, uint32_t(i + 3), 0);
     }
     Islands(c, w, h, world == 2 ? Byte(120, 150, 150) : Byte(90, 140, 120), uint32_t(world));
 }
@@ -154,7 +156,8 @@ void Sand(const Piece& p) {
     c.Gradient(Tint(p.colour, -0.12), Tint(p.colour, 0.1));
     Rng rng(31);
     for (int i = 0; i < 700; ++i) {
-        c.Circle(rng.Next() * w, 22 + rng.Next() * (h - 22), rng.Range(0.5, 1.3));
+        const double x = rng.Next() * w, y = 22 + rng.Next() * (h - 22), r = rng.Range(0.5, 1.3);
+        c.Circle(x, y, r);
         c.Fill(rng.Next() < 0.5 ? Tint(p.colour, -0.2) : Tint(p.colour, 0.3), 0.7);
     }
     for (int i = 0; i < 6; ++i) {

@@ -424,7 +424,8 @@ void IceBox(const Piece& p) {
     if (work) {
         Rng rng(uint32_t(p.frame + 3));
         for (int i = 0; i < 3; ++i) {
-            c.Star(rng.Range(w * 0.2, w * 0.8), rng.Range(h * 0.15, h * 0.8), w * 0.1, w * 0.025, 4);
+            const double x = rng.Range(w * 0.2, w * 0.8), y = rng.Range(h * 0.15, h * 0.8);
+            c.Star(x, y, w * 0.1, w * 0.025, 4);
             c.Fill({1, 1, 1}, 0.95);
         }
         c.Ellipse(w / 2, h * 0.1, w * 0.35, h * 0.06);

@@ -313,7 +313,8 @@ void Juice(const Piece& p) {
     c.Barrel(p.colour, 0);
     Rng rng(uint32_t(p.colour.r * 100 + p.colour.g * 10));
     for (int i = 0; i < int(h / 8); ++i) {
-        c.Circle(rng.Range(w * 0.15, w * 0.85), rng.Range(4, h - 4), rng.Range(1, 2.6));
+        const double x = rng.Range(w * 0.15, w * 0.85), y = rng.Range(4, h - 4), r = rng.Range(1, 2.6);
+        c.Circle(x, y, r);
         c.Stroke({1, 1, 1}, 1, 0.6);
     }
 }
