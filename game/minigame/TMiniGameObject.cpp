@@ -115,7 +115,9 @@ void TMiniGameObject::LoadFromXml(const TiXmlElement* element) {
 }
 
 bool TMiniGameObject::HitTest(OC50::TVec2 point) {
-    const bool hit = !IsLocked() && TObject::HitTest(point);
+    // A clicked fruit is done but stays listed until the next update: a second click of the same
+    // frame must not collect it again.
+    const bool hit = !IsLocked() && !IsDone() && TObject::HitTest(point);
     m_sprite->SetHighlight(hit, 1.0f, kMgHighlightColor);
     return hit;
 }

@@ -33,7 +33,7 @@ public:
     // "bbox", "hl_alpha", "position", "layer", then "gravity", the four margins and "scale";
     // numbers that are not finite read 0.
     void LoadFromXml(const TiXmlElement* element) override;
-    // Not locked and inside its box; the highlight shows exactly when hit.
+    // Not locked, not done and inside its box; the highlight shows exactly when hit.
     bool HitTest(OC50::TVec2 point) override;
     // Re-registers the sprite in set 0 of the sprite registry on the layer.
     void SetLayer(int32_t layer) override;
