@@ -190,7 +190,7 @@ void TEffectHolder::AddItemCollectFx(int32_t kind, int32_t value, TVec2 position
 void TEffectHolder::AddStarProduceFx(int32_t count, TVec2 position, int32_t table) {
     const TiXmlElement* positions = HolderPositions();
     const float step = FxAttributeFloat(positions, "star_produce_delay");
-    const int32_t n = std::min(count, AttributeText(positions, "max_star_amount").ToInt());
+    const int32_t n = std::min(count, AttributeInt(positions, "max_star_amount"));
     const TString image = GetItemImagePath(0x8000);
     float delay = 0.0f;
     if (IsTableIndex(table)) {

@@ -22,6 +22,7 @@
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteSystemElement.h"
 #include "platform/os/os_clock.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -251,6 +252,27 @@ TEST_F(EffectHolderTest, ACompletedTaskShowsItsBannerSendsItsPiastersAndTheLevel
     EXPECT_GT(busyFrames, 0);
     EXPECT_TRUE(idleAtEnd);
     EXPECT_EQ(nullptr, TFXHandOver::GetLevelEffects());
+}
+
+// A star cap beyond the int range is held at the range's end, as every whole number the game
+// reads is: it caps nothing, where its low 32 bits (2) would have cut a group of five to two.
+TEST_F(EffectHolderTest, AStarCapBeyondTheIntRangeCapsNothing) {
+    std::string params = qztest::ReadFile(std::string(QZ_STAGE_DIR) + "/assets/config/fx_params.xml");
+    const std::string cap = "max_star_amount=\"3\"";
+    ASSERT_NE(std::string::npos, params.find(cap));
+    params.replace(params.find(cap), cap.size(), "max_star_amount=\"4294967298\"");
+    const std::string assets = UseOwnAssets({});
+    WriteOwnAsset(assets, "config/fx_params.xml", params);
+    Probe probe;
+    size_t stars = 0;
+    AddPlaySteps(probe);
+    AddStep(probe, [&stars] {
+        stars = OfType<TFXProduceStar>(Added([] { Holder().AddStarProduceFx(5, TVec2(600, 300), 1); })).size();
+    });
+    AddQuitSteps(probe);
+    EXPECT_EQ(0, Run(probe));
+    ASSERT_FALSE(probe.timedOut);
+    EXPECT_EQ(5u, stars);
 }
 
 } // namespace effectholdertest
