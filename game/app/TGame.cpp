@@ -14,6 +14,7 @@
 #include "game/core/TGlobals.h"
 #include "game/core/TPlayerSettings.h"
 #include "game/core/TResourceManager.h"
+#include "game/core/TScreenFade.h"
 #include "game/core/TSoundPlayer.h"
 #include "game/core/game_lua.h"
 #include "game/core/player_progress.h"
@@ -108,6 +109,9 @@ void TGame::Draw() {
 
 void TGame::PostDraw() {
     if (m_fadeAlpha == 0.0f || !m_overlay)
+        return;
+    // Over everything of the frame but the cursor, the click effects included.
+    if (TScreenFade::Request(m_overlay, m_fadeAlpha))
         return;
     OC50::TRenderer* renderer = OC50::TRenderer::GetInstance();
     if (!renderer || !renderer->Begin2d())

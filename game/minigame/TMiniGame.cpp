@@ -8,6 +8,7 @@
 #include "game/core/TGlobals.h"
 #include "game/core/TPlayerSettings.h"
 #include "game/core/TResourceManager.h"
+#include "game/core/TScreenFade.h"
 #include "game/core/TSoundPlayer.h"
 #include "game/core/game_lua.h"
 #include "game/core/game_tables.h"
@@ -74,6 +75,9 @@ void TMiniGame::Draw() { DrawScreenSprites(); }
 
 void TMiniGame::PostDraw() {
     if (m_fadeAlpha == 0.0f || !m_blackBox)
+        return;
+    // Over everything of the frame but the cursor, the click effects included.
+    if (TScreenFade::Request(m_blackBox, m_fadeAlpha))
         return;
     OC50::TRenderer* renderer = OC50::TRenderer::GetInstance();
     if (!renderer || !renderer->Begin2d())
