@@ -133,10 +133,10 @@ TEST_F(StoreScreenTest, FromTheLevelsResultThroughABuyIntoTheNextLevel) {
                                                OC50::TSpritePtr(panel->GetScoreText()),
                                                OC50::TSpritePtr(panel->GetPiastersText())})
             panelSprites.push_back(sprite);
-        SendMouseMove(850, 712);
+        SendMouseMove(940, 726);
     });
     AddPanelShown(probe);
-    AddStep(probe, [] { SendClick(850, 712); });
+    AddStep(probe, [] { SendClick(940, 726); });
     probe.steps.push_back([] { return TopModalChild("button_buy") != nullptr; });
     AddWait(probe, 2);
     AddStep(probe, [] { ClickCentre("button_buy"); });
@@ -322,14 +322,14 @@ TEST_F(StoreScreenTest, TheSampleStoreOfLevelFourIsDrawnAsReviewed) {
     AddStep(probe, [] { SendMouseMove(4, 760); });
     AddWait(probe, 4);
     AddFrameCapture(probe, capture, frames[0]);
-    AddStep(probe, [] { SendMouseMove(330, 320); });
+    AddStep(probe, [] { SendMouseMove(350, 360); });
     AddPanelShown(probe);
     AddWait(probe, 2);
     AddFrameCapture(probe, capture, frames[1]);
     // Bought as the store hands on a click, and by the buy button's function: no click
     // sparkles, and the images are taken long before the first ship or gull (10 s).
     AddStep(probe, [] {
-        TStoreObjectHolder::GetInstance()->OnMouseDown(OC50::TVec2(330.0f, 320.0f));
+        TStoreObjectHolder::GetInstance()->OnMouseDown(OC50::TVec2(350.0f, 360.0f));
         LuaDo("ButtonBuyClick()");
         SendMouseMove(4, 760);
     });

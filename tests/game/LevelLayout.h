@@ -1,0 +1,49 @@
+#pragma once
+// What the running level shows where, measured from its own objects as boxes: the click
+// targets, what the stations and the bar show, the characters where they stand, the guests' and
+// monkeys' clouds, the HUD and the walk points; and the rules a level's layout keeps (nothing
+// hides another thing, nothing the player needs lies under the HUD, every target is at least
+// 32 by 32 pixels). Any level of any world can be measured this way.
+
+#include "support/LayoutBoxes.h"
+
+#include <string>
+#include <vector>
+
+namespace qzgametest {
+
+struct LevelLayout {
+    // What a click goes to: the stations' hit areas, a place's together with its item's.
+    std::vector<qztest::LayoutBox> targets;
+    // The pictures of the stations, the bar (counter, blender and places) and the juice bar.
+    std::vector<qztest::LayoutBox> looks;
+    // The waiter at every point she works a station from and where she starts.
+    std::vector<qztest::LayoutBox> waiter;
+    // The ones who stay where they are: the bartender, the dog where it sits, each table's
+    // guest and each monkey at its place.
+    std::vector<qztest::LayoutBox> staying;
+    // The guests' and monkeys' order clouds.
+    std::vector<qztest::LayoutBox> clouds;
+    // The HUD's panels and the button that turns the hints off.
+    std::vector<qztest::LayoutBox> hud;
+    // Every point of the walk-path graph.
+    std::vector<qztest::LayoutBox> walkPoints;
+    // The tables and monkey lines of the level (indexes from 0), and those whose guest or
+    // monkey has been seen in its place.
+    std::vector<int> tablesExpected;
+    std::vector<int> monkeysExpected;
+    std::vector<int> tablesSeen;
+    std::vector<int> monkeysSeen;
+};
+
+// The running level's stations, bar, waiter, bartender, dog, HUD and walk points.
+LevelLayout MeasureLevel();
+// Adds the guests seated and the monkeys waiting at their places now, with their clouds; one
+// seen at a table or place before is not added again.
+void AddGuestsAndMonkeys(LevelLayout& layout);
+// Every table and monkey line of the level has been seen.
+bool SeenEveryGuestAndMonkey(const LevelLayout& layout);
+// The layout's problems, one line each; none when it keeps every rule.
+std::vector<std::string> CheckLevelLayout(const LevelLayout& layout);
+
+} // namespace qzgametest
