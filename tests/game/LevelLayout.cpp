@@ -246,7 +246,9 @@ LevelLayout MeasureLevel() {
                 if (TFruit* fruit = tree->GetFruit(slot))
                     AddGraphics(fruit->GetGraphics(), look, shown);
         layout.looks.push_back(FromRect(name, name, look, object.GetLayer()));
-        layout.targets.push_back(FromRect(name, name, Polygon(object), object.GetLayer()));
+        // A monkey table takes no click itself: its monkey does (added where it waits).
+        if (object.GetType() != kMonkeyTable)
+            layout.targets.push_back(FromRect(name, name, Polygon(object), object.GetLayer()));
         workPoint(*station);
     }
     if (counter)
@@ -331,8 +333,9 @@ void AddGuestsAndMonkeys(LevelLayout& layout) {
             continue;
         layout.tablesSeen.push_back(table);
         const std::string owner = "table " + std::to_string(table + 1);
-        layout.staying.push_back(FromRect("the guest at " + owner, owner, PictureOf(guest->GetBody()),
-                                          guest->GetBody()->GetLayer()));
+        layout.served.push_back(FromRect("the guest at " + owner, owner, PictureOf(guest->GetBody()),
+                                         guest->GetBody()->GetLayer()));
+        layout.staying.push_back(layout.served.back());
         TRect cloud(0, 0, 0, 0);
         bool shown = false;
         AddGraphics(guest->GetCloud(), cloud, shown);
@@ -347,8 +350,10 @@ void AddGuestsAndMonkeys(LevelLayout& layout) {
             continue;
         layout.monkeysSeen.push_back(slot);
         const std::string owner = "monkey_table " + std::to_string(slot + 1);
-        layout.staying.push_back(FromRect("the monkey at its place " + PointText(place), owner,
-                                          PictureOf(monkey->GetBody()), monkey->GetLayer()));
+        layout.served.push_back(FromRect("the monkey at its place " + PointText(place), owner,
+                                         PictureOf(monkey->GetBody()), monkey->GetLayer()));
+        layout.staying.push_back(layout.served.back());
+        layout.targets.push_back(FromRect(owner + "'s monkey", owner, Polygon(*monkey), monkey->GetLayer()));
         TRect cloud(0, 0, 0, 0);
         bool shown = false;
         AddGraphics(monkey->GetCloud(), cloud, shown);
@@ -367,6 +372,8 @@ std::vector<std::string> CheckLevelLayout(const LevelLayout& layout) {
     Append(problems, "target", qztest::TooSmall(layout.targets, kLeastTarget, kLeastTarget));
     Append(problems, "target", qztest::Outside(layout.targets, screen));
     Append(problems, "targets", qztest::Overlaps(layout.targets));
+    // A click on a guest or a waiting monkey serves it.
+    Append(problems, "served", qztest::Unpointable(layout.served, layout.targets));
     // Nothing the player needs lies under the HUD.
     const std::vector<LayoutBox> needed =
         Joined({&layout.targets, &layout.clouds, &layout.staying, &layout.waiter, &layout.walkPoints});

@@ -13,7 +13,8 @@
 namespace qzgametest {
 
 struct LevelLayout {
-    // What a click goes to: the stations' hit areas, a place's together with its item's.
+    // What a click goes to: the stations' hit areas (a table's serves its guest), a place's
+    // together with its item's, a monkey's own where it waits.
     std::vector<qztest::LayoutBox> targets;
     // The pictures of the stations, the bar (counter, blender and places) and the juice bar.
     std::vector<qztest::LayoutBox> looks;
@@ -22,6 +23,9 @@ struct LevelLayout {
     // The ones who stay where they are: the bartender, the dog where it sits, each table's
     // guest and each monkey at its place.
     std::vector<qztest::LayoutBox> staying;
+    // Each table's guest and each monkey at its place (also in `staying`): what a click on them
+    // serves.
+    std::vector<qztest::LayoutBox> served;
     // The guests' and monkeys' order clouds.
     std::vector<qztest::LayoutBox> clouds;
     // The HUD's panels and the button that turns the hints off.

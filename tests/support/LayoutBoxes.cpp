@@ -92,6 +92,24 @@ std::vector<std::string> Hidden(const std::vector<LayoutBox>& under, const std::
     return problems;
 }
 
+std::vector<std::string> Unpointable(const std::vector<LayoutBox>& shown, const std::vector<LayoutBox>& targets) {
+    std::vector<std::string> problems;
+    for (const LayoutBox& box : shown) {
+        if (box.IsEmpty())
+            continue;
+        // Twice the centre, so odd sizes need no rounding.
+        const int x2 = box.left + box.right;
+        const int y2 = box.top + box.bottom;
+        const bool pointable = std::any_of(targets.begin(), targets.end(), [&](const LayoutBox& target) {
+            return Related(box, target) && x2 >= 2 * target.left && x2 < 2 * target.right && y2 >= 2 * target.top &&
+                   y2 < 2 * target.bottom;
+        });
+        if (!pointable)
+            problems.push_back(box.Describe() + " takes no click at its centre");
+    }
+    return problems;
+}
+
 std::vector<std::string> Outside(const std::vector<LayoutBox>& boxes, const LayoutBox& area) {
     std::vector<std::string> problems;
     for (const LayoutBox& box : boxes)

@@ -48,6 +48,9 @@ std::vector<std::string> Overlaps(const std::vector<LayoutBox>& a, const std::ve
 // owner, covers more than `fraction` of the area.
 std::vector<std::string> Hidden(const std::vector<LayoutBox>& under, const std::vector<LayoutBox>& over,
                                 double fraction);
+// Boxes of `shown` whose centre lies in no box of `targets` of the same owner: what the player
+// sees there (a guest behind her table) does not take a click where it shows.
+std::vector<std::string> Unpointable(const std::vector<LayoutBox>& shown, const std::vector<LayoutBox>& targets);
 // Boxes not wholly inside the area.
 std::vector<std::string> Outside(const std::vector<LayoutBox>& boxes, const LayoutBox& area);
 

@@ -1,6 +1,7 @@
 // The layout checks every screen's content test shares: boxes of one owner are never compared,
 // touching edges share no pixel, a box counts as hidden only under something drawn over it that
-// covers more than the fraction, and each problem names both boxes.
+// covers more than the fraction, a figure is pointable only through its own owner's target, and
+// each problem names the boxes.
 #include "support/LayoutBoxes.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,27 @@ TEST(LayoutBoxes, HiddenCountsOnlyWhatDrawsOverAndCoversMoreThanTheFraction) {
         EXPECT_EQ(c.hidden, !qztest::Hidden({waiter}, {c.over}, 0.05).empty()) << c.what;
     EXPECT_EQ((std::vector<std::string>{"waiter (0,0-100,100) is 20% under stand (0,80-100,120)"}),
               qztest::Hidden({waiter}, {cases[0].over}, 0.05));
+}
+
+TEST(LayoutBoxes, AFigureIsPointableWhereItShowsOnlyThroughItsOwnTarget) {
+    const std::vector<LayoutBox> targets = {Box("table 1", "table 1", 210, 352, 310, 414),
+                                            Box("table 2", "table 2", 390, 276, 490, 414)};
+    struct Case {
+        const char* what;
+        LayoutBox figure;
+        bool pointable;
+    };
+    const Case cases[] = {
+        {"a guest behind a table that reaches over her", Box("guest", "table 2", 408, 272, 472, 370), true},
+        {"a guest whose table covers only her feet", Box("guest", "table 1", 228, 272, 292, 370), false},
+        {"a guest standing in another table's target", Box("guest", "table 1", 408, 272, 472, 370), false},
+        {"a centre on the target's exclusive edge", Box("guest", "table 2", 470, 300, 510, 340), false},
+        {"nothing shown", Box("guest", "table 1", 0, 0, 0, 0), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.pointable, qztest::Unpointable({c.figure}, targets).empty()) << c.what;
+    EXPECT_EQ((std::vector<std::string>{"guest (228,272-292,370) takes no click at its centre"}),
+              qztest::Unpointable({cases[1].figure}, targets));
 }
 
 TEST(LayoutBoxes, SizesPlacesAndBoxesAroundAPoint) {

@@ -2,9 +2,10 @@
 // game's own start-up and runs on the test's clock until every table's guest and every monkey
 // line's monkey has come; its stations, bar, characters where they stand, clouds and HUD are
 // measured from the running objects (LevelLayout) and must keep the layout's rules: no target
-// smaller than 32 by 32 pixels, no two targets sharing pixels, nothing the player needs under the
-// HUD, no cloud over anything but its own guest, nobody standing on anybody else or behind a
-// station, no station covering another. A level runs as the player first meets it and, from the
+// smaller than 32 by 32 pixels, no two targets sharing pixels, every guest and waiting monkey
+// taking a click where it shows, nothing the player needs under the HUD, no cloud over anything
+// but its own guest, nobody standing on anybody else or behind a station, no station covering
+// another. A level runs as the player first meets it and, from the
 // second level of its world on, with everything of its world bought.
 #include "core/engine/TMainLoop.h"
 #include "core/engine/engine_main.h"
