@@ -158,6 +158,7 @@ void TGame::ShowLevel() {
     m_hud.reset();
     TLevelSession::Create();
     m_session = TAppLevelSession::Get();
+    m_sessionSerial = m_session ? m_session->GetSerial() : 0;
     ShowTutorialsOff(m_session && !m_session->IsHintQueueEmpty());
     m_hud = std::make_unique<TLevelHud>();
     m_fadeAlpha = 1.0f;
@@ -247,11 +248,11 @@ void TGame::CarryOutAction() {
     switch (m_pendingAction) {
     case kPreviousLevel:
         AddLevelNumber(-1);
-        SendGameMessage("show");
+        ShowNextLevel();
         break;
     case kNextLevel:
         AddLevelNumber(+1);
-        SendGameMessage("show");
+        ShowNextLevel();
         break;
     case kNextLevelBetween:
         if (GetLevelNumber() == kFinalLevel) {
@@ -300,11 +301,24 @@ void TGame::GoToLevelAfterOthers(int32_t level, bool allowBetween) {
         }
     }
     if (level == GetFirstLevelOfWorld() || level < kFirstLevelWithStore) {
-        SendGameMessage("show");
+        ShowNextLevel();
         return;
     }
     m_handedOver = true;
     RunScript(kOpenStore);
+}
+
+void TGame::ShowNextLevel() {
+    // The art of another world is not loaded: a level across a world's edge comes through the
+    // loading screen.
+    TResourceManager* resources = TResourceManager::GetInstance();
+    const int32_t loaded = resources ? resources->GetLevelGroupWorld() : 0;
+    if (loaded != 0 && loaded != GetCurrentWorld()) {
+        m_handedOver = true;
+        RunScript(kLoadLevel);
+        return;
+    }
+    SendGameMessage("show");
 }
 
 bool TGame::OnMouseDown(const OC50::TPoint& point) {
@@ -379,7 +393,8 @@ bool TGame::OnKeyDown(int8_t key, int modifiers) {
 }
 
 TAppLevelSession* TGame::GetSession() {
-    if (m_session && TLevelSession::GetInstance() != m_session)
+    // Another window's level may have replaced ours, even at the same address.
+    if (m_session && (TLevelSession::GetInstance() != m_session || m_session->GetSerial() != m_sessionSerial))
         m_session = nullptr;
     return m_session;
 }

@@ -92,6 +92,9 @@ private:
     void CarryOutAction();
     // For a level number: the cut scene, the mini-game, the level itself or the store.
     void GoToLevelAfterOthers(int32_t level, bool allowBetween);
+    // "show" for the player's level, or the loading screen when its world's art is not the
+    // one loaded.
+    void ShowNextLevel();
     void HoldGamePause(bool hold);
     void ShowTutorialsOff(bool show);
     // A panel's script, with this window as the script's current window.
@@ -100,6 +103,7 @@ private:
     void RunScript(const char* code);
 
     TAppLevelSession* m_session = nullptr;
+    uint64_t m_sessionSerial = 0;
     std::unique_ptr<TLevelHud> m_hud;
     int32_t m_state = kFadingIn;
     int32_t m_pendingAction = kNextLevel;

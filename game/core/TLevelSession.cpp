@@ -9,6 +9,7 @@
 #include "game/core/player_progress.h"
 
 TLevelSession* TLevelSession::sInstance = nullptr;
+uint64_t TLevelSession::sLastSerial = 0;
 TLevelSession::TCreator TLevelSession::sCreator = nullptr;
 
 namespace {
@@ -36,7 +37,7 @@ void TLevelSession::DestroyInstance() {
     sInstance = nullptr;
 }
 
-TLevelSession::TLevelSession() {
+TLevelSession::TLevelSession() : m_serial(++sLastSerial) {
     TGlobals::GetInstance()->ResetTimeScale();
     TMusicPlayer::GetInstance()->PlayWorldMusic();
     sInstance = this;

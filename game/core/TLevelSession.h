@@ -35,6 +35,8 @@ public:
     static TLevelSession* GetInstance();
     // Deletes the instance, if any; the instance stays reachable while its holders go.
     static void DestroyInstance();
+    // Tells sessions apart: a new session may be made at the address of one just deleted.
+    uint64_t GetSerial() const { return m_serial; }
 
     virtual ~TLevelSession();
     TLevelSession(const TLevelSession&) = delete;
@@ -93,6 +95,8 @@ protected:
     bool m_inputBlocked = false;
 
 private:
+    uint64_t m_serial = 0;
+    static uint64_t sLastSerial;
     static TLevelSession* sInstance;
     static TCreator sCreator;
 };

@@ -294,9 +294,15 @@ LevelLayout MeasureLevel() {
         if (TLevelHud* hud = game->GetHud()) {
             if (TTimerPanel* timer = hud->GetTimerPanel())
                 layout.hud.push_back(FromRect("the HUD's timer panel", "hud", PictureOf(timer->GetPanel()), 5000));
-            if (TStatusPanel* status = hud->GetStatusPanel())
+            if (TStatusPanel* status = hud->GetStatusPanel()) {
                 layout.hud.push_back(
                     FromRect("the HUD's status panel", "hud", PictureOf(status->GetStatusImage()), 5000));
+                layout.hud.push_back(FromRect("the HUD's goal panel", "hud", PictureOf(status->GetGoalImage()), 5000));
+                layout.hud.push_back(
+                    FromRect("the HUD's score panel", "hud", PictureOf(status->GetScoreImage()), 5000));
+                layout.hud.push_back(
+                    FromRect("the HUD's tasks panel", "hud", PictureOf(status->GetTasksImage()), 5000));
+            }
         }
         // Shown while hints wait; any level may have them.
         if (OC50::TWindow* button = game->FindChild(TString("tutorials_off"), -1))
@@ -307,6 +313,11 @@ LevelLayout MeasureLevel() {
     for (size_t i = 0; i < points.size(); ++i)
         layout.walkPoints.push_back(qztest::BoxAround("walk point " + std::to_string(i) + " " + PointText(points[i]),
                                                       "", points[i].x, points[i].y, 2, 2));
+    for (int32_t table = 0; table < TCharacterHolder::kTableCount; ++table)
+        for (const auto& [arrival, guest] : characters->GetLine(table))
+            layout.lineGuests.push_back(qztest::BoxAround("a guest of line " + std::to_string(table + 1) + " at " +
+                                                              PointText(guest->GetPosition()),
+                                                          "", guest->GetPosition().x, guest->GetPosition().y, 2, 2));
     for (const auto& object : stations->GetObjects())
         if (object->GetType() == kTable)
             layout.tablesExpected.push_back(object->GetIndex());
@@ -366,18 +377,23 @@ bool SeenEveryGuestAndMonkey(const LevelLayout& layout) {
            layout.monkeysSeen.size() >= layout.monkeysExpected.size();
 }
 
-std::vector<std::string> CheckLevelLayout(const LevelLayout& layout) {
+std::vector<std::string> CheckOnScreenAndClearOfHud(const LevelLayout& layout) {
     std::vector<std::string> problems;
     const LayoutBox screen{"the screen", "", 0, 0, 1024, 768, 0};
+    const std::vector<LayoutBox> needed = Joined(
+        {&layout.targets, &layout.clouds, &layout.staying, &layout.waiter, &layout.walkPoints, &layout.lineGuests});
+    Append(problems, "off the screen", qztest::Outside(needed, screen));
+    // Nothing the player needs lies under the HUD.
+    Append(problems, "under the HUD", qztest::Overlaps(needed, layout.hud));
+    return problems;
+}
+
+std::vector<std::string> CheckLevelLayout(const LevelLayout& layout) {
+    std::vector<std::string> problems = CheckOnScreenAndClearOfHud(layout);
     Append(problems, "target", qztest::TooSmall(layout.targets, kLeastTarget, kLeastTarget));
-    Append(problems, "target", qztest::Outside(layout.targets, screen));
     Append(problems, "targets", qztest::Overlaps(layout.targets));
     // A click on a guest or a waiting monkey serves it.
     Append(problems, "served", qztest::Unpointable(layout.served, layout.targets));
-    // Nothing the player needs lies under the HUD.
-    const std::vector<LayoutBox> needed =
-        Joined({&layout.targets, &layout.clouds, &layout.staying, &layout.waiter, &layout.walkPoints});
-    Append(problems, "under the HUD", qztest::Overlaps(needed, layout.hud));
     // Clouds cover nothing but their own guest or monkey and table.
     Append(problems, "clouds", qztest::Overlaps(layout.clouds));
     Append(problems, "cloud",

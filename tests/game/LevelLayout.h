@@ -32,6 +32,9 @@ struct LevelLayout {
     std::vector<qztest::LayoutBox> hud;
     // Every point of the walk-path graph.
     std::vector<qztest::LayoutBox> walkPoints;
+    // Where each guest of the tables' lines stands when measured (before her turn: where she
+    // comes in).
+    std::vector<qztest::LayoutBox> lineGuests;
     // The tables and monkey lines of the level (indexes from 0), and those whose guest or
     // monkey has been seen in its place.
     std::vector<int> tablesExpected;
@@ -47,7 +50,9 @@ LevelLayout MeasureLevel();
 void AddGuestsAndMonkeys(LevelLayout& layout);
 // Every table and monkey line of the level has been seen.
 bool SeenEveryGuestAndMonkey(const LevelLayout& layout);
-// The layout's problems, one line each; none when it keeps every rule.
+// Targets, walk points and characters off the screen or under the HUD, one line each.
+std::vector<std::string> CheckOnScreenAndClearOfHud(const LevelLayout& layout);
+// The layout's problems, one line each; none when it keeps every rule (the ones above too).
 std::vector<std::string> CheckLevelLayout(const LevelLayout& layout);
 
 } // namespace qzgametest

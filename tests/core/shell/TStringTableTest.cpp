@@ -136,6 +136,31 @@ TEST_F(TStringTableTest, LookupsWorkOutTheirEscapes) {
     EXPECT_NE(Log().find(" ##### : Missing string for label 'NO_SUCH_LABEL'"), std::string::npos);
 }
 
+// Texts are looked up each time they are drawn: a missing one is one line, not one a frame,
+// whether the label or an escape in its text is missing; a new main table reports again.
+TEST_F(TStringTableTest, AMissingTextIsLoggedOncePerLabel) {
+    Write("assets/strings.xml", Sheet({{"BAD", "Hi %NOBODY%"}}));
+    Start();
+    TStringTable table;
+    ASSERT_TRUE(table.LoadMain("strings.xml"));
+    const auto count = [this](const std::string& piece) {
+        const std::string log = Log();
+        size_t n = 0;
+        for (size_t at = log.find(piece); at != std::string::npos; at = log.find(piece, at + 1))
+            ++n;
+        return n;
+    };
+    for (int frame = 0; frame < 100; ++frame) {
+        EXPECT_EQ("#####", Get(table, "NO_SUCH_LABEL"));
+        EXPECT_EQ("#####", Get(table, "BAD"));
+    }
+    EXPECT_EQ(1u, count("Missing string for label 'NO_SUCH_LABEL'"));
+    EXPECT_EQ(1u, count("Missing string for label 'BAD'"));
+    ASSERT_TRUE(table.LoadMain("strings.xml"));
+    EXPECT_EQ("#####", Get(table, "NO_SUCH_LABEL"));
+    EXPECT_EQ(2u, count("Missing string for label 'NO_SUCH_LABEL'"));
+}
+
 TEST_F(TStringTableTest, ValuesTakeTheirOwnPositions) {
     Write("assets/strings.xml", Sheet({{"ORDER", "%5%-%4%-%3%-%2%-%1%"}}));
     Start();
@@ -215,6 +240,19 @@ TEST_F(TStringTableTest, CompressedFilesReadAsPlainOnesAndDamagedOnesAreRefused)
     EXPECT_FALSE(table.Load("missing.xml"));
     EXPECT_EQ(2u, table.Size()) << "a refused or missing file leaves the table as it was";
     EXPECT_EQ("Hello & welcome", Get(table, "HELLO"));
+
+    // Elements nested too deep for the check: its line names the file; the rows still count.
+    std::string deep = Sheet({{"DEEP", "Found"}});
+    const std::size_t close = deep.rfind("</");
+    std::string nest;
+    for (int i = 0; i < 1200; ++i) nest += "<n>";
+    for (int i = 0; i < 1200; ++i) nest += "</n>";
+    deep.insert(close, nest);
+    Write("assets/deep.xml", deep);
+    Start();
+    EXPECT_TRUE(table.Load("deep.xml"));
+    EXPECT_EQ("Found", Get(table, "DEEP"));
+    EXPECT_NE(Log().find("XML document deep.xml: elements nested deeper than"), std::string::npos) << Log();
 
     EXPECT_FALSE(table.LoadMain("missing.xml"));
     EXPECT_EQ(0u, table.Size()) << "the main file starts the table afresh";

@@ -189,8 +189,8 @@ TEST_F(StoreConfigTest, StoreStateCostIsTheSumOfWhatWasBought) {
         note("drink place 2, levels 0 to 3", GetStorePriceSum(15, 0, 3, 1));
         note("drink place 2, levels INT_MIN to INT_MAX", GetStorePriceSum(15, INT_MIN, INT_MAX, 1));
         note("kind 1000", GetStorePriceSum(1000, 0, 3, 0));
-        // The bad price texts: none, a leading number, negative, too large.
-        for (int level : {4, 5, 6, 7})
+        // The bad price texts: none, a leading number, negative, too large; and an exponent.
+        for (int level : {4, 5, 6, 7, 8})
             note("wall_lvl" + std::to_string(level), GetStorePrice(29, level, 0));
         note("wall 3 to 6", GetStorePriceSum(29, 3, 6, 0));
         const auto start = std::chrono::steady_clock::now();
@@ -247,6 +247,7 @@ TEST_F(StoreConfigTest, StoreStateCostIsTheSumOfWhatWasBought) {
                         "wall_lvl5 12",
                         "wall_lvl6 -5",
                         "wall_lvl7 2147483647",
+                        "wall_lvl8 1000",
                         "wall 3 to 6 7",
                         "wall 0 to INT_MAX 2147483647",
                         "wall INT_MIN to INT_MAX 2147483647",
@@ -319,11 +320,15 @@ TEST_F(StoreConfigTest, CostFilesFillTheMapsOnceAndSkipWhatTheyDoNotName) {
 }
 
 TEST_F(StoreConfigTest, MissingDocumentsAnswerNothingWithAWarning) {
+    // World 3 without its store files.
+    const std::string assets = UseOwnAssets({});
+    for (const char* file : {"store_prices.xml", "store_tags.xml", "o_cooler.xml"})
+        RemoveOwnAsset(assets, std::string("config/world03/") + file);
     Probe probe;
     std::vector<std::string> seen;
     probe.afterInit = [&] {
         UseWorld02Fixtures();
-        SetLevelNumber(41); // world 3 has no store files
+        SetLevelNumber(41);
         seen.push_back(std::to_string(GetStorePrice(4, 1, 0)) + " " + Where(GetStoreTag(4, 1, 0)) + " " +
                        Where(GetStationConfig(4, 1, 0, 0)) + " " +
                        std::to_string(GetStoreStateCost(TStoreState(), TStoreState().Max(TStoreState()))) + " " +

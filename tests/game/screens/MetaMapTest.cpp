@@ -9,7 +9,9 @@
 #include "core/shell/TPrefsDB.h"
 #include "core/windows/TButton.h"
 #include "core/windows/TImage.h"
+#include "core/render/TTextGraphic.h"
 #include "core/windows/TScreen.h"
+#include "core/windows/TText.h"
 #include "core/windows/TWindowHandle.h"
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowScript.h"
@@ -23,6 +25,7 @@
 #include <lua.hpp>
 
 #include <climits>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -266,7 +269,7 @@ TEST_F(MetaMapTest, TheButtonsLooksFollowResultAndTasksAndTheTextsAreMadeByteFor
         LuaDo(kHearMadeWindows);
     });
     AddMapLoad(probe, [&] { StoreProgress(progress); });
-    std::vector<std::string> made, texts;
+    std::vector<std::string> made, texts, drawn;
     std::string groups;
     AddStep(probe, [&] {
         const int count = std::stoi(LuaEval("#gMade"));
@@ -281,6 +284,19 @@ TEST_F(MetaMapTest, TheButtonsLooksFollowResultAndTasksAndTheTextsAreMadeByteFor
                 if (button && (button->GetFlags() & OC50::TWindow::kBeginGroup))
                     groups += " " + std::to_string(w * 20 + i + 1);
             }
+        for (const int level : {7, 12, 13}) {
+            const OC50::TButton* button = Map()->GetLevelButton(0, level - 1);
+            const auto* label = dynamic_cast<OC50::TText*>(button->FindChild("label", -1));
+            const auto* image = dynamic_cast<OC50::TImage*>(button->FindChild("image0", -1));
+            const OC50::TColor colour = label && label->GetTextGraphic() ? label->GetTextGraphic()->GetColor()
+                                                                         : OC50::TColor(0, 0, 0, 0);
+            char text[128];
+            std::snprintf(text, sizeof text, "%d: '%s' in %d,%d,%d, drawn at %.2f, %s", level,
+                          label ? DrawnText(label->GetTextGraphic()).c_str() : "<none>", int(colour.r * 255 + 0.5f),
+                          int(colour.g * 255 + 0.5f), int(colour.b * 255 + 0.5f), image ? image->GetColor().r : -1.0f,
+                          button->IsEnabledAndVisible() ? "clickable" : "locked");
+            drawn.push_back(text);
+        }
     });
     EXPECT_EQ(0, Run(probe));
 
@@ -312,7 +328,15 @@ TEST_F(MetaMapTest, TheButtonsLooksFollowResultAndTasksAndTheTextsAreMadeByteFor
                          "MakeDialog{  \nSetStyle(MetaMapLevelButtonStyle),    Button{  \n          "
                          "name='lvl_btn_7',x=630,y=236,type=kRadio,graphics=MetaMapLevelTasksButtonGraphics,"
                          "font=MetaMapLevelNormalFont,          label='#'..'7',          command= function() "
-                         "SelectLevel(7); end          }; \n} \n"}));
+                         "SelectLevel(7); end,           Text{ name='label', x=0, y=0, w=64, h=64, "
+                         "font=MetaMapLevelNormalFont, label='7' }          }; \n} \n"}));
+    // As drawn: the number in the look's font, a locked level's pill greyed (its colours times
+    // 0.60).
+    EXPECT_EQ(drawn, (std::vector<std::string>{
+                         "7: '7' in 51,31,13, drawn at 1.00, clickable",
+                         "12: '12' in 31,51,89, drawn at 1.00, clickable",
+                         "13: '13' in 230,230,219, drawn at 0.60, locked",
+                     }));
     EXPECT_EQ(std::string::npos, Log().find("Lua Error")) << Log();
 }
 
@@ -331,6 +355,44 @@ std::string Ran() {
 
 // Start tables of the fixture: cut scenes before levels 1 and 22, mini-games before levels 1
 // (so a won level 1 leads there) and 30.
+// A player who reached level 60 sees each world's twenty buttons, going back world by world,
+// each with its number in a text over its look (the label the map's script gives each level
+// button the window makes); the other worlds' buttons are hidden.
+TEST_F(MetaMapTest, EachWorldShowsItsTwentyButtonsWithTheirNumbers) {
+    Probe probe;
+    // Frames of a busy machine while the map loads.
+    probe.maxFrames = 6000;
+    AddMenuWait(probe);
+    AddMapLoad(probe, [] { StoreProgress({60, {{1, 2, true}, {22, 1, false}, {59, 2, false}}}); });
+    std::vector<std::string> seen;
+    for (const char* move : {"", "SelectPreviousWorld()", "SelectPreviousWorld()"})
+        AddStep(probe, [&seen, move] {
+            LuaDo(move);
+            const TMetaMap* map = Map();
+            ASSERT_NE(map, nullptr);
+            std::string numbers;
+            for (int w = 0; w < 3; ++w)
+                for (int i = 0; i < 20; ++i) {
+                    OC50::TButton* button = map->GetLevelButton(w, i);
+                    if (!Visible(button))
+                        continue;
+                    auto* label = dynamic_cast<OC50::TText*>(button->FindChild("label", -1));
+                    numbers += (numbers.empty() ? "" : " ") +
+                               (label && Visible(label) ? std::string(label->GetText().CStr()) : std::string("?"));
+                }
+            seen.push_back("world " + std::to_string(map->GetShownWorld()) + ": " + numbers);
+        });
+    EXPECT_EQ(0, Run(probe));
+    const auto numbers = [](int first) {
+        std::string text;
+        for (int level = first; level < first + 20; ++level)
+            text += (text.empty() ? "" : " ") + std::to_string(level);
+        return text;
+    };
+    EXPECT_EQ(seen, (std::vector<std::string>{"world 3: " + numbers(41), "world 2: " + numbers(21),
+                                              "world 1: " + numbers(1)}));
+}
+
 TEST_F(MetaMapTest, StartLeadsToTheCutSceneOfAnUnwonLevelElseItsMiniGameElseTheLevelOrTheStore) {
     static const char kCutScenes[] = "<root><c start='1' chapter='1'/><c start='22' chapter='3'/></root>";
     static const char kMiniGames[] = "<root><m start='1' level='2'/><m start='30' level='4'/></root>";
@@ -468,8 +530,8 @@ TEST_F(MetaMapTest, ADescriptionWithoutPlacesChildrenOrGlobalsStillBuildsTheMap)
                                               "selected 7"}));
 }
 
-// On OpenGL: world 1 of a player at level 9, levels 1-8 won in each of the four ways (the
-// marks), the first two photos out, level 9 selected.
+// On OpenGL: world 1 of a player at level 9, levels 1-8 won in each of the four ways (their
+// looks and fonts), every button with its number, the first two photos out, level 9 selected.
 TEST_F(MetaMapTest, WorldOneAtLevelNineIsDrawnAsReviewed) {
     Probe probe;
     AddMenuWait(probe);

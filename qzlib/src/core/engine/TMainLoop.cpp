@@ -7,6 +7,8 @@
 #include "core/engine/TEventQueue.h"
 #include "core/engine/TFramePacer.h"
 #include "core/engine/TWindowMessages.h"
+#include "platform/os/os_quit_signal.h"
+#include "platform/window/window_display.h"
 
 #include <chrono>
 #include <optional>
@@ -77,8 +79,12 @@ void RenderFrame(TPlatformData* data, TDisplay* display) {
     } else if (qzgpu::Failed(result)) {
         LogDeviceError(data, result, __LINE__);
     } else {
+        int refresh = static_cast<int>(display->GetWindow().RefreshRate());
+        // A headless run that asked for no display has no refresh to be held to.
+        if (refresh == 0 && qzwin::IsHeadlessByRequest())
+            refresh = -1;
         Pacer().AfterPresent(device->GetPresentParams().presentInterval == qzgpu::PresentInterval::One,
-                             device->IsSyncRefused(), static_cast<int>(display->GetWindow().RefreshRate()));
+                             device->IsSyncRefused(), refresh);
     }
 }
 
@@ -132,6 +138,11 @@ void TMainLoop::OnFrameRender(qzgpu::Device* device, double, float, TPlatformDat
 
 bool TMainLoop::RunOnce(TPlatformData* data) {
     TEventQueue::DispatchPendingEvents();
+    if (const int sig = qzos::TakeQuitSignal()) {
+        // A signal ends the run whatever the game would ask on a close.
+        WriteLog(TString::FormatPrintf("Signal %d: the game ends", sig));
+        data->PostQuit(0);
+    }
     if (data->IsQuitRequested())
         return false;
     TWindowMessages::PumpMessages(data);

@@ -158,11 +158,6 @@ bool AllDigits(std::string_view text) {
     return true;
 }
 
-TString Missing(const TString& label) {
-    WriteLog(TString(" ##### : Missing string for label '") + label + "'");
-    return TString(kMissingText);
-}
-
 bool IsStartupName(std::string_view key, std::string_view prefix) {
     if (key.substr(0, prefix.size()) != prefix)
         return false;
@@ -177,6 +172,7 @@ TStringTable::~TStringTable() = default;
 
 bool TStringTable::LoadMain(const TString& fileName) {
     m_table.clear();
+    m_reportedMissing.clear();
     return Load(fileName);
 }
 
@@ -199,6 +195,7 @@ bool TStringTable::Load(const TString& fileName) {
     // The rows are found by a plain search, which reads past damage without a word: the player's
     // missing texts must be traceable to the file.
     TXmlDocument check;
+    check.SetValue(fileName.CStr());  // the document's lines name the file
     check.Parse(text.CStr(), nullptr, TIXML_ENCODING_UTF8);
     if (check.Error())
         WriteLog(TString::FormatPrintf(
@@ -250,6 +247,13 @@ bool TStringTable::LoadStartupFiles() {
 const TString* TStringTable::Find(const TString& label) const {
     const auto it = m_table.find(label);
     return it == m_table.end() ? nullptr : &it->second;
+}
+
+TString TStringTable::Missing(const TString& label) {
+    // Texts are looked up as often as they are drawn: one line says it.
+    if (m_reportedMissing.insert(label).second)
+        WriteLog(TString(" ##### : Missing string for label '") + label + "'");
+    return TString(kMissingText);
 }
 
 bool TStringTable::TestMode() {
