@@ -78,6 +78,12 @@ double SideDistance(double x, double y, double x0, double y0, double x1, double 
 // Distance from the pixel centre to the shape's edge, negative inside.
 double Edge(const std::string& shape, double x, double y, int w, int h) {
     if (shape == "pill") {
+        // Rounded at the ends of its longer side: a tall one stands upright.
+        if (h > w) {
+            const double r = w / 2.0;
+            const double cy = std::clamp(y, r, h - r);
+            return std::hypot(x - r, y - cy) - r;
+        }
         const double r = h / 2.0;
         const double cx = std::clamp(x, r, w - r);
         return std::hypot(x - cx, y - r) - r;
