@@ -456,8 +456,10 @@ TEST_F(EffectSpritesTest, NamesOutsideTheAssetTreeAreRefusedAndNamesOfNoScriptAr
         const std::string missing = "Warning: TFxSprite: effect \"" + row.name.substr(0, 10);
         EXPECT_EQ(log.find(missing) != std::string::npos, row.missing) << row.name.substr(0, 40);
     }
+    // Counted by the line's start: the log cuts a line as long as the long name's.
+    const std::string missingLine = "Warning: TFxSprite: effect \"";
     size_t missingLines = 0;
-    for (size_t at = log.find("has no script file"); at != std::string::npos; at = log.find("has no script file", at + 1))
+    for (size_t at = log.find(missingLine); at != std::string::npos; at = log.find(missingLine, at + 1))
         ++missingLines;
     EXPECT_EQ(2u, missingLines);
 }

@@ -90,7 +90,7 @@ TEST_F(DogLevelTest, TheDogCollectsInOrderTurnsWhenItsTargetIsTakenAndTheStation
         LuaDo("SendGameMessage('gameplay')");
         SendMouseMove(10, 10);
         seen.push_back("sits at " + At(Dog().GetPosition()) + " " + std::to_string(Dog().GetAction()));
-        // As a guest's coin and a dropped soda land: by the hall, then by the way up to it.
+        // As a guest's coin and a dropped soda land: by the hall, then by the stations' front line.
         coin = Drop(TItem::kCoinGold, TVec2(500, 560));
         soda = Drop(item::kSoda, TVec2(430, 720));
     });
@@ -144,8 +144,8 @@ TEST_F(DogLevelTest, TheDogCollectsInOrderTurnsWhenItsTargetIsTakenAndTheStation
     });
     EXPECT_EQ(0, Run(probe));
     ASSERT_FALSE(probe.timedOut);
-    EXPECT_EQ((std::vector<std::string>{"sits at 960,740 0", "coin at 478,511, soda lies", "soda at 478,704",
-                                        "sits at 960,740", "runs to 478,511", "turns: 478,511 440,506 440,449 ",
+    EXPECT_EQ((std::vector<std::string>{"sits at 960,740 0", "coin at 440,506, soda lies", "soda at 468,704",
+                                        "sits at 960,740", "runs to 357,511", "turns: 357,511 440,506 440,449 ",
                                         "tray 3,64,2, cooler 1", "full: tray 3,64,2, cooler 1"}),
               seen);
     ASSERT_EQ(frame.width, 1024u);
