@@ -1,7 +1,9 @@
 #include "game/effects/TGraphics.h"
 
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 #include "game/effects/TSpriteSystem.h"
+#include "game/effects/fx_utils.h"
 
 #include <tinyxml.h>
 
@@ -38,8 +40,8 @@ TGraphics::TGraphics(const TiXmlElement* element) {
     if (alpha.IsNotEmpty())
         SetAlpha(alpha.ToFloat());
     // Read first, so a fade the element starts runs on the element's own times.
-    m_fadeInTime = AttributeText(element, "alpha_fade_in_time").ToFloat();
-    m_fadeOutTime = AttributeText(element, "alpha_fade_out_time").ToFloat();
+    m_fadeInTime = RangedFloat(element, "alpha_fade_in_time", TDataRange{0.0, kMaxFxSeconds}, 0.0f);
+    m_fadeOutTime = RangedFloat(element, "alpha_fade_out_time", TDataRange{0.0, kMaxFxSeconds}, 0.0f);
     SetAlphaState(GetAlphaStateByName(AttributeText(element, "alpha_state")));
 }
 

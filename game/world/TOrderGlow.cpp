@@ -1,6 +1,7 @@
 #include "game/world/TOrderGlow.h"
 
 #include "core/foundation/TString.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteSystemElement.h"
@@ -11,21 +12,18 @@
 
 namespace {
 
-// A factor that is no finite number would make the cloud's scale one too.
-float PulseFactor(const TiXmlElement* order, const char* name) {
-    const float value = AttributeText(order, name).ToFloat();
-    return std::isfinite(value) ? value : 0.0f;
-}
+// How much the glow swells the cloud and the item.
+constexpr TDataRange kPulseFactor{0.0, 4.0};
 
 } // namespace
 
 void TOrderGlow::Load(const TiXmlElement* order) {
-    m_times[0] = AttributeSeconds(order, "hl_fade_in_time");
-    m_times[1] = AttributeSeconds(order, "hl_active_time");
-    m_times[2] = AttributeSeconds(order, "hl_fade_out_time");
-    m_times[3] = AttributeSeconds(order, "hl_hidden_time");
-    m_itemPulse = PulseFactor(order, "item_blink_factor");
-    m_cloudPulse = PulseFactor(order, "order_blink_factor");
+    m_times[0] = RangedFloat(order, "hl_fade_in_time", kStateSeconds, 0.0f);
+    m_times[1] = RangedFloat(order, "hl_active_time", kStateSeconds, 0.0f);
+    m_times[2] = RangedFloat(order, "hl_fade_out_time", kStateSeconds, 0.0f);
+    m_times[3] = RangedFloat(order, "hl_hidden_time", kStateSeconds, 0.0f);
+    m_itemPulse = RangedFloat(order, "item_blink_factor", kPulseFactor, 0.0f);
+    m_cloudPulse = RangedFloat(order, "order_blink_factor", kPulseFactor, 0.0f);
 }
 
 void TOrderGlow::Attach(TGraphics* cloud, TItem* item, float itemScale) {

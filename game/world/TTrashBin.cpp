@@ -1,6 +1,7 @@
 #include "game/world/TTrashBin.h"
 
 #include "game/core/TSoundPlayer.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_tables.h"
 #include "game/core/game_utils.h"
 #include "game/core/store_config.h"
@@ -14,8 +15,8 @@ int32_t TTrashBin::GetType() { return kTrashBin; }
 
 void TTrashBin::LoadFromXml(const TiXmlElement* element) {
     TStation::LoadFromXml(element);
-    m_blinkMax = AttributeSeconds(element, "blink_max_scale");
-    m_blinkSpeed = AttributeSeconds(element, "blink_speed");
+    m_blinkMax = RangedFloat(element, "blink_max_scale", kSwellScale, 0.0f);
+    m_blinkSpeed = RangedFloat(element, "blink_speed", kSwellSpeed, 0.0f);
     SetPosition(GetPosition());
     SetLayer(GetLayer());
     m_hover = FindHoverElement("station");
