@@ -15,6 +15,7 @@
 #include "core/windows/TWindowScript.h"
 #include "game/core/TCustomLoader.h"
 #include "game/core/TGameStrings.h"
+#include "game/core/TScreenFade.h"
 #include "game/core/TGlobals.h"
 #include "game/core/TMusicPlayer.h"
 #include "game/core/TPlayerSettings.h"
@@ -169,8 +170,11 @@ bool GameInit(const char*) {
         script->DoLuaFile("scripts/mainloop.lua");
 
     OC50::LuaConsole().Init(kConsoleWidth, kConsoleHeight);
-    if (manager)
+    // The fades' veil first: the click effects, put on top after it, draw under it.
+    if (manager) {
+        TScreenFade::Install(*manager);
         TClickSparkles::Install(*manager);
+    }
 
     bool highResolution = false;
     if (OC50::TDisplayModeList* modes = OC50::TDisplayModeList::Create()) {

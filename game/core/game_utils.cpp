@@ -231,7 +231,7 @@ OC50::TTextSpritePtr CreateTextSprite(const TiXmlElement* style, uint32_t alignm
     sprite->AddFlags(alignmentA);
     sprite->AddFlags(alignmentB);
     SetSpritePosition(sprite, pos);
-    sprite->SetRotationAlign(linePadding);
+    sprite->SetPadding(linePadding);
     return sprite;
 }
 

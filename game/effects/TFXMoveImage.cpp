@@ -63,8 +63,9 @@ void TFXMoveImage::LoadParams(const TiXmlElement* element) {
     // Only the speed's size counts; without one the image would fly for ever and its level or
     // mini-game could never end.
     if (!(std::fabs(m_speed) > 0.0f)) {
-        WriteWarningOnce(OC50::TString::Format("Warning: TFXMoveImage: \"%s\" flies at speed %g and lands at once",
-                                               m_image, double(m_speed)));
+        // The text as written: a speed of no number reads 0 above.
+        WriteWarningOnce(OC50::TString::Format("Warning: TFXMoveImage: \"%s\" flies at speed \"%s\" and lands at once",
+                                               m_image, AttributeText(element, "speed")));
         m_arriveAtOnce = true;
     } else if (!std::isfinite(m_length)) {
         WriteWarningOnce(OC50::TString::Format(

@@ -173,8 +173,10 @@ bool TFxSprite::LoadEffect(const TString& name, TFxSpriteAnimTask* task, bool re
     m_particles.AddExternalParameter("dLocus", &m_locus);
     m_particles.AddExternalParameter("dUp", &m_up);
     const TString script = FindEffectScript(text);
-    if (script.IsEmpty())
+    if (script.IsEmpty()) {
+        OC50::WriteLog(TString::Format("Warning: TFxSprite: effect \"%s\" has no script file; it shows nothing", name));
         return false;
+    }
     ++gFxLoadDepth;
     const bool loaded = m_particles.LoadScript(script);
     --gFxLoadDepth;

@@ -82,7 +82,8 @@ public:
     // Loads the script ("<name>" when it ends in ".lua", else "<name>.lua", else
     // "fx/<name>.lua") and hands the sprite to the task. With restart the particle system starts
     // afresh first. An empty name answers true and loads nothing; a name with ':', a leading '/'
-    // or a ".." part is refused (logged); false when no script loads.
+    // or a ".." part is refused (logged); a name with no script file gets one "Warning: " line;
+    // false when no script loads.
     bool LoadEffect(const OC50::TString& name, TFxSpriteAnimTask* task, bool restart);
     OC50::TLuaParticleSystem& GetParticleSystem() { return m_particles; }
     // Advances the particle system once the sprite has been drawn.

@@ -42,6 +42,16 @@ void TFxWindow::PostDraw() {
         renderer->End2d();
 }
 
+void TFxWindow::OnSetFocus(OC50::TWindow* previous) {
+    TWindow::OnSetFocus(previous);
+    OC50::TWindowManager* manager = OC50::TWindowManager::Instance();
+    if (!manager || !previous || previous == this || previous->GetParentModal() != GetParentModal())
+        return;
+    const bool takesKeys = (previous->GetFlags() & kFocusable) && previous->IsEnabledAndVisible();
+    if (takesKeys && !manager->IsPendingDestruction(previous))
+        manager->SetFocus(previous);
+}
+
 bool TFxWindow::OnTimer() {
     if (TGlobals* globals = TGlobals::GetInstance())
         globals->UpdateTimers();

@@ -22,6 +22,9 @@ public:
     void PostChildrenInit(OC50::TWindowStyle& style) override;
     void PostDraw() override;
     bool OnTimer() override;
+    // An effect takes no keys: handed the focus by its dialog (its default focus) while a field
+    // of the dialog that takes keys had it, it gives the focus straight back.
+    void OnSetFocus(OC50::TWindow* previous) override;
 
     const std::shared_ptr<TFxSprite>& GetEffect() const { return m_effect; }
 

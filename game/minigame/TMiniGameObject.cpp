@@ -116,7 +116,8 @@ void TMiniGameObject::LoadFromXml(const TiXmlElement* element) {
 }
 
 bool TMiniGameObject::HitTest(OC50::TVec2 point) {
-    // A fruit already collected (the tutorial's, hidden until the tutorial ends) takes no more.
+    // A fruit already collected takes no more: the tutorial's, hidden until the tutorial ends, and
+    // one clicked earlier in the frame, listed until the next update.
     const bool hit = !IsLocked() && !IsDone() && TObject::HitTest(point);
     m_sprite->SetHighlight(hit, 1.0f, kMgHighlightColor);
     return hit;

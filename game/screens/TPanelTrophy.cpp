@@ -21,7 +21,8 @@ using OC50::TString;
 namespace {
 
 constexpr const char* kTrophyPanelDocument = "config/game_ui/panel_trophy.xml";
-constexpr int32_t kTrophyPanelLayer = 5010;
+// A panel: over the HUD, the bubbles and the banners (the layer table in the design notes).
+constexpr int32_t kTrophyPanelLayer = 5300;
 constexpr int32_t kTrophyImageLayer = 1;
 
 const TiXmlElement* FindTrophyPanelElement() {

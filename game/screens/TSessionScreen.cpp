@@ -6,6 +6,7 @@
 #include "core/windows/TWindowManager.h"
 #include "game/core/TGlobals.h"
 #include "game/core/TResourceManager.h"
+#include "game/core/TScreenFade.h"
 #include "game/core/TSoundPlayer.h"
 #include "game/core/game_lua.h"
 #include "game/screens/screen_flow.h"
@@ -57,6 +58,9 @@ void TSessionScreen::Draw() { DrawScreenSprites(); }
 
 void TSessionScreen::PostDraw() {
     if (m_fadeAlpha == 0.0f || !m_overlay)
+        return;
+    // Over everything of the frame but the cursor, the click effects included.
+    if (TScreenFade::Request(m_overlay, m_fadeAlpha))
         return;
     OC50::TRenderer* renderer = OC50::TRenderer::GetInstance();
     if (!renderer || !renderer->Begin2d())

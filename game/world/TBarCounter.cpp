@@ -49,7 +49,7 @@ void TBarCounter::Update(float) {
 }
 
 bool TBarCounter::HitTest(OC50::TVec2 point) {
-    m_hoveredPlace = TItemTray::HoverFirst(m_places, point, true);
+    m_hoveredPlace = TItemTray::HoverNearest(m_places, point, true);
     return m_hoveredPlace != nullptr;
 }
 

@@ -109,7 +109,7 @@ bool TBlenderEngine::HitTest(OC50::TVec2 point) {
     const bool hit = HitTestAndHighlight(point);
     for (const auto& blender : m_blenders)
         blender->SetHover(hit);
-    m_hoveredPlace = TItemTray::HoverFirst(m_places, point, !hit);
+    m_hoveredPlace = TItemTray::HoverNearest(m_places, point, !hit);
     return hit || m_hoveredPlace;
 }
 

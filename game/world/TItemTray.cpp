@@ -174,16 +174,24 @@ void TItemTray::ShiftIn(std::span<const std::unique_ptr<TItemTray>> places, int3
     places[0]->SetItem(itemKind);
 }
 
-TItemTray* TItemTray::HoverFirst(std::span<const std::unique_ptr<TItemTray>> places, OC50::TVec2 point, bool allowHit) {
+TItemTray* TItemTray::HoverNearest(std::span<const std::unique_ptr<TItemTray>> places, OC50::TVec2 point,
+                                  bool allowHit) {
     TItemTray* hovered = nullptr;
+    float nearest = 0.0f;
     for (const auto& place : places) {
-        if (allowHit && !hovered && place->HitTest(point)) {
-            hovered = place.get();
+        if (!allowHit || !place->HitTest(point))
             continue;
+        const OC50::TVec2 away = place->GetPosition() - point;
+        const float distance = away.x * away.x + away.y * away.y;
+        if (!hovered || distance < nearest) {
+            hovered = place.get();
+            nearest = distance;
         }
-        // The others go dark, as the holder's objects do.
-        place->HitTest(kTrayFarPoint);
     }
+    // The others go dark, as the holder's objects do.
+    for (const auto& place : places)
+        if (place.get() != hovered)
+            place->HitTest(kTrayFarPoint);
     return hovered;
 }
 

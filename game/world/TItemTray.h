@@ -57,9 +57,11 @@ public:
     // place full the last one's item and pick-ups are dropped. The juice bar and the bar counter
     // both place their items this way. No places: nothing happens.
     static void ShiftIn(std::span<const std::unique_ptr<TItemTray>> places, int32_t itemKind);
-    // The first place under the point (none when `allowHit` is false) is hit; every other one is
-    // tested far away, so that its glow goes off. Answers the hit place, or null.
-    static TItemTray* HoverFirst(std::span<const std::unique_ptr<TItemTray>> places, OC50::TVec2 point, bool allowHit);
+    // Of the places under the point (none when `allowHit` is false), the one standing nearest it
+    // is hit: an item's area may reach over a neighbouring place. Every other one is tested far
+    // away, so that one glow at most stays on. Answers the hit place, or null.
+    static TItemTray* HoverNearest(std::span<const std::unique_ptr<TItemTray>> places, OC50::TVec2 point,
+                                   bool allowHit);
     // Whether a place of the kind (34: any) and index (-1: any) can give the item now.
     static bool AnyCanGive(std::span<const std::unique_ptr<TItemTray>> places, int32_t kind, int32_t index,
                            int32_t itemKind);

@@ -226,6 +226,10 @@ bool TStation::HitTestAndStep(OC50::TVec2 point, TSpriteSystemElement* element) 
             element->SetFrame(frame + 1);
         else if (!hit && frame > 0)
             element->SetFrame(frame - 1);
+    } else if (element && !hit && !wasHighlighted && element->GetFrame() > 0 && !element->IsAnimating(-1)) {
+        // A work animation that ended away from the pointer leaves the last frame (the bin's lid
+        // open): with nothing over it the element rests shut.
+        element->SetFrame(0);
     }
     m_graphics->SetHighlight(hit, 1.0f, OC50::TColor(1.0f, 1.0f, 1.0f, 1.0f));
     return hit;

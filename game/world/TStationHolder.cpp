@@ -214,10 +214,11 @@ bool TStationHolder::UpdateHover(OC50::TVec2 point) {
         object->HitTest(kStationFarPoint);
     }
     // Then, with none hovered, the bar counter and after it the blender engine, which test
-    // their own places.
-    if (!m_hovered && m_barCounter && m_barCounter->HitTest(point))
+    // their own places. Once something is hovered they are tested far away, like every other
+    // object, so that their places' glow goes off: one glow at a time.
+    if (m_barCounter && m_barCounter->HitTest(m_hovered ? kStationFarPoint : point))
         m_hovered = m_barCounter.get();
-    if (!m_hovered && m_blenderEngine && m_blenderEngine->HitTest(point))
+    if (m_blenderEngine && m_blenderEngine->HitTest(m_hovered ? kStationFarPoint : point))
         m_hovered = m_blenderEngine.get();
     return m_hovered != nullptr;
 }

@@ -1,119 +1,416 @@
 #include "game/LevelLayout.h"
 
-#include "core/render/TTexture.h"
+#include "core/render/TDrawSpec.h"
 #include "core/sprites/TSprite.h"
-#include "game/core/TBoundingBox.h"
-#include "game/core/TLevelSession.h"
+#include "core/windows/TWindow.h"
+#include "game/GameRun.h"
+#include "game/app/TAppLevelSession.h"
+#include "game/app/TGame.h"
 #include "game/core/TObject.h"
+#include "game/core/game_tables.h"
+#include "game/effects/TAnimSpriteHL.h"
+#include "game/effects/TGraphics.h"
+#include "game/effects/TSpriteSystem.h"
+#include "game/effects/TSpriteSystemElement.h"
 #include "game/screens/TLevelHud.h"
 #include "game/screens/TStatusPanel.h"
 #include "game/screens/TTimerPanel.h"
-#include "game/world/TBartender.h"
+#include "game/world/TBarBlender.h"
 #include "game/world/TBarCounter.h"
+#include "game/world/TBartender.h"
+#include "game/world/TBlender.h"
 #include "game/world/TBlenderEngine.h"
 #include "game/world/TCharacterHolder.h"
 #include "game/world/TCustomer.h"
 #include "game/world/TDog.h"
+#include "game/world/TDrinkPlate.h"
+#include "game/world/TFruit.h"
+#include "game/world/TInteriorObject.h"
+#include "game/world/TItem.h"
+#include "game/world/TItemTray.h"
+#include "game/world/TMonkey.h"
 #include "game/world/TPathGraph.h"
+#include "game/world/TStation.h"
 #include "game/world/TStationHolder.h"
+#include "game/world/TTree.h"
 #include "game/world/TWaiter.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <cmath>
+#include <map>
 
 namespace qzgametest {
 
 namespace {
 
-constexpr float kScreenWidth = 1024;
-constexpr float kScreenHeight = 768;
+using OC50::TDrawSpec;
+using OC50::TRect;
+using OC50::TString;
+using OC50::TVec2;
+using qztest::LayoutBox;
 
-void AddSprite(std::vector<ScreenBox>& boxes, const char* name, const OC50::TSpritePtr& sprite) {
-    const std::shared_ptr<OC50::TTexture> texture = sprite ? sprite->GetTexture() : nullptr;
-    if (!texture)
-        return;
-    const OC50::TVec2 at(sprite->GetDrawSpec().matrix[2].x, sprite->GetDrawSpec().matrix[2].y);
-    const float halfWidth = float(texture->GetWidth()) / 2;
-    const float halfHeight = float(texture->GetHeight()) / 2;
-    boxes.push_back({name, at.x - halfWidth, at.y - halfHeight, at.x + halfWidth, at.y + halfHeight});
+// Smaller targets are hard to hit with a mouse.
+constexpr int kLeastTarget = 32;
+// Play-area sprites stay below the effects' band (the layer table in the design notes).
+constexpr int kEffectsBand = 4000;
+// The part of a figure a picture drawn over it may cover (the pictures' corners and the figures'
+// edges are see-through).
+constexpr double kFigureCoverable = 0.05;
+
+const char* const kKindNames[] = {
+    "trash_bin",     "item_tray",     "ice_cream_box", "soda_box",      "cooler",         "tree01",
+    "tree02",        "fruit01",       "fruit02",       "coconut_box",   "blender_engine", "blender",
+    "juice_place",   "bar_counter",   "bar_blender",   "drink_place",   "drink_plate01",  "drink_plate02",
+    "drink_plate03", "drink_plate04", "pipe_tray01",   "pipe_tray02",   "pipe_tray03",    "ice_box",
+    "table",         "monkey_table",  "cooler_table",  "blenders_table", "ice_boxes_table", "wall",
+    "cutomers_floor", "waiter_floor", "salute",
+};
+
+std::string KindName(TObject& object) {
+    const int32_t kind = object.GetType();
+    std::string name = kind >= 0 && kind < int32_t(std::size(kKindNames)) ? kKindNames[kind] : "kind " + std::to_string(kind);
+    if (object.GetIndex() >= 0 && (kind == kTable || kind == kMonkeyTable || kind == kIceBox || kind == kJuicePlace ||
+                                   kind == kDrinkPlace))
+        name += " " + std::to_string(object.GetIndex() + 1);
+    return name;
 }
 
-void AddHitArea(std::vector<ScreenBox>& boxes, const std::string& name, TObject* object) {
-    if (!object)
+LayoutBox FromRect(const std::string& name, const std::string& owner, const TRect& r, int layer) {
+    LayoutBox box;
+    box.name = name;
+    box.owner = owner;
+    box.layer = layer;
+    if (r.right <= r.left || r.bottom <= r.top)
+        return box;
+    box.left = r.left;
+    box.top = r.top;
+    box.right = r.right;
+    box.bottom = r.bottom;
+    return box;
+}
+
+void AddRect(TRect& into, bool& any, const TRect& r) {
+    if (r.right <= r.left || r.bottom <= r.top)
         return;
-    const TBoundingBox& box = object->GetBoundingBox();
+    if (any)
+        into.Union(r);
+    else
+        into = r;
+    any = true;
+}
+
+// The draw state a sprite's parent hands it, its ancestors' states combined from the root.
+TDrawSpec ParentSpec(const OC50::TSprite& sprite) {
+    std::vector<const OC50::TSprite*> chain;
+    for (const OC50::TSprite* up = sprite.GetParent(); up; up = up->GetParent())
+        chain.push_back(up);
+    TDrawSpec spec;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        spec = (*it)->GetDrawSpec().Combine(spec);
+    return spec;
+}
+
+// The sprite's own picture on the screen, wherever it hangs.
+TRect PictureOf(const OC50::TSpritePtr& sprite) {
+    return sprite ? sprite->GetBounds(ParentSpec(*sprite), 0) : TRect(0, 0, 0, 0);
+}
+
+// The pictures of an element tree that show: a hidden sprite hides what hangs below it.
+void AddShown(const TSpriteSystemElement& element, const TDrawSpec& parent, TRect& into, bool& any) {
+    TDrawSpec spec = parent;
+    if (const OC50::TSpritePtr& sprite = element.GetSprite()) {
+        if (!sprite->IsVisible())
+            return;
+        AddRect(into, any, sprite->GetBounds(parent, 0));
+        spec = sprite->GetDrawSpec().Combine(parent);
+    }
+    for (const auto& child : element.GetChildren())
+        AddShown(*child, spec, into, any);
+}
+
+void AddGraphics(const TGraphics* graphics, TRect& into, bool& any) {
+    if (!graphics)
+        return;
+    for (const auto& system : graphics->GetSpriteSystems())
+        AddShown(*system, ParentSpec(*system->GetSprite()), into, any);
+}
+
+// A station's pictures and its progress bar while shown.
+void AddStation(TStation& station, TRect& into, bool& any) {
+    AddGraphics(station.GetGraphics(), into, any);
+    const OC50::TSpritePtr& bar = station.GetProgressBack();
+    if (bar && bar->IsVisible())
+        AddRect(into, any, bar->GetBounds(TDrawSpec(), -1));
+}
+
+TRect Polygon(const TObject& object) {
+    const TBoundingBox& box = object.GetBoundingBox();
     if (box.GetPoints().size() < 3)
-        return;
-    const OC50::TVec2& at = object->GetPosition();
-    boxes.push_back({name, at.x + box.left, at.y + box.top, at.x + box.right, at.y + box.bottom});
+        return TRect(0, 0, 0, 0);
+    const TVec2& at = object.GetPosition();
+    return TRect(int(std::floor(at.x + box.left)), int(std::floor(at.y + box.top)), int(std::ceil(at.x + box.right)),
+                 int(std::ceil(at.y + box.bottom)));
 }
 
-void AddPoint(std::vector<ScreenBox>& boxes, const std::string& name, OC50::TVec2 at) {
-    boxes.push_back({name, at.x, at.y, at.x, at.y});
+// A place's target: its polygon with the polygon an item on it has.
+LayoutBox PlaceTarget(TItemTray& place, const std::string& owner) {
+    TRect r = Polygon(place);
+    bool any = r.right > r.left;
+    const TItem item(place.GetPosition() + place.GetItemOffset(), 0x200);
+    AddRect(r, any, Polygon(item));
+    return FromRect(KindName(place), owner, r, place.GetLayer());
 }
 
-std::string BoxText(const ScreenBox& box) {
-    char text[96];
-    std::snprintf(text, sizeof text, "[%g,%g %g,%g]", double(box.left), double(box.top), double(box.right),
-                  double(box.bottom));
-    return text;
+LayoutBox FigureAt(const std::string& name, const std::string& owner, const OC50::TSpritePtr& body, TVec2 from,
+                   TVec2 to, int layer) {
+    LayoutBox box = FromRect(name, owner, PictureOf(body), layer);
+    const int dx = int(std::lround(to.x - from.x));
+    const int dy = int(std::lround(to.y - from.y));
+    box.left += dx;
+    box.right += dx;
+    box.top += dy;
+    box.bottom += dy;
+    return box;
+}
+
+std::string PointText(TVec2 p) {
+    return "(" + std::to_string(int(std::lround(p.x))) + "," + std::to_string(int(std::lround(p.y))) + ")";
+}
+
+void Append(std::vector<std::string>& to, const std::string& rule, const std::vector<std::string>& problems) {
+    for (const std::string& problem : problems)
+        to.push_back(rule + ": " + problem);
+}
+
+std::vector<LayoutBox> Joined(std::initializer_list<const std::vector<LayoutBox>*> lists) {
+    std::vector<LayoutBox> all;
+    for (const auto* list : lists)
+        all.insert(all.end(), list->begin(), list->end());
+    return all;
 }
 
 } // namespace
 
-std::vector<ScreenBox> HudBoxes(const TLevelHud& hud) {
-    std::vector<ScreenBox> boxes;
-    if (const TTimerPanel* timer = hud.GetTimerPanel())
-        AddSprite(boxes, "the timer panel", timer->GetPanel());
-    if (const TStatusPanel* status = hud.GetStatusPanel()) {
-        AddSprite(boxes, "the status panel", status->GetStatusImage());
-        AddSprite(boxes, "the goal panel", status->GetGoalImage());
-        AddSprite(boxes, "the score panel", status->GetScoreImage());
-        AddSprite(boxes, "the tasks panel", status->GetTasksImage());
-    }
-    return boxes;
-}
+LevelLayout MeasureLevel() {
+    LevelLayout layout;
+    TAppLevelSession* session = TAppLevelSession::Get();
+    TStationHolder* stations = session ? session->GetStationHolder() : nullptr;
+    TCharacterHolder* characters = session ? session->GetCharacterHolder() : nullptr;
+    TPathGraph* graph = session ? session->GetPathGraph() : nullptr;
+    if (!stations || !characters || !graph)
+        return layout;
 
-std::vector<ScreenBox> LevelBoxes(TLevelSession& session) {
-    std::vector<ScreenBox> boxes;
-    if (TStationHolder* stations = session.GetStationHolder()) {
-        for (const auto& object : stations->GetObjects())
-            AddHitArea(boxes, "object of kind " + std::to_string(object->GetType()) + " index " +
-                                  std::to_string(object->GetIndex()),
-                       object.get());
-        AddHitArea(boxes, "the bar counter", stations->GetBarCounter());
-        AddHitArea(boxes, "the blender engine", stations->GetBlenderEngine());
-    }
-    if (const TPathGraph* path = session.GetPathGraph())
-        for (size_t i = 0; i < path->GetPoints().size(); ++i)
-            AddPoint(boxes, "walk point " + std::to_string(i), path->GetPoints()[i]);
-    if (const TCharacterHolder* characters = session.GetCharacterHolder()) {
-        if (characters->GetWaiter())
-            AddPoint(boxes, "the waiter", characters->GetWaiter()->GetPosition());
-        if (characters->GetBartender())
-            AddPoint(boxes, "the bartender", characters->GetBartender()->GetPosition());
-        if (characters->GetDog())
-            AddPoint(boxes, "the dog", characters->GetDog()->GetPosition());
-        for (int32_t table = 0; table < TCharacterHolder::kTableCount; ++table)
-            for (const auto& [arrival, customer] : characters->GetLine(table))
-                AddPoint(boxes, "a customer of line " + std::to_string(table + 1), customer->GetPosition());
-    }
-    return boxes;
-}
+    std::map<std::string, TVec2> workPoints;
+    const auto workPoint = [&](TStation& station) {
+        const TString& point = station.GetControlPoint();
+        if (!point.IsEmpty())
+            workPoints[Str(point)] = graph->GetPointByName(point);
+    };
 
-std::vector<std::string> LayoutProblems(const std::vector<ScreenBox>& boxes, const std::vector<ScreenBox>& hud) {
-    std::vector<std::string> problems;
-    for (const ScreenBox& box : boxes) {
-        if (box.left < 0 || box.top < 0 || box.right > kScreenWidth || box.bottom > kScreenHeight) {
-            problems.push_back(box.name + " " + BoxText(box) + " is off the screen");
+    // The bar: the counter, its blender and places show as one; each place is a target.
+    TBarCounter* counter = stations->GetBarCounter();
+    TRect bar(0, 0, 0, 0);
+    bool barShown = false;
+    if (counter) {
+        AddGraphics(counter->GetGraphics(), bar, barShown);
+        for (int32_t i = 0; i < counter->GetPlaceCount(); ++i) {
+            TItemTray* place = counter->GetPlace(i);
+            layout.targets.push_back(PlaceTarget(*place, KindName(*place)));
+            AddGraphics(place->GetGraphics(), bar, barShown);
+            workPoint(*place);
+        }
+    }
+
+    for (const auto& owned : stations->GetObjects()) {
+        TObject& object = *owned;
+        if (dynamic_cast<TInteriorObject*>(&object))
+            continue;
+        auto* station = dynamic_cast<TStation*>(&object);
+        if (!station)
+            continue;
+        const std::string name = KindName(object);
+        // The bar blender and the drink plates stand on the counter: they show as the bar.
+        if (dynamic_cast<TBarBlender*>(station) || dynamic_cast<TDrinkPlate*>(station)) {
+            AddStation(*station, bar, barShown);
+            if (dynamic_cast<TDrinkPlate*>(station)) {
+                layout.targets.push_back(FromRect(name, name, Polygon(object), object.GetLayer()));
+                workPoint(*station);
+            }
             continue;
         }
-        // Strictly inside on both axes: a point on a panel's edge, or a box touching one, is clear.
-        for (const ScreenBox& panel : hud)
-            if (box.left < panel.right && panel.left < box.right && box.top < panel.bottom && panel.top < box.bottom) {
-                problems.push_back(box.name + " " + BoxText(box) + " is under " + panel.name);
-                break;
-            }
+        TRect look(0, 0, 0, 0);
+        bool shown = false;
+        AddStation(*station, look, shown);
+        if (auto* tree = dynamic_cast<TTree*>(station))
+            for (int32_t slot = 0; slot < tree->GetSlotCount(); ++slot)
+                if (TFruit* fruit = tree->GetFruit(slot))
+                    AddGraphics(fruit->GetGraphics(), look, shown);
+        layout.looks.push_back(FromRect(name, name, look, object.GetLayer()));
+        // A monkey table takes no click itself: its monkey does (added where it waits).
+        if (object.GetType() != kMonkeyTable)
+            layout.targets.push_back(FromRect(name, name, Polygon(object), object.GetLayer()));
+        workPoint(*station);
     }
+    if (counter)
+        layout.looks.push_back(FromRect("the bar", "bar", bar, counter->GetLayer()));
+
+    // The juice bar: the engine with its blenders, icons and places shows as one; the engine
+    // and each place are targets.
+    if (TBlenderEngine* engine = stations->GetBlenderEngine()) {
+        TRect look(0, 0, 0, 0);
+        bool shown = false;
+        AddStation(*engine, look, shown);
+        AddGraphics(engine->GetIcons(), look, shown);
+        for (int32_t i = 0; i < engine->GetBlenderCount(); ++i)
+            AddStation(*engine->GetBlender(i), look, shown);
+        layout.targets.push_back(FromRect("blender_engine", "blender_engine", Polygon(*engine), engine->GetLayer()));
+        workPoint(*engine);
+        for (int32_t i = 0; i < engine->GetPlaceCount(); ++i) {
+            TItemTray* place = engine->GetPlace(i);
+            layout.targets.push_back(PlaceTarget(*place, KindName(*place)));
+            AddGraphics(place->GetGraphics(), look, shown);
+        }
+        layout.looks.push_back(FromRect("the juice bar", "blender_engine", look, engine->GetLayer()));
+    }
+
+    // The waiter where she starts and at every point she works a station from.
+    if (TWaiter* waiter = characters->GetWaiter()) {
+        workPoints["character_start"] = graph->GetPointByName(TString("character_start"));
+        for (const auto& [point, at] : workPoints)
+            layout.waiter.push_back(FigureAt("the waiter at " + point + " " + PointText(at), "waiter",
+                                             waiter->GetBody(), waiter->GetPosition(), at,
+                                             OC50::SaturateToInt32(at.y)));
+    }
+    if (TBartender* bartender = characters->GetBartender())
+        layout.staying.push_back(FromRect("the bartender", "bar", PictureOf(bartender->GetBody()),
+                                          bartender->GetLayer()));
+    if (TDog* dog = characters->GetDog()) {
+        const TVec2 sits = graph->GetPointByName(TString("dog_start"));
+        layout.staying.push_back(FigureAt("the dog at dog_start " + PointText(sits), "dog", dog->GetBody(),
+                                          dog->GetPosition(), sits, OC50::SaturateToInt32(sits.y)));
+    }
+
+    if (TGame* game = LevelWindow()) {
+        if (TLevelHud* hud = game->GetHud()) {
+            if (TTimerPanel* timer = hud->GetTimerPanel())
+                layout.hud.push_back(FromRect("the HUD's timer panel", "hud", PictureOf(timer->GetPanel()), 5000));
+            if (TStatusPanel* status = hud->GetStatusPanel()) {
+                layout.hud.push_back(
+                    FromRect("the HUD's status panel", "hud", PictureOf(status->GetStatusImage()), 5000));
+                layout.hud.push_back(FromRect("the HUD's goal panel", "hud", PictureOf(status->GetGoalImage()), 5000));
+                layout.hud.push_back(
+                    FromRect("the HUD's score panel", "hud", PictureOf(status->GetScoreImage()), 5000));
+                layout.hud.push_back(
+                    FromRect("the HUD's tasks panel", "hud", PictureOf(status->GetTasksImage()), 5000));
+            }
+        }
+        // Shown while hints wait; any level may have them.
+        if (OC50::TWindow* button = game->FindChild(TString("tutorials_off"), -1))
+            layout.hud.push_back(FromRect("the hints-off button", "hud", button->GetGlobalRect(), 5000));
+    }
+
+    const std::vector<TVec2>& points = graph->GetPoints();
+    for (size_t i = 0; i < points.size(); ++i)
+        layout.walkPoints.push_back(qztest::BoxAround("walk point " + std::to_string(i) + " " + PointText(points[i]),
+                                                      "", points[i].x, points[i].y, 2, 2));
+    for (int32_t table = 0; table < TCharacterHolder::kTableCount; ++table)
+        for (const auto& [arrival, guest] : characters->GetLine(table))
+            layout.lineGuests.push_back(qztest::BoxAround("a guest of line " + std::to_string(table + 1) + " at " +
+                                                              PointText(guest->GetPosition()),
+                                                          "", guest->GetPosition().x, guest->GetPosition().y, 2, 2));
+    for (const auto& object : stations->GetObjects())
+        if (object->GetType() == kTable)
+            layout.tablesExpected.push_back(object->GetIndex());
+    for (int32_t slot = 0; slot < TCharacterHolder::kMonkeySlotCount; ++slot)
+        if (!characters->GetMonkeyLine(slot).empty() || characters->GetMonkey(slot))
+            layout.monkeysExpected.push_back(slot);
+    AddGuestsAndMonkeys(layout);
+    return layout;
+}
+
+void AddGuestsAndMonkeys(LevelLayout& layout) {
+    TAppLevelSession* session = TAppLevelSession::Get();
+    TCharacterHolder* characters = session ? session->GetCharacterHolder() : nullptr;
+    TPathGraph* graph = session ? session->GetPathGraph() : nullptr;
+    if (!characters || !graph)
+        return;
+    const auto seen = [](const std::vector<int>& list, int n) {
+        return std::find(list.begin(), list.end(), n) != list.end();
+    };
+    for (int32_t table = 0; table < TCharacterHolder::kTableCount; ++table) {
+        TCustomer* guest = characters->GetTableCustomer(table);
+        if (!guest || seen(layout.tablesSeen, table) || guest->GetState() < TCustomer::kMenuWait ||
+            guest->GetState() > TCustomer::kPayWait)
+            continue;
+        layout.tablesSeen.push_back(table);
+        const std::string owner = "table " + std::to_string(table + 1);
+        layout.served.push_back(FromRect("the guest at " + owner, owner, PictureOf(guest->GetBody()),
+                                         guest->GetBody()->GetLayer()));
+        layout.staying.push_back(layout.served.back());
+        TRect cloud(0, 0, 0, 0);
+        bool shown = false;
+        AddGraphics(guest->GetCloud(), cloud, shown);
+        layout.clouds.push_back(FromRect("the cloud of " + owner, owner, cloud, guest->GetCloud()->GetLayer()));
+    }
+    for (int32_t slot = 0; slot < TCharacterHolder::kMonkeySlotCount; ++slot) {
+        TMonkey* monkey = characters->GetMonkey(slot);
+        if (!monkey || seen(layout.monkeysSeen, slot) || monkey->GetState() != TMonkey::kOrderWait)
+            continue;
+        const TVec2 place = graph->GetPointByName(TString::Format("monkey_place%02d", int(slot + 1)));
+        if (monkey->GetPosition().x != place.x || monkey->GetPosition().y != place.y)
+            continue;
+        layout.monkeysSeen.push_back(slot);
+        const std::string owner = "monkey_table " + std::to_string(slot + 1);
+        layout.served.push_back(FromRect("the monkey at its place " + PointText(place), owner,
+                                         PictureOf(monkey->GetBody()), monkey->GetLayer()));
+        layout.staying.push_back(layout.served.back());
+        layout.targets.push_back(FromRect(owner + "'s monkey", owner, Polygon(*monkey), monkey->GetLayer()));
+        TRect cloud(0, 0, 0, 0);
+        bool shown = false;
+        AddGraphics(monkey->GetCloud(), cloud, shown);
+        layout.clouds.push_back(FromRect("the cloud of " + owner, owner, cloud, monkey->GetCloud()->GetLayer()));
+    }
+}
+
+bool SeenEveryGuestAndMonkey(const LevelLayout& layout) {
+    return layout.tablesSeen.size() >= layout.tablesExpected.size() &&
+           layout.monkeysSeen.size() >= layout.monkeysExpected.size();
+}
+
+std::vector<std::string> CheckOnScreenAndClearOfHud(const LevelLayout& layout) {
+    std::vector<std::string> problems;
+    const LayoutBox screen{"the screen", "", 0, 0, 1024, 768, 0};
+    const std::vector<LayoutBox> needed = Joined(
+        {&layout.targets, &layout.clouds, &layout.staying, &layout.waiter, &layout.walkPoints, &layout.lineGuests});
+    Append(problems, "off the screen", qztest::Outside(needed, screen));
+    // Nothing the player needs lies under the HUD.
+    Append(problems, "under the HUD", qztest::Overlaps(needed, layout.hud));
+    return problems;
+}
+
+std::vector<std::string> CheckLevelLayout(const LevelLayout& layout) {
+    std::vector<std::string> problems = CheckOnScreenAndClearOfHud(layout);
+    Append(problems, "target", qztest::TooSmall(layout.targets, kLeastTarget, kLeastTarget));
+    Append(problems, "targets", qztest::Overlaps(layout.targets));
+    // A click on a guest or a waiting monkey serves it.
+    Append(problems, "served", qztest::Unpointable(layout.served, layout.targets));
+    // Clouds cover nothing but their own guest or monkey and table.
+    Append(problems, "clouds", qztest::Overlaps(layout.clouds));
+    Append(problems, "cloud",
+           qztest::Overlaps(layout.clouds, Joined({&layout.targets, &layout.looks, &layout.staying, &layout.waiter})));
+    // The ones who stand somewhere stand apart, and the waiter stands apart from them wherever
+    // she works; nobody stands behind a station's picture, and those who stay cover none.
+    Append(problems, "figures", qztest::Overlaps(layout.staying));
+    Append(problems, "figures", qztest::Overlaps(layout.waiter, layout.staying));
+    Append(problems, "hidden",
+           qztest::Hidden(Joined({&layout.waiter, &layout.staying}), layout.looks, kFigureCoverable));
+    Append(problems, "figure over a station", qztest::Overlaps(layout.staying, layout.looks));
+    // Stations do not cover each other.
+    Append(problems, "stations", qztest::Overlaps(layout.looks));
+    for (const LayoutBox& box : Joined({&layout.targets, &layout.looks, &layout.waiter, &layout.staying, &layout.clouds}))
+        if (box.layer >= kEffectsBand)
+            problems.push_back("layer: " + box.Describe() + " draws at " + std::to_string(box.layer) +
+                               ", in the effects' band");
     return problems;
 }
 

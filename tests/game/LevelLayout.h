@@ -1,28 +1,58 @@
 #pragma once
-// Where the running level's things stand against the screen and the HUD: each station's and
-// table's hit area, each walk point and each character's place as a box in screen pixels (a
-// point is a box of no size), the HUD's panels as drawn, and the lines that name what lies off
-// the screen or under a panel.
+// What the running level shows where, measured from its own objects as boxes: the click
+// targets, what the stations and the bar show, the characters where they stand, the guests' and
+// monkeys' clouds, the HUD and the walk points; and the rules a level's layout keeps (nothing
+// hides another thing, nothing the player needs lies under the HUD, every target is at least
+// 32 by 32 pixels). Any level of any world can be measured this way.
+
+#include "support/LayoutBoxes.h"
+
 #include <string>
 #include <vector>
 
-class TLevelHud;
-class TLevelSession;
-
 namespace qzgametest {
 
-struct ScreenBox {
-    std::string name;
-    float left = 0, top = 0, right = 0, bottom = 0;
+struct LevelLayout {
+    // What a click goes to: the stations' hit areas (a table's serves its guest), a place's
+    // together with its item's, a monkey's own where it waits.
+    std::vector<qztest::LayoutBox> targets;
+    // The pictures of the stations, the bar (counter, blender and places) and the juice bar.
+    std::vector<qztest::LayoutBox> looks;
+    // The waiter at every point she works a station from and where she starts.
+    std::vector<qztest::LayoutBox> waiter;
+    // The ones who stay where they are: the bartender, the dog where it sits, each table's
+    // guest and each monkey at its place.
+    std::vector<qztest::LayoutBox> staying;
+    // Each table's guest and each monkey at its place (also in `staying`): what a click on them
+    // serves.
+    std::vector<qztest::LayoutBox> served;
+    // The guests' and monkeys' order clouds.
+    std::vector<qztest::LayoutBox> clouds;
+    // The HUD's panels and the button that turns the hints off.
+    std::vector<qztest::LayoutBox> hud;
+    // Every point of the walk-path graph.
+    std::vector<qztest::LayoutBox> walkPoints;
+    // Where each guest of the tables' lines stands when measured (before her turn: where she
+    // comes in).
+    std::vector<qztest::LayoutBox> lineGuests;
+    // The tables and monkey lines of the level (indexes from 0), and those whose guest or
+    // monkey has been seen in its place.
+    std::vector<int> tablesExpected;
+    std::vector<int> monkeysExpected;
+    std::vector<int> tablesSeen;
+    std::vector<int> monkeysSeen;
 };
 
-// Each panel sprite of the HUD: its texture around its place.
-std::vector<ScreenBox> HudBoxes(const TLevelHud& hud);
-// The hit area of every station and table with one (decor has none), the bar counter's and the
-// juice bar's; every walk point; the waiter's, the bartender's and the dog's places and the
-// place of every customer of the level's lines.
-std::vector<ScreenBox> LevelBoxes(TLevelSession& session);
-// "<name> <box> is off the screen" or "<name> <box> is under <panel>", one line for each.
-std::vector<std::string> LayoutProblems(const std::vector<ScreenBox>& boxes, const std::vector<ScreenBox>& hud);
+// The running level's stations, bar, waiter, bartender, dog, HUD and walk points.
+LevelLayout MeasureLevel();
+// Adds the guests seated and the monkeys waiting at their places now, with their clouds; one
+// seen at a table or place before is not added again.
+void AddGuestsAndMonkeys(LevelLayout& layout);
+// Every table and monkey line of the level has been seen.
+bool SeenEveryGuestAndMonkey(const LevelLayout& layout);
+// Targets, walk points and characters off the screen or under the HUD, one line each.
+std::vector<std::string> CheckOnScreenAndClearOfHud(const LevelLayout& layout);
+// The layout's problems, one line each; none when it keeps every rule (the ones above too).
+std::vector<std::string> CheckLevelLayout(const LevelLayout& layout);
 
 } // namespace qzgametest

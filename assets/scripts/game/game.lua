@@ -5,8 +5,9 @@ MakeDialog {
   GameWindow {
     name = 'thegame', x = 0, y = 0, w = 1024, h = 768,
     SetStyle( MenuButtonStyle ),
+    -- In the top left corner, over the sea: it covers nothing of the bar while a hint waits.
     Button {
-      name = 'tutorials_off', x = 804, y = 692, graphics = ButtonGraphics( 'tutorials_off' ),
+      name = 'tutorials_off', x = 8, y = 8, graphics = ButtonGraphics( 'tutorials_off' ),
       command = function() ToggleTutorials() end,
       Text { name = 'label', x = 0, y = 0, w = 200, h = 56 },
     },

@@ -78,8 +78,10 @@ TEST(TextSprite, CreateHandsItsSettingsToTheTextGraphic) {
 
     named->SetText(TString("Hello"));
     named->SetRotationAlign(2);
+    named->SetPadding(7);
     EXPECT_EQ(named->GetTextGraphic()->GetText(), TString("Hello"));
     EXPECT_EQ(named->GetTextGraphic()->GetRotationAlign(), 2);
+    EXPECT_EQ(named->GetTextGraphic()->GetPadding(), 7);
 
     EXPECT_STREQ(named->GetClassName(), "TTextSprite");
     EXPECT_TRUE(named->IsKindOf(TTextSprite::ClassId()));

@@ -10,11 +10,15 @@
 #include "game/GameRun.h"
 #include "platform/os/os_clock.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include "game/app/TClickSparkles.h"
+#include "game/app/TGame.h"
 #include "game/app/game_entry.h"
+#include "platform/gpu/golden_image.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +93,59 @@ TEST_F(ClickSparklesTest, AClickStartsTheSampleEffectAndStillPressesTheButton) {
     EXPECT_EQ(players, "options dialog");
     EXPECT_EQ(std::string::npos, Log().find("Lua Error")) << Log();
     EXPECT_EQ(std::string::npos, Log().find("TLuaParticleSystem")) << Log();
+}
+
+// The veil a level fades out under covers the click effects too: sparkles of a click in play,
+// still flying as the level fades out, show through the black no brighter than the level does.
+TEST_F(ClickSparklesTest, AClicksSparklesFadeOutUnderTheLevelsVeil) {
+    Probe probe;
+    probe.maxFrames = 3000;
+    float drawnAlpha = -1.0f;
+    probe.afterDraw = [&drawnAlpha] {
+        TGame* game = LevelWindow();
+        drawnAlpha = game ? game->GetFadeAlpha() : -1.0f;
+    };
+    AddLevelSteps(probe);
+    probe.steps.push_back([] {
+        gClickNow = qzos::MonotonicMs();
+        qzos::SetMonotonicSource([] { return gClickNow.load(); });
+        LuaDo("SendGameMessage('gameplay')");
+        ClickAt(OC50::TPoint(512, 160));
+        return true;
+    });
+    probe.steps.push_back([frames = 0]() mutable {
+        gClickNow += 16;
+        return ++frames == 4;
+    });
+    probe.steps.push_back([] {
+        LuaDo("SendGameMessage('restart_level')");
+        return true;
+    });
+    int particles = 0;
+    probe.steps.push_back([&particles] {
+        gClickNow += 16;
+        particles = TClickSparkles::Get()->GetParticleCount();
+        return LevelWindow()->GetFadeAlpha() >= 0.75f;
+    });
+    FrameCapture capture;
+    qztest::Image frame;
+    AddFrameCapture(probe, capture, frame);
+    EXPECT_EQ(0, Run(probe));
+    ASSERT_FALSE(probe.timedOut);
+    EXPECT_GT(particles, 0);
+    ASSERT_EQ(frame.width, 1024u);
+    ASSERT_GE(drawnAlpha, 0.75f);
+    ASSERT_LT(drawnAlpha, 1.0f);
+    // The veil is the sample's black box (20, 20, 20) over everything at that alpha.
+    const int brightest = int(std::ceil((1.0f - drawnAlpha) * 255.0f + drawnAlpha * 20.0f)) + 3;
+    int over = 0;
+    for (uint32_t y = 0; y < frame.height; ++y)
+        for (uint32_t x = 0; x < frame.width; ++x) {
+            const uint32_t pixel = frame.At(x, y);
+            const int channel = std::max({int((pixel >> 16) & 0xFF), int((pixel >> 8) & 0xFF), int(pixel & 0xFF)});
+            over += channel > brightest ? 1 : 0;
+        }
+    EXPECT_EQ(0, over) << "pixels brighter than " << brightest << " at alpha " << drawnAlpha;
 }
 
 }  // namespace

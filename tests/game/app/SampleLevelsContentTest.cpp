@@ -1,10 +1,10 @@
 // The sample's sixty levels, each started through the running game's own level window and
 // session (the level flow's "next_level", which crosses into worlds 2 and 3 through the loading
 // screen), its start panel kept shut: each level's equipment, layout and guests as the game
-// builds them. No level logs a "Warning: " line; every station, table, walk point and
-// character lies on the screen and clear of the HUD; every order of every guest is made by a
-// station the level built with the level's store state; the goal and the expert value are
-// within what the guests can pay.
+// builds them. No level logs a "Warning: " line; every target, walk point and character (the
+// waiter wherever she works) lies on the screen and clear of the HUD; every order of every
+// guest is made by a station the level built with the level's store state; the goal and the
+// expert value are within what the guests can pay.
 #include "game/LevelLayout.h"
 #include "game/app/TAppLevelSession.h"
 #include "game/app/TGame.h"
@@ -23,8 +23,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -36,11 +34,6 @@ constexpr int kLevels = 60;
 // The level's type 0 (customer type 2) always tips the extra coin; no guest tips more than gold
 // otherwise, and a served monkey drops gold.
 constexpr int32_t kTypeZeroCustomer = 2;
-// The monkeys' first two walk points, where they come in from the right, lie under the status
-// panel in world 1's layout, and so in the worlds written from it; they go with the layout's
-// mend.
-constexpr const char* kKnownUnderTheHud[] = {"walk point 6 [990,360 990,360] is under the status panel",
-                                             "walk point 7 [900,390 900,390] is under the status panel"};
 
 class SampleLevelsContentTest : public ClockedLevelRun {};
 
@@ -95,9 +88,7 @@ LevelCheck CheckLevel(int level) {
         check.problems.push_back("not started");
         return check;
     }
-    for (const std::string& problem : LayoutProblems(LevelBoxes(*session), HudBoxes(*game->GetHud())))
-        if (std::find(std::begin(kKnownUnderTheHud), std::end(kKnownUnderTheHud), problem) == std::end(kKnownUnderTheHud))
-            check.problems.push_back(problem);
+    check.problems = CheckOnScreenAndClearOfHud(MeasureLevel());
 
     const TStationHolder& stations = *session->GetStationHolder();
     const TStoreState& state = session->GetStoreState();

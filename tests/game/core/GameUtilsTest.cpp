@@ -329,7 +329,9 @@ TEST(GameUtils, CreateTextSpriteFromAStyleElement) {
     EXPECT_STREQ(text->GetFontName().CStr(), "fonts/bold.mvec");
     EXPECT_EQ(text->GetFontSize(), 24);
     EXPECT_EQ(text->GetColor(), TColor(1, 200 / 255.0f, 40 / 255.0f, 1));
-    EXPECT_EQ(text->GetRotationAlign(), 3);
+    // "line_padding" is the room between the lines, not the turn's alignment.
+    EXPECT_EQ(text->GetPadding(), 3);
+    EXPECT_EQ(text->GetRotationAlign(), 0);
     EXPECT_EQ(text->GetText(), TString());
 
     // Missing attributes: empty font, an empty box, black, at 0, 0; negative sides are no box.

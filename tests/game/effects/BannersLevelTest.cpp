@@ -254,8 +254,8 @@ TEST_F(BannersLevelTest, AFireworkOverThreeSeatedGuestsCheersEachOfThemOnce) {
     AddQuitSteps(probe);
     EXPECT_EQ(0, Run(probe));
     ASSERT_FALSE(probe.timedOut);
-    // A frame of no time (the first after it was made), then 6.72 px a frame: past 260 px in the 39th.
-    EXPECT_EQ(39, burstFrames);
+    // A frame of no time (the first after it was made), then 6.72 px a frame: past 170 px in the 26th.
+    EXPECT_EQ(26, burstFrames);
     ASSERT_EQ(3u, moodsBefore.size());
     ASSERT_EQ(3u, raisedBy.size());
     for (size_t i = 0; i < 3; ++i) {
@@ -309,6 +309,46 @@ TEST_F(BannersLevelTest, TheGoalsBannerMidStretchAndAFireworksBurstOverTheLevel)
     ASSERT_EQ(burst.width, 1024u);
     EXPECT_TRUE(qztest::MatchesReference(AreaOf(banner, 262, 190, 500, 140), QZ_GOLDEN_DIR, "banner_goal_stretching"));
     EXPECT_TRUE(qztest::MatchesReference(AreaOf(burst, 320, 100, 400, 360), QZ_GOLDEN_DIR, "fireworks_burst"));
+    EXPECT_EQ(std::vector<std::string>(), TroubleLines(Log()));
+}
+
+// Level 1 with its tutorial: the bubble pointing at the tree is up when the goal is reached, and
+// the goal's banner draws over it (banners over bubbles, the layer table).
+TEST_F(BannersLevelTest, TheGoalsBannerOverTheTutorialsBubble) {
+    Probe probe;
+    probe.maxFrames = 3000;
+    FrameCapture capture;
+    qztest::Image frame;
+    probe.afterInit = [] {
+        SetLevelNumber(1);
+        const uint32_t key[4] = {7, 11, 13, 17};
+        OC50::TLuaParticleSystem::SetFixedRandomKey(key, 4);
+    };
+    probe.steps.push_back([] { return TopModalChild("mainmenu") != nullptr; });
+    AddStep(probe, [] { TGlobals::GetInstance()->GetRandom().Seed(7); });
+    AddLevelSteps(probe, 1, true);
+    probe.steps.push_back([] {
+        gBannersNow = qzos::MonotonicMs();
+        qzos::SetMonotonicSource([] { return gBannersNow.load(); });
+        LuaDo("SendGameMessage('gameplay')");
+        SendMouseMove(10, 10);
+        return true;
+    });
+    // The bubble fades in over half a second.
+    probe.steps.push_back([frames = 0]() mutable {
+        gBannersNow += 16;
+        return TAppLevelSession::Get()->IsHintShown() && ++frames == 40;
+    });
+    probe.steps.push_back([] {
+        TAppLevelSession::Get()->ReachGoal();
+        return true;
+    });
+    // 0.8 s: the ribbon stretched to its size, the text shown.
+    AddFramesAndCapture(probe, 50, capture, frame);
+    EXPECT_EQ(0, Run(probe));
+    ASSERT_FALSE(probe.timedOut);
+    ASSERT_EQ(frame.width, 1024u);
+    EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 170, 120, 580, 210), QZ_GOLDEN_DIR, "banner_goal_over_hint"));
     EXPECT_EQ(std::vector<std::string>(), TroubleLines(Log()));
 }
 

@@ -22,6 +22,7 @@
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteSystemElement.h"
 #include "platform/os/os_clock.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -98,10 +99,10 @@ TEST_F(EffectHolderTest, FactoriesPlaceTheirEffectsFromTheFileAndBadCallsMakeNot
             return true;
         TEffectHolder& holder = Holder();
         EXPECT_EQ(static_cast<TFXEffectReceiver*>(&holder), TFXHandOver::GetLevelEffects());
-        ExpectAt(TVec2(370, 370), holder.GetCoinEndPos(0), "coin end, table 1");
-        ExpectAt(TVec2(480, 530), holder.GetBonusCoinEndPos(4), "bonus coin end, table 5");
-        ExpectAt(TVec2(520, 360), holder.GetStarEndPos(1), "star end, table 2");
-        ExpectAt(TVec2(520, 470), holder.GetMoneyPos(4), "money, table 5");
+        ExpectAt(TVec2(300, 368), holder.GetCoinEndPos(0), "coin end, table 1");
+        ExpectAt(TVec2(490, 478), holder.GetBonusCoinEndPos(4), "bonus coin end, table 5");
+        ExpectAt(TVec2(440, 358), holder.GetStarEndPos(1), "star end, table 2");
+        ExpectAt(TVec2(530, 418), holder.GetMoneyPos(4), "money, table 5");
 
         // Drops lean towards the screen's middle: x = 512 keeps the offset, 512.5 negates it.
         struct DropCase { int32_t kind; float x; TVec2 offset; };
@@ -118,8 +119,8 @@ TEST_F(EffectHolderTest, FactoriesPlaceTheirEffectsFromTheFileAndBadCallsMakeNot
         // Stars: capped by "max_star_amount" (3), all landing on one point; none for a count of
         // 0 or less or a huge one beyond the cap.
         struct StarCase { int32_t count; int32_t table; size_t produced; size_t dropped; TVec2 end; };
-        for (const StarCase& c : {StarCase{5, 1, 3, 0, TVec2(520, 360)}, StarCase{2, 0, 2, 0, TVec2(330, 360)},
-                                  StarCase{1000, 4, 3, 0, TVec2(520, 520)}, StarCase{0, 1, 0, 0, TVec2()},
+        for (const StarCase& c : {StarCase{5, 1, 3, 0, TVec2(440, 358)}, StarCase{2, 0, 2, 0, TVec2(260, 358)},
+                                  StarCase{1000, 4, 3, 0, TVec2(530, 468)}, StarCase{0, 1, 0, 0, TVec2()},
                                   StarCase{-2, 1, 0, 0, TVec2()}, StarCase{4, -1, 0, 3, TVec2(570, 370)},
                                   StarCase{4, 5, 0, 3, TVec2(570, 370)}}) {
             const std::string what = "stars " + std::to_string(c.count) + " for table " + std::to_string(c.table);
@@ -166,7 +167,7 @@ TEST_F(EffectHolderTest, FactoriesPlaceTheirEffectsFromTheFileAndBadCallsMakeNot
 
         // Coins a customer pays: a table's point, or where they start without a table.
         struct CoinCase { bool salute; int32_t table; TVec2 end; };
-        for (const CoinCase& c : {CoinCase{false, 0, TVec2(370, 370)}, CoinCase{true, 0, TVec2(290, 370)},
+        for (const CoinCase& c : {CoinCase{false, 0, TVec2(300, 368)}, CoinCase{true, 0, TVec2(220, 368)},
                                   CoinCase{false, 7, TVec2(200, 250)}, CoinCase{true, -1, TVec2(200, 250)}}) {
             const std::string what = std::string(c.salute ? "salute" : "tip") + " coin, table " + std::to_string(c.table);
             const auto added = OfType<TFXProduceItem>(Added([&] {
@@ -251,6 +252,26 @@ TEST_F(EffectHolderTest, ACompletedTaskShowsItsBannerSendsItsPiastersAndTheLevel
     EXPECT_GT(busyFrames, 0);
     EXPECT_TRUE(idleAtEnd);
     EXPECT_EQ(nullptr, TFXHandOver::GetLevelEffects());
+}
+
+// A star cap beyond the int range is held at the range's end, as every whole number the game
+// reads is: it caps nothing, where its low 32 bits (2) would have cut a group of five to two.
+TEST_F(EffectHolderTest, AStarCapBeyondTheIntRangeCapsNothing) {
+    std::string params = qztest::ReadFile(std::string(QZ_STAGE_DIR) + "/assets/config/fx_params.xml");
+    const std::string cap = "max_star_amount=\"3\"";
+    ASSERT_NE(std::string::npos, params.find(cap));
+    params.replace(params.find(cap), cap.size(), "max_star_amount=\"4294967298\"");
+    const std::string assets = UseOwnAssets({});
+    WriteOwnAsset(assets, "config/fx_params.xml", params);
+    Probe probe;
+    size_t stars = 0;
+    AddPlaySteps(probe);
+    AddStep(probe, [&stars] {
+        stars = OfType<TFXProduceStar>(Added([] { Holder().AddStarProduceFx(5, TVec2(600, 300), 1); })).size();
+    });
+    EXPECT_EQ(0, Run(probe));
+    ASSERT_FALSE(probe.timedOut);
+    EXPECT_EQ(5u, stars);
 }
 
 } // namespace effectholdertest

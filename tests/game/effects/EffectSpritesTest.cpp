@@ -398,7 +398,8 @@ TEST_F(EffectSpritesTest, ReadinessFamiliesDoneEffectsAndTheTaskMadeAnew) {
 
 // ---- bad input
 
-TEST_F(EffectSpritesTest, EffectNamesOutsideTheAssetTreeAreRefusedBeforeTheFileLayerSeesThem) {
+// A name inside the tree whose script file does not exist shows nothing, named in one line.
+TEST_F(EffectSpritesTest, NamesOutsideTheAssetTreeAreRefusedAndNamesOfNoScriptAreNamed) {
     qztest::TempDir outside("qzfxoutside");
     ASSERT_TRUE(qztest::WriteFile(outside.File("x.lua"), "gReached = true\n"));
     const std::string raw = "::" + outside.File("x");
@@ -407,20 +408,21 @@ TEST_F(EffectSpritesTest, EffectNamesOutsideTheAssetTreeAreRefusedBeforeTheFileL
         std::string name;
         bool loads;
         bool refused;
+        bool missing;  // no script file by that name
     };
     const std::vector<NameCase> cases = {
-        {"", true, false},
-        {"test/count", true, false},
-        {"fx/test/count.lua", true, false},
-        {"a.lua", false, false},
-        {longName, false, false},
-        {"../x", false, true},
-        {"test/../../x", false, true},
-        {"fx\\..\\..\\x", false, true},
-        {"/x/y", false, true},
-        {"::/x/y", false, true},
-        {raw, false, true},
-        {"user:x", false, true},
+        {"", true, false, false},
+        {"test/count", true, false, false},
+        {"fx/test/count.lua", true, false, false},
+        {"a.lua", false, false, true},
+        {longName, false, false, true},
+        {"../x", false, true, false},
+        {"test/../../x", false, true, false},
+        {"fx\\..\\..\\x", false, true, false},
+        {"/x/y", false, true, false},
+        {"::/x/y", false, true, false},
+        {raw, false, true, false},
+        {"user:x", false, true, false},
     };
     Probe probe;
     StartOnTestClock(probe);
@@ -451,7 +453,15 @@ TEST_F(EffectSpritesTest, EffectNamesOutsideTheAssetTreeAreRefusedBeforeTheFileL
             continue;
         const std::string line = "effect name refused (only names below the asset folder): " + row.name.substr(0, 10);
         EXPECT_EQ(log.find(line) != std::string::npos, row.refused) << row.name.substr(0, 40);
+        const std::string missing = "Warning: TFxSprite: effect \"" + row.name.substr(0, 10);
+        EXPECT_EQ(log.find(missing) != std::string::npos, row.missing) << row.name.substr(0, 40);
     }
+    // Counted by the line's start: the log cuts a line as long as the long name's.
+    const std::string missingLine = "Warning: TFxSprite: effect \"";
+    size_t missingLines = 0;
+    for (size_t at = log.find(missingLine); at != std::string::npos; at = log.find(missingLine, at + 1))
+        ++missingLines;
+    EXPECT_EQ(2u, missingLines);
 }
 
 TEST_F(EffectSpritesTest, ScriptsThatMisuseCreateFxRaiseRecurseOrSpawnEveryStepAreSurvived) {

@@ -318,9 +318,9 @@ TEST_F(GameEffectsTest, MovingImagesThatCouldNotArriveLandOnTheirEndPointAtOnce)
     };
     const float nan = std::nanf("");
     const Case cases[] = {
-        {"no speed", "<e speed='0' end_scale='2'/>", {0, 0}, {100, 50}, 0, 1, "flies at speed 0", true},
-        {"speed nan", "<e speed='nan' end_scale='2'/>", {0, 0}, {100, 50}, 0, 1, "flies at speed 0", true},
-        {"speed inf", "<e speed='inf' end_scale='2'/>", {0, 0}, {100, 50}, 0, 1, "flies at speed 0", true},
+        {"no speed", "<e speed='0' end_scale='2'/>", {0, 0}, {100, 50}, 0, 1, "flies at speed \"0\"", true},
+        {"speed nan", "<e speed='nan' end_scale='2'/>", {0, 0}, {100, 50}, 0, 1, "flies at speed \"nan\"", true},
+        {"speed inf", "<e speed='inf' end_scale='2'/>", {0, 0}, {100, 50}, 0, 1, "flies at speed \"inf\"", true},
         {"no element, after its delay", nullptr, {0, 0}, {100, 50}, 0.04f, 3, "", true},
         {"a way too long to measure", "<e speed='100' end_scale='2'/>", {-3e38f, -3e38f}, {100, 50}, 0, 1,
          "no measurable way", true},

@@ -632,4 +632,46 @@ TEST_F(GameWindowsTest, TheSampleNewPlayerDialogTakesATypedName) {
     EXPECT_EQ(std::string::npos, Log().find("Lua Error")) << Log();
 }
 
+// The same dialog clicked before each letter, as a player does: the first click into the field
+// clears its prompt and keeps the focus there (the sparkles' window, the dialog's default focus,
+// never takes it from the field), and so does a click beside the field, on the sparkles or on the
+// dialog's picture, so every letter typed after a click lands in the field.
+TEST_F(GameWindowsTest, AClickIntoTheNewPlayersFieldOrBesideItKeepsTheTypingThere) {
+    Probe probe;
+    probe.askFirstPlayer = true;
+    std::vector<std::string> seen;
+    probe.steps.push_back([] { return RootChild("mainmenu") != nullptr && Child("name") != nullptr; });
+    AddWait(probe, 2);
+    struct Click {
+        const char* where;
+        const char* window;  // clicked at its centre
+        char32_t letter;
+    };
+    static const Click clicks[] = {
+        {"into the field", "name", U'A'},
+        {"into the field again", "name", U'n'},
+        {"on the sparkles", "sparkles", U'n'},
+        {"on the dialog's picture", "panel", U'a'},
+    };
+    for (const Click& c : clicks) {
+        AddStep(probe, [&c] { ClickOn(c.window); });
+        AddWait(probe, 1);
+        AddStep(probe, [&c] { Type(std::u32string(1, c.letter)); });
+        AddWait(probe, 1);
+        AddStep(probe, [&seen, &c] {
+            OC50::TWindow* focus = Manager()->GetFocus();
+            seen.push_back(std::string(c.where) + ": '" + TextOf("name") + "', focus " +
+                           (focus ? Str(focus->GetName()) : std::string("none")));
+        });
+    }
+    EXPECT_EQ(0, Run(probe));
+    ASSERT_FALSE(probe.timedOut);
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "into the field: 'A', focus name",
+                        "into the field again: 'An', focus name",
+                        "on the sparkles: 'Ann', focus name",
+                        "on the dialog's picture: 'Anna', focus name",
+                    }));
+}
+
 } // namespace gamewindowstest

@@ -91,7 +91,7 @@ std::string KindDetails(const TSpriteSystemElement& element) {
                Format(", align %u, size %d", unsigned(text->GetAlignment()), graphic->GetFontSize()) +
                Format(", colour %.3g %.3g", double(colour.r), double(colour.g)) +
                Format(" %.3g %.3g", double(colour.b), double(colour.a)) +
-               Format(", padding %d", graphic->GetRotationAlign()) + ", text '" + graphic->GetText().CStr() + "'";
+               Format(", padding %d", graphic->GetPadding()) + ", text '" + graphic->GetText().CStr() + "'";
     }
     case TSpriteSystemElement::kKindCustomSprite: {
         auto* custom = static_cast<TCustomSprite*>(sprite);

@@ -401,6 +401,58 @@ TEST_F(MiniGamePlayTest, AGoalClickBurstsFliesAndCountsOnArrivalAndLeavingMidCha
     EXPECT_LT(*frames, 60);
 }
 
+// A double click on a slow frame: two clicks on one goal fruit reach the session in one frame. The
+// first collects it (done, deleted at the next update); the second finds nothing there, so the
+// fruit flies into the glass once and counts once.
+TEST_F(MiniGamePlayTest, TwoClicksOnOneFruitInOneFrameCollectItOnce) {
+    Probe probe;
+    StartOnTestClock(probe);
+    AddStartPanel(probe);
+    std::vector<std::string> seen;
+    Do(probe, [] {
+        SeedMgShuffles(5);
+        Send("gameplay");
+    });
+    Do(probe, [] { SendClick(5, 5); });
+    Add(probe, [] {
+        for (const auto& fruit : Holder().GetObjects()) {
+            const OC50::TVec2 at = fruit->GetPosition();
+            if (fruit->GetType() != 2 || at.x < 100 || at.x > 900 || at.y < 100 || at.y > 650)
+                continue;
+            // Alone under the pointer: a fruit behind it would rightly take the second click.
+            bool alone = true;
+            for (const auto& other : Holder().GetObjects()) {
+                const OC50::TVec2 away = other->GetPosition() - at;
+                alone = alone && (other.get() == fruit.get() || std::fabs(away.x) > 60 || std::fabs(away.y) > 60);
+            }
+            if (!alone)
+                continue;
+            Ran();
+            for (int click = 0; click < 2; ++click)
+                SendClick(int(std::lround(at.x)), int(std::lround(at.y)));
+            return true;
+        }
+        return false;
+    });
+    Do(probe, [&seen] {
+        int flights = 0;
+        for (const auto& effect : Effects().GetEffects())
+            flights += dynamic_cast<TFXMiniGameCollectObject*>(effect.get()) ? 1 : 0;
+        seen.push_back("clicked twice: " + std::to_string(flights) + " flight" + Ran());
+    });
+    Add(probe, [&seen] {
+        for (const auto& effect : Effects().GetEffects())
+            if (dynamic_cast<TFXMiniGameCollectObject*>(effect.get()))
+                return false;
+        seen.push_back("arrived: count " + std::to_string(Holder().GetCollectedCount()));
+        return true;
+    });
+    EXPECT_EQ(0, Run(probe));
+    ASSERT_FALSE(probe.timedOut);
+    EXPECT_EQ((std::vector<std::string>{"clicked twice: 1 flight +item_fly.ogg +mg_right_click.ogg", "arrived: count 1"}),
+              seen);
+}
+
 // The juice glass of kind 2 at each fill: the column's source rows and place, the surface's place
 // (the sample's column is 56 by 96 with its foot at (-28, 44) and 8 px at least; the surface
 // rests at (0, 44) with no juice); a least height above the image's is held to it.

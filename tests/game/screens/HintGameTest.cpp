@@ -255,7 +255,7 @@ TEST_F(HintGameTest, TheLevelsTutorialsOffSwitchStopsTheHints) {
     Each(probe, [&] {
         if (!HintPanelIn(TPanelHint::kShown) || !ButtonShown("tutorials_off"))
             return false;
-        SendClick(904, 720);
+        SendClick(108, 36);
         return true;
     });
     Each(probe, [&] {

@@ -1,8 +1,8 @@
 // The sample store and collections screens as a player meets them, checked box against box: what
 // each screen draws (the bar's objects, the price tags, the buttons, the money panel, the items,
 // the hover cloud) and what the tutorials put over it (each bubble and its arrow, the buy panel a
-// bubble leads to). The boxes are the drawn bounds of the visible sprites. The overlap rule and
-// the box gathering stand apart from the screens, so other layout checks can share them.
+// bubble leads to). The boxes are the drawn bounds of the visible sprites; the overlap rule is
+// the one every layout check shares (LayoutBoxes).
 #include "core/foundation/TRect.h"
 #include "core/render/TDrawSpec.h"
 #include "core/shell/TPrefsDB.h"
@@ -30,11 +30,11 @@
 #include "game/screens/TStoreObjectHolder.h"
 #include "game/screens/TStorePanel.h"
 #include "game/screens/TTimedHint.h"
+#include "support/LayoutBoxes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <functional>
 #include <string>
@@ -44,37 +44,11 @@ namespace storelayoutcontenttest {
 
 using namespace qzgametest;
 
-// ---- boxes and the overlap rule
+// ---- boxes (the overlap rule is the shared layout checks')
 
-struct TBox {
-    std::string name;
-    OC50::TRect rect;
-};
+using qztest::LayoutBox;
 
 bool IsEmpty(const OC50::TRect& r) { return r.right <= r.left || r.bottom <= r.top; }
-
-std::string Text(const TBox& box) {
-    char text[160];
-    std::snprintf(text, sizeof text, "%s (%d,%d)-(%d,%d)", box.name.c_str(), box.rect.left, box.rect.top,
-                  box.rect.right, box.rect.bottom);
-    return text;
-}
-
-// Every pair of a box of `a` and a box of `b` whose areas share more than `slack` pixels on both
-// axes (edges that touch do not count), as "a x b"; a pair with itself is skipped.
-std::vector<std::string> Overlaps(const std::vector<TBox>& a, const std::vector<TBox>& b, int slack = 0) {
-    std::vector<std::string> found;
-    for (const TBox& one : a)
-        for (const TBox& other : b) {
-            if (&one == &other || one.name == other.name)
-                continue;
-            const int w = std::min(one.rect.right, other.rect.right) - std::max(one.rect.left, other.rect.left);
-            const int h = std::min(one.rect.bottom, other.rect.bottom) - std::max(one.rect.top, other.rect.top);
-            if (w > slack && h > slack)
-                found.push_back(Text(one) + " x " + Text(other));
-        }
-    return found;
-}
 
 // The draw state a sprite's image is drawn with: its own combined with its parents'.
 OC50::TDrawSpec DrawnSpec(const OC50::TSprite* sprite) {
@@ -127,12 +101,13 @@ OC50::TRect DrawnBox(TGraphics* graphics, const char* name) {
     return r;
 }
 
-void Add(std::vector<TBox>& boxes, const std::string& name, const OC50::TRect& r) {
+// Boxes of one name are one thing (a window found twice): they are never compared.
+void Add(std::vector<LayoutBox>& boxes, const std::string& name, const OC50::TRect& r) {
     if (!IsEmpty(r))
-        boxes.push_back({name, r});
+        boxes.push_back({name, name, r.left, r.top, r.right, r.bottom, 0});
 }
 
-void AddWindow(std::vector<TBox>& boxes, const char* name) {
+void AddWindow(std::vector<LayoutBox>& boxes, const char* name) {
     OC50::TWindow* window = TopModalChild(name);
     if (window && (window->GetFlags() & OC50::TWindow::kVisible))
         Add(boxes, name, window->GetGlobalRect());
@@ -147,8 +122,8 @@ OC50::TRect HitBox(TObject& object) {
 
 // ---- the screens
 
-std::vector<TBox> StoreObjects() {
-    std::vector<TBox> boxes;
+std::vector<LayoutBox> StoreObjects() {
+    std::vector<LayoutBox> boxes;
     for (const auto& object : TStoreObjectHolder::GetInstance()->GetObjects())
         Add(boxes,
             "object " + std::to_string(object->GetType()) + "/" + std::to_string(object->GetLevel()) + "/" +
@@ -157,16 +132,16 @@ std::vector<TBox> StoreObjects() {
     return boxes;
 }
 
-std::vector<TBox> StoreTags() {
-    std::vector<TBox> boxes;
+std::vector<LayoutBox> StoreTags() {
+    std::vector<LayoutBox> boxes;
     for (const auto& tag : TStoreObjectHolder::GetInstance()->GetTags())
         Add(boxes, "tag " + std::to_string(tag->GetType()) + "@" + std::to_string(tag->GetIndex()),
             DrawnBox(tag->GetGraphics()));
     return boxes;
 }
 
-std::vector<TBox> StoreControls() {
-    std::vector<TBox> boxes;
+std::vector<LayoutBox> StoreControls() {
+    std::vector<LayoutBox> boxes;
     for (const char* name : {"btn_start", "tutorials_off", "btn_antiquary"})
         AddWindow(boxes, name);
     TStorePanel* panel = static_cast<TStore*>(TopModalChild("storewindow"))->GetPanelHolder()->GetPanel();
@@ -174,7 +149,7 @@ std::vector<TBox> StoreControls() {
     return boxes;
 }
 
-void AddHint(std::vector<TBox>& boxes, const std::string& name, const TTimedHint* hint) {
+void AddHint(std::vector<LayoutBox>& boxes, const std::string& name, const TTimedHint* hint) {
     const TPanelHint* panel = hint ? hint->GetPanel() : nullptr;
     if (!panel)
         return;
@@ -184,9 +159,9 @@ void AddHint(std::vector<TBox>& boxes, const std::string& name, const TTimedHint
 
 // Whether the arrow points at the target (where a click takes it): the target lies ahead of the
 // arrow's tip (no more than `reach` pixels), across from the arrow's middle.
-bool PointsAt(const TBox& arrow, OC50::TVec2 direction, const TBox& target, int reach = 40) {
-    const OC50::TRect& a = arrow.rect;
-    const OC50::TRect& t = target.rect;
+bool PointsAt(const LayoutBox& arrow, OC50::TVec2 direction, const LayoutBox& target, int reach = 40) {
+    const LayoutBox& a = arrow;
+    const LayoutBox& t = target;
     const int midX = (a.left + a.right) / 2, midY = (a.top + a.bottom) / 2;
     if (direction.y > 0.5f)
         return t.left <= midX && midX < t.right && t.top >= a.bottom - 16 && t.top - a.bottom <= reach;
@@ -214,9 +189,9 @@ void ArriveAtStore(int level) {
 }
 
 // The objects the tags must stand clear of: all but the walls and floors, which lie behind everything.
-std::vector<TBox> StoreStations() {
-    std::vector<TBox> boxes;
-    for (const TBox& box : StoreObjects())
+std::vector<LayoutBox> StoreStations() {
+    std::vector<LayoutBox> boxes;
+    for (const LayoutBox& box : StoreObjects())
         if (box.name.rfind("object 29/", 0) != 0 && box.name.rfind("object 30/", 0) != 0 &&
             box.name.rfind("object 31/", 0) != 0)
             boxes.push_back(box);
@@ -252,17 +227,17 @@ TEST_F(StoreLayoutContentTest, TagsBubblesAndPanelsOfTheStoresAndCollectionsStan
         AddWait(probe, 3);
         AddStep(probe, [&, level] {
             const std::string at = "level " + std::to_string(level);
-            const std::vector<TBox> tags = StoreTags(), controls = StoreControls();
-            Append(problems, at + " tags", Overlaps(tags, tags));
-            Append(problems, at + " tags and stations", Overlaps(tags, StoreStations()));
-            Append(problems, at + " tags and controls", Overlaps(tags, controls));
-            Append(problems, at + " stations and controls", Overlaps(StoreStations(), controls));
+            const std::vector<LayoutBox> tags = StoreTags(), controls = StoreControls();
+            Append(problems, at + " tags", qztest::Overlaps(tags, tags));
+            Append(problems, at + " tags and stations", qztest::Overlaps(tags, StoreStations()));
+            Append(problems, at + " tags and controls", qztest::Overlaps(tags, controls));
+            Append(problems, at + " stations and controls", qztest::Overlaps(StoreStations(), controls));
             // What stands on the bar's floor beside the stations rather than on them.
-            std::vector<TBox> tray;
-            for (const TBox& box : StoreStations())
+            std::vector<LayoutBox> tray;
+            for (const LayoutBox& box : StoreStations())
                 if (box.name.rfind("object 33/", 0) == 0)
                     tray.push_back(box);
-            Append(problems, at + " the waiter's tray", Overlaps(tray, StoreStations()));
+            Append(problems, at + " the waiter's tray", qztest::Overlaps(tray, StoreStations()));
         });
         // The tutorial: each bubble as it shows, against the screen and the buy panel up with it.
         probe.steps.push_back([&, level, seen = std::string()]() mutable {
@@ -271,23 +246,23 @@ TEST_F(StoreLayoutContentTest, TagsBubblesAndPanelsOfTheStoresAndCollectionsStan
             const std::string name = hint ? hint->GetName().CStr() : "";
             const bool shown = hint && hint->GetPanel() && hint->GetPanel()->GetState() == TPanelHint::kShown;
             if (shown) {
-                std::vector<TBox> bubble;
+                std::vector<LayoutBox> bubble;
                 AddHint(bubble, name, hint);
-                std::vector<TBox> covered = StoreTags();
-                for (const TBox& box : StoreControls())
+                std::vector<LayoutBox> covered = StoreTags();
+                for (const LayoutBox& box : StoreControls())
                     covered.push_back(box);
                 if (holder->GetBuyPanel())
                     Add(covered, "buy panel", DrawnBox(holder->GetBuyPanel()->GetPanelSprite()));
                 AddWindow(covered, "button_buy");
                 AddWindow(covered, "button_cancel");
-                for (const std::string& line : Overlaps(bubble, covered))
+                for (const std::string& line : qztest::Overlaps(bubble, covered))
                     if (std::find(problems.begin(), problems.end(), name + ": " + line) == problems.end())
                         problems.push_back(name + ": " + line);
                 if (seen.find(name) == std::string::npos) {
                     seen += " " + name;
                     hintsSeen.push_back("level " + std::to_string(level) + " " + name);
                     const TPanelHint* panel = hint->GetPanel();
-                    std::vector<TBox> target;
+                    std::vector<LayoutBox> target;
                     if (name == "hint02")
                         for (const auto& tag : holder->GetTags())
                             if (tag->GetType() == kDrinkPlace && tag->GetIndex() == 1)
@@ -295,17 +270,17 @@ TEST_F(StoreLayoutContentTest, TagsBubblesAndPanelsOfTheStoresAndCollectionsStan
                     if (name == "hint_collections")
                         AddWindow(target, "btn_antiquary");
                     if (!target.empty() && (bubble.size() < 2 || !PointsAt(bubble[1], panel->GetArrowDirection(), target[0])))
-                        problems.push_back(name + ": the arrow " + (bubble.size() < 2 ? "is missing" : Text(bubble[1])) +
-                                           " does not point at " + Text(target[0]));
+                        problems.push_back(name + ": the arrow " + (bubble.size() < 2 ? "is missing" : bubble[1].Describe()) +
+                                           " does not point at " + target[0].Describe());
                 }
             }
             if (shown && (name == "hint01" || name == "hint04") && TopModalChild("hint_button")) {
                 Click("hint_button");
             } else if (shown && name == "hint02" && !TopModalChild("button_buy")) {
                 if (holder->GetBuyPanel() && holder->GetBuyPanel()->GetState() == TPanelBuy::kShown)
-                    SendClick(855, 672);
+                    SendClick(940, 726);
                 else
-                    SendMouseMove(855, 672);
+                    SendMouseMove(940, 726);
             } else if (shown && name == "hint03" && TopModalChild("button_buy")) {
                 Click("button_buy");
             } else if (shown && name == "hint_collections") {
@@ -321,10 +296,10 @@ TEST_F(StoreLayoutContentTest, TagsBubblesAndPanelsOfTheStoresAndCollectionsStan
         probe.steps.push_back([] { return dynamic_cast<TCollections*>(TopModalChild("collections")) != nullptr; });
         AddStep(probe, [] { SendMouseMove(112, 360); });
         AddWait(probe, 3);
-        auto cloud = std::make_shared<std::vector<TBox>>();
+        auto cloud = std::make_shared<std::vector<LayoutBox>>();
         AddStep(probe, [&, cloud] {
             TCollections* screen = dynamic_cast<TCollections*>(TopModalChild("collections"));
-            std::vector<TBox> items, controls;
+            std::vector<LayoutBox> items, controls;
             for (int c = 0; c < 5; ++c)
                 if (TCollectionItem* item = screen->GetItem(c))
                     Add(items, "item " + std::to_string(c + 1), DrawnBox(item->GetGraphics()));
@@ -332,9 +307,9 @@ TEST_F(StoreLayoutContentTest, TagsBubblesAndPanelsOfTheStoresAndCollectionsStan
             AddWindow(controls, "tutorials_off");
             Add(controls, "piasters", DrawnBox(screen->GetGraphics(), "text_piasters"));
             Add(*cloud, "cloud", DrawnBox(screen->GetGraphics(), "cloud"));
-            Append(problems, "collections items", Overlaps(items, items));
-            Append(problems, "collections items and controls", Overlaps(items, controls));
-            Append(problems, "collections cloud", Overlaps(*cloud, items));
+            Append(problems, "collections items", qztest::Overlaps(items, items));
+            Append(problems, "collections items and controls", qztest::Overlaps(items, controls));
+            Append(problems, "collections cloud", qztest::Overlaps(*cloud, items));
             SendMouseMove(512, 600);
         });
         probe.steps.push_back([&, cloud, seen = std::string()]() mutable {
@@ -343,9 +318,9 @@ TEST_F(StoreLayoutContentTest, TagsBubblesAndPanelsOfTheStoresAndCollectionsStan
             const std::string name = hint ? hint->GetName().CStr() : "";
             const bool shown = hint && hint->GetPanel() && hint->GetPanel()->GetState() == TPanelHint::kShown;
             if (shown) {
-                std::vector<TBox> bubble;
+                std::vector<LayoutBox> bubble;
                 AddHint(bubble, "collections " + name, hint);
-                std::vector<TBox> covered = *cloud;
+                std::vector<LayoutBox> covered = *cloud;
                 AddWindow(covered, "btn_back");
                 AddWindow(covered, "tutorials_off");
                 AddWindow(covered, "button_buy");
@@ -354,20 +329,20 @@ TEST_F(StoreLayoutContentTest, TagsBubblesAndPanelsOfTheStoresAndCollectionsStan
                     Add(covered, "buy panel", DrawnBox(screen->GetBuyPanel()->GetPanelSprite()));
                 if (TCollectionItem* first = screen->GetItem(0))
                     Add(covered, "item 1", DrawnBox(first->GetGraphics()));
-                for (const std::string& line : Overlaps(bubble, covered))
+                for (const std::string& line : qztest::Overlaps(bubble, covered))
                     if (std::find(problems.begin(), problems.end(), line) == problems.end())
                         problems.push_back(line);
                 if (seen.find(name) == std::string::npos) {
                     seen += " " + name;
                     hintsSeen.push_back("collections " + name);
-                    std::vector<TBox> target;
+                    std::vector<LayoutBox> target;
                     if (name == "hint02")
                         Add(target, "item 1's hit area", HitBox(*screen->GetItem(0)));
                     if (!target.empty() &&
                         (bubble.size() < 2 || !PointsAt(bubble[1], hint->GetPanel()->GetArrowDirection(), target[0])))
                         problems.push_back("collections " + name + ": the arrow " +
-                                           (bubble.size() < 2 ? "is missing" : Text(bubble[1])) +
-                                           " does not point at " + Text(target[0]));
+                                           (bubble.size() < 2 ? "is missing" : bubble[1].Describe()) +
+                                           " does not point at " + target[0].Describe());
                 }
             }
             if (shown && name == "hint01" && TopModalChild("hint_button"))

@@ -113,7 +113,7 @@ TEST_F(StoreRoadTest, FromTheLevelFourStoreThroughTheCollectionsToTheLevelSixSto
         if (Shown(hint) && (name == "hint01" || name == "hint04"))
             Press("hint_button");
         else if (Shown(hint) && name == "hint02" && !TopModalChild("button_buy"))
-            holder->GetBuyPanel() ? SendClick(855, 672) : SendMouseMove(855, 672);
+            holder->GetBuyPanel() ? SendClick(940, 726) : SendMouseMove(940, 726);
         else if (Shown(hint) && name == "hint03")
             Press("button_buy");
         if (!name.empty() && (m_seen.empty() || m_seen.back() != "store 4 hint " + name))

@@ -148,10 +148,10 @@ TEST_F(StoreScreenTest, FromTheLevelsResultThroughABuyIntoTheNextLevel) {
                                                OC50::TSpritePtr(panel->GetScoreText()),
                                                OC50::TSpritePtr(panel->GetPiastersText())})
             panelSprites.push_back(sprite);
-        SendMouseMove(855, 672);
+        SendMouseMove(940, 726);
     });
     AddPanelShown(probe);
-    AddStep(probe, [] { SendClick(855, 672); });
+    AddStep(probe, [] { SendClick(940, 726); });
     probe.steps.push_back([] { return TopModalChild("button_buy") != nullptr; });
     AddWait(probe, 2);
     AddStep(probe, [] { ClickCentre("button_buy"); });
@@ -408,9 +408,9 @@ TEST_F(StoreScreenTest, TheTutorialLeavesNothingHeldWhateverItsFileOrTheSwitch) 
                 ClickCentre("hint_button");
             } else if (shown && name == "hint02" && !TopModalChild("button_buy")) {
                 if (holder->GetBuyPanel())
-                    SendClick(855, 672);
+                    SendClick(940, 726);
                 else
-                    SendMouseMove(855, 672);
+                    SendMouseMove(940, 726);
             } else if (shown && name == "hint03" && TopModalChild("button_buy")) {
                 ClickCentre("button_buy");
             } else if (!hint && TopModalChild("button_cancel")) {
@@ -477,12 +477,12 @@ TEST_F(StoreScreenTest, AClickAtEachPointOfTheFadeOpensTheConfirmationFullyShown
     std::vector<std::string> seen;
     // -1: at once, before the panel exists; else that many frames after the fade began.
     for (const int frames : {-1, 0, 1, 8, 15, 16, 30}) {
-        AddStep(probe, [] { SendMouseMove(855, 672); });
+        AddStep(probe, [] { SendMouseMove(940, 726); });
         probe.steps.push_back(tick([&, frames, since = -1]() mutable {
             if (frames >= 0 && (!panel() || ++since < frames))
                 return false;
             seen.push_back(std::to_string(frames) + ": clicked at " + row());
-            SendClick(855, 672);
+            SendClick(940, 726);
             return true;
         }));
         for (int i = 0; i < 5; ++i)
@@ -519,14 +519,14 @@ TEST_F(StoreScreenTest, TheSampleStoreOfLevelFourIsDrawnAsReviewed) {
     AddStep(probe, [] { SendMouseMove(4, 760); });
     AddWait(probe, 4);
     AddFrameCapture(probe, capture, frames[0]);
-    AddStep(probe, [] { SendMouseMove(330, 320); });
+    AddStep(probe, [] { SendMouseMove(350, 360); });
     AddPanelShown(probe);
     AddWait(probe, 2);
     AddFrameCapture(probe, capture, frames[1]);
     // Bought as the store hands on a click, and by the buy button's function: no click
     // sparkles, and the images are taken long before the first ship or gull (10 s).
     AddStep(probe, [] {
-        TStoreObjectHolder::GetInstance()->OnMouseDown(OC50::TVec2(330.0f, 320.0f));
+        TStoreObjectHolder::GetInstance()->OnMouseDown(OC50::TVec2(350.0f, 360.0f));
         LuaDo("ButtonBuyClick()");
         SendMouseMove(4, 760);
     });

@@ -9,6 +9,7 @@
 // the sample's animations the bartender's blend restarts only for another drink, and a drink
 // cuts its ready gesture short. Runs on OpenGL draw the bar with the bartender blending and a
 // drink on its place, and the ready fireworks, and compare them with reviewed images.
+#include "core/particles/TLuaParticleSystem.h"
 #include "core/render/TTexture.h"
 #include "core/sprites/TAnimatedSprite.h"
 #include "game/GameRun.h"
@@ -54,12 +55,12 @@ using namespace qzgametest;
 
 // Where the sample puts them: plate 1, drink place 0, the ice box, pipe tray 1, the first
 // table, the fireworks.
-constexpr int kPlateX = 824, kPlateY = 702;
-constexpr int kPlaceX = 830, kPlaceY = 740;
-constexpr int kIceX = 770, kIceY = 688;
-constexpr int kPipeX = 350, kPipeY = 705;
-constexpr int kTableX = 330, kTableY = 400;
-constexpr int kSaluteX = 980, kSaluteY = 592;
+constexpr int kPlateX = 890, kPlateY = 640;
+constexpr int kPlaceX = 880, kPlaceY = 690;
+constexpr int kIceX = 788, kIceY = 640;
+constexpr int kPipeX = 428, kPipeY = 652;
+constexpr int kTableX = 260, kTableY = 392;
+constexpr int kSaluteX = 199, kSaluteY = 318;
 constexpr int32_t kDrink1 = 0x200, kIce = 0x80000, kPipe1 = 0x20000;
 
 class BarLevelTest : public ClockedLevelRun {
@@ -376,7 +377,7 @@ TEST_F(BarLevelTest, TheBarWithTheBartenderBlendingAndADrinkOnItsPlaceIsDrawn) {
     EXPECT_EQ(0, Run(probe));
     ASSERT_FALSE(probe.timedOut);
     ASSERT_EQ(frame.width, 1024u);
-    EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 780, 520, 240, 248), QZ_GOLDEN_DIR, "bar_blending"));
+    EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 784, 480, 240, 288), QZ_GOLDEN_DIR, "bar_blending"));
 }
 
 TEST_F(BarLevelTest, TheReadyFireworksAreDrawn) {
@@ -392,7 +393,78 @@ TEST_F(BarLevelTest, TheReadyFireworksAreDrawn) {
     EXPECT_EQ(0, Run(probe));
     ASSERT_FALSE(probe.timedOut);
     ASSERT_EQ(frame.width, 1024u);
-    EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 884, 512, 140, 160), QZ_GOLDEN_DIR, "salute_ready"));
+    EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 130, 250, 140, 130), QZ_GOLDEN_DIR, "salute_ready"));
+}
+
+TEST_F(BarLevelTest, TheWaiterFetchingADrinkFromTheBarIsDrawn) {
+    Probe probe;
+    probe.maxFrames = 3000;
+    SeedSea(probe);
+    FrameCapture capture;
+    qztest::Image frame;
+    StartClockedLevel(probe, 5);
+    AddInput(probe, [] { Counter().PlaceDrink(kDrink1); });
+    AddInput(probe, [] {
+        const OC50::TVec2 place = Counter().GetPlace(0)->GetPosition();
+        SendClick(int(place.x), int(place.y));
+        SendMouseMove(10, 10);
+    });
+    // 16 ms frames until she is a step from where she takes it, the drink still on its place.
+    probe.steps.push_back([] {
+        Now() += 16;
+        const OC50::TVec2 away = Waiter().GetPosition() - Stations().GetBarCounter()->GetPlace(0)->GetPosition();
+        return !Waiter().IsIdle() && std::fabs(away.x) < 70.0f;
+    });
+    AddCapture(probe, capture, frame);
+    EXPECT_EQ(0, Run(probe));
+    ASSERT_FALSE(probe.timedOut);
+    ASSERT_EQ(frame.width, 1024u);
+    EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 704, 480, 320, 288), QZ_GOLDEN_DIR, "bar_waiter_fetching"));
+}
+
+TEST_F(BarLevelTest, LevelSixsFireworksBurstOverThePlayArea) {
+    Probe probe;
+    probe.maxFrames = 6000;
+    probe.afterInit = [] {
+        TGlobals::GetInstance()->GetRandom().Seed(7);
+        const uint32_t key[4] = {7, 11, 13, 17};
+        OC50::TLuaParticleSystem::SetFixedRandomKey(key, 4);
+    };
+    FrameCapture capture;
+    qztest::Image frame;
+    StartClockedLevel(probe, 6, [] {
+        TTrophyHolder::SetDrinkCounter(0);
+        TTrophyHolder::SetJuiceCounter(0);
+        TTrophyHolder::SetCustomerCounter(0);
+        TTrophyHolder::SetMonkeyCounter(0);
+        TTrophyHolder::SetSaluteCounter(0);
+        TTrophyHolder::SetTipsCounter(0);
+    });
+    AddInput(probe, [] { Tasks().AddBonus(Tasks().GetMaxBonus()); });
+    AddUntil(probe, [] { return Salute().GetState() == TSalute::kReady; });
+    AddClick(probe, kSaluteX, kSaluteY);
+    AddUntil(probe, [] {
+        for (const TFXGameEffect* effect : TAppLevelSession::Get()->GetEffectHolder()->GetEffects())
+            if (dynamic_cast<const TFXFireworks*>(effect))
+                return true;
+        return false;
+    });
+    // 16 ms frames: the rocket's rise, then a third of a second of its burst.
+    probe.steps.push_back([frames = 0]() mutable {
+        Now() += 16;
+        bool bursting = false;
+        for (const TFXGameEffect* effect : TAppLevelSession::Get()->GetEffectHolder()->GetEffects())
+            if (const auto* fireworks = dynamic_cast<const TFXFireworks*>(effect))
+                bursting = fireworks->GetState() == TFXFireworks::kBursting;
+        frames = bursting ? frames + 1 : 0;
+        return frames == 20;
+    });
+    AddCapture(probe, capture, frame);
+    EXPECT_EQ(0, Run(probe));
+    OC50::TLuaParticleSystem::SetFixedRandomKey(nullptr, 0);
+    ASSERT_FALSE(probe.timedOut);
+    ASSERT_EQ(frame.width, 1024u);
+    EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 0, 0, 480, 400), QZ_GOLDEN_DIR, "fireworks_level6"));
 }
 
 } // namespace barleveltest

@@ -352,6 +352,55 @@ TEST_F(BarTest, OnlyTheDrinkPlacesAreHoveredClickedLockedAndSearched) {
     EXPECT_TRUE(m_warnings.empty()) << m_warnings.front();
 }
 
+// Places 20 px apart, each with a drink whose area (24 by 24, from the item file) reaches over
+// the neighbouring place: of the places under the pointer, the one standing nearest it lights
+// and takes the click, whichever comes first in the counter's order.
+class BarCloseTest : public BarFixture {
+protected:
+    void SetUp() override {
+        BarFixture::SetUp();
+        Add("config/world01/o_barblender.xml", BarBlenderFile());
+        std::string counter = "<root><lvl1 position='500,720' layer='690'/>";
+        for (int k = 1; k <= 3; ++k)
+            counter += "<tray0" + std::to_string(k) + "_lvl1 position='" + std::to_string(400 + 20 * (k - 1)) +
+                       ",700' layer='700' bbox='-8,-8;8,-8;8,8;-8,8' control_pnt='places'><graphics holder_layer='0'>"
+                       "<place type='sprite_hl'/></graphics><item position='0,0' scale='1,1' layer='1'/></tray0" +
+                       std::to_string(k) + "_lvl1>";
+        Add("config/world01/o_barcounter.xml", counter + "</root>");
+        Add("config/c_bartender.xml", kBartenderFile);
+        ReadBarFiles();
+    }
+};
+
+TEST_F(BarCloseTest, WhereDrinksReachOverTheNeighboursTheNearestPlaceWins) {
+    StartLevel("waiter_tray_capacity='3' drink_places_amount='3'");
+    TBarCounter& counter = Counter();
+    ASSERT_EQ(3, counter.GetPlaceCount());
+    counter.PlaceDrink(kDrink3);
+    counter.PlaceDrink(kDrink2);
+    counter.PlaceDrink(kDrink1);
+    struct Case {
+        float x;
+        int32_t place;  // the one that lights and takes the click, -1 none
+    };
+    // Place k stands at 400 + 20k; its drink covers 24 px around it.
+    const Case cases[] = {{400, 0}, {409, 0}, {411, 1}, {420, 1}, {429, 1}, {431, 2}, {451, 2}, {453, -1}};
+    for (const Case& c : cases) {
+        Stations().UpdateHover(TVec2(c.x, 700));
+        TItemTray* hovered = counter.GetHoveredPlace();
+        EXPECT_EQ(c.place, hovered ? hovered->GetIndex() : -1) << c.x;
+        for (int32_t j = 0; j < 3; ++j) {
+            TItemTray& place = *counter.GetPlace(j);
+            EXPECT_EQ(j == c.place, place.GetGraphics()->IsHighlighted()) << c.x << ", place " << j;
+        }
+    }
+    // The click at 411 goes to place 1 (drink 2), not to place 0 listed before it.
+    EXPECT_TRUE(Stations().OnClick(TVec2(411, 700)));
+    EXPECT_FALSE(counter.GetPlace(0)->IsReserved());
+    EXPECT_TRUE(counter.GetPlace(1)->IsReserved());
+    EXPECT_EQ(kDrink2, counter.GetPlace(1)->GetItem()->GetType());
+}
+
 TEST_F(BarTest, APlateOrderedAHundredTimesIsServedAHundredTimes) {
     ReplaceFile("config/world01/o_barblender.xml", BarBlenderFile(""));
     StartLevel("drinks_amount='1' drink_places_amount='4'");

@@ -4,12 +4,16 @@
 #include "game/GameRun.h"
 #include "game/app/TAppLevelSession.h"
 #include "game/core/TGlobals.h"
+#include "game/core/TResourceManager.h"
 #include "game/core/TSoundPlayer.h"
+#include "game/core/TStoreState.h"
 #include "game/core/player_progress.h"
 #include "game/world/TCharacterHolder.h"
 #include "game/world/TStationHolder.h"
 #include "game/world/TWaiter.h"
 #include "platform/os/os_clock.h"
+
+#include <tinyxml.h>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +46,16 @@ protected:
     // is the same in every run.
     static void SeedSea(Probe& probe) {
         probe.afterInit = [] { TGlobals::GetInstance()->GetRandom().Seed(7); };
+    }
+
+    // Every word of the world's "max_store_state" bought, for the level about to start.
+    static void BuyEverything() {
+        TiXmlDocument* file =
+            TResourceManager::GetInstance()->GetXmlDocument(OC50::TString("config/{world}/store_state.xml"));
+        const TiXmlElement* root = file ? file->RootElement() : nullptr;
+        TStoreState everything;
+        everything.LoadFromXml(root ? root->FirstChildElement("max_store_state") : nullptr);
+        SetStoreState(everything);
     }
 
     // The test's clock, in milliseconds.

@@ -8,6 +8,7 @@
 #include "game/core/THintCustomerEvent.h"
 #include "game/core/THintEvents.h"
 #include "game/world/TCharacterHolder.h"
+#include "game/effects/TGraphics.h"
 #include "game/world/TCustomer.h"
 #include "platform/gpu/golden_image.h"
 #include "platform/os/os_clock.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,68 @@ TEST_F(CustomersLevelTest, TwoSeatedGuestsWithCloudsGlowAndMoodAreDrawnOverTheLe
     const std::string log = Log();
     for (const char* line : {"ERROR", "not found", "Warning: "})
         EXPECT_EQ(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+// Pointing at a table lights its guest's cloud so that the player sees it: the cloud's pixels
+// brighten, not only its highlight flag.
+TEST_F(CustomersLevelTest, AHoveredTablesGuestCloudVisiblyLights) {
+    Probe probe;
+    probe.maxFrames = 3000;
+    probe.afterInit = [] { TGlobals::GetInstance()->GetRandom().Seed(7); };
+    FrameCapture capture;
+    qztest::Image away, over;
+    OC50::TVec2 cloud;
+    AddLevelSteps(probe);
+    probe.steps.push_back([&] {
+        gCustomersNow = qzos::MonotonicMs();
+        qzos::SetMonotonicSource([] { return gCustomersNow.load(); });
+        LuaDo("SendGameMessage('gameplay')");
+        SendMouseMove(10, 10);
+        return true;
+    });
+    // The first guest seated, her cloud faded in (0.3 s).
+    probe.steps.push_back([&, frames = 0]() mutable {
+        gCustomersNow += 100;
+        TCustomer* guest = Characters().GetTableCustomer(0);
+        frames = guest && guest->GetState() == TCustomer::kMenuWait ? frames + 1 : 0;
+        if (frames < 5)
+            return false;
+        cloud = guest->GetCloud()->GetPosition();
+        return true;
+    });
+    AddFrameCapture(probe, capture, away);
+    probe.steps.push_back([] {
+        gCustomersNow += 16;
+        const OC50::TVec2 table = Characters().GetTableCustomer(0)->GetPosition();
+        SendMouseMove(int(table.x), int(table.y) + 64);
+        return true;
+    });
+    probe.steps.push_back([] {
+        gCustomersNow += 16;
+        return true;
+    });
+    AddFrameCapture(probe, capture, over);
+    EXPECT_EQ(0, Run(probe));
+    ASSERT_FALSE(probe.timedOut);
+    ASSERT_EQ(away.width, 1024u);
+    ASSERT_EQ(over.width, 1024u);
+    // The cloud's body (the ellipse inside its bumps and tail), clear of the ordered item in it:
+    // most of its pixels brighter by 20.
+    int brighter = 0, all = 0;
+    for (int dy = -28; dy <= 28; ++dy)
+        for (int dx = -38; dx <= 38; ++dx) {
+            if (std::abs(dx) < 24 && std::abs(dy + 6) < 24)
+                continue;
+            if (dx * dx * 24 * 24 + dy * dy * 32 * 32 > 32 * 32 * 24 * 24)
+                continue;
+            const uint32_t x = uint32_t(int(cloud.x) + dx), y = uint32_t(int(cloud.y) + dy);
+            const uint32_t a = away.At(x, y), b = over.At(x, y);
+            const int before = int((a >> 16) & 0xFF) + int((a >> 8) & 0xFF) + int(a & 0xFF);
+            const int after = int((b >> 16) & 0xFF) + int((b >> 8) & 0xFF) + int(b & 0xFF);
+            ++all;
+            brighter += after >= before + 20 * 3 ? 1 : 0;
+        }
+    EXPECT_GT(brighter * 2, all) << brighter << " of " << all << " pixels brighter";
 }
 
 } // namespace customersleveltest

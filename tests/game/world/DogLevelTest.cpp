@@ -90,9 +90,9 @@ TEST_F(DogLevelTest, TheDogCollectsInOrderTurnsWhenItsTargetIsTakenAndTheStation
         LuaDo("SendGameMessage('gameplay')");
         SendMouseMove(10, 10);
         seen.push_back("sits at " + At(Dog().GetPosition()) + " " + std::to_string(Dog().GetAction()));
-        // As a guest's coin and a dropped soda land: by the hall, then by the bar.
-        coin = Drop(TItem::kCoinGold, TVec2(650, 480));
-        soda = Drop(item::kSoda, TVec2(410, 630));
+        // As a guest's coin and a dropped soda land: by the hall, then by the stations' front line.
+        coin = Drop(TItem::kCoinGold, TVec2(500, 560));
+        soda = Drop(item::kSoda, TVec2(430, 720));
     });
     probe.steps.push_back(Until([&] { return !Items().Contains(coin); }));
     AddStep(probe, [&] {
@@ -104,15 +104,15 @@ TEST_F(DogLevelTest, TheDogCollectsInOrderTurnsWhenItsTargetIsTakenAndTheStation
     AddStep(probe, [&] {
         seen.push_back("sits at " + At(Dog().GetPosition()));
         // A coin by table 1 and one by table 2.
-        far = Drop(TItem::kCoinGold, TVec2(330, 480));
-        next = Drop(TItem::kCoinGold, TVec2(520, 480));
+        far = Drop(TItem::kCoinGold, TVec2(260, 470));
+        next = Drop(TItem::kCoinGold, TVec2(440, 470));
     });
-    // On the leg from the bar's point up to table 1.
+    // On its way up from the front of the stations to the hall.
     probe.steps.push_back(Until([] { return Dog().GetPosition().y < 600.0f; }));
     AddStep(probe, [&] {
         seen.push_back("runs to " + At(Dog().GetRoute().front()));
         // The player takes it under the pointer.
-        SendMouseMove(330, 480);
+        SendMouseMove(260, 470);
     });
     probe.steps.push_back(Until([&] { return !Items().Contains(far); }));
     AddStep(probe, [] { SendMouseMove(10, 10); });
@@ -127,15 +127,15 @@ TEST_F(DogLevelTest, TheDogCollectsInOrderTurnsWhenItsTargetIsTakenAndTheStation
     probe.steps.push_back([&] { return capture.Take(frame); });
     probe.steps.push_back(Until([&] { return !Items().Contains(next); }));
     // The cooler's glass, a coconut (cut first) and a soda: the tray of three is full.
-    AddStep(probe, [] { SendClick(530, 660); });
-    AddStep(probe, [] { SendClick(950, 690); });
-    AddStep(probe, [] { SendClick(160, 690); });
+    AddStep(probe, [] { SendClick(580, 630); });
+    AddStep(probe, [] { SendClick(125, 700); });
+    AddStep(probe, [] { SendClick(272, 640); });
     AddStep(probe, [] { SendMouseMove(10, 10); });
     probe.steps.push_back(Until([] { return Waiter().GetTrayCount() == 3 && Waiter().IsIdle(); }));
     probe.steps.push_back(Until([] { return Find<TCooler>(kCooler)->GetState() == TCooler::kReady; }));
     AddStep(probe, [&] {
         seen.push_back("tray " + Tray() + ", cooler " + std::to_string(Find<TCooler>(kCooler)->GetState()));
-        SendClick(530, 660);
+        SendClick(580, 630);
     });
     AddStep(probe, [] { SendMouseMove(10, 10); });
     probe.steps.push_back(Until([] { return Find<TTrashBin>(kTrashBin)->GetBlinkDirection() != 0; }));
@@ -144,8 +144,8 @@ TEST_F(DogLevelTest, TheDogCollectsInOrderTurnsWhenItsTargetIsTakenAndTheStation
     });
     EXPECT_EQ(0, Run(probe));
     ASSERT_FALSE(probe.timedOut);
-    EXPECT_EQ((std::vector<std::string>{"sits at 860,680 0", "coin at 640,470, soda lies", "soda at 400,620",
-                                        "sits at 860,680", "runs to 330,470", "turns: 330,470 520,470 ",
+    EXPECT_EQ((std::vector<std::string>{"sits at 960,740 0", "coin at 440,506, soda lies", "soda at 468,704",
+                                        "sits at 960,740", "runs to 357,511", "turns: 357,511 440,506 440,449 ",
                                         "tray 3,64,2, cooler 1", "full: tray 3,64,2, cooler 1"}),
               seen);
     ASSERT_EQ(frame.width, 1024u);

@@ -43,10 +43,10 @@ namespace juicebarleveltest {
 
 using namespace qzgametest;
 
-// Where the sample puts the bar with two places: the engine, its places, the bin, the trees, the
-// first table.
-constexpr int kEngineX = 650, kEngineY = 690;
-constexpr int kPlace0X = 636, kPlace1X = 664, kPlaceY = 738;
+// Where the sample puts the bar with two places: the engine and its places (the trees, the soda
+// stand and the first table are clicked where they stand).
+constexpr int kEngineX = 684, kEngineY = 630;
+constexpr int kPlace0X = 664, kPlace1X = 704, kPlaceY = 690;
 
 class JuiceBarLevelTest : public ClockedLevelRun {
 protected:
@@ -136,7 +136,7 @@ TEST_F(JuiceBarLevelTest, FruitsFromTheTreesBecomeJuicesOnThePlacesAndTheWaiterS
         TCustomer* guest = Characters().GetTableCustomer(0);
         return guest && guest->GetState() == TCustomer::kMenuWait;
     });
-    AddClick(probe, 330, 400);
+    AddClick(probe, 260, 392);
     AddUntil(probe, [] { return Characters().GetTableCustomer(0)->GetRequest() == TItem::kJuice1; });
     AddUntil(probe, [] { return Tree(kTree01)->CanGiveItem(TItem::kFruit1) && Tree(kTree02)->CanGiveItem(TItem::kFruit2); });
     AddClick(probe, 90, 360);
@@ -183,13 +183,13 @@ TEST_F(JuiceBarLevelTest, FruitsFromTheTreesBecomeJuicesOnThePlacesAndTheWaiterS
         seen.push_back("second juice: places " + Places() + ", blenders " + Blenders());
         return true;
     });
-    // A third fruit; the waiter sent to the bin and then to place 1: the juice waits for her.
+    // A third fruit; the waiter sent to the soda stand and then to place 1: the juice waits for her.
     AddUntil(probe, [] { return Tree(kTree01)->CanGiveItem(TItem::kFruit1); });
     AddClick(probe, 90, 360);
     AddUntil(probe, [] { return Waiter().HasItem(TItem::kFruit1) && Waiter().IsIdle(); });
     AddClick(probe, kEngineX, kEngineY);
     AddUntil(probe, [] { return Engine().GetBlender(0)->GetState() == TBlender::kFilled; });
-    AddClick(probe, 60, 700);
+    AddClick(probe, 272, 640);
     AddClick(probe, kPlace1X, kPlaceY);
     AddUntil(probe, [&seen] {
         if (Engine().GetBlender(0)->GetTimeLeft() != 0.0f || Engine().GetBlender(0)->GetState() != TBlender::kBlendingFirst)
@@ -205,7 +205,7 @@ TEST_F(JuiceBarLevelTest, FruitsFromTheTreesBecomeJuicesOnThePlacesAndTheWaiterS
         return true;
     });
     // Served.
-    AddClick(probe, 330, 400);
+    AddClick(probe, 260, 392);
     AddUntil(probe, [&seen] {
         TCustomer* guest = Characters().GetTableCustomer(0);
         if (guest && guest->GetRequest() == TItem::kJuice1)
@@ -254,7 +254,7 @@ TEST_F(JuiceBarLevelTest, TheBarWithTwoJuicesAndABlenderMidBlendIsDrawn) {
     EXPECT_EQ(0, Run(probe));
     ASSERT_FALSE(probe.timedOut);
     ASSERT_EQ(frame.width, 1024u);
-    EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 560, 580, 180, 188), QZ_GOLDEN_DIR, "juice_bar_blending"));
+    EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 590, 556, 160, 176), QZ_GOLDEN_DIR, "juice_bar_blending"));
 }
 
 // A staged file of the sample with one text replaced.

@@ -163,14 +163,14 @@ TEST_F(MonkeysLevelTest, AMonkeyComesWaitsIsFedAndTheNextOneLeavesAngry) {
     probe.steps.push_back(Until([] { return Monkey() == nullptr; }));
     EXPECT_EQ(0, Run(probe));
     ASSERT_FALSE(probe.timedOut);
-    EXPECT_EQ((std::vector<std::string>{"comes after 30 s yes, state 1, wants 0", "waits at 800,420 for 16, bar 60",
+    EXPECT_EQ((std::vector<std::string>{"comes after 30 s yes, state 1, wants 0", "waits at 790,326 for 16, bar 60",
                                         "5 s later bar 4/5", "glow 1",
                                         "fed, patience kept yes, combo 1 x1, trophy 1",
                                         "angry, bar 0, trophy 1, coin no"}),
               seen);
     EXPECT_EQ((std::vector<std::string>{"0 1", "0 0", "0 2", "0 1", "0 0", "0 2"}), gMonkeyEvents);
     ASSERT_EQ(frame.width, 1024u);
-    EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 640, 240, 260, 240), QZ_GOLDEN_DIR, "monkey_waiting_cloud"));
+    EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 700, 150, 138, 260), QZ_GOLDEN_DIR, "monkey_waiting_cloud"));
     // What the level's other content lacks is its own business; nothing of these may be missing.
     EXPECT_EQ(std::vector<std::string>{}, LogProblemsNaming(Log(), {"monkey", "Monkey"}));
 }

@@ -218,7 +218,7 @@ TEST_F(StationsLevelTest, TheFirstStationUnderThePointerGlowsAndLocksSearchesPau
     int treeUpdates = 0;
     StartPlaying(probe);
     // Over the first table.
-    probe.steps.push_back(Input([] { SendMouseMove(330, 400); }));
+    probe.steps.push_back(Input([] { SendMouseMove(260, 392); }));
     probe.steps.push_back([&seen] {
         TStation* first = FindTable(0);
         TStation* second = FindTable(1);
@@ -238,7 +238,7 @@ TEST_F(StationsLevelTest, TheFirstStationUnderThePointerGlowsAndLocksSearchesPau
                        (FindTable(1)->IsLocked() ? " T1" : "") + (Find(kSodaBox)->IsLocked() ? " soda" : ""));
         return true;
     });
-    probe.steps.push_back(Input([] { SendClick(520, 400); }));
+    probe.steps.push_back(Input([] { SendClick(440, 392); }));
     probe.steps.push_back([&seen] {
         seen.push_back("locked click: " + std::to_string(FindTable(0)->GetTaskCount()) + " " +
                        std::to_string(FindTable(1)->GetTaskCount()) +
@@ -246,7 +246,7 @@ TEST_F(StationsLevelTest, TheFirstStationUnderThePointerGlowsAndLocksSearchesPau
         Stations().UnlockStation(kTable, 1);
         return true;
     });
-    probe.steps.push_back(Input([] { SendClick(520, 400); }));
+    probe.steps.push_back(Input([] { SendClick(440, 392); }));
     probe.steps.push_back([&seen] {
         seen.push_back("index 1 unlocked: " + std::to_string(FindTable(0)->GetTaskCount()) + " " +
                        std::to_string(FindTable(1)->GetTaskCount()));

@@ -57,12 +57,12 @@ TEST_F(WaiterLevelTest, SheRunsToTheClickedTableWithTwoTrayItemsAndTheirCloud) {
         // As the soda stand and the tree hand them to her.
         Waiter().TakeItem(item::kSoda);
         Waiter().TakeItem(TItem::kFruit1);
-        SendClick(330, 400);
+        SendClick(260, 392);
         return true;
     });
     // 16 ms a frame (so the click's sparkles keep pace and are over), the pointer away from the
-    // table: she takes the table in the first, runs the 220 px to the bar's point, then up toward
-    // the table.
+    // table: she takes the table in the first, runs up the way between the stations to the hall
+    // and along it toward table 1's point.
     for (int i = 0; i < 90; ++i)
         probe.steps.push_back([&, i] {
             if (i == 0)
@@ -78,7 +78,7 @@ TEST_F(WaiterLevelTest, SheRunsToTheClickedTableWithTwoTrayItemsAndTheirCloud) {
     probe.steps.push_back([&] { return capture.Take(frame); });
     EXPECT_EQ(0, Run(probe));
     ASSERT_FALSE(probe.timedOut);
-    EXPECT_EQ((std::vector<std::string>{"620,620 action 0 facing 4", "361,537 action 1 facing 7"}), seen);
+    EXPECT_EQ((std::vector<std::string>{"357,704 action 0 facing 4", "237,511 action 1 facing 6"}), seen);
     ASSERT_EQ(frame.width, 1024u);
     EXPECT_TRUE(qztest::MatchesReference(TopLeftOf(frame, 800, 720), QZ_GOLDEN_DIR, "waiter_walking_tray"));
     const std::string log = Log();

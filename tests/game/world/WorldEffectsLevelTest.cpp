@@ -143,17 +143,17 @@ TEST_F(WorldEffectsLevelTest, GuestsWaiterAndItemsStartTheirEffectsWhereTheLevel
         Session().GetStoreState().salute = 1;
         return true;
     });
-    // The guest of table 1 (at 330,330; its mood sprite 36,-70 off) waits for the menu.
-    waitFor([&] { return state(0) == TCustomer::kMenuWait; }, [] { SendClick(330, 400); });
+    // The guest of table 1 (at 260,328; its mood sprite 36,-70 off) waits for the menu.
+    waitFor([&] { return state(0) == TCustomer::kMenuWait; }, [] { SendClick(260, 392); });
     waitFor([] { return true; }, [] { SendMouseMove(10, 10); });
     waitFor([&] { return state(0) == TCustomer::kMenuRead; }, [&] {
-        EXPECT_EQ(1u, Sparkles().count("fx/mood_up.lua at 366,260")) << "the order taken lifts the mood";
+        EXPECT_EQ(1u, Sparkles().count("fx/mood_up.lua at 296,258")) << "the order taken lifts the mood";
         EXPECT_TRUE(EffectsOf<TFXFlyGraphics>().empty()) << "one order is no combo";
     });
-    waitFor([&] { return state(1) == TCustomer::kMenuWait; }, [] { SendClick(520, 400); });
+    waitFor([&] { return state(1) == TCustomer::kMenuWait; }, [] { SendClick(440, 392); });
     waitFor([] { return true; }, [] { SendMouseMove(10, 10); });
     waitFor([&] { return state(1) == TCustomer::kMenuRead; }, [&] {
-        EXPECT_EQ(1u, Sparkles().count("fx/mood_up.lua at 556,260"));
+        EXPECT_EQ(1u, Sparkles().count("fx/mood_up.lua at 476,258"));
         const auto banners = EffectsOf<TFXFlyGraphics>();
         EXPECT_EQ(1u, banners.size());
         for (TFXFlyGraphics* banner : banners) {
@@ -180,9 +180,9 @@ TEST_F(WorldEffectsLevelTest, GuestsWaiterAndItemsStartTheirEffectsWhereTheLevel
     waitFor([&] { return state(0) == TCustomer::kOrderWait && state(1) == TCustomer::kOrderWait; }, [] {
         Waiter().TakeItem(TItem::kFruit1);
         Waiter().TakeItem(item::kSoda);
-        SendClick(330, 400);
+        SendClick(260, 392);
     });
-    waitFor([] { return true; }, [] { SendClick(520, 400); });
+    waitFor([] { return true; }, [] { SendClick(440, 392); });
     waitFor([] { return true; }, [] { SendMouseMove(10, 10); });
     // Table 1's guest pays: its bill counts now, its money rises at the table, its tip coin
     // (a type that always tips the extra coin) flies from it to the table's coin point.
@@ -192,7 +192,7 @@ TEST_F(WorldEffectsLevelTest, GuestsWaiterAndItemsStartTheirEffectsWhereTheLevel
         for (const std::string& item : LyingItems())
             if (item.rfind(std::to_string(TItem::kStarSmall) + " at", 0) == 0)
                 seen.push_back("lying star " + item);
-        SendClick(330, 400);
+        SendClick(260, 392);
     });
     waitFor([] { return true; }, [] { SendMouseMove(10, 10); });
     waitFor([&] { return state(0) != TCustomer::kPayWait; }, [&] {
@@ -203,21 +203,21 @@ TEST_F(WorldEffectsLevelTest, GuestsWaiterAndItemsStartTheirEffectsWhereTheLevel
         for (TFXFlyImage* image : EffectsOf<TFXFlyImage>())
             seen.push_back("image at " + At(image->GetPosition()));
         for (TFXProduceItem* coin : EffectsOf<TFXProduceItem>())
-            if (coin->GetStart().x == 330.0f)
+            if (coin->GetStart().x == 260.0f)
                 seen.push_back("tip " + std::string(coin->GetImage().CStr()) + " " + At(coin->GetStart()) + " to " +
                                At(coin->GetEnd()));
     });
     // The text rises; the coin lands and counts nothing yet.
-    waitFor([&] { return LyingItems().count("4096 at 370,370") == 1; }, [&] {
+    waitFor([&] { return LyingItems().count("4096 at 300,368") == 1; }, [&] {
         const auto texts = EffectsOf<TFXFlyText>();
         EXPECT_FALSE(texts.empty());
         if (!texts.empty()) {
-            EXPECT_EQ(330.0f, texts.front()->GetPosition().x);
-            EXPECT_LT(texts.front()->GetPosition().y, 310.0f);
+            EXPECT_EQ(260.0f, texts.front()->GetPosition().x);
+            EXPECT_LT(texts.front()->GetPosition().y, 308.0f);
         }
         EXPECT_EQ(earned, Tasks().GetEarned()) << "a coin lying there is not money yet";
         coinCost = GetItemCost(TItem::kCoinExtra);
-        SendMouseMove(370, 370);
+        SendMouseMove(300, 368);
     });
     // Hovered, it flies to the counter.
     waitFor([] { return !EffectsOf<TFXCollectItem>().empty(); }, [&] {
@@ -228,7 +228,7 @@ TEST_F(WorldEffectsLevelTest, GuestsWaiterAndItemsStartTheirEffectsWhereTheLevel
             seen.push_back("collect " + std::string(flights.front()->GetImage().CStr()) + " " +
                            At(flights.front()->GetStart()) + " to " + At(flights.front()->GetEnd()));
         }
-        EXPECT_EQ(0u, LyingItems().count("4096 at 370,370"));
+        EXPECT_EQ(0u, LyingItems().count("4096 at 300,368"));
         EXPECT_EQ(earned, Tasks().GetEarned()) << "nothing while it flies";
         SendMouseMove(10, 10);
     });
@@ -264,22 +264,22 @@ TEST_F(WorldEffectsLevelTest, GuestsWaiterAndItemsStartTheirEffectsWhereTheLevel
     EXPECT_EQ(0, Run(probe));
     ASSERT_FALSE(probe.timedOut);
     EXPECT_EQ((std::vector<std::string>{
-                  "banner \"Combo x2!\" at 520,330",
-                  "star 520,330 to 520,360",
-                  "salute 0: game/coin_copper 520,330 to 480,370",
-                  "salute 1: game/coin_copper 520,330 to 480,370",
-                  "salute 2: game/coin_silver 520,330 to 480,370",
-                  "salute 3: game/coin_gold 520,330 to 480,370",
-                  "salute 12: game/coin_gold 520,330 to 480,370",
-                  "lying star 32768 at 520,360",
-                  "lying star 32768 at 520,360",
-                  "text \"+15\" at 330,310",
-                  "image at 330,290",
-                  "tip game/coin_extra 330,330 to 370,370",
-                  "collect game/coin_extra 370,370 to 900,30",
+                  "banner \"Combo x2!\" at 440,328",
+                  "star 440,328 to 440,358",
+                  "salute 0: game/coin_copper 440,328 to 400,368",
+                  "salute 1: game/coin_copper 440,328 to 400,368",
+                  "salute 2: game/coin_silver 440,328 to 400,368",
+                  "salute 3: game/coin_gold 440,328 to 400,368",
+                  "salute 12: game/coin_gold 440,328 to 400,368",
+                  "lying star 32768 at 440,358",
+                  "lying star 32768 at 440,358",
+                  "text \"+15\" at 260,308",
+                  "image at 260,288",
+                  "tip game/coin_extra 260,328 to 300,368",
+                  "collect game/coin_extra 300,368 to 900,30",
               }),
               seen);
-    EXPECT_EQ(1u, moodDownsSeen.count("366,260")) << "waiting guests lose mood with sparkles over their heads";
+    EXPECT_EQ(1u, moodDownsSeen.count("296,258")) << "waiting guests lose mood with sparkles over their heads";
     EXPECT_FALSE(sparkleLives.empty());
     for (int life : sparkleLives)
         EXPECT_LE(life, 20) << "a sparkle lasting longer than 2 s";

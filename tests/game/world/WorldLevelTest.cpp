@@ -1,6 +1,7 @@
 // Level 1 of the sample through the game's own start-up and frame path: the station holder
 // builds its decor and stations in order, the bin's lid opens under the pointer, the waiter
-// empties her tray at the bin (one throw for two visits in a row), a stand meeting a full tray
+// empties her tray at the bin (one throw for two visits in a row, the lid shut again after it
+// with the pointer away), a stand meeting a full tray
 // makes the bin pulse and sends no "finished", a fruit shows growth frame 4 of 10 halfway
 // through its ageing, and the dressed level is drawn on OpenGL and compared with a reviewed
 // image.
@@ -110,7 +111,7 @@ TEST_F(WorldLevelTest, LevelOneIsDressedAndItsBinStandsAndTreeWorkInTheRunningGa
                        std::to_string(environment->GetSeagullHolder()->GetObjects().size()) + " seagulls");
         seen.push_back("lid " + std::to_string(BinLid()->GetFrame()) + " of " + std::to_string(BinLid()->GetFrameCount()));
         gWorldNow += 16;
-        SendMouseMove(60, 700);
+        SendMouseMove(50, 692);
         return true;
     });
     probe.steps.push_back([&seen] {
@@ -126,18 +127,26 @@ TEST_F(WorldLevelTest, LevelOneIsDressedAndItsBinStandsAndTreeWorkInTheRunningGa
         Waiter().TakeItem(item::kFruit01);
         gWorldEvents.clear();
         gWorldNow += 16;
-        SendClick(60, 700);
+        SendClick(50, 692);
         return true;
     });
     probe.steps.push_back([] {
         gWorldNow += 16;
-        SendClick(60, 700);
+        SendClick(50, 692);
         SendMouseMove(10, 10);
         return true;
     });
     probe.steps.push_back([] {
         gWorldNow += 16;
         return Waiter().IsIdle() && !Waiter().GetTarget() && Find<TTrashBin>(kTrashBin)->GetTaskCount() == 0;
+    });
+    // The throw played to its last frame (the lid open) away from the pointer: the lid shuts.
+    probe.steps.push_back([&seen] {
+        gWorldNow += 16;
+        if (BinLid()->IsAnimating(-1))
+            return false;
+        seen.push_back("after the throws: lid " + std::to_string(BinLid()->GetFrame()));
+        return true;
     });
     probe.steps.push_back([&seen, &throws] {
         seen.push_back("bin: tray " + std::to_string(Waiter().GetTrayCount()) + ", " + std::to_string(throws) +
@@ -147,7 +156,7 @@ TEST_F(WorldLevelTest, LevelOneIsDressedAndItsBinStandsAndTreeWorkInTheRunningGa
         Waiter().TakeItem(item::kSoda);
         gWorldEvents.clear();
         gWorldNow += 16;
-        SendClick(160, 695);
+        SendClick(272, 640);
         SendMouseMove(10, 10);
         return true;
     });
@@ -189,7 +198,7 @@ TEST_F(WorldLevelTest, LevelOneIsDressedAndItsBinStandsAndTreeWorkInTheRunningGa
     ASSERT_FALSE(probe.timedOut);
     EXPECT_EQ((std::vector<std::string>{"29d 30d 31d 14 0 3 26d 5 6d 27d 10d 20d 21d 22d 28d 23d 24 24 25 25",
                                         "scenery: 2 ships, 3 seagulls", "lid 0 of 2", "over the bin: lid 1",
-                                        "away: lid 0", "bin: tray 0, 1 throw, events 8",
+                                        "away: lid 0", "after the throws: lid 0", "bin: tray 0, 1 throw, events 8",
                                         "full tray: 3:0 3:1 3:2, tray 2", "fruit: frame 4 of 10"}),
               seen);
     const std::string log = Log();

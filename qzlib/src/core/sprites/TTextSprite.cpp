@@ -71,6 +71,10 @@ void TTextSprite::SetRotationAlign(int32_t value) {
     if (mText) mText->SetRotationAlign(value);
 }
 
+void TTextSprite::SetPadding(int32_t padding) {
+    if (mText) mText->SetPadding(padding);
+}
+
 void TTextSprite::SetAlignment(uint32_t flags) {
     mAlignment = flags;
     if (mText) mText->SetAlignment(flags);

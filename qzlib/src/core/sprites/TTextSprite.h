@@ -51,6 +51,8 @@ public:
     void SetFont(const TString& name);
     void SetFontSize(int32_t size);
     void SetRotationAlign(int32_t value);
+    // Pixels between the text's lines.
+    void SetPadding(int32_t padding);
     // The point of the box that sits at the sprite's place follows from the flags: centred,
     // right or left; centred, bottom or top.
     void SetAlignment(uint32_t flags);

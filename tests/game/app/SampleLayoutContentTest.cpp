@@ -1,0 +1,77 @@
+// The sample's levels laid out as a player sees them: each level of the table starts through the
+// game's own start-up and runs on the test's clock until every table's guest and every monkey
+// line's monkey has come; its stations, bar, characters where they stand, clouds and HUD are
+// measured from the running objects (LevelLayout) and must keep the layout's rules: no target
+// smaller than 32 by 32 pixels, no two targets sharing pixels, every guest and waiting monkey
+// taking a click where it shows, nothing the player needs under the HUD, no cloud over anything
+// but its own guest, nobody standing on anybody else or behind a station, no station covering
+// another. A level runs as the player first meets it and, from the
+// second level of its world on, with everything of its world bought.
+#include "core/engine/TMainLoop.h"
+#include "core/engine/engine_main.h"
+#include "game/GameRun.h"
+#include "game/LevelLayout.h"
+#include "game/world/ClockedLevelRun.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace qzgametest;
+
+struct LayoutCase {
+    int level;
+    // Every word of the world's "max_store_state" bought before the level.
+    bool everythingBought;
+};
+
+std::string CaseName(const testing::TestParamInfo<LayoutCase>& info) {
+    return "Level" + std::to_string(info.param.level) + (info.param.everythingBought ? "EverythingBought" : "AsMet");
+}
+
+class SampleLayoutContentTest : public ClockedLevelRun, public testing::WithParamInterface<LayoutCase> {
+protected:
+    // Nothing is looked at: on the null device, frames unpaced, a minute of play runs in moments.
+    void SetUp() override {
+        ClockedLevelRun::SetUp();
+        OC50::SetDisplayBackend("null");
+        OC50::TMainLoop::SetPacingHooks(std::chrono::steady_clock::now, [](std::chrono::steady_clock::duration) {});
+    }
+    void TearDown() override {
+        OC50::TMainLoop::SetPacingHooks(nullptr, nullptr);
+        OC50::SetDisplayBackend("gl");
+        ClockedLevelRun::TearDown();
+    }
+};
+
+TEST_P(SampleLayoutContentTest, NothingHidesAnotherThingNorLiesUnderTheHudAndEveryTargetIsLargeEnough) {
+    const LayoutCase c = GetParam();
+    Probe probe;
+    probe.maxFrames = 3000;
+    LevelLayout layout;
+    StartClockedLevel(probe, c.level, c.everythingBought ? BuyEverything : std::function<void()>());
+    AddStep(probe, [&layout] { layout = MeasureLevel(); });
+    AddUntil(probe, [&layout] {
+        AddGuestsAndMonkeys(layout);
+        return SeenEveryGuestAndMonkey(layout);
+    });
+    EXPECT_EQ(0, Run(probe));
+    ASSERT_FALSE(probe.timedOut) << "tables seen " << layout.tablesSeen.size() << ", monkeys "
+                                 << layout.monkeysSeen.size();
+    EXPECT_FALSE(layout.targets.empty());
+    EXPECT_FALSE(layout.hud.empty());
+    EXPECT_EQ(std::vector<std::string>{}, CheckLevelLayout(layout));
+}
+
+INSTANTIATE_TEST_SUITE_P(World1, SampleLayoutContentTest,
+                         testing::Values(LayoutCase{1, false}, LayoutCase{2, false}, LayoutCase{2, true},
+                                         LayoutCase{3, false}, LayoutCase{4, false}, LayoutCase{5, false},
+                                         LayoutCase{6, false}, LayoutCase{6, true}),
+                         CaseName);
+
+} // namespace
