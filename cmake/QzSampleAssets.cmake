@@ -1,13 +1,17 @@
 # The staged sample tree: build/<preset>/stage/assets/ holds the text of assets/ copied and every
 # file the asset tools generate beside it. The game, ./play and the tests read the staged tree.
 #
-#   qz_generated_assets(<name> OUTPUTS <paths below stage/assets> COMMAND <cmd...> DEPENDS <files...>)
+#   qz_generated_assets(<name> OUTPUTS <paths below stage/assets> [BYPRODUCTS <files...>]
+#                       COMMAND <cmd...> DEPENDS <files...>)
 #
 # adds one generator step (its command runs with the staged asset folder as working folder) to the
-# `sample_assets` target. Generators must write the same bytes on every run.
+# `sample_assets` target; BYPRODUCTS are files it writes outside the tree (absolute paths).
+# Generators must write the same bytes on every run.
 
 set(QZ_STAGE_DIR ${CMAKE_BINARY_DIR}/stage)
 set(QZ_STAGE_ASSETS ${QZ_STAGE_DIR}/assets)
+# Every image artgen draws on one sheet, for a reviewer; beside the stage, not in the game's tree.
+set(QZ_ART_CONTACT_SHEET ${CMAKE_BINARY_DIR}/art_contact_sheet.png)
 
 file(GLOB_RECURSE qz_asset_texts CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/assets
   ${CMAKE_SOURCE_DIR}/assets/*)
@@ -39,12 +43,13 @@ function(qz_recipe_outputs recipe out_var)
 endfunction()
 
 function(qz_generated_assets name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "OUTPUTS;COMMAND;DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "OUTPUTS;BYPRODUCTS;COMMAND;DEPENDS")
   set(outs "")
   foreach(rel IN LISTS arg_OUTPUTS)
     list(APPEND outs ${QZ_STAGE_ASSETS}/${rel})
   endforeach()
   add_custom_command(OUTPUT ${outs}
+    BYPRODUCTS ${arg_BYPRODUCTS}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${QZ_STAGE_ASSETS}
     COMMAND ${arg_COMMAND}
     WORKING_DIRECTORY ${QZ_STAGE_ASSETS}

@@ -8,7 +8,7 @@ qz_packages=(
   libgl-dev libegl-dev libgl1-mesa-dri xvfb xauth
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libjpeg-turbo-progs libopenjp2-tools
-  libfreetype-dev fonts-dejavu-core
+  libfreetype-dev fonts-dejavu-core libcairo2-dev
   sound-theme-freedesktop assimp-testmodels
 )
 

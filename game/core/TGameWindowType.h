@@ -8,6 +8,8 @@
 template <class T, class Base = OC50::TWindow>
 class TGameWindowType : public Base {
 public:
+    using Base::Base;
+
     static OC50::TWindow* Create() { return new T(); }
     static OC50::TClassId ClassId() { return reinterpret_cast<OC50::TClassId>(&TGameWindowType::Create); }
 

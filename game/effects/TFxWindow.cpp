@@ -2,7 +2,6 @@
 
 #include "core/render/TDrawSpec.h"
 #include "core/render/TRenderer.h"
-#include "core/windows/TModalWindow.h"
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowStyle.h"
 #include "game/core/TGlobals.h"
@@ -11,7 +10,6 @@
 
 namespace {
 
-constexpr int kFxWindowTimerMs = 16;
 constexpr int32_t kFxWindowLayer = 1;
 
 } // namespace
@@ -21,13 +19,6 @@ TFxWindow::TFxWindow() = default;
 TFxWindow::~TFxWindow() = default;
 
 const char* TFxWindow::GetClassName() const { return "TFxWindow"; }
-
-void TFxWindow::Init(OC50::TWindowStyle& style) {
-    TWindow::Init(style);
-    SetTimer(kFxWindowTimerMs, 1);
-    if (OC50::TModalWindow* modal = GetParentModal())
-        modal->SetDefaultFocus(this);
-}
 
 void TFxWindow::PostChildrenInit(OC50::TWindowStyle& style) {
     TWindow::PostChildrenInit(style);
@@ -39,8 +30,6 @@ void TFxWindow::PostChildrenInit(OC50::TWindowStyle& style) {
     m_effect->GetDrawSpec().matrix[2].x = static_cast<float>(GetWidth()) / 2.0f;
     m_effect->GetDrawSpec().matrix[2].y = static_cast<float>(GetHeight()) / 2.0f;
 }
-
-void TFxWindow::Draw() {}
 
 void TFxWindow::PostDraw() {
     OC50::TRenderer* renderer = OC50::TRenderer::PeekInstance();

@@ -6,22 +6,20 @@
 // window. Main thread only.
 
 #include "game/core/TGameWindowType.h"
+#include "game/core/TScreenWindow.h"
 
 #include <memory>
 
 class TFxSprite;
 
-class TFxWindow : public TGameWindowType<TFxWindow> {
+class TFxWindow : public TGameWindowType<TFxWindow, TScreenWindow> {
 public:
     TFxWindow();
     ~TFxWindow() override;
 
     const char* GetClassName() const override;
-    // The timer, and the dialog's default focus.
-    void Init(OC50::TWindowStyle& style) override;
     // The effect of the style's "effect" (none when empty).
     void PostChildrenInit(OC50::TWindowStyle& style) override;
-    void Draw() override;
     void PostDraw() override;
     bool OnTimer() override;
 

@@ -1,10 +1,5 @@
 #include "game/minigame/TMiniGame.h"
 
-#include "core/render/TDrawSpec.h"
-#include "core/render/TRenderer.h"
-#include "core/sprites/TSprite.h"
-#include "core/windows/TModalWindow.h"
-#include "core/windows/TWindowManager.h"
 #include "game/core/TGlobals.h"
 #include "game/core/TPlayerSettings.h"
 #include "game/core/TResourceManager.h"
@@ -22,190 +17,95 @@ using OC50::TString;
 
 namespace {
 
-constexpr int32_t kMgBlackBoxLayer = 1;
-constexpr float kMgBlackBoxScale = 8.0f;
-constexpr float kMgScreenCentreX = 512.0f;
-constexpr float kMgScreenCentreY = 384.0f;
-// The fade-in dims the black from 1 to 0.7 and then drops it; the fade-out takes it from 0 to 1.
-constexpr float kMgFadeInSpeed = 1.7f;
-constexpr float kMgFadeInEnd = 0.7f;
-constexpr float kMgFadeOutSpeed = 3.0f;
 constexpr int kMgFirstLevelWithStore = 4;
 constexpr int kMgLastLevel = 6;
 
 } // namespace
 
-TMiniGame::TMiniGame() {
-    if (lua_State* L = GameLuaState())
-        OC50::LuaBindMember(L, "SendMiniGameMessage", this, &TMiniGame::SendMiniGameMessage);
-}
+TMiniGame::TMiniGame()
+    : TGameWindowType({"SendMiniGameMessage", "minigame/game_ui/blackbox",
+                       "DoModal('scripts/minigame/start.lua')", "DoModal('scripts/minigame/pause.lua')"}) {}
 
 TMiniGame::~TMiniGame() {
-    DeleteHud();
+    m_hud.reset();
     DestroySession();
     SetGameCursor(0);
-    HoldGamePause(false);
-    UnbindGameGlobals(*this, {"SendMiniGameMessage"});
-    m_blackBox.reset();
 }
 
 const char* TMiniGame::GetClassName() const { return "TMiniGame"; }
 
-void TMiniGame::Init(OC50::TWindowStyle& style) {
-    TWindow::Init(style);
-    TResourceManager* resources = TResourceManager::GetInstance();
-    m_blackBox = OC50::TSprite::Create(kMgBlackBoxLayer,
-                                       resources ? resources->GetTexture("minigame/game_ui/blackbox") : nullptr);
-    OC50::TDrawSpec& spec = m_blackBox->GetDrawSpec();
-    spec.matrix[2].x = kMgScreenCentreX;
-    spec.matrix[2].y = kMgScreenCentreY;
-    spec.matrix.Scale(kMgBlackBoxScale);
-    spec.alpha = 1.0f;
-    StartScreenTimer(*this);
-}
-
-void TMiniGame::PostChildrenInit(OC50::TWindowStyle& style) {
-    TWindow::PostChildrenInit(style);
-    ShowTutorialsOff(false);
-    SendMiniGameMessage("show");
-}
-
-void TMiniGame::Draw() { DrawScreenSprites(); }
-
-void TMiniGame::PostDraw() {
-    if (m_fadeAlpha == 0.0f || !m_blackBox)
-        return;
-    OC50::TRenderer* renderer = OC50::TRenderer::GetInstance();
-    if (!renderer || !renderer->Begin2d())
-        return;
-    m_blackBox->GetDrawSpec().alpha = m_fadeAlpha;
-    m_blackBox->Draw(OC50::TDrawSpec(OC50::TVec2(0.0f, 0.0f), 1.0f, 1.0f, 0), -1);
-    renderer->End2d();
-}
-
-void TMiniGame::SendMiniGameMessage(TString message) {
-    if (message == "show") {
-        // Play stands still until the start panel: one pause, however often "show" comes first.
-        HoldGamePause(true);
-        m_handedOver = false;
-        CreateSession();
-        CreateHud();
-        if (TMiniGameEffectHolder* effects = m_session ? m_session->GetEffectHolder() : nullptr)
-            effects->AddGlassIn();
-        m_fadeAlpha = 1.0f;
-        m_state = kShowing;
-        TSoundPlayer::GetInstance()->StopSounds();
-    } else if (message == "start_panel") {
-        HoldGamePause(false);
-        // The state first: a panel that answers at once must not be overwritten.
-        m_state = kStartPanel;
-        RunDialog("DoModal('scripts/minigame/start.lua')");
-    } else if (message == "gameplay") {
-        // Play needs the game's clock, also when the start panel was skipped.
-        HoldGamePause(false);
-        m_state = kGameplay;
-        if (TMiniGameEffectHolder* effects = GetSession() ? m_session->GetEffectHolder() : nullptr)
-            effects->AddLevelStart();
-    } else if (message == "finish_panel") {
-        TSoundPlayer::GetInstance()->PlaySound("audio/sfx/mg_level_finish.ogg");
-        // Play has stopped: the hand over a fruit goes.
-        SetGameCursor(0);
-        m_state = kFinishPanel;
-        ShowTutorialsOff(false);
-        RunDialog("DoModal('scripts/minigame/finish.lua')");
-    } else if (message == "hide") {
-        Close(m_exitAction);
-    } else if (message == "prev_level") {
-        Close(kPrevLevel);
-    } else if (message == "next_level") {
-        Close(GetMgLevelNumber() == kMgLastLevel ? kMainMenu : kNextLevel);
-    } else if (message == "restart_level") {
-        Close(kRestartLevel);
-    } else if (message == "main_game") {
-        Close(kMainGame);
-    } else if (message == "main_menu") {
-        Close(kMainMenu);
-    }
-}
-
-void TMiniGame::Close(int32_t exitAction) {
-    SetGameCursor(0);
-    m_fadeAlpha = 0.0f;
-    m_state = kClosing;
-    m_exitAction = exitAction;
-}
-
-void TMiniGame::CreateSession() {
+void TMiniGame::MakeLevel() {
     TMiniGameSession::Create();
-    m_session = TMiniGameSession::GetInstance();
-    ShowTutorialsOff(m_session && !m_session->IsHintQueueEmpty());
+    m_session.Take(TMiniGameSession::GetInstance());
+    TMiniGameSession* session = GetSession();
+    ShowTutorialsOff(session && !session->IsHintQueueEmpty());
+    // A HUD of an earlier level goes before the new one is made.
+    m_hud.reset();
+    m_hud = std::make_unique<TMiniGameHud>();
+    if (TMiniGameEffectHolder* effects = session ? session->GetEffectHolder() : nullptr)
+        effects->AddGlassIn();
+}
+
+void TMiniGame::OnGameplay() {
+    if (TMiniGameEffectHolder* effects = GetSession() ? GetSession()->GetEffectHolder() : nullptr)
+        effects->AddLevelStart();
+}
+
+void TMiniGame::OpenFinishPanel() {
+    TSoundPlayer::GetInstance()->PlaySound("audio/sfx/mg_level_finish.ogg");
+    // Play has stopped: the hand over a fruit goes.
+    SetGameCursor(0);
+    SetState(kFinishPanel);
+    ShowTutorialsOff(false);
+    RunPanel("DoModal('scripts/minigame/finish.lua')");
+}
+
+void TMiniGame::OnLeavingMessage(const TString& message) {
+    if (message == "prev_level")
+        Leave(kPrevLevel);
+    else if (message == "next_level")
+        Leave(GetMgLevelNumber() == kMgLastLevel ? kMainMenu : kNextLevel);
+    else if (message == "restart_level")
+        Leave(kRestartLevel);
+    else if (message == "main_game")
+        Leave(kMainGame);
+    else if (message == "main_menu")
+        Leave(kMainMenu);
+}
+
+void TMiniGame::Leave(int32_t exitAction) {
+    SetGameCursor(0);
+    TSessionScreen::Leave(exitAction);
 }
 
 void TMiniGame::DestroySession() {
     // Only this window's session.
     if (GetSession())
         TMiniGameSession::Destroy();
-    m_session = nullptr;
+    m_session.Forget();
 }
 
-void TMiniGame::CreateHud() {
-    // A HUD of an earlier level goes before the new one is made.
-    m_hud.reset();
-    m_hud = std::make_unique<TMiniGameHud>();
-}
-
-void TMiniGame::DeleteHud() { m_hud.reset(); }
-
-bool TMiniGame::StepFadeIn() {
-    m_fadeAlpha -= kMgFadeInSpeed * TGlobals::GetInstance()->GetUITimer().GetDelta();
-    if (m_fadeAlpha > kMgFadeInEnd)
-        return false;
-    m_fadeAlpha = 0.0f;
-    return true;
-}
-
-bool TMiniGame::StepFadeOut() {
-    m_fadeAlpha += kMgFadeOutSpeed * TGlobals::GetInstance()->GetUITimer().GetDelta();
-    if (m_fadeAlpha < 1.0f)
-        return false;
-    m_fadeAlpha = 1.0f;
-    return true;
-}
-
-bool TMiniGame::OnTimer() {
-    TGlobals::GetInstance()->UpdateTimers();
+void TMiniGame::UpdateHud() {
     if (m_hud)
         m_hud->Update();
-    switch (m_state) {
-    case kShowing:
-        if (StepFadeIn())
-            SendMiniGameMessage("start_panel");
-        break;
-    case kGameplay:
-        if (TMiniGameSession* session = GetSession()) {
-            session->Update();
-            ShowTutorialsOff(!session->IsHintQueueEmpty() || session->HasCurrentHint());
-            if (session->IsLevelOver())
-                SendMiniGameMessage("finish_panel");
-        }
-        break;
-    case kClosing:
-        if (!m_handedOver && StepFadeOut())
-            RunExitAction();
-        break;
-    default:
-        break;
-    }
-    OC50::TWindowManager::InvalidateInstance();
-    return true;
 }
 
-void TMiniGame::RunExitAction() {
+bool TMiniGame::StepPlay() {
+    TMiniGameSession* session = GetSession();
+    if (!session)
+        return false;
+    session->Update();
+    ShowTutorialsOff(!session->IsHintQueueEmpty() || session->HasCurrentHint());
+    return session->IsLevelOver();
+}
+
+void TMiniGame::EndLevel() {
     DestroySession();
-    DeleteHud();
-    // Between levels play is not held: the next "show" takes its own pause.
-    HoldGamePause(false);
-    switch (m_exitAction) {
+    m_hud.reset();
+}
+
+void TMiniGame::CarryOutAction() {
+    switch (GetExitAction()) {
     case kPrevLevel:
         AddMgLevelNumber(-1);
         SendMiniGameMessage("show");
@@ -218,12 +118,10 @@ void TMiniGame::RunExitAction() {
         SendMiniGameMessage("show");
         break;
     case kMainGame:
-        m_handedOver = true;
-        RunScreenScript(GetMainGameText());
+        HandOverTo(GetMainGameText());
         break;
     case kMainMenu:
-        m_handedOver = true;
-        RunScreenScript(GamePartSwapText(kGamePartMainMenu));
+        HandOverTo(GamePartSwapText(kGamePartMainMenu));
         break;
     default:
         break;
@@ -246,13 +144,6 @@ bool TMiniGame::OnMouseDown(const OC50::TPoint& point) {
 bool TMiniGame::OnMouseMove(const OC50::TPoint& point) {
     if (TMiniGameSession* session = GetSession())
         session->SetMousePosition(point);
-    return true;
-}
-
-bool TMiniGame::OnChar(TString character) {
-    if (character.IsEmpty() || character.CStr()[0] != '\x1b')
-        return false;
-    RunDialog("DoModal('scripts/minigame/pause.lua')");
     return true;
 }
 
@@ -287,21 +178,3 @@ bool TMiniGame::OnKeyDown(int8_t key, int) {
     return true;
 }
 
-TMiniGameSession* TMiniGame::GetSession() const {
-    return m_session && TMiniGameSession::GetInstance() == m_session ? m_session : nullptr;
-}
-
-void TMiniGame::HoldGamePause(bool hold) {
-    if (hold == m_holdsGamePause)
-        return;
-    m_holdsGamePause = hold;
-    if (TGlobals* globals = TGlobals::GetInstance())
-        globals->SetGamePause(hold);
-}
-
-void TMiniGame::ShowTutorialsOff(bool show) { ShowChild(*this, "tutorials_off", show); }
-
-void TMiniGame::RunDialog(const char* code) {
-    if (OC50::TWindowManager* manager = OC50::TWindowManager::Instance())
-        manager->DoLuaString(this, code);
-}

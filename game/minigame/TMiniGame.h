@@ -8,27 +8,21 @@
 // thread only.
 
 #include "core/foundation/TString.h"
-#include "core/windows/lua_binding.h"
 #include "game/core/TGameWindowType.h"
+#include "game/minigame/TMiniGameSession.h"
+#include "game/screens/TSessionScreen.h"
 
 #include <cstdint>
 #include <memory>
 
-namespace OC50 {
-class TSprite;
-}
-
 class TMiniGameHud;
-class TMiniGameSession;
 
-class TMiniGame : public TGameWindowType<TMiniGame>, public OC50::TLuaBindable {
+class TMiniGame : public TGameWindowType<TMiniGame, TSessionScreen> {
 public:
     enum EState : int32_t {
-        kShowing = 0,
-        kStartPanel = 1,
-        kGameplay = 2,
-        kFinishPanel = 3,
-        kClosing = 4,
+        kShowing = kFadingIn,
+        kGameplay = kPlaying,
+        kClosing = kFadingOut,
     };
     // What follows the closing fade.
     enum EExitAction : int32_t {
@@ -41,68 +35,41 @@ public:
 
     // Binds "SendMiniGameMessage".
     TMiniGame();
-    // The HUD, then the session; gives back the game pause it holds; unbinds the message unless
-    // a newer window holds it.
+    // The HUD, then the session; the base gives back the game pause.
     ~TMiniGame() override;
 
     const char* GetClassName() const override;
-    // The black overlay, the 16 ms timer, the dialog's default focus.
-    void Init(OC50::TWindowStyle& style) override;
-    // Hides the tutorial switch and shows the first level.
-    void PostChildrenInit(OC50::TWindowStyle& style) override;
-    // Black, then the sprite registry's three sets.
-    void Draw() override;
-    // The overlay over the child windows while it is not clear.
-    void PostDraw() override;
-    bool OnTimer() override;
     bool OnMouseDown(const OC50::TPoint& point) override;
     bool OnMouseMove(const OC50::TPoint& point) override;
-    // Escape opens the mini-game's pause dialog.
-    bool OnChar(OC50::TString character) override;
     // The developer keys; every key is taken.
     bool OnKeyDown(int8_t key, int modifiers) override;
 
     // Taken in any state; texts it does not know are ignored.
-    void SendMiniGameMessage(OC50::TString message);
+    void SendMiniGameMessage(OC50::TString message) { SendSessionMessage(message); }
 
-    int32_t GetState() const { return m_state; }
-    int32_t GetExitAction() const { return m_exitAction; }
-    float GetFadeAlpha() const { return m_fadeAlpha; }
+    int32_t GetExitAction() const { return GetPendingAction(); }
     // The window's session while it is the running one.
-    TMiniGameSession* GetSession() const;
+    TMiniGameSession* GetSession() const { return m_session.Get(); }
     TMiniGameHud* GetHud() const { return m_hud.get(); }
-    const std::shared_ptr<OC50::TSprite>& GetBlackBox() const { return m_blackBox; }
-    // Whether the window holds the game pause it takes from "show" to the start panel.
-    bool HoldsGamePause() const { return m_holdsGamePause; }
+    const std::shared_ptr<OC50::TSprite>& GetBlackBox() const { return GetOverlay(); }
 
     // The Lua text that leads back to the main game: the level screen for the first level of a
     // world and levels 1-3, else the store.
     static OC50::TString GetMainGameText();
 
 private:
-    void CreateSession();
+    void MakeLevel() override;
+    void OnGameplay() override;
+    void OpenFinishPanel() override;
+    void OnLeavingMessage(const OC50::TString& message) override;
+    void UpdateHud() override;
+    bool StepPlay() override;
+    void EndLevel() override;
+    void CarryOutAction() override;
+    // The hand over a fruit goes with play.
+    void Leave(int32_t exitAction) override;
     void DestroySession();
-    void CreateHud();
-    void DeleteHud();
-    // Each answers true once its fade has ended.
-    bool StepFadeIn();
-    bool StepFadeOut();
-    void Close(int32_t exitAction);
-    // The end of the closing fade: the level goes and the exit action is carried out.
-    void RunExitAction();
-    void HoldGamePause(bool hold);
-    void ShowTutorialsOff(bool show);
-    // A dialog's script, with this window as the script's current window.
-    void RunDialog(const char* code);
 
-    TMiniGameSession* m_session = nullptr;
+    TOwnedSession<TMiniGameSession> m_session;
     std::unique_ptr<TMiniGameHud> m_hud;
-    int32_t m_state = kShowing;
-    int32_t m_exitAction = kNextLevel;
-    float m_fadeAlpha = 1.0f;
-    std::shared_ptr<OC50::TSprite> m_blackBox;
-    bool m_holdsGamePause = false;
-    // Set once the exit has handed the screen to another game part: the timer steps left before
-    // the window goes do nothing.
-    bool m_handedOver = false;
 };

@@ -18,15 +18,6 @@ TString MiniGamePanelString(const char* label, const TString& value) {
 
 TString MiniGameJuiceImage(int32_t kind) { return TString::Format("minigame/objects/juice%02d", kind + 1); }
 
-void TMiniGamePanel::Init(OC50::TWindowStyle& style) {
-    TWindow::Init(style);
-    StartScreenTimer(*this);
-}
-
-void TMiniGamePanel::Draw() {}
-
-void TMiniGamePanel::PostDraw() {}
-
 bool TMiniGamePanel::OnTimer() {
     TGlobals::GetInstance()->UpdateTimers();
     OC50::TWindowManager::InvalidateInstance();

@@ -5,17 +5,13 @@
 // another kind, is skipped. Main thread only.
 
 #include "core/foundation/TString.h"
-#include "core/windows/TWindow.h"
+#include "game/core/TScreenWindow.h"
 
 #include <cstdint>
 
-class TMiniGamePanel : public OC50::TWindow {
+// The children draw; the panel itself draws nothing.
+class TMiniGamePanel : public TScreenWindow {
 public:
-    // A repeating 16 ms timer and the dialog's default focus.
-    void Init(OC50::TWindowStyle& style) override;
-    // The children draw; the panel itself draws nothing.
-    void Draw() override;
-    void PostDraw() override;
     bool OnTimer() override;
 
 protected:

@@ -51,6 +51,7 @@ double ReadLevelTime(const TiXmlElement* element) {
 } // namespace
 
 TMiniGameSession* TMiniGameSession::sInstance = nullptr;
+uint64_t TMiniGameSession::sLastSerial = 0;
 
 void TMiniGameSession::Create() {
     Destroy();
@@ -66,7 +67,7 @@ void TMiniGameSession::Destroy() {
     delete session;
 }
 
-TMiniGameSession::TMiniGameSession() {
+TMiniGameSession::TMiniGameSession() : m_serial(++sLastSerial) {
     TGlobals::GetInstance()->ResetTimeScale();
     if (TMusicPlayer* music = TMusicPlayer::GetInstance())
         music->PlayMiniGameMusic();

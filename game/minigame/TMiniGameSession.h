@@ -30,6 +30,8 @@ public:
     static void Destroy();
     // Null outside a level, and while the session is being deleted.
     static TMiniGameSession* GetInstance() { return sInstance; }
+    // Each session's own: a later one made at the same address has another.
+    uint64_t GetSerial() const { return m_serial; }
 
     // One frame of play in the window's gameplay state.
     void Update();
@@ -100,6 +102,8 @@ public:
     void OnObjectCollected() override;
 
 private:
+    static uint64_t sLastSerial;
+    const uint64_t m_serial;
     TMiniGameSession();
     ~TMiniGameSession() override;
     TMiniGameSession(const TMiniGameSession&) = delete;

@@ -142,19 +142,12 @@ TCollectionItem* TCollections::GetItem(int32_t collection) const {
                                                                               : nullptr;
 }
 
-void TCollections::Init(OC50::TWindowStyle& style) {
-    TWindow::Init(style);
-    StartScreenTimer(*this);
-}
-
 void TCollections::PostChildrenInit(OC50::TWindowStyle& style) {
     TWindow::PostChildrenInit(style);
     ShowChild(*this, "tutorials_off", !m_hints.IsQueueEmpty());
 }
 
 void TCollections::Draw() { DrawScreenSprites(kHolderLayer); }
-
-void TCollections::PostDraw() {}
 
 OC50::TVec2 TCollections::ScreenPoint(const OC50::TPoint& point) const {
     // The items' areas are in screen pixels; the point comes in the window's own.

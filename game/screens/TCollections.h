@@ -15,6 +15,7 @@
 #include "core/foundation/TVec2.h"
 #include "core/windows/lua_binding.h"
 #include "game/core/TGameWindowType.h"
+#include "game/core/TScreenWindow.h"
 #include "game/screens/TCollectionItem.h"
 #include "game/screens/TTimedHintQueue.h"
 
@@ -27,7 +28,7 @@ class TGraphics;
 class TPanelBuyCollection;
 class TPanelTrophy;
 
-class TCollections : public TGameWindowType<TCollections>, public OC50::TLuaBindable {
+class TCollections : public TGameWindowType<TCollections, TScreenWindow>, public OC50::TLuaBindable {
 public:
     static constexpr int32_t kHolderLayer = 1;
 
@@ -36,13 +37,10 @@ public:
     ~TCollections() override;
 
     const char* GetClassName() const override;
-    // A repeating 16 ms timer; the dialog's default focus.
-    void Init(OC50::TWindowStyle& style) override;
     // "tutorials_off" shows only while the tutorial has hints to run.
     void PostChildrenInit(OC50::TWindowStyle& style) override;
     // Black, then the sprite holder's set 1.
     void Draw() override;
-    void PostDraw() override;
     bool OnTimer() override;
     bool OnMouseDown(const OC50::TPoint& point) override;
     bool OnMouseMove(const OC50::TPoint& point) override;

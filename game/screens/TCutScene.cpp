@@ -71,14 +71,7 @@ TCutScene::~TCutScene() {
 
 const char* TCutScene::GetClassName() const { return "TCutScene"; }
 
-void TCutScene::Init(OC50::TWindowStyle& style) {
-    TWindow::Init(style);
-    StartScreenTimer(*this);
-}
-
 void TCutScene::Draw() { DrawScreenSprites(); }
-
-void TCutScene::PostDraw() {}
 
 bool TCutScene::OnTimer() {
     if (m_finished)

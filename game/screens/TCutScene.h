@@ -9,6 +9,7 @@
 
 #include "core/windows/lua_binding.h"
 #include "game/core/TGameWindowType.h"
+#include "game/core/TScreenWindow.h"
 #include "game/screens/TCutScenePage.h"
 
 #include <cstdint>
@@ -17,7 +18,7 @@
 
 class TGraphics;
 
-class TCutScene : public TGameWindowType<TCutScene>, public OC50::TLuaBindable {
+class TCutScene : public TGameWindowType<TCutScene, TScreenWindow>, public OC50::TLuaBindable {
 public:
     // Reads the chapter: a chapter without its document or "root" logs a warning and has no
     // pages, so it ends at the first step.
@@ -27,11 +28,8 @@ public:
     ~TCutScene() override;
 
     const char* GetClassName() const override;
-    // A repeating 16 ms timer; the dialog's default focus.
-    void Init(OC50::TWindowStyle& style) override;
     // Black, then every registered sprite (environment and pictures); the buttons draw over them.
     void Draw() override;
-    void PostDraw() override;
     // Runs the current page on the UI timer's frame time, or starts the next one, or ends the
     // chapter.
     bool OnTimer() override;

@@ -55,11 +55,6 @@ TShipHolder* TMainMenu::GetShips() const { return m_scenery ? m_scenery->GetShip
 
 TSeagullHolder* TMainMenu::GetSeagulls() const { return m_scenery ? m_scenery->GetSeagulls() : nullptr; }
 
-void TMainMenu::Init(OC50::TWindowStyle& style) {
-    TWindow::Init(style);
-    StartScreenTimer(*this);
-}
-
 void TMainMenu::PostChildrenInit(OC50::TWindowStyle& style) {
     SetWelcomeName();
     TWindow::PostChildrenInit(style);
@@ -67,8 +62,6 @@ void TMainMenu::PostChildrenInit(OC50::TWindowStyle& style) {
 }
 
 void TMainMenu::Draw() { DrawScreenSprites(); }
-
-void TMainMenu::PostDraw() {}
 
 bool TMainMenu::OnTimer() {
     if (TGlobals* globals = TGlobals::GetInstance())

@@ -7,6 +7,7 @@
 
 #include "core/windows/lua_binding.h"
 #include "game/core/TGameWindowType.h"
+#include "game/core/TScreenWindow.h"
 
 #include <memory>
 
@@ -15,7 +16,7 @@ class TMenuScenery;
 class TShipHolder;
 class TSeagullHolder;
 
-class TMainMenu : public TGameWindowType<TMainMenu>, public OC50::TLuaBindable {
+class TMainMenu : public TGameWindowType<TMainMenu, TScreenWindow>, public OC50::TLuaBindable {
 public:
     TMainMenu();
     // Unbinds only what still holds this screen's closures: a screen swapped in binds first.
@@ -23,13 +24,10 @@ public:
     ~TMainMenu() override;
 
     const char* GetClassName() const override;
-    // A repeating 16 ms timer; the dialog's default focus.
-    void Init(OC50::TWindowStyle& style) override;
     // The greeting, then the scenery of "config/mainmenu/".
     void PostChildrenInit(OC50::TWindowStyle& style) override;
     // Black, then every registered sprite; the buttons draw over them.
     void Draw() override;
-    void PostDraw() override;
     bool OnTimer() override;
     // Every key is taken; only R in cheat mode does anything.
     bool OnKeyDown(int8_t key, int modifiers) override;

@@ -83,11 +83,6 @@ TMetaMap::~TMetaMap() {
 
 const char* TMetaMap::GetClassName() const { return "TMetaMap"; }
 
-void TMetaMap::Init(OC50::TWindowStyle& style) {
-    TWindow::Init(style);
-    StartScreenTimer(*this);
-}
-
 void TMetaMap::PostChildrenInit(OC50::TWindowStyle& style) {
     TWindow::PostChildrenInit(style);
     for (int32_t w = 0; w < kMapWorlds; ++w)
@@ -106,10 +101,6 @@ void TMetaMap::PostChildrenInit(OC50::TWindowStyle& style) {
     SetChildText(*this, "progress", GetProgressText());
     ShowWorld(GetWorldForLevel(std::min(GetHighestLevel(), kLevelCount)));
 }
-
-void TMetaMap::Draw() {}
-
-void TMetaMap::PostDraw() {}
 
 bool TMetaMap::OnTimer() {
     TPlayerSettings* settings = TPlayerSettings::GetInstance();

@@ -12,6 +12,7 @@
 #include "core/windows/TWindowHandle.h"
 #include "core/windows/lua_binding.h"
 #include "game/core/TGameWindowType.h"
+#include "game/core/TScreenWindow.h"
 
 #include <cstdint>
 #include <map>
@@ -21,7 +22,7 @@ class TButton;
 class TImage;
 } // namespace OC50
 
-class TMetaMap : public TGameWindowType<TMetaMap>, public OC50::TLuaBindable {
+class TMetaMap : public TGameWindowType<TMetaMap, TScreenWindow>, public OC50::TLuaBindable {
 public:
     static constexpr int32_t kMapWorlds = 3;
     static constexpr int32_t kMapLevelsPerWorld = 20;
@@ -36,14 +37,9 @@ public:
     ~TMetaMap() override;
 
     const char* GetClassName() const override;
-    // A repeating 16 ms timer; the dialog's default focus.
-    void Init(OC50::TWindowStyle& style) override;
     // The places from the description, the photos, the level buttons, the progress, then the
     // world of the highest level reached.
     void PostChildrenInit(OC50::TWindowStyle& style) override;
-    // The child windows draw the map.
-    void Draw() override;
-    void PostDraw() override;
     // Shows the mode button of the stored game mode.
     bool OnTimer() override;
     // Every key is taken; the cheat keys act only in cheat mode.

@@ -66,11 +66,6 @@ TStore::~TStore() {
 
 const char* TStore::GetClassName() const { return "TStore"; }
 
-void TStore::Init(OC50::TWindowStyle& style) {
-    TWindow::Init(style);
-    StartScreenTimer(*this);
-}
-
 void TStore::PostChildrenInit(OC50::TWindowStyle& style) {
     TWindow::PostChildrenInit(style);
     const bool antiquary = GetLevelNumber() >= kAntiquaryLevel;
@@ -87,8 +82,6 @@ void TStore::PostChildrenInit(OC50::TWindowStyle& style) {
 }
 
 void TStore::Draw() { DrawScreenSprites(); }
-
-void TStore::PostDraw() {}
 
 bool TStore::OnTimer() {
     TGlobals::GetInstance()->UpdateTimers();

@@ -9,6 +9,7 @@
 #include "core/foundation/TPoint.h"
 #include "core/windows/lua_binding.h"
 #include "game/core/TGameWindowType.h"
+#include "game/core/TScreenWindow.h"
 
 #include <cstdint>
 
@@ -16,7 +17,7 @@ class TStoreObjectHolder;
 class TStorePanelHolder;
 class TWorldEnvironment;
 
-class TStore : public TGameWindowType<TStore>, public OC50::TLuaBindable {
+class TStore : public TGameWindowType<TStore, TScreenWindow>, public OC50::TLuaBindable {
 public:
     // The antiquary opens at this level.
     static constexpr int32_t kAntiquaryLevel = 5;
@@ -28,14 +29,11 @@ public:
     ~TStore() override;
 
     const char* GetClassName() const override;
-    // A repeating 16 ms timer; the dialog's default focus.
-    void Init(OC50::TWindowStyle& style) override;
     // The antiquary by the level, the money panel, the scenery, the holder laid out, the
     // tutorial switch by its queue.
     void PostChildrenInit(OC50::TWindowStyle& style) override;
     // Black, then every set of the sprite holder; the children draw over it.
     void Draw() override;
-    void PostDraw() override;
     // The timers, the panel, the scenery, the holder's hover and frame, then the buttons.
     bool OnTimer() override;
     bool OnMouseMove(const OC50::TPoint& point) override;

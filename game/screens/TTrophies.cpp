@@ -2,7 +2,6 @@
 
 #include "core/foundation/log.h"
 #include "core/shell/TWindowEvent.h"
-#include "core/windows/TModalWindow.h"
 #include "core/windows/TWindowManager.h"
 #include "game/core/TGlobals.h"
 #include "game/core/TPlayerSettings.h"
@@ -95,11 +94,6 @@ TShipHolder* TTrophies::GetShips() const { return m_scenery ? m_scenery->GetShip
 
 TSeagullHolder* TTrophies::GetSeagulls() const { return m_scenery ? m_scenery->GetSeagulls() : nullptr; }
 
-void TTrophies::Init(OC50::TWindowStyle& style) {
-    TWindow::Init(style);
-    StartScreenTimer(*this);
-}
-
 void TTrophies::PostChildrenInit(OC50::TWindowStyle& style) {
     TWindow::PostChildrenInit(style);
     m_scenery = std::make_unique<TMenuScenery>("trophies");
@@ -108,8 +102,6 @@ void TTrophies::PostChildrenInit(OC50::TWindowStyle& style) {
 
 // Only the room's set: the menu's sea under the dialog stays out of it.
 void TTrophies::Draw() { DrawScreenSprites(TTrophyRoomItem::kHolderLayer); }
-
-void TTrophies::PostDraw() {}
 
 bool TTrophies::OnTimer() {
     TGlobals* globals = TGlobals::GetInstance();

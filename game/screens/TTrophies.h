@@ -9,6 +9,7 @@
 // back. Main thread only.
 
 #include "game/core/TGameWindowType.h"
+#include "game/core/TScreenWindow.h"
 
 #include <memory>
 #include <vector>
@@ -19,20 +20,17 @@ class TShipHolder;
 class TSeagullHolder;
 class TTrophyRoomItem;
 
-class TTrophies : public TGameWindowType<TTrophies> {
+class TTrophies : public TGameWindowType<TTrophies, TScreenWindow> {
 public:
     TTrophies();
     // After R the configuration is read again.
     ~TTrophies() override;
 
     const char* GetClassName() const override;
-    // A repeating 16 ms timer; the dialog's default focus.
-    void Init(OC50::TWindowStyle& style) override;
     // The scenery whose documents are loaded, then the pictures.
     void PostChildrenInit(OC50::TWindowStyle& style) override;
     // Black, then layer set 1; the dialog's buttons draw over them.
     void Draw() override;
-    void PostDraw() override;
     bool OnTimer() override;
     bool OnMouseMove(const OC50::TPoint& point) override;
     // Every key is taken; the developer keys act only in cheat mode.

@@ -4,7 +4,6 @@
 #include "core/foundation/TRect.h"
 #include "core/render/TRenderer.h"
 #include "core/windows/TImage.h"
-#include "core/windows/TModalWindow.h"
 #include "core/windows/TText.h"
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowScript.h"
@@ -12,8 +11,6 @@
 
 namespace {
 
-constexpr int kScreenTimerPeriodMs = 16;
-constexpr int kScreenTimerRepeating = 1;
 constexpr int kScreenSpritesWidth = 1024;
 constexpr int kScreenSpritesHeight = 768;
 
@@ -27,12 +24,6 @@ void RunScreenScript(const OC50::TString& text) {
     OC50::TWindowManager* manager = OC50::TWindowManager::Instance();
     if (OC50::TWindowScript* script = manager ? manager->GetScript() : nullptr)
         script->DoLuaString(text, -1);
-}
-
-void StartScreenTimer(OC50::TWindow& screen) {
-    screen.SetTimer(kScreenTimerPeriodMs, kScreenTimerRepeating);
-    if (OC50::TModalWindow* modal = screen.GetParentModal())
-        modal->SetDefaultFocus(&screen);
 }
 
 void DrawScreenSprites(int32_t holderLayer) {

@@ -13,9 +13,6 @@
 OC50::TString GamePartSwapText(int32_t part);
 // Runs the text in the window manager's script; nothing without a manager or script.
 void RunScreenScript(const OC50::TString& text);
-// A screen's start: a repeating 16 ms window timer, and the screen as its dialog's default focus
-// when it has a dialog.
-void StartScreenTimer(OC50::TWindow& screen);
 // Black over the 1024 by 768 game area, then that set of the sprite registry (all three by
 // default); nothing without a renderer.
 void DrawScreenSprites(int32_t holderLayer = TSpriteHolder::kAllLayers);

@@ -228,6 +228,44 @@ TEST_F(SampleAssetNamesContentTest, EveryStagedPngShowsSomething) {
     EXPECT_GT(images, 20);
 }
 
+// Each frame of a frame sheet on its own: a figure drawn outside its cell leaves that pose or step
+// blank while the sheet as a whole still shows something.
+TEST_F(SampleAssetNamesContentTest, EveryFrameOfAStagedFrameSheetShowsSomething) {
+    std::vector<std::string> empty;
+    int frames = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_root)) {
+        if (Lower(entry.path().extension().string()) != ".xml")
+            continue;
+        TiXmlDocument doc;
+        const TiXmlElement* sequence =
+            doc.LoadFile(entry.path().string().c_str()) ? doc.FirstChildElement("sequence") : nullptr;
+        const TiXmlElement* img = sequence ? sequence->FirstChildElement("img") : nullptr;
+        const TiXmlElement* list = sequence ? sequence->FirstChildElement("framelist") : nullptr;
+        if (!img || !list || !img->Attribute("name"))
+            continue;
+        const std::string file = fs::relative(entry.path(), m_root).generic_string();
+        qztest::Image image;
+        ASSERT_TRUE(qztest::ReadPng((entry.path().parent_path() / img->Attribute("name")).string(), image)) << file;
+        for (const TiXmlElement* frame = list->FirstChildElement("frame"); frame;
+             frame = frame->NextSiblingElement("frame")) {
+            int x = 0, y = 0, w = 0, h = 0;
+            frame->QueryIntAttribute("x", &x);
+            frame->QueryIntAttribute("y", &y);
+            frame->QueryIntAttribute("w", &w);
+            frame->QueryIntAttribute("h", &h);
+            ++frames;
+            bool shown = false;
+            for (int row = std::max(0, y); row < std::min(int(image.height), y + h) && !shown; ++row)
+                for (int col = std::max(0, x); col < std::min(int(image.width), x + w) && !shown; ++col)
+                    shown = (image.At(uint32_t(col), uint32_t(row)) >> 24) != 0;
+            if (!shown)
+                empty.push_back(file + " " + (frame->Attribute("name") ? frame->Attribute("name") : "?"));
+        }
+    }
+    EXPECT_EQ(std::vector<std::string>(), empty);
+    EXPECT_GT(frames, 100);
+}
+
 // Every string label the scripts ask for by name ("GetStringXML( 'label' ...") and every label,
 // "text_label" and "text_description" of the XML configuration is a row of strings.xml, whose
 // first cell is the label: a label in the wrong cell reads "#####" on the screen.

@@ -74,13 +74,18 @@ protected:
     int RunUntilIdle(TAppLevelSession& session, const std::function<void()>& eachPanelFrame = [] {}) {
         int panels = 0;
         const TPanelTrophy* last = nullptr;
+        int32_t lastState = TPanelTrophy::kNoState;
         for (int frame = 0; frame < 600; ++frame) {
             Frame();
             session.Update();
             TTrophyHolder& trophies = Trophies();
-            if (trophies.GetPanel() && trophies.GetPanel() != last)
+            // A new panel may take the address of the one just deleted: its fade starting again
+            // tells it apart too.
+            const TPanelTrophy* panel = trophies.GetPanel();
+            if (panel && (panel != last || panel->GetState() < lastState))
                 ++panels;
-            last = trophies.GetPanel();
+            last = panel;
+            lastState = panel ? panel->GetState() : TPanelTrophy::kNoState;
             if (last)
                 eachPanelFrame();
             if (!last && trophies.GetQueue().empty() && !trophies.HoldsLevel())
