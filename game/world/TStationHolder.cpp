@@ -134,10 +134,14 @@ void TStationHolder::BuildStations() {
     // "juice_places_amount" places, held outside the list; else its spot, listed.
     if (s.blenders_amount <= 0)
         AddInterior(kBlenderEngine, 0);
-    else
-        m_blenderEngine = std::make_unique<TBlenderEngine>(
-            s.blender, BoundedStoreCount(s.blenders_amount, TBlenderEngine::kMaxBlenders, "blenders_amount"),
-            BoundedStoreCount(s.juice_places_amount, TBlenderEngine::kMaxPlaces, "juice_places_amount"));
+    else {
+        // Bounded one after the other: their warnings come out in the order they are read.
+        const int32_t blenders =
+            BoundedStoreCount(s.blenders_amount, TBlenderEngine::kMaxBlenders, "blenders_amount");
+        const int32_t places =
+            BoundedStoreCount(s.juice_places_amount, TBlenderEngine::kMaxPlaces, "juice_places_amount");
+        m_blenderEngine = std::make_unique<TBlenderEngine>(s.blender, blenders, places);
+    }
     // 16: the drink plates.
     const int32_t plates = BoundedStoreCount(s.drinks_amount, kMaxDrinkPlates, "drinks_amount");
     for (int32_t i = 0; i < plates; ++i) {
