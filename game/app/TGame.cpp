@@ -65,7 +65,7 @@ TGame::~TGame() {
     // Only this window's session: a newer level window may have made its own since.
     if (GetSession())
         TLevelSession::DestroyInstance();
-    m_session = nullptr;
+    m_session.Clear();
     HoldGamePause(false);
     UnbindGameGlobals(*this, {"SendGameMessage"});
     m_overlay.reset();
@@ -153,8 +153,9 @@ void TGame::ShowLevel() {
     // A HUD of an earlier level ends here, before the new level's.
     m_hud.reset();
     TLevelSession::Create();
-    m_session = TAppLevelSession::Get();
-    ShowTutorialsOff(m_session && !m_session->IsHintQueueEmpty());
+    m_session.Set(TAppLevelSession::Get());
+    const TAppLevelSession* session = GetSession();
+    ShowTutorialsOff(session && !session->IsHintQueueEmpty());
     m_hud = std::make_unique<TLevelHud>();
     m_fadeAlpha = 1.0f;
     m_state = kFadingIn;
@@ -232,7 +233,7 @@ bool TGame::OnTimer() {
 void TGame::EndLevel() {
     if (GetSession())
         TLevelSession::DestroyInstance();
-    m_session = nullptr;
+    m_session.Clear();
     m_hud.reset();
     // Between levels play is not held: the next "show" takes its own pause.
     HoldGamePause(false);
@@ -374,11 +375,7 @@ bool TGame::OnKeyDown(int8_t key, int modifiers) {
     return true;
 }
 
-TAppLevelSession* TGame::GetSession() {
-    if (m_session && TLevelSession::GetInstance() != m_session)
-        m_session = nullptr;
-    return m_session;
-}
+TAppLevelSession* TGame::GetSession() const { return m_session.IfRunning(TLevelSession::GetInstance()); }
 
 void TGame::HoldGamePause(bool hold) {
     if (hold == m_holdsGamePause)

@@ -9,6 +9,7 @@
 #include "core/foundation/TString.h"
 #include "core/windows/TWindow.h"
 #include "core/windows/lua_binding.h"
+#include "game/core/TInstanceSerial.h"
 
 #include <cstdint>
 #include <memory>
@@ -76,7 +77,7 @@ public:
     float GetFadeAlpha() const { return m_fadeAlpha; }
     // The window's level session while it is the running one (a second level window makes
     // its own and ends this one's).
-    TAppLevelSession* GetSession();
+    TAppLevelSession* GetSession() const;
     const std::shared_ptr<OC50::TSprite>& GetOverlay() const { return m_overlay; }
     // The shown level's HUD; null outside a level.
     TLevelHud* GetHud() const { return m_hud.get(); }
@@ -99,7 +100,7 @@ private:
     // Any other text, in the window script.
     void RunScript(const char* code);
 
-    TAppLevelSession* m_session = nullptr;
+    TMadeInstance<TAppLevelSession> m_session;
     std::unique_ptr<TLevelHud> m_hud;
     int32_t m_state = kFadingIn;
     int32_t m_pendingAction = kNextLevel;

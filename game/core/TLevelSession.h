@@ -6,6 +6,7 @@
 // builds, drives and deletes the holders) and installs its creator at start-up; the lower
 // layers reach it through GetInstance. Main thread only.
 
+#include "game/core/TInstanceSerial.h"
 #include "game/core/TStoreState.h"
 
 #include <cstdint>
@@ -40,6 +41,8 @@ public:
     TLevelSession(const TLevelSession&) = delete;
     TLevelSession& operator=(const TLevelSession&) = delete;
 
+    // No other session of the run has it.
+    uint64_t GetSerial() const { return m_serial.Get(); }
     TStoreState& GetStoreState() { return m_storeState; }
     // Each null while its holder is not built yet or is already deleted, so holders that reach
     // a sibling while the session is built or deleted find none rather than a dead one.
@@ -93,6 +96,7 @@ protected:
     bool m_inputBlocked = false;
 
 private:
+    TInstanceSerial m_serial;
     static TLevelSession* sInstance;
     static TCreator sCreator;
 };

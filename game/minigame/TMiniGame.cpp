@@ -90,7 +90,7 @@ void TMiniGame::SendMiniGameMessage(TString message) {
         m_handedOver = false;
         CreateSession();
         CreateHud();
-        if (TMiniGameEffectHolder* effects = m_session ? m_session->GetEffectHolder() : nullptr)
+        if (TMiniGameEffectHolder* effects = GetSession() ? GetSession()->GetEffectHolder() : nullptr)
             effects->AddGlassIn();
         m_fadeAlpha = 1.0f;
         m_state = kShowing;
@@ -104,7 +104,7 @@ void TMiniGame::SendMiniGameMessage(TString message) {
         // Play needs the game's clock, also when the start panel was skipped.
         HoldGamePause(false);
         m_state = kGameplay;
-        if (TMiniGameEffectHolder* effects = GetSession() ? m_session->GetEffectHolder() : nullptr)
+        if (TMiniGameEffectHolder* effects = GetSession() ? GetSession()->GetEffectHolder() : nullptr)
             effects->AddLevelStart();
     } else if (message == "finish_panel") {
         TSoundPlayer::GetInstance()->PlaySound("audio/sfx/mg_level_finish.ogg");
@@ -137,15 +137,16 @@ void TMiniGame::Close(int32_t exitAction) {
 
 void TMiniGame::CreateSession() {
     TMiniGameSession::Create();
-    m_session = TMiniGameSession::GetInstance();
-    ShowTutorialsOff(m_session && !m_session->IsHintQueueEmpty());
+    m_session.Set(TMiniGameSession::GetInstance());
+    const TMiniGameSession* session = GetSession();
+    ShowTutorialsOff(session && !session->IsHintQueueEmpty());
 }
 
 void TMiniGame::DestroySession() {
     // Only this window's session.
     if (GetSession())
         TMiniGameSession::Destroy();
-    m_session = nullptr;
+    m_session.Clear();
 }
 
 void TMiniGame::CreateHud() {
@@ -288,7 +289,7 @@ bool TMiniGame::OnKeyDown(int8_t key, int) {
 }
 
 TMiniGameSession* TMiniGame::GetSession() const {
-    return m_session && TMiniGameSession::GetInstance() == m_session ? m_session : nullptr;
+    return m_session.IfRunning(TMiniGameSession::GetInstance());
 }
 
 void TMiniGame::HoldGamePause(bool hold) {

@@ -10,6 +10,7 @@
 #include "core/foundation/TString.h"
 #include "core/windows/lua_binding.h"
 #include "game/core/TGameWindowType.h"
+#include "game/core/TInstanceSerial.h"
 
 #include <cstdint>
 #include <memory>
@@ -95,7 +96,7 @@ private:
     // A dialog's script, with this window as the script's current window.
     void RunDialog(const char* code);
 
-    TMiniGameSession* m_session = nullptr;
+    TMadeInstance<TMiniGameSession> m_session;
     std::unique_ptr<TMiniGameHud> m_hud;
     int32_t m_state = kShowing;
     int32_t m_exitAction = kNextLevel;

@@ -48,10 +48,17 @@ float ReadLevelTime(const TiXmlElement* element) {
 } // namespace
 
 TMiniGameSession* TMiniGameSession::sInstance = nullptr;
+TMiniGameSession::TCreator TMiniGameSession::sCreator = nullptr;
+
+void TMiniGameSession::SetCreator(TCreator creator) { sCreator = creator; }
 
 void TMiniGameSession::Create() {
     Destroy();
-    new TMiniGameSession();
+    // The new session makes itself the instance.
+    if (sCreator)
+        sCreator();
+    else
+        new TMiniGameSession();
 }
 
 void TMiniGameSession::Destroy() {

@@ -8,6 +8,7 @@
 
 #include "core/foundation/TPoint.h"
 #include "core/windows/lua_binding.h"
+#include "game/core/TInstanceSerial.h"
 #include "game/effects/TFXHandOver.h"
 
 #include <cstddef>
@@ -23,6 +24,10 @@ class TiXmlElement;
 
 class TMiniGameSession : public TFXMiniGameReceiver, public OC50::TLuaBindable {
 public:
+    using TCreator = TMiniGameSession* (*)();
+
+    // What Create makes the session with; null (the start) for a plain session.
+    static void SetCreator(TCreator creator);
     // Ends the running session, then makes a new one, which is the instance while its parts are
     // built.
     static void Create();
@@ -30,6 +35,8 @@ public:
     static void Destroy();
     // Null outside a level, and while the session is being deleted.
     static TMiniGameSession* GetInstance() { return sInstance; }
+    // No other session of the run has it.
+    uint64_t GetSerial() const { return m_serial.Get(); }
 
     // One frame of play in the window's gameplay state.
     void Update();
@@ -89,9 +96,11 @@ public:
     void AddEffect(TFXGameEffect* effect) override;
     void OnObjectCollected() override;
 
-private:
+protected:
     TMiniGameSession();
     ~TMiniGameSession() override;
+
+private:
     TMiniGameSession(const TMiniGameSession&) = delete;
     TMiniGameSession& operator=(const TMiniGameSession&) = delete;
 
@@ -117,6 +126,8 @@ private:
     std::deque<std::unique_ptr<TTimedHint>> m_hintQueue;
     std::unique_ptr<TTimedHint> m_currentHint;
     const TiXmlElement* m_levelElement = nullptr;
+    TInstanceSerial m_serial;
 
     static TMiniGameSession* sInstance;
+    static TCreator sCreator;
 };
