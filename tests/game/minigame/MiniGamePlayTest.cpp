@@ -181,7 +181,9 @@ TEST_F(MiniGamePlayTest, OverlapsWrongClicksAndWhenWavesCome) {
         auto& fruits = Holder().GetObjects();
         TMiniGameObject* older = fruits.front().get();
         TMiniGameObject* younger = fruits.back().get();
-        seen.push_back("hover " + std::to_string(Holder().UpdateHover(OC50::TPoint(100, 400))) + " older " +
+        // Hovered first: the operands of one expression are evaluated in no set order.
+        const bool hovered = Holder().UpdateHover(OC50::TPoint(100, 400));
+        seen.push_back("hover " + std::to_string(hovered) + " older " +
                        std::to_string(Holder().GetHoveredObject() == older) + " highlights " +
                        std::to_string(older->GetSprite()->GetHighlightFactor() > 0.0f &&
                                       older->GetSprite()->GetOverlay()->IsVisible()) +
