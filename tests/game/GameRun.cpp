@@ -19,11 +19,13 @@
 #include "game/app/game_state_dump.h"
 #include "game/core/TPlayerSettings.h"
 #include "game/core/player_progress.h"
+#include "platform/os/os_clock.h"
 #include "platform/window/window_main.h"
 #include "support/TempDir.h"
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -38,6 +40,10 @@ namespace {
 Probe* gProbe = nullptr;
 size_t gStep = 0;
 int gFrames = 0;
+// The test's clock, while one of the probe's steps has started it.
+constexpr uint64_t kTestClockFrameMs = 16;
+std::atomic<uint64_t> gTestNow{0};
+bool gTestClock = false;
 
 bool ProbeInit(const char* commandLine) {
     const bool answer = GameInit(commandLine);
@@ -53,6 +59,8 @@ bool ProbeInit(const char* commandLine) {
 
 void ProbeUpdate(float seconds) {
     GameUpdate(seconds);
+    if (gTestClock)
+        gTestNow += kTestClockFrameMs;
     if (gStep > gProbe->steps.size())
         return;
     if (++gFrames > gProbe->maxFrames) {
@@ -123,6 +131,10 @@ int GameRun::Run(Probe& probe, const std::string& commandLine) {
     const int code = EngineMain(commandLine.c_str(), &ProbeInit, &ProbeMessage, &ProbeDraw, &ProbeUpdate,
                                 &ProbeShutdown, false);
     gProbe = nullptr;
+    if (gTestClock) {
+        gTestClock = false;
+        qzos::SetMonotonicSource({});
+    }
     EXPECT_FALSE(probe.timedOut) << "the probe's steps did not finish";
     return code;
 }
@@ -245,6 +257,14 @@ void AddStep(Probe& probe, std::function<void()> body) {
 
 void AddWait(Probe& probe, int frames) {
     probe.steps.push_back([frames, n = 0]() mutable { return ++n >= frames; });
+}
+
+void AddTestClock(Probe& probe) {
+    AddStep(probe, [] {
+        gTestNow = qzos::MonotonicMs();
+        gTestClock = true;
+        qzos::SetMonotonicSource([] { return gTestNow.load(); });
+    });
 }
 
 OC50::TWindow* TopModalChild(const std::string& name) {

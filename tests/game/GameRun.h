@@ -95,6 +95,10 @@ std::string LuaEval(const std::string& expression);
 // A step that ends at once, and one that waits that many frames.
 void AddStep(Probe& probe, std::function<void()> body);
 void AddWait(Probe& probe, int frames);
+// A step that puts the game on the test's clock: from where the system's clock stands it moves
+// 16 ms after each frame, so timers and fades take the same frames however long a frame takes.
+// The run's end gives the system's clock back.
+void AddTestClock(Probe& probe);
 // The window of that name in the top modal's tree, or null.
 OC50::TWindow* TopModalChild(const std::string& name);
 // The level window "thegame", or null.
