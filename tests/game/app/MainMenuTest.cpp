@@ -448,6 +448,8 @@ TEST_F(MainMenuTest, TheDisplayWarningOpensOnceOnTheFirstMenusFirstStep) {
         warningShown = shown;
     };
     std::vector<std::string> seen;
+    // Frames of 16 ms on the test's clock: the menu's timer steps at each, however long they take.
+    AddTestClock(probe);
     probe.steps.push_back([] { return MenuChild("resolutionfail") != nullptr; });
     AddStep(probe, [&] {
         seen.push_back("warning: " + LuaEval("GetLabel('title')") + ", flag " +
