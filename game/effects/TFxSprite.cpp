@@ -230,13 +230,15 @@ int TFxSprite::LuaCreateFx(lua_State* L) {
 void TFxSprite::CreatePart(float x, float y, int32_t layer, const TString& spec) {
     // The parent is the sprite this closure is bound to, whatever "gParent" holds by now.
     if (gFxLoadDepth >= kMaxNesting) {
-        OC50::WriteLog(TString::Format("Warning: TFxSprite: CreateFx refused: effects nested %d deep (%s)", kMaxNesting, spec));
+        OC50::WriteLog(TString::Format("Warning: TFxSprite: CreateFx refused: effects nested %d deep (%s)",
+                                       kMaxNesting, spec));
         return;
     }
     // A script that makes parts every step, or parts that make parts, must not grow for good.
     if (m_parts->live >= kMaxParts) {
         if (!m_parts->refusalLogged)
-            OC50::WriteLog(TString::Format("Warning: TFxSprite: CreateFx refused: an effect holds %d parts (%s)", kMaxParts, spec));
+            OC50::WriteLog(TString::Format("Warning: TFxSprite: CreateFx refused: an effect holds %d parts (%s)",
+                                           kMaxParts, spec));
         m_parts->refusalLogged = true;
         return;
     }

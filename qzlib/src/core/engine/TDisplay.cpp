@@ -142,7 +142,8 @@ bool TDisplay::CreateDevice(qzgpu::PresentParams params) {
     }
     if (!device) {
         LogDeviceError(result, __LINE__);
-        WriteLog(TString::FormatPrintf("ERROR: No GPU device for a back buffer of %ux%u.", params.width, params.height));
+        WriteLog(TString::FormatPrintf("ERROR: No GPU device for a back buffer of %ux%u.",
+                                       params.width, params.height));
         return false;
     }
     if (!TDeviceCallbacks::IsDeviceAcceptable(*device)) {

@@ -498,7 +498,8 @@ int TLuaParticleSystem::LuaSetNumParticles(lua_State* L) {
     }
     int n = LuaNumberToInt(requested);
     if (n > kMaxParticles) {
-        WriteLog(TString::FormatPrintf("Warning: TLuaParticleSystem: SetNumParticles(%g) capped at %d", requested, kMaxParticles));
+        WriteLog(TString::FormatPrintf("Warning: TLuaParticleSystem: SetNumParticles(%g) capped at %d",
+                                       requested, kMaxParticles));
         n = kMaxParticles;
     }
     mCollection->Clear();

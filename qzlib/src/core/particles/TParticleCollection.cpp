@@ -34,8 +34,8 @@ bool TParticleCollection::SetCapacity(int records, int floatsPerParticle, float*
     const bool fits = records >= 0 && floatsPerParticle >= 0 && int64_t{floatsPerParticle} * 4 <= kMaxBytes &&
                       int64_t{records} * floatsPerParticle * 4 <= kMaxBytes;
     if (!fits) {
-        WriteLog(TString::FormatPrintf("Warning: TParticleCollection::SetCapacity: %d records of %d floats refused", records,
-                                       floatsPerParticle));
+        WriteLog(TString::FormatPrintf("Warning: TParticleCollection::SetCapacity: %d records of %d floats refused",
+                                       records, floatsPerParticle));
         return false;
     }
     mStride = floatsPerParticle * 4;

@@ -75,7 +75,8 @@ bool TDrawCache::Accept(const char* caller, int primitiveType, const TVertexSet&
         return false;
     }
     if (set.GetFormat() > TVertexSet::kScreen) {
-        WriteLog(TString::Format(TString("Warning: %s: unknown vertex format %d"), caller, static_cast<int>(set.GetFormat())));
+        WriteLog(TString::Format(TString("Warning: %s: unknown vertex format %d"),
+                                 caller, static_cast<int>(set.GetFormat())));
         return false;
     }
     if (set.GetCount() == 0 || set.GetVertices() == nullptr) return false;

@@ -316,7 +316,8 @@ void CopyDiagnosticReport(TiXmlElement* root) {
     if (!file.Open("user:dxdiag.xml", FileModeRead))
         return;
     if (file.GetSize() > kMaxDiagnosticReportBytes) {
-        WriteLog(TString::FormatPrintf("Warning: dxdiag.xml left out of the hardware report: %ld bytes.", file.GetSize()));
+        WriteLog(TString::FormatPrintf("Warning: dxdiag.xml left out of the hardware report: %ld bytes.",
+                                       file.GetSize()));
         return;
     }
     TXmlDocument report;
