@@ -17,6 +17,7 @@
 #include "game/app/TGame.h"
 #include "game/app/game_entry.h"
 #include "game/app/game_state_dump.h"
+#include "game/core/TCustomLoader.h"
 #include "game/core/TPlayerSettings.h"
 #include "game/core/player_progress.h"
 #include "platform/os/os_clock.h"
@@ -26,9 +27,11 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 namespace qzgametest {
@@ -44,6 +47,28 @@ int gFrames = 0;
 constexpr uint64_t kTestClockFrameMs = 16;
 std::atomic<uint64_t> gTestNow{0};
 bool gTestClock = false;
+// The loading screen loads a step at each tick of its own timer, however fast frames come: its
+// frames do not count toward the probe's limit, and it has this much real time instead.
+constexpr auto kLoadingPatience = std::chrono::seconds(120);
+std::optional<std::chrono::steady_clock::time_point> gLoadingSince;
+
+bool OnLoadingScreen() {
+    TWindowManager* manager = TWindowManager::Instance();
+    TModalWindow* top = manager ? manager->GetTopModal() : nullptr;
+    return top && dynamic_cast<TCustomLoader*>(top->FindChild("loader", -1)) != nullptr;
+}
+
+// Whether the probe has run out of frames (or the loading screen out of time).
+bool OutOfFrames() {
+    if (!OnLoadingScreen()) {
+        gLoadingSince.reset();
+        return ++gFrames > gProbe->maxFrames;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!gLoadingSince)
+        gLoadingSince = now;
+    return now - *gLoadingSince > kLoadingPatience;
+}
 
 bool ProbeInit(const char* commandLine) {
     const bool answer = GameInit(commandLine);
@@ -63,7 +88,7 @@ void ProbeUpdate(float seconds) {
         gTestNow += kTestClockFrameMs;
     if (gStep > gProbe->steps.size())
         return;
-    if (++gFrames > gProbe->maxFrames) {
+    if (OutOfFrames()) {
         gProbe->timedOut = true;
         gStep = gProbe->steps.size();
     }
@@ -126,6 +151,7 @@ int GameRun::Run(Probe& probe, const std::string& commandLine) {
     gProbe = &probe;
     gStep = 0;
     gFrames = 0;
+    gLoadingSince.reset();
     EnginePreInit();
     SetGameSettings();
     const int code = EngineMain(commandLine.c_str(), &ProbeInit, &ProbeMessage, &ProbeDraw, &ProbeUpdate,

@@ -42,6 +42,7 @@ struct Probe {
     // After the game's message hook handled a close event.
     std::function<void()> afterClose = [] {};
     std::function<void()> afterShutdown = [] {};
+    // Frames on the loading screen do not count: it loads on its own timer, in real time.
     int maxFrames = 600;
     // With no player, the main menu asks for the first one's name at once. Tests of something
     // else start at the menu itself.
