@@ -244,11 +244,11 @@ void TGame::CarryOutAction() {
     switch (m_pendingAction) {
     case kPreviousLevel:
         AddLevelNumber(-1);
-        SendGameMessage("show");
+        ShowNextLevel();
         break;
     case kNextLevel:
         AddLevelNumber(+1);
-        SendGameMessage("show");
+        ShowNextLevel();
         break;
     case kNextLevelBetween:
         if (GetLevelNumber() == kFinalLevel) {
@@ -297,11 +297,24 @@ void TGame::GoToLevelAfterOthers(int32_t level, bool allowBetween) {
         }
     }
     if (level == GetFirstLevelOfWorld() || level < kFirstLevelWithStore) {
-        SendGameMessage("show");
+        ShowNextLevel();
         return;
     }
     m_handedOver = true;
     RunScript(kOpenStore);
+}
+
+void TGame::ShowNextLevel() {
+    // The art of another world is not loaded: a level across a world's edge comes through the
+    // loading screen.
+    TResourceManager* resources = TResourceManager::GetInstance();
+    const int32_t loaded = resources ? resources->GetLevelGroupWorld() : 0;
+    if (loaded != 0 && loaded != GetCurrentWorld()) {
+        m_handedOver = true;
+        RunScript(kLoadLevel);
+        return;
+    }
+    SendGameMessage("show");
 }
 
 bool TGame::OnMouseDown(const OC50::TPoint& point) {

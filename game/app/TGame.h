@@ -93,6 +93,9 @@ private:
     void CarryOutAction();
     // For a level number: the cut scene, the mini-game, the level itself or the store.
     void GoToLevelAfterOthers(int32_t level, bool allowBetween);
+    // "show" for the player's level, or the loading screen when its world's art is not the
+    // one loaded.
+    void ShowNextLevel();
     void HoldGamePause(bool hold);
     void ShowTutorialsOff(bool show);
     // A panel's script, with this window as the script's current window.

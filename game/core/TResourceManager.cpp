@@ -162,6 +162,7 @@ void TResourceManager::SwapPartMaps() {
     m_pending.clear();
     m_queuedCount = 0;
     m_progress = 0.0f;
+    m_levelGroupWorld = 0;
 }
 
 void TResourceManager::QueueMenuGroup() {
@@ -184,7 +185,8 @@ void TResourceManager::QueueLevelGroup() {
     for (const char* folder : {"characters/01", "characters/02", "characters/03", "characters/05", "characters/06",
                                "characters/ned", "characters/mirra", "characters/monkey", "characters/dog"})
         QueueFolder(folder, true);
-    switch (GetCurrentWorld()) {
+    m_levelGroupWorld = GetCurrentWorld();
+    switch (m_levelGroupWorld) {
     case 2:
         for (const char* folder : {"game/world02", "characters/08", "characters/09"})
             QueueFolder(folder, true);
@@ -270,7 +272,9 @@ void TResourceManager::LoadStep() {
             break;
         }
         if (asset && asset->GetLoadState() == OC50::TAsset::kNotLoaded)
-            m_pending.push_back(std::move(asset));
+            m_pending.emplace_back(path, std::move(asset));
+        else if (asset)
+            ReportFailedImage(path, *asset);
         m_loadQueue.erase(path);
     }
     // The rest of the slice waits for the loader thread rather than spinning frames against it;
@@ -279,7 +283,7 @@ void TResourceManager::LoadStep() {
     SettlePending();
     OC50::TAssetManager* assets = OC50::TAssetManager::GetInstance();
     while (assets && !m_pending.empty() && int32_t(PlatformTime() - deadline) < 0) {
-        assets->QueueLoad(m_pending.front(), true);
+        assets->QueueLoad(m_pending.front().second, true);
         if (!SettlePending())
             break;
     }
@@ -294,10 +298,19 @@ void TResourceManager::LoadStep() {
 bool TResourceManager::SettlePending() {
     const size_t before = m_pending.size();
     // A failed load has settled too: the entry still counts, as when an XML document fails.
-    std::erase_if(m_pending, [](const std::shared_ptr<OC50::TAsset>& asset) {
-        return asset->GetLoadState() != OC50::TAsset::kNotLoaded;
+    std::erase_if(m_pending, [](const std::pair<TString, std::shared_ptr<OC50::TAsset>>& entry) {
+        if (entry.second->GetLoadState() == OC50::TAsset::kNotLoaded)
+            return false;
+        ReportFailedImage(entry.first, *entry.second);
+        return true;
     });
     return m_pending.size() != before;
+}
+
+void TResourceManager::ReportFailedImage(const TString& path, const OC50::TAsset& asset) {
+    // The image decoders say nothing of a damaged file themselves.
+    if (asset.GetLoadState() == OC50::TAsset::kFailed)
+        OC50::WriteLog(TString::Format("Warning: TResourceManager: image %s not loaded: it does not decode", path));
 }
 
 void TResourceManager::LoadXmlDocument(const TString& path) {

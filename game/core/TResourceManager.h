@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TiXmlDocument;
@@ -72,6 +73,9 @@ public:
     void QueueLevelGroup();
     void QueueMiniGameGroup();
     void QueueCutSceneGroup();
+    // The world whose art the level group last queued holds; 0 once another group replaced it
+    // (or before any).
+    int32_t GetLevelGroupWorld() const { return m_levelGroupWorld; }
     // The group of the current game part (none for a part outside 0..6), then empties the
     // previous part map.
     void PrepareGamePart();
@@ -96,8 +100,11 @@ public:
 
 private:
     void SwapPartMaps();
-    // Drops the assets that have finished loading; answers whether any had.
+    // Drops the assets that have finished loading (a failed one with its log line); answers
+    // whether any had.
     bool SettlePending();
+    // One "Warning: " line naming an image whose load failed.
+    static void ReportFailedImage(const OC50::TString& path, const OC50::TAsset& asset);
     void LoadXmlDocument(const OC50::TString& path);
     void ReadStartTable(const char* path, const char* valueName, std::map<int32_t, int32_t>& table);
 
@@ -111,7 +118,9 @@ private:
     TPathKinds m_loadQueue;
     uint32_t m_queuedCount = 0;
     float m_progress = 1.0f;
-    std::vector<std::shared_ptr<OC50::TAsset>> m_pending;
+    int32_t m_levelGroupWorld = 0;
+    // Images queued for the loader thread, by path.
+    std::vector<std::pair<OC50::TString, std::shared_ptr<OC50::TAsset>>> m_pending;
     std::map<int32_t, int32_t> m_cutSceneStarts;
     std::map<int32_t, int32_t> m_miniGameStarts;
 

@@ -299,6 +299,20 @@ OC50::TWindow* TopModalChild(const std::string& name) {
     return top ? top->FindChild(name.c_str(), -1) : nullptr;
 }
 
+bool ClickTopModalChild(const std::string& name) {
+    OC50::TWindow* window = TopModalChild(name);
+    if (!window)
+        return false;
+    const OC50::TRect area = window->GetGlobalRect();
+    OC50::TWindowEvent event;
+    event.point = OC50::TPoint(area.left + area.GetWidth() / 2, area.top + area.GetHeight() / 2);
+    for (const int kind : {OC50::TWindowEvent::Move, OC50::TWindowEvent::LeftDown, OC50::TWindowEvent::LeftUp}) {
+        event.kind = kind;
+        GameMessageHook(&event);
+    }
+    return true;
+}
+
 TGame* LevelWindow() {
     TWindowManager* manager = TWindowManager::Instance();
     TScreen* root = manager ? manager->GetRootWindow() : nullptr;

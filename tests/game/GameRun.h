@@ -102,6 +102,9 @@ void AddWait(Probe& probe, int frames);
 void AddTestClock(Probe& probe);
 // The window of that name in the top modal's tree, or null.
 OC50::TWindow* TopModalChild(const std::string& name);
+// A left click at that window's centre, in game coordinates, through the game's message hook;
+// false when there is no such window.
+bool ClickTopModalChild(const std::string& name);
 // The level window "thegame", or null.
 TGame* LevelWindow();
 // The player's cheat mode on (the developer check passes) or off.

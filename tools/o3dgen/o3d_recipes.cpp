@@ -210,7 +210,7 @@ void RoundTripScene(SceneObjects& scene) {
     channels[0].rotations = {TVec4(0, 0, 0, 1), TurnZ(30), TurnZ(60)};
     channels[0].translations = {TVec3(0, 0, 0), TVec3(0, 0.5f, 0), TVec3(0, 1, 0)};
     channels[0].scales = {TVec3(1, 1, 1), TVec3(1, 1.5f, 1), TVec3(2, 2, 2)};
-    channels[1].boneName = "hand";
+    channels[1].boneName = "node-hand";
     channels[1].rotations = {TurnZ(-45), TurnZ(45), TurnZ(0)};
     channels[1].translations = {TVec3(0, -1, 0), TVec3(0, -1, 0), TVec3(0, -1, 0)};
     channels[1].scales = {TVec3(1, 1, 1), TVec3(1, 1, 1), TVec3(1, 1, 1)};
@@ -297,19 +297,42 @@ std::vector<std::pair<float, float>> SphereProfile(float radius, int rings) {
     return profile;
 }
 
+// The bottom of a profile: a flat end at height y whose edge bends up to the side of the given
+// radius in a quarter circle of radius `round`, from the axis outwards. A flat end meeting the
+// side at a right angle would carry one normal for the whole end, and where that end faces away
+// from the eye the ink's contour would run across the end instead of around it.
+std::vector<std::pair<float, float>> RoundedBottom(float radius, float round, float y) {
+    std::vector<std::pair<float, float>> profile = {{0.0f, y}};
+    if (round < radius) profile.emplace_back(radius - round, y);
+    for (int k = 1; k <= 3; ++k) {
+        const double a = kPi / 2 * k / 3;
+        profile.emplace_back(static_cast<float>(radius - round + round * std::sin(a)),
+                             static_cast<float>(y + round - round * std::cos(a)));
+    }
+    return profile;
+}
+
+std::vector<std::pair<float, float>> Joined(std::vector<std::pair<float, float>> first,
+                                            const std::vector<std::pair<float, float>>& rest) {
+    first.insert(first.end(), rest.begin(), rest.end());
+    return first;
+}
+
 // Skin palette: 0 root, 1 spine, 2 left arm, 3 right arm.
 std::shared_ptr<TSkinMesh> FigureBody() {
     SkinGeometry g;
     const auto root = [](const TVec3&) { return Blend(0, 0, 0); };
+    // Legs with rounded feet.
     for (float x : {-0.11f, 0.11f})
-        AddRevolved(g, {{0.0f, 0.0f}, {0.085f, 0.0f}, {0.085f, 0.45f}, {0.08f, 0.9f}, {0.0f, 0.9f}}, TVec3(x, 0, 0), 1,
-                    12, root);
+        AddRevolved(g, Joined(RoundedBottom(0.085f, 0.04f, 0.0f), {{0.085f, 0.45f}, {0.08f, 0.9f}, {0.0f, 0.9f}}),
+                    TVec3(x, 0, 0), 1, 12, root);
     AddRevolved(g,
                 {{0.0f, 0.8f}, {0.2f, 0.8f}, {0.23f, 0.95f}, {0.245f, 1.15f}, {0.25f, 1.32f}, {0.2f, 1.5f},
                  {0.08f, 1.58f}, {0.0f, 1.58f}},
                 TVec3(0, 0, 0), 0.65f, 20, [](const TVec3& p) { return Blend(0, 1, (p.y - 0.85f) / 0.2f); });
-    const std::vector<std::pair<float, float>> arm = {
-        {0.0f, 0.76f}, {0.05f, 0.76f}, {0.055f, 0.9f}, {0.06f, 1.3f}, {0.065f, 1.4f}, {0.0f, 1.48f}};
+    // Arms with round hands.
+    const std::vector<std::pair<float, float>> arm =
+        Joined(RoundedBottom(0.05f, 0.05f, 0.76f), {{0.055f, 0.9f}, {0.06f, 1.3f}, {0.065f, 1.4f}, {0.0f, 1.48f}});
     // Each arm follows its bone, the top ring partly the spine's.
     AddRevolved(g, arm, TVec3(-0.27f, 0, 0), 1, 12,
                 [](const TVec3& p) { return Blend(1, 2, p.y > 1.38f ? 0.6f : 1.0f); });

@@ -21,7 +21,7 @@ MetaMapLevelExpertTasksButtonGraphics = {
 
 MetaMapLevelNormalFont = { kBoldFont, 24, { 0.20, 0.12, 0.05, 1 } }
 MetaMapLevelExpertFont = { kBoldFont, 24, { 0.55, 0.10, 0.05, 1 } }
-MetaMapLevelButtonFont = { kBoldFont, 24, { 1, 1, 1, 1 } }
+MetaMapLevelButtonFont = { kBoldFont, 24, { 0.10, 0.22, 0.50, 1 } }
 MetaMapLevelDisabledFont = { kBoldFont, 24, { 0.55, 0.55, 0.55, 1 } }
 
 -- Every world the same winding road: four rows of five, left to right, then back.
@@ -70,7 +70,18 @@ for world = 1, 3 do
     map[string.format( 'w%d_photo_%02d_layer', world, photo )] = world * 10 + photo
   end
 end
+-- The window makes its level buttons with their number as the label ('#' and the level) in the
+-- font of the level's state; a button shows its label in a child text named 'label', which each
+-- level button gets here while the map is made.
+local function NumberedLevelButton( typename, t )
+  if typename == 'Button' and type( t.name ) == 'string' and string.find( t.name, '^lvl_btn_%d+$' ) then
+    table.insert( t, Text { name = 'label', x = 0, y = 0, w = 64, h = 64, label = t.label, font = t.font } )
+  end
+end
+local creating = Creating
+Creating = NumberedLevelButton
 MakeDialog { MetaMap( map ) }
+Creating = creating
 
 SetLabel( 'btn_menu', GetStringXML( 'level_menu' ) )
 SetLabel( 'btn_start', GetStringXML( 'metamap_start' ) )

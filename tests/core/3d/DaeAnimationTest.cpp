@@ -251,9 +251,9 @@ TEST(DaeAnimation, ChannelsThatCannotMakeKeysAreSkipped) {
     EXPECT_EQ(1u, Animations(*mixed.reader).size());
 }
 
-TEST(DaeAnimation, ChannelsDriveTheBoneTheSkeletonKnowsTheNodeBy) {
-    // Bones are named by their node's sid: the channel of a node with one takes it, so that the
-    // animation drives the document's own skeleton; a node without sid, or no node, keeps the id.
+TEST(DaeAnimation, ChannelsNameTheNodeIdOfTheirTarget) {
+    // A sid is only unique among its node's siblings: the channel keeps the target's node id,
+    // whether or not the node has a sid, and whether or not a node of that id exists.
     const std::string scene =
         "<library_visual_scenes><visual_scene id=\"S\"><node id=\"Hip\" sid=\"hip\"><node id=\"Knee\"/></node>"
         "</visual_scene></library_visual_scenes>";
@@ -265,7 +265,7 @@ TEST(DaeAnimation, ChannelsDriveTheBoneTheSkeletonKnowsTheNodeBy) {
     const auto animations = Animations(*parsed.reader);
     ASSERT_EQ(1u, animations.size());
     ASSERT_EQ(3u, animations[0]->GetChannels().size());
-    EXPECT_EQ("hip", qztest::Str(animations[0]->GetChannels()[0].boneName));
+    EXPECT_EQ("Hip", qztest::Str(animations[0]->GetChannels()[0].boneName));
     EXPECT_EQ("Knee", qztest::Str(animations[0]->GetChannels()[1].boneName));
     EXPECT_EQ("Toe", qztest::Str(animations[0]->GetChannels()[2].boneName));
 }

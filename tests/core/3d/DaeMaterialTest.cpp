@@ -99,13 +99,25 @@ std::vector<std::shared_ptr<T3dEffect>> PartEffects(TDaeReader& reader) {
     return PartEffects(*reader.GetModels().Front());
 }
 
-// The image file a texture stands for.
+// The image file a texture stands for: its name.
 std::string TextureFile(const std::shared_ptr<TTexture>& texture) {
-    const std::shared_ptr<TSurfaceTexture> surface = TSurfaceTexture::Cast(texture.get());
-    return surface && surface->GetData() != nullptr ? qztest::Str(surface->GetData()->name) : std::string();
+    return texture ? qztest::Str(texture->GetName()) : std::string();
 }
 
-// Blank stand-in textures need a device: the null one.
+// Every pixel of the texture.
+std::vector<uint32_t> Pixels(const std::shared_ptr<TTexture>& texture) {
+    std::vector<uint32_t> pixels;
+    void* bits = nullptr;
+    int pitch = 0;
+    if (!texture || !texture->Lock(&bits, &pitch, 1)) return pixels;
+    for (uint32_t y = 0; y < texture->GetHeight(); ++y)
+        for (uint32_t x = 0; x < texture->GetWidth(); ++x)
+            pixels.push_back(static_cast<const uint32_t*>(bits)[y * static_cast<uint32_t>(pitch) + x]);
+    texture->Unlock();
+    return pixels;
+}
+
+// Stand-in textures need a device: the null one.
 class DaeMaterialDrawing : public scenetest::SceneDrawing {};
 
 }  // namespace
@@ -196,22 +208,28 @@ TEST_F(DaeMaterialDrawing, EffectsAsTheirPartsDrawThem) {
 }
 
 TEST_F(DaeMaterialDrawing, ImagesComeFromTheTextureFolderByFileName) {
-    // A file that exists is the registered texture of its name; the others stand in blank.
+    // A file that exists is the registered texture of its name (no loader runs here to find
+    // that it is no image); for the others a white stand-in, registered under the name like a
+    // loaded texture, and one line naming the image and the document.
     const std::string png = "not really a png";
     RegisterMemoryFile("chars/textures/Found.png", png.data(), static_cast<unsigned>(png.size()));
     struct Case {
         const char* initFrom;
         const char* texture;
-        bool found;
+        bool standIn;
+        bool line;
     };
     const Case cases[] = {
-        {"C:\\art\\Skin.png", "chars/textures/Skin.png", false},
-        {"Skin.png", "chars/textures/Skin.png", false},
-        {"../maps/Skin.png", "chars/textures/Skin.png", false},
-        {"../../etc/passwd", "chars/textures/passwd", false},
-        {"file:///art/Found.png", "chars/textures/Found.png", true},
+        {"C:\\art\\Skin.png", "chars/textures/Skin.png", true, true},
+        {"Skin.png", "chars/textures/Skin.png", true, false},  // the stand-in, found registered
+        {"../maps/Skin.tga", "chars/textures/Skin.tga", true, true},
+        {"../../etc/passwd", "chars/textures/passwd", true, true},
+        {"file:///art/Found.png", "chars/textures/Found.png", false, false},
     };
+    std::vector<std::shared_ptr<TTexture>> kept;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.initFrom);
+        log.Take();
         daetest::ParsedDae parsed(
             LookDocument({"m"}, Libraries(Image("img", c.initFrom),
                                           Effect("fx", SampledImage("s", "img", "") + TexturedLambert("s-sampler")),
@@ -219,13 +237,40 @@ TEST_F(DaeMaterialDrawing, ImagesComeFromTheTextureFolderByFileName) {
                          true),
             "chars/hero");
         const auto fx = PartEffects(*parsed.reader);
-        ASSERT_EQ(1u, fx.size()) << c.initFrom;
-        ASSERT_NE(nullptr, fx[0]) << c.initFrom;
-        ASSERT_NE(nullptr, fx[0]->GetTexture()) << c.initFrom;
-        EXPECT_EQ(c.texture, TextureFile(fx[0]->GetTexture())) << c.initFrom;
-        // An existing file is the texture registered under its name; a blank one is not.
-        EXPECT_EQ(c.found, TTexture::Find(TString(c.texture)) == fx[0]->GetTexture()) << c.initFrom;
+        ASSERT_EQ(1u, fx.size());
+        ASSERT_NE(nullptr, fx[0]);
+        const std::shared_ptr<TTexture> texture = fx[0]->GetTexture();
+        ASSERT_NE(nullptr, texture);
+        kept.push_back(texture);
+        EXPECT_EQ(c.texture, TextureFile(texture));
+        EXPECT_EQ(TTexture::Find(TString(c.texture)), texture);
+        const std::vector<std::string> lines = log.Take();
+        if (c.line) {
+            EXPECT_EQ(std::vector<std::string>{"Warning: Collada document chars/hero: image \"img\" (" +
+                                               std::string(c.texture) + ") cannot be loaded; a white stand-in is drawn"},
+                      lines);
+        }
+        if (!c.standIn) {
+            EXPECT_EQ(TString(c.texture), TSurfaceTexture::Cast(texture.get())->GetData()->name);
+            continue;
+        }
+        EXPECT_EQ(TAsset::kLoaded, texture->GetLoadState());
+        EXPECT_EQ(std::vector<uint32_t>(16, 0xFFFFFFFFu), Pixels(texture));
+        if (!c.line) {
+            EXPECT_EQ(std::vector<std::string>{}, lines);
+        }
     }
+    EXPECT_EQ(kept[0], kept[1]);
+    // White again after the device is lost and reset between frames, as the engine's device
+    // callbacks go.
+    renderer->End3d();
+    renderer->EndDraw(1);
+    assets.ReleaseAll();
+    ResetLostDevice();
+    assets.RestoreAll();
+    ASSERT_TRUE(renderer->BeginDraw());
+    ASSERT_TRUE(renderer->Begin3d());
+    EXPECT_EQ(std::vector<uint32_t>(16, 0xFFFFFFFFu), Pixels(kept[0]));
     ShutdownFileSystem();
 }
 
@@ -334,7 +379,7 @@ TEST(DaeMaterial, TheOddLooksFixture) {
     ASSERT_EQ(3u, animation->GetChannels().size());
     EXPECT_EQ("", qztest::Str(animation->GetChannels()[0].boneName));
     EXPECT_EQ("a/matrix", qztest::Str(animation->GetChannels()[1].boneName));
-    EXPECT_EQ("hip", qztest::Str(animation->GetChannels()[2].boneName));
+    EXPECT_EQ("Hip", qztest::Str(animation->GetChannels()[2].boneName));
     EXPECT_FLOAT_EQ(1.0f, animation->GetDuration());
     ShutdownFileSystem();
 }

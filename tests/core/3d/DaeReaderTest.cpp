@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <filesystem>
 #include <iterator>
@@ -103,12 +104,12 @@ TEST_F(DaeFileTest, FixturesMakeTheirMeshes) {
          {}},
         {"primitives.dae", "primitives.dae", TAsset::kLoaded,
          {{"Lines", false, 4, 4, kLineList},
-          {"LineStrip", false, 3, 3, kLineStrip},
-          {"LineStrip2", false, 3, 3, kLineStrip},
-          {"Strip", false, 4, 4, kTriangleStrip},
-          {"Strip2", false, 4, 4, kTriangleStrip},
-          {"Fan", false, 4, 4, kTriangleFan},
-          {"Fan2", false, 4, 4, kTriangleFan}},
+          {"LineStrip", false, 3, 4, kLineList},
+          {"LineStrip2", false, 3, 4, kLineList},
+          {"Strip", false, 4, 6, kTriangleList},
+          {"Strip2", false, 4, 6, kTriangleList},
+          {"Fan", false, 4, 6, kTriangleList},
+          {"Fan2", false, 4, 6, kTriangleList}},
          {"primitives<Strip2>", "Fan2"}, {}},
         {"unit.dae", "unit.dae", TAsset::kLoaded, {{"Scaled", false, 3, 3, kTriangleList}}, {"unit<Scaled>"}, {}},
         {"twolibs.dae", "twolibs.dae", TAsset::kLoaded, {{"First", false, 3, 3, kTriangleList}}, {"twolibs<First>"},
@@ -423,6 +424,150 @@ TEST_F(DaeFileTest, BadInputReadsZerosOrFailsCleanly) {
     EXPECT_EQ(0, LogCount("Collada File"));
 }
 
+// Positions "Q" k = (k, k mod 3, 0) for k 0 to 8, normals "M" k = (k, 0, 1) and texture
+// coordinates "U" k = (k, 0) for k 0 to 2: a corner's x, normal x and u name its tuple.
+const char* const kTupleSources =
+    R"(<source id="Q"><float_array id="QA" count="27">0 0 0 1 1 0 2 2 0 3 0 0 4 1 0 5 2 0 6 0 0 7 1 0 8 2 0)"
+    R"(</float_array><technique_common><accessor source="#QA" count="9" stride="3"><param name="X" type="float"/>)"
+    R"(<param name="Y" type="float"/><param name="Z" type="float"/></accessor></technique_common></source>)"
+    R"(<source id="M"><float_array id="MA" count="9">0 0 1 1 0 1 2 0 1</float_array><technique_common>)"
+    R"(<accessor source="#MA" count="3" stride="3"><param name="X" type="float"/><param name="Y" type="float"/>)"
+    R"(<param name="Z" type="float"/></accessor></technique_common></source>)"
+    R"(<source id="U"><float_array id="UA" count="6">0 0 1 0 2 0</float_array><technique_common>)"
+    R"(<accessor source="#UA" count="3" stride="2"><param name="S" type="float"/><param name="T" type="float"/>)"
+    R"(</accessor></technique_common></source>)"
+    R"(<vertices id="W"><input semantic="POSITION" source="#Q"/></vertices>)";
+
+// Every "p" of a strip, fan or line strip is one of them, unfolded into a list; one whose lists
+// fall short is refused with a line naming it.
+TEST_F(DaeFileTest, EveryPOfAStripFanOrLineStripIsOne) {
+    const std::string vertex = R"(<input semantic="VERTEX" source="#W" offset="0"/>)";
+    const std::string normal = R"(<input semantic="NORMAL" source="#M" offset="1"/>)";
+    const std::string texture1 = R"(<input semantic="TEXCOORD" source="#U" offset="1" set="0"/>)";
+    const std::string texture2 = R"(<input semantic="TEXCOORD" source="#U" offset="2" set="0"/>)";
+    auto element = [](const char* kind, int count, const std::string& inputs, const std::string& ps) {
+        return "<" + std::string(kind) + " count=\"" + std::to_string(count) + "\">" + inputs + ps + "</" + kind + ">";
+    };
+    // A corner: position, normal and texture coordinate index; -1 for an input not there.
+    using Corner = std::array<int, 3>;
+    auto at = [](int p, int n = -1, int t = -1) { return Corner{p, n, t}; };
+    const struct {
+        const char* what;
+        std::string body;
+        int32_t type;
+        // Triangles or segments as lists of corners; refused when empty.
+        std::vector<std::vector<Corner>> made;
+    } cases[] = {
+        {"a strip of six", element("tristrips", 1, vertex, "<p>0 1 2 3 4 5</p>"), kTriangleList,
+         {{at(0), at(1), at(2)}, {at(2), at(1), at(3)}, {at(2), at(3), at(4)}, {at(4), at(3), at(5)}}},
+        {"two strips with normals", element("tristrips", 2, vertex + normal, "<p>0 1 1 1 2 1 3 1</p><p>4 0 5 0 6 2</p>"),
+         kTriangleList,
+         {{at(0, 1), at(1, 1), at(2, 1)}, {at(2, 1), at(1, 1), at(3, 1)}, {at(4, 0), at(5, 0), at(6, 2)}}},
+        {"two fans", element("trifans", 2, vertex, "<p>0 1 2 3</p><p>4 5 6 7 8</p>"), kTriangleList,
+         {{at(0), at(1), at(2)}, {at(0), at(2), at(3)}, {at(4), at(5), at(6)}, {at(4), at(6), at(7)}, {at(4), at(7), at(8)}}},
+        {"a fan of three inputs", element("trifans", 1, vertex + normal + texture2, "<p>0 2 1 1 0 0 2 1 1 3 2 0</p>"),
+         kTriangleList, {{at(0, 2, 1), at(1, 0, 0), at(2, 1, 1)}, {at(0, 2, 1), at(2, 1, 1), at(3, 2, 0)}}},
+        {"a line strip of six", element("linestrips", 1, vertex, "<p>0 1 2 3 4 5</p>"), kLineList,
+         {{at(0), at(1)}, {at(1), at(2)}, {at(2), at(3)}, {at(3), at(4)}, {at(4), at(5)}}},
+        {"two line strips with texture coordinates",
+         element("linestrips", 2, vertex + texture1, "<p>0 0 1 1</p><p>2 2 3 0 4 1</p>"), kLineList,
+         {{at(0, -1, 0), at(1, -1, 1)}, {at(2, -1, 2), at(3, -1, 0)}, {at(3, -1, 0), at(4, -1, 1)}}},
+        {"a strip past the count is not read", element("tristrips", 1, vertex, "<p>0 1 2</p><p>3 4 5</p>"),
+         kTriangleList, {{at(0), at(1), at(2)}}},
+        {"a strip of two vertices", element("tristrips", 1, vertex, "<p>0 1</p>"), 0, {}},
+        {"a fan of two vertices after a whole one", element("trifans", 2, vertex, "<p>0 1 2</p><p>3 4</p>"), 0, {}},
+        {"a line strip of one vertex", element("linestrips", 1, vertex, "<p>0</p>"), 0, {}},
+        {"two fans counted, one given", element("trifans", 2, vertex, "<p>0 1 2</p>"), 0, {}},
+        {"a line strip without p", element("linestrips", 1, vertex, ""), 0, {}},
+        {"half a vertex at the end", element("tristrips", 1, vertex + normal, "<p>0 0 1 0 2 0 3</p>"), 0, {}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "strips" + std::to_string(++n) + ".dae";
+        const auto container = Load(name, daetest::MeshDocument(kTupleSources + c.body));
+        ASSERT_NE(nullptr, container);
+        const std::string line = "Warning: Collada document " + name + ": <";
+        if (c.made.empty()) {
+            EXPECT_EQ(TAsset::kFailed, container->GetLoadState());
+            EXPECT_TRUE(container->GetMeshes().IsEmpty());
+            EXPECT_EQ(1, LogCount(line));
+            EXPECT_EQ(1, LogCount(line + c.body.substr(1, c.body.find(' ') - 1) + "> of geometry \"G\""));
+            continue;
+        }
+        EXPECT_EQ(TAsset::kLoaded, container->GetLoadState());
+        EXPECT_EQ(0, LogCount(line));
+        ASSERT_EQ(1u, container->GetMeshes().Size());
+        const auto mesh = std::dynamic_pointer_cast<TMeshImpl>(container->GetMeshes().Front());
+        ASSERT_NE(nullptr, mesh);
+        EXPECT_EQ(c.type, mesh->GetPrimitiveType());
+        const bool normals = c.body.find("NORMAL") != std::string::npos;
+        const bool textured = c.body.find("TEXCOORD") != std::string::npos;
+        const int corners = c.type == kLineList ? 2 : 3;
+        std::vector<std::vector<Corner>> drawn;
+        for (int i = 0; i < mesh->GetIndexCount(); ++i) {
+            if (i % corners == 0) drawn.emplace_back();
+            const TLitVertex& v = mesh->GetLitVertices()[mesh->GetIndices()[i]];
+            drawn.back().push_back(at(static_cast<int>(v.x), normals ? static_cast<int>(v.nx) : -1,
+                                      textured ? static_cast<int>(v.u) : -1));
+        }
+        EXPECT_EQ(c.made, drawn);
+    }
+}
+
+// Positions (and with them computed normals) scaled past the float range make no mesh; the
+// document answers false with one line, however many of its meshes are refused.
+TEST_F(DaeFileTest, ValuesPastTheFloatRangeRefuseTheirMeshes) {
+    auto geometry = [](const std::string& id, const std::string& positions, bool normals) {
+        return "<geometry id=\"" + id + "\"><mesh><source id=\"" + id + "P\"><float_array id=\"" + id +
+               "PA\" count=\"9\">" + positions + "</float_array><technique_common><accessor source=\"#" + id +
+               "PA\" count=\"3\" stride=\"3\"><param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/>"
+               "<param name=\"Z\" type=\"float\"/></accessor></technique_common></source><source id=\"" + id +
+               "N\"><float_array id=\"" + id + "NA\" count=\"3\">0 0 1</float_array><technique_common><accessor "
+               "source=\"#" + id + "NA\" count=\"1\" stride=\"3\"><param name=\"X\" type=\"float\"/><param name=\"Y\" "
+               "type=\"float\"/><param name=\"Z\" type=\"float\"/></accessor></technique_common></source><vertices "
+               "id=\"" + id + "V\"><input semantic=\"POSITION\" source=\"#" + id + "P\"/></vertices><triangles "
+               "count=\"1\"><input semantic=\"VERTEX\" source=\"#" + id + "V\" offset=\"0\"/>" +
+               (normals ? "<input semantic=\"NORMAL\" source=\"#" + id + "N\" offset=\"1\"/><p>0 0 1 0 2 0</p>"
+                        : std::string("<p>0 1 2</p>")) +
+               "</triangles></mesh></geometry>";
+    };
+    auto document = [](const std::string& unit, const std::string& geometries) {
+        return "<?xml version=\"1.0\"?>\n<COLLADA version=\"1.4.1\"><asset><unit meter=\"" + unit +
+               "\"/></asset><library_geometries>" + geometries + "</library_geometries></COLLADA>";
+    };
+    const std::string corners = "0 0 0 1 0 0 0 1 0";
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<std::string> made;
+        bool refused;
+    } cases[] = {
+        {"a unit of 1e30: positions stay finite, computed normals do not", document("1e30", geometry("A", corners, false)),
+         {}, true},
+        {"with normals given it draws", document("1e30", geometry("A", corners, true)), {"A"}, false},
+        {"a position scaled past the range", document("10", geometry("A", "0 0 0 3e38 0 0 0 1 0", true)), {}, true},
+        {"two refused and one sound, one line",
+         document("1e30", geometry("A", corners, false) + geometry("B", corners, true) + geometry("C", "0 0 0 1e9 0 0 0 1 0", true)),
+         {"B"}, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "range" + std::to_string(++n) + ".dae";
+        const auto container = Load(name, c.text);
+        ASSERT_NE(nullptr, container);
+        std::vector<std::string> made;
+        WalkSceneList(container->GetMeshes(), [&](const std::shared_ptr<TMesh>& mesh) {
+            made.push_back(qztest::Str(mesh->GetName()));
+            return false;
+        });
+        EXPECT_EQ(c.made, made);
+        EXPECT_EQ(c.refused ? TAsset::kFailed : TAsset::kLoaded, container->GetLoadState());
+        EXPECT_EQ(c.refused ? 1 : 0, LogCount("Warning: Collada document " + name + ": geometry \""));
+    }
+}
+
 TEST_F(DaeFileTest, AccessorsThatFailAndRepeatedIds) {
     const struct {
         const char* what;
@@ -553,6 +698,8 @@ TEST_F(DaeFileTest, TheCubeAndTheDuckAsTheirAccessorsState) {
         uint32_t vertices;
     } cases[] = {
         {"cube_triangulate.dae", 8, 12, 24},
+        // Six strips, one a face, over 24 positions of its own.
+        {"cube_tristrips.dae", 24, 12, 24},
         {"duck_triangulate.dae", 2108, 4212, 0},
     };
     for (const auto& c : cases) {
@@ -591,8 +738,8 @@ TEST_F(DaeDrawing, EachMeshDrawsOnceOnTheDevice) {
         qzgpu::PrimitiveType type;
         uint32_t vertices;
     } cases[] = {
-        {"Lines", qzgpu::PrimitiveType::LineList, 4},      {"LineStrip2", qzgpu::PrimitiveType::LineStrip, 3},
-        {"Strip2", qzgpu::PrimitiveType::TriangleStrip, 4}, {"Fan2", qzgpu::PrimitiveType::TriangleFan, 4},
+        {"Lines", qzgpu::PrimitiveType::LineList, 4},      {"LineStrip2", qzgpu::PrimitiveType::LineList, 3},
+        {"Strip2", qzgpu::PrimitiveType::TriangleList, 4}, {"Fan2", qzgpu::PrimitiveType::TriangleList, 4},
     };
     for (const auto& c : cases) {
         const std::shared_ptr<TMesh> mesh = container->FindMesh(c.name);

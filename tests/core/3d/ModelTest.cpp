@@ -350,7 +350,8 @@ TEST_F(ModelDrawing, StaticModelsAndSkinnedModelsWithoutSkeleton) {
 }
 
 TEST_F(ModelDrawing, InstancesBlendIntoTheModelsOwnSkeleton) {
-    // Bone "a" is driven by two animations, "b" by one, "c" by none.
+    // Bone "a" is driven by two animations, "b" by one, "c" by none; channels name their bones'
+    // node ids.
     const std::vector<TBone> bones = {TBone("a", "na", -1, TMat4()), TBone("b", "nb", 0, Translation(1, 0, 0)),
                                       TBone("c", "nc", 1, Translation(0, 1, 0))};
     auto source = std::make_shared<TSkeleton>("k", bones);
@@ -360,12 +361,12 @@ TEST_F(ModelDrawing, InstancesBlendIntoTheModelsOwnSkeleton) {
     std::vector<TBone>& posed = model->GetSkeleton()->GetBones();
 
     const TVec3 one(1, 1, 1);
-    auto first = MakeAnimation("first", {OneKey("a", TurnZ(20), TVec3(1, 0, 0), one),
-                                     OneKey("b", TurnZ(90), TVec3(0, 1, 0), TVec3(2, 2, 2))});
-    auto second = MakeAnimation("second", {OneKey("a", TurnZ(60), TVec3(5, 0, 0), TVec3(3, 3, 3))});
+    auto first = MakeAnimation("first", {OneKey("na", TurnZ(20), TVec3(1, 0, 0), one),
+                                     OneKey("nb", TurnZ(90), TVec3(0, 1, 0), TVec3(2, 2, 2))});
+    auto second = MakeAnimation("second", {OneKey("na", TurnZ(60), TVec3(5, 0, 0), TVec3(3, 3, 3))});
     // Would pull every pose far away if it counted.
-    auto stray = MakeAnimation("stray", {OneKey("a", TurnZ(170), TVec3(100, 100, 100), TVec3(9, 9, 9)),
-                                     OneKey("c", TurnZ(170), TVec3(100, 100, 100), TVec3(9, 9, 9))});
+    auto stray = MakeAnimation("stray", {OneKey("na", TurnZ(170), TVec3(100, 100, 100), TVec3(9, 9, 9)),
+                                     OneKey("nc", TurnZ(170), TVec3(100, 100, 100), TVec3(9, 9, 9))});
     auto weightOne = Play(first, 1);
     auto weightThree = Play(second, 3);
     const float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -428,7 +429,7 @@ TEST_F(ModelDrawing, SkinnedVertexPosedHalfWayThroughItsOwnDraw) {
     // b1 turns from rest to a quarter turn about z and moves from (2, 0, 0) to (2, 0, 2); two keys
     // over 2 s put key 1 at 1 s, so 0.5 s is half-way.
     Channel turn;
-    turn.boneName = "b1";
+    turn.boneName = "n1";
     turn.rotations = {TVec4(0, 0, 0, 1), TurnZ(90)};
     turn.translations = {TVec3(2, 0, 0), TVec3(2, 0, 2)};
     turn.scales = {TVec3(1, 1, 1), TVec3(1, 1, 1)};

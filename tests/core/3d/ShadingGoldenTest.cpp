@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,18 @@ protected:
         return light;
     }
 
+    // A toon effect of the warm texture and the three-band ramp, lit by what it is given.
+    static std::shared_ptr<TToonShadingEffect> Toon(const std::vector<TLight>& lights) {
+        auto toon = TToonShadingEffect::Create();
+        toon->SetTexture(qztest::FilledTexture(4, 4, Warm));
+        toon->SetToonTexture(qztest::FilledTexture(32, 32, ThreeBands));
+        TMaterial material;
+        material.diffuse = TColor(1, 1, 1, 1);
+        toon->SetMaterial(material);
+        for (size_t i = 0; i < lights.size(); ++i) toon->SetLight(static_cast<int>(i), lights[i]);
+        return toon;
+    }
+
     static std::shared_ptr<T3dEffect> Lit() {
         auto effect = T3dEffect::Create();
         TMaterial material;
@@ -68,15 +81,21 @@ protected:
     // A frame as the engine draws one: background, a 3D block with the camera 4 units before the
     // sphere, the effect, the mesh; read back after the frame.
     qztest::Image Frame(const std::shared_ptr<TEffect>& effect) {
+        return Frame(4, [&] {
+            renderer->SetEffect(effect);
+            sphere->Draw();
+        });
+    }
+    // The same frame with the camera `distance` before the origin and what draw draws.
+    qztest::Image Frame(float distance, const std::function<void()>& draw) {
         qztest::Image image(kWidth, kHeight);
         EXPECT_TRUE(renderer->BeginDraw());
         renderer->FillRect(TRect(0, 0, kWidth, kHeight), TColor(0.55f, 0.75f, 0.9f, 1), nullptr);
         EXPECT_TRUE(renderer->Begin3d());
         renderer->ClearZBuffer(1.0f);
-        renderer->SetViewMatrix(scenetest::Translation(0, 0, 4).Transpose());
+        renderer->SetViewMatrix(scenetest::Translation(0, 0, distance).Transpose());
         renderer->SetProjectionMatrix(scenetest::Perspective(0.7f, static_cast<float>(kWidth) / kHeight, 0.5f, 20));
-        renderer->SetEffect(effect);
-        sphere->Draw();
+        draw();
         renderer->End3d();
         renderer->EndDraw(1);
         EXPECT_EQ(device->ReadPixels(nullptr, qzgpu::Rect{0, 0, kWidth, kHeight}, image.pixels.data(), kWidth * 4),
@@ -110,8 +129,6 @@ TEST_F(ShadingGoldenTest, LitToonShadedAndInkedSphere) {
     inked->SetNext(TInkingEffect::Create());
     const qztest::Image outlined = Frame(inked);
     EXPECT_TRUE(qztest::MatchesReference(outlined, QZ_GOLDEN_DIR, "sphere_inked"));
-    // Quads meet at the contour's corners without a join: a pixel centre can fall into the
-    // sliver between two of them. The sphere sits off the pixel grid's symmetry for that reason.
     // The inking pass adds black and nothing else: every pixel that differs from the lit image
     // is black, and the middle row meets black on both sides before the fill.
     size_t blackened = 0;
@@ -129,5 +146,28 @@ TEST_F(ShadingGoldenTest, LitToonShadedAndInkedSphere) {
     EXPECT_EQ(outlined.At(left, row), 0xFF000000u);
     EXPECT_EQ(outlined.At(right, row), 0xFF000000u);
     EXPECT_EQ(outlined.At(kWidth / 2, row), lit.At(kWidth / 2, row));
+    for (const std::string& line : log.Take()) EXPECT_EQ(line.find("DX Error"), std::string::npos) << line;
+}
+
+// In one frame: a lit sphere, a toon-shaded one without lights, and a toon-shaded one lit from
+// the lower right. The toon pass without lights draws black: the lit pass's light, still in
+// slot 0 but switched off, does not reach it.
+TEST_F(ShadingGoldenTest, ToonPassesTakeOnlyTheirOwnLightsAfterALitPass) {
+    TLight fromTheRight = KeyLight();
+    TVec3 direction(-1, 1, 1.5f);
+    direction.Normalize();
+    fromTheRight.direction = direction;
+    const std::shared_ptr<TEffect> effects[] = {Lit(), Toon({}), Toon({fromTheRight})};
+    const float across[] = {-2.2f, 0, 2.2f};
+
+    const qztest::Image image = Frame(7.5f, [&] {
+        for (int i = 0; i < 3; ++i) {
+            renderer->SetWorldMatrix(scenetest::Translation(across[i], 0, 0).Transpose());
+            renderer->SetEffect(effects[i]);
+            sphere->Draw();
+        }
+    });
+    EXPECT_TRUE(qztest::MatchesReference(image, QZ_GOLDEN_DIR, "spheres_lit_then_toon"));
+    EXPECT_EQ(0xFF000000u, image.At(kWidth / 2, kHeight / 2)) << "the unlit toon sphere";
     for (const std::string& line : log.Take()) EXPECT_EQ(line.find("DX Error"), std::string::npos) << line;
 }

@@ -28,9 +28,27 @@ TLitVertex FacingVertex(const TVec3& p, float f) {
 struct Quad {
     TVec3 v[6];
     uint32_t color = 0;
-    TVec3 A() const { return (v[0] + v[1]) * 0.5f; }
-    TVec3 B() const { return (v[2] + v[4]) * 0.5f; }
+    // The quad's ends, half the width past the contour points A and B.
+    TVec3 Start() const { return (v[0] + v[1]) * 0.5f; }
+    TVec3 End() const { return (v[2] + v[4]) * 0.5f; }
+    TVec3 Along() const {
+        TVec3 d = End() - Start();
+        d.z = 0;
+        d.Normalize();
+        return d;
+    }
+    TVec3 A() const { return Start() + Along() * (Width() * 0.5f); }
+    TVec3 B() const { return End() - Along() * (Width() * 0.5f); }
     float Width() const { return (v[1] - v[0]).Length(); }
+    // Whether a screen point lies in one of the quad's two triangles.
+    bool Covers(float x, float y) const {
+        auto inside = [x, y](const TVec3& a, const TVec3& b, const TVec3& c) {
+            auto side = [x, y](const TVec3& p, const TVec3& q) { return (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x); };
+            const float s0 = side(a, b), s1 = side(b, c), s2 = side(c, a);
+            return (s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0);
+        };
+        return inside(v[0], v[1], v[2]) || inside(v[3], v[4], v[5]);
+    }
 };
 
 std::vector<Quad> QuadsOf(const TColorVertex* out, uint32_t count) {
@@ -94,7 +112,8 @@ TEST_F(SilhouetteTest, ContourThroughOneTriangle) {
     }
 }
 
-// The six vertices cover the segment's rectangle as two triangles, each a quarter turn from it.
+// The six vertices cover the segment's rectangle, drawn out by half the width at both ends, as two
+// triangles, each a quarter turn from it.
 TEST_F(SilhouetteTest, QuadsHaveTheSameWidthInEveryDirection) {
     struct Case {
         const char* what;
@@ -120,11 +139,35 @@ TEST_F(SilhouetteTest, QuadsHaveTheSameWidthInEveryDirection) {
             EXPECT_NEAR(q.Width(), width, 1e-4f);
             EXPECT_NEAR((q.v[2] - q.v[4]).Length(), width, 1e-4f);
             EXPECT_NEAR((q.B() - q.A()).Length(), 9.6f, 1e-3f);
+            EXPECT_NEAR((q.End() - q.Start()).Length(), 9.6f + width, 1e-3f) << "half the width past each end";
             const TVec3 along = q.B() - q.A(), across = q.v[1] - q.v[0];
             EXPECT_NEAR(Dot(along, across), 0.0f, 1e-3f);
-            // A-o, A+o, B+o, B+o, B-o, A-o.
+            // S-o, S+o, E+o, E+o, E-o, S-o.
             EXPECT_EQ(q.v[2], q.v[3]);
             EXPECT_EQ(q.v[0], q.v[5]);
+        }
+    }
+}
+
+// Two segments meeting at a sharp corner: every point within half the line width of the corner
+// is drawn, on the outside of the turn too.
+TEST_F(SilhouetteTest, SegmentsMeetingAtACornerLeaveNoGap) {
+    // Triangles (0, 1, 2) and (0, 2, 3) share the edge 0-2, whose middle is the corner: the
+    // contour comes in from the middle of 0-1 and turns back towards the middle of 3-0.
+    const std::vector<TLitVertex> v = {FacingVertex(TVec3(0, 0, 5), -1), FacingVertex(TVec3(0.4f, 0, 5), 1),
+                                       FacingVertex(TVec3(0, 0.4f, 5), 1), FacingVertex(TVec3(0.4f, 0.3f, 5), 1)};
+    for (float width : {3.0f, 6.0f}) {
+        SCOPED_TRACE(width);
+        const std::vector<Quad> quads = Build(v, {0, 1, 2, 0, 2, 3}, width);
+        ASSERT_EQ(quads.size(), 2u);
+        const TVec3 corner = Screen(TVec3(0, 0.2f, 5));
+        scenetest::ExpectVecNear(quads[0].B(), corner, 1e-3f, "first segment's end");
+        scenetest::ExpectVecNear(quads[1].A(), corner, 1e-3f, "second segment's start");
+        for (int step = 0; step < 72; ++step) {
+            const float angle = static_cast<float>(step) * 3.14159265f / 36.0f;
+            const float r = width * 0.49f;
+            const float x = corner.x + r * std::cos(angle), y = corner.y + r * std::sin(angle);
+            EXPECT_TRUE(quads[0].Covers(x, y) || quads[1].Covers(x, y)) << "angle step " << step;
         }
     }
 }

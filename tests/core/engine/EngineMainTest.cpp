@@ -241,23 +241,28 @@ TEST_F(EngineMainTest, TheSettingNoFlipCenterSwitchesTheTexturesFlipModeAtStartU
     EXPECT_EQ(0, Run("--multiple"));
     EXPECT_FALSE(seen) << "off unless asked for";
 
-    qztest::WriteFile(m_root.File("assets/settings.xml"),
-                      "<settings><gamename>enginetest</gamename><publisher>qztest</publisher>"
-                      "<noflipcenter>1</noflipcenter></settings>");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        rec.initBody = [] {
-            std::_Exit(TTexture::IsNoFlipCenter() ? 0 : 3);
-            return false;
-        };
-        Run("--multiple");
-        std::_Exit(4);  // init never ran
+    // From the settings file, and from the command line's options, which are read later.
+    const std::string plain = "<settings><gamename>enginetest</gamename><publisher>qztest</publisher>";
+    const std::pair<std::string, const char*> ways[] = {{plain + "<noflipcenter>1</noflipcenter></settings>", "--multiple"},
+                                                        {plain + "</settings>", "--multiple options=noflipcenter=1"}};
+    for (const auto& [settings, commandLine] : ways) {
+        SCOPED_TRACE(commandLine);
+        qztest::WriteFile(m_root.File("assets/settings.xml"), settings);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            rec.initBody = [] {
+                std::_Exit(TTexture::IsNoFlipCenter() ? 0 : 3);
+                return false;
+            };
+            Run(commandLine);
+            std::_Exit(4);  // init never ran
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(0, WEXITSTATUS(status)) << "3: the mode was not switched; 4: the game was not started";
     }
-    int status = 0;
-    ASSERT_EQ(child, waitpid(child, &status, 0));
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(0, WEXITSTATUS(status)) << "3: the mode was not switched; 4: the game was not started";
     EXPECT_FALSE(TTexture::IsNoFlipCenter());
 }
 

@@ -142,7 +142,7 @@ TEST_F(SkinnedColladaEngine, TheArmAtBindPoseAndWithTheElbowTurned) {
     // point 1 past it goes to (2, -1, 0). Position 3 is 0.25 (3, 0, 0) + 0.75 (2, -1, 0); position
     // 4 goes from 2 past the elbow to (2, -2, 0); the shoulder's keep their place.
     TSkeletalAnimation::TAnimationChannel bend;
-    bend.boneName = "elbow";
+    bend.boneName = "Elbow";
     bend.rotations = {scenetest::TurnZ(90)};
     bend.translations = {TVec3(2, 0, 0)};
     bend.scales = {TVec3(1, 1, 1)};
@@ -159,6 +159,106 @@ TEST_F(SkinnedColladaEngine, TheArmAtBindPoseAndWithTheElbowTurned) {
     drawn = DrawnPositions();
     ASSERT_EQ(bent.size(), drawn.size());
     for (std::size_t i = 0; i < bent.size(); ++i) scenetest::ExpectVecNear(drawn[i], bent[i], 1e-5f, "bent " + std::to_string(i));
+    EXPECT_EQ(log.Take(), std::vector<std::string>{});
+}
+
+// Two arms whose nodes share the sids "arm" and "hand", each hand lifted or lowered by a channel
+// of its own: a channel finds its bone by the node id of its target.
+TEST_F(SkinnedColladaEngine, HandsOfOneSidEachTakeTheirOwnKeys) {
+    const std::string text = qztest::ReadFile(std::string(QZ_DAE_FIXTURES) + "/twohands.dae");
+    RegisterMemoryFile("models/twohands.dae", text.data(), static_cast<unsigned>(text.size()));
+    const auto model = std::dynamic_pointer_cast<TSkinnedModel>(assets.LoadAsset("models/twohands<Rig>", true, false));
+    ASSERT_NE(nullptr, model);
+    const auto animation =
+        std::dynamic_pointer_cast<TSkeletalAnimation>(assets.FindAsset("models/twohands<animation>"));
+    ASSERT_NE(nullptr, animation);
+    const std::vector<TBone>& bones = model->GetSkeleton()->GetBones();
+    ASSERT_EQ(5u, bones.size());
+    const TString hands[] = {"L_hand", "R_hand"};
+    for (const TString& id : hands) EXPECT_EQ("hand", qztest::Str(bones[model->GetSkeleton()->FindBoneByNodeId(id)].GetName()));
+
+    const std::shared_ptr<TClock> clock = TClock::Create();
+    clock->SetTime(0);
+    const auto instance = std::make_shared<TAnimationInstance>(animation, clock);
+    clock->SetTime(500);
+    model->Draw(model->GetMeshes(), {instance}, TMat4());
+    Flush();
+    struct Expected {
+        const char* node;
+        bool posed;
+        TVec3 at;
+    };
+    const Expected expected[] = {{"Body", false, TVec3(0, 0, 0)},
+                                 {"L_arm", false, TVec3(-1, 0, 0)},
+                                 {"L_hand", true, TVec3(-2, 1, 0)},
+                                 {"R_arm", false, TVec3(1, 0, 0)},
+                                 {"R_hand", true, TVec3(2, -1, 0)}};
+    for (const Expected& e : expected) {
+        const int index = model->GetSkeleton()->FindBoneByNodeId(e.node);
+        ASSERT_GE(index, 0) << e.node;
+        const TBone& bone = bones[static_cast<std::size_t>(index)];
+        EXPECT_EQ(e.posed, bone.IsPoseSet()) << e.node;
+        const TMat4& world = bone.GetWorldMatrix();
+        scenetest::ExpectVecNear(TVec3(world[0].w, world[1].w, world[2].w), e.at, 1e-6f, e.node);
+    }
+    EXPECT_EQ(log.Take(), std::vector<std::string>{});
+}
+
+// A model file written to the schema whose bone "arm" stands for the node "NodeArm": the
+// animation's channel for "NodeArm" turns the arm; a channel named after the bone drives nothing.
+TEST_F(SkinnedColladaEngine, ModelFileChannelsNameTheirBonesNodeId) {
+    OcProtoBuf::O3dFile file;
+    OcProtoBuf::Skin& skin = *file.add_skins();
+    skin.set_name("ArmSkin");
+    OcProtoBuf::Mesh& mesh = *skin.mutable_mesh();
+    mesh.set_name("ArmMesh");
+    mesh.set_primitive_type(PrimitiveToMessage(kPointList));
+    scenetest::AddMeshVertex(mesh, TVec3(1, 0, 0), TVec3(1, 0, 0));
+    mesh.add_indices(0);
+    OcProtoBuf::Skin_VertexSkinData& weights = *skin.add_vertex_skin_data();
+    weights.add_bone_indices(0);
+    weights.add_weights(1.0f);
+    skin.add_bone_names("arm");
+    ToMessage(TMat4(), *skin.add_bone_matrices());
+
+    OcProtoBuf::Model& rig = *file.add_models();
+    rig.set_name("Rig");
+    rig.add_mesh_data()->set_mesh_name("ArmSkin");
+    OcProtoBuf::Skeleton& skeleton = *rig.mutable_skeleton();
+    skeleton.set_name("rig");
+    OcProtoBuf::Skeleton_Bone& bone = *skeleton.add_bones();
+    bone.set_name("arm");
+    bone.set_node_id("NodeArm");
+    bone.set_parent_index(-1);
+    ToMessage(TVec4(0, 0, 0, 1), *bone.mutable_rotation()->mutable_value());
+
+    OcProtoBuf::SkeletalAnimation& raise = *file.add_skeletal_animations();
+    raise.set_name("Raise");
+    raise.set_duration(1.0f);
+    auto addChannel = [&raise](const char* name, float degrees) {
+        OcProtoBuf::SkeletalAnimation_AnimationChannel& channel = *raise.add_channels();
+        channel.set_bone_name(name);
+        ToMessage(scenetest::TurnZ(degrees), *channel.add_rotations()->mutable_value());
+        ToMessage(TVec3(0, 0, 0), *channel.add_translations());
+        ToMessage(TVec3(1, 1, 1), *channel.add_scales());
+    };
+    addChannel("arm", 180);
+    addChannel("NodeArm", 90);
+    const std::string bytes = file.SerializeAsString();
+    RegisterMemoryFile("models/rig.o3d", bytes.data(), static_cast<unsigned>(bytes.size()));
+
+    const auto model = std::dynamic_pointer_cast<TSkinnedModel>(assets.LoadAsset("models/rig<Rig>", true, false));
+    ASSERT_NE(nullptr, model);
+    const auto animation = std::dynamic_pointer_cast<TSkeletalAnimation>(assets.FindAsset("models/rig<Raise>"));
+    ASSERT_NE(nullptr, animation);
+    const std::shared_ptr<TClock> clock = TClock::Create();
+    clock->SetTime(0);
+    model->Draw(model->GetMeshes(), {std::make_shared<TAnimationInstance>(animation, clock)}, TMat4());
+    Flush();
+    // A quarter turn about z takes x towards -y.
+    const std::vector<TVec3> drawn = DrawnPositions();
+    ASSERT_EQ(1u, drawn.size());
+    scenetest::ExpectVecNear(drawn[0], TVec3(0, -1, 0), 1e-6f, "turned vertex");
     EXPECT_EQ(log.Take(), std::vector<std::string>{});
 }
 
@@ -207,6 +307,26 @@ protected:
         auto instance = std::make_shared<TAnimationInstance>(animation, clock);
         clock->SetTime(ms);
         return instance;
+    }
+
+    // A frame on a sky-blue background: the model posed by the instances, lit by one scene light,
+    // seen through the view; read back.
+    qztest::Image DrawLit(TSkinnedModel& model, const TModel::TInstanceList& pose, const TLight& light,
+                          const TMat4& view) {
+        qztest::Image image(kWidth, kHeight);
+        EXPECT_TRUE(renderer->BeginDraw());
+        renderer->FillRect(TRect(0, 0, kWidth, kHeight), TColor(0.55f, 0.75f, 0.9f, 1), nullptr);
+        EXPECT_TRUE(renderer->Begin3d());
+        renderer->ClearZBuffer(1.0f);
+        renderer->GetData()->SetSceneLights({light});
+        renderer->SetViewMatrix(view);
+        renderer->SetProjectionMatrix(scenetest::Perspective(0.7f, static_cast<float>(kWidth) / kHeight, 0.5f, 20));
+        model.Draw(model.GetMeshes(), pose, TMat4());
+        renderer->End3d();
+        renderer->EndDraw(1);
+        EXPECT_EQ(device->ReadPixels(nullptr, qzgpu::Rect{0, 0, kWidth, kHeight}, image.pixels.data(), kWidth * 4),
+                  qzgpu::kOk);
+        return image;
     }
 
     TAssetManager assets;
@@ -271,46 +391,76 @@ TEST_F(TexturedArmEngine, LitByOneSceneLightOnOpenGL) {
     light.direction = direction;
     light.diffuse = TColor(1, 1, 1, 1);
 
-    qztest::Image image(kWidth, kHeight);
-    ASSERT_TRUE(renderer->BeginDraw());
-    renderer->FillRect(TRect(0, 0, kWidth, kHeight), TColor(0.55f, 0.75f, 0.9f, 1), nullptr);
-    ASSERT_TRUE(renderer->Begin3d());
-    renderer->ClearZBuffer(1.0f);
-    renderer->GetData()->SetSceneLights({light});
-    renderer->SetViewMatrix(scenetest::Translation(-1.25f, 1, 6).Transpose());
-    renderer->SetProjectionMatrix(scenetest::Perspective(0.7f, static_cast<float>(kWidth) / kHeight, 0.5f, 20));
-    model->Draw(model->GetMeshes(), {instance}, TMat4());
-    renderer->End3d();
-    renderer->EndDraw(1);
-    ASSERT_EQ(device->ReadPixels(nullptr, qzgpu::Rect{0, 0, kWidth, kHeight}, image.pixels.data(), kWidth * 4),
-              qzgpu::kOk);
+    const qztest::Image image = DrawLit(*model, {instance}, light, scenetest::Translation(-1.25f, 1, 6).Transpose());
     EXPECT_TRUE(qztest::MatchesReference(image, QZ_GOLDEN_DIR, "collada_arm_lit"));
     for (const std::string& line : log.Take()) EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
 }
 
-// Without the image file, or with a text file by its name, the texture fails in its own load
-// (on the loader thread); the effect keeps the texture object and the model still loads.
-TEST_F(TexturedArmEngine, ASleeveThatCannotLoadFailsInItsOwnLoad) {
+// Without the image file, or with a text file by its name, the document's load (on the loader
+// thread) finds that the image cannot be had: a white stand-in registered under the image's name
+// takes its place, with one line naming the image and the document, and the model still loads.
+TEST_F(TexturedArmEngine, ASleeveThatCannotLoadStandsInWhite) {
     ASSERT_TRUE(Begin("null"));
     const std::string notes = "a text file, not an image";
     RegisterMemoryFile("bare/texarm.dae", armText.data(), static_cast<unsigned>(armText.size()));
     RegisterMemoryFile("text/texarm.dae", armText.data(), static_cast<unsigned>(armText.size()));
     RegisterMemoryFile("text/textures/sleeve.png", notes.data(), static_cast<unsigned>(notes.size()));
     for (const char* folder : {"bare", "text"}) {
+        SCOPED_TRACE(folder);
+        log.Take();
         const std::string name = std::string(folder) + "/texarm<Arm>";
         const auto model = std::dynamic_pointer_cast<TSkinnedModel>(assets.LoadAsset(name.c_str(), true, false));
-        ASSERT_NE(nullptr, model) << folder;
+        ASSERT_NE(nullptr, model);
         const auto effect = std::dynamic_pointer_cast<T3dEffect>(model->GetMeshes().Front().effect);
-        ASSERT_NE(nullptr, effect) << folder;
+        ASSERT_NE(nullptr, effect);
         const std::shared_ptr<TTexture> texture = effect->GetTexture();
-        ASSERT_NE(nullptr, texture) << folder;
-        for (int i = 0; i < 500 && texture->GetLoadState() == TAsset::kNotLoaded; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_EQ(TAsset::kFailed, texture->GetLoadState()) << folder;
-        EXPECT_EQ(texture, effect->GetTexture()) << folder;
+        ASSERT_NE(nullptr, texture);
+        EXPECT_EQ(TAsset::kLoaded, texture->GetLoadState());
         const std::string file = folder + std::string("/textures/sleeve.png");
-        EXPECT_EQ(file, qztest::Str(TSurfaceTexture::Cast(texture.get())->GetData()->name)) << folder;
+        EXPECT_EQ(file, qztest::Str(texture->GetName()));
+        EXPECT_EQ(texture, TTexture::Find(TString(file.c_str())));
+        void* bits = nullptr;
+        int pitch = 0;
+        ASSERT_TRUE(texture->Lock(&bits, &pitch, 1));
+        EXPECT_EQ(4u, texture->GetWidth());
+        for (uint32_t y = 0; y < texture->GetHeight(); ++y)
+            for (uint32_t x = 0; x < texture->GetWidth(); ++x)
+                EXPECT_EQ(0xFFFFFFFFu, static_cast<const uint32_t*>(bits)[y * static_cast<uint32_t>(pitch) + x]);
+        texture->Unlock();
+        const std::vector<std::string> expected = {"Warning: Collada document " + std::string(folder) +
+                                                   "/texarm.dae: image \"SleeveImage\" (" + file +
+                                                   ") cannot be loaded; a white stand-in is drawn"};
+        std::vector<std::string> warnings;
+        for (const std::string& line : log.Take())
+            if (line.rfind("Warning: ", 0) == 0) warnings.push_back(line);
+        EXPECT_EQ(expected, warnings);
     }
+}
+
+// Without its sleeve the arm draws lit in the stand-in's white, not as a black shape.
+TEST_F(TexturedArmEngine, WithoutItsSleeveTheArmDrawsLitOnOpenGL) {
+    if (!Begin("gl")) {
+        if (skipped) GTEST_SKIP() << "no OpenGL context here";
+        FAIL();
+    }
+    RegisterMemoryFile("bare/texarm.dae", armText.data(), static_cast<unsigned>(armText.size()));
+    const auto model = std::dynamic_pointer_cast<TSkinnedModel>(assets.LoadAsset("bare/texarm<Arm>", true, false));
+    ASSERT_NE(nullptr, model);
+    TLight light;
+    light.direction = TVec3(0, 0, 1);
+    light.diffuse = TColor(1, 1, 1, 1);
+    const qztest::Image image = DrawLit(*model, {}, light, scenetest::Translation(-2, 0, 6).Transpose());
+    // The arm faces the light: white diffuse under a white light, plus the ambient, is white.
+    const uint32_t background = image.At(0, 0);
+    int arm = 0;
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            const uint32_t pixel = image.At(x, y);
+            if (pixel == background) continue;
+            ++arm;
+            EXPECT_EQ(0xFFFFFFFFu, pixel) << x << "," << y;
+        }
+    EXPECT_GT(arm, 100);
 }
 
 }  // namespace

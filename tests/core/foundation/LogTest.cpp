@@ -132,9 +132,17 @@ TEST_F(LogTest, WrapsPastTheLimitBackToTheMiddle) {
     const auto first = Size();
     const std::size_t prefix = first - 2; // time text and ": "
 
-    // One line that ends exactly at 102,400: the position is not yet past the limit.
-    const std::size_t fill = 102400 - first - prefix - 1;
-    WriteLog(TString(std::string(fill, 'f').c_str()));
+    // Lines that end exactly at 102,400: the position is not yet past the limit. Each stays below
+    // the length a line is cut at.
+    std::string fill;  // what they wrote, "#" standing for each character of their time
+    for (std::size_t left = 102400 - first; left > 0;) {
+        std::size_t length = std::min<std::size_t>(8000, left - prefix - 1);
+        const std::size_t after = left - prefix - 1 - length;
+        if (after > 0 && after < prefix + 2) length -= prefix + 2;
+        WriteLog(TString(std::string(length, 'f').c_str()));
+        fill += std::string(prefix, '#') + std::string(length, 'f') + "\n";
+        left -= prefix + 1 + length;
+    }
     ASSERT_EQ(Size(), 102400u);
     WriteLog(TString("b"));
     ASSERT_EQ(Size(), 102400u + prefix + 2);
@@ -147,7 +155,29 @@ TEST_F(LogTest, WrapsPastTheLimitBackToTheMiddle) {
     const std::regex cLine(std::string(kTimeForm) + "c\n");
     EXPECT_TRUE(std::regex_match(text.substr(51200 + kBanner.size(), prefix + 2), cLine));
     EXPECT_TRUE(std::regex_match(text.substr(102400), std::regex(std::string(kTimeForm) + "b\n")));
-    EXPECT_EQ(text.find_first_not_of('f', first + prefix), 51200u); // the fill line up to the banner
+    // The fill lines stand up to the banner.
+    for (std::size_t at = first; at < 51200; ++at)
+        if (fill[at - first] != '#') ASSERT_EQ(text[at], fill[at - first]) << at;
+}
+
+TEST_F(LogTest, AMessageLongerThanALineIsCutWithANoteOfTheRest) {
+    // A two-byte character sits across the cut: it goes whole to the rest.
+    std::string message = std::string(8191, 'm') + "\xC3\xA9" + std::string(100000, 'r');
+    std::vector<std::string> heard;
+    SetLogObserver([&](const TString& text) { heard.emplace_back(text.CStr()); });
+    WriteLog(TString(message.c_str()));
+    WriteLog(TString(std::string(8192, 'k').c_str()));
+    SetLogObserver(nullptr);
+    const std::string cut = std::string(8191, 'm') + " ... (100002 more bytes)";
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0], cut);
+    EXPECT_EQ(heard[1], std::string(8192, 'k'));
+    const std::string text = Contents();
+    const std::size_t end = text.find('\n');
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_TRUE(std::regex_match(text.substr(0, end - cut.size()), std::regex(kTimeForm)));
+    EXPECT_EQ(text.substr(end - cut.size(), cut.size() + 1), cut + "\n");
+    EXPECT_TRUE(std::regex_match(text.substr(end + 1), std::regex(std::string(kTimeForm) + "k{8192}\n")));
 }
 
 TEST_F(LogTest, LinesFromManyThreadsStayWholeAcrossTheWrap) {

@@ -380,8 +380,8 @@ TEST_F(LuaParticleTest, BadScriptsAreLoggedAndTheSystemGoesOn) {
         {"SetNumParticles({})", ""},
         {"CreateParticles('abc'); CreateParticles(nil); CreateParticles({})", ""},
         {"_SetTexture({}); _SetTexture(nil); SetTexture('')", ""},
-        {"GetParticleMemberParts(5); GetParticleMemberParts({}); GetParticleMemberParts(newproxy())", ""},
-        {"CompileParam(function() end); CompileParam(newproxy(true)); AccumulateInitStream()", ""},
+        {"GetParticleMemberParts(5); GetParticleMemberParts({}); GetParticleMemberParts(_SCRIPT)", ""},
+        {"CompileParam(function() end); CompileParam(coroutine.create(print)); AccumulateInitStream()", ""},
         {"SetRendererOption1(nil); SetRendererOption4({}, {}, 'x')", ""},
         {"Init(Value(3)); Anim(Vec2(1, 2))", ""},
         {"local t = {} for i = 1, 500 do t = { t } end Init(t)", "nested too deep"},
@@ -424,6 +424,25 @@ TEST_F(LuaParticleTest, EndlessScriptsEndTheEffectWithALogLine) {
          true},
         {"JIT switched on first", "if jit then jit.on() end function Update() local i = 0 while true do i = i + 1 end end",
          true},
+        // Ways around a count hook: a message handler run while the budget's error unwinds, a
+        // finalizer (hooks never run in one; newproxy, collectgarbage and the member handles'
+        // metatable would make one), and a slow pattern search inside one C call.
+        {"xpcall with a looping handler",
+         "function Update() while true do xpcall(function() while true do end end, function() while true do end end) end "
+         "end",
+         true},
+        {"a looping finalizer of newproxy",
+         "function Update() pcall(function() local p = newproxy(true) getmetatable(p).__gc = function() while true do end "
+         "end p = nil collectgarbage() end) while true do end end",
+         true},
+        {"a looping finalizer of the member handles",
+         "ParticleMemberMT.__gc = function() while true do end end pExtra = Allocate(1) "
+         "function Update() while true do end end",
+         true},
+        {"a pattern search without end",
+         "function Update() pcall(string.find, string.rep('a', 3000), string.rep('a-', 12) .. 'b') "
+         "pcall(function() return ('aaa'):match('a-b') end) while true do end end",
+         true},
     };
     auto ended = [this] {
         const std::string text = log.Text();
@@ -443,6 +462,9 @@ TEST_F(LuaParticleTest, EndlessScriptsEndTheEffectWithALogLine) {
             EXPECT_TRUE(system->IsDone());
             EXPECT_EQ(ended() - before, 1) << log.Text();
             EXPECT_EQ(Eval(*system, "1 + 1"), "2");
+            EXPECT_EQ(Eval(*system, "tostring(newproxy) .. tostring(collectgarbage) .. tostring(string.find) .. "
+                                    "tostring(string.match) .. tostring(string.gmatch) .. tostring(string.gsub)"),
+                      "nilnilnilnilnilnil");
         }
     }
 

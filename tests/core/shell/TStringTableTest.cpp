@@ -216,6 +216,19 @@ TEST_F(TStringTableTest, CompressedFilesReadAsPlainOnesAndDamagedOnesAreRefused)
     EXPECT_EQ(2u, table.Size()) << "a refused or missing file leaves the table as it was";
     EXPECT_EQ("Hello & welcome", Get(table, "HELLO"));
 
+    // Elements nested too deep for the check: its line names the file; the rows still count.
+    std::string deep = Sheet({{"DEEP", "Found"}});
+    const std::size_t close = deep.rfind("</");
+    std::string nest;
+    for (int i = 0; i < 1200; ++i) nest += "<n>";
+    for (int i = 0; i < 1200; ++i) nest += "</n>";
+    deep.insert(close, nest);
+    Write("assets/deep.xml", deep);
+    Start();
+    EXPECT_TRUE(table.Load("deep.xml"));
+    EXPECT_EQ("Found", Get(table, "DEEP"));
+    EXPECT_NE(Log().find("XML document deep.xml: elements nested deeper than"), std::string::npos) << Log();
+
     EXPECT_FALSE(table.LoadMain("missing.xml"));
     EXPECT_EQ(0u, table.Size()) << "the main file starts the table afresh";
 }

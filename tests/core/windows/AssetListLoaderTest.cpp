@@ -104,7 +104,7 @@ TEST_F(AssetListLoaderTest, ListWithExclusionAtlasGroupAndPrefixesIssuesExactlyT
                      "images/menu/big/deep/x.png?slow", "images/menu/big/huge.png?slow", "images/menu/button.png?slow",
                      "sounds/click.ogg?group=2", "sounds/music/theme.ogg?group=2"}),
               TakeLoads());
-    EXPECT_FALSE(log.Contains("Lua error"));
+    EXPECT_FALSE(log.Contains("Lua error") || log.Contains("Lua Error")) << log.Text();
     EXPECT_FALSE(log.Contains("Failed to load"));
 }
 
@@ -164,7 +164,7 @@ TEST_F(AssetListLoaderTest, MasksAndListFunctionsSelectTheirFiles) {
         EXPECT_TRUE(RunAndStart(loader, std::string("List = ") + c.list)) << c.list;
         EXPECT_EQ(c.loads, TakeLoads()) << c.list;
     }
-    EXPECT_FALSE(log.Contains("Lua error"));
+    EXPECT_FALSE(log.Contains("Lua error") || log.Contains("Lua Error")) << log.Text();
     EXPECT_FALSE(log.Contains("TAssetLoader"));
 }
 
@@ -249,18 +249,18 @@ TEST_F(AssetListLoaderTest, BadListsAreLoggedAndWhatWasListedStillLoads) {
     };
     const Case cases[] = {
         {"a mask that is no string ends the list there", R"(List = { "images/icons/", true, "sounds/" })", "List",
-         true, {"images/icons/one.png", "images/icons/two.png"}, "Lua error: asset mask must be a string, got true"},
+         true, {"images/icons/one.png", "images/icons/two.png"}, "Lua Error: asset mask must be a string, got true"},
         {"so does a list function given none", R"(Add( "images/icons/" ); AddTree( nil ); Add( "sounds/" ))", "",
-         false, {"images/icons/one.png", "images/icons/two.png"}, "Lua error: asset mask must be a string, got nil"},
+         false, {"images/icons/one.png", "images/icons/two.png"}, "Lua Error: asset mask must be a string, got nil"},
         {"a table name that names no table", R"(Add( "sounds/" ); List = "sounds/")", "List", false,
          {"sounds/click.ogg"}, nullptr},
         {"a run-time error in the list script", R"(Add( "sounds/" ); error( "list broke" ))", "List", false,
          {"sounds/click.ogg"}, "list broke"},
         {"a list script that does not compile", R"(List = { "sounds/" )", "List", false, {}, "'}' expected"},
         {"a group left open by an error", R"(List = { AsAtlas{ "images/icons/one", false } })", "List", true,
-         {"images/icons/one.png"}, "Lua error: asset mask must be a string, got false"},
+         {"images/icons/one.png"}, "Lua Error: asset mask must be a string, got false"},
         {"nested groups left open by an error", R"(List = { AsAtlas{ AsAtlas{ "images/icons/two", 7, _SCRIPT } } })",
-         "List", true, {"images/icons/two.png"}, "Lua error: asset mask must be a string, got userdata"},
+         "List", true, {"images/icons/two.png"}, "Lua Error: asset mask must be a string, got userdata"},
     };
     for (const Case& c : cases) {
         TAssetLoader loader;

@@ -220,9 +220,9 @@ TEST_F(LuaBindingTest, CallingADeadObjectRaisesALuaError) {
         EXPECT_EQ(Run(std::string("return select(2, pcall(") + std::string(call).substr(0, std::string(call).size() - 2) + "))"),
                   "bound native function called after its object was destroyed");
     }
-    // Unprotected in a script run: reported through _ALERT, the program goes on.
+    // Unprotected in a script run: reported, the program goes on.
     script.DoLuaString("DoomedId()");
-    EXPECT_TRUE(log.Contains("Lua error: [string \"DoomedId()\"]:1: bound native function called after its object was destroyed"))
+    EXPECT_TRUE(log.Contains("Lua Error: [string \"DoomedId()\"]:1: bound native function called after its object was destroyed"))
         << log.Text();
     // The bindings are collected without touching the dead object.
     lua_pushnil(L);
@@ -245,7 +245,7 @@ TEST_F(LuaBindingTest, NativeExceptionsBecomeLuaErrors) {
                   "f() return n"),
               "150");
     script.DoLuaString("Throw('from a run')");
-    EXPECT_TRUE(log.Contains("Lua error: native function failed: from a run"));
+    EXPECT_TRUE(log.Contains("Lua Error: native function failed: from a run"));
 }
 
 } // namespace

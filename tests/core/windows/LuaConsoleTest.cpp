@@ -161,6 +161,9 @@ TEST_F(LuaConsoleTest, TypedLinesRunAndPrintWritesIntoTheConsole) {
         {"DebugOut('debug text')", "\ndebug text"},
         {"error('boom')", "boom"},
         {"print(", "'<eof>'"},  // a syntax error reaches the console through LuaErrorMessage
+        // A table dump that fails is reported, and the print goes on.
+        {"DumpTable = function() error('dump broke', 0) end print({}, 'after')",
+         "Lua Error: dump broke\n\twhen printing a table\nafter"},
         {"", ""},
     };
     for (const Case& c : cases) {

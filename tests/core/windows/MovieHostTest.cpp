@@ -209,6 +209,7 @@ TEST_F(MovieHostTest, APlayerOfVideoFilesFindsTheMovieUnderItsExtensions) {
         if (started) {
             EXPECT_EQ(std::filesystem::weakly_canonical(File(c.found)),
                       std::filesystem::weakly_canonical(journal.properties["Movie"]));
+            EXPECT_EQ(journal.properties["Movie"].find("//"), std::string::npos) << journal.properties["Movie"];
         } else {
             EXPECT_EQ(0u, journal.properties.count("Movie"));
         }

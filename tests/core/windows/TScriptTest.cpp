@@ -167,10 +167,14 @@ TEST_F(TScriptTest, ErrorsAreLoggedAndCompileErrorsReachLuaErrorMessage) {
     EXPECT_EQ(Eval(script, "#reported"), "1");
     EXPECT_EQ(Eval(script, "reported[1]"), "Lua Error: [string \"x = = 1\"]:1: unexpected symbol near '='\n\twhen parsing");
 
-    // A run-time error goes through _ALERT, with the chunk and the line, and not to the hook.
+    // A run-time error is reported the same way, with the chunk, the line and, in the log, the
+    // traceback the message handler kept.
     script.DoLuaString("local a = 1\nerror('boom')");
-    EXPECT_TRUE(log.Contains("Lua error: [string \"local a = 1...\"]:2: boom"));
-    EXPECT_EQ(Eval(script, "#reported"), "1");
+    EXPECT_TRUE(log.Contains("DoLuaString Lua Error: [string \"local a = 1...\"]:2: boom\n\twhen running local a = 1\n"
+                             "error('boom')\nstack traceback:\n\t[C]: in function 'error'"))
+        << log.Text();
+    EXPECT_EQ(Eval(script, "#reported"), "2");
+    EXPECT_EQ(Eval(script, "reported[2]"), "Lua Error: [string \"local a = 1...\"]:2: boom\n\twhen running");
 
     // A hook that fails itself is reported, not fatal.
     script.DoLuaString("function LuaErrorMessage(text) error('hook broke') end");
@@ -179,7 +183,7 @@ TEST_F(TScriptTest, ErrorsAreLoggedAndCompileErrorsReachLuaErrorMessage) {
     // A script that replaced _ALERT with a non-function still gets its errors logged.
     script.DoLuaString("_ALERT = 5");
     script.DoLuaString("error('still logged')");
-    EXPECT_TRUE(log.Contains("Lua error: [string \"error('still logged')\"]:1: still logged"));
+    EXPECT_TRUE(log.Contains("Lua Error: [string \"error('still logged')\"]:1: still logged"));
 }
 
 TEST_F(TScriptTest, StrictGlobalsDoNotBreakTheHost) {
@@ -197,7 +201,7 @@ TEST_F(TScriptTest, StrictGlobalsDoNotBreakTheHost) {
     LuaBindMember(script.GetOwnState(), "LateBinding", &natives, &Natives::Wait);
     script.DoLuaString("require('strictmod')");
     script.DoLuaString("local z = undeclaredName");
-    EXPECT_TRUE(log.Contains("Lua error: [string \"local z = undeclaredName\"]:1: undeclared undeclaredName"));
+    EXPECT_TRUE(log.Contains("Lua Error: [string \"local z = undeclaredName\"]:1: undeclared undeclaredName"));
     EXPECT_TRUE(script.IsYielded());
 }
 
@@ -302,9 +306,9 @@ TEST_F(TScriptTest, ErrorInsideTheCoroutineIsLoggedWithTraceback) {
     EXPECT_TRUE(log.Contains("stepper.lua:5"));
     EXPECT_EQ(Eval(script, "finished"), "nil");
     EXPECT_EQ(script.GetTimeSinceDue(), -1);
-    // A wait outside any coroutine is an error of the run, reported through _ALERT.
+    // A wait outside any coroutine is an error of the run.
     script.DoLuaString("Wait()");
-    EXPECT_TRUE(log.Contains("Lua error: [string \"Wait()\"]:1: Wait outside the script's coroutine"));
+    EXPECT_TRUE(log.Contains("Lua Error: [string \"Wait()\"]:1: Wait outside the script's coroutine"));
 }
 
 TEST_F(TScriptTest, DoLuaFileRunsTextAndRefusesEverythingElse) {
@@ -333,7 +337,7 @@ TEST_F(TScriptTest, DoLuaFileRunsTextAndRefusesEverythingElse) {
         {"missing.lua", false, nullptr},
         {"", false, nullptr},
         {"syntax.lua", false, "Lua error: syntax.lua:2: unexpected symbol near '='"},
-        {"runtime.lua", false, "Lua error: runtime.lua:2: boom"},
+        {"runtime.lua", false, "Lua Error: runtime.lua:2: boom\n\twhen running runtime.lua\nstack traceback:"},
         {"runtime.lua", false, "Failed to run script runtime.lua: 2"},
         {"bytecode.lua", false, "Lua error: bytecode.lua: precompiled chunk refused (text only)"},
     };

@@ -294,13 +294,24 @@ TEST_F(WindowScriptTest, MessagesAndCommandsReachTheDialogCoroutine) {
     script.Resume(0);
     EXPECT_EQ(Seen(), "1000:busy same|1000:kept same");
 
-    // An injected function that ends the coroutine has still been taken over: it runs once.
-    Run("runs = 0; function Ending() runs = runs + 1; error('ends the dialog') end");
-    lua_getglobal(script.GetLuaState(), "Ending");
+    // An injected function that raises has still been taken over: it runs once, its error is
+    // reported with the line and the traceback, and the dialog goes on waiting.
+    Run("runs = 0; function Raising() runs = runs + 1; error('command fails') end");
+    lua_getglobal(script.GetLuaState(), "Raising");
     EXPECT_EQ(script.RunFunction(), 0);
     EXPECT_EQ(Eval("runs"), "1");
+    EXPECT_TRUE(log.Contains("Lua Error: [string \"runs = 0; function Raising() runs = runs + 1;...\"]:1: command "
+                             "fails\n\twhen running a command\nstack traceback:"))
+        << log.Text();
+    EXPECT_EQ(script.GetCoroutineState(), TWindowScript::kWaitingForMessage);
+    Post("after");
+    EXPECT_EQ(Seen(), "1000:after same");
+
+    // The dialog's own error ends the coroutine; messages after the end are queued and harm
+    // nothing.
+    Post("stop");
     EXPECT_FALSE(script.IsYielded());
-    // Messages after the end are queued and harm nothing.
+    EXPECT_TRUE(log.Contains("dialog fails\n\twhen resuming the script's coroutine"));
     Post("late");
     Click(button);
     EXPECT_EQ(Eval("#gMessageQueue"), "2");
@@ -332,4 +343,54 @@ TEST_F(WindowScriptTest, WaitsOfZeroNegativeOrNaNMillisecondsWakeAtTheNextPass) 
     EXPECT_EQ(script.GetCoroutineState(), TWindowScript::kEnded);
     Post("after");
     EXPECT_EQ(Eval("gMessageQueue[1].name"), "after");
+}
+
+// Scripts that never wait: each run on the state may run a budget of instructions. A command
+// past it is stopped with one line naming its file and line, and the dialog goes on waiting
+// however the command tries to keep going; a dialog past it ends as a raising one does.
+TEST_F(WindowScriptTest, ScriptsThatNeverWaitAreStoppedAndTheDialogGoesOn) {
+    StartDialog("function() while true do local m = WaitForMessage(); if m.name == 'end' then return end; "
+                "Note(m.name) end end");
+    ASSERT_EQ(script.GetCoroutineState(), TWindowScript::kWaitingForMessage);
+    const std::string line = "script ran " + std::to_string(TWindowScript::kInstructionBudget) +
+                             " instructions without waiting";
+    auto count = [&] {
+        const std::string text = log.Text();
+        int n = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+        return n;
+    };
+    const char* commands[] = {
+        "while true do end",
+        "for i = 1, 1e15 do end",
+        "while true do pcall(function() while true do end end) end",
+        "while true do xpcall(function() while true do end end, function() while true do end end) end",
+        "while true do coroutine.resume(coroutine.create(function() while true do end end)) end",
+        "while true do gDeferredCommand = function() return 1 end; Yield() end",
+        "if jit then jit.on() end local i = 0 while true do i = i + 1 end",
+    };
+    for (const char* command : commands) {
+        SCOPED_TRACE(command);
+        const int before = count();
+        // Run while the dialog waits: it runs inside the dialog as a command, as a console line does.
+        script.DoLuaString(TString(command));
+        EXPECT_EQ(count() - before, 1) << log.Text();
+        EXPECT_TRUE(log.Contains(std::string("[string \"") + std::string(command).substr(0, 10)));
+        EXPECT_EQ(script.GetCoroutineState(), TWindowScript::kWaitingForMessage);
+        Post("next");
+        EXPECT_EQ(Seen(), "next");
+    }
+
+    // The dialog's own loop ends it, with the same line.
+    Post("end");
+    ASSERT_FALSE(script.IsYielded());
+    const int before = count();
+    StartDialog("function() WaitForMessage(); while true do end end");
+    Post("go");
+    EXPECT_EQ(count() - before, 1);
+    EXPECT_TRUE(log.Contains("when resuming the script's coroutine"));
+    EXPECT_FALSE(script.IsYielded());
+    // The budget still holds for what runs next.
+    script.DoLuaString("while true do end");
+    EXPECT_EQ(count() - before, 2);
 }

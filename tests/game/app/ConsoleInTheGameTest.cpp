@@ -8,6 +8,7 @@
 #include "core/shell/TWindowEvent.h"
 #include "core/shell/developer_check.h"
 #include "core/windows/TLuaConsole.h"
+#include "core/windows/TLuaConsoleWindow.h"
 #include "core/windows/TModalWindow.h"
 #include "core/windows/TText.h"
 #include "core/windows/TWindowManager.h"
@@ -138,6 +139,43 @@ TEST_F(ConsoleInTheGameTest, F4OpensAPanelThatShowsItsTextAndTakesTheClicks) {
                      ConsoleChannel(shown.At(x, y), 16) > 200;
     EXPECT_GT(white, 60) << "the console's text";
     EXPECT_EQ(std::string::npos, Log().find("Lua Error")) << Log();
+}
+
+}  // namespace
+
+namespace {
+
+// Lines typed into the console that fail at run time show their error there, and the lines
+// after them still run.
+TEST_F(ConsoleInTheGameTest, ALineThatRaisesShowsItsErrorInTheConsoleAndTheNextLineRuns) {
+    Probe probe;
+    std::string text;
+    probe.steps.push_back([] { return ConsoleMenuShown(); });
+    probe.steps.push_back([&] {
+        ConsoleHook(OC50::TWindowEvent::KeyDown, OC50::TPoint(0, 0), OC50::TLuaConsole::kToggleKey);
+        auto* input = static_cast<OC50::TText*>(OC50::LuaConsole().GetState().inputLine.Get());
+        EXPECT_NE(input, nullptr);
+        for (const char* line : {"error('boom')", "=nosuch.field", "=1+2"}) {
+            if (input)
+                input->SetText(line);
+            ConsoleHook(OC50::TWindowEvent::Char, OC50::TPoint(0, 0), 13);
+        }
+        return true;
+    });
+    AddWait(probe, 3);
+    probe.steps.push_back([&] {
+        const OC50::TLuaConsoleWindow* window = OC50::LuaConsole().GetWindow();
+        text = window ? window->GetText().CStr() : "";
+        return true;
+    });
+    EXPECT_EQ(0, Run(probe, "--cheat=code"));
+    EXPECT_NE(std::string::npos, text.find("\nerror('boom')\nLua Error: [string \"error('boom')\"]:1: boom\n\twhen running"))
+        << text;
+    EXPECT_NE(std::string::npos,
+              text.find("\n=nosuch.field\nLua Error: [string \"p(nosuch.field)\"]:1: attempt to index global 'nosuch' (a nil "
+                        "value)\n\twhen running"))
+        << text;
+    EXPECT_NE(std::string::npos, text.find("\n=1+2\n3")) << text;
 }
 
 }  // namespace

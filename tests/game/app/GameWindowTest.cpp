@@ -380,6 +380,7 @@ TEST_F(GameWindowTest, EachLeavingMessageAtLevelsOneToSixtyRunsWhatFollowsTheLev
     const std::string store = "Swap scripts/game/store.lua; Focus storewindow";
     const std::string metaMap = "Part 4; Swap scripts/loader.lua";
     const std::string mainMenu = "Part 1; Swap scripts/loader.lua";
+    const std::string level = "Part 2; Swap scripts/loader.lua";
     // The window's own fade-in has started for a level shown in it again (state 0).
     EXPECT_EQ((std::vector<std::string>{
                   "1 hide:  | level 2 chapter 0 mg 6 final 0 state 0",
@@ -402,20 +403,22 @@ TEST_F(GameWindowTest, EachLeavingMessageAtLevelsOneToSixtyRunsWhatFollowsTheLev
                   "7 metamap: " + metaMap + " | level 7 chapter 0 mg 6 final 0 state 4",
                   "7 main_menu: " + mainMenu + " | level 7 chapter 0 mg 6 final 0 state 4",
                   "20 prev_level:  | level 19 chapter 0 mg 6 final 0 state 0",
-                  "20 next_level:  | level 21 chapter 0 mg 6 final 0 state 0",
+                  // The window holds world 1's art (loaded at level 1): a level of another world
+                  // comes through the loading screen instead of showing here.
+                  "20 next_level: " + level + " | level 21 chapter 0 mg 6 final 0 state 4",
                   // Level 21 opens world 2: no store before it.
-                  "20 next_level_store:  | level 21 chapter 0 mg 6 final 0 state 0",
+                  "20 next_level_store: " + level + " | level 21 chapter 0 mg 6 final 0 state 4",
                   "20 restart_level: " + store + " | level 20 chapter 0 mg 6 final 0 state 4",
                   "20 metamap: " + metaMap + " | level 20 chapter 0 mg 6 final 0 state 4",
                   "20 main_menu: " + mainMenu + " | level 20 chapter 0 mg 6 final 0 state 4",
                   "21 prev_level:  | level 20 chapter 0 mg 6 final 0 state 0",
-                  "21 next_level:  | level 22 chapter 0 mg 6 final 0 state 0",
+                  "21 next_level: " + level + " | level 22 chapter 0 mg 6 final 0 state 4",
                   "21 next_level_store: " + store + " | level 22 chapter 0 mg 6 final 0 state 4",
-                  "21 restart_level:  | level 21 chapter 0 mg 6 final 0 state 0",
+                  "21 restart_level: " + level + " | level 21 chapter 0 mg 6 final 0 state 4",
                   "21 metamap: " + metaMap + " | level 21 chapter 0 mg 6 final 0 state 4",
                   "21 main_menu: " + mainMenu + " | level 21 chapter 0 mg 6 final 0 state 4",
-                  "60 prev_level:  | level 59 chapter 0 mg 6 final 0 state 0",
-                  "60 next_level:  | level 60 chapter 0 mg 6 final 0 state 0",
+                  "60 prev_level: " + level + " | level 59 chapter 0 mg 6 final 0 state 4",
+                  "60 next_level: " + level + " | level 60 chapter 0 mg 6 final 0 state 4",
                   // The final scene: the chapter of "level 61", the level stays.
                   "60 next_level_store: " + cutScene + " | level 60 chapter 9 mg 6 final 1 state 4",
                   "60 restart_level: " + store + " | level 60 chapter 0 mg 6 final 0 state 4",

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
@@ -389,6 +390,48 @@ TEST_F(LoaderTest, AReloadKeepsEveryDocumentInPlaceAndThePlayersStringFilesOverT
         EXPECT_EQ(0, Resources().GetCutSceneForLevel(2));
     };
     EXPECT_EQ(0, Run(probe));
+}
+
+} // namespace
+
+namespace {
+
+// Damaged images in the menu's group: each is named by one line, and the menu still comes.
+TEST_F(LoaderTest, DamagedImagesOfAGroupAreNamedOneLineEachAndTheMenuStillComes) {
+    const std::string assets = UseOwnAssets({});
+    qztest::Image tiny(4, 4);
+    const std::string made = assets + "/../tiny.png";
+    ASSERT_TRUE(qztest::WritePng(made, tiny));
+    const std::string png = qztest::ReadFile(made);
+    ASSERT_GT(png.size(), 40u);
+    // The header claims 60000 by 60000 pixels, its checksum mended so only the size is wrong.
+    std::string huge = png;
+    for (int at : {16, 20}) {
+        huge[at] = 0;
+        huge[at + 1] = 0;
+        huge[at + 2] = char(60000 >> 8);
+        huge[at + 3] = char(60000 & 0xFF);
+    }
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(huge.data() + 12), 17);
+    for (int i = 0; i < 4; ++i)
+        huge[29 + i] = char((crc >> (24 - 8 * i)) & 0xFF);
+    const std::pair<const char*, std::string> damaged[] = {
+        {"buttons/damaged_cut", png.substr(0, png.size() / 2)},
+        {"buttons/damaged_empty", ""},
+        {"buttons/damaged_text", "not an image at all\n"},
+        {"buttons/damaged_huge", huge},
+    };
+    for (const auto& [name, bytes] : damaged)
+        WriteOwnAsset(assets, std::string(name) + ".png", bytes);
+
+    Probe probe;
+    probe.steps.push_back([] { return MenuShown(); });
+    EXPECT_EQ(0, Run(probe));
+    const std::string log = Log();
+    for (const auto& [name, bytes] : damaged)
+        EXPECT_EQ(1u, Count(log, std::string("Warning: TResourceManager: image ") + name + " not loaded")) << name << "\n"
+                                                                                                          << log;
+    EXPECT_EQ(4u, Count(log, "Warning: ")) << log;
 }
 
 } // namespace

@@ -62,19 +62,7 @@ bool Shown(const char* name) {
 }
 
 // A left click at the window's centre, in game coordinates, through the game's message hook.
-bool Click(const char* name) {
-    OC50::TWindow* window = MenuChild(name);
-    if (!window)
-        return false;
-    const OC50::TRect area = window->GetGlobalRect();
-    OC50::TWindowEvent event;
-    event.point = OC50::TPoint(area.left + area.GetWidth() / 2, area.top + area.GetHeight() / 2);
-    for (const int kind : {OC50::TWindowEvent::Move, OC50::TWindowEvent::LeftDown, OC50::TWindowEvent::LeftUp}) {
-        event.kind = kind;
-        GameMessageHook(&event);
-    }
-    return true;
-}
+bool Click(const char* name) { return ClickTopModalChild(name); }
 
 std::string Current() {
     TPlayerSettings* settings = TPlayerSettings::GetInstance();

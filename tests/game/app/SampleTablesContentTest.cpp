@@ -1,10 +1,11 @@
-// The sample tree against the game's tables: every image the item, trophy, fruit and cursor
-// tables name is listed by the resource manager (the trophies' as animations), every priced
-// store step of world 1 up to level 2 has a price and a tag, the cost files give every task and
-// item a value, and the string table has every task and trophy label.
+// The sample tree against the game's tables: every image the item (in each world's folder),
+// trophy, fruit and cursor tables name is listed by the resource manager (the trophies' as
+// animations), every priced store step of world 1 up to level 2 has a price and a tag, the cost
+// files give every task and item a value, and the string table has every task and trophy label.
 #include "game/GameRun.h"
 #include "game/core/TResourceManager.h"
 #include "game/core/game_tables.h"
+#include "game/core/player_progress.h"
 #include "game/core/store_config.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +34,16 @@ TEST_F(SampleTablesContentTest, TheSampleTreeHoldsWhatTheTablesName) {
             if (found == resources->GetAssetFiles().end() || found->second != kind)
                 missing.push_back("image " + Str(name));
         };
+        // Each world draws the items in its own folder.
+        for (const int firstLevel : {1, 21, 41}) {
+            SetLevelNumber(firstLevel);
+            for (int code = 0; code <= 0x1FFFFF; ++code)
+                if (!GetItemImagePath(code).IsEmpty() && GetItemImagePath(code).Find(TString("{world}")) >= 0)
+                    listed(GetItemImagePath(code));
+        }
+        SetLevelNumber(1);
         for (int code = 0; code <= 0x1FFFFF; ++code)
-            if (!GetItemImagePath(code).IsEmpty())
+            if (!GetItemImagePath(code).IsEmpty() && GetItemImagePath(code).Find(TString("{world}")) < 0)
                 listed(GetItemImagePath(code));
         // The trophy panel plays each trophy's animation.
         for (int index = 0; index < kTrophyCount; ++index)
@@ -88,7 +97,8 @@ TEST_F(SampleTablesContentTest, TheSampleTreeHoldsWhatTheTablesName) {
                 missing.push_back("title of trophy " + std::to_string(index));
     };
     EXPECT_EQ(0, Run(probe));
-    EXPECT_EQ(images, 59 + kTrophyCount + kMiniGameFruitCount + 2);
+    // 51 items in each of the three worlds, four coins, three stars and the piaster.
+    EXPECT_EQ(images, 3 * 51 + 8 + kTrophyCount + kMiniGameFruitCount + 2);
     EXPECT_EQ(missing, std::vector<std::string>());
     EXPECT_EQ(Log().find("Warning: "), std::string::npos) << Log();
 }

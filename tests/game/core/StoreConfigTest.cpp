@@ -319,11 +319,15 @@ TEST_F(StoreConfigTest, CostFilesFillTheMapsOnceAndSkipWhatTheyDoNotName) {
 }
 
 TEST_F(StoreConfigTest, MissingDocumentsAnswerNothingWithAWarning) {
+    // World 3 without its store files.
+    const std::string assets = UseOwnAssets({});
+    for (const char* file : {"store_prices.xml", "store_tags.xml", "o_cooler.xml"})
+        RemoveOwnAsset(assets, std::string("config/world03/") + file);
     Probe probe;
     std::vector<std::string> seen;
     probe.afterInit = [&] {
         UseWorld02Fixtures();
-        SetLevelNumber(41); // world 3 has no store files
+        SetLevelNumber(41);
         seen.push_back(std::to_string(GetStorePrice(4, 1, 0)) + " " + Where(GetStoreTag(4, 1, 0)) + " " +
                        Where(GetStationConfig(4, 1, 0, 0)) + " " +
                        std::to_string(GetStoreStateCost(TStoreState(), TStoreState().Max(TStoreState()))) + " " +

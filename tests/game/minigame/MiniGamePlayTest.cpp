@@ -3,7 +3,9 @@
 // of waves, the emitters' orders, overlapping fruits, wrong clicks, when waves come, a fruit
 // thrown up, the chain from a goal click to the glass's count on the window's own frames, leaving
 // mid-chain, and the juice glass's fills.
+#include "core/render/TTexture.h"
 #include "core/sprites/TSprite.h"
+#include "game/core/TResourceManager.h"
 #include "game/core/game_tables.h"
 #include "game/effects/TFXLuaEffect.h"
 #include "game/effects/TFXMiniGameCollectObject.h"

@@ -1,10 +1,12 @@
 // The mini-game's scenery, its tutorial hints, its HUD and its start and finish panels, on the
 // running mini-game's own frames.
+#include "core/render/TTextGraphic.h"
 #include "core/render/TTexture.h"
 #include "core/windows/TImage.h"
 #include "core/windows/TText.h"
 #include "game/effects/TGraphics.h"
 #include "game/minigame/MiniGameRun.h"
+#include "game/minigame/TMiniGameEffectHolder.h"
 #include "game/minigame/TMiniGameEnvironment.h"
 #include "game/minigame/TMiniGameGlass.h"
 #include "game/minigame/TMiniGameHud.h"

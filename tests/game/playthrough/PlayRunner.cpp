@@ -9,6 +9,7 @@
 #include "core/shell/TPlatformData.h"
 #include "core/shell/TPrefsDB.h"
 #include "core/shell/TSettings.h"
+#include "core/shell/developer_check.h"
 #include "core/windows/TModalWindow.h"
 #include "core/windows/TScreen.h"
 #include "core/windows/TText.h"
@@ -319,6 +320,13 @@ void Step() {
             return;
         case PlayCommand::kHash:
             Hash(command.text);
+            done();
+            continue;
+        case PlayCommand::kCheats:
+            // The code the developer check expects of this computer and the game's key.
+            OC50::TSettings::SetSetting("cheatcode",
+                                        OC50::MakeDeveloperCode(OC50::TSettings::GetSetting("computerid"),
+                                                                OC50::TSettings::GetSetting("encryptionkey")));
             done();
             continue;
         case PlayCommand::kText: {

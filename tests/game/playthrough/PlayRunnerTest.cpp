@@ -3,6 +3,7 @@
 // the log fails the run at the command that was running, also in the last turn and at the shutdown.
 #include "core/foundation/log.h"
 #include "core/shell/TPlatform.h"
+#include "core/shell/TSettings.h"
 #include "core/windows/TModalWindow.h"
 #include "core/windows/TWindowManager.h"
 #include "game/playthrough/PlayRunner.h"
@@ -55,6 +56,7 @@ TEST(PlayScriptTest, LinesThatAreNoCommandFailNamingTheirLine) {
         {"key", "test.play:1: key takes one key's name"},
         {"hash", "test.play:1: hash takes one label"},
         {"text title", "test.play:1: text takes a window's name and the text it shows"},
+        {"cheats on", "test.play:1: cheats takes nothing"},
     };
     for (const auto& [text, message] : cases) {
         PlayScript script;
@@ -164,6 +166,19 @@ TEST(PlayRunnerTest, AWatchedLineInTheLastTurnOrAtTheShutdownFailsTheRun) {
     EXPECT_FALSE(shutdown.passed);
     EXPECT_EQ("test.play:6: the log says \"Lua error: planted at the shutdown\" while the game shut down",
               shutdown.failure);
+}
+
+// The game's cheat mode is off until the script gives the developer code, and on from the turn
+// it does, as the developer check decides.
+TEST(PlayRunnerTest, CheatModeStartsAtTheCheatsLine) {
+    std::vector<int> modes;
+    const PlayOutcome outcome = Play(PLAY_TO_THE_MENU "until mainmenu\nframes 2\ncheats\nframes 2\n", [&modes](int) {
+        modes.push_back(OC50::GetSettingBool("cheatmode") ? 1 : 0);
+    });
+    EXPECT_TRUE(outcome.passed) << outcome.failure;
+    // The two turns of the first "frames", then the second's two and the turn that ends the run.
+    ASSERT_GE(modes.size(), 5u);
+    EXPECT_EQ((std::vector<int>{0, 0, 1, 1, 1}), std::vector<int>(modes.end() - 5, modes.end()));
 }
 
 // A short run's state against reviewed files: the same text passes and leaves no file behind; a

@@ -117,6 +117,10 @@ bool ParsePlayScript(const std::string& name, const std::string& text, PlayScrip
                 return fail("text takes a window's name and the text it shows");
             command.text = words[1];
             command.shown = Trim(line.substr(line.find(words[1], 4) + words[1].size()));
+        } else if (verb == "cheats") {
+            command.kind = PlayCommand::kCheats;
+            if (words.size() != 1)
+                return fail("cheats takes nothing");
         } else {
             return fail("unknown command \"" + verb + "\"");
         }

@@ -9,6 +9,8 @@
 //   hash LABEL       the game's state dump and its hash recorded under the label
 //   text W TEXT      the text window W of the top modal shows TEXT (the rest of the line); else the
 //                    run fails
+//   cheats           the developer code of this computer given, as "--cheat" gives it: the cheat
+//                    keys act from here on
 // Blank lines and lines starting with '#' say nothing.
 
 #include <string>
@@ -17,7 +19,7 @@
 namespace qzplay {
 
 struct PlayCommand {
-    enum Kind { kFrames, kUntil, kPress, kClick, kType, kKey, kHash, kText };
+    enum Kind { kFrames, kUntil, kPress, kClick, kType, kKey, kHash, kText, kCheats };
 
     int line = 0;
     Kind kind = kFrames;

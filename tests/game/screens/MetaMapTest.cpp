@@ -10,6 +10,7 @@
 #include "core/windows/TButton.h"
 #include "core/windows/TImage.h"
 #include "core/windows/TScreen.h"
+#include "core/windows/TText.h"
 #include "core/windows/TWindowHandle.h"
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowScript.h"
@@ -331,6 +332,44 @@ std::string Ran() {
 
 // Start tables of the fixture: cut scenes before levels 1 and 22, mini-games before levels 1
 // (so a won level 1 leads there) and 30.
+// A player who reached level 60 sees each world's twenty buttons, going back world by world,
+// each with its number in a text over its look (the label the map's script gives each level
+// button the window makes); the other worlds' buttons are hidden.
+TEST_F(MetaMapTest, EachWorldShowsItsTwentyButtonsWithTheirNumbers) {
+    Probe probe;
+    // Frames of a busy machine while the map loads.
+    probe.maxFrames = 6000;
+    AddMenuWait(probe);
+    AddMapLoad(probe, [] { StoreProgress({60, {{1, 2, true}, {22, 1, false}, {59, 2, false}}}); });
+    std::vector<std::string> seen;
+    for (const char* move : {"", "SelectPreviousWorld()", "SelectPreviousWorld()"})
+        AddStep(probe, [&seen, move] {
+            LuaDo(move);
+            const TMetaMap* map = Map();
+            ASSERT_NE(map, nullptr);
+            std::string numbers;
+            for (int w = 0; w < 3; ++w)
+                for (int i = 0; i < 20; ++i) {
+                    OC50::TButton* button = map->GetLevelButton(w, i);
+                    if (!Visible(button))
+                        continue;
+                    auto* label = dynamic_cast<OC50::TText*>(button->FindChild("label", -1));
+                    numbers += (numbers.empty() ? "" : " ") +
+                               (label && Visible(label) ? std::string(label->GetText().CStr()) : std::string("?"));
+                }
+            seen.push_back("world " + std::to_string(map->GetShownWorld()) + ": " + numbers);
+        });
+    EXPECT_EQ(0, Run(probe));
+    const auto numbers = [](int first) {
+        std::string text;
+        for (int level = first; level < first + 20; ++level)
+            text += (text.empty() ? "" : " ") + std::to_string(level);
+        return text;
+    };
+    EXPECT_EQ(seen, (std::vector<std::string>{"world 3: " + numbers(41), "world 2: " + numbers(21),
+                                              "world 1: " + numbers(1)}));
+}
+
 TEST_F(MetaMapTest, StartLeadsToTheCutSceneOfAnUnwonLevelElseItsMiniGameElseTheLevelOrTheStore) {
     static const char kCutScenes[] = "<root><c start='1' chapter='1'/><c start='22' chapter='3'/></root>";
     static const char kMiniGames[] = "<root><m start='1' level='2'/><m start='30' level='4'/></root>";
@@ -468,8 +507,8 @@ TEST_F(MetaMapTest, ADescriptionWithoutPlacesChildrenOrGlobalsStillBuildsTheMap)
                                               "selected 7"}));
 }
 
-// On OpenGL: world 1 of a player at level 9, levels 1-8 won in each of the four ways (the
-// marks), the first two photos out, level 9 selected.
+// On OpenGL: world 1 of a player at level 9, levels 1-8 won in each of the four ways (their
+// looks and fonts), every button with its number, the first two photos out, level 9 selected.
 TEST_F(MetaMapTest, WorldOneAtLevelNineIsDrawnAsReviewed) {
     Probe probe;
     AddMenuWait(probe);

@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -219,6 +224,8 @@ TEST_F(MovieFfmpegTest, BadFilesFailAtOnceWithALogLine) {
     };
     const Case cases[] = {
         {"missing.webm", "", "the file cannot be opened"},
+        {"folder.webm", "", "the file cannot be opened"},
+        {"fifo.webm", "", "the file cannot be opened"},
         {"empty.webm", "", "the file is empty"},
         {"text.webm", "This is no movie, only a text file named like one.\n", "not a movie file"},
         {"header.webm", shortMovie.substr(0, 200), "cannot be played"},
@@ -233,10 +240,34 @@ TEST_F(MovieFfmpegTest, BadFilesFailAtOnceWithALogLine) {
             lines.clear();
         }
         const std::string path = root.File(c.name);
-        if (std::string(c.name) != "missing.webm") WriteBytes(path, c.bytes);
+        const std::string name = c.name;
+        if (name == "folder.webm")
+            std::filesystem::create_directory(path);
+        else if (name == "fifo.webm")
+            ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
+        else if (name != "missing.webm")
+            WriteBytes(path, c.bytes);
+        // Should the player open the pipe and wait for a writer, one comes after a while, so the
+        // test fails instead of hanging.
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            if (name != "fifo.webm") return;
+            const auto late = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!done) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                if (std::chrono::steady_clock::now() < late) continue;
+                const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    close(fd);
+                    return;
+                }
+            }
+        });
         const auto started = std::chrono::steady_clock::now();
         auto control = backend->CreateControl(qzmovie::Rect{}, false);
         EXPECT_FALSE(control->PutText("Movie", path));
+        done = true;
+        writer.join();
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
         EXPECT_FALSE(Playing(*control));
         int width = 0, height = 0;

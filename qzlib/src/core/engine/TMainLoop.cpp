@@ -7,6 +7,7 @@
 #include "core/engine/TEventQueue.h"
 #include "core/engine/TFramePacer.h"
 #include "core/engine/TWindowMessages.h"
+#include "platform/os/os_quit_signal.h"
 
 #include <chrono>
 #include <optional>
@@ -132,6 +133,11 @@ void TMainLoop::OnFrameRender(qzgpu::Device* device, double, float, TPlatformDat
 
 bool TMainLoop::RunOnce(TPlatformData* data) {
     TEventQueue::DispatchPendingEvents();
+    if (const int sig = qzos::TakeQuitSignal()) {
+        // A signal ends the run whatever the game would ask on a close.
+        WriteLog(TString::FormatPrintf("Signal %d: the game ends", sig));
+        data->PostQuit(0);
+    }
     if (data->IsQuitRequested())
         return false;
     TWindowMessages::PumpMessages(data);

@@ -40,6 +40,7 @@
 #include "core/windows/TWindowScript.h"
 #include "platform/os/os_folders.h"
 #include "platform/os/os_module.h"
+#include "platform/os/os_quit_signal.h"
 #include "platform/movie/movie_player.h"
 
 #include <memory>
@@ -212,6 +213,12 @@ void RegisterAssetFactories(TAssetManager& assets) {
 
 int EngineMain(const char* commandLine, GameInitCallback init, GameMessageCallback message, GameDrawCallback draw,
                GameUpdateCallback update, GameShutdownCallback shutdown, bool allowMultiple) {
+    // Before the window system, which would otherwise take the signals for quit events of its
+    // own that nothing reads while the loop is stuck.
+    qzos::InstallQuitSignals(kQuitSignalGraceMs);
+    struct SignalsRemoved {
+        ~SignalsRemoved() { qzos::RemoveQuitSignals(); }
+    } signalsRemoved;
     InstallEngineServices();
 
     RunTestHook(&commandLine);
@@ -286,6 +293,9 @@ int EngineMain(const char* commandLine, GameInitCallback init, GameMessageCallba
         TPlatform::SetSetting("cheatcode", cheatCode);
 
     StoreCommandLineOptions(cmd);
+    // The platform read the setting before the command line's options were stored.
+    if (GetSettingBool("noflipcenter"))
+        TTexture::SetNoFlipCenter();
 
     if (portalHost)
         InstallKivHandler();

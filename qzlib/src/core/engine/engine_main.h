@@ -35,10 +35,15 @@ class TAssetManager;
 // through which the asset lists' atlas groups become texture atlases.
 void RegisterAssetFactories(TAssetManager& assets);
 
+// How long the main loop has to end the run after SIGTERM or SIGINT before the signal's default
+// action ends the process.
+constexpr int kQuitSignalGraceMs = 3000;
+
 // Builds the engine, calls init with the command line and, when it answers true, runs the main
 // loop; then shuts the game and the engine down. Answers the process's exit code: the code of the
 // request that ended the main loop; -1 for a "-wnd=" host window (there are none on this system);
-// 0 when another instance already runs (it was asked to come to the front).
+// 0 when another instance already runs (it was asked to come to the front). SIGTERM and SIGINT
+// end the run as a quit request does (0); past kQuitSignalGraceMs the signal ends the process.
 int EngineMain(const char* commandLine, GameInitCallback init, GameMessageCallback message, GameDrawCallback draw,
                GameUpdateCallback update, GameShutdownCallback shutdown, bool allowMultiple);
 

@@ -27,6 +27,9 @@ constexpr char kWrapBanner[] = "\n\n\n\n ****************** LOG WRAP AROUND ****
 constexpr char kMemoryMaxTag[] = "__MEMORYMAX__";
 // A run says little before its log opens; a runaway writer must not grow the memory.
 constexpr std::size_t kEarlyLineLimit = 256;
+// Longer messages are cut, at the start of a character, with a note of how much was left out:
+// one line must not reach the wrap point.
+constexpr std::size_t kMessageLimit = 8192;
 
 struct LogState {
     // One lock over open, seek, write and close: lines from several threads never interleave and
@@ -58,6 +61,17 @@ int ParseMemoryMax(const char* text) {
 }
 
 void WriteLine(std::string bytes);
+
+TString Capped(const TString& message) {
+    const auto size = static_cast<std::size_t>(message.ByteLength());
+    if (size <= kMessageLimit) return message;
+    const char* bytes = message.CStr();
+    std::size_t cut = kMessageLimit;
+    while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;
+    TString capped(bytes, static_cast<int>(cut));
+    capped += TString::FormatPrintf(" ... (%s more bytes)", std::to_string(size - cut).c_str());
+    return capped;
+}
 
 } // namespace
 
@@ -106,7 +120,8 @@ void SetLogDirectory(const char* folder) {
     for (std::string& line : early) WriteLine(std::move(line));
 }
 
-void WriteLog(const TString& message) {
+void WriteLog(const TString& text) {
+    const TString message = Capped(text);
     TString line = TString::Format("%s: ", qzos::LocalTimeText().c_str());
     line += message;
     line += "\n";

@@ -17,6 +17,7 @@
 #include "core/particles/particle_functions.h"
 #include "core/render/TTexture.h"
 #include "core/shell/TSettings.h"
+#include "core/windows/TLuaBudget.h"
 #include "core/windows/TScript.h"
 #include "core/windows/TScriptCode.h"
 
@@ -78,63 +79,29 @@ bool ReadMemberHandle(lua_State* L, int index, int* base, int* size) {
 }
 
 // Each call the engine makes into a particle script may run this many Lua instructions, so a
-// script that loops for ever ends with a Lua error instead of hanging the frame. The count hook
-// only sees the interpreter: particle states run without the JIT.
-constexpr int kBudgetHookEvery = 10;
+// script that loops for ever ends with a Lua error instead of hanging the frame.
 constexpr long kParticleInstructionBudget = 2000000;
-long gInstructionsRun = 0;
-bool gBudgetSpent = false;
-int gBudgetDepth = 0;
 void (*gExtraBudgetCheck)(lua_State*) = nullptr;
 
-void CountParticleInstructions(lua_State* L, lua_Debug*) {
+void ExtraBudgetCheck(lua_State* L) {
     if (gExtraBudgetCheck) gExtraBudgetCheck(L);
-    gInstructionsRun += kBudgetHookEvery;
-    if (gInstructionsRun <= kParticleInstructionBudget) return;
-    gBudgetSpent = true;
-    // From here on every instruction raises, so a pcall in the script cannot keep it going.
-    lua_sethook(L, &CountParticleInstructions, LUA_MASKCOUNT, 1);
-    luaL_error(L, "instruction budget spent");
 }
 
-void ArmParticleBudget(lua_State* L) {
-    gInstructionsRun = 0;
-    lua_sethook(L, &CountParticleInstructions, LUA_MASKCOUNT, kBudgetHookEvery);
-}
-
-// One call from the engine into a particle script; calls inside it share its budget. Lua run
-// outside such calls (a test's look, a finalizer) counts against a fresh budget too.
-class TParticleScriptCall {
-public:
-    explicit TParticleScriptCall(TScript* script) : mState(script ? script->GetOwnState() : nullptr) {
-        if (!mState || gBudgetDepth++ > 0) return;
-        gBudgetSpent = false;
-        ArmParticleBudget(mState);
+// What would let a script escape the budget: Lua finalizers run with the hooks off (newproxy
+// makes objects that have them; collectgarbage runs them at once), and the pattern functions
+// can search for ages inside one C call, where no hook fires. The budget's state already calls
+// an xpcall handler only once the call has unwound.
+void CloseEscapes(lua_State* L) {
+    for (const char* name : {"newproxy", "collectgarbage"}) {
+        lua_pushnil(L);
+        lua_setfield(L, LUA_GLOBALSINDEX, name);
     }
-    ~TParticleScriptCall() {
-        if (mState && --gBudgetDepth == 0) ArmParticleBudget(mState);
-    }
-    TParticleScriptCall(const TParticleScriptCall&) = delete;
-    TParticleScriptCall& operator=(const TParticleScriptCall&) = delete;
-    bool BudgetSpent() const { return mState && gBudgetSpent; }
-
-private:
-    lua_State* mState;
-};
-
-// The JIT off for good: without the "jit" library a script cannot switch it on again.
-void KeepJitOff(lua_State* L) {
-    luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
-    lua_pushnil(L);
-    lua_setfield(L, LUA_GLOBALSINDEX, LUA_JITLIBNAME);
-    GetGlobalRaw(L, LUA_LOADLIBNAME);
+    GetGlobalRaw(L, LUA_STRLIBNAME);
     if (lua_istable(L, -1)) {
-        lua_getfield(L, -1, "loaded");
-        if (lua_istable(L, -1)) {
+        for (const char* name : {"find", "match", "gmatch", "gsub"}) {
             lua_pushnil(L);
-            lua_setfield(L, -2, LUA_JITLIBNAME);
+            lua_setfield(L, -2, name);
         }
-        lua_pop(L, 1);
     }
     lua_pop(L, 1);
 }
@@ -175,13 +142,14 @@ TLuaParticleSystem::~TLuaParticleSystem() {
 
 void TLuaParticleSystem::ReleaseScript() {
     if (!mScript) return;
+    ReleaseMemberHandles();
     if (mUsesSharedScript) {
         if (--gSharedScriptUsers <= 0) {
             delete gSharedScript;
             gSharedScript = nullptr;
             gSharedScriptUsers = 0;
         } else {
-            TParticleScriptCall call(mScript);
+            TLuaBudget::TRun call(mScript ? mScript->GetOwnState() : nullptr);
             mScript->DoLuaString(TString::Format("Update%d=nil", static_cast<int>(mId)));
             lua_gc(mScript->GetOwnState(), LUA_GCCOLLECT, 0);
         }
@@ -235,8 +203,13 @@ void TLuaParticleSystem::Init() {
         fresh = true;
         lua_State* L = mScript->GetOwnState();
         if (L) {
-            KeepJitOff(L);
-            ArmParticleBudget(L);
+            TLuaBudget::TOptions budget;
+            budget.instructions = kParticleInstructionBudget;
+            budget.hookEvery = 10;
+            budget.message = "instruction budget spent";
+            budget.extraCheck = &ExtraBudgetCheck;
+            mScript->SetInstructionBudget(budget);
+            CloseEscapes(L);
             lua_pushcfunction(L, &luaopen_math);
             lua_pushstring(L, LUA_MATHLIBNAME);
             lua_call(L, 1, 0);
@@ -254,7 +227,7 @@ void TLuaParticleSystem::Init() {
         }
     }
 
-    TParticleScriptCall call(mScript);
+    TLuaBudget::TRun call(mScript ? mScript->GetOwnState() : nullptr);
     RegisterOperators();
     BindNatives();
     if (fresh) RunInitChunk(qz_particles_lua, qz_particles_lua_size, kLibraryChunkName);
@@ -341,13 +314,49 @@ void TLuaParticleSystem::PushMemberHandle(lua_State* L, int base, int size) {
         lua_setmetatable(L, -2);
     else
         lua_pop(L, 1);
+    // The script can give the metatable a "__gc", and a finalizer runs with the hooks off: a
+    // looping one would hang the game. The system holds its handles until it lets them go
+    // without their metatables, so none is ever finalized.
+    lua_pushlightuserdata(L, this);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushlightuserdata(L, this);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_pushvalue(L, -2);
+    lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);
+    lua_pop(L, 1);
+}
+
+void TLuaParticleSystem::ReleaseMemberHandles() {
+    lua_State* L = mScript ? mScript->GetOwnState() : nullptr;
+    if (!L) return;
+    const int top = lua_gettop(L);
+    lua_pushlightuserdata(L, this);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        const int count = static_cast<int>(lua_objlen(L, -1));
+        for (int i = 1; i <= count; ++i) {
+            lua_rawgeti(L, -1, i);
+            lua_pushnil(L);
+            lua_setmetatable(L, -2);
+            lua_pop(L, 1);
+        }
+    }
+    lua_pushlightuserdata(L, this);
+    lua_pushnil(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_settop(L, top);
 }
 
 bool TLuaParticleSystem::LoadScript(TString script) {
     mPendingSpawn = 0.0f;
     mScriptEnded = false;
     if (!mScript) return false;
-    TParticleScriptCall call(mScript);
+    TLuaBudget::TRun call(mScript ? mScript->GetOwnState() : nullptr);
     if (script.Find(".lua") < 0) {
         mScript->DoLuaString(script);
     } else {
@@ -373,7 +382,7 @@ bool TLuaParticleSystem::LoadScript(TString script) {
     }
     if (mUsesSharedScript) mScript->DoLuaString(TString::Format("Update%d=Update", static_cast<int>(mId)));
     mDone = false;
-    if (call.BudgetSpent()) {
+    if (call.Spent()) {
         EndForSpentBudget();
         return false;
     }
@@ -389,7 +398,7 @@ void TLuaParticleSystem::EndForSpentBudget() {
 void TLuaParticleSystem::Update(int milliseconds) {
     if (milliseconds < 0) milliseconds = 0;
     if (mScript && !mScriptEnded) {
-        TParticleScriptCall call(mScript);
+        TLuaBudget::TRun call(mScript ? mScript->GetOwnState() : nullptr);
         if (mUsesSharedScript) {
             if (lua_State* L = mScript->GetOwnState()) {
                 LuaBindMember(L, "CreateParticles", this, &TLuaParticleSystem::LuaCreateParticles);
@@ -399,7 +408,7 @@ void TLuaParticleSystem::Update(int milliseconds) {
         } else {
             mScript->DoLuaString(TString::FormatPrintf("Update(%f);", milliseconds / 1000.0));
         }
-        if (call.BudgetSpent()) EndForSpentBudget();
+        if (call.Spent()) EndForSpentBudget();
     }
     AnimateParticles(milliseconds);
 }

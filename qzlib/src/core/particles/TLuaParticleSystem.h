@@ -47,7 +47,9 @@ public:
     // A file name (holding ".lua") is read and run with the module path "<its folder>?;fx/?";
     // any other text runs as Lua itself. False for a file that is missing or does not compile.
     // Each call into the script may run 2,000,000 Lua instructions; past that it is stopped, the
-    // effect ends (logged, IsDone) and this answers false.
+    // effect ends (logged, IsDone) and this answers false. The script's state has no newproxy,
+    // collectgarbage or pattern functions (string.find, match, gmatch, gsub), and its xpcall
+    // calls the handler once the call has unwound: none of them can run past the budget.
     virtual bool LoadScript(TString script);
     // Calls the script's Update with the seconds (not once the effect ended for its budget),
     // then animates the particles. Negative milliseconds count as 0.
@@ -136,6 +138,8 @@ private:
     int Compile(lua_State* L, int index);
     int CompileTable(lua_State* L, int index);
     void PushMemberHandle(lua_State* L, int base, int size);
+    // The handles this system made lose their metatables and are let go.
+    void ReleaseMemberHandles();
     void PrepareEnvironment(uint32_t elapsed);
     void ReleaseScript();
     // The script ran past the instruction budget of one call: logged, never called again, done.

@@ -527,12 +527,12 @@ void BindStage(Device& device, uint32_t stage, const qzgpu::TexturePtr& texture,
 }  // namespace
 
 void ApplyToonShading(Device& device, const TRenderState& wanted, TRenderState& applied) {
-    // Light 0 whatever its enabled flag; without lights everything it gives is zero, so the lit
-    // colour is black.
+    // Light 0 when it is on; without it everything it gives is zero, so the lit colour is black
+    // (an earlier pass's light left in the slot but switched off does not light this one).
     qzgpu::ToonShading toon;
     toon.lightDirection = {0, 0, 0};
     toon.lightDiffuse = {0, 0, 0, 0};
-    if (!wanted.lights.empty()) {
+    if (!wanted.lights.empty() && wanted.lights.front().enabled) {
         const TLight& light = wanted.lights.front();
         toon.lightDirection = {light.direction.x, light.direction.y, light.direction.z};
         toon.lightDiffuse = {light.diffuse.r, light.diffuse.g, light.diffuse.b, light.diffuse.a};

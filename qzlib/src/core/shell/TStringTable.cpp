@@ -199,6 +199,7 @@ bool TStringTable::Load(const TString& fileName) {
     // The rows are found by a plain search, which reads past damage without a word: the player's
     // missing texts must be traceable to the file.
     TXmlDocument check;
+    check.SetValue(fileName.CStr());  // the document's lines name the file
     check.Parse(text.CStr(), nullptr, TIXML_ENCODING_UTF8);
     if (check.Error())
         WriteLog(TString::FormatPrintf(

@@ -91,11 +91,6 @@ void PruneAnimationMembers(std::set<TString>& list) {
     }
 }
 
-void PushAlert(lua_State* L) {
-    lua_pushstring(L, "_ALERT");
-    lua_rawget(L, LUA_GLOBALSINDEX);
-}
-
 } // namespace
 
 TAssetLoader::TAssetLoader() : mImpl(std::make_unique<TAssetLoaderImpl>()) {}
@@ -125,18 +120,14 @@ bool TAssetLoader::RunAssetList(const TString& file, const TString& table) {
     LuaBindMember(L, "_StartAtlas", this, &TAssetLoader::_StartAtlas);
     LuaBindMember(L, "_EndAtlas", this, &TAssetLoader::_EndAtlas);
 
-    if (luaL_loadbufferx(L, qz_assetloadersupport_lua, qz_assetloadersupport_lua_size, kSupportChunkName, "t") == 0) {
-        PushAlert(L);
-        lua_insert(L, -2);
-        lua_pcall(L, 0, 0, -2);
-    }
+    if (luaL_loadbufferx(L, qz_assetloadersupport_lua, qz_assetloadersupport_lua_size, kSupportChunkName, "t") == 0)
+        TScript::CallProtected(L, 0, 0, TString("running ") + kSupportChunkName);
     lua_settop(L, top);
 
     if (!script.DoLuaFile(file)) return false;
     if (table.IsEmpty()) return true;
 
     // Globals are read raw: a list script may give _G an __index that raises.
-    PushAlert(L);
     LuaPushString(L, table);
     lua_rawget(L, LUA_GLOBALSINDEX);
     const bool isTable = lua_istable(L, -1);
@@ -144,7 +135,7 @@ bool TAssetLoader::RunAssetList(const TString& file, const TString& table) {
         lua_pushstring(L, "Load");
         lua_rawget(L, LUA_GLOBALSINDEX);
         lua_insert(L, -2);
-        lua_pcall(L, 1, 0, top + 1);
+        TScript::CallProtected(L, 1, 0, TString::Format("loading the asset list %s of %s", table, file));
     }
     lua_settop(L, top);
     return isTable;

@@ -201,7 +201,8 @@ TString TFlashHost::FindMovieFile() const {
     for (const std::string& extension : qzmovie::GetBackend().MovieExtensions()) names.push_back(WithExtension(name, extension));
     for (const std::string& candidate : names) {
         const TString text(candidate.c_str(), static_cast<int>(candidate.size()));
-        const TString inAssets = GetAssetFolderPath() + "/" + text;
+        // The asset folder's path ends with its "/".
+        const TString inAssets = GetAssetFolderPath() + text;
         if (PathAccessible(inAssets, 4)) return inAssets;
         const TString full = GetFullPath(text);
         if (PathAccessible(full, 4)) return full;

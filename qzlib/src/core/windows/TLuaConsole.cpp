@@ -88,11 +88,11 @@ int TLuaConsole::Print(lua_State* L) {
             if (i < count) output += " ";
         } else if (type == LUA_TTABLE) {
             // Writes through DebugOut, which reaches this console by itself. Protected: an error
-            // must not jump over this frame.
+            // must not jump over this frame; it is reported.
             lua_pushstring(L, "DumpTable");
             lua_rawget(L, LUA_GLOBALSINDEX);
             lua_pushvalue(L, i);
-            if (lua_pcall(L, 1, 0, 0) != 0) lua_pop(L, 1);
+            TScript::CallProtected(L, 1, 0, TString("printing a table"));
         }
     }
     Append(output);

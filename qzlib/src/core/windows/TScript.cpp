@@ -8,6 +8,7 @@
 #include "core/foundation/TFile.h"
 #include "core/foundation/log.h"
 #include "core/shell/TSettings.h"
+#include "core/windows/TLuaBudget.h"
 #include "core/windows/TLuaFunction.h"
 #include "core/windows/TLuaTable.h"
 #include "core/windows/TLuaThread.h"
@@ -79,18 +80,41 @@ int ToParams(lua_State* L) {
     return count;
 }
 
-TString ErrorText(lua_State* L, int index) {
-    if (lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER) return LuaArgToString(L, index);
-    return TString::Format("(error object is a %s value)", luaL_typename(L, index));
-}
 
 int Alert(lua_State* L) {
-    WriteLog(TString::Format("Lua error: %s", ErrorText(L, 1)));
+    WriteLog(TString::Format("Lua error: %s", TScript::ErrorText(L, 1)));
     return 0;
 }
 
+// Registry key of the traceback the message handler took of the last failure; the report
+// that follows the failed call takes it.
+constexpr const char* kTracebackKey = "qz.traceback";
+
+} // namespace
+
+int TScript::MessageHandler(lua_State* L) {
+    const TString message = TScript::ErrorText(L, 1);
+    luaL_traceback(L, L, nullptr, 1);
+    lua_setfield(L, LUA_REGISTRYINDEX, kTracebackKey);
+    LuaPushString(L, message);
+    return 1;
+}
+
+namespace {
+
+// lua_pcall with the message handler: leaves the results, or the error's text.
+int PcallWithHandler(lua_State* L, int nargs, int nresults) {
+    const int base = lua_gettop(L) - nargs;
+    lua_pushcfunction(L, &TScript::MessageHandler);
+    lua_insert(L, base);
+    const int status = lua_pcall(L, nargs, nresults, base);
+    lua_remove(L, base);
+    return status;
+}
+
+
 int Panic(lua_State* L) {
-    WriteLog(TString::Format("ERROR: unprotected Lua error: %s", ErrorText(L, -1)));
+    WriteLog(TString::Format("ERROR: unprotected Lua error: %s", TScript::ErrorText(L, -1)));
     return 0;
 }
 
@@ -154,7 +178,7 @@ int SearchModule(lua_State* L) {
             TString error;
             std::shared_ptr<TScriptCode> code = LoadScriptCode(file, TString(path.c_str()), &error);
             if (code && code->Load(L, file) == 0) break;
-            if (code) error = ErrorText(L, -1);
+            if (code) error = TScript::ErrorText(L, -1);
             lua_pushfstring(L, "error loading module '%s' from file '%s':\n\t%s", module.c_str(), candidate.c_str(),
                             error.CStr());
             failed = true;
@@ -184,6 +208,20 @@ void SwitchJitOff(lua_State* L) {
 }
 
 } // namespace
+
+TString TScript::ErrorText(lua_State* L, int index) {
+    if (lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER) return LuaArgToString(L, index);
+    return TString::Format("(error object is a %s value)", luaL_typename(L, index));
+}
+
+TString TScript::TakeTraceback(lua_State* L) {
+    lua_getfield(L, LUA_REGISTRYINDEX, kTracebackKey);
+    TString traceback = lua_isstring(L, -1) ? LuaArgToString(L, -1) : TString();
+    lua_pop(L, 1);
+    lua_pushnil(L);
+    lua_setfield(L, LUA_REGISTRYINDEX, kTracebackKey);
+    return traceback;
+}
 
 bool IsLuaJitDisabled() {
     static const bool disabled = GetSettingBool("nojit");
@@ -231,6 +269,7 @@ TScript::TScript(lua_State* state) {
 TScript::~TScript() {
     mRunningThread.reset();
     ReleaseWrappers();
+    mBudget.reset();
     if (!mStateLife) return;
     mStateLife.reset();
     if (mOwnsState) {
@@ -296,6 +335,12 @@ void TScript::SetPackagePath(const TString& path) {
     mPackagePath = path;
 }
 
+void TScript::SetInstructionBudget(const TLuaBudget::TOptions& options) {
+    if (!mRoot || mRoot != mState) return;
+    mBudget.reset();
+    mBudget = std::make_unique<TLuaBudget>(mRoot, options);
+}
+
 lua_State* TScript::GetLuaState() const {
     const TScript* script = this;
     while (script->mRunningThread) script = script->mRunningThread.get();
@@ -340,16 +385,14 @@ int TScript::RunFunction() {
 int TScript::RunOnOwnState() {
     lua_State* L = mRoot;
     ReleaseWrappers();
+    TLuaBudget::TRun run(L);
 
     if (IsYielded()) {
         // The coroutine waits: offer the function for later (the window script queues it).
         GetGlobalRaw(L, "GetClosure");
         if (lua_isfunction(L, -1)) {
             lua_insert(L, -2);
-            PushAlert(L);
-            lua_insert(L, -3);
-            const int status = lua_pcall(L, 1, 1, -3);
-            lua_remove(L, -2);
+            const int status = PcallWithHandler(L, 1, 1);
             if (status != 0) return status;
         } else {
             lua_pop(L, 1);
@@ -360,10 +403,7 @@ int TScript::RunOnOwnState() {
         closure.Push();
     }
 
-    PushAlert(L);
-    lua_insert(L, -2);
-    const int status = lua_pcall(L, 0, 1, -2);
-    lua_remove(L, -2);
+    const int status = PcallWithHandler(L, 0, 1);
     if (status != 0) return status;
     if (!lua_isfunction(L, -1) || IsYielded()) return 0;
 
@@ -384,6 +424,21 @@ int TScript::RunOnOwnState() {
     return 0;
 }
 
+int TScript::CallProtected(lua_State* L, int nargs, int nresults, const TString& phase) {
+    int status = 0;
+    {
+        TLuaBudget::TRun run(L);
+        status = PcallWithHandler(L, nargs, nresults);
+    }
+    if (status == 0) return 0;
+    if (phase.IsNotEmpty()) {
+        const TString text = ErrorReport(ErrorText(L, -1), phase);
+        ReportError(L, text, text, TakeTraceback(L));
+    }
+    lua_pop(L, 1);
+    return status;
+}
+
 int TScript::Resume(int nargs) {
     if (!mState) return LUA_ERRRUN;
     const TScript* inner = this;
@@ -402,16 +457,21 @@ int TScript::Resume(int nargs) {
     if (!IsThread()) return 0;
 
     lua_State* co = mState;
-    mResuming = true;
-    const int status = lua_resume(co, nargs);
-    mResuming = false;
+    int status = 0;
+    {
+        TLuaBudget::TRun run(co);
+        mResuming = true;
+        status = lua_resume(co, nargs);
+        mResuming = false;
+    }
     if (status != 0 && status != LUA_YIELD) {
+        // The dead coroutine's stack still holds the frames the error went through.
         const TString message = ErrorText(co, -1);
         luaL_traceback(mRoot, co, nullptr, 0);
         const TString trace = LuaArgToString(mRoot, -1);
         lua_pop(mRoot, 1);
-        WriteLog(TString::Format("Lua Error: %s\n\twhen %s", message, "resuming the script's coroutine") + "\n" +
-                 trace);
+        const TString text = ErrorReport(message, "resuming the script's coroutine");
+        ReportError(mRoot, text, text, trace);
     }
     // What the coroutine yielded or answered is not used; the next resume brings its own values.
     lua_settop(co, 0);
@@ -451,31 +511,42 @@ bool TScript::RunChunk(const TString& code) {
     lua_State* L = mRoot;
     if (!L) return false;
     const int top = lua_gettop(L);
-    const char* phase = "parsing";
     int status = luaL_loadbufferx(L, code.CStr(), static_cast<size_t>(code.ByteLength()), code.CStr(), "t");
+    const char* phase = "parsing";
     if (status == 0) {
         phase = "running";
-        PushAlert(L);
-        lua_insert(L, -2);
-        status = lua_pcall(L, 0, 0, -2);
+        TLuaBudget::TRun run(L);
+        status = PcallWithHandler(L, 0, 0);
     }
     if (status != 0) ReportFailure(L, phase, code);
     lua_settop(L, top);
     return status == 0;
 }
 
+TString TScript::ErrorReport(const TString& message, const TString& phase) {
+    return TString::Format("Lua Error: %s\n\twhen %s", message, phase);
+}
+
 void TScript::ReportFailure(lua_State* L, const char* phase, const TString& code) {
     if (lua_type(L, -1) != LUA_TSTRING && lua_type(L, -1) != LUA_TNUMBER) return;
-    const TString text = TString::Format("Lua Error: %s\n\twhen %s", LuaArgToString(L, -1), phase);
-    WriteLog(TString::Format("DoLuaString %s %s", text, code));
+    const TString text = ErrorReport(LuaArgToString(L, -1), TString(phase));
+    ReportError(L, text, TString::Format("DoLuaString %s %s", text, code), TakeTraceback(L));
+}
+
+void TScript::ReportError(lua_State* L, const TString& text, const TString& logLine, const TString& traceback) {
+    WriteLog(traceback.IsEmpty() ? logLine : logLine + "\n" + traceback);
+    const int top = lua_gettop(L);
     GetGlobalRaw(L, "LuaErrorMessage");
     if (!lua_isnil(L, -1)) {
-        // Protected: a failing hook must not take the program down.
-        PushAlert(L);
+        // Protected: a failing hook must not take the program down; its own failure is only
+        // logged, never handed to itself again.
+        TLuaBudget::TRun run(L);
+        lua_pushcfunction(L, &Alert);
         lua_insert(L, -2);
         LuaPushString(L, text);
         lua_pcall(L, 1, 0, -3);
     }
+    lua_settop(L, top);
 }
 
 bool TScript::DoLuaFile(const TString& file) {
@@ -492,11 +563,16 @@ bool TScript::DoLuaFile(const TString& file) {
             LuaPushString(L, error);
         else
             lua_pushvalue(L, -2);
+        TLuaBudget::TRun run(L);
         lua_pcall(L, 1, 0, 0);
         lua_settop(L, top);
         return false;
     }
     const int status = RunOnOwnState();
+    if (status != 0 && (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER)) {
+        const TString text = ErrorReport(LuaArgToString(L, -1), TString("running ") + file);
+        ReportError(L, text, text, TakeTraceback(L));
+    }
     lua_settop(L, top);
     if (status != 0) {
         WriteLog(TString::Format("Failed to run script %s: %d", file, status));

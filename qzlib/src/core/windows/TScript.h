@@ -8,6 +8,7 @@
 #include "core/foundation/TAnimTask.h"
 #include "core/foundation/TColor.h"
 #include "core/foundation/TString.h"
+#include "core/windows/TLuaBudget.h"
 
 namespace OC50 {
 
@@ -47,21 +48,38 @@ public:
     // The script that made the state L belongs to, or null.
     static TScript* FromState(lua_State* L);
 
-    // Runs the first `length` bytes of a Lua text (-1: all). A compile error is logged as
-    // "Lua Error: %s\n\twhen parsing" and handed to the global LuaErrorMessage when defined; a
-    // run-time error is logged through _ALERT. The stack is left as it was.
+    // Runs the first `length` bytes of a Lua text (-1: all). A failure is reported (ReportError)
+    // as "Lua Error: %s\n\twhen parsing" or "... when running". The stack is left as it was.
     void DoLuaString(const TString& code, int length = -1);
     // Runs a Lua text as one chunk on the own state at once, even while the coroutine waits
     // (nothing is handed to it, so a wait inside the text is a Lua error). Errors are logged as
     // DoLuaString logs them; false after one.
     bool RunChunk(const TString& code);
     // Runs a Lua file (text only; read through the engine's file layer). False: missing file,
-    // compile error (logged through _ALERT) or run error.
+    // compile error (logged through _ALERT) or run error (reported).
     bool DoLuaFile(const TString& file);
-    // Calls the function on top of GetLuaState()'s stack without arguments, protected, with
-    // _ALERT as the message handler; leaves one result on the own state. A function result
-    // becomes the script's coroutine and starts at once. Answers the Lua status.
+    // Calls the function on top of GetLuaState()'s stack without arguments, protected; leaves
+    // one result on the own state, or the error's text. A function result becomes the script's
+    // coroutine and starts at once. Answers the Lua status.
     int RunFunction();
+
+    // Calls the function below the nargs arguments on top of L (the own state, or a coroutine
+    // that is running), protected, for nresults results. A failure is reported as "Lua Error:
+    // <message>\n\twhen <phase>" (ReportError) and leaves nothing. Answers the Lua status.
+    static int CallProtected(lua_State* L, int nargs, int nresults, const TString& phase);
+    // "Lua Error: <message>\n\twhen <phase>".
+    static TString ErrorReport(const TString& message, const TString& phase);
+    // Writes the log line, followed by the traceback when there is one, and hands the report's
+    // text to the global LuaErrorMessage of L's state when that is defined (the console chains
+    // it). L must be the own state or a running coroutine.
+    static void ReportError(lua_State* L, const TString& text, const TString& logLine, const TString& traceback);
+    // The message handler of the host's protected calls: answers the message as text, so the
+    // report after the call has it, and keeps the traceback, which is gone by then.
+    static int MessageHandler(lua_State* L);
+    // An error value as text: a string or a number itself, else "(error object is a <type> value)".
+    static TString ErrorText(lua_State* L, int index);
+    // The traceback the host's message handler kept of the last failure (emptied).
+    static TString TakeTraceback(lua_State* L);
 
     bool IsYielded() const;
     // Whether L is the coroutine this script is resuming right now: a native wait yields only
@@ -91,13 +109,18 @@ public:
 
     const TString& GetPackagePath() const { return mPackagePath; }
 
+    // From here on every run on the state may run that many Lua instructions (TLuaBudget); the
+    // JIT is off for good.
+    void SetInstructionBudget(const TLuaBudget::TOptions& options);
+    TLuaBudget* GetInstructionBudget() const { return mBudget.get(); }
+
 protected:
     // A coroutine on the own state, with the JIT settings of this run.
     TLuaThread* CreateThread();
 
 private:
     void Init();
-    // Logs the error on top of L and hands it to LuaErrorMessage when that is defined.
+    // Reports the error text on top of L as DoLuaString's failure in that phase.
     static void ReportFailure(lua_State* L, const char* phase, const TString& code);
     int RunOnOwnState();
     void SetPackagePath(const TString& path);
@@ -110,6 +133,7 @@ private:
     TString mPackagePath;
     // Reset before the state closes, so wrappers that outlive the script leave Lua alone.
     std::shared_ptr<lua_State*> mStateLife;
+    std::unique_ptr<TLuaBudget> mBudget;
 
 protected:
     bool mResuming = false;  // inside lua_resume of this coroutine

@@ -39,6 +39,21 @@ bool IsLuaName(const TString& name) {
     return true;
 }
 
+// The dialog library's message handler for the commands it runs in the dialog coroutine. It
+// runs while the error unwinds: a command past its budget gets the grace to go back to waiting,
+// and the traceback is kept for the report, which comes once the call has unwound.
+int CommandFailed(lua_State* L) {
+    if (TLuaBudget* budget = TLuaBudget::Of(L)) budget->Forgive();
+    return TScript::MessageHandler(L);
+}
+
+// Reports the failed command's message with the kept traceback.
+int ReportCommandFailure(lua_State* L) {
+    const TString text = TScript::ErrorReport(TScript::ErrorText(L, 1), "running a command");
+    TScript::ReportError(L, text, text, TScript::TakeTraceback(L));
+    return 0;
+}
+
 } // namespace
 
 TWindowScript::TWindowScript(lua_State* state) : TScript(state) {
@@ -53,6 +68,11 @@ TWindowScript::TWindowScript(lua_State* state) : TScript(state) {
     AddWindowType("Window", TWindow::ClassId());
     RegisterLuaMessageMetatable(L);
     RunLibrary();
+    // After the library, which keeps the interpreter's own xpcall for its commands.
+    TLuaBudget::TOptions budget;
+    budget.instructions = kInstructionBudget;
+    budget.grace = kInstructionGrace;
+    SetInstructionBudget(budget);
 }
 
 TWindowScript::~TWindowScript() {
@@ -67,8 +87,10 @@ TWindowScript::~TWindowScript() {
 void TWindowScript::RunLibrary() {
     lua_State* L = GetOwnState();
     const int top = lua_gettop(L);
+    // The command handlers go to the library as its chunk's arguments: no script reaches them.
     if (luaL_loadbufferx(L, qz_screeninit_lua, qz_screeninit_lua_size, "gScreenInit", "t") != 0 ||
-        lua_pcall(L, 0, 0, 0) != 0)
+        (lua_pushcfunction(L, &CommandFailed), lua_pushcfunction(L, &ReportCommandFailure),
+         lua_pcall(L, 2, 0, 0) != 0))
         WriteLog(TString::Format("ERROR: the dialog library fails: %s", LuaArgToString(L, -1)));
     lua_settop(L, top);
 }
@@ -331,6 +353,9 @@ bool TWindowScript::InjectFunction() {
 }
 
 int TWindowScript::Resume(int nargs) {
+    // The passes for the deferred natives are one run: a script deferring in a loop spends its
+    // budget like any other that never waits.
+    TLuaBudget::TRun run(GetOwnState());
     // One pass per deferred native the coroutine asks for, as many as it likes: a loop, not a
     // call per answer, or a script deferring in a loop would run the stack out.
     for (;;) {
@@ -350,15 +375,7 @@ int TWindowScript::Resume(int nargs) {
         lua_pushstring(own, "gDeferredCommand");
         lua_pushnil(own);
         lua_rawset(own, LUA_GLOBALSINDEX);
-        const int base = lua_gettop(own);
-        lua_pushstring(own, "_ALERT");
-        lua_rawget(own, LUA_GLOBALSINDEX);
-        lua_insert(own, base);
-        if (lua_pcall(own, 0, 1, base) != 0) {
-            lua_pop(own, 1);
-            lua_pushnil(own);
-        }
-        lua_remove(own, base);
+        if (CallProtected(own, 0, 1, "running a deferred command") != 0) lua_pushnil(own);
         lua_State* co = GetLuaState();
         if (co != own) {
             lua_xmove(own, co, 1);

@@ -28,6 +28,13 @@ public:
     // Where the dialog coroutine stands.
     enum ECoroutineState { kEnded = 0, kNew = 1, kResumed = 2, kWaitingForMessage = 3 };
 
+    // Lua instructions a dialog script, a command or a console line may run without waiting
+    // (per resume of the dialog coroutine, or per run on the state); past them it raises "script
+    // ran N instructions without waiting". The grace lets the dialog library close the dialog and
+    // get back to waiting.
+    static constexpr long kInstructionBudget = 20000000;
+    static constexpr long kInstructionGrace = 100000;
+
     // Null: a new state with the dialog natives, the engine's window types, the message
     // metatable and the dialog library.
     explicit TWindowScript(lua_State* state = nullptr);

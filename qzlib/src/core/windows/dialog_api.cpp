@@ -450,7 +450,10 @@ int TWindowScript::PostLuaMessage(lua_State* L, bool toParent) {
 // ---- the dialogs' movie
 
 bool TWindowScript::_StartMovie(const TString& movie, bool translate, bool allowInput) {
-    if (movie.IsEmpty()) return false;
+    if (movie.IsEmpty()) {
+        WriteLog("TFlashHost: StartMovie names no movie; none started");
+        return false;
+    }
     // A second start replaces the first movie, which must not keep playing unowned.
     StopMovie();
     mMovieHost.reset(TFlashHost::Create(movie));

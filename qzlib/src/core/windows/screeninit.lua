@@ -1,6 +1,13 @@
 -- The dialog library: how dialog scripts describe window trees and wait for messages.
 -- Runs once in the window script's state, after its natives and window types are bound.
 
+-- The host's message handler for a command that fails, which lets the coroutine go back to
+-- waiting, and its report of the failure. Given to this chunk only, so no script calls them.
+local CommandFailed, ReportCommandFailure = ...
+-- The interpreter's own xpcall: the one scripts get later calls its handler only once the call
+-- has unwound, too late for CommandFailed.
+local rawxpcall = xpcall
+
 kHAlignLeft, kHAlignCenter, kHAlignRight = 0, 1, 2
 kVAlignTop, kVAlignCenter, kVAlignBottom = 0, 4, 8
 kNoWrap = 16
@@ -201,10 +208,19 @@ end
 
 -- ---- messages and the coroutine
 
--- Runs a queued or delivered command; its result is what HandleGetMessage yields next.
+-- Runs a queued or delivered command; its result is what HandleGetMessage yields next. A command
+-- that raises is reported and the coroutine goes on waiting: it carries every later command.
 local function RunCommand( command )
   if type( command ) == 'function' then
-    gYieldResult = command()
+    local ok, result = rawxpcall( command, CommandFailed )
+    if ok then
+      gYieldResult = result
+    else
+      -- A native call it asked for before it failed is not made.
+      gYieldResult = nil
+      gDeferredCommand = nil
+      ReportCommandFailure( result )
+    end
   else
     DebugOut( 'WaitForMessage: a queued ' .. type( command ) .. ' is no command; dropped' )
   end

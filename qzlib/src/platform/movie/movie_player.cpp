@@ -1,5 +1,7 @@
 #include "platform/movie/movie_player.h"
 
+#include "platform/os/os_files.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -94,7 +96,8 @@ std::unique_ptr<Backend> MakePlatformBackend() {
 
 SourceOpener FileOpener(const std::string& path) {
     return [path]() -> std::unique_ptr<Source> {
-        std::FILE* file = std::fopen(path.c_str(), "rb");
+        // A regular file only: a pipe named as a movie would block the opening thread.
+        std::FILE* file = qzos::OpenStream(path, "rb");
         if (!file) return nullptr;
         return std::make_unique<FileMovieSource>(file);
     };

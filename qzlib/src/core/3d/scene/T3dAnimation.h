@@ -20,8 +20,8 @@ public:
     bool IsKindOf(TClassId id) const override;
     bool IsA(TClassId id) const override;
 
-    // True with the three outputs written when the animation drives that bone at that time (in
-    // seconds); false with the outputs untouched otherwise.
+    // True with the three outputs written when the animation drives the bone of that node id at
+    // that time (in seconds); false with the outputs untouched otherwise.
     virtual bool Sample(const TString& boneName, float time, TVec4& rotation, TVec3& translation,
                         TVec3& scale) const = 0;
 

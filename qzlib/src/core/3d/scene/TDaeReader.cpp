@@ -13,6 +13,7 @@
 #include "core/foundation/TColor.h"
 #include "core/foundation/TColor32.h"
 #include "core/foundation/TXmlDocument.h"
+#include "core/foundation/log.h"
 #include "core/render/TRenderState.h"
 #include "core/render/TSurfaceTexture.h"
 #include "core/render/TTexture.h"
@@ -23,7 +24,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -189,6 +192,58 @@ std::unique_ptr<Vertex[]> CopyDaeVertices(const std::vector<Vertex>& vertices) {
     return copy;
 }
 
+// A white texture standing for an image that cannot be loaded; white again after a device reset.
+class TDaeStandInTexture : public TSurfaceTexture {
+public:
+    void Restore() override {
+        TSurfaceTexture::Restore();
+        FillWhite();
+    }
+    void FillWhite() {
+        void* bits = nullptr;
+        int pitch = 0;
+        if (!Lock(&bits, &pitch, 2)) return;
+        auto* row = static_cast<uint32_t*>(bits);
+        for (uint32_t y = 0; y < GetData()->height; ++y, row += pitch) std::fill_n(row, GetData()->width, 0xFFFFFFFFu);
+        Unlock();
+    }
+};
+
+// Registered under the image's name like a loaded texture, unless something that is no texture
+// holds the name. Empty when the device cannot make it.
+std::shared_ptr<TTexture> MakeWhiteStandIn(const TString& name) {
+    auto texture = std::make_shared<TDaeStandInTexture>();
+    if (!texture->GetData()->Create(4, 4, false)) return {};
+    texture->UpdateSourceRect();
+    texture->SetLoadState(TAsset::kLoaded);
+    texture->SetName(name);
+    texture->FillWhite();
+    if (TAssetManager* manager = TAssetManager::GetInstance()) {
+        if (!manager->FindAsset(name) || TTexture::Find(name)) manager->RegisterAsset(name, texture, false);
+    }
+    return texture;
+}
+
+bool IsFiniteMesh(TMesh& mesh) {
+    const uint32_t count = mesh.GetVertexCount();
+    auto finite = [](std::initializer_list<float> values) {
+        return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+    };
+    if (const TLitVertex* lit = mesh.GetLitVertices()) {
+        for (uint32_t i = 0; i < count; ++i) {
+            const TLitVertex& v = lit[i];
+            if (!finite({v.x, v.y, v.z, v.nx, v.ny, v.nz})) return false;
+        }
+    }
+    if (const TColorVertex3d* colour = mesh.GetColorVertices()) {
+        for (uint32_t i = 0; i < count; ++i) {
+            const TColorVertex3d& v = colour[i];
+            if (!finite({v.x, v.y, v.z})) return false;
+        }
+    }
+    return true;
+}
+
 // One weighted influence while a vertex's influences are chosen.
 struct TDaeInfluence {
     float weight;
@@ -323,6 +378,14 @@ TDaeReader::TDaeReader(const TString& documentPath, const TiXmlElement& root, co
 }
 
 TDaeReader::~TDaeReader() = default;
+
+void TDaeReader::Warn(const std::string& text) const {
+    // The file name the container read the document from, else the name it was given.
+    const TiXmlDocument* document = mRoot.GetDocument();
+    std::string name = document != nullptr ? document->Value() : "";
+    if (name.empty()) name = ToStdString(mDocumentPath);
+    WriteLog(TString(("Warning: Collada document " + name + ": " + text).c_str()));
+}
 
 bool TDaeReader::TakeListRoom(int64_t count) {
     if (count < 0 || count > mListRoom) return false;
@@ -523,29 +586,78 @@ bool TDaeReader::ReadPrimitive(const TString& geometryId, const TDaeAccessor<flo
         }
     });
 
-    // Index tuples of n indices: count triangles or segments, or one strip or fan of count.
     const int64_t count = ReadDaeInt(DaeAttribute(element, "count"));
-    int64_t units = count;
-    int64_t width = n;
-    switch (primitiveType) {
-        case kTriangleList: width = static_cast<int64_t>(n) * 3; break;
-        case kLineList: width = static_cast<int64_t>(n) * 2; break;
-        case kLineStrip: units = count + 1; break;
-        default: units = count + 2; break;  // strips and fans
-    }
-    if (count <= 0 || width <= 0 || units > mListRoom / width) return false;
-    const int64_t expected = units * width;
-    if (!TakeListRoom(expected)) return false;
-    const TiXmlElement* p = element.FirstChildElement("p");
+    if (count <= 0 || n <= 0) return false;
     std::vector<int32_t> indices;
-    ParseIntList(p != nullptr ? DaeText(*p) : "", static_cast<int32_t>(expected), indices);
-    if (indices.empty()) return false;
+    if (primitiveType == kTriangleList || primitiveType == kLineList) {
+        // Index tuples of n indices: count triangles or segments from the first "p".
+        const int64_t width = static_cast<int64_t>(n) * (primitiveType == kTriangleList ? 3 : 2);
+        if (count > mListRoom / width) return false;
+        const int64_t expected = count * width;
+        if (!TakeListRoom(expected)) return false;
+        const TiXmlElement* p = element.FirstChildElement("p");
+        ParseIntList(p != nullptr ? DaeText(*p) : "", static_cast<int32_t>(expected), indices);
+        if (indices.empty()) return false;
+    } else {
+        if (!ReadStrips(geometryId, element, count, n, primitiveType, indices)) return false;
+        primitiveType = primitiveType == kLineStrip ? kLineList : kTriangleList;
+    }
 
     position = UsableDaeInput(position, n);
     if (position.accessor == nullptr) return false;
     for (auto& entry : texCoords) entry.second = UsableDaeInput(entry.second, n);
     return BuildMesh(geometryId, material, position, texCoords, UsableDaeInput(normal, n), UsableDaeInput(color, n), n,
                      indices, primitiveType);
+}
+
+bool TDaeReader::ReadStrips(const TString& geometryId, const TiXmlElement& element, int64_t count, int32_t n,
+                            int32_t primitiveType, std::vector<int32_t>& tuples) {
+    // Each "p" is one strip, fan or line strip, unfolded into a list so that one mesh holds
+    // them all. The lists come from the text itself, three tuples at most per tuple read.
+    const bool lines = primitiveType == kLineStrip;
+    const std::size_t least = lines ? 2 : 3;
+    const std::size_t width = static_cast<std::size_t>(n);
+    std::vector<int32_t> strip;
+    int64_t read = 0;
+    auto refuse = [&](const std::string& why) {
+        Warn("<" + std::string(element.Value()) + "> of geometry \"" + ToStdString(geometryId) + "\" " + why +
+             "; it is not drawn");
+        tuples.clear();
+        return false;
+    };
+    for (const TiXmlElement* p = element.FirstChildElement("p"); p != nullptr && read < count;
+         p = p->NextSiblingElement("p")) {
+        ++read;
+        ParseIntFields(DaeText(*p), strip);
+        const std::size_t made = strip.size() / width;
+        if (strip.size() % width != 0 || made < least) {
+            return refuse("has a <p> (number " + std::to_string(read) + ") of " + std::to_string(strip.size()) +
+                          " indices: not a whole number of at least " + std::to_string(least) + " vertices of " +
+                          std::to_string(n) + " indices each");
+        }
+        auto add = [&](std::size_t tuple) {
+            tuples.insert(tuples.end(), strip.begin() + static_cast<std::ptrdiff_t>(tuple * width),
+                          strip.begin() + static_cast<std::ptrdiff_t>((tuple + 1) * width));
+        };
+        for (std::size_t i = 0; i + least <= made; ++i) {
+            if (lines) {
+                add(i);
+                add(i + 1);
+            } else if (primitiveType == kTriangleFan) {
+                add(0);
+                add(i + 1);
+                add(i + 2);
+            } else {
+                // Every other triangle of a strip turns the other way round: keep its winding.
+                add(i % 2 == 0 ? i : i + 1);
+                add(i % 2 == 0 ? i + 1 : i);
+                add(i + 2);
+            }
+        }
+    }
+    if (read < count)
+        return refuse("has " + std::to_string(read) + " <p> where its count asks for " + std::to_string(count));
+    return true;
 }
 
 bool TDaeReader::BuildMesh(const TString& geometryId, const TString& material, const TDaeInput& position,
@@ -565,6 +677,18 @@ bool TDaeReader::BuildMesh(const TString& geometryId, const TString& material, c
         if (!AssembleLitVertices(indices, n, position, texCoords, normal, vertices, meshIndices, origins)) return false;
         mesh = std::make_shared<TMeshImpl>(geometryId, CopyDaeVertices(vertices), static_cast<uint32_t>(vertices.size()),
                                            meshIndices, primitiveType);
+    }
+    if (!IsFiniteMesh(*mesh)) {
+        // A unit or values past the float range: nothing sound could be drawn of it.
+        if (!mNonFiniteWarned) {
+            mNonFiniteWarned = true;
+            char unit[32];
+            std::snprintf(unit, sizeof unit, "%g", static_cast<double>(mUnit));
+            Warn("geometry \"" + ToStdString(geometryId) +
+                 "\" gives positions or normals that are no finite numbers (unit " + unit +
+                 "); such meshes are not made");
+        }
+        return false;
     }
     mVertexOrigins[mesh] = std::move(origins);
     RegisterMesh(geometryId, mesh);
@@ -1059,20 +1183,17 @@ bool TDaeReader::ReadImage(const TiXmlElement& image) {
     const std::string path = ToStdString(mTextureFolder) + "/" + file;
     const TString name(path.c_str(), static_cast<int>(path.size()));
 
-    // A texture already registered is queued again only when it is not loaded; a new one queues
-    // itself.
+    // Loaded here, so that an image that cannot be had is known now: the document loads on the
+    // loader thread, where a waited load runs at once. A registered texture is loaded again only
+    // when it is not loaded.
     std::shared_ptr<TTexture> texture = TTexture::Find(name);
-    if (texture && texture->GetLoadState() != TAsset::kLoaded) texture->RequestLoad(false);
-    if (!texture) texture = TTexture::Get(name);
-    if (!texture) {
-        // No such file yet: a blank stand-in whose own load fails, and the effect keeps it.
-        std::shared_ptr<TSurfaceTexture> blank =
-            TSurfaceTexture::Create(4, 4, false, TSurfaceTexture::kPlain, false, true);
-        if (blank) {
-            blank->GetData()->name = name;
-            blank->RequestLoad(false);
-        }
-        texture = blank;
+    if (texture && texture->GetLoadState() != TAsset::kLoaded) texture->RequestLoad(true);
+    if (!texture) texture = TSurfaceTexture::Load(name, true);
+    if (!texture || texture->GetLoadState() == TAsset::kFailed) {
+        // A missing or undecodable image would draw the part black: white lets it draw lit.
+        Warn("image \"" + std::string(DaeAttribute(image, "id")) + "\" (" + path +
+             ") cannot be loaded; a white stand-in is drawn");
+        texture = MakeWhiteStandIn(name);
     }
     mImages[TString(DaeAttribute(image, "id"))] = texture;
     return true;
@@ -1284,12 +1405,8 @@ bool TDaeReader::ReadAnimation(const TiXmlElement& animation,
         duration = std::max(duration, times->Get(keys - 1, 0));
 
         TSkeletalAnimation::TAnimationChannel made;
-        // Skeletons know a node's bone by the node's sid: a channel named after the node id alone
-        // would drive nothing where the two differ.
+        // The target node's id: unlike its sid, it names one node of the document.
         made.boneName = TString(target.c_str(), static_cast<int>(at));
-        if (const TiXmlElement* node = FindSkeletonNode(made.boneName)) {
-            if (const char* sid = node->Attribute("sid")) made.boneName = TString(sid);
-        }
         made.rotations.reserve(static_cast<std::size_t>(keys));
         made.translations.reserve(static_cast<std::size_t>(keys));
         made.scales.reserve(static_cast<std::size_t>(keys));

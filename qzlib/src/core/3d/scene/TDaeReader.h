@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 class TiXmlElement;
@@ -97,6 +98,8 @@ private:
     bool ReadAccessor(const TiXmlElement& source);
     // Takes count numbers from what the document's text could hold; false when they do not fit.
     bool TakeListRoom(int64_t count);
+    // One "Warning: " line naming the document.
+    void Warn(const std::string& text) const;
 
     bool ReadGeometries();
     bool ReadGeometry(const TiXmlElement& geometry);
@@ -104,6 +107,10 @@ private:
     const TDaeAccessor<float>* FindPositionSource(const TiXmlElement& mesh) const;
     bool ReadPrimitive(const TString& geometryId, const TDaeAccessor<float>* positionSource,
                        const TiXmlElement& element, int32_t primitiveType);
+    // The tuples of the element's first count "p" as a triangle or line list; false, with a
+    // line, when a "p" is short or missing.
+    bool ReadStrips(const TString& geometryId, const TiXmlElement& element, int64_t count, int32_t n,
+                    int32_t primitiveType, std::vector<int32_t>& tuples);
     bool BuildMesh(const TString& geometryId, const TString& material, const TDaeInput& position,
                    const TTexCoordInputs& texCoords, const TDaeInput& normal, TDaeInput color, int32_t n,
                    const std::vector<int32_t>& indices, int32_t primitiveType);
@@ -202,6 +209,8 @@ private:
     std::map<TString, std::shared_ptr<T3dEffect>> mEffects;
     std::map<TString, TDaeSampler> mSamplers;
     bool mMaterialsRead = false;
+    // Meshes of values past the float range are refused with one line a document.
+    bool mNonFiniteWarned = false;
 };
 
 // The colour of an effect element's "color" child, four numbers (missing ones 0); (0, 0, 0, 0)

@@ -146,8 +146,13 @@ bool TSilhouette::EmitQuad(const TVec3& p0, const TVec3& p1, uint32_t m) {
     if (d.LengthSquared() > 0) d.Normalize();
     const TVec3 o = TVec3(-d.y, d.x, 0) * (mWidth * 0.5f);
     if (!SilhouetteFinite(a) || !SilhouetteFinite(b) || !SilhouetteFinite(o)) return false;
+    // Square caps: each end reaches half the width past its contour point, so the quad covers
+    // the disc of the line's width around both ends and two segments meeting at any angle leave
+    // no gap at their corner.
+    const TVec3 e = d * std::fabs(mWidth * 0.5f);
+    const TVec3 start = a - e, end = b + e;
 
-    const TVec3 corners[6] = {a - o, a + o, b + o, b + o, b - o, a - o};
+    const TVec3 corners[6] = {start - o, start + o, end + o, end + o, end - o, start - o};
     TColorVertex* out = SilhouetteScratch().lines.get() + m;
     for (int k = 0; k < 6; ++k) out[k] = TColorVertex{corners[k].x, corners[k].y, corners[k].z, mColor, 0, 0};
     return true;

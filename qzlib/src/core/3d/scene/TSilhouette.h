@@ -2,7 +2,8 @@
 // The outline of a lit triangle mesh as the inking effect draws it: the smooth contour, where the
 // facing value (how far a vertex's normal turns away from the eye) interpolated across a
 // triangle passes through zero. Each contour segment becomes a quad of a fixed width in pixels,
-// in viewport pixels with the contour's depth, so the line keeps its width at any distance.
+// in viewport pixels with the contour's depth, so the line keeps its width at any distance; the
+// quad reaches half the width past both ends, which closes the outline where segments meet.
 //
 // All silhouettes share two scratch buffers that only grow; a build's result is the line buffer
 // itself and stays valid until the next build. Drawing thread only, one build at a time.

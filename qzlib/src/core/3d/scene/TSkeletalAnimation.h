@@ -21,6 +21,7 @@ namespace OC50 {
 class TSkeletalAnimation : public T3dAnimation {
 public:
     struct TAnimationChannel {
+        // The node id of the bone the channel drives (a bone's name need not be unique).
         TString boneName;
         // The key count is the number of rotations (quaternions x, y, z, w).
         std::vector<TVec4> rotations;

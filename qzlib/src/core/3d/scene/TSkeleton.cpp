@@ -79,7 +79,9 @@ void TSkeleton::ApplyAnimations(const std::vector<std::shared_ptr<TAnimationInst
             TVec4 rotation(0.0f, 0.0f, 0.0f, 0.0f);
             TVec3 translation(0.0f, 0.0f, 0.0f);
             TVec3 scale(0.0f, 0.0f, 0.0f);
-            if (!source.animation->Sample(bone.GetName(), source.time, rotation, translation, scale)) continue;
+            // Channels name their bone by node id: names are only unique among one parent's
+            // children in a Collada document.
+            if (!source.animation->Sample(bone.GetNodeId(), source.time, rotation, translation, scale)) continue;
             weightSum += source.weight;
             QuatAccumulate(rotationSum, QuatScaled(source.weight, rotation));
             translationSum += source.weight * translation;

@@ -36,9 +36,9 @@ public:
     void Update();
     // Poses every bone from the playing instances: each instance with an animation and a weight
     // is brought up to date, then each bone takes the weighted sums of what the 3D animations
-    // give for it (rotation normalized, translation and scale divided by the weight sum). A bone
-    // that nothing drives, or whose weights sum to 0, is unset and shows its bind transform.
-    // Weights that are not finite count as 0. World matrices wait for Update.
+    // give for its node id (rotation normalized, translation and scale divided by the weight
+    // sum). A bone that nothing drives, or whose weights sum to 0, is unset and shows its bind
+    // transform. Weights that are not finite count as 0. World matrices wait for Update.
     void ApplyAnimations(const std::vector<std::shared_ptr<TAnimationInstance>>& instances);
     void WriteMessage(OcProtoBuf::Skeleton& message) const;
 

@@ -1,0 +1,171 @@
+#include "core/windows/TLuaBudget.h"
+
+#include <string>
+
+namespace OC50 {
+
+namespace {
+
+// The registry key of a state's budget: the address of this constant.
+const char kBudgetKey = 0;
+
+void PushKey(lua_State* L) {
+    lua_pushlightuserdata(L, const_cast<char*>(&kBudgetKey));
+}
+
+// The place and the message with "%ld" replaced by the budget; apart from Raise, whose frame must
+// hold nothing with a destructor when lua_error jumps.
+void PushMessage(lua_State* L, const std::string& where, const char* message, long instructions) {
+    std::string text = message ? message : "";
+    const std::size_t at = text.find("%ld");
+    if (at != std::string::npos) text.replace(at, 3, std::to_string(instructions));
+    text.insert(0, where);
+    lua_pushlstring(L, text.data(), text.size());
+}
+
+// The JIT off for good: without the "jit" library a script cannot switch it on again.
+void KeepJitOff(lua_State* L) {
+    luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+    lua_pushnil(L);
+    lua_setfield(L, LUA_GLOBALSINDEX, LUA_JITLIBNAME);
+    lua_pushstring(L, LUA_LOADLIBNAME);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "loaded");
+        if (lua_istable(L, -1)) {
+            lua_pushnil(L);
+            lua_setfield(L, -2, LUA_JITLIBNAME);
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+}
+
+// The budget's error comes from the count hook, and a message handler that runs while such an
+// error unwinds runs with the hooks off: xpcall calls its handler once the call has unwound.
+constexpr const char* kXpcallText =
+    "do\n"
+    "  local pcall = pcall\n"
+    "  local function finish( handler, ok, ... )\n"
+    "    if ok then return true, ... end\n"
+    "    local handled, result = pcall( handler, ( ... ) )\n"
+    "    if handled then return false, result end\n"
+    "    return false, 'error in error handling'\n"
+    "  end\n"
+    "  function xpcall( f, handler, ... ) return finish( handler, pcall( f, ... ) ) end\n"
+    "end\n";
+
+void WrapXpcall(lua_State* L) {
+    const int top = lua_gettop(L);
+    if (luaL_loadbuffer(L, kXpcallText, std::char_traits<char>::length(kXpcallText), "xpcall") == 0)
+        lua_pcall(L, 0, 0, 0);
+    lua_settop(L, top);
+}
+
+} // namespace
+
+TLuaBudget::TLuaBudget(lua_State* L, const TOptions& options) : mState(L), mOptions(options) {
+    if (mOptions.hookEvery < 1) mOptions.hookEvery = 1;
+    if (!mState) return;
+    KeepJitOff(mState);
+    WrapXpcall(mState);
+    PushKey(mState);
+    lua_pushlightuserdata(mState, this);
+    lua_rawset(mState, LUA_REGISTRYINDEX);
+    Reset();
+}
+
+TLuaBudget::~TLuaBudget() {
+    if (!mState) return;
+    lua_sethook(mState, nullptr, 0, 0);
+    PushKey(mState);
+    lua_pushnil(mState);
+    lua_rawset(mState, LUA_REGISTRYINDEX);
+}
+
+TLuaBudget* TLuaBudget::Of(lua_State* L) {
+    if (!L) return nullptr;
+    PushKey(L);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    auto* budget = static_cast<TLuaBudget*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return budget;
+}
+
+void TLuaBudget::Arm(int every) {
+    lua_sethook(mState, &TLuaBudget::Hook, LUA_MASKCOUNT, every);
+}
+
+void TLuaBudget::Reset() {
+    mRun = 0;
+    mGraceLeft = 0;
+    mSpent = false;
+    mWhere.clear();
+    mForgiven = false;
+    mRaisingAlways = false;
+    Arm(mOptions.hookEvery);
+}
+
+void TLuaBudget::Forgive() {
+    // Once a run: a script that spends it again before it waits goes on unwinding.
+    if (!mSpent || mForgiven) return;
+    mForgiven = true;
+    mGraceLeft = mOptions.grace;
+    if (mRaisingAlways && mGraceLeft > 0) {
+        mRaisingAlways = false;
+        Arm(mOptions.hookEvery);
+    }
+}
+
+void TLuaBudget::Hook(lua_State* L, lua_Debug*) {
+    if (TLuaBudget* budget = Of(L)) budget->Count(L);
+}
+
+void TLuaBudget::Count(lua_State* L) {
+    if (mOptions.extraCheck) mOptions.extraCheck(L);
+    if (!mRaisingAlways) {
+        if (!mSpent) {
+            mRun += mOptions.hookEvery;
+            if (mRun <= mOptions.instructions) return;
+            mSpent = true;
+            mGraceLeft = mOptions.grace;
+            if (mGraceLeft <= 0) RaiseAlways();
+            Raise(L);
+        }
+        mGraceLeft -= mOptions.hookEvery;
+        if (mGraceLeft > 0) return;
+        RaiseAlways();
+    }
+    Raise(L);
+}
+
+void TLuaBudget::RaiseAlways() {
+    mRaisingAlways = true;
+    Arm(1);
+}
+
+void TLuaBudget::Raise(lua_State* L) {
+    // Every raise of a run says where the budget ran out, not where the unwinding has got to.
+    if (mWhere.empty()) {
+        luaL_where(L, 0);
+        mWhere = lua_tostring(L, -1);
+        lua_pop(L, 1);
+    }
+    PushMessage(L, mWhere, mOptions.message, mOptions.instructions);
+    lua_error(L);
+}
+
+TLuaBudget::TRun::TRun(lua_State* L) : mBudget(Of(L)) {
+    if (mBudget && mBudget->mDepth++ == 0) mBudget->Reset();
+}
+
+TLuaBudget::TRun::~TRun() {
+    // Lua run outside the host's runs (a finalizer, a test's look) counts against a fresh budget.
+    if (mBudget && --mBudget->mDepth == 0) mBudget->Reset();
+}
+
+bool TLuaBudget::TRun::Spent() const {
+    return mBudget && mBudget->mSpent;
+}
+
+} // namespace OC50

@@ -1,0 +1,677 @@
+// levelgen: writes the sample game's level file and the configuration the later worlds share
+// with world 1.
+//
+//   levelgen levels <table> <items_costs.xml> <out.xml>
+//     Reads the level table (tools/levelgen/levels.txt, described at its top) and writes the
+//     level file: each level's equipment, tasks, customer and monkey lines, its length and its
+//     goal and expert money. Guests of a level without hand-written ones are drawn from what the
+//     level's equipment makes, by a generator seeded with the level number; the goal and expert
+//     values are shares of the most the guests can pay (their bills, the best tips, the monkeys'
+//     coins), so every level can be won. A level the table gets wrong stops the build with the
+//     table's line.
+//
+//   levelgen world <number> <world 1 folder> <out folder> <file>...
+//     Writes each named file of world 1's configuration for world <number>: the same layout,
+//     with the world's own art ("game/world01/" becomes "game/world0N/").
+//
+// Same input, same bytes.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The store words a level element may carry, in the order the game's store state keeps them.
+const char* const kStoreWords[] = {"waiter_tray_capacity", "drink_places_amount", "drinks_amount", "bar_blender",
+                                   "fruits_amount01", "fruits_amount02", "coconuts_amount", "blenders_amount",
+                                   "blender", "juice_places_amount", "ice_boxes_amount", "ice_box", "water_st",
+                                   "ice_cream_st", "soda_st", "pipes_amount", "furniture", "tables", "wall",
+                                   "floor_customers", "floor_waiter", "salute"};
+const char* const kTaskKinds[] = {"combo_menu_length", "combo_order_length", "combo_money_length", "customers_catered",
+                                  "monkey_catered", "level_score", "use_salute"};
+
+constexpr int kLines = 5;
+constexpr int kMonkeyLines = 2;
+constexpr int kMaxTasks = 2;
+constexpr int kLevelsPerWorld = 20;
+// The tip a guest of the level's type 0 always gives, and the best any other guest gives; a
+// served monkey drops a gold coin.
+constexpr const char* kTypeZeroTip = "coin_extra";
+constexpr const char* kBestTip = "coin_gold";
+constexpr const char* kMonkeyCoin = "coin_gold";
+
+using Store = std::map<std::string, int>;
+
+int Word(const Store& store, const char* word) {
+    const auto found = store.find(word);
+    return found == store.end() ? 0 : found->second;
+}
+
+// Whether the bar of that equipment makes the item: its base from a stand, a tree, the coconut
+// box, the juice bar or the bar's drink plates; ice from an ice box (drinks only); pipe n from
+// pipe tray n (coconuts, juices and drinks).
+bool Makeable(const std::string& name, const Store& store) {
+    std::string base = name;
+    int pipe = 0;
+    bool ice = false;
+    if (const size_t at = base.find("_pipe0"); at != std::string::npos) {
+        pipe = std::atoi(base.c_str() + at + 6);
+        base.erase(at);
+    }
+    if (base.size() > 4 && base.compare(base.size() - 4, 4, "_ice") == 0) {
+        ice = true;
+        base.erase(base.size() - 4);
+    }
+    bool made = false;
+    bool takesPipe = false;
+    if (base == "soda")
+        made = Word(store, "soda_st") > 0;
+    else if (base == "icecream")
+        made = Word(store, "ice_cream_st") > 0;
+    else if (base == "fruit01" || base == "fruit02")
+        made = Word(store, base == "fruit01" ? "fruits_amount01" : "fruits_amount02") > 0;
+    else if (base == "coconut") {
+        made = Word(store, "coconuts_amount") > 0;
+        takesPipe = true;
+    } else if (base == "juice01" || base == "juice02") {
+        made = Word(store, "blenders_amount") > 0 && Word(store, "juice_places_amount") > 0 &&
+               Word(store, base == "juice01" ? "fruits_amount01" : "fruits_amount02") > 0;
+        takesPipe = true;
+    } else if (base.size() == 7 && base.compare(0, 5, "drink") == 0) {
+        made = Word(store, "drinks_amount") >= std::atoi(base.c_str() + 5) && Word(store, "drink_places_amount") > 0;
+        takesPipe = true;
+    } else
+        return false;
+    if (ice && (base.compare(0, 5, "drink") != 0 || Word(store, "ice_boxes_amount") < 1))
+        return false;
+    if (pipe && (!takesPipe || Word(store, "pipes_amount") < pipe))
+        return false;
+    return made;
+}
+
+struct Guest {
+    int line = 1;
+    int type = 0;
+    double arrival = 0;
+    double wait = 0;
+    std::vector<std::string> orders;
+};
+
+struct Monkey {
+    int line = 1;
+    double arrival = 0;
+    double wait = 0;
+    std::string order;
+};
+
+// What carries from one level of a world to the next.
+struct Carry {
+    Store store;
+    int lines = 0;
+    std::vector<int> monkeys = {0, 0};
+    int ordersMin = 1, ordersMax = 1;
+    std::vector<int> types = {0};
+    double wait = 12, pace = 30;
+    int bonus = 10;
+};
+
+struct Level {
+    int number = 0;
+    int row = 0;  // the table's line
+    std::string note;
+    Carry carry;
+    int guestCount = 0;
+    bool handWritten = false;
+    std::vector<Guest> guests;
+    std::vector<Monkey> monkeys;
+    std::vector<std::string> focus;
+    std::vector<std::pair<std::string, std::string>> taskWords;  // as the table gives them
+    std::vector<std::pair<std::string, int>> tasks;
+    int goal = -1, expert = -1;
+    double time = -1;
+    int dog = 0;
+    // Worked out.
+    bool done = false;
+    int bills = 0, tips = 0, monkeyCoins = 0;
+    int orderCount = 0;
+};
+
+struct Fail {
+    std::string why;
+};
+
+// The generator of a level's guests: xorshift32, seeded by the level number.
+class Random {
+public:
+    explicit Random(uint32_t seed) : m_state(seed * 2654435761u ^ 0x9E3779B9u) {
+        if (!m_state)
+            m_state = 1;
+    }
+    uint32_t Next() {
+        m_state ^= m_state << 13;
+        m_state ^= m_state >> 17;
+        m_state ^= m_state << 5;
+        return m_state;
+    }
+    int Below(int n) { return n > 0 ? int(Next() % uint32_t(n)) : 0; }
+
+private:
+    uint32_t m_state;
+};
+
+std::string Number(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+int RoundTo10(double value) { return int(std::lround(value / 10.0)) * 10; }
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream in(text);
+    while (std::getline(in, part, separator))
+        if (!part.empty())
+            parts.push_back(part);
+    return parts;
+}
+
+int ToInt(const std::string& text, int row) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end || value < 0 || value > 100000)
+        throw Fail{"line " + std::to_string(row) + ": \"" + text + "\" is no count"};
+    return int(value);
+}
+
+double ToSeconds(const std::string& text, int row) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end || !(value >= 0 && value <= 3600))
+        throw Fail{"line " + std::to_string(row) + ": \"" + text + "\" is no time"};
+    return value;
+}
+
+// The money values of items_costs.xml: every name="number" of its root element.
+std::map<std::string, int> ReadCosts(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string all = text.str();
+    std::map<std::string, int> costs;
+    size_t at = all.find("<root");
+    while (at != std::string::npos) {
+        const size_t equals = all.find("=\"", at);
+        if (equals == std::string::npos)
+            break;
+        size_t nameStart = equals;
+        while (nameStart > 0 && (std::isalnum(static_cast<unsigned char>(all[nameStart - 1])) || all[nameStart - 1] == '_'))
+            --nameStart;
+        const size_t close = all.find('"', equals + 2);
+        if (close == std::string::npos)
+            break;
+        costs[all.substr(nameStart, equals - nameStart)] = std::atoi(all.substr(equals + 2, close - equals - 2).c_str());
+        at = close + 1;
+    }
+    if (costs.empty())
+        throw Fail{"no item values in " + path};
+    return costs;
+}
+
+int Cost(const std::map<std::string, int>& costs, const std::string& name, int row) {
+    const auto found = costs.find(name);
+    if (found == costs.end())
+        throw Fail{"line " + std::to_string(row) + ": no item \"" + name + "\""};
+    return found->second;
+}
+
+// The items a guest may order: every valued item the level's equipment makes.
+std::vector<std::string> Menu(const std::map<std::string, int>& costs, const Store& store) {
+    std::vector<std::string> menu;
+    for (const auto& [name, value] : costs)
+        if (Makeable(name, store))
+            menu.push_back(name);
+    return menu;
+}
+
+void Generate(Level& level, const std::map<std::string, int>& costs) {
+    Random random(uint32_t(level.number));
+    const Carry& c = level.carry;
+    const std::vector<std::string> menu = Menu(costs, c.store);
+    if (menu.empty())
+        throw Fail{"line " + std::to_string(level.row) + ": the bar makes nothing"};
+    // Plain items are ordered more often than those with ice or a pipe, and those more often
+    // than those with both; each item of the level's focus (what it brings in) weighs four plain
+    // items more.
+    std::vector<std::string> weighted;
+    for (const std::string& item : menu) {
+        const bool ice = item.find("_ice") != std::string::npos;
+        const bool pipe = item.find("_pipe") != std::string::npos;
+        int weight = ice && pipe ? 1 : ice || pipe ? 2 : 3;
+        if (std::find(level.focus.begin(), level.focus.end(), item) != level.focus.end())
+            weight += 4 * 3;
+        weighted.insert(weighted.end(), size_t(weight), item);
+    }
+    for (const std::string& item : level.focus)
+        if (std::find(menu.begin(), menu.end(), item) == menu.end())
+            throw Fail{"line " + std::to_string(level.row) + ": the focus \"" + item + "\" is not made in level " +
+                       std::to_string(level.number)};
+    if (c.lines < 1 || c.lines > kLines)
+        throw Fail{"line " + std::to_string(level.row) + ": lines must be 1 to 5"};
+    for (int g = 0; g < level.guestCount; ++g) {
+        Guest guest;
+        guest.line = g % c.lines + 1;
+        const int place = g / c.lines;
+        guest.arrival = 2 + 7 * (guest.line - 1) + place * c.pace + random.Below(5);
+        guest.type = c.types[size_t(random.Below(int(c.types.size())))];
+        guest.wait = c.wait;
+        const int count = c.ordersMin + random.Below(c.ordersMax - c.ordersMin + 1);
+        for (int o = 0; o < count; ++o)
+            guest.orders.push_back(weighted[size_t(random.Below(int(weighted.size())))]);
+        level.guests.push_back(guest);
+    }
+    std::vector<std::string> fruits;
+    for (const char* fruit : {"fruit01", "fruit02"})
+        if (Makeable(fruit, c.store))
+            fruits.push_back(fruit);
+    for (int line = 0; line < kMonkeyLines; ++line)
+        for (int m = 0; m < c.monkeys[size_t(line)]; ++m) {
+            if (fruits.empty())
+                throw Fail{"line " + std::to_string(level.row) + ": monkeys but no fruit tree"};
+            Monkey monkey;
+            monkey.line = line + 1;
+            monkey.arrival = 20 + 25 * line + m * 2 * c.pace + random.Below(6);
+            monkey.wait = 25;
+            monkey.order = fruits[size_t(random.Below(int(fruits.size())))];
+            level.monkeys.push_back(monkey);
+        }
+}
+
+// Seconds a table holds a guest served without delay, and the waiter's own work for it.
+double TableSeconds(const Guest& guest) { return 14 + 9 * double(guest.orders.size()); }
+double WaiterSeconds(const Guest& guest) { return 6 + 5 * double(guest.orders.size()); }
+
+// How long a player who serves at once needs: every line seated in turn (a late guest waits
+// its delay after the table frees), and the waiter's work with some slack, more in a world's
+// first levels.
+double NeededTime(const Level& level) {
+    double finish = 0;
+    double work = 0;
+    for (int line = 1; line <= kLines; ++line) {
+        double free = 0;
+        for (const Guest& guest : level.guests) {
+            if (guest.line != line)
+                continue;
+            const double seated = guest.arrival >= free ? guest.arrival : free + guest.wait;
+            free = seated + TableSeconds(guest);
+            work += WaiterSeconds(guest);
+        }
+        finish = std::max(finish, free);
+    }
+    work += 8 * double(level.monkeys.size());
+    const int inWorld = (level.number - 1) % kLevelsPerWorld;
+    const double slack = 1.3 - 0.2 * inWorld / (kLevelsPerWorld - 1);
+    return std::max(finish + 10, work * slack + 15);
+}
+
+void Check(Level& level, const std::map<std::string, int>& costs) {
+    const std::string where = "line " + std::to_string(level.row) + ": level " + std::to_string(level.number);
+    for (const Guest& guest : level.guests) {
+        if (guest.line < 1 || guest.line > kLines)
+            throw Fail{where + ": a guest of line " + std::to_string(guest.line)};
+        if (guest.type < 0 || guest.type > 6)
+            throw Fail{where + ": a guest of type " + std::to_string(guest.type)};
+        if (guest.orders.empty() || guest.orders.size() > 6)
+            throw Fail{where + ": a guest with " + std::to_string(guest.orders.size()) + " orders"};
+        for (const std::string& order : guest.orders) {
+            if (!Makeable(order, level.carry.store))
+                throw Fail{where + ": \"" + order + "\" is not made with the level's equipment"};
+            level.bills += Cost(costs, order, level.row);
+            ++level.orderCount;
+        }
+        level.tips += Cost(costs, guest.type == 0 ? kTypeZeroTip : kBestTip, level.row);
+    }
+    for (const Monkey& monkey : level.monkeys) {
+        if (!Makeable(monkey.order, level.carry.store))
+            throw Fail{where + ": a monkey wants \"" + monkey.order + "\", which is not made"};
+        level.monkeyCoins += Cost(costs, kMonkeyCoin, level.row);
+    }
+    const int most = level.bills + level.tips + level.monkeyCoins;
+    // The share of the most that passes, lenient in a world's first levels and a little
+    // tighter in each later world; the expert value 22 % of the most above it.
+    const int world = (level.number - 1) / kLevelsPerWorld;
+    const int inWorld = (level.number - 1) % kLevelsPerWorld;
+    const double share = 0.45 + 0.05 * world + 0.15 * inWorld / (kLevelsPerWorld - 1);
+    if (level.goal < 0)
+        level.goal = RoundTo10(most * share);
+    if (level.expert < 0)
+        level.expert = RoundTo10(most * (share + 0.22));
+    if (!(level.goal > 0 && level.goal <= level.expert && level.expert <= most))
+        throw Fail{where + ": goal " + std::to_string(level.goal) + " and expert " + std::to_string(level.expert) +
+                   " do not fit the most its guests pay, " + std::to_string(most)};
+    const double needed = NeededTime(level);
+    if (level.time < 0)
+        level.time = std::ceil(needed / 10) * 10;
+    int guests = int(level.guests.size());
+    for (const auto& [kind, target] : level.taskWords) {
+        if (kind == "level_score" && (target == "goal" || target == "expert"))
+            level.tasks.push_back({kind, target == "goal" ? level.goal : level.expert});
+        else
+            level.tasks.push_back({kind, ToInt(target, level.row)});
+    }
+    if (level.tasks.empty())
+        level.tasks.push_back({"customers_catered", int(std::ceil(guests * 0.7))});
+    if (level.tasks.size() > size_t(kMaxTasks))
+        throw Fail{where + ": more than two tasks"};
+    for (const auto& [kind, target] : level.tasks) {
+        if (std::find(std::begin(kTaskKinds), std::end(kTaskKinds), kind) == std::end(kTaskKinds))
+            throw Fail{where + ": no task \"" + kind + "\""};
+        bool fits = target > 0;
+        if (kind == "customers_catered")
+            fits = fits && target <= guests;
+        else if (kind == "monkey_catered")
+            fits = fits && target <= int(level.monkeys.size());
+        else if (kind == "use_salute")
+            fits = fits && Word(level.carry.store, "salute") > 0;
+        else if (kind == "level_score")
+            fits = fits && target <= most;
+        else
+            fits = fits && target <= 5;
+        if (!fits)
+            throw Fail{where + ": the task " + kind + " " + std::to_string(target) + " cannot be done"};
+    }
+}
+
+void ParseLevelWord(Level& level, const std::string& word) {
+    const size_t equals = word.find('=');
+    if (equals == std::string::npos || equals == 0)
+        throw Fail{"line " + std::to_string(level.row) + ": \"" + word + "\" is no key=value"};
+    const std::string key = word.substr(0, equals);
+    const std::string value = word.substr(equals + 1);
+    Carry& c = level.carry;
+    const int row = level.row;
+    if (key[0] == '+') {
+        const std::string name = key.substr(1);
+        if (std::find_if(std::begin(kStoreWords), std::end(kStoreWords),
+                         [&](const char* w) { return name == w; }) == std::end(kStoreWords))
+            throw Fail{"line " + std::to_string(row) + ": no store word \"" + name + "\""};
+        c.store[name] = ToInt(value, row);
+    } else if (key == "guests")
+        level.guestCount = ToInt(value, row);
+    else if (key == "lines")
+        c.lines = ToInt(value, row);
+    else if (key == "monkeys") {
+        const std::vector<std::string> counts = Split(value, ',');
+        if (counts.size() != size_t(kMonkeyLines))
+            throw Fail{"line " + std::to_string(row) + ": monkeys=<line 1>,<line 2>"};
+        c.monkeys = {ToInt(counts[0], row), ToInt(counts[1], row)};
+    } else if (key == "orders") {
+        const std::vector<std::string> range = Split(value, '-');
+        if (range.size() != 2)
+            throw Fail{"line " + std::to_string(row) + ": orders=<least>-<most>"};
+        c.ordersMin = ToInt(range[0], row);
+        c.ordersMax = ToInt(range[1], row);
+        if (c.ordersMin < 1 || c.ordersMax < c.ordersMin || c.ordersMax > 6)
+            throw Fail{"line " + std::to_string(row) + ": orders from 1 to 6"};
+    } else if (key == "types") {
+        c.types.clear();
+        for (const std::string& type : Split(value, ','))
+            c.types.push_back(ToInt(type, row));
+        if (c.types.empty())
+            throw Fail{"line " + std::to_string(row) + ": no types"};
+    } else if (key == "wait")
+        c.wait = ToSeconds(value, row);
+    else if (key == "pace")
+        c.pace = ToSeconds(value, row);
+    else if (key == "bonus")
+        c.bonus = ToInt(value, row);
+    else if (key == "focus")
+        level.focus = Split(value, ',');
+    else if (key == "tasks") {
+        for (const std::string& task : Split(value, ',')) {
+            const size_t colon = task.find(':');
+            if (colon == std::string::npos)
+                throw Fail{"line " + std::to_string(row) + ": tasks=<kind>:<target>,..."};
+            level.taskWords.push_back({task.substr(0, colon), task.substr(colon + 1)});
+        }
+    } else if (key == "goal")
+        level.goal = ToInt(value, row);
+    else if (key == "expert")
+        level.expert = ToInt(value, row);
+    else if (key == "time")
+        level.time = ToSeconds(value, row);
+    else if (key == "dog")
+        level.dog = ToInt(value, row);
+    else
+        throw Fail{"line " + std::to_string(row) + ": no key \"" + key + "\""};
+}
+
+std::vector<Level> ReadTable(const std::string& path, const std::map<std::string, int>& costs) {
+    std::ifstream in(path);
+    if (!in)
+        throw Fail{"cannot read " + path};
+    std::vector<Level> levels;
+    Carry carry;
+    std::string text;
+    // Ends the level being read: its guests drawn unless hand-written, then checked.
+    const auto finish = [&] {
+        if (levels.empty() || levels.back().done)
+            return;
+        Level& level = levels.back();
+        level.done = true;
+        if (level.handWritten) {
+            std::set<int> lines;
+            for (const Guest& guest : level.guests)
+                lines.insert(guest.line);
+            level.carry.lines = lines.empty() ? 0 : *lines.rbegin();
+            level.carry.monkeys = {0, 0};
+            for (const Monkey& monkey : level.monkeys)
+                ++level.carry.monkeys[size_t(monkey.line - 1)];
+        } else {
+            Generate(level, costs);
+        }
+        Check(level, costs);
+        carry = level.carry;
+    };
+    for (int row = 1; std::getline(in, text); ++row) {
+        std::string note;
+        if (const size_t hash = text.find('#'); hash != std::string::npos) {
+            note = text.substr(hash + 1);
+            text.erase(hash);
+            note.erase(0, note.find_first_not_of(' '));
+        }
+        std::istringstream words(text);
+        std::string kind;
+        if (!(words >> kind))
+            continue;
+        if (kind == "world") {
+            finish();
+            int number = 0;
+            words >> number;
+            if (number != int(levels.size()) / kLevelsPerWorld + 1)
+                throw Fail{"line " + std::to_string(row) + ": world " + std::to_string(number) + " out of turn"};
+            carry = Carry();
+        } else if (kind == "level") {
+            finish();
+            Level level;
+            level.row = row;
+            level.note = note;
+            level.carry = carry;
+            words >> level.number;
+            if (level.number != int(levels.size()) + 1)
+                throw Fail{"line " + std::to_string(row) + ": level " + std::to_string(level.number) + " out of turn"};
+            std::string word;
+            while (words >> word)
+                ParseLevelWord(level, word);
+            levels.push_back(level);
+        } else if ((kind == "guest" || kind == "monkey") && !levels.empty()) {
+            Level& level = levels.back();
+            level.handWritten = true;
+            std::string line, a, b, c;
+            if (kind == "guest") {
+                Guest guest;
+                std::string type, arrival, wait, order;
+                if (!(words >> line >> type >> arrival >> wait))
+                    throw Fail{"line " + std::to_string(row) + ": guest <line> <type> <arrival> <wait> <order>..."};
+                guest.line = ToInt(line, row);
+                guest.type = ToInt(type, row);
+                guest.arrival = ToSeconds(arrival, row);
+                guest.wait = ToSeconds(wait, row);
+                while (words >> order)
+                    guest.orders.push_back(order);
+                level.guests.push_back(guest);
+            } else {
+                Monkey monkey;
+                if (!(words >> line >> a >> b >> monkey.order))
+                    throw Fail{"line " + std::to_string(row) + ": monkey <line> <arrival> <wait> <order>"};
+                monkey.line = ToInt(line, row);
+                if (monkey.line < 1 || monkey.line > kMonkeyLines)
+                    throw Fail{"line " + std::to_string(row) + ": monkey line 1 or 2"};
+                monkey.arrival = ToSeconds(a, row);
+                monkey.wait = ToSeconds(b, row);
+                level.monkeys.push_back(monkey);
+            }
+        } else {
+            throw Fail{"line " + std::to_string(row) + ": \"" + kind + "\" starts no row of the table"};
+        }
+    }
+    finish();
+    if (levels.size() != size_t(3 * kLevelsPerWorld))
+        throw Fail{"the table has " + std::to_string(levels.size()) + " levels, not 60"};
+    return levels;
+}
+
+void WriteLevels(const std::vector<Level>& levels, const std::string& path) {
+    std::ostringstream out;
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<!-- Written by tools/levelgen from tools/levelgen/levels.txt; change the table, not this file.\n"
+           "     Per level: the money to pass (\"goal\") and for the expert result (\"expert\"), the star\n"
+           "     bonus cap, the length in seconds of game time, the equipment the bar has at least (the\n"
+           "     store words), at most two tasks, the customers of each line (type, arrival in seconds\n"
+           "     after the start, the items ordered, the delay after a busy table frees) and the monkeys\n"
+           "     of each monkey line. The note over each level says what it brings and the most its\n"
+           "     guests pay: their bills, the best tips (type 0 always the extra coin) and the\n"
+           "     monkeys' gold coins. -->\n"
+           "<levels>\n";
+    for (const Level& level : levels) {
+        out << "  <!-- " << level.number << ": " << (level.note.empty() ? "" : level.note + ". ") << level.guests.size()
+            << " guests, " << level.orderCount << " orders, " << level.monkeys.size() << " monkeys: bills "
+            << level.bills << ", tips " << level.tips << ", monkeys " << level.monkeyCoins << "; at most "
+            << level.bills + level.tips + level.monkeyCoins << ". -->\n";
+        out << "  <level" << level.number << " goal=\"" << level.goal << "\" expert=\"" << level.expert
+            << "\" max_bonus=\"" << level.carry.bonus << "\" level_time=\"" << Number(level.time) << "\"";
+        if (level.dog > 0)
+            out << " dog=\"" << level.dog << "\"";
+        for (const char* word : kStoreWords)
+            if (const auto found = level.carry.store.find(word); found != level.carry.store.end())
+                out << "\n          " << word << "=\"" << found->second << "\"";
+        out << ">\n    <tasks";
+        for (const auto& [kind, target] : level.tasks)
+            out << " " << kind << "=\"" << target << "\"";
+        out << "/>\n";
+        for (int line = 1; line <= kLines; ++line) {
+            bool open = false;
+            for (const Guest& guest : level.guests) {
+                if (guest.line != line)
+                    continue;
+                if (!open)
+                    out << "    <line" << line << ">\n";
+                open = true;
+                out << "      <customer type=\"" << guest.type << "\" abs_time=\"" << Number(guest.arrival) << "\"";
+                for (size_t o = 0; o < guest.orders.size(); ++o)
+                    out << " order_" << o + 1 << "=\"" << guest.orders[o] << "\"";
+                out << " time=\"" << Number(guest.wait) << "\"/>\n";
+            }
+            if (open)
+                out << "    </line" << line << ">\n";
+        }
+        for (int line = 1; line <= kMonkeyLines; ++line) {
+            bool open = false;
+            for (const Monkey& monkey : level.monkeys) {
+                if (monkey.line != line)
+                    continue;
+                if (!open)
+                    out << "    <monkey_line" << line << ">\n";
+                open = true;
+                out << "      <monkey abs_time=\"" << Number(monkey.arrival) << "\" order=\"" << monkey.order
+                    << "\" time=\"" << Number(monkey.wait) << "\"/>\n";
+            }
+            if (open)
+                out << "    </monkey_line" << line << ">\n";
+        }
+        out << "  </level" << level.number << ">\n";
+    }
+    out << "</levels>\n";
+    std::ofstream file(path, std::ios::binary);
+    file << out.str();
+    if (!file)
+        throw Fail{"cannot write " + path};
+}
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// World 1's file for another world: the same layout, the world's own art and words.
+void WriteWorldFile(int world, const std::string& from, const std::string& to, const std::string& name) {
+    std::ifstream in(from + "/" + name, std::ios::binary);
+    if (!in)
+        throw Fail{"cannot read " + from + "/" + name};
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string number = std::to_string(world);
+    std::string body = ReplaceAll(text.str(), "world01", "world0" + number);
+    body = ReplaceAll(body, "World 1", "World " + number);
+    body = ReplaceAll(body, "world 1", "world " + number);
+    // The note on top says where the file comes from.
+    const std::string note = "<!-- Written by tools/levelgen from config/world01/" + name +
+                             ": world 1's layout with world " + number + "'s art. -->\n";
+    if (body.compare(0, 5, "<?xml") == 0 && body.find('\n') != std::string::npos)
+        body.insert(body.find('\n') + 1, note);
+    else
+        body.insert(0, note);
+    std::ofstream file(to + "/" + name, std::ios::binary);
+    file << body;
+    if (!file)
+        throw Fail{"cannot write " + to + "/" + name};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    try {
+        if (mode == "levels" && argc == 5) {
+            const std::map<std::string, int> costs = ReadCosts(argv[3]);
+            WriteLevels(ReadTable(argv[2], costs), argv[4]);
+            return 0;
+        }
+        if (mode == "world" && argc >= 5) {
+            const int world = std::atoi(argv[2]);
+            if (world < 2 || world > 3)
+                throw Fail{"world 2 or 3"};
+            std::error_code error;
+            std::filesystem::create_directories(argv[4], error);
+            for (int i = 5; i < argc; ++i)
+                WriteWorldFile(world, argv[3], argv[4], argv[i]);
+            return 0;
+        }
+    } catch (const Fail& fail) {
+        std::fprintf(stderr, "levelgen: %s\n", fail.why.c_str());
+        return 1;
+    }
+    std::fprintf(stderr, "usage: levelgen levels <table> <items_costs.xml> <out.xml>\n"
+                         "       levelgen world <number> <world 1 folder> <out folder> <file>...\n");
+    return 2;
+}
