@@ -8,6 +8,7 @@
 // Both start the game afresh in the same run. For a real window run it under Xvfb:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" taskset -c 0,1 build/default/bench/menu_bench
 // Without a window system SDL's offscreen driver shows the same frame full screen.
+#include "BenchGame.h"
 #include "BenchRenderer.h"
 
 #include "core/engine/engine_main.h"
@@ -130,45 +131,19 @@ void RunUpdate(float seconds) {
     }
 }
 
-// The staged game tree beside the build folder of this program.
-std::string StageFolder() {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return (self.parent_path().parent_path() / "stage").string();
-}
-
-std::string TemporaryFolder(const char* tag) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(tag) + "XXXXXX")).string();
-    return mkdtemp(pattern.data()) ? pattern : std::string();
-}
-
 void BM_MainMenuFrame(benchmark::State& state) {
-    const std::string stage = StageFolder();
-    const std::string data = TemporaryFolder("qzmenubench");
-    if (!std::filesystem::exists(stage + "/assets") || data.empty()) {
-        state.SkipWithError("no staged game tree beside the program");
-        return;
-    }
-    setenv("XDG_DATA_HOME", data.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", data.c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    const std::filesystem::path before = std::filesystem::current_path();
-    std::filesystem::current_path(stage);
-
     MenuRun run;
     run.state = &state;
     run.shortcuts = state.range(0) != 0;
     gRun = &run;
     OC50::TRendererImpl::SetDrawShortcuts(run.shortcuts);
-    OC50::EnginePreInit();
-    SetGameSettings();
-    OC50::EngineMain("", &RunInit, &GameMessageHook, &GameDraw, &RunUpdate, &GameShutdown, true);
-    OC50::TSettings::Clear();
+    const bool staged = qzbench::RunGame("qzmenubench", &RunInit, &RunUpdate);
     OC50::TRendererImpl::SetDrawShortcuts(true);
     gRun = nullptr;
-    std::filesystem::current_path(before);
-    std::filesystem::remove_all(data);
+    if (!staged) {
+        state.SkipWithError("no staged game tree beside the program");
+        return;
+    }
 
     if (run.failed || run.timedFrames == 0) {
         state.SkipWithError("the main menu did not come up");

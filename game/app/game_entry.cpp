@@ -3,8 +3,10 @@
 #include "core/engine/TDisplay.h"
 #include "core/engine/TDisplayModeList.h"
 #include "core/engine/engine_main.h"
+#include "core/foundation/TFile.h"
 #include "core/foundation/log.h"
 #include "core/shell/TPlatform.h"
+#include "core/shell/TPlatformData.h"
 #include "core/shell/TSettings.h"
 #include "core/windows/TLuaConsole.h"
 #include "core/windows/TModalWindow.h"
@@ -39,6 +41,8 @@
 #include "game/screens/TMainMenu.h"
 #include "game/screens/TMetaMap.h"
 #include "game/screens/TStore.h"
+
+#include <cstdio>
 #include "game/screens/TOptions.h"
 #include "game/screens/TPanelExcellent.h"
 #include "game/screens/TPanelFail.h"
@@ -108,6 +112,15 @@ bool HasHighResolutionMode(const OC50::TDisplayModeList& modes) {
 
 bool GameInit(const char*) {
     TPlatform* platform = TPlatform::GetInstance();
+    // Without its asset tree the game has nothing to show: said once, and the process ends with
+    // an error code rather than running an empty window.
+    if (!OC50::FileExists("settings.xml") && !OC50::FileExists("strings.xml")) {
+        OC50::WriteLog("ERROR: No game assets: neither settings.xml nor strings.xml is in the asset folder");
+        std::fputs("No game assets: neither settings.xml nor strings.xml is in the asset folder\n", stderr);
+        if (platform && platform->GetData())
+            platform->GetData()->PostQuit(kNoAssetsExitCode);
+        return false;
+    }
 
     TGameStrings::Create();
     TPlatform::SetSetting("windowtitle", TGameStrings::GetInstance()->GetStringXML("windowtitle", "", "", "", "", ""));
@@ -201,6 +214,9 @@ void GameDraw() {
 }
 
 void GameUpdate(float seconds) {
+    // What later screens need loads while the player reads this one.
+    if (TResourceManager* resources = TResourceManager::GetInstance())
+        resources->LoadBehindStep();
     if (OC50::TWindowManager* manager = WindowManager())
         manager->Update(seconds);
 }

@@ -13,6 +13,9 @@ class TDisplayModeList;
 // them for its folders and the preference database.
 void SetGameSettings();
 
+// The process's exit code when the asset folder holds neither settings.xml nor strings.xml.
+constexpr int kNoAssetsExitCode = 2;
+
 bool GameInit(const char* commandLine);
 bool GameMessageHook(const OC50::TWindowEvent* event);
 void GameDraw();

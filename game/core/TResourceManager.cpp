@@ -34,8 +34,12 @@ int32_t ExtensionKind(const TString& extension) {
     return 0;
 }
 
+constexpr uint32_t kBehindSliceMs = 4;
+
 // The folders every group starts with.
 constexpr const char* kCommonFolders[] = {"buttons", "slider", "surfaces", "fx"};
+// What the menus' screens and dialogs use between them.
+constexpr const char* kMenuFolders[] = {"buttons", "slider", "surfaces", "fx", "mainmenu", "metamap", "trophies"};
 
 uint32_t PlatformTime() {
     if (const OC50::TPlatform* platform = OC50::TPlatform::GetInstance())
@@ -106,12 +110,23 @@ void TResourceManager::ExpandPath(TString& path) {
 
 std::shared_ptr<OC50::TTexture> TResourceManager::GetTexture(TString path) {
     ExpandPath(path);
+    LoadIfBehind(path);
     return m_currentPartMap->GetTexture(path);
 }
 
 std::shared_ptr<OC50::TAnimatedTexture> TResourceManager::GetAnimatedTexture(TString path) {
     ExpandPath(path);
+    LoadIfBehind(path);
     return m_currentPartMap->GetAnimatedTexture(path);
+}
+
+void TResourceManager::LoadIfBehind(const TString& path) {
+    const auto behind = m_behindQueue.find(path);
+    if (behind == m_behindQueue.end())
+        return;
+    const int32_t kind = behind->second;
+    m_behindQueue.erase(behind);
+    LoadEntry(path, kind);
 }
 
 std::shared_ptr<OC50::TTexture> TResourceManager::GetCursorTexture(TString path) {
@@ -159,19 +174,25 @@ void TResourceManager::SwapPartMaps() {
     std::swap(m_previousPartMap, m_currentPartMap);
     m_currentPartMap->Clear();
     m_loadQueue.clear();
+    m_behindQueue.clear();
     m_pending.clear();
     m_queuedCount = 0;
     m_progress = 0.0f;
     m_levelGroupWorld = 0;
 }
 
-void TResourceManager::QueueMenuGroup() {
+void TResourceManager::QueueMenuFolders(const char* first) {
     SwapPartMaps();
-    for (const char* folder : kCommonFolders)
-        QueueFolder(folder, true);
-    for (const char* folder : {"mainmenu", "metamap", "trophies"})
-        QueueFolder(folder, true);
+    for (const char* folder : kMenuFolders)
+        if (std::strcmp(folder, first) != 0)
+            QueueFolder(folder, true);
+    m_behindQueue.swap(m_loadQueue);
+    QueueFolder(first, true);
 }
+
+void TResourceManager::QueueMainMenuGroup() { QueueMenuFolders("mainmenu"); }
+
+void TResourceManager::QueueMetaMapGroup() { QueueMenuFolders("metamap"); }
 
 void TResourceManager::QueueLevelGroup() {
     SwapPartMaps();
@@ -220,8 +241,10 @@ void TResourceManager::PrepareGamePart() {
     switch (TGlobals::GetInstance()->GetGamePart()) {
     case kGamePartMenu:
     case kGamePartMainMenu:
+        QueueMainMenuGroup();
+        break;
     case kGamePartMetaMap:
-        QueueMenuGroup();
+        QueueMetaMapGroup();
         break;
     case kGamePartLevel:
     case kGamePartStore:
@@ -247,34 +270,8 @@ void TResourceManager::LoadStep() {
          firstEntry = false) {
         const auto first = m_loadQueue.begin();
         const TString path = first->first;
-        std::shared_ptr<OC50::TAsset> asset;
-        switch (first->second) {
-        case kAssetXml:
-            LoadXmlDocument(path);
-            break;
-        case kAssetTexture: {
-            // Only queued for the loader thread: the image decodes there.
-            const auto texture = OC50::TTexture::Get(path);
-            asset = texture;
-            m_currentPartMap->AddAsset(path, texture);
-            break;
-        }
-        case kAssetAnimatedTexture:
-            if (const auto texture = OC50::TAnimatedTexture::Get(path, false)) {
-                texture->EnsureLoaded();
-                asset = texture;
-                m_currentPartMap->AddAsset(path, texture);
-            } else {
-                m_currentPartMap->AddAsset(path, nullptr);
-            }
-            break;
-        default:
-            break;
-        }
-        if (asset && asset->GetLoadState() == OC50::TAsset::kNotLoaded)
+        if (auto asset = LoadEntry(path, first->second))
             m_pending.emplace_back(path, std::move(asset));
-        else if (asset)
-            ReportFailedImage(path, *asset);
         m_loadQueue.erase(path);
     }
     // The rest of the slice waits for the loader thread rather than spinning frames against it;
@@ -293,6 +290,54 @@ void TResourceManager::LoadStep() {
     }
     const float progress = 1.0f - float(m_loadQueue.size() + m_pending.size()) / float(m_queuedCount);
     m_progress = progress >= 1.0f ? 0.99f : progress;
+}
+
+std::shared_ptr<OC50::TAsset> TResourceManager::LoadEntry(const TString& path, int32_t kind) {
+    std::shared_ptr<OC50::TAsset> asset;
+    switch (kind) {
+    case kAssetXml:
+        LoadXmlDocument(path);
+        break;
+    case kAssetTexture: {
+        // Only queued for the loader thread: the image decodes there.
+        const auto texture = OC50::TTexture::Get(path);
+        asset = texture;
+        m_currentPartMap->AddAsset(path, texture);
+        break;
+    }
+    case kAssetAnimatedTexture:
+        if (const auto texture = OC50::TAnimatedTexture::Get(path, false)) {
+            texture->EnsureLoaded();
+            asset = texture;
+            m_currentPartMap->AddAsset(path, texture);
+        } else {
+            m_currentPartMap->AddAsset(path, nullptr);
+        }
+        break;
+    default:
+        break;
+    }
+    if (asset && asset->GetLoadState() == OC50::TAsset::kNotLoaded)
+        return asset;
+    if (asset)
+        ReportFailedImage(path, *asset);
+    return nullptr;
+}
+
+void TResourceManager::LoadBehindStep() {
+    // Behind the loading screen's own queue, never beside it.
+    if (m_behindQueue.empty() || !m_loadQueue.empty() || !m_pending.empty())
+        return;
+    const uint32_t deadline = PlatformTime() + kBehindSliceMs;
+    for (int taken = 0; taken < kBehindEntriesPerStep && !m_behindQueue.empty() &&
+                        (taken == 0 || int32_t(PlatformTime() - deadline) < 0);
+         ++taken) {
+        const auto first = m_behindQueue.begin();
+        const TString path = first->first;
+        const int32_t kind = first->second;
+        m_behindQueue.erase(first);
+        LoadEntry(path, kind);
+    }
 }
 
 bool TResourceManager::SettlePending() {

@@ -68,8 +68,10 @@ public:
     // only the folder's own files.
     void QueueFolder(OC50::TString folder, bool recursive);
     // Each swaps the part maps, empties the new current one and the queue, then queues the
-    // group's folders.
-    void QueueMenuGroup();
+    // group's folders. The two menu groups queue what their first screen draws; the rest of the
+    // menus' folders (the other screens and dialogs) go to the queue behind.
+    void QueueMainMenuGroup();
+    void QueueMetaMapGroup();
     void QueueLevelGroup();
     void QueueMiniGameGroup();
     void QueueCutSceneGroup();
@@ -86,6 +88,11 @@ public:
     void LoadStep();
     // 0..1; exactly 1 only once the queue is empty and every asset it named has loaded.
     float GetProgress() const { return m_progress; }
+    // Once the loading screen's queue is done, asks for a few entries of the queue behind (at
+    // most kBehindEntriesPerStep, within a few milliseconds): images decode on the loader thread
+    // while the player reads the screen. The game calls it every frame.
+    void LoadBehindStep();
+    static constexpr int kBehindEntriesPerStep = 8;
 
     // Loads every XML document under "config" and reads both start tables.
     void LoadConfigFolder();
@@ -96,10 +103,17 @@ public:
 
     const TPathKinds& GetAssetFiles() const { return m_assetFiles; }
     const TPathKinds& GetLoadQueue() const { return m_loadQueue; }
+    const TPathKinds& GetBehindQueue() const { return m_behindQueue; }
     uint32_t GetQueuedCount() const { return m_queuedCount; }
 
 private:
     void SwapPartMaps();
+    // The menus' folders: `first` to the queue, the others behind it.
+    void QueueMenuFolders(const char* first);
+    // Requests one entry into the current part map; the asset when it still has to load.
+    std::shared_ptr<OC50::TAsset> LoadEntry(const OC50::TString& path, int32_t kind);
+    // A lookup of a path still waiting behind loads it at once.
+    void LoadIfBehind(const OC50::TString& path);
     // Drops the assets that have finished loading (a failed one with its log line); answers
     // whether any had.
     bool SettlePending();
@@ -116,6 +130,7 @@ private:
     std::map<OC50::TString, std::unique_ptr<OC50::TXmlDocument>> m_xmlDocuments;
     TPathKinds m_assetFiles;
     TPathKinds m_loadQueue;
+    TPathKinds m_behindQueue;
     uint32_t m_queuedCount = 0;
     float m_progress = 1.0f;
     int32_t m_levelGroupWorld = 0;

@@ -411,6 +411,7 @@ TEST_F(EngineMainTest, FramesArePacedToTheRefreshWherePresentsDoNotWait) {
             pacedFrom = 2;
             logged = "the driver refused to wait for the vertical sync";
         } else if (c.vsync && refresh > 0) {
+            // The tests' offscreen display was asked for: a headless run, not paced otherwise.
             pacedFrom = TFramePacer::kMeasuredPresents + 2;
             logged = "presents come faster than the display refreshes";
         }

@@ -53,7 +53,7 @@ protected:
 
 }  // namespace
 
-TEST_F(FramePacerTest, FastPresentsArePacedOnlyAgainstAKnownRefresh) {
+TEST_F(FramePacerTest, FastPresentsArePacedToTheRefreshOrTo60HzWhenTheDisplayTellsNone) {
     struct Case {
         const char* what;
         double workMs;
@@ -65,7 +65,9 @@ TEST_F(FramePacerTest, FastPresentsArePacedOnlyAgainstAKnownRefresh) {
         {"2 ms frames at 144 Hz", 2.0, 144, true},
         {"frames at the refresh", 1000.0 / 60.0, 60, false},
         {"frames just over 3/4 of the period", 0.76 * 1000.0 / 60.0, 60, false},
-        {"2 ms frames, refresh unknown", 2.0, 0, false},
+        {"2 ms frames, refresh unknown", 2.0, 0, true},
+        {"frames at 60 Hz, refresh unknown", 1000.0 / 60.0, 0, false},
+        {"2 ms frames, headless on request", 2.0, -1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -73,11 +75,15 @@ TEST_F(FramePacerTest, FastPresentsArePacedOnlyAgainstAKnownRefresh) {
         for (int f = 1; f <= TFramePacer::kMeasuredPresents + 1; ++f)
             EXPECT_EQ(Frame(c.workMs, true, false, c.refresh), 0.0) << "measuring, frame " << f;
         EXPECT_EQ(pacer.IsPacing(), c.paced);
-        const double period = c.refresh > 0 ? 1000.0 / c.refresh : 0.0;
+        const double period = 1000.0 / (c.refresh > 0 ? c.refresh : TFramePacer::kDefaultRefreshRate);
         for (int f = 0; f < 5; ++f)
             EXPECT_NEAR(Frame(c.workMs, true, false, c.refresh), c.paced ? period - c.workMs : 0.0, 0.001);
     }
-    EXPECT_EQ(PacedLines(), 2) << "each pacer that paced logs its reason once\n" << Log();
+    EXPECT_EQ(PacedLines(), 3) << "each pacer that paced logs its reason once\n" << Log();
+    EXPECT_NE(Log().find("Frames are paced to 60 Hz: presents come faster than 60 Hz on a display that does not tell "
+                         "its refresh."),
+              std::string::npos)
+        << Log();
 }
 
 TEST_F(FramePacerTest, ARefusedSyncIsPacedAtOnceAndALateFrameStartsAFreshPeriod) {

@@ -1,11 +1,16 @@
 // The renderer's frame, render-target and drawing-state checks, on the recording null device.
 #include "core/render/TRenderer.h"
 
+#include "core/render/TBasicEffect.h"
+#include "core/render/TDrawCache.h"
+#include "core/render/TVertexSet.h"
+
 #include "core/render/RendererTestSupport.h"
 #include "platform/gpu/null/gpu_device_null.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -280,11 +285,57 @@ TEST_F(RendererTest, ARenderTargetBlockDrawsIntoTheTextureAndPutsTheScreenBack) 
     EXPECT_EQ(device->GetScissorRect().right, 20);
 }
 
-TEST_F(RendererTest, ARenderTargetBlockClearsTheDepthBufferEvenWhenRefused) {
+// The depth buffer asked to be cleared at a frame's or a target block's start is cleared once,
+// right before the first draw that tests or writes depth, and never in a block that draws without.
+TEST_F(RendererTest, TheDepthBufferIsClearedOnlyBeforeTheFirstDrawThatUsesIt) {
+    struct Case {
+        const char* name;
+        bool target, depthTest, depthWrite;
+        uint32_t clears;
+    };
+    const Case cases[] = {
+        {"2D frame", false, false, false, 0},      {"frame testing depth", false, true, false, 1},
+        {"frame writing depth", false, false, true, 1}, {"2D target block", true, false, false, 0},
+        {"target block testing depth", true, true, true, 1},
+    };
+    renderer->SetOption(TString("initcache"), TString("1"));
+    auto target = MakeTexture(32, 32, qzgpu::kUsageRenderTarget);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Null().ClearRecord();
+        if (c.target) {
+            ASSERT_TRUE(renderer->BeginRenderTarget(target));
+        } else {
+            ASSERT_TRUE(renderer->BeginDraw());
+            renderer->RequestDepthClear(1.0f);  // as the window manager's frame does
+        }
+        ASSERT_TRUE(renderer->Begin2d());
+        auto effect = std::static_pointer_cast<TBasicEffect>(renderer->Get2dEffect());
+        effect->SetDepthTest(c.depthTest);
+        effect->SetDepthWrite(c.depthWrite);
+        TColorVertex quad[4] = {};
+        for (int i = 0; i < 2; ++i) {
+            renderer->DrawVertices(kTriangleFan, TVertexSet(quad, 4));
+            renderer->GetData()->drawCache->Flush();
+        }
+        renderer->End2d();
+        if (c.target) renderer->EndRenderTarget();
+        else renderer->EndDraw(1);
+        EXPECT_EQ(Null().CallCount(qzgpu::CallKind::Clear), c.clears);
+        // The clear comes before the first draw.
+        const auto& calls = Null().Calls();
+        const auto firstDraw = std::find_if(calls.begin(), calls.end(),
+                                            [](const qzgpu::RecordedCall& r) { return r.kind == qzgpu::CallKind::DrawUser; });
+        ASSERT_NE(firstDraw, calls.end());
+        EXPECT_EQ(std::count_if(calls.begin(), firstDraw,
+                                [](const qzgpu::RecordedCall& r) { return r.kind == qzgpu::CallKind::Clear; }),
+                  c.clears);
+    }
+    // A refused block clears nothing and holds no lock.
     auto plain = MakeTexture(16, 16, 0);
     Null().ClearRecord();
     EXPECT_FALSE(renderer->BeginRenderTarget(plain));
-    EXPECT_EQ(Null().CallCount(qzgpu::CallKind::Clear), 1u);
+    EXPECT_EQ(Null().CallCount(qzgpu::CallKind::Clear), 0u);
     EXPECT_EQ(LockHolds(), 0);
 }
 

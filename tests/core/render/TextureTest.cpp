@@ -14,6 +14,7 @@
 #include "platform/gpu/null/gpu_device_null.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <chrono>
 #include <cmath>
@@ -564,6 +565,72 @@ TEST_F(Lookup, NamesAndImageFiles) {
 
     // A mask texture is keyed by both names; a missing mask gives nothing.
     EXPECT_FALSE(TTexture::Get(Path("a.png"), Path("c.png")));
+}
+
+// A PNG in memory, as libpng writes it.
+std::vector<uint8_t> EncodePng(uint32_t w, uint32_t h, bool alpha, const std::vector<TColor32>& pixels) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = w;
+    image.height = h;
+    image.format = alpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
+    std::vector<uint8_t> rows;
+    for (const TColor32& p : pixels) {
+        const uint32_t v = p.argb;
+        rows.push_back(static_cast<uint8_t>(v));
+        rows.push_back(static_cast<uint8_t>(v >> 8));
+        rows.push_back(static_cast<uint8_t>(v >> 16));
+        if (alpha) rows.push_back(static_cast<uint8_t>(v >> 24));
+    }
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, rows.data(), 0, nullptr);
+    std::vector<uint8_t> out(size);
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, rows.data(), 0, nullptr)) out.clear();
+    out.resize(size);
+    return out;
+}
+
+// An image loaded by name reaches its device storage as the decoder made it: the storage is the
+// decoder's buffer, nothing zero-filled or copied on the way, unless the storage pads the image
+// or is of another layout, when the pixels are converted into it once.
+TEST_F(Lookup, LoadedImagesReachTheirStorageWithoutACopyWhereTheLayoutAllows) {
+    assets.Update();  // the loader
+    const uint32_t w = 3, h = 2;
+    std::vector<TColor32> pixels;
+    for (uint32_t i = 0; i < w * h; ++i) pixels.emplace_back(0x80000000u + i * 0x00102030u);
+    struct Case {
+        const char* file;
+        bool alpha, pow2;
+        uint64_t copied;  // bytes converted on the way
+    };
+    const Case cases[] = {{"alpha.png", true, false, 0}, {"opaque.png", false, false, 0},
+                          {"padded.png", true, true, w * h * 4}};
+    std::vector<std::vector<uint8_t>> files;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        SetCaps(c.pow2, false);
+        files.push_back(EncodePng(w, h, c.alpha, pixels));
+        ASSERT_FALSE(files.back().empty());
+        RegisterMemoryFile(Path(c.file), files.back().data(), static_cast<unsigned>(files.back().size()));
+        const qzgpu::PixelTraffic& traffic = qzgpu::GetPixelTraffic();
+        const uint64_t zeroed = traffic.zeroed, copied = traffic.copied;
+        TTexturePtr texture = TTexture::Get(Path(c.file));
+        ASSERT_TRUE(texture);
+        texture->LoadNow();
+        ASSERT_EQ(texture->GetLoadState(), TAsset::kLoaded);
+        auto* surface = dynamic_cast<TSurfaceTexture*>(texture.get());
+        ASSERT_NE(surface, nullptr);
+        const std::vector<uint32_t> stored = ReadStorage(*surface);
+        const uint32_t sw = c.pow2 ? 4 : w;
+        ASSERT_EQ(stored.size(), size_t{sw} * (c.pow2 ? 2 : h));
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < sw; ++x) {
+                const uint32_t want = pixels[y * w + std::min(x, w - 1)].argb;  // the edge repeated
+                EXPECT_EQ(stored[y * sw + x], c.alpha ? want : want & 0x00FFFFFFu) << x << "," << y;
+            }
+        EXPECT_EQ(traffic.zeroed - zeroed, c.pow2 ? uint64_t{sw} * h * 4 : 0u);
+        EXPECT_EQ(traffic.copied - copied, c.copied);
+    }
 }
 
 // Named textures load through the loader; a file that is no image fails the load and the texture

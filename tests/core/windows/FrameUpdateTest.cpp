@@ -236,14 +236,14 @@ TEST_F(FrameUpdateTest, AFrameTheDeviceCannotDrawIsSkipped) {
     Add(screen, "game", TRect(0, 0, 800, 600));
     platform->AddTask(new NoteTask(journal, "draw task", 1));
 
-    // Drawn: one scene with the depth cleared.
+    // Drawn: one scene; nothing in it tests depth, so the depth buffer is left alone.
     Null().ClearRecord();
     manager->Invalidate();
     manager->Draw();
     EXPECT_EQ(journal, (Journal{"draw task", "game:draw"}));
     EXPECT_EQ(Null().CallCount(qzgpu::CallKind::BeginScene), 1u);
     EXPECT_EQ(Null().CallCount(qzgpu::CallKind::EndScene), 1u);
-    EXPECT_GE(Null().CallCount(qzgpu::CallKind::Clear), 1u);
+    EXPECT_EQ(Null().CallCount(qzgpu::CallKind::Clear), 0u);
     EXPECT_FALSE(manager->NeedsRedraw());
     EXPECT_FALSE(renderer->IsDrawing());
 

@@ -111,6 +111,23 @@ TEST_F(GameEntryTest, AMissingOrDamagedSettingsFileIsNamedInTheLogWithTheKeyThat
     }
 }
 
+// Without its asset tree the game says so in one line and ends with an error code at once,
+// rather than running an empty window that fills the log.
+TEST_F(GameEntryTest, WithoutAnAssetTreeTheGameSaysSoOnceAndExitsWithAnErrorCode) {
+    OC50::TSettings::Clear();
+    UseOwnAssets({{"settings.xml", std::nullopt}, {"strings.xml", std::nullopt}});
+    Probe probe;
+    int frames = 0;
+    probe.steps = {[&] { return ++frames > 1000; }};
+    EXPECT_EQ(kNoAssetsExitCode, Run(probe));
+    EXPECT_EQ(0, frames) << "no frame runs";
+    const std::string log = Log();
+    const std::string line = "ERROR: No game assets: neither settings.xml nor strings.xml is in the asset folder";
+    ASSERT_NE(std::string::npos, log.find(line)) << log;
+    EXPECT_EQ(std::string::npos, log.find(line, log.find(line) + 1)) << "said once";
+    EXPECT_EQ(std::string::npos, log.find("not found")) << log;
+}
+
 // The string file's rows are found by a plain search, which reads past damage: the damage must
 // still be named, and the rows before it still serve.
 TEST_F(GameEntryTest, ADamagedStringsFileIsNamedInTheLogAndTheRowsFoundStillServe) {

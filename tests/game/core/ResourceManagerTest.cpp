@@ -132,23 +132,24 @@ TEST_F(ResourceManagerTest, EachGroupQueuesItsFoldersForEachWorld) {
         int world;
         void (TResourceManager::*queue)();
         std::string expected;
+        std::string behind;
     };
+    const std::string menus = "slider/s:2 surfaces/s:2 trophies/t:2";
     const Row rows[] = {
-        {1, &TResourceManager::QueueMenuGroup,
-         common + "mainmenu/m:2 metamap/m:2 slider/s:2 surfaces/s:2 trophies/t:2"},
-        {1, &TResourceManager::QueueMiniGameGroup, common + "minigame/m:2 slider/s:2 surfaces/s:2"},
-        {1, &TResourceManager::QueueCutSceneGroup, "buttons/b:2 cutscenes/c:2 fx/f:2 slider/s:2 surfaces/s:2"},
+        {1, &TResourceManager::QueueMainMenuGroup, "mainmenu/m:2", common + "metamap/m:2 " + menus},
+        {1, &TResourceManager::QueueMetaMapGroup, "metamap/m:2", common + "mainmenu/m:2 " + menus},
+        {1, &TResourceManager::QueueMiniGameGroup, common + "minigame/m:2 slider/s:2 surfaces/s:2", ""},
+        {1, &TResourceManager::QueueCutSceneGroup, "buttons/b:2 cutscenes/c:2 fx/f:2 slider/s:2 surfaces/s:2", ""},
         {1, &TResourceManager::QueueLevelGroup,
          levelCommon + "characters/04/a:2 characters/07/a:2 " + levelTail +
-             "game/world01/w:2 levels/pack01.xml:1 slider/s:2 surfaces/s:2 trophies/t:2"},
+             "game/world01/w:2 levels/pack01.xml:1 slider/s:2 surfaces/s:2 trophies/t:2", ""},
         {2, &TResourceManager::QueueLevelGroup,
          levelCommon + "characters/08/a:2 characters/09/a:2 " + levelTail +
-             "game/world02/w:2 levels/pack01.xml:1 slider/s:2 surfaces/s:2 trophies/t:2"},
+             "game/world02/w:2 levels/pack01.xml:1 slider/s:2 surfaces/s:2 trophies/t:2", ""},
         {3, &TResourceManager::QueueLevelGroup,
          levelCommon + "characters/10/a:2 characters/11/a:2 " + levelTail +
-             "game/world03/w:2 levels/pack01.xml:1 slider/s:2 surfaces/s:2 trophies/t:2"},
-        {3, &TResourceManager::QueueMenuGroup,
-         common + "mainmenu/m:2 metamap/m:2 slider/s:2 surfaces/s:2 trophies/t:2"},
+             "game/world03/w:2 levels/pack01.xml:1 slider/s:2 surfaces/s:2 trophies/t:2", ""},
+        {3, &TResourceManager::QueueMainMenuGroup, "mainmenu/m:2", common + "metamap/m:2 " + menus},
     };
     for (const Row& row : rows) {
         EnterWorld(row.world);
@@ -158,19 +159,23 @@ TEST_F(ResourceManagerTest, EachGroupQueuesItsFoldersForEachWorld) {
         EXPECT_EQ(Sorted(row.expected), Dump(resources.GetLoadQueue())) << "world " << row.world;
         EXPECT_EQ(resources.GetLoadQueue().size(), resources.GetQueuedCount());
         EXPECT_EQ(0.0f, resources.GetProgress());
+        // The menus' other folders wait behind what the first screen draws.
+        EXPECT_EQ(Sorted(row.behind), Dump(resources.GetBehindQueue())) << "world " << row.world;
     }
 }
 
 TEST_F(ResourceManagerTest, GamePartsChooseTheirGroupAndPartsOutsideTheRangeQueueNothing) {
-    for (const char* name : {"buttons/b.png", "mainmenu/m.png", "minigame/m.png", "cutscenes/c.png", "game/g.png"})
+    for (const char* name :
+         {"buttons/b.png", "mainmenu/m.png", "metamap/m.png", "minigame/m.png", "cutscenes/c.png", "game/g.png"})
         Add(name);
     Mount();
     struct Row {
         int part;
         size_t queued;
     };
-    // Menu: buttons and mainmenu; level: buttons and game; mini-game, cut scene: buttons and theirs.
-    const Row rows[] = {{0, 2}, {1, 2}, {2, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 2}, {-1, 0}, {7, 0}, {1000000000, 0}};
+    // Main menu: mainmenu, meta map: metamap (the buttons behind both); level: buttons and game;
+    // mini-game, cut scene: buttons and theirs.
+    const Row rows[] = {{0, 1}, {1, 1}, {2, 2}, {3, 2}, {4, 1}, {5, 2}, {6, 2}, {-1, 0}, {7, 0}, {1000000000, 0}};
     for (const Row& row : rows) {
         TGlobals::GetInstance()->SetGamePart(row.part);
         TResourceManager resources;
@@ -185,6 +190,43 @@ TEST_F(ResourceManagerTest, GamePartsChooseTheirGroupAndPartsOutsideTheRangeQueu
         }
     }
     EXPECT_STREQ("SwapToModal('scripts/game/game.lua');SetFocus('thegame');", TCustomLoader::GetGamePartScript(2));
+}
+
+// The main menu's loading screen waits only for what the menu draws; the other menus' files
+// follow behind it a few a frame, and one that a screen asks for before its turn loads at once.
+TEST_F(ResourceManagerTest, TheMenusOtherFilesLoadBehindTheFirstScreenAFewAFrame) {
+    Add("mainmenu/m.xml", "<doc/>");
+    Add("trophies/t.png");
+    for (int i = 0; i < 20; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "buttons/b%02d.xml", i);
+        Add(name, "<doc/>");
+    }
+    Mount();
+    TResourceManager resources;
+    resources.QueueMainMenuGroup();
+    ASSERT_EQ(1u, resources.GetQueuedCount());
+    ASSERT_EQ(21u, resources.GetBehindQueue().size());
+    resources.LoadBehindStep();  // not beside the loading screen's queue
+    EXPECT_EQ(21u, resources.GetBehindQueue().size());
+    resources.LoadStep();
+    EXPECT_EQ(1.0f, resources.GetProgress());
+    EXPECT_NE(nullptr, resources.GetXmlDocument("mainmenu/m.xml"));
+    EXPECT_EQ(nullptr, resources.GetXmlDocument("buttons/b00.xml"));
+
+    // Asked for before its turn: taken out of the queue behind and loaded now.
+    resources.GetTexture("trophies/t");
+    EXPECT_EQ(20u, resources.GetBehindQueue().size());
+    // A frozen clock still ends each step after its few entries.
+    m_stepPerRead = 0;
+    for (size_t left : {12u, 4u, 0u, 0u}) {
+        resources.LoadBehindStep();
+        EXPECT_EQ(left, resources.GetBehindQueue().size());
+    }
+    EXPECT_NE(nullptr, resources.GetXmlDocument("buttons/b19.xml"));
+    // A new group drops what the last one left behind.
+    resources.QueueMetaMapGroup();
+    EXPECT_EQ(Dump(resources.GetBehindQueue()).find("metamap"), std::string::npos);
 }
 
 TEST_F(ResourceManagerTest, LoadStepsTakeTheirHundredMillisecondsAndReportProgressUpToOneOnlyWhenDone) {

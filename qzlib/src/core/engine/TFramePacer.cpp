@@ -55,9 +55,10 @@ void TFramePacer::AfterPresent(bool syncWanted, bool syncRefused, int refreshRat
             Start("the driver refused to wait for the vertical sync", m_loggedRefused, period);
             return;
         }
-        // Faster than a refresh nobody knows cannot be told: a display without one (an
-        // offscreen driver) is not paced unless the driver refused the sync.
-        if (refreshRate <= 0)
+        // A display that does not tell its refresh (a server without rates, SDL's fallback
+        // without a display) is measured against 60 Hz: unpaced, its frames would take a whole
+        // core. A headless run that asked for no display (a negative rate) is not paced.
+        if (refreshRate < 0)
             return;
         const Clock::time_point now = Now();
         if (m_hasLast) {
@@ -72,7 +73,9 @@ void TFramePacer::AfterPresent(bool syncWanted, bool syncRefused, int refreshRat
         m_measured = Clock::duration::zero();
         m_count = 0;
         if (fast)
-            Start("presents come faster than the display refreshes", m_loggedFast, period);
+            Start(refreshRate > 0 ? "presents come faster than the display refreshes"
+                                  : "presents come faster than 60 Hz on a display that does not tell its refresh",
+                  m_loggedFast, period);
         return;
     }
     const Clock::time_point now = Now();

@@ -1,8 +1,7 @@
 #pragma once
 // Paces the frame loop to the display's refresh where presenting does not: when frames are to
-// wait for the vertical sync but the driver refused the swap interval (paced at 60 Hz when the
-// display does not tell its rate), or presents still come faster than the display's known
-// refresh. Each paced frame sleeps until its refresh period is over. The clock and the sleep are
+// wait for the vertical sync but the driver refused the swap interval, or presents still come
+// faster than the display's refresh (60 Hz when the display does not tell its rate). Each paced frame sleeps until its refresh period is over. The clock and the sleep are
 // hooks, so a test drives the pacing without waiting. Main thread only.
 
 #include <chrono>
@@ -20,7 +19,7 @@ public:
     // refresh period is.
     static constexpr int kMeasuredPresents = 30;
     static constexpr double kFastShare = 0.75;
-    // A refused sync is paced at this rate when the display does not tell its own.
+    // The refresh of a display that does not tell its own.
     static constexpr int kDefaultRefreshRate = 60;
 
     // Empty hooks: the steady clock and std::this_thread::sleep_for.
@@ -29,7 +28,8 @@ public:
     void Reset();
 
     // After each present: whether presents are to wait for the sync, whether the driver refused
-    // that, and the display's refresh rate in Hz (0 when unknown).
+    // that, and the display's refresh rate in Hz (0 when unknown, negative for a headless run
+    // that asked for no display).
     void AfterPresent(bool syncWanted, bool syncRefused, int refreshRate);
 
     bool IsPacing() const { return m_pacing; }

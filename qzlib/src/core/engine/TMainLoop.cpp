@@ -8,6 +8,7 @@
 #include "core/engine/TFramePacer.h"
 #include "core/engine/TWindowMessages.h"
 #include "platform/os/os_quit_signal.h"
+#include "platform/window/window_display.h"
 
 #include <chrono>
 #include <optional>
@@ -78,8 +79,12 @@ void RenderFrame(TPlatformData* data, TDisplay* display) {
     } else if (qzgpu::Failed(result)) {
         LogDeviceError(data, result, __LINE__);
     } else {
+        int refresh = static_cast<int>(display->GetWindow().RefreshRate());
+        // A headless run that asked for no display has no refresh to be held to.
+        if (refresh == 0 && qzwin::IsHeadlessByRequest())
+            refresh = -1;
         Pacer().AfterPresent(device->GetPresentParams().presentInterval == qzgpu::PresentInterval::One,
-                             device->IsSyncRefused(), static_cast<int>(display->GetWindow().RefreshRate()));
+                             device->IsSyncRefused(), refresh);
     }
 }
 

@@ -39,6 +39,7 @@
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowScript.h"
 #include "platform/os/os_folders.h"
+#include "platform/window/window_display.h"
 #include "platform/os/os_module.h"
 #include "platform/os/os_quit_signal.h"
 #include "platform/movie/movie_player.h"
@@ -275,6 +276,8 @@ int EngineMain(const char* commandLine, GameInitCallback init, GameMessageCallba
         TPlatform::SetSetting("activex", "1");
 
     TRenderer::GetInstance();
+    qzwin::SetDisplayLostHandler(
+        [] { WriteLog(TString("ERROR: The connection to the display was lost: the program ends.")); });
     Display() = std::make_unique<TDisplay>(data, DisplayBackend());
     Display()->SetModeChangeHandler(&SetDisplayMode);
 

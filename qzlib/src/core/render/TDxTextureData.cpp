@@ -59,24 +59,23 @@ Format FirstOffered(const qzgpu::Device& device, const Format* list, size_t coun
     return Format::Unknown;
 }
 
-// How far a channel's field lies from an 8-bit value at the bottom: positive shifts right.
+// How far a channel's field lies from an 8-bit value at the bottom (read out: positive shifts
+// right; written: positive shifts left).
 int ChannelShift(uint32_t mask) {
     if (mask == 0) return 0;
     return std::countr_zero(mask) + std::popcount(mask) - 8;
 }
 
-uint32_t Place(uint32_t value8, uint32_t mask) {
-    if (mask == 0) return 0;
-    const int shift = ChannelShift(mask);
-    const uint32_t v = shift >= 0 ? value8 << shift : value8 >> -shift;
-    return v & mask;
-}
-
-uint32_t Take(uint32_t pixel, uint32_t mask) {
-    const int shift = ChannelShift(mask);
-    const uint32_t v = pixel & mask;
-    return (shift >= 0 ? v >> shift : v << -shift) & 0xFFu;
-}
+// A channel's field read out as an 8-bit value.
+struct ChannelTake {
+    uint32_t mask;
+    int shift;
+    explicit ChannelTake(uint32_t m) : mask(m), shift(ChannelShift(m)) {}
+    uint32_t operator()(uint32_t pixel) const {
+        const uint32_t v = pixel & mask;
+        return (shift >= 0 ? v >> shift : v << -shift) & 0xFFu;
+    }
+};
 
 }  // namespace
 
@@ -107,6 +106,38 @@ uint32_t TDxTextureData::GetFormatMasks(Format format, uint32_t* red, uint32_t* 
     return bits;
 }
 
+namespace {
+
+// Where each 8-bit channel goes in a pixel of a format: worked out once per format, not per pixel.
+struct ChannelPlaces {
+    struct Place {
+        uint32_t mask = 0;
+        int shift = 0;  // positive shifts left
+        uint32_t Put(uint32_t value8) const {
+            if (mask == 0) return 0;
+            return (shift >= 0 ? value8 << shift : value8 >> -shift) & mask;
+        }
+    };
+    Place red, green, blue, alpha;
+    uint32_t fixedAlpha = 0;  // what goes into the alpha field when the image's alpha is not taken
+    bool takeAlpha = false;
+
+    ChannelPlaces(uint32_t rm, uint32_t gm, uint32_t bm, uint32_t am, bool hasAlpha) {
+        red = {rm, ChannelShift(rm)};
+        green = {gm, ChannelShift(gm)};
+        blue = {bm, ChannelShift(bm)};
+        alpha = {am, ChannelShift(am)};
+        takeAlpha = hasAlpha;
+        fixedAlpha = am;
+    }
+    uint32_t Convert(uint32_t argb) const {
+        const uint32_t a = takeAlpha ? alpha.Put(argb >> 24) : fixedAlpha;
+        return red.Put((argb >> 16) & 0xFF) | green.Put((argb >> 8) & 0xFF) | blue.Put(argb & 0xFF) | a;
+    }
+};
+
+}  // namespace
+
 bool TDxTextureData::ConvertPixels(Format format, uint8_t* bits, int32_t pitch, uint32_t surfaceWidth,
                                    uint32_t surfaceHeight, uint32_t width, uint32_t height, bool hasAlpha,
                                    const TColor32* pixels) {
@@ -116,11 +147,15 @@ bool TDxTextureData::ConvertPixels(Format format, uint8_t* bits, int32_t pitch, 
     const uint32_t bitCount = GetFormatMasks(format, &rm, &gm, &bm, &am);
     if (bitCount != 16 && bitCount != 32) return true;  // nothing is written into unknown formats
     const uint32_t bytes = bitCount / 8;
-    auto convert = [&](TColor32 c) -> uint32_t {
-        const uint32_t a8 = (c.argb >> 24) & 0xFF;
-        const uint32_t alpha = hasAlpha ? Place(a8, am) : am;
-        return Place((c.argb >> 16) & 0xFF, rm) | Place((c.argb >> 8) & 0xFF, gm) | Place(c.argb & 0xFF, bm) | alpha;
-    };
+    const ChannelPlaces places(rm, gm, bm, am, hasAlpha);
+    // The 32-bit formats keep every channel where the image has it: a copy of the words, the
+    // alpha field taken from the image, set or cleared.
+    const bool sameLayout = bitCount == 32 && rm == 0x00FF0000u && gm == 0x0000FF00u && bm == 0x000000FFu &&
+                            (am == 0xFF000000u || am == 0);
+    const bool plainCopy = sameLayout && am != 0 && hasAlpha;
+    const uint32_t keep = sameLayout ? (am != 0 && hasAlpha ? 0xFFFFFFFFu : 0x00FFFFFFu) : 0;
+    const uint32_t set = sameLayout && am != 0 && !hasAlpha ? 0xFF000000u : 0;
+    auto convert = [&](TColor32 c) -> uint32_t { return sameLayout ? (c.argb & keep) | set : places.Convert(c.argb); };
     auto put = [&](uint8_t* row, uint32_t column, uint32_t value) {
         if (bytes == 2) {
             const uint16_t v = static_cast<uint16_t>(value);
@@ -131,7 +166,24 @@ bool TDxTextureData::ConvertPixels(Format format, uint8_t* bits, int32_t pitch, 
     };
     auto writeRow = [&](uint32_t destRow, const TColor32* source) {
         uint8_t* row = bits + static_cast<ptrdiff_t>(destRow) * pitch;
-        for (uint32_t x = 0; x < width; ++x) put(row, x, convert(source[x]));
+        if (plainCopy) {
+            std::memcpy(row, source, size_t{width} * 4);
+        } else if (sameLayout) {
+            for (uint32_t x = 0; x < width; ++x) {
+                const uint32_t v = (source[x].argb & keep) | set;
+                std::memcpy(row + x * 4, &v, 4);
+            }
+        } else if (bytes == 2) {
+            for (uint32_t x = 0; x < width; ++x) {
+                const uint16_t v = static_cast<uint16_t>(places.Convert(source[x].argb));
+                std::memcpy(row + x * 2, &v, 2);
+            }
+        } else {
+            for (uint32_t x = 0; x < width; ++x) {
+                const uint32_t v = places.Convert(source[x].argb);
+                std::memcpy(row + x * 4, &v, 4);
+            }
+        }
     };
     for (uint32_t y = 0; y < height; ++y) {
         const TColor32* source = pixels + static_cast<size_t>(y) * width;
@@ -140,6 +192,7 @@ bool TDxTextureData::ConvertPixels(Format format, uint8_t* bits, int32_t pitch, 
         if (width < surfaceWidth) put(bits + static_cast<ptrdiff_t>(y) * pitch, width, convert(source[width - 1]));
     }
     if (height < surfaceHeight) writeRow(height, pixels + static_cast<size_t>(height - 1) * width);
+    qzgpu::GetPixelTraffic().copied += uint64_t{width} * height * bytes;
     return true;
 }
 
@@ -153,6 +206,8 @@ bool TDxTextureData::ExtractSurface(Format format, uint32_t width, uint32_t heig
     }
     if (bitCount != 16 && bitCount != 32) return false;
     const uint32_t bytes = bitCount / 8;
+    const ChannelTake red(rm), green(gm), blue(bm), alpha(am);
+    const bool takeAlpha = hasAlpha && am != 0;
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* row = bits + static_cast<ptrdiff_t>(y) * pitch;
         TColor32* out = destination + static_cast<size_t>(y) * width;
@@ -165,9 +220,9 @@ bool TDxTextureData::ExtractSurface(Format format, uint32_t width, uint32_t heig
             } else {
                 std::memcpy(&p, row + x * 4, 4);
             }
-            const uint32_t a = hasAlpha && am != 0 ? Take(p, am) : 255u;
-            out[x] = TColor32(static_cast<uint8_t>(Take(p, rm)), static_cast<uint8_t>(Take(p, gm)),
-                              static_cast<uint8_t>(Take(p, bm)), static_cast<uint8_t>(a));
+            const uint32_t a = takeAlpha ? alpha(p) : 255u;
+            out[x] = TColor32(static_cast<uint8_t>(red(p)), static_cast<uint8_t>(green(p)),
+                              static_cast<uint8_t>(blue(p)), static_cast<uint8_t>(a));
         }
     }
     return true;
@@ -179,6 +234,53 @@ TDxTextureData::~TDxTextureData() {
 }
 
 bool TDxTextureData::Create(uint32_t w, uint32_t h, bool clear) {
+    if (!SizeStorage(w, h)) return false;
+    if (!IsDeviceReady()) return true;  // Restore makes it once the device is back
+    const Format format = StorageFormat();
+    if (!CreateDeviceTexture(format)) return false;
+    if (clear && !(flags & kRenderTarget)) Clear();
+    return true;
+}
+
+Format TDxTextureData::StorageFormat() const {
+    if (flags & kRenderTarget) return GetRenderTargetFormat();
+    return (flags & kAlpha) ? GetAlphaFormat() : GetOpaqueFormat();
+}
+
+bool TDxTextureData::CreateWithPixels(uint32_t w, uint32_t h, TColor32*& pixels) {
+    if (pixels == nullptr) return TTextureData::CreateWithPixels(w, h, pixels);
+    if (!SizeStorage(w, h)) return false;
+    if (!IsDeviceReady()) return true;
+    const Format format = StorageFormat();
+    // The image's own buffer is the storage when its words are the storage's as they are (or
+    // with the unused alpha field cleared) and nothing pads it. A load on the loader during a
+    // reset must leave the device alone and goes the long way, which refuses it.
+    const bool asIs = !(flags & kRenderTarget) && mSurfaceWidth == w && mSurfaceHeight == h &&
+                      ((format == Format::A8R8G8B8 && (flags & kAlpha)) || format == Format::X8R8G8B8) &&
+                      !OnSuspendedLoader();
+    if (!asIs) {
+        if (!CreateDeviceTexture(format)) return false;
+        UploadPixels(w, h, pixels);
+        return true;
+    }
+    if (format == Format::X8R8G8B8) {
+        const size_t count = size_t{w} * h;
+        for (size_t i = 0; i < count; ++i) pixels[i].argb &= 0x00FFFFFFu;
+    }
+    return CreateDeviceTexture(format, &pixels);
+}
+
+uint32_t TDxTextureData::Usage() const {
+    uint32_t usage = (flags & kMipmap) ? qzgpu::kUsageAutoMipmap : 0u;
+    if (flags & kRenderTarget)
+        usage |= qzgpu::kUsageRenderTarget;
+    else if (flags & kDynamic)
+        usage |= qzgpu::kUsageDynamic;
+    if ((flags & kSlow) && !(flags & kRenderTarget)) usage = qzgpu::kUsageScratch;
+    return usage;
+}
+
+bool TDxTextureData::SizeStorage(uint32_t w, uint32_t h) {
     // Refused before rounding: past 2^31 the doubling below never ends.
     qzgpu::Device* device = GetDevice();
     const uint32_t maxW = device != nullptr ? std::min(device->GetCaps().maxTextureWidth, qzgpu::kMaxTextureSide)
@@ -204,29 +306,27 @@ bool TDxTextureData::Create(uint32_t w, uint32_t h, bool clear) {
     }
     mSurfaceWidth = sw;
     mSurfaceHeight = sh;
-    if (!IsDeviceReady()) return true;  // Restore makes it once the device is back
-    Format format = (flags & kAlpha) ? GetAlphaFormat() : GetOpaqueFormat();
-    if (flags & kRenderTarget) format = GetRenderTargetFormat();
-    if (!CreateDeviceTexture(format)) return false;
-    if (clear && !(flags & kRenderTarget)) Clear();
     return true;
 }
 
-bool TDxTextureData::CreateDeviceTexture(Format format) {
+bool TDxTextureData::CreateDeviceTexture(Format format, TColor32** adopted) {
     TMutexLock lock(TRenderer::GetRendererLock());
     qzgpu::Device* device = GetDevice();
     if (device == nullptr) {
         LogResult(qzgpu::kErrNotAvailable, __LINE__);
         return false;
     }
-    uint32_t usage = (flags & kMipmap) ? qzgpu::kUsageAutoMipmap : 0u;
-    if (flags & kRenderTarget)
-        usage |= qzgpu::kUsageRenderTarget;
-    else if (flags & kDynamic)
-        usage |= qzgpu::kUsageDynamic;
-    if ((flags & kSlow) && !(flags & kRenderTarget)) usage = qzgpu::kUsageScratch;
     qzgpu::TexturePtr texture;
-    const qzgpu::Result r = device->CreateTexture({mSurfaceWidth, mSurfaceHeight, format, usage}, texture);
+    const qzgpu::TextureDesc desc{mSurfaceWidth, mSurfaceHeight, format, Usage()};
+    qzgpu::Result r;
+    if (adopted != nullptr && *adopted != nullptr) {
+        qzgpu::PixelMemory memory(reinterpret_cast<uint8_t*>(*adopted));
+        r = device->CreateTextureFrom(desc, memory, texture);
+        // Whatever was not taken is the caller's again.
+        *adopted = reinterpret_cast<TColor32*>(memory.release());
+    } else {
+        r = device->CreateTexture(desc, texture);
+    }
     if (qzgpu::Failed(r) || !texture) {
         LogResult(qzgpu::Failed(r) ? r : qzgpu::kErrDriverInternal, __LINE__);
         return false;

@@ -36,6 +36,7 @@ public:
     void Restore() override;
     bool UploadPixels(uint32_t width, uint32_t height, const TColor32* pixels) override;
     bool Create(uint32_t width, uint32_t height, bool clear) override;
+    bool CreateWithPixels(uint32_t width, uint32_t height, TColor32*& pixels) override;
     void CopyToTexture(int x, int y, const TRect* source, TTexturePtr destination) override;
     void Clear() override;
     bool Lock(void** bits, int* pitch, int mode) override;
@@ -44,7 +45,14 @@ public:
     uint32_t GetLevelCount() const { return mLevelCount; }
 
 private:
-    bool CreateDeviceTexture(qzgpu::Format format);
+    // Create's checks and sizes: the storage's size from the image's; false (logged) for a size
+    // the device cannot have.
+    bool SizeStorage(uint32_t width, uint32_t height);
+    qzgpu::Format StorageFormat() const;
+    uint32_t Usage() const;
+    // With adopted pointing at a buffer of the storage's size, that buffer becomes the storage
+    // (and *adopted null) when the device takes it.
+    bool CreateDeviceTexture(qzgpu::Format format, TColor32** adopted = nullptr);
     bool UploadToTexture(uint32_t width, uint32_t height, const TColor32* pixels);
 
     qzgpu::TexturePtr mTexture;

@@ -200,7 +200,7 @@ bool TRenderer::BeginRenderTarget(std::shared_ptr<TTexture> target) {
         mData->lock.Unlock();
         ReapplyScreenViewport();
     }
-    ClearZBuffer(1.0f);
+    if (ok) RequestDepthClear(1.0f);
     return mData->inRenderTarget;
 }
 
@@ -424,6 +424,14 @@ void TRenderer::ClearZBuffer(float value) {
     }
     FlushDrawCache();
     mImpl->ClearZBuffer(value);
+}
+
+void TRenderer::RequestDepthClear(float value) {
+    if (std::isnan(value)) {
+        WriteLogLiteral("ERROR: ClearZBuffer called with a depth that is not a number!");
+        return;
+    }
+    mImpl->RequestDepthClear(value);
 }
 
 void TRenderer::SetCaptureTexture(std::shared_ptr<TTexture> texture) {

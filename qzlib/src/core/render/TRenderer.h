@@ -60,6 +60,9 @@ public:
 
     // Flushes, then clears the depth buffer of the current target; a NaN depth is refused.
     void ClearZBuffer(float value);
+    // Clears the depth buffer before the first draw of the frame (or render-target block) that
+    // tests or writes depth, and not at all when none does.
+    void RequestDepthClear(float value);
 
     // A copy of the next finished frame goes into this texture (empty cancels). Only a texture of
     // the game area's size with storage of its own is taken; anything else is dropped silently.

@@ -183,6 +183,7 @@ bool TRendererImpl::BeginDraw() {
 
 void TRendererImpl::EndScene(uint32_t flags) {
     (void)flags;
+    mDepthClearPending = false;
     qzgpu::Device* device = GetDevice();
     if (device == nullptr) return;
     qzgpu::Result r = device->EndScene();
@@ -619,7 +620,13 @@ bool TRendererImpl::ApplyBlendMode(int mode) {
     return true;
 }
 
+void TRendererImpl::RequestDepthClear(float depth) {
+    mDepthClearPending = true;
+    mPendingDepth = depth;
+}
+
 void TRendererImpl::ClearZBuffer(float depth) {
+    mDepthClearPending = false;
     qzgpu::Device* device = GetDevice();
     if (device == nullptr || mLost.load()) return;
     const qzgpu::Viewport kept = device->GetViewport();
@@ -663,6 +670,7 @@ void TRendererImpl::FlushState() {
 void TRendererImpl::DrawVertices(int primitiveType, const TVertexSet& set) {
     qzgpu::Device* device = GetDevice();
     if (device == nullptr || mLost.load()) return;
+    if (mDepthClearPending && (mWanted.depthTest != 0 || mWanted.depthWrite != 0)) ClearZBuffer(mPendingDepth);
     DrawVertexSet(*device, mWanted, mApplied, primitiveType, set,
                   AdditiveSix());
 }
@@ -671,6 +679,7 @@ void TRendererImpl::DrawIndexedVertices(int primitiveType, const TVertexSet& set
                                         int indexCount) {
     qzgpu::Device* device = GetDevice();
     if (device == nullptr || mLost.load()) return;
+    if (mDepthClearPending && (mWanted.depthTest != 0 || mWanted.depthWrite != 0)) ClearZBuffer(mPendingDepth);
     DrawIndexedVertexSet(*device, mWanted, mApplied, primitiveType, set, indices, indexCount,
                          AdditiveSix());
 }

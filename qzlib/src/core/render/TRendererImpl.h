@@ -116,6 +116,11 @@ public:
     const TRect& GetClipRect() const { return mClipRect; }
     // Clears the depth buffer under the screen rectangle.
     void ClearZBuffer(float depth);
+    // The same clear, carried out before the next draw that tests or writes depth; dropped when
+    // the scene or render-target block ends first, so a 2D frame never clears depth at all.
+    void RequestDepthClear(float depth);
+    void DropDepthClear() { mDepthClearPending = false; }
+    bool IsDepthClearPending() const { return mDepthClearPending; }
 
     // Transforms on the device; without a device the readers leave the matrix as it was.
     void SetWorldMatrix(const TMat4& m);
@@ -231,6 +236,8 @@ private:
     int mDeviceState = 0;
     uint32_t mDeviceGeneration = 0;
     std::atomic<bool> mLost{false};
+    bool mDepthClearPending = false;
+    float mPendingDepth = 1.0f;
     std::atomic<qzgpu::Device*> mDevice{nullptr};
     // The target from before BeginRenderTarget; an empty pointer there is the back buffer.
     bool mHasSavedRenderTarget = false;

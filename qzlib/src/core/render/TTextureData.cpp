@@ -162,12 +162,20 @@ bool TTextureData::LoadImage(const TString& imageName, const TString& imageMask)
     name = imageName;
     this->maskName = TString(maskName.c_str());
     // Without device storage the texture still counts as loaded.
-    if (!Create(image.width, image.height, false)) return true;
-    UploadPixels(image.width, image.height, image.pixels);
     if (flags & kKeepPixels) {
+        if (!Create(image.width, image.height, false)) return true;
+        UploadPixels(image.width, image.height, image.pixels);
         FreeKeptPixels();
         keptPixels = image.Release();
+        return true;
     }
+    CreateWithPixels(image.width, image.height, image.pixels);
+    return true;
+}
+
+bool TTextureData::CreateWithPixels(uint32_t w, uint32_t h, TColor32*& pixels) {
+    if (!Create(w, h, false)) return false;
+    if (pixels != nullptr) UploadPixels(w, h, pixels);
     return true;
 }
 

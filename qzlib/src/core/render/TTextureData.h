@@ -41,6 +41,10 @@ public:
     virtual bool UploadPixels(uint32_t width, uint32_t height, const TColor32* pixels) = 0;
     // Sizes the storage for an image and makes the device texture.
     virtual bool Create(uint32_t width, uint32_t height, bool clear) = 0;
+    // Create and UploadPixels in one: storage that can hold the image's words as they are may
+    // take the decoder's buffer itself (pixels is then null, and the buffer no longer the
+    // caller's), so that an image is never copied on its way to the device.
+    virtual bool CreateWithPixels(uint32_t width, uint32_t height, TColor32*& pixels);
     virtual void CopyToTexture(int x, int y, const TRect* source, TTexturePtr destination) = 0;
     virtual void Clear() = 0;
     virtual bool Lock(void** bits, int* pitch, int mode) = 0;

@@ -3,6 +3,7 @@
 #include "core/foundation/TFile.h"
 #include "core/foundation/file_map.h"
 #include "core/foundation/log.h"
+#include "platform/gpu/gpu_device.h"
 #include "platform/os/os_atomic_write.h"
 
 #include <cstdlib>
@@ -20,8 +21,11 @@ bool ImageSizeAllowed(uint64_t width, uint64_t height) {
 TColor32* AllocateImagePixels(uint32_t width, uint32_t height) {
     if (!ImageSizeAllowed(width, height))
         return nullptr;
-    // Every reader allocates here, so any release function frees any reader's buffer.
-    return static_cast<TColor32*>(std::calloc(std::size_t{width} * height, sizeof(TColor32)));
+    // Every reader allocates here, so any release function frees any reader's buffer; and from
+    // malloc, so that a texture can take it as its storage. Not cleared: every reader writes each
+    // pixel of an image it hands out.
+    qzgpu::GetPixelTraffic().images += 1;
+    return static_cast<TColor32*>(std::malloc(std::size_t{width} * height * sizeof(TColor32)));
 }
 
 void FreeJpegPixels(TColor32* pixels) { std::free(pixels); }

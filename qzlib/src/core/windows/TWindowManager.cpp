@@ -450,7 +450,7 @@ void TWindowManager::Draw() {
     mStackChanged = false;
     TRenderer* renderer = TRenderer::PeekInstance();
     if (!renderer || !renderer->BeginDraw()) return;
-    renderer->ClearZBuffer(1.0f);
+    renderer->RequestDepthClear(1.0f);
     mRedraw = false;
     DrawModals();
     for (TWindow* window : Snapshot(mTopWindows))

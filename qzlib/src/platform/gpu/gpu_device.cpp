@@ -3,7 +3,10 @@
 #include "platform/gpu/gl/gpu_device_gl.h"
 #include "platform/gpu/null/gpu_device_null.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <new>
 
 namespace qzgpu {
 
@@ -188,14 +191,26 @@ const char* FormatName(Format f) {
 
 // ---------------------------------------------------------------------------------------------
 
+PixelTraffic& GetPixelTraffic() {
+    static PixelTraffic traffic;
+    return traffic;
+}
+
 Texture::Texture(const TextureDesc& desc, std::vector<uint8_t>&& pixels, uint32_t pitch)
-    : desc_(desc), pixels_(std::move(pixels)), pitch_(pitch) {}
+    : desc_(desc), bytes_(pixels.size()), pitch_(pitch) {
+    pixels_.reset(static_cast<uint8_t*>(std::malloc(std::max<size_t>(bytes_, 1))));
+    if (!pixels_) throw std::bad_alloc();
+    if (bytes_ != 0) std::memcpy(pixels_.get(), pixels.data(), bytes_);
+}
+
+Texture::Texture(const TextureDesc& desc, PixelMemory&& pixels, size_t bytes, uint32_t pitch)
+    : desc_(desc), pixels_(std::move(pixels)), bytes_(bytes), pitch_(pitch) {}
 
 Texture::~Texture() {
     backend_.reset();
     if (counters_) {
         counters_->count.fetch_sub(1);
-        counters_->bytes.fetch_sub(pixels_.size());
+        counters_->bytes.fetch_sub(bytes_);
     }
 }
 
@@ -203,7 +218,7 @@ void Texture::SetCounters(std::shared_ptr<TextureCounters> counters) {
     counters_ = std::move(counters);
     if (counters_) {
         counters_->count.fetch_add(1);
-        counters_->bytes.fetch_add(pixels_.size());
+        counters_->bytes.fetch_add(bytes_);
     }
 }
 
@@ -224,7 +239,7 @@ Result Texture::Lock(LockMode mode, LockedRect& out) {
     if (locked_) return kErrAlreadyLocked;
     locked_ = true;
     readOnlyLock_ = mode == LockMode::ReadOnly || IsRenderTarget();
-    out.bits = pixels_.data();
+    out.bits = pixels_.get();
     out.pitch = static_cast<int32_t>(pitch_);
     return kOk;
 }

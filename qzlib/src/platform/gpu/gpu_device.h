@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -209,10 +210,19 @@ public:
     virtual Result BeforeRenderTargetLock(Texture& texture) = 0;
 };
 
+// Pixel memory from malloc, released with free, so that an image decoder's buffer can become a
+// texture's storage as it is.
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+using PixelMemory = std::unique_ptr<uint8_t[], FreeDeleter>;
+
 // Pixels in memory the texture owns (full surface, one level, rows of Pitch() bytes).
 class Texture {
 public:
     Texture(const TextureDesc& desc, std::vector<uint8_t>&& pixels, uint32_t pitch);
+    // Takes memory of at least pitch * height bytes.
+    Texture(const TextureDesc& desc, PixelMemory&& pixels, size_t bytes, uint32_t pitch);
     ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
@@ -235,9 +245,15 @@ public:
     bool IsDirtyLocked() const { return dirty_; }
     void ClearDirtyLocked() { dirty_ = false; }
     void MarkDirtyLocked() { dirty_ = true; }
-    const uint8_t* PixelsLocked() const { return pixels_.data(); }
-    uint8_t* MutablePixelsLocked() { return pixels_.data(); }
+    const uint8_t* PixelsLocked() const { return pixels_.get(); }
+    uint8_t* MutablePixelsLocked() { return pixels_.get(); }
     bool IsLockedLocked() const { return locked_; }
+
+    // For the device making it: gives back the storage of a texture it could not finish.
+    PixelMemory ReleasePixels() {
+        bytes_ = 0;
+        return std::move(pixels_);
+    }
 
     TextureBackend* Backend() const { return backend_.get(); }
     void SetBackend(std::unique_ptr<TextureBackend> backend) { backend_ = std::move(backend); }
@@ -248,7 +264,8 @@ public:
 
 private:
     TextureDesc desc_;
-    std::vector<uint8_t> pixels_;
+    PixelMemory pixels_;
+    size_t bytes_ = 0;
     uint32_t pitch_;
     mutable std::mutex mutex_;
     bool locked_ = false;
@@ -260,6 +277,17 @@ private:
 };
 
 using TexturePtr = std::shared_ptr<Texture>;
+
+// Texture pixels moved on the CPU on their way from a decoder to the GPU, process-wide, for
+// benchmarks: bytes zero-filled ahead of being written, bytes copied or converted, bytes handed to
+// the driver; and the images decoded.
+struct PixelTraffic {
+    std::atomic<uint64_t> images{0};
+    std::atomic<uint64_t> zeroed{0};
+    std::atomic<uint64_t> copied{0};
+    std::atomic<uint64_t> uploaded{0};
+};
+PixelTraffic& GetPixelTraffic();
 
 // Largest side a texture may have on any back end, and most memory one texture may take; larger
 // requests fail (kErrInvalidCall, kErrOutOfVideoMemory) without allocating.
@@ -319,13 +347,14 @@ struct TextureStats {
 // What a device has issued since it was made, for benchmarks: draws and clears that reached the
 // back end and the primitives of those draws, the calls the back end made into its driver (0 for
 // a back end without one) and, while fragment counting is on, the fragments its draws wrote (0
-// where the back end cannot tell).
+// where the back end cannot tell); textureBinds counts the driver's texture binds (0 without one).
 struct IssueCounts {
     uint64_t draws = 0;
     uint64_t primitives = 0;
     uint64_t clears = 0;
     uint64_t driverCalls = 0;
     uint64_t fragments = 0;
+    uint64_t textureBinds = 0;
 };
 
 class Device {
@@ -383,6 +412,10 @@ public:
     // can be made (kErrNotAvailable or kErrInvalidCall when not).
     virtual Result CheckTextureFormat(Format format, uint32_t usage) const = 0;
     virtual Result CreateTexture(const TextureDesc& desc, TexturePtr& out) = 0;
+    // A texture whose storage is the given memory of rows of desc.width * bytes-per-pixel bytes,
+    // top row first, already holding its pixels: nothing is cleared or copied. On success the
+    // memory is the texture's (pixels is left empty); on failure it stays the caller's.
+    virtual Result CreateTextureFrom(const TextureDesc& desc, PixelMemory& pixels, TexturePtr& out) = 0;
     virtual Result SetTexture(uint32_t stage, const TexturePtr& texture) = 0;  // empty: none
     // An empty texture draws into the back buffer again. The viewport and the scissor rectangle
     // become the whole target.

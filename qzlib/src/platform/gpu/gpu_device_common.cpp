@@ -314,6 +314,20 @@ Result DeviceCommon::CheckTextureFormat(Format format, uint32_t usage) const {
 }
 
 Result DeviceCommon::CreateTexture(const TextureDesc& desc, TexturePtr& out) {
+    PixelMemory none;
+    return MakeTexture(desc, none, out);
+}
+
+Result DeviceCommon::CreateTextureFrom(const TextureDesc& desc, PixelMemory& pixels, TexturePtr& out) {
+    if (!pixels) {
+        out.reset();
+        if (OnOwnerThread()) Record(CallKind::CreateTexture, EnumIndex(desc.format), desc.width, desc.height, kErrInvalidCall);
+        return kErrInvalidCall;
+    }
+    return MakeTexture(desc, pixels, out);
+}
+
+Result DeviceCommon::MakeTexture(const TextureDesc& desc, PixelMemory& given, TexturePtr& out) {
     // Any thread may create textures: this touches only the new texture and atomics.
     out.reset();
     auto rec = [&](Result r) {
@@ -333,20 +347,29 @@ Result DeviceCommon::CreateTexture(const TextureDesc& desc, TexturePtr& out) {
     if (Result inj = TakeInjected(CallKind::CreateTexture); Failed(inj)) return rec(inj);
 
     const uint32_t pitch = desc.width * bpp;
-    std::vector<uint8_t> pixels;
-    try {
-        pixels.resize(static_cast<size_t>(pitch) * desc.height);
-    } catch (const std::bad_alloc&) {
-        return rec(kErrOutOfMemory);
+    const size_t bytes = static_cast<size_t>(pitch) * desc.height;
+    PixelMemory pixels;
+    const bool adopted = given != nullptr;
+    if (adopted) {
+        pixels = std::move(given);
+    } else {
+        pixels.reset(static_cast<uint8_t*>(std::calloc(bytes, 1)));
+        if (!pixels) return rec(kErrOutOfMemory);
+        GetPixelTraffic().zeroed += bytes;
     }
     std::shared_ptr<Texture> tex;
     try {
-        tex = std::make_shared<Texture>(desc, std::move(pixels), pitch);
+        tex = std::make_shared<Texture>(desc, std::move(pixels), bytes, pitch);
     } catch (const std::bad_alloc&) {
+        // The texture was never made: given memory goes back to the caller.
+        if (pixels) given = std::move(pixels);
         return rec(kErrOutOfMemory);
     }
     Result r = DoCreateTexture(*tex);
-    if (Failed(r)) return rec(r);
+    if (Failed(r)) {
+        if (adopted) given = tex->ReleasePixels();
+        return rec(r);
+    }
     tex->SetCounters(textureCounters_);
     tex->SetOwnerId(id_);
     out = std::move(tex);

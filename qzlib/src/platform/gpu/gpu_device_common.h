@@ -102,6 +102,7 @@ public:
 
     Result CheckTextureFormat(Format format, uint32_t usage) const override;
     Result CreateTexture(const TextureDesc& desc, TexturePtr& out) override;
+    Result CreateTextureFrom(const TextureDesc& desc, PixelMemory& pixels, TexturePtr& out) override;
     Result SetTexture(uint32_t stage, const TexturePtr& texture) override;
     Result SetRenderTarget(const TexturePtr& target) override;
     TexturePtr GetRenderTarget() const override { return renderTarget_; }
@@ -184,6 +185,8 @@ protected:
 
 private:
     void ResetStates();
+    // Both creations: with empty `given` the storage is made zeroed.
+    Result MakeTexture(const TextureDesc& desc, PixelMemory& given, TexturePtr& out);
     Result Record(CallKind kind, uint32_t index, uint32_t state, uint32_t value, Result r);
     // kOk, or the injected failure for this kind (consumed).
     Result TakeInjected(CallKind kind);

@@ -1,10 +1,48 @@
 #include "platform/window/window_display.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstring>
 
 namespace qzwin {
+
+namespace {
+
+std::atomic<void (*)()> gDisplayLost{nullptr};
+
+// Xlib's I/O error handler: the connection is gone and Xlib would call exit() after it, whose
+// handlers then wait on that connection. Never returns.
+extern "C" int OnDisplayConnectionLost(void*) {
+    if (void (*handler)() = gDisplayLost.load()) handler();
+    _exit(kDisplayLostExitCode);
+}
+
+// SDL loads Xlib at run time: its handler is set through the library SDL loaded.
+void WatchDisplayConnection() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!xlib) return;
+    using Handler = int (*)(void*);
+    using SetHandler = Handler (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"))) set(&OnDisplayConnectionLost);
+    dlclose(xlib);  // only the reference this lookup took
+}
+
+}  // namespace
+
+void SetDisplayLostHandler(void (*handler)()) { gDisplayLost.store(handler); }
+
+bool IsHeadlessByRequest() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)) return false;
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return asked && std::strstr(asked, driver) != nullptr;
+}
 
 bool InitVideo(std::string* error) {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
@@ -17,6 +55,7 @@ bool InitVideo(std::string* error) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
+    WatchDisplayConnection();
     return true;
 }
 

@@ -17,6 +17,17 @@ struct DisplayMode {
 // Starts the video system once. False with the reason when there is no display at all.
 bool InitVideo(std::string* error);
 
+// True when the program runs on SDL's offscreen or dummy video driver because SDL_VIDEODRIVER
+// asked for it (a headless run), not as SDL's fallback without a display.
+bool IsHeadlessByRequest();
+
+// The exit code of a process whose connection to the window system died.
+constexpr int kDisplayLostExitCode = 3;
+// Called when the connection to the X server is lost for good (the server went away). The
+// process then ends at once with kDisplayLostExitCode, without its exit handlers, which would
+// wait on the dead connection for ever: the handler says why first.
+void SetDisplayLostHandler(void (*handler)());
+
 // The primary display's desktop resolution; false (and zeros) without a display. These queries
 // start the video system when nothing has yet.
 bool DesktopSize(uint32_t& width, uint32_t& height);

@@ -916,6 +916,7 @@ Result GlDevice::EnsureUploaded(Texture& texture, uint32_t stage) {
         return TakeGlError();
     }
     texture.ClearDirtyLocked();
+    GetPixelTraffic().uploaded += uint64_t{texture.Pitch()} * texture.Height();
     statTexturesUploaded_ += 1;
     statBytesUploaded_ += static_cast<uint32_t>(texture.Pitch() * texture.Height());
     return TakeGlError();
@@ -1028,6 +1029,7 @@ void GlDevice::BindTexture(uint32_t unit, uint32_t name) {
     if (u.texture == static_cast<GLint>(name)) return;
     SelectUnit(unit);
     GL_CALL(glBindTexture(GL_TEXTURE_2D, name));
+    ++issued_.textureBinds;
     u.texture = static_cast<GLint>(name);
 }
 

@@ -1,0 +1,190 @@
+// A frame of level 1 in play on the gl device, with the game run through its own entry in this
+// process (windowed 1024x768): from the menu's Play, the meta map's Start, the cut scene's Skip and
+// the start panel's Play, the level runs 170 frames and is then measured: CPU time per frame of the
+// whole process (the GL driver rasterises on threads of its own) and of the main thread, and what
+// the device issued per frame: draws, texture binds, clears, GL calls and fragments written.
+//
+// BM_FloorFrame is the floor such a frame can come down to: the same frame, read back once,
+// drawn as one full-screen image and presented, unpaced, on a device of its own.
+// For a real window run it under Xvfb:
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/default/bench/level_bench
+#include "BenchGame.h"
+#include "BenchRenderer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kSettleFrames = 170;  // the first guests come in and sit down
+constexpr int kWarmFrames = 30;
+constexpr int kCountedFrames = 30;
+constexpr int kGiveUpFrames = 5000;
+constexpr int kPressGap = 10;  // frames between two presses, so each screen settles
+constexpr uint32_t kWidth = 1024, kHeight = 768;
+
+// The buttons that lead from the main menu into the level, in order.
+constexpr const char* kRoad[] = {"play", "btn_start", "btn_skip", "play"};
+
+struct LevelRun {
+    benchmark::State* state = nullptr;
+    enum Phase { kDriving, kSettling, kTimed, kCounting, kDone } phase = kDriving;
+    size_t step = 0;
+    int frames = 0, total = 0, sincePress = 0;
+    double processStart = 0, threadStart = 0, processCpu = 0, threadCpu = 0;
+    int timedFrames = 0;
+    qzgpu::IssueCounts countStart, counted;
+    std::vector<uint8_t> frame;  // the frame before the counted ones, read back
+    bool readBack = false;
+    bool failed = false;
+};
+
+LevelRun* gRun = nullptr;
+
+bool RunInit(const char* commandLine) {
+    qzbench::WriteBenchPlayer();
+    return GameInit(commandLine);
+}
+
+void Drive(LevelRun& run) {
+    if (++run.sincePress < kPressGap || !qzbench::LoaderIdle()) return;
+    // The warning that the display has no 1024 by 768 mode may come up over the menu.
+    if (qzbench::FindInTopModal("resolutionfail") && qzbench::PressInTopModal("ok")) {
+        run.sincePress = 0;
+        return;
+    }
+    if (qzbench::PressInTopModal(kRoad[run.step])) {
+        run.sincePress = 0;
+        if (++run.step == std::size(kRoad)) run.phase = LevelRun::kSettling;
+    }
+}
+
+void RunUpdate(float seconds) {
+    GameUpdate(seconds);
+    LevelRun& run = *gRun;
+    if (++run.total > kGiveUpFrames && run.phase < LevelRun::kTimed) {
+        run.failed = true;
+        run.phase = LevelRun::kDone;
+        qzbench::QuitGame();
+        return;
+    }
+    qzgpu::Device* device = qzbench::GameDevice();
+    switch (run.phase) {
+        case LevelRun::kDriving: Drive(run); break;
+        case LevelRun::kSettling:
+            if (++run.frames < kSettleFrames + kWarmFrames) break;
+            run.phase = LevelRun::kTimed;
+            run.processStart = qzbench::ProcessCpuSeconds();
+            run.threadStart = qzbench::ThreadCpuSeconds();
+            [[fallthrough]];
+        case LevelRun::kTimed:
+            if (run.state->KeepRunning()) {
+                ++run.timedFrames;
+                break;
+            }
+            run.processCpu = qzbench::ProcessCpuSeconds() - run.processStart;
+            run.threadCpu = qzbench::ThreadCpuSeconds() - run.threadStart;
+            run.phase = LevelRun::kCounting;
+            run.frames = 0;
+            // The next frame is read back; counting starts after it.
+            run.readBack = true;
+            if (device) device->SetFragmentCounting(true);
+            break;
+        case LevelRun::kCounting:
+            if (run.readBack || ++run.frames <= kCountedFrames) break;
+            if (device) {
+                run.counted = qzbench::IssueDelta(device->GetIssueCounts(), run.countStart);
+                device->SetFragmentCounting(false);
+            }
+            run.phase = LevelRun::kDone;
+            qzbench::QuitGame();
+            break;
+        case LevelRun::kDone: break;
+    }
+}
+
+void RunDraw() {
+    GameDraw();
+    LevelRun& run = *gRun;
+    qzgpu::Device* device = qzbench::GameDevice();
+    if (!run.readBack || !device) return;
+    run.readBack = false;
+    run.frame.assign(size_t{kWidth} * kHeight * 4, 0);
+    if (qzgpu::Failed(device->ReadPixels(nullptr, qzgpu::Rect{0, 0, int32_t(kWidth), int32_t(kHeight)},
+                                         run.frame.data(), kWidth * 4)))
+        run.frame.clear();
+    run.countStart = device->GetIssueCounts();
+}
+
+std::vector<uint8_t> gLevelFrame;
+
+void BM_LevelFrame(benchmark::State& state) {
+    LevelRun run;
+    run.state = &state;
+    gRun = &run;
+    const bool staged = qzbench::RunGame("qzlevelbench", &RunInit, &RunUpdate, &RunDraw);
+    gRun = nullptr;
+    if (!staged) {
+        state.SkipWithError("no staged game tree beside the program");
+        return;
+    }
+    if (run.failed || run.timedFrames == 0) {
+        state.SkipWithError("level 1 did not come up");
+        return;
+    }
+    gLevelFrame = run.frame;
+    const double frames = run.timedFrames;
+    state.counters["process_cpu_ms"] = run.processCpu * 1000 / frames;
+    state.counters["main_cpu_ms"] = run.threadCpu * 1000 / frames;
+    state.counters["draws"] = double(run.counted.draws) / kCountedFrames;
+    state.counters["texture_binds"] = double(run.counted.textureBinds) / kCountedFrames;
+    state.counters["clears"] = double(run.counted.clears) / kCountedFrames;
+    state.counters["gl_calls"] = double(run.counted.driverCalls) / kCountedFrames;
+    state.counters["fragments"] = double(run.counted.fragments) / kCountedFrames;
+}
+BENCHMARK(BM_LevelFrame)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+void BM_FloorFrame(benchmark::State& state) {
+    if (gLevelFrame.empty()) {
+        state.SkipWithError("no level frame was read back");
+        return;
+    }
+    std::unique_ptr<qzgpu::Device> device;
+    if (qzgpu::Failed(qzgpu::CreateDevice("gl", nullptr, qzgpu::PresentParams{kWidth, kHeight, false, 0}, device))) {
+        state.SkipWithError("no gl device here");
+        return;
+    }
+    qzgpu::TexturePtr image;
+    qzgpu::LockedRect locked;
+    if (qzgpu::Failed(device->CreateTexture({kWidth, kHeight, qzgpu::Format::X8R8G8B8, 0}, image)) ||
+        qzgpu::Failed(image->Lock(qzgpu::LockMode::Discard, locked))) {
+        state.SkipWithError("no texture");
+        return;
+    }
+    for (uint32_t y = 0; y < kHeight; ++y)
+        std::memcpy(static_cast<uint8_t*>(locked.bits) + size_t{y} * locked.pitch, &gLevelFrame[size_t{y} * kWidth * 4],
+                    kWidth * 4);
+    image->Unlock();
+    struct Vertex {
+        float x, y, z, rhw;
+        uint32_t color;
+        float u, v;
+    };
+    const Vertex quad[6] = {{0, 0, 0, 1, ~0u, 0, 0},          {kWidth, 0, 0, 1, ~0u, 1, 0},
+                            {kWidth, kHeight, 0, 1, ~0u, 1, 1}, {0, 0, 0, 1, ~0u, 0, 0},
+                            {kWidth, kHeight, 0, 1, ~0u, 1, 1}, {0, kHeight, 0, 1, ~0u, 0, 1}};
+    device->SetTexture(0, image);
+    const double start = qzbench::ProcessCpuSeconds();
+    for (auto _ : state) {
+        device->BeginScene();
+        device->DrawUser(qzgpu::PrimitiveType::TriangleList, qzgpu::kFormatScreen, quad, 6);
+        device->EndScene();
+        device->Present();
+    }
+    state.counters["process_cpu_ms"] = (qzbench::ProcessCpuSeconds() - start) * 1000 / double(state.iterations());
+}
+BENCHMARK(BM_FloorFrame)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+}  // namespace
