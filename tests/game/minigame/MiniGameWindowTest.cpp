@@ -404,8 +404,8 @@ TEST_F(MiniGameWindowTest, ASecondWindowKeepsItsSessionMadeAtTheFirstsAddressWhe
     const auto running = [] {
         const TMiniGameSession* session = TMiniGameSession::GetInstance();
         return std::string(!session ? "none"
-                           : session == qztest::ReusedAddress<ReusedAddressSession>::Address() ? "at the first's address"
-                                                                                              : "elsewhere");
+                           : session == qztest::ReusedAddress<ReusedAddressSession>::Address() ? "in the shared block"
+                                                                                             : "elsewhere");
     };
     Do(probe, [&] {
         first = MiniGame();
@@ -429,9 +429,9 @@ TEST_F(MiniGameWindowTest, ASecondWindowKeepsItsSessionMadeAtTheFirstsAddressWhe
     });
     EXPECT_EQ(0, Run(probe));
     const std::vector<std::string> expected = {
-        "one window: session at the first's address",
-        "two windows: first's session none, second's yes, running at the first's address",
-        "first gone: second's session yes, running at the first's address, function",
+        "one window: session in the shared block",
+        "two windows: first's session none, second's yes, running in the shared block",
+        "first gone: second's session yes, running in the shared block, function",
         "both gone: running none, pause 0, nil",
     };
     EXPECT_EQ(expected, seen);
