@@ -176,6 +176,7 @@ void TResourceManager::SwapPartMaps() {
     m_loadQueue.clear();
     m_behindQueue.clear();
     m_pending.clear();
+    m_behindPending.clear();
     m_queuedCount = 0;
     m_progress = 0.0f;
     m_levelGroupWorld = 0;
@@ -325,6 +326,8 @@ std::shared_ptr<OC50::TAsset> TResourceManager::LoadEntry(const TString& path, i
 }
 
 void TResourceManager::LoadBehindStep() {
+    // An image asked for behind the screen is named when it fails, as one of the screen's own is.
+    SettleImages(m_behindPending);
     // Behind the loading screen's own queue, never beside it.
     if (m_behindQueue.empty() || !m_loadQueue.empty() || !m_pending.empty())
         return;
@@ -336,20 +339,23 @@ void TResourceManager::LoadBehindStep() {
         const TString path = first->first;
         const int32_t kind = first->second;
         m_behindQueue.erase(first);
-        LoadEntry(path, kind);
+        if (auto asset = LoadEntry(path, kind))
+            m_behindPending.emplace_back(path, std::move(asset));
     }
 }
 
-bool TResourceManager::SettlePending() {
-    const size_t before = m_pending.size();
+bool TResourceManager::SettlePending() { return SettleImages(m_pending); }
+
+bool TResourceManager::SettleImages(TPendingImages& images) {
+    const size_t before = images.size();
     // A failed load has settled too: the entry still counts, as when an XML document fails.
-    std::erase_if(m_pending, [](const std::pair<TString, std::shared_ptr<OC50::TAsset>>& entry) {
+    std::erase_if(images, [](const std::pair<TString, std::shared_ptr<OC50::TAsset>>& entry) {
         if (entry.second->GetLoadState() == OC50::TAsset::kNotLoaded)
             return false;
         ReportFailedImage(entry.first, *entry.second);
         return true;
     });
-    return m_pending.size() != before;
+    return images.size() != before;
 }
 
 void TResourceManager::ReportFailedImage(const TString& path, const OC50::TAsset& asset) {

@@ -104,6 +104,8 @@ public:
     const TPathKinds& GetAssetFiles() const { return m_assetFiles; }
     const TPathKinds& GetLoadQueue() const { return m_loadQueue; }
     const TPathKinds& GetBehindQueue() const { return m_behindQueue; }
+    // Whether entries behind the screen are still queued or decoding.
+    bool IsLoadingBehind() const { return !m_behindQueue.empty() || !m_behindPending.empty(); }
     uint32_t GetQueuedCount() const { return m_queuedCount; }
 
 private:
@@ -117,6 +119,8 @@ private:
     // Drops the assets that have finished loading (a failed one with its log line); answers
     // whether any had.
     bool SettlePending();
+    using TPendingImages = std::vector<std::pair<OC50::TString, std::shared_ptr<OC50::TAsset>>>;
+    static bool SettleImages(TPendingImages& images);
     // One "Warning: " line naming an image whose load failed.
     static void ReportFailedImage(const OC50::TString& path, const OC50::TAsset& asset);
     void LoadXmlDocument(const OC50::TString& path);
@@ -135,7 +139,9 @@ private:
     float m_progress = 1.0f;
     int32_t m_levelGroupWorld = 0;
     // Images queued for the loader thread, by path.
-    std::vector<std::pair<OC50::TString, std::shared_ptr<OC50::TAsset>>> m_pending;
+    TPendingImages m_pending;
+    // Images asked for behind the screen, kept until they settle so a failed one is named.
+    TPendingImages m_behindPending;
     std::map<int32_t, int32_t> m_cutSceneStarts;
     std::map<int32_t, int32_t> m_miniGameStarts;
 

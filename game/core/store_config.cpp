@@ -134,7 +134,7 @@ const TiXmlElement* DocumentElement(const char* path, const char* element, const
 const TiXmlElement* Prices(const char* who) { return DocumentElement(kPricesFile, "prices", who); }
 
 int PriceOf(const TiXmlElement* prices, const TString& key) {
-    return prices ? AttributeInt(prices, key.CStr()) : 0;
+    return prices ? AttributeDecimalInt(prices, key.CStr()) : 0;
 }
 
 // The sum of the prices keyed keyOf(n) for n = from + 1 .. to. Only the attributes the file has
@@ -168,7 +168,7 @@ int64_t SumSteps(const TiXmlElement* prices, int64_t from, int64_t to, const std
                 continue;
             const TString key = keyOf(n);
             if (std::string_view(key.CStr(), size_t(key.ByteLength())) == name) {
-                sum += TextToInt(a->Value());
+                sum += DecimalTextToInt(a->Value());
                 break;
             }
         }
@@ -208,7 +208,7 @@ void LoadCostFile(const char* path, const char* who, std::map<int, int>& costs, 
     for (const TiXmlAttribute* a = root ? root->FirstAttribute() : nullptr; a; a = a->Next()) {
         const int key = lookup(TString(a->Name()));
         if (key != notFound)
-            costs.emplace(key, TextToInt(a->Value()));
+            costs.emplace(key, DecimalTextToInt(a->Value()));
     }
 }
 

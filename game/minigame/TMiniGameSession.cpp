@@ -184,7 +184,7 @@ void TMiniGameSession::LoadHints() {
                                            int(kMaxHints), kMgHintFile));
             break;
         }
-        m_hintQueue.push_back(std::make_unique<TTimedHint>(hint));
+        m_hintQueue.push_back(std::make_unique<TTimedHint>(hint, "MiniGameHintButtonClick()"));
     }
 }
 

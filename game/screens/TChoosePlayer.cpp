@@ -1,5 +1,6 @@
 #include "game/screens/TChoosePlayer.h"
 
+#include "core/render/TTextMarkupState.h"
 #include "core/windows/TButton.h"
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowScript.h"
@@ -38,8 +39,9 @@ void TChoosePlayer::SetPlayerChoices() {
         return;
     const int count = settings->GetNumUsers();
     std::vector<OC50::TString> names;
+    // Shown as typed: the buttons' labels are mark-up.
     for (int user = 0; user < std::min(count, kProfileButtons); ++user)
-        names.push_back(settings->GetUserName(user));
+        names.push_back(OC50::EscapeMarkup(settings->GetUserName(user)));
     // The names go in as escaped literals: whatever the player typed stays one string.
     script->DoLuaString(UpdatePlayerChoicesText(settings->GetCurrentUser(), count, names), -1);
 }

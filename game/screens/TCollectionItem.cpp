@@ -87,7 +87,7 @@ void TCollectionItem::SetPosition(OC50::TVec2 position) {
 
 int32_t TCollectionItem::GetPrice() const {
     const TString key = TString::Format("collection%02d_%02d", m_collection + 1, m_nextGrade);
-    return std::max(AttributeInt(CollectionRoot(kCollectionCostsFile), key.CStr()), 0);
+    return std::max(AttributeDecimalInt(CollectionRoot(kCollectionCostsFile), key.CStr()), 0);
 }
 
 bool TCollectionItem::CanBuy() const { return GetPiastersNumber() >= GetPrice(); }

@@ -130,7 +130,7 @@ void TCollections::LoadTutorial() {
                                        kCollectionsHintsFile));
         return;
     }
-    m_hints.Load(hints);
+    m_hints.Load(hints, "CollectionsHintButtonClick()");
 }
 
 int32_t TCollections::GetUnlockLevel(int32_t collection) const {
@@ -211,34 +211,38 @@ bool TCollections::OnTimer() {
         ShowChild(*this, "tutorials_off", false);
     UpdateTrophies();
     if (OC50::TWindow* back = FindChild("btn_back", -1))
-        back->SetEnabled(!m_hintLock && !m_trophyPanel);
+        SetWindowEnabled(*back, !m_hintLock && !m_trophyPanel);
     OC50::TWindowManager::InvalidateInstance();
     return true;
 }
 
 void TCollections::UpdateTutorial() {
     const TTimedHintQueue::TStep step = m_hints.Update();
-    switch (step.event) {
-    case TTimedHintQueue::kStopped:
-        m_hintLock = false;
-        UnlockItems();
-        break;
-    case TTimedHintQueue::kStarted:
-        if (step.name == "hint02") {
+    if (step.event == TTimedHintQueue::kStarted && step.name == "hint02") {
+        // The step holds the screen until the first item is bought: with too few piasters
+        // for it the tutorial lets go instead of holding the player for good.
+        TCollectionItem* first = GetItem(0);
+        if (first && first->CanBuy()) {
             m_hintLock = true;
             LockItems();
             UnlockItem(0);
+            m_tutorialHolds = true;
+        } else {
+            m_hints.Clear();
         }
-        break;
-    case TTimedHintQueue::kDone:
-        if (step.name == "hint03") {
-            m_hintLock = false;
-            UnlockItems();
-        }
-        break;
-    default:
-        break;
+    } else if (step.event == TTimedHintQueue::kDone && step.name == "hint03") {
+        ReleaseTutorial();
     }
+    // Switched off, or a file without the hint whose end would free the screen: nothing the
+    // tutorial held outlives it.
+    if (m_tutorialHolds && m_hints.IsIdle())
+        ReleaseTutorial();
+}
+
+void TCollections::ReleaseTutorial() {
+    m_hintLock = false;
+    UnlockItems();
+    m_tutorialHolds = false;
 }
 
 void TCollections::UpdateTrophies() {

@@ -82,6 +82,8 @@ public:
 private:
     void LoadTutorial();
     void UpdateTutorial();
+    // The hint lock cleared and every item unlocked.
+    void ReleaseTutorial();
     void UpdateTrophies();
     // The panel is up with its buttons: only then does a button act.
     bool IsBuyPanelOpen() const;
@@ -98,6 +100,8 @@ private:
     std::unique_ptr<TPanelBuyCollection> m_buyPanel;
     bool m_hintLock = false;
     bool m_tutorialLoaded = false;
+    // A hint locked the items: given back once the tutorial is idle.
+    bool m_tutorialHolds = false;
     TTimedHintQueue m_hints;
     std::deque<int32_t> m_trophyQueue;
     std::unique_ptr<TPanelTrophy> m_trophyPanel;

@@ -1,5 +1,6 @@
 #include "game/screens/THintAction.h"
 
+#include "core/foundation/log.h"
 #include "game/core/TLevelSession.h"
 #include "game/core/TTaskHolder.h"
 #include "game/core/game_tables.h"
@@ -9,6 +10,10 @@
 #include "game/world/TStationHolder.h"
 
 #include <tinyxml.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 using OC50::TString;
 
@@ -20,6 +25,30 @@ constexpr const char* kHintActionNames[] = {
     "set_timer",        "lock_object",      "unlock_object",    "lock_all_objects",
     "unlock_all_objects", "lock_all_items", "unlock_all_items",
 };
+
+// A level runs minutes: an hour is more than any hint needs to give it.
+constexpr double kMaxTimerSeconds = 3600.0;
+
+// "time" of a "set_timer": absent or empty reads 0. Anything else outside 0 to an hour (a
+// number beyond a float, which read 0 and ended the level at once, or no number at all) is held
+// to it, with a line naming the file and the value.
+float TimerSeconds(const TiXmlElement* element) {
+    const TString text = AttributeText(element, "time");
+    if (text.IsEmpty())
+        return 0.0f;
+    char* end = nullptr;
+    const double read = std::strtod(text.CStr(), &end);
+    const bool number = end != text.CStr() && !std::isnan(read);
+    const double held = number ? std::clamp(read, 0.0, kMaxTimerSeconds) : 0.0;
+    if (!number || held != read) {
+        const TiXmlDocument* document = element->GetDocument();
+        OC50::WriteLog(TString::Format("Warning: THintAction: \"%s\" set_timer time \"%s\" is outside 0 to %d s; "
+                                       "%g is used",
+                                       document && document->Value() ? document->Value() : "", text,
+                                       int(kMaxTimerSeconds), held));
+    }
+    return float(held);
+}
 
 } // namespace
 
@@ -34,8 +63,7 @@ THintAction::THintAction(const TiXmlElement* element) {
     m_kind = element && element->Value() ? ParseHintActionKind(element->Value()) : kNoHintAction;
     if (m_kind == kSetTimer) {
         THintTimerParams params;
-        // A time that is no finite number reads 0, as an absent one does.
-        params.time = AttributeSeconds(element, "time");
+        params.time = TimerSeconds(element);
         m_params = params;
     } else if (m_kind == kLockObject || m_kind == kUnlockObject) {
         THintObjectParams params;

@@ -1,6 +1,7 @@
 #include "game/screens/THintHolder.h"
 
 #include "core/foundation/TString.h"
+#include "core/foundation/log.h"
 #include "game/core/TLevelSession.h"
 #include "game/core/TResourceManager.h"
 #include "game/core/TTaskHolder.h"
@@ -32,13 +33,20 @@ void THintHolder::Load() {
     if (AreTutorialsOff())
         return;
     TResourceManager* resources = TResourceManager::GetInstance();
-    TiXmlDocument* document =
-        resources ? resources->GetXmlDocument(OC50::TString::Format("config/hints/level%02d.xml", GetLevelNumber()))
-                  : nullptr;
+    const OC50::TString path = OC50::TString::Format("config/hints/level%02d.xml", GetLevelNumber());
+    TiXmlDocument* document = resources ? resources->GetXmlDocument(path) : nullptr;
     const TiXmlElement* root = document ? document->FirstChildElement("root") : nullptr;
     for (const TiXmlElement* script = root ? root->FirstChildElement() : nullptr; script;
-         script = script->NextSiblingElement())
+         script = script->NextSiblingElement()) {
+        // As many as the screens' tutorials keep: a document cannot size the queue at will.
+        if (m_queue.size() >= TTimedHintQueue::kMaxHints) {
+            OC50::WriteLog(OC50::TString::Format("Warning: THintHolder: more than %d hint scripts in \"%s\"; the rest "
+                                                 "are left out",
+                                                 int(TTimedHintQueue::kMaxHints), path));
+            break;
+        }
         m_queue.push_back(std::make_unique<THintScript>(script));
+    }
 }
 
 void THintHolder::Update() {

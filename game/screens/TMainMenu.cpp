@@ -1,5 +1,6 @@
 #include "game/screens/TMainMenu.h"
 
+#include "core/render/TTextMarkupState.h"
 #include "core/windows/TText.h"
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowScript.h"
@@ -20,11 +21,12 @@ constexpr const char* kMenuResolutionWarning = "DoModal('scripts/screen_resoluti
 
 // The "welcome" entry with the name as its first value. The string table reads a value that
 // begins with "%" as the label of another entry, so a name such as "%1%" would turn the whole
-// greeting into the missing-text mark: a plain slot goes in, and the name into its place.
+// greeting into the missing-text mark: a plain slot goes in, and the name into its place, as
+// plain text (the greeting is mark-up, the name what the player typed).
 OC50::TString MenuWelcomeText(TGameStrings& strings, const OC50::TString& name) {
     static constexpr const char* kNameSlot = "\x01";
     OC50::TString text = strings.GetStringXML("welcome", kNameSlot, "", "", "", "");
-    text.Replace(kNameSlot, name);
+    text.Replace(kNameSlot, OC50::EscapeMarkup(name));
     return text;
 }
 

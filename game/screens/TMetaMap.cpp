@@ -248,7 +248,7 @@ void TMetaMap::ShowWorld(int32_t world) {
                 selection = level;
             if (OC50::TButton* button = GetLevelButton(w, i)) {
                 button->SetVisible(shown);
-                button->SetEnabled(enabled);
+                SetWindowEnabled(*button, enabled);
             }
         }
     // Level 60 won (61) shows the last photo of world 3 too.

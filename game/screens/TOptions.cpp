@@ -10,6 +10,7 @@
 #include "core/windows/TSlider.h"
 #include "game/core/TPlayerSettings.h"
 #include "game/core/game_lua.h"
+#include "game/screens/screen_flow.h"
 
 #include <cstring>
 
@@ -63,7 +64,7 @@ void TOptions::PostChildrenInit(OC50::TWindowStyle& style) {
         fullscreen->SetToggleState(IsFullScreen());
         const OC50::TDisplay* display = OC50::TDisplay::GetInstance();
         if (display && !display->IsWindowedAllowed())
-            fullscreen->SetEnabled(false);
+            SetWindowEnabled(*fullscreen, false);
     }
     if (OC50::TButton* letterbox = OptionsButton(*this, "letterbox"))
         letterbox->SetToggleState(IsLetterbox());

@@ -143,6 +143,10 @@ void TPanelBuy::SetState(int32_t state) {
         m_fadeTimer = m_fadeInTime;
         break;
     case kWithButtons:
+        // The buttons ask for a decision on what the panel shows: a click during the fade-in
+        // ends it, or the confirmation would stay half transparent.
+        SetAlpha(1.0f);
+        m_fadeTimer = 0.0f;
         if (!m_buttonsUp)
             MakeButtons();
         break;

@@ -71,7 +71,7 @@ float TurnedFade(float timeLeft, float fromLength, float toLength) {
 
 } // namespace
 
-TPanelHint::TPanelHint(const TiXmlElement* panel) {
+TPanelHint::TPanelHint(const TiXmlElement* panel, const char* defaultAction) {
     const TiXmlElement* look = FindHintPanelLook();
     TResourceManager* resources = TResourceManager::GetInstance();
 
@@ -116,7 +116,7 @@ TPanelHint::TPanelHint(const TiXmlElement* panel) {
     if (const TiXmlElement* button = panel ? panel->FirstChildElement("button") : nullptr) {
         m_hasButton = true;
         const char* action = button->Attribute("action");
-        m_buttonAction = action ? TString(action) : TString("ButtonClick()");
+        m_buttonAction = TString(action ? action : defaultAction ? defaultAction : kLevelButtonAction);
     }
     if (const TiXmlElement* arrow = panel ? panel->FirstChildElement("arrow") : nullptr) {
         const THintArrowDirection& direction = FindArrowDirection(AttributeText(arrow, "direction"));

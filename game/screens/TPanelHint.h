@@ -23,8 +23,11 @@ class TPanelHint {
 public:
     enum EState : int32_t { kHidden = 0, kFadingIn = 1, kShown = 2, kFadingOut = 3 };
 
-    // The hint's "panel" element, or null for a panel with no text, arrow or button; hidden.
-    explicit TPanelHint(const TiXmlElement* panel);
+    // The hint's "panel" element, or null for a panel with no text, arrow or button; hidden. A
+    // "button" without "action" runs the default action: the level's "ButtonClick()", or what the
+    // owner outside a level binds to dismiss its hint.
+    static constexpr const char* kLevelButtonAction = "ButtonClick()";
+    explicit TPanelHint(const TiXmlElement* panel, const char* defaultAction = kLevelButtonAction);
     // Unregisters the panel; a button still up goes too, so it never calls an owner that is gone.
     virtual ~TPanelHint();
     TPanelHint(const TPanelHint&) = delete;

@@ -2,6 +2,7 @@
 
 #include "core/foundation/TVec2.h"
 #include "core/windows/TWindowManager.h"
+#include "core/windows/TWindowScript.h"
 #include "game/core/TGlobals.h"
 #include "game/core/TMusicPlayer.h"
 #include "game/core/TPlayerSettings.h"
@@ -104,9 +105,10 @@ bool TStore::OnTimer() {
         holder->UpdateHover(OC50::TVec2(float(m_lastMouse.x), float(m_lastMouse.y)));
         holder->Update();
     }
+    OpenCollectionsWhenWaiting();
     const bool locked = !holder || holder->IsHintLocked();
     if (OC50::TWindow* start = FindChild("btn_start", -1))
-        start->SetEnabled(!locked);
+        SetWindowEnabled(*start, !locked);
     if (AreTutorialsOff() || !locked)
         ShowChild(*this, "tutorials_off", false);
     if (GetLevelNumber() >= kAntiquaryLevel)
@@ -151,6 +153,18 @@ void TStore::ButtonStartClick() {
 void TStore::ButtonAntiquaryClick() {
     if (TStoreObjectHolder* holder = TStoreObjectHolder::GetInstance())
         holder->EndCollectionsHint();
+    // The button's command runs inside the dialog coroutine, where DoModal cannot be started
+    // from native code: it waits for the collections to close. Handed over at the next step,
+    // while the coroutine waits, it runs there as a queued command.
+    m_openCollections = true;
+}
+
+void TStore::OpenCollectionsWhenWaiting() {
+    OC50::TWindowManager* manager = OC50::TWindowManager::Instance();
+    OC50::TWindowScript* script = manager ? manager->GetScript() : nullptr;
+    if (!m_openCollections || !script || !script->IsYielded())
+        return;
+    m_openCollections = false;
     RunScreenScript(kOpenCollectionsText);
 }
 
@@ -168,7 +182,7 @@ bool TStore::CanBuyCollectionItem() {
         const int32_t next = std::min(stage + 1, kGoldGrade);
         if (stage >= next)
             continue;
-        const int32_t price = AttributeInt(costs, TString::Format("collection%02d_%02d", c, next).CStr());
+        const int32_t price = AttributeDecimalInt(costs, TString::Format("collection%02d_%02d", c, next).CStr());
         if (price <= piasters)
             return true;
     }

@@ -46,7 +46,8 @@ public:
 
     // The level, without the loader, unless a tutorial hint holds the store.
     void ButtonStartClick();
-    // Ends the collections hint, then opens the collections.
+    // Ends the collections hint; the collections open at the next step, from the dialog
+    // coroutine.
     void ButtonAntiquaryClick();
 
     // Whether an unlocked collection's next grade costs no more than the player's piasters;
@@ -65,4 +66,8 @@ private:
     TMadeInstance<TStoreObjectHolder> m_holder;
     OC50::TPoint m_lastMouse;
     bool m_reloadOnClose = false;
+    bool m_openCollections = false;
+
+    // Runs the collections' DoModal once the dialog coroutine waits for its next message.
+    void OpenCollectionsWhenWaiting();
 };

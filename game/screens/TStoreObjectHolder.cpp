@@ -76,16 +76,18 @@ TStoreObjectHolder::TStoreObjectHolder() {
     sStoreHolder = this;
     const int32_t current = GetLevelNumber();
     const int32_t first = GetFirstLevelOfWorld();
+    const char* stateFile = "config/{world}/store_state.xml";
+    const TStoreState start = StateOf(StoreElement(stateFile, {"start_store_state"}));
     int64_t money = 0;
-    // A world has twenty levels: a damaged level number never makes a longer walk.
+    // A world has twenty levels: a damaged level number never makes a longer walk. What the
+    // world gives at its start was never bought, though no level's state holds it.
     for (int64_t i = first; i < current && i < int64_t(first) + kLevelsPerWorld; ++i) {
         const int level = int(i);
-        money += int64_t(GetLevelScore(level)) - GetStoreStateCost(GetLevelState(level), GetStoreState(level));
+        money += int64_t(GetLevelScore(level)) - GetStoreStateCost(GetLevelState(level).Max(start), GetStoreState(level));
     }
     m_money = SaturateToInt32(money);
 
-    const char* stateFile = "config/{world}/store_state.xml";
-    m_owned = GetLevelState(current).Max(StateOf(StoreElement(stateFile, {"start_store_state"})));
+    m_owned = GetLevelState(current).Max(start);
     BoundCounts(m_owned, "owned");
     m_offered = m_owned;
     SetStoreState(m_owned, current);
@@ -360,10 +362,8 @@ void TStoreObjectHolder::ButtonCancelClick() {
 void TStoreObjectHolder::StoreHintButtonClick() { m_tutorial.Dismiss(); }
 
 void TStoreObjectHolder::EndCollectionsHint() {
-    if (!m_tutorial.EndRunning("hint_collections"))
-        return;
-    UnlockTags();
-    m_hintLock = false;
+    if (m_tutorial.EndRunning("hint_collections"))
+        ReleaseTutorial();
 }
 
 void TStoreObjectHolder::RemoveTags(int32_t kind) {
@@ -406,31 +406,32 @@ void TStoreObjectHolder::LoadTutorial() {
         parent = StoreElement("config/hints/store.xml", {});
     else if (level == kTutorialCollectionsLevel && GetCollectionItem(0) == 0)
         parent = StoreElement("config/hints/collections.xml", {"store"});
-    m_tutorial.Load(parent);
+    m_tutorial.Load(parent, "StoreHintButtonClick()");
 }
 
 void TStoreObjectHolder::UpdateTutorial() {
     const TTimedHintQueue::TStep step = m_tutorial.Update();
-    switch (step.event) {
-    case TTimedHintQueue::kStopped:
-        m_hintLock = false;
-        UnlockTags();
-        break;
-    case TTimedHintQueue::kStarted:
+    if (step.event == TTimedHintQueue::kStarted)
         OnHintStart(step.name);
-        break;
-    case TTimedHintQueue::kDone:
+    else if (step.event == TTimedHintQueue::kDone)
         OnHintDone(step.name);
-        break;
-    default:
-        break;
-    }
+    // Switched off, or a file without the hint whose end would free the store: nothing the
+    // tutorial held outlives it.
+    if (m_tutorialHolds && m_tutorial.IsIdle())
+        ReleaseTutorial();
+}
+
+void TStoreObjectHolder::ReleaseTutorial() {
+    m_hintLock = false;
+    UnlockTags();
+    m_tutorialHolds = false;
 }
 
 void TStoreObjectHolder::OnHintStart(const TString& name) {
     if (name == TString("hint01") || name == TString("hint_collections")) {
         m_hintLock = true;
         LockTags();
+        m_tutorialHolds = true;
     } else if (name == TString("hint02")) {
         UnlockTag(kDrinkPlace, 1);
     }

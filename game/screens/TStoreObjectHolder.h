@@ -109,6 +109,8 @@ private:
     void UpdateTutorial();
     void OnHintStart(const OC50::TString& name);
     void OnHintDone(const OC50::TString& name);
+    // The hint lock cleared and every tag unlocked.
+    void ReleaseTutorial();
     void AddTag(int32_t kind, int32_t from, int32_t to, int32_t index);
     void AddOwned(int32_t kind, int32_t level, int32_t index, int32_t extra);
     // Stored words sized the layout's loops: held to what the store can show.
@@ -127,6 +129,8 @@ private:
     float m_hoverTimer = 0.0f;
     bool m_hintLock = false;
     TTimedHintQueue m_tutorial;
+    // A hint locked tags or the store: given back once the tutorial is idle.
+    bool m_tutorialHolds = false;
     bool m_hintButtonBound = false;
     TInstanceSerial m_serial;
 };

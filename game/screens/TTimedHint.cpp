@@ -6,8 +6,8 @@
 
 #include <tinyxml.h>
 
-TTimedHint::TTimedHint(const TiXmlElement* element)
-    : m_panel(std::make_unique<TPanelHint>(element ? element->FirstChildElement("panel") : nullptr)),
+TTimedHint::TTimedHint(const TiXmlElement* element, const char* buttonAction)
+    : m_panel(std::make_unique<TPanelHint>(element ? element->FirstChildElement("panel") : nullptr, buttonAction)),
       m_name(element && element->Value() ? element->Value() : ""),
       // Delays that are no finite number read 0: one would never run out, or never start.
       m_startDelay(AttributeSeconds(element, "start_delay")),

@@ -18,8 +18,9 @@ public:
     enum EState : int32_t { kWaiting = 0, kShown = 1, kHidden = 2 };
 
     // The hint's element: its first "panel" child (none gives an empty panel), "start_delay" and
-    // "finish_delay" in seconds.
-    explicit TTimedHint(const TiXmlElement* element);
+    // "finish_delay" in seconds. A button without its own action runs the owner's: outside a
+    // level no "ButtonClick" is bound.
+    TTimedHint(const TiXmlElement* element, const char* buttonAction);
     ~TTimedHint();
     TTimedHint(const TTimedHint&) = delete;
     TTimedHint& operator=(const TTimedHint&) = delete;

@@ -24,7 +24,7 @@ TTimedHintQueue::TTimedHintQueue() = default;
 
 TTimedHintQueue::~TTimedHintQueue() { Clear(); }
 
-void TTimedHintQueue::Load(const TiXmlElement* parent) {
+void TTimedHintQueue::Load(const TiXmlElement* parent, const char* buttonAction) {
     if (!parent)
         return;
     for (const TiXmlElement* hint = parent->FirstChildElement(); hint; hint = hint->NextSiblingElement()) {
@@ -33,7 +33,7 @@ void TTimedHintQueue::Load(const TiXmlElement* parent) {
                                                  int(kMaxHints), parent->Value() ? parent->Value() : ""));
             return;
         }
-        m_queue.push_back(std::make_unique<TTimedHint>(hint));
+        m_queue.push_back(std::make_unique<TTimedHint>(hint, buttonAction));
     }
 }
 

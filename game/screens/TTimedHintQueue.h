@@ -2,7 +2,9 @@
 // The tutorial that a screen outside the levels runs (the collections, the store): timed hints
 // of one element of a hint file, run one at a time in document order. The owner steps it every
 // frame and reacts to the name of each hint as it starts and as it ends; the player's
-// "tutorialsoff" set to 1 ends it for good. Main thread only.
+// "tutorialsoff" set to 1 ends it for good. Whatever a hint held of the screen is the owner's to
+// give back once the queue is idle: a file may lack the hint whose end would have. Main thread
+// only.
 
 #include "core/foundation/TString.h"
 
@@ -40,8 +42,9 @@ public:
     TTimedHintQueue& operator=(const TTimedHintQueue&) = delete;
 
     // One hint per child element, appended in document order; a null parent adds none. At most
-    // kMaxHints are kept (logged), so a document cannot size the queue at will.
-    void Load(const TiXmlElement* parent);
+    // kMaxHints are kept (logged), so a document cannot size the queue at will. A hint button
+    // without its own action runs `buttonAction`, the owner's dismiss.
+    void Load(const TiXmlElement* parent, const char* buttonAction);
     // One frame: with the tutorials off nothing starts and everything goes; else the next hint
     // starts when none runs, or the running one is stepped and deleted once done.
     TStep Update();
@@ -60,6 +63,8 @@ public:
     TTimedHint* GetRunning() const { return m_running.get(); }
     bool IsRunning(const char* name) const;
     bool IsQueueEmpty() const { return m_queue.empty(); }
+    // Nothing runs and nothing waits: the tutorial is over, or was never there.
+    bool IsIdle() const { return !m_running && m_queue.empty(); }
     size_t GetQueueSize() const { return m_queue.size(); }
 
     static constexpr size_t kMaxHints = 64;

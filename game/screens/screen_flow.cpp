@@ -3,7 +3,9 @@
 #include "core/foundation/TColor.h"
 #include "core/foundation/TRect.h"
 #include "core/render/TRenderer.h"
+#include "core/windows/TImage.h"
 #include "core/windows/TModalWindow.h"
+#include "core/windows/TText.h"
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowScript.h"
 #include "game/effects/TSpriteHolder.h"
@@ -48,4 +50,26 @@ void ShowChild(const OC50::TWindow& parent, const char* name, bool shown) {
         window->SetEnabled(shown);
         window->SetVisible(shown);
     }
+}
+
+namespace {
+
+void SetSubtreeLook(OC50::TWindow& window, bool enabled) {
+    const float grey = enabled ? 1.0f : kDisabledGrey;
+    if (window.IsKindOf(OC50::TImage::ClassId()))
+        static_cast<OC50::TImage&>(window).SetColor(OC50::TColor(grey, grey, grey, 1.0f));
+    else if (window.IsKindOf(OC50::TText::ClassId()))
+        static_cast<OC50::TText&>(window).SetAlpha(enabled ? 1.0f : kDisabledTextAlpha);
+    const OC50::TWindow::TChildList& children = window.GetChildren();
+    auto end = children.End();
+    for (auto it = children.Begin(); !it->Equals(*end); it->Next())
+        if (OC50::TWindow* const* child = it->Get())
+            SetSubtreeLook(**child, enabled);
+}
+
+} // namespace
+
+void SetWindowEnabled(OC50::TWindow& window, bool enabled) {
+    window.SetEnabled(enabled);
+    SetSubtreeLook(window, enabled);
 }

@@ -28,3 +28,9 @@ T* FindChildOfKind(const OC50::TWindow& parent, const char* name) {
 }
 // The named window's visibility and clickability together; a missing one is skipped.
 void ShowChild(const OC50::TWindow& parent, const char* name, bool shown);
+// Whether the window (a button) takes clicks, and its look with it: disabled, its images are
+// greyed (multiplied by kDisabledGrey) and its texts faded to kDisabledTextAlpha, so it does not
+// look like one that takes a click.
+constexpr float kDisabledGrey = 0.6f;
+constexpr float kDisabledTextAlpha = 0.6f;
+void SetWindowEnabled(OC50::TWindow& window, bool enabled);

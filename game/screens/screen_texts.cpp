@@ -13,11 +13,13 @@ TString MetaMapPhotoName(int photo) { return TString::Format("photo_%02d", photo
 
 TString MetaMapLevelButtonText(const TString& name, int x, int y, const TString& graphics, const TString& font,
                                int label, int level) {
+    // The button draws no label of its own: the number is its "label" child, in the look's font.
     return TString::Format("MakeDialog{  \nSetStyle(MetaMapLevelButtonStyle),    Button{  \n"
                            "          name='%s',x=%d,y=%d,type=kRadio,graphics=%s,font=%s,"
-                           "          label='#'..'%d',          command= function() SelectLevel(%d); end"
+                           "          label='#'..'%d',          command= function() SelectLevel(%d); end, "
+                           "          Text{ name='label', x=0, y=0, w=64, h=64, font=%s, label='%d' }"
                            "          }; \n} \n",
-                           name, x, y, graphics, font, label, level);
+                           name, x, y, graphics, font, label, level, font, label);
 }
 
 TString MetaMapPhotoText(const TString& name, int x, int y, const TString& image) {

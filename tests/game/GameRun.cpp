@@ -4,6 +4,8 @@
 #include "core/engine/engine_main.h"
 #include "core/foundation/log.h"
 #include "core/render/TRenderer.h"
+#include "core/render/TTextGraphic.h"
+#include "core/render/TTextMarkupState.h"
 #include "core/render/TSurfaceTexture.h"
 #include "core/shell/TDataCipher.h"
 #include "core/shell/TPrefsDB.h"
@@ -12,6 +14,7 @@
 #include "core/shell/TSettings.h"
 #include "core/windows/TModalWindow.h"
 #include "core/windows/TScreen.h"
+#include "core/windows/TText.h"
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowScript.h"
 #include "game/app/TGame.h"
@@ -267,6 +270,35 @@ std::string HexOf(const std::string& bytes) {
         out += kDigits[c & 15];
     }
     return out;
+}
+
+std::string DrawnText(const OC50::TTextGraphic* text) {
+    if (!text)
+        return "<none>";
+    const std::u32string chars = OC50::DecodeText(text->GetText());
+    std::u32string drawn;
+    const int count = int(chars.size());
+    for (const auto& line : text->GetLines()) {
+        if (!drawn.empty())
+            drawn += U'|';
+        for (const OC50::TTextRun& run : line->runs)
+            for (int i = std::max(run.first, 0); i <= run.last && i < count; ++i) {
+                // As the text draws it: a backslash shows the character after it.
+                if (chars[size_t(i)] == U'\\' && i + 1 <= run.last && i + 1 < count)
+                    ++i;
+                drawn += chars[size_t(i)];
+            }
+    }
+    return Str(OC50::EncodeText(drawn));
+}
+
+std::string DrawnLabel(const std::string& name) {
+    OC50::TWindow* window = TopModalChild(name);
+    if (window && !window->IsKindOf(OC50::TText::ClassId()))
+        window = window->FindChild("label", -1);
+    if (!window || !window->IsKindOf(OC50::TText::ClassId()))
+        return "<none>";
+    return DrawnText(static_cast<OC50::TText*>(window)->GetTextGraphic());
 }
 
 void LuaDo(const std::string& code) {

@@ -25,6 +25,7 @@ class TempDir;
 
 namespace OC50 {
 class TSurfaceTexture;
+class TTextGraphic;
 class TWindow;
 }
 
@@ -88,6 +89,12 @@ void RemoveOwnAsset(const std::string& assets, const std::string& relative);
 
 // Each byte as two lower-case hex digits.
 std::string HexOf(const std::string& bytes);
+
+// What a text's laid-out lines draw: their characters with the tags left out and the escapes
+// worked out, lines joined by "|"; "<none>" without a text.
+std::string DrawnText(const OC50::TTextGraphic* text);
+// The same of the named text window (or a button's "label") in the top modal's tree.
+std::string DrawnLabel(const std::string& name);
 
 // Runs Lua in the window manager's script; the text of an expression's value ("nil" for none).
 void LuaDo(const std::string& code);

@@ -12,7 +12,8 @@
 // Shapes: box, pill (rounded ends), arrow (a pointer in the top-left corner), uparrow (an arrow
 // head on a stem, pointing up), figure (a head over a rounded body). Colours are the
 // names of the palette below; shade lightens (positive) or darkens (negative) it. A label is
-// drawn centred in DejaVu Sans Bold, '_' standing for a blank. The outline is the colour a third
+// drawn centred in DejaVu Sans Bold, '_' standing for a blank; with the word "corner" small in the
+// top right corner instead, leaving the middle to a text the game draws over it. The outline is the colour a third
 // darker. Usage: artgen <recipe> <output folder> <font file>. Same recipe, same bytes.
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -155,16 +156,25 @@ std::string StripDescription(const std::string& name, int w, int h, int frames, 
     return xml;
 }
 
-bool DrawLabel(Image& image, FT_Face face, std::string text, Rgb colour) {
+bool DrawLabel(Image& image, FT_Face face, std::string text, Rgb colour, bool corner) {
     std::replace(text.begin(), text.end(), '_', ' ');
-    FT_Set_Pixel_Sizes(face, 0, FT_UInt(std::max(8, image.height * 2 / 5)));
-    int width = 0;
-    for (unsigned char ch : text)
-        if (FT_Load_Char(face, ch, FT_LOAD_DEFAULT) == 0)
-            width += int(face->glyph->advance.x >> 6);
+    const auto measure = [&](int size) {
+        FT_Set_Pixel_Sizes(face, 0, FT_UInt(size));
+        int width = 0;
+        for (unsigned char ch : text)
+            if (FT_Load_Char(face, ch, FT_LOAD_DEFAULT) == 0)
+                width += int(face->glyph->advance.x >> 6);
+        return width;
+    };
+    int size = std::max(8, corner ? image.height / 4 : image.height * 2 / 5);
+    int width = measure(size);
+    // A word wider than the image is drawn smaller, not cut at both sides.
+    const int room = image.width * 9 / 10;
+    while (width > room && size > 8)
+        width = measure(--size);
     const int ascent = int(face->size->metrics.ascender >> 6), descent = int(face->size->metrics.descender >> 6);
-    int penX = (image.width - width) / 2;
-    const int baseline = (image.height + ascent + descent) / 2;
+    int penX = corner ? image.width * 4 / 5 - width : (image.width - width) / 2;
+    const int baseline = corner ? image.height / 16 + ascent : (image.height + ascent + descent) / 2;
     for (unsigned char ch : text) {
         if (FT_Load_Char(face, ch, FT_LOAD_RENDER) != 0)
             return false;
@@ -240,6 +250,7 @@ int main(int argc, char** argv) {
         bool once = false;
         bool grow = false;
         bool door = false;
+        bool corner = false;
         std::string label;
         while (words >> word) {
             if (word == "once")
@@ -248,6 +259,8 @@ int main(int argc, char** argv) {
                 grow = true;
             else if (word == "door")
                 door = true;
+            else if (word == "corner")
+                corner = true;
             else if (word.rfind("shade=", 0) == 0)
                 shade = std::clamp(std::atoi(word.c_str() + 6), -100, 100);
             else if (word.rfind("label=", 0) == 0)
@@ -276,7 +289,7 @@ int main(int argc, char** argv) {
                 DrawShape(frame, shape, fill, 0, 0, 0, 0, drop);
             }
             const std::string text = strip && label == "#" ? std::to_string(f + 1) : label;
-            ok = ok && (text.empty() || DrawLabel(frame, face, text, ink));
+            ok = ok && (text.empty() || DrawLabel(frame, face, text, ink, corner));
             for (int y = 0; y < frame.height; ++y)
                 std::copy_n(&frame.rgba[size_t(y) * size_t(frame.width) * 4], size_t(frame.width) * 4,
                             &image.rgba[(size_t(y) * size_t(image.width) + size_t(f * frameWidth)) * 4]);

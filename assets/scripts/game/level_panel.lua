@@ -15,9 +15,11 @@ local kFigureLabels = {
 local kPanel = { w = 680, h = 460 }
 local kFigureTop, kFigureStep = 100, 40
 local kTaskTop, kTaskStep = 236, 50
--- Sprite positions are the sprites' centres, relative to the child "background".
+-- Sprite positions are the sprites' centres, relative to the child "background"; the rows'
+-- texts are centred on their boxes' middles, where the sprites stand.
 local kSpriteX = 600
-local kButtonTop, kButtonGap = 380, 16
+-- Three buttons and their gaps fit inside the panel's frame (23 pixels) with room to spare.
+local kButtonTop, kButtonGap = 370, 8
 
 return function( panelType, title, figures, buttons )
   local window = {
@@ -35,16 +37,18 @@ return function( panelType, title, figures, buttons )
   for i, name in ipairs( figures ) do
     local y = kFigureTop + ( i - 1 ) * kFigureStep
     if kFigureLabels[name] then
-      table.insert( window, Text { name = name .. '_label', x = 150, y = y, w = 180, h = 36 } )
+      table.insert( window, Text { name = name .. '_label', x = 150, y = y, w = 180, h = 36, flags = kVAlignCenter } )
     else
       window.image_piasters_pos = string.format( '%d,%d', 310, y + 18 )
     end
-    table.insert( window, Text { name = name, x = 340, y = y, w = 200, h = 36 } )
+    table.insert( window, Text { name = name, x = 340, y = y, w = 200, h = 36, flags = kVAlignCenter } )
   end
   for slot = 1, 2 do
     local y = kTaskTop + ( slot - 1 ) * kTaskStep
-    table.insert( window, Text { name = string.format( 'task0%d', slot ), x = 60, y = y, w = 420, h = 44 } )
-    table.insert( window, Text { name = string.format( 'task_cost0%d', slot ), x = 490, y = y, w = 44, h = 44 } )
+    table.insert( window, Text { name = string.format( 'task0%d', slot ), x = 60, y = y, w = 420, h = 44,
+                                 flags = kVAlignCenter } )
+    table.insert( window, Text { name = string.format( 'task_cost0%d', slot ), x = 490, y = y, w = 44, h = 44,
+                                 flags = kVAlignCenter } )
     local pos = string.format( '%d,%d', kSpriteX, y + 22 )
     window[string.format( 'task_gold%02d_pos', slot )] = pos
     window[string.format( 'task_check%02d_pos', slot )] = pos

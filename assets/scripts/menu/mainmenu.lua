@@ -7,11 +7,13 @@
 
 local kButtons = { 'play', 'changeplayer', 'options', 'credits', 'trophies', 'quit' }
 
--- "welcome" and "changeplayer" are hidden by the window while nobody plays.
+-- "welcome" and "changeplayer" are hidden by the window while nobody plays; "newplayer" takes
+-- the place of the change of player then, so a first dialog cancelled is not the last chance.
 local function ShowPlayer()
   local players = GetNumUsers() > 0
   SetWindowVisible( 'welcome', players )
   SetWindowVisible( 'changeplayer', players )
+  SetWindowVisible( 'newplayer', not players )
   SetWelcomeName()
   SetLabel( 'maxlevel', GetStringXML( 'menu_maxlevel', GetMaxLevelNumStr() ) )
 end
@@ -33,6 +35,10 @@ local kCommands = {
   credits = function() DoModal( 'scripts/menu/credits.lua' ) end,
   trophies = function() DoModal( 'scripts/menu/trophies.lua' ) end,
   quit = function() PostMessage( CreateNamedMessage( kQuitNow, 'quit' ) ) end,
+  newplayer = function()
+    AskNewPlayer()
+    ShowPlayer()
+  end,
 }
 
 local menu = {
@@ -49,12 +55,16 @@ for i, name in ipairs( kButtons ) do
   table.insert( menu, LabelledButton( name,
     { x = kCenter, y = 250 + ( i - 1 ) * 76, command = kCommands[name] } ) )
 end
+-- In the change of player's place, shown only while nobody plays.
+table.insert( menu, LabelledButton( 'newplayer', { x = kCenter, y = 250 + 76, command = kCommands.newplayer } ) )
 MakeDialog { MainMenu( menu ) }
 
 SetLabel( 'title', GetStringXML( 'menu_title' ) )
 for _, name in ipairs( kButtons ) do
   SetLabel( name, GetStringXML( 'menu_' .. name ) )
 end
+SetLabel( 'newplayer', GetStringXML( 'menu_newplayer' ) )
+SetWindowVisible( 'newplayer', GetNumUsers() == 0 )
 SetLabel( 'maxlevel', GetStringXML( 'menu_maxlevel', GetMaxLevelNumStr() ) )
 SetCanShowPanelPause( true )
 -- The window takes the keys (the reload key in cheat mode).

@@ -19,10 +19,12 @@ MetaMapLevelExpertTasksButtonGraphics = {
   'metamap/level_expert_tasks_off', 'metamap/level_expert_tasks_on', 'metamap/level_expert_tasks_off_over',
   'metamap/level_expert_tasks_on_over' }
 
+-- Each readable on its looks' pills (white on the expert ones); a locked level's pale, on its
+-- pill that the map greys.
 MetaMapLevelNormalFont = { kBoldFont, 24, { 0.20, 0.12, 0.05, 1 } }
-MetaMapLevelExpertFont = { kBoldFont, 24, { 0.55, 0.10, 0.05, 1 } }
-MetaMapLevelButtonFont = { kBoldFont, 24, { 0.10, 0.22, 0.50, 1 } }
-MetaMapLevelDisabledFont = { kBoldFont, 24, { 0.55, 0.55, 0.55, 1 } }
+MetaMapLevelExpertFont = { kBoldFont, 24, { 1, 1, 1, 1 } }
+MetaMapLevelButtonFont = { kBoldFont, 24, { 0.12, 0.20, 0.35, 1 } }
+MetaMapLevelDisabledFont = { kBoldFont, 24, { 0.9, 0.9, 0.86, 1 } }
 
 -- Every world the same winding road: four rows of five, left to right, then back.
 local function LevelPlace( level )

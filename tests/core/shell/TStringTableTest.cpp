@@ -136,6 +136,31 @@ TEST_F(TStringTableTest, LookupsWorkOutTheirEscapes) {
     EXPECT_NE(Log().find(" ##### : Missing string for label 'NO_SUCH_LABEL'"), std::string::npos);
 }
 
+// Texts are looked up each time they are drawn: a missing one is one line, not one a frame,
+// whether the label or an escape in its text is missing; a new main table reports again.
+TEST_F(TStringTableTest, AMissingTextIsLoggedOncePerLabel) {
+    Write("assets/strings.xml", Sheet({{"BAD", "Hi %NOBODY%"}}));
+    Start();
+    TStringTable table;
+    ASSERT_TRUE(table.LoadMain("strings.xml"));
+    const auto count = [this](const std::string& piece) {
+        const std::string log = Log();
+        size_t n = 0;
+        for (size_t at = log.find(piece); at != std::string::npos; at = log.find(piece, at + 1))
+            ++n;
+        return n;
+    };
+    for (int frame = 0; frame < 100; ++frame) {
+        EXPECT_EQ("#####", Get(table, "NO_SUCH_LABEL"));
+        EXPECT_EQ("#####", Get(table, "BAD"));
+    }
+    EXPECT_EQ(1u, count("Missing string for label 'NO_SUCH_LABEL'"));
+    EXPECT_EQ(1u, count("Missing string for label 'BAD'"));
+    ASSERT_TRUE(table.LoadMain("strings.xml"));
+    EXPECT_EQ("#####", Get(table, "NO_SUCH_LABEL"));
+    EXPECT_EQ(2u, count("Missing string for label 'NO_SUCH_LABEL'"));
+}
+
 TEST_F(TStringTableTest, ValuesTakeTheirOwnPositions) {
     Write("assets/strings.xml", Sheet({{"ORDER", "%5%-%4%-%3%-%2%-%1%"}}));
     Start();

@@ -426,6 +426,8 @@ TEST_F(LoaderTest, DamagedImagesOfAGroupAreNamedOneLineEachAndTheMenuStillComes)
 
     Probe probe;
     probe.steps.push_back([] { return MenuShown(); });
+    // The buttons' folder loads behind the menu.
+    probe.steps.push_back([] { return !Resources().IsLoadingBehind(); });
     EXPECT_EQ(0, Run(probe));
     const std::string log = Log();
     for (const auto& [name, bytes] : damaged)

@@ -69,13 +69,15 @@ std::string Current() {
     return std::to_string(settings->GetCurrentUser()) + " " + Str(settings->GetCurrentUserName());
 }
 
-// "welcome" as the player sees it, and whether "changeplayer" is there to press.
+// "welcome" as the player sees it drawn, whether "changeplayer" is there to press, and
+// "newplayer" when it is.
 std::string Greeting() {
-    return (Shown("welcome") ? "'" + LuaEval("GetLabel('welcome')") + "'" : std::string("no welcome")) +
-           (Shown("changeplayer") ? ", change player" : ", no change player");
+    return (Shown("welcome") ? "'" + DrawnLabel("welcome") + "'" : std::string("no welcome")) +
+           (Shown("changeplayer") ? ", change player" : ", no change player") +
+           (Shown("newplayer") ? ", new player" : "");
 }
 
-// The player choice's buttons that show: each name, "*" on the toggled one.
+// The player choice's buttons that show: each name as drawn, "*" on the toggled one.
 std::string Choices() {
     std::string out;
     for (int i = 0; i < 10; ++i) {
@@ -83,8 +85,7 @@ std::string Choices() {
         if (!Shown(name.c_str()))
             continue;
         const auto* button = dynamic_cast<OC50::TButton*>(MenuChild(name.c_str()));
-        out += (out.empty() ? "" : " ") + LuaEval("GetLabel('" + name + "')") +
-               (button && button->GetToggleState() ? "*" : "");
+        out += (out.empty() ? "" : " ") + DrawnLabel(name) + (button && button->GetToggleState() ? "*" : "");
     }
     return out;
 }
@@ -218,6 +219,40 @@ TEST_F(MainMenuTest, TheFirstPlayerIsAskedForAndTheMenuChoosesPlayersSetsOptions
     EXPECT_EQ(std::string::npos, Log().find("not found")) << Log();
 }
 
+// The first new-player dialog cancelled leaves nobody to play: in the change of player's place
+// the menu offers a new player, whose dialog makes one (a name of mark-up, drawn as typed in the
+// greeting and the player choice); then the change of player is back.
+TEST_F(MainMenuTest, WithTheFirstDialogCancelledTheMenuStillOffersANewPlayer) {
+    Probe probe;
+    probe.askFirstPlayer = true;
+    std::vector<std::string> seen;
+    probe.steps.push_back([] { return MenuChild("name") != nullptr; });
+    probe.steps.push_back([] { return Click("cancel"); });
+    probe.steps.push_back([&seen, frames = 0]() mutable {
+        if (++frames < 4 || MenuChild("name") || !MenuChild("quit"))
+            return false;
+        seen.push_back("cancelled: " + Greeting() + " | players " + LuaEval("GetNumUsers()"));
+        return true;
+    });
+    AddNewPlayer(probe, "newplayer", "<br>Ann\\", "quit",
+                 [&] { seen.push_back("made: " + Greeting() + " | players " + LuaEval("GetNumUsers()")); });
+    probe.steps.push_back([] { return Click("changeplayer"); });
+    probe.steps.push_back([&seen] {
+        if (!MenuChild("button0"))
+            return false;
+        seen.push_back("choice: " + Choices());
+        return true;
+    });
+    EXPECT_EQ(0, Run(probe));
+    EXPECT_EQ((std::vector<std::string>{
+                  "cancelled: no welcome, no change player, new player | players 0",
+                  "made: 'Welcome, <br>Ann\\!', change player | players 1",
+                  "choice: <br>Ann\\*",
+              }),
+              seen);
+    EXPECT_EQ(std::string::npos, Log().find("Lua Error")) << Log();
+}
+
 // The file as a kill right after the press would leave it: the next start comes back with the
 // new player current, and the options write that player's choice, not the installation's.
 TEST_F(MainMenuTest, ANewPlayerIsCurrentOnDiskAtOnceForTheStartAfterAKill) {
@@ -282,17 +317,20 @@ TEST_F(MainMenuTest, ANameInUseMakesNoSecondPlayer) {
 }
 
 // Straight from the start-up, with the players already on disk: the greeting names the current
-// one, whatever its name holds; without any player the greeting and the change of player hide.
+// one, drawn as typed whatever its name holds (mark-up and escapes included); without any player
+// the greeting and the change of player hide and a new player is offered instead.
 TEST_F(MainMenuTest, TheMenuGreetsTheCurrentPlayerOrHidesTheGreeting) {
     struct Row {
         std::vector<std::string> players;
         std::string expected;
     };
     const std::vector<Row> rows = {
-        {{}, "no welcome, no change player"},
+        {{}, "no welcome, no change player, new player"},
         {{"Ann"}, "'Welcome, Ann!', change player"},
         {{"Ann", "Bo"}, "'Welcome, Bo!', change player"},
         {{"%1% \"q\" ]] \\n"}, "'Welcome, %1% \"q\" ]] \\n!', change player"},
+        {{"<br>Hi"}, "'Welcome, <br>Hi!', change player"},
+        {{"back\\", "<b>\\<i>"}, "'Welcome, <b>\\<i>!', change player"},
     };
     for (const Row& row : rows) {
         // Each run from an empty data folder.
@@ -498,6 +536,26 @@ TEST_F(MainMenuTest, TheMenuOpensWithoutItsSceneryDocumentsOrItsGreetingWindows)
                                         "bare menu: |function"}),
               seen);
     EXPECT_EQ(std::string::npos, Log().find("Lua Error")) << Log();
+
+    // Documents that parse but lack their element: each left out with a line naming it.
+    seen.clear();
+    for (const char* file : {"config/mainmenu/environment.xml", "config/mainmenu/ships.xml", "config/mainmenu/seagulls.xml"})
+        WriteOwnAsset(assets, file, "<other/>");
+    Probe other;
+    AddMenuWait(other);
+    AddWait(other, 2);
+    AddStep(other, [&] { scenery("other elements"); });
+    EXPECT_EQ(0, Run(other));
+    EXPECT_EQ(std::vector<std::string>{"other elements: no sea, no ships, no gulls"}, seen);
+    std::vector<std::string> warnings;
+    for (const std::string& line : LogProblemsNaming(Log(), {"TMenuScenery"}))
+        warnings.push_back(line.substr(line.find("Warning: ")));
+    EXPECT_EQ((std::vector<std::string>{
+                  "Warning: TMenuScenery: \"config/mainmenu/environment.xml\" has no \"root\" element; it is left out",
+                  "Warning: TMenuScenery: \"config/mainmenu/ships.xml\" has no \"ships\" element; it is left out",
+                  "Warning: TMenuScenery: \"config/mainmenu/seagulls.xml\" has no \"root\" element; it is left out",
+              }),
+              warnings);
 }
 
 std::atomic<uint64_t> gMenuNow{0};

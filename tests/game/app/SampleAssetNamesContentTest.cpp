@@ -14,6 +14,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -225,6 +226,49 @@ TEST_F(SampleAssetNamesContentTest, EveryStagedPngShowsSomething) {
     }
     EXPECT_EQ(std::vector<std::string>(), empty);
     EXPECT_GT(images, 20);
+}
+
+// Every string label the scripts ask for by name ("GetStringXML( 'label' ...") and every label,
+// "text_label" and "text_description" of the XML configuration is a row of strings.xml, whose
+// first cell is the label: a label in the wrong cell reads "#####" on the screen.
+TEST_F(SampleAssetNamesContentTest, EveryStringLabelTheScriptsAndConfigurationNameIsARow) {
+    std::set<std::string> labels;
+    {
+        std::ifstream in(m_root / "strings.xml", std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        const std::string sheet = text.str();
+        const std::regex row("<Row>([\\s\\S]*?)</Row>");
+        const std::regex cell("<Data[^>]*>([^<]*)</Data>");
+        for (std::sregex_iterator r(sheet.begin(), sheet.end(), row), end; r != end; ++r) {
+            const std::string body = (*r)[1];
+            std::smatch first;
+            if (std::regex_search(body, first, cell))
+                labels.insert(first[1]);
+        }
+    }
+    ASSERT_GT(labels.size(), 100u);
+    const std::regex luaLabel("GetStringXML\\(\\s*'([^']*)'\\s*[,)]");
+    const std::regex xmlLabel("\\b(?:text_label|text_description|label)=\"([^\"]*)\"");
+    std::vector<std::string> missing;
+    int named = 0;
+    for (const std::string& file : m_files) {
+        const std::string extension = fs::path(file).extension().string();
+        const bool lua = extension == ".lua";
+        if ((!lua && extension != ".xml") || file == "strings.xml")
+            continue;
+        std::ifstream in(m_root / file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        const std::string source = text.str();
+        for (std::sregex_iterator m(source.begin(), source.end(), lua ? luaLabel : xmlLabel), end; m != end; ++m) {
+            ++named;
+            if (!labels.count((*m)[1]))
+                missing.push_back(file + ": " + std::string((*m)[1]));
+        }
+    }
+    EXPECT_EQ(std::vector<std::string>(), missing);
+    EXPECT_GT(named, 50);
 }
 
 // The checks themselves on a few names, so that a rule that stopped matching cannot pass a tree.

@@ -216,7 +216,8 @@ TEST(ScreenTexts, TheMetaMapsKeysNamesAndDialogTexts) {
     EXPECT_EQ(Str(MetaMapLevelButtonText("lvl_btn_7", 120, -4, "MetaMapLevelButtonGraphics", "MetaMapLevelButtonFont", 7, 7)),
               "MakeDialog{  \nSetStyle(MetaMapLevelButtonStyle),    Button{  \n"
               "          name='lvl_btn_7',x=120,y=-4,type=kRadio,graphics=MetaMapLevelButtonGraphics,"
-              "font=MetaMapLevelButtonFont,          label='#'..'7',          command= function() SelectLevel(7); end"
+              "font=MetaMapLevelButtonFont,          label='#'..'7',          command= function() SelectLevel(7); end, "
+              "          Text{ name='label', x=0, y=0, w=64, h=64, font=MetaMapLevelButtonFont, label='7' }"
               "          }; \n} \n");
     EXPECT_EQ(Str(MetaMapPhotoText("photo_03", 5, 6, "metamap/photo_01_03")),
               "MakeDialog{  \n    Bitmap{  \n          name='photo_03',x=5,y=6,          image='metamap/photo_01_03',"

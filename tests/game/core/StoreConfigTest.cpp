@@ -189,8 +189,8 @@ TEST_F(StoreConfigTest, StoreStateCostIsTheSumOfWhatWasBought) {
         note("drink place 2, levels 0 to 3", GetStorePriceSum(15, 0, 3, 1));
         note("drink place 2, levels INT_MIN to INT_MAX", GetStorePriceSum(15, INT_MIN, INT_MAX, 1));
         note("kind 1000", GetStorePriceSum(1000, 0, 3, 0));
-        // The bad price texts: none, a leading number, negative, too large.
-        for (int level : {4, 5, 6, 7})
+        // The bad price texts: none, a leading number, negative, too large; and an exponent.
+        for (int level : {4, 5, 6, 7, 8})
             note("wall_lvl" + std::to_string(level), GetStorePrice(29, level, 0));
         note("wall 3 to 6", GetStorePriceSum(29, 3, 6, 0));
         const auto start = std::chrono::steady_clock::now();
@@ -247,6 +247,7 @@ TEST_F(StoreConfigTest, StoreStateCostIsTheSumOfWhatWasBought) {
                         "wall_lvl5 12",
                         "wall_lvl6 -5",
                         "wall_lvl7 2147483647",
+                        "wall_lvl8 1000",
                         "wall 3 to 6 7",
                         "wall 0 to INT_MAX 2147483647",
                         "wall INT_MIN to INT_MAX 2147483647",

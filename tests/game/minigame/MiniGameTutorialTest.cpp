@@ -148,8 +148,12 @@ TEST_F(MiniGameTutorialTest, HintOneEndsByTheFruitItsButtonOrItsDelayAndHintTwoF
                 SendClick(int(fruitAt->x), int(fruitAt->y));
         });
         if (end == kButton) {
-            AddUntil(probe, [] { return HintShown(); });
-            Do(probe, [] { LuaDo("MiniGameHintButtonClick()"); });
+            // The bubble's own OK: a button without an action runs the mini-game's dismiss.
+            AddUntil(probe, [] { return HintShown() && TopModalChild("hint_button"); });
+            Do(probe, [] {
+                const OC50::TRect r = TopModalChild("hint_button")->GetGlobalRect();
+                SendClick(r.left + r.GetWidth() / 2, r.top + r.GetHeight() / 2);
+            });
         }
         auto framesGone = std::make_shared<int>(0);
         AddUntil(probe, [framesGone] {

@@ -9,12 +9,14 @@
 #include "core/render/TTextGraphic.h"
 #include "core/shell/TPrefsDB.h"
 #include "core/sprites/TTextSprite.h"
+#include "core/windows/TImage.h"
 #include "core/windows/TWindow.h"
 #include "core/windows/TWindowManager.h"
 #include "game/GameRun.h"
 #include "game/app/TClickSparkles.h"
 #include "game/core/TGlobals.h"
 #include "game/core/TPlayerSettings.h"
+#include "game/core/TResourceManager.h"
 #include "game/core/TSoundPlayer.h"
 #include "game/core/game_tables.h"
 #include "game/core/player_progress.h"
@@ -132,6 +134,16 @@ std::string Grades() {
 bool Enabled(const char* name) {
     OC50::TWindow* window = TopModalChild(name);
     return window && window->IsEnabledAndVisible();
+}
+
+// "on", or "off" for a button that takes no click; "off but bright" when it still draws its
+// image in its own colours, as if it took one.
+std::string OnOff(const char* name) {
+    if (Enabled(name))
+        return "on";
+    OC50::TWindow* window = TopModalChild(name);
+    const auto* image = window ? dynamic_cast<OC50::TImage*>(window->FindChild("image0", -1)) : nullptr;
+    return image && image->GetColor().r >= 1.0f ? "off but bright" : "off";
 }
 
 void ClickWindow(const char* name) {
@@ -405,7 +417,7 @@ TEST_F(CollectionsTest, ThePanelBuysTheNextGradeOnceAndCancelBuysNothing) {
     EXPECT_EQ(0, Run(probe));
     EXPECT_FALSE(buttonsInFadeIn);
     const std::vector<std::string> expected = {
-        "panel for 2 state 2 price \"Price: 150 $\" title yes shadow no modal",
+        "panel for 2 state 2 price \"Price: 150 piasters\" title yes shadow no modal",
         "after a click on 1: panel for 2",
         "bought: grades 02000 piasters 50 state 3 no buttons",
         "gone: not modal, grades 02000 piasters 50",
@@ -553,7 +565,7 @@ TEST_F(CollectionsTest, TheTutorialHoldsTheScreenUntilTheFirstPurchaseOrUntilSwi
             const TTimedHint* hint = screen->GetHints().GetRunning();
             return std::string("hint ") + (hint ? hint->GetName().CStr() : "none") + ", queue " +
                    std::to_string(screen->GetHints().GetQueueSize()) + ", locks " + locked +
-                   (screen->IsHintLocked() ? " held" : "") + ", back " + (Enabled("btn_back") ? "on" : "off") +
+                   (screen->IsHintLocked() ? " held" : "") + ", back " + OnOff("btn_back") +
                    ", switch " + (Enabled("tutorials_off") ? "on" : "off");
         };
         auto running = [](const char* name) {
@@ -602,6 +614,102 @@ TEST_F(CollectionsTest, TheTutorialHoldsTheScreenUntilTheFirstPurchaseOrUntilSwi
         EXPECT_EQ(expected, seen);
         ExpectCleanLog();
     }
+}
+
+// The tutorial as a player follows it (the greeting's own OK button, a click on the first item,
+// Buy, or Cancel once nothing asks for the purchase), with files that end early, switched off at
+// each hint, and with too few piasters for the first bronze (it lets go before it holds the
+// screen): whichever way it ends, nothing stays held, and the way back is open. One run
+// reopens the screen for each row, each time with the row's file and profile.
+TEST_F(CollectionsTest, TheTutorialLeavesNothingHeldWhateverItsFileOrTheSwitchOrThePiasters) {
+    const std::string sample = qztest::ReadFile(std::string(QZ_STAGE_DIR) + "/assets/config/hints/collections.xml");
+    const auto upTo = [&sample](const char* last) {
+        // The sample's file with the hints after `last` left out.
+        std::string file = sample;
+        const std::string close = std::string("</") + last + ">";
+        const size_t from = file.find(close) + close.size();
+        file.erase(from, file.find("</collections>") - from);
+        return file;
+    };
+    struct Row {
+        const char* name;
+        std::string hints;
+        const char* offAt;
+        int piasters;
+        const char* expected;
+    };
+    const std::vector<Row> rows = {
+        {"sample", sample, "", 5, "ran hint01 hint02 hint03, grades 10000, locks -----, back on"},
+        {"ends after hint01", upTo("hint01"), "", 5, "ran hint01, grades 00000, locks -----, back on"},
+        {"ends after hint02", upTo("hint02"), "", 5, "ran hint01 hint02, grades 00000, locks -----, back on"},
+        {"off at hint01", sample, "hint01", 5, "ran hint01, grades 00000, locks -----, back on"},
+        {"off at hint02", sample, "hint02", 5, "ran hint01 hint02, grades 00000, locks -----, back on"},
+        {"off at hint03", sample, "hint03", 5, "ran hint01 hint02 hint03, grades 00000, locks -----, back on"},
+        {"four piasters", sample, "", 4, "ran hint01, grades 00000, locks -----, back on"},
+    };
+    const std::string assets = UseOwnAssets({});
+    Probe probe;
+    Profile profile;
+    profile.level = 5;
+    profile.tutorials = true;
+    EnterStore(probe, profile);
+    probe.maxFrames = 12000;
+    AddClose(probe);
+    std::vector<std::string> seen;
+    std::string ran;
+    bool off = false;
+    for (const Row& row : rows) {
+        Do(probe, [&, row] {
+            WriteOwnAsset(assets, "config/hints/collections.xml", row.hints);
+            TResourceManager::GetInstance()->ReloadConfig();
+            TPlayerSettings::GetInstance()->GetPrefsDB()->SetInt("tutorialsoff", 0, -2, false);
+            SetCollectionItem(0, 0);
+            SetPiastersNumber(row.piasters);
+            ran.clear();
+            off = false;
+            ClickWindow("antiquary");
+        });
+        Each(probe, [] { return Screen() != nullptr; });
+        // What the player does for the hint that shows, frame by frame, until nothing is left;
+        // frames of 100 ms (the longest the timers take), so the delays and fades take fewer.
+        Each(probe, [&, row] {
+            gCollectionsNow += 84;
+            const TTimedHint* hint = Screen()->GetHints().GetRunning();
+            const std::string name = hint ? hint->GetName().CStr() : "";
+            if (!name.empty() && ran.find(name) == std::string::npos)
+                ran += (ran.empty() ? "" : " ") + name;
+            const bool shown = hint && hint->GetPanel() && hint->GetPanel()->GetState() == TPanelHint::kShown;
+            if (!off && shown && name == row.offAt) {
+                ClickWindow("tutorials_off");
+                off = true;
+            } else if (shown && name == "hint01" && TopModalChild("hint_button")) {
+                ClickWindow("hint_button");
+            } else if (shown && name == "hint02" && !Screen()->GetBuyPanel()) {
+                SendClick(ItemX(0), kItemY);
+            } else if (shown && name == "hint03" && TopModalChild("button_buy")) {
+                ClickWindow("button_buy");
+            } else if (!hint && TopModalChild("button_cancel")) {
+                // Nothing asks for the purchase any more: the panel can be left.
+                ClickWindow("button_cancel");
+            }
+            return Screen()->GetHints().IsIdle() && !Screen()->GetBuyPanel();
+        });
+        Ticks(probe, 3);
+        Do(probe, [&, row] {
+            std::string locks;
+            for (int c = 0; c < 5; ++c)
+                locks += Item(c) && Item(c)->IsLocked() ? "L" : "-";
+            seen.push_back(std::string(row.name) + ": ran " + ran + ", grades " + Grades() + ", locks " + locks +
+                           (Screen()->IsHintLocked() ? " held" : "") + ", back " + (Enabled("btn_back") ? "on" : "off"));
+        });
+        AddClose(probe);
+    }
+    EXPECT_EQ(0, Run(probe));
+    std::vector<std::string> expected;
+    for (const Row& row : rows)
+        expected.push_back(std::string(row.name) + ": " + row.expected);
+    EXPECT_EQ(expected, seen);
+    ExpectCleanLog();
 }
 
 // The developer keys in cheat mode, and none of them without it.

@@ -5,6 +5,7 @@
 // remaining time), and the actions read from their elements and executed on the fixture level's
 // holders. Station polls and station actions need a dressed level: HintGameTest has them.
 #include "core/foundation/TString.h"
+#include "core/foundation/log.h"
 #include "game/app/TAppLevelSession.h"
 #include "game/core/LevelFixture.h"
 #include "game/core/TTaskHolder.h"
@@ -314,15 +315,33 @@ TEST_F(HintConditionsTest, ActionsReadTheirElementsAndActOnTheLevel) {
         {"<unlock_customers/>", "customers free, monkeys free, clock stopped, items locked, time 12.50"},
         {"<unlock_timer/>", "customers free, monkeys free, clock running, items locked, time 12.50"},
         {"<unlock_all_items/>", "customers free, monkeys free, clock running, items free, time 12.50"},
-        {"<set_timer time='-50'/>", "customers free, monkeys free, clock running, items free, time -50.00"},
+        {"<set_timer time='-50'/>", "customers free, monkeys free, clock running, items free, time 0.00"},
         {"<set_timer time='nan'/>", "customers free, monkeys free, clock running, items free, time 0.00"},
         {"<set_timer time='7'/>", "customers free, monkeys free, clock running, items free, time 7.00"},
+        {"<set_timer time='1e39'/>", "customers free, monkeys free, clock running, items free, time 3600.00"},
+        {"<set_timer time='3600'/>", "customers free, monkeys free, clock running, items free, time 3600.00"},
+        {"<set_timer time='abc'/>", "customers free, monkeys free, clock running, items free, time 0.00"},
         {"<set_timer/>", "customers free, monkeys free, clock running, items free, time 0.00"},
     };
+    // A time outside 0 to an hour, or no number, is held to it with one line; none for the rest.
+    std::vector<std::string> warnings;
+    OC50::SetLogObserver([&warnings](const OC50::TString& line) {
+        const std::string text = line.CStr();
+        if (text.find("Warning: THintAction") != std::string::npos)
+            warnings.push_back(text.substr(text.find("set_timer")));
+    });
     for (const auto& [element, expected] : steps) {
         Make<THintAction>(element)->Execute();
         EXPECT_EQ(expected, state()) << element;
     }
+    OC50::SetLogObserver(nullptr);
+    EXPECT_EQ((std::vector<std::string>{
+                  "set_timer time \"-50\" is outside 0 to 3600 s; 0 is used",
+                  "set_timer time \"nan\" is outside 0 to 3600 s; 0 is used",
+                  "set_timer time \"1e39\" is outside 0 to 3600 s; 3600 is used",
+                  "set_timer time \"abc\" is outside 0 to 3600 s; 0 is used",
+              }),
+              warnings);
     // Without a level an action has nothing to act on.
     TLevelSession::DestroyInstance();
     for (const char* name : names)

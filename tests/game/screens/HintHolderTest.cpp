@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace hintholdertest {
 
@@ -83,6 +84,19 @@ TEST_F(HintHolderTest, ALevelWithoutAHintFileRunsWithoutHints) {
         ASSERT_FALSE(session.IsHintShown());
         ASSERT_TRUE(session.IsHintQueueEmpty());
     }
+}
+
+// A file of thousands of scripts queues as many as the screens' tutorials keep, with one line.
+TEST_F(HintHolderTest, AFileOfThousandsOfScriptsQueuesSixtyFourWithAWarning) {
+    WatchWarnings({"Warning: THintHolder"});
+    std::string file = "<root>";
+    for (int i = 0; i < 5000; ++i)
+        file += "<s/>";
+    StartLevel(file + "</root>");
+    EXPECT_EQ(64u, Hints().GetQueueSize());
+    EXPECT_EQ(std::vector<std::string>{"Warning: THintHolder: more than 64 hint scripts in \"config/hints/level01.xml\"; "
+                                       "the rest are left out"},
+              m_warnings);
 }
 
 // An event goes to the first remaining condition of the list the script waits on, so event

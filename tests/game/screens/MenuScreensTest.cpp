@@ -1,11 +1,13 @@
 // The menus' player choice, options and credits windows. In the running game: what the player
-// choice hands its script's UpdatePlayerChoices (no, two, ten and twelve players, hostile names)
+// choice hands its script's UpdatePlayerChoices (no, two, ten and twelve players, hostile names
+// as text the labels' mark-up shows as it stands)
 // and which player its buttons select; the options' controls from the stored preferences (out of
 // range included) and SaveVolumes' committed levels, a missing control skipped; the credits'
 // redraw. On the manual audio back end: a volume slider moved sets nothing, let go it sets its
 // sound group and the effects slider plays one click.
 #include "core/engine/TDisplay.h"
 #include "core/foundation/TAssetManager.h"
+#include "core/render/TTextMarkupState.h"
 #include "core/shell/TPrefsDB.h"
 #include "core/sound/TOggDataSourceBuilder.h"
 #include "core/sound/TSoundManager.h"
@@ -97,8 +99,9 @@ TEST_F(MenuScreensTest, ThePlayerChoiceHandsItsScriptTheCurrentPlayerTheCountAnd
     std::vector<std::string> expected;
     for (const Row& row : rows) {
         std::string names;
+        // The labels are mark-up: the names come as text to show as typed.
         for (size_t i = 0; i < row.names.size() && i < 10; ++i)
-            names += (i ? "," : "") + HexOf(row.names[i]);
+            names += (i ? "," : "") + HexOf(Str(OC50::EscapeMarkup(TString(row.names[i].c_str()))));
         const std::string call = std::to_string(row.current) + " " + std::to_string(row.names.size()) + " " + names;
         expected.push_back(call + " | " + call + " / selected 0 '" + (row.names.empty() ? "" : row.names[0]) + "'");
     }

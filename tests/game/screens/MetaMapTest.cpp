@@ -9,6 +9,7 @@
 #include "core/shell/TPrefsDB.h"
 #include "core/windows/TButton.h"
 #include "core/windows/TImage.h"
+#include "core/render/TTextGraphic.h"
 #include "core/windows/TScreen.h"
 #include "core/windows/TText.h"
 #include "core/windows/TWindowHandle.h"
@@ -24,6 +25,7 @@
 #include <lua.hpp>
 
 #include <climits>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -267,7 +269,7 @@ TEST_F(MetaMapTest, TheButtonsLooksFollowResultAndTasksAndTheTextsAreMadeByteFor
         LuaDo(kHearMadeWindows);
     });
     AddMapLoad(probe, [&] { StoreProgress(progress); });
-    std::vector<std::string> made, texts;
+    std::vector<std::string> made, texts, drawn;
     std::string groups;
     AddStep(probe, [&] {
         const int count = std::stoi(LuaEval("#gMade"));
@@ -282,6 +284,19 @@ TEST_F(MetaMapTest, TheButtonsLooksFollowResultAndTasksAndTheTextsAreMadeByteFor
                 if (button && (button->GetFlags() & OC50::TWindow::kBeginGroup))
                     groups += " " + std::to_string(w * 20 + i + 1);
             }
+        for (const int level : {7, 12, 13}) {
+            const OC50::TButton* button = Map()->GetLevelButton(0, level - 1);
+            const auto* label = dynamic_cast<OC50::TText*>(button->FindChild("label", -1));
+            const auto* image = dynamic_cast<OC50::TImage*>(button->FindChild("image0", -1));
+            const OC50::TColor colour = label && label->GetTextGraphic() ? label->GetTextGraphic()->GetColor()
+                                                                         : OC50::TColor(0, 0, 0, 0);
+            char text[128];
+            std::snprintf(text, sizeof text, "%d: '%s' in %d,%d,%d, drawn at %.2f, %s", level,
+                          label ? DrawnText(label->GetTextGraphic()).c_str() : "<none>", int(colour.r * 255 + 0.5f),
+                          int(colour.g * 255 + 0.5f), int(colour.b * 255 + 0.5f), image ? image->GetColor().r : -1.0f,
+                          button->IsEnabledAndVisible() ? "clickable" : "locked");
+            drawn.push_back(text);
+        }
     });
     EXPECT_EQ(0, Run(probe));
 
@@ -313,7 +328,15 @@ TEST_F(MetaMapTest, TheButtonsLooksFollowResultAndTasksAndTheTextsAreMadeByteFor
                          "MakeDialog{  \nSetStyle(MetaMapLevelButtonStyle),    Button{  \n          "
                          "name='lvl_btn_7',x=630,y=236,type=kRadio,graphics=MetaMapLevelTasksButtonGraphics,"
                          "font=MetaMapLevelNormalFont,          label='#'..'7',          command= function() "
-                         "SelectLevel(7); end          }; \n} \n"}));
+                         "SelectLevel(7); end,           Text{ name='label', x=0, y=0, w=64, h=64, "
+                         "font=MetaMapLevelNormalFont, label='7' }          }; \n} \n"}));
+    // As drawn: the number in the look's font, a locked level's pill greyed (its colours times
+    // 0.60).
+    EXPECT_EQ(drawn, (std::vector<std::string>{
+                         "7: '7' in 51,31,13, drawn at 1.00, clickable",
+                         "12: '12' in 31,51,89, drawn at 1.00, clickable",
+                         "13: '13' in 230,230,219, drawn at 0.60, locked",
+                     }));
     EXPECT_EQ(std::string::npos, Log().find("Lua Error")) << Log();
 }
 

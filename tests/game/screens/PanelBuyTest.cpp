@@ -318,7 +318,8 @@ TEST_F(PanelBuyTest, TheButtonsAreMadeOnceCallTheStoreAndGoWithHidingOrThePanel)
         for (int i = 0; i < 3; ++i)
             Frame(*panel, 100);
         seen.push_back("then: " + FadeRow(*panel) + ", " + Buttons());
-        // Shown again with its buttons up, then deleted.
+        // Shown again with its buttons up (fully shown, whatever the fade had reached), then
+        // deleted.
         panel = std::make_unique<TPanelBuy>(&offer);
         panel->Show();
         panel->ShowButtons();
@@ -342,7 +343,7 @@ TEST_F(PanelBuyTest, TheButtonsAreMadeOnceCallTheStoreAndGoWithHidingOrThePanel)
                         "after a frame: buy 0, cancel 0",
                         "hidden at once: state 3 alpha 0.00, destroyed " + pair + " " + pair,
                         "then: state 3 alpha 0.00 closed, buy 0, cancel 0",
-                        "shown twice: state 2 alpha 0.00, made button_buy@342,328 button_cancel@478,328 "
+                        "shown twice: state 2 alpha 1.00, made button_buy@342,328 button_cancel@478,328 "
                         "button_buy@342,328 button_cancel@478,328",
                         "before delete: buy 1, cancel 1",
                         "after delete: buy 0, cancel 0, destroyed " + pair + " " + pair + " " + pair}));

@@ -54,15 +54,16 @@ protected:
         TResourceManager::Destroy();
         TResourceManager::Create();
     }
-    static std::unique_ptr<TPanelHint> MakePanel(const std::string& xml) {
+    static std::unique_ptr<TPanelHint> MakePanel(const std::string& xml,
+                                                 const char* ownerAction = TPanelHint::kLevelButtonAction) {
         TiXmlDocument document;
         document.Parse(xml.c_str());
-        return std::make_unique<TPanelHint>(document.RootElement());
+        return std::make_unique<TPanelHint>(document.RootElement(), ownerAction);
     }
     static std::unique_ptr<TTimedHint> MakeTimed(const std::string& xml) {
         TiXmlDocument document;
         document.Parse(xml.c_str());
-        return std::make_unique<TTimedHint>(document.RootElement());
+        return std::make_unique<TTimedHint>(document.RootElement(), "OwnersHintButtonClick()");
     }
     // A frame of 50 ms, then the panel's step.
     void Step(TPanelHint& panel) {
@@ -226,7 +227,8 @@ TEST_F(PanelHintTest, TheArrowTurnsAndBobsAlongItsDirection) {
 
 // The button's place: the look's "button_pos" from the panel's position, or when mirrored its
 // own "flip_button_pos" (none: the panel's position itself); positions that are no finite
-// number read 0.
+// number read 0. A button without "action" runs its owner's: the level's "ButtonClick()", or
+// outside a level the screen's own dismiss (no "ButtonClick" is bound there).
 TEST_F(PanelHintTest, TheButtonStandsByThePanelMirroredOrNot) {
     struct TCase {
         const char* panel;
@@ -234,6 +236,7 @@ TEST_F(PanelHintTest, TheButtonStandsByThePanelMirroredOrNot) {
         const char* action;
         OC50::TVec2 buttonAt;
         bool mirrored;
+        const char* owner = TPanelHint::kLevelButtonAction;
     };
     const TCase cases[] = {
         {"<panel position='300,200'><button/></panel>", true, "ButtonClick()", {240, 218}, false},
@@ -244,9 +247,13 @@ TEST_F(PanelHintTest, TheButtonStandsByThePanelMirroredOrNot) {
          "ButtonClick()", {280, 205}, true},
         {"<panel position='300,200' flip_horizontal='0'/>", false, "", {240, 218}, false},
         {"<panel position='1e39,nan'><button/></panel>", true, "ButtonClick()", {-60, 18}, false},
+        {"<panel position='300,200'><button/></panel>", true, "CollectionsHintButtonClick()", {240, 218}, false,
+         "CollectionsHintButtonClick()"},
+        {"<panel position='300,200'><button action='StoreHintButtonClick()'/></panel>", true,
+         "StoreHintButtonClick()", {240, 218}, false, "CollectionsHintButtonClick()"},
     };
     for (const TCase& c : cases) {
-        std::unique_ptr<TPanelHint> panel = MakePanel(c.panel);
+        std::unique_ptr<TPanelHint> panel = MakePanel(c.panel, c.owner);
         EXPECT_EQ(c.button, panel->HasButton()) << c.panel;
         EXPECT_EQ(std::string(c.action), panel->GetButtonAction().CStr() ? panel->GetButtonAction().CStr() : "")
             << c.panel;
@@ -281,6 +288,7 @@ TEST_F(PanelHintTest, ATimedHintComesAfterItsStartDelayAndGoesAfterItsFinishDela
     std::unique_ptr<TTimedHint> hint =
         MakeTimed("<hint01 start_delay='1' finish_delay='5'><panel position='300,200'><button/></panel></hint01>");
     EXPECT_EQ("hint01", std::string(hint->GetName().CStr()));
+    EXPECT_EQ("OwnersHintButtonClick()", std::string(hint->GetPanel()->GetButtonAction().CStr()));
     float ui = 0.0f, inAt = -1.0f, hiddenAt = -1.0f, doneAt = -1.0f;
     for (int frame = 0; frame < 400 && doneAt < 0.0f; ++frame) {
         Frame(50);

@@ -142,7 +142,9 @@ protected:
 };
 
 // The money of the levels before the current one in its world: scores less what was bought
-// between a level's start state and its store state; a score of 2^31-1 saturates the sum.
+// between a level's start state and its store state; a score of 2^31-1 saturates the sum. What
+// the world's start state gives (here the second cooler) is owned from the first store on,
+// though no level's state holds it: never charged.
 TEST_F(StoreModelTest, MoneyIsTheWorldsScoresLessWhatWasBought) {
     struct Case {
         const char* name;
@@ -150,20 +152,23 @@ TEST_F(StoreModelTest, MoneyIsTheWorldsScoresLessWhatWasBought) {
         int scores[3];
         bool boughtCooler;
         int money;
+        bool startsWithCooler2 = false;
     } cases[] = {
         {"levels 1-3 unchanged", 4, {300, 250, 400}, false, 950},
         {"a cooler bought before level 3", 4, {300, 250, 400}, true, 850},
         {"only levels before the current one", 3, {300, 250, 400}, false, 550},
+        {"the start's cooler, stored by a visit", 4, {300, 250, 400}, false, 950, true},
         {"saturated", 4, {INT_MAX, INT_MAX, 400}, false, INT_MAX},
     };
     for (const Case& c : cases) {
+        SetState(c.startsWithCooler2 ? "water_st='2'" : "", "");
         for (int level = 1; level <= 3; ++level) {
             SetLevelScore(c.scores[level - 1], level);
             TStoreState start;
             start.water_st = 1;
             SetLevelState(start, level);
             TStoreState bought = start;
-            if (c.boughtCooler && level == 2)
+            if ((c.boughtCooler || c.startsWithCooler2) && level == 2)
                 bought.water_st = 2;
             SetStoreState(bought, level);
         }

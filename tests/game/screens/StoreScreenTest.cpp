@@ -4,23 +4,31 @@
 // the hold of a tutorial hint on Start; the cheat keys; and what is gone before the level's first
 // frame.
 #include "core/render/TTextGraphic.h"
+#include "core/windows/TImage.h"
 #include "core/windows/TWindowManager.h"
 #include "game/GameRun.h"
 #include "game/app/TGame.h"
 #include "core/shell/TPrefsDB.h"
 #include "game/core/TLevelSession.h"
 #include "game/core/TPlayerSettings.h"
+#include "game/core/TResourceManager.h"
 #include "game/core/player_progress.h"
 #include "game/screens/TPanelBuy.h"
 #include "game/screens/TPriceTag.h"
 #include "game/screens/TStore.h"
 #include "game/screens/TStoreObjectHolder.h"
 #include "game/screens/TStorePanel.h"
+#include "game/screens/TPanelHint.h"
 #include "game/screens/TTimedHint.h"
+#include "platform/os/os_clock.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,14 +46,18 @@ std::string TextOf(const OC50::TTextSpritePtr& text) {
     return text && text->GetTextGraphic() ? text->GetTextGraphic()->GetText().CStr() : "<none>";
 }
 
-// "shown" or "hidden", and "off" when disabled.
+// "shown" or "hidden", and "off" when disabled; a button shown disabled that still draws its
+// image in its own colours (looking as if it took a click) "but bright".
 std::string ChildState(const char* name) {
     OC50::TWindow* window = TopModalChild(name);
     if (!window)
         return "missing";
     const uint32_t flags = window->GetFlags();
+    const auto* image = dynamic_cast<OC50::TImage*>(window->FindChild("image0", -1));
+    const bool bright = image && image->GetColor().r >= 1.0f;
     return std::string(flags & OC50::TWindow::kVisible ? "shown" : "hidden") +
-           (flags & OC50::TWindow::kEnabled ? "" : " off");
+           (flags & OC50::TWindow::kEnabled ? "" : " off") +
+           ((flags & OC50::TWindow::kVisible) && !(flags & OC50::TWindow::kEnabled) && bright ? " but bright" : "");
 }
 
 std::string Tags() {
@@ -63,13 +75,14 @@ void ClickCentre(const char* name) {
     SendClick(r.left + r.GetWidth() / 2, r.top + r.GetHeight() / 2);
 }
 
-// Collection 1 opens at level 1 for 100, 200 and 300 piasters; collection 2 at level 10 for 50
-// each; collection 3's unlock level is no number (0) and its prices 2^31-1; collection 4 has no
-// unlock level and prices 2^31-1; collection 5 opens at level 20 for -50, then no price.
+// Collection 1 opens at level 1 for 100, 200 (written "2e2") and 300 piasters; collection 2 at
+// level 10 for 50 each; collection 3's unlock level is no number (0) and its prices 2^31-1;
+// collection 4 has no unlock level and prices 2^31-1; collection 5 opens at level 20 for -50,
+// then no price.
 constexpr const char* kCollectionsFixture =
     "<root unlock_level01='1' unlock_level02='10' unlock_level03='abc' unlock_level05='20'/>";
 constexpr const char* kCostsFixture =
-    "<root collection01_01='100' collection01_02='200' collection01_03='300' collection02_01='50' "
+    "<root collection01_01='100' collection01_02='2e2' collection01_03='300' collection02_01='50' "
     "collection02_02='50' collection02_03='50' collection03_01='2147483647' collection03_02='2147483647' "
     "collection03_03='2147483647' collection04_01='2147483647' collection04_02='2147483647' "
     "collection04_03='2147483647' collection05_01='-50'/>";
@@ -109,6 +122,8 @@ protected:
         for (const std::string& line : LogProblemsNaming(log, {"Warning", "ERROR", "not found"}))
             ADD_FAILURE() << line;
         EXPECT_EQ(log.find("Lua Error"), std::string::npos) << log;
+        // What the script host writes for a native call that waits outside the dialog coroutine.
+        EXPECT_EQ(log.find("Lua error"), std::string::npos) << log;
     }
 };
 
@@ -134,10 +149,10 @@ TEST_F(StoreScreenTest, FromTheLevelsResultThroughABuyIntoTheNextLevel) {
                                                OC50::TSpritePtr(panel->GetScoreText()),
                                                OC50::TSpritePtr(panel->GetPiastersText())})
             panelSprites.push_back(sprite);
-        SendMouseMove(850, 712);
+        SendMouseMove(855, 672);
     });
     AddPanelShown(probe);
-    AddStep(probe, [] { SendClick(850, 712); });
+    AddStep(probe, [] { SendClick(855, 672); });
     probe.steps.push_back([] { return TopModalChild("button_buy") != nullptr; });
     AddWait(probe, 2);
     AddStep(probe, [] { ClickCentre("button_buy"); });
@@ -309,6 +324,188 @@ TEST_F(StoreScreenTest, AtLevelFiveTheCollectionsHintHoldsStartUntilTheAntiquary
                         "collections open, hint ended, locked no",
                         "back: store up, hint -, start shown, antiquary shown, glow hidden, tutorials hidden off, "
                         "money 10000, piasters 0",
+                    }));
+    ExpectCleanLog();
+}
+
+std::atomic<uint64_t> gStoreNow{0};
+
+// The store's tutorial as a player follows it (OK on the greeting, the second drink place's tag
+// until its panel shows and a click, Buy, OK on the last word; Cancel once nothing asks for the
+// purchase), with files that end early and switched off at each hint; at level 5 the collections
+// hint switched off: whichever way it ends, no tag stays locked and Start is free. One run
+// enters the store again for each row, with the row's file; frames of 100 ms on a clock the test
+// moves.
+TEST_F(StoreScreenTest, TheTutorialLeavesNothingHeldWhateverItsFileOrTheSwitch) {
+    const std::string sample = qztest::ReadFile(std::string(QZ_STAGE_DIR) + "/assets/config/hints/store.xml");
+    const auto upTo = [&sample](const char* last) {
+        // The sample's file with the hints after `last` left out.
+        std::string file = sample;
+        const std::string close = std::string("</") + last + ">";
+        const size_t from = file.find(close) + close.size();
+        file.erase(from, file.find("</root>") - from);
+        return file;
+    };
+    struct Row {
+        const char* name;
+        int level;
+        std::string hints;
+        const char* offAt;
+        const char* expected;
+    };
+    const std::vector<Row> rows = {
+        {"sample", 4, sample, "", "ran hint01 hint02 hint03 hint04, places 2"},
+        {"ends after hint01", 4, upTo("hint01"), "", "ran hint01, places 1"},
+        {"ends after hint02", 4, upTo("hint02"), "", "ran hint01 hint02, places 1"},
+        {"ends after hint03", 4, upTo("hint03"), "", "ran hint01 hint02 hint03, places 2"},
+        {"off at hint01", 4, sample, "hint01", "ran hint01, places 1"},
+        {"off at hint02", 4, sample, "hint02", "ran hint01 hint02, places 1"},
+        {"off at hint03", 4, sample, "hint03", "ran hint01 hint02 hint03, places 1"},
+        {"off at hint04", 4, sample, "hint04", "ran hint01 hint02 hint03 hint04, places 2"},
+        {"off at hint_collections", 5, sample, "hint_collections", "ran hint_collections, places 1"},
+    };
+    const std::string assets = UseOwnAssets({});
+    Probe probe;
+    probe.maxFrames = 6000;
+    probe.afterShutdown = [] { qzos::SetMonotonicSource({}); };
+    probe.steps.push_back([] { return TopModalChild("mainmenu") != nullptr; });
+    AddStep(probe, [] {
+        for (int level = 1; level <= 4; ++level)
+            SetLevelScore(300, level);
+        gStoreNow = qzos::MonotonicMs() + 1000;
+        qzos::SetMonotonicSource([] { return gStoreNow.load(); });
+    });
+    std::vector<std::string> seen;
+    std::string ran;
+    bool off = false;
+    for (const Row& row : rows) {
+        AddStep(probe, [&, row] {
+            WriteOwnAsset(assets, "config/hints/store.xml", row.hints);
+            TResourceManager::GetInstance()->ReloadConfig();
+            OC50::TPrefsDB* prefs = TPlayerSettings::GetInstance()->GetPrefsDB();
+            prefs->SetInt("tutorialsoff", 0, -2, false);
+            prefs->SetInt("max_level_number", row.level, -2, false);
+            SetLevelNumber(row.level);
+            ran.clear();
+            off = false;
+            LuaDo("SetGamePart(3); SwapToModal('scripts/loader.lua');");
+        });
+        probe.steps.push_back([] {
+            gStoreNow += 16;
+            return StoreWindow() != nullptr && TStoreObjectHolder::GetInstance() != nullptr;
+        });
+        // What the player does for the hint that shows, frame by frame, until nothing is left.
+        probe.steps.push_back([&, row] {
+            gStoreNow += 100;
+            TStoreObjectHolder* holder = TStoreObjectHolder::GetInstance();
+            const TTimedHint* hint = holder->GetRunningHint();
+            const std::string name = hint ? hint->GetName().CStr() : "";
+            if (!name.empty() && ran.find(name) == std::string::npos)
+                ran += (ran.empty() ? "" : " ") + name;
+            const bool shown = hint && hint->GetPanel() && hint->GetPanel()->GetState() == TPanelHint::kShown;
+            if (!off && shown && name == row.offAt) {
+                ClickCentre("tutorials_off");
+                off = true;
+            } else if (shown && (name == "hint01" || name == "hint04") && TopModalChild("hint_button")) {
+                ClickCentre("hint_button");
+            } else if (shown && name == "hint02" && !TopModalChild("button_buy")) {
+                if (holder->GetBuyPanel())
+                    SendClick(855, 672);
+                else
+                    SendMouseMove(855, 672);
+            } else if (shown && name == "hint03" && TopModalChild("button_buy")) {
+                ClickCentre("button_buy");
+            } else if (!hint && TopModalChild("button_cancel")) {
+                // Nothing asks for the purchase any more: the panel can be left.
+                ClickCentre("button_cancel");
+            }
+            return !hint && holder->GetHintQueueSize() == 0 && !holder->GetBuyPanel();
+        });
+        AddStep(probe, [] { gStoreNow += 300; });
+        AddWait(probe, 3);
+        AddStep(probe, [&, row] {
+            TStoreObjectHolder* holder = TStoreObjectHolder::GetInstance();
+            int locked = 0;
+            for (const auto& tag : holder->GetTags())
+                locked += tag->IsLocked() ? 1 : 0;
+            seen.push_back(std::string(row.name) + ": ran " + ran + ", places " +
+                           std::to_string(holder->GetCurrentState().drink_places_amount) + ", locked tags " +
+                           std::to_string(locked) + (holder->IsHintLocked() ? ", held" : "") + ", start " +
+                           ChildState("btn_start"));
+        });
+    }
+    EXPECT_EQ(0, Run(probe));
+    std::vector<std::string> expected;
+    for (const Row& row : rows)
+        expected.push_back(std::string(row.name) + ": " + row.expected + ", locked tags 0, start shown");
+    EXPECT_EQ(expected, seen);
+    ExpectCleanLog();
+}
+
+// A click on the second drink place's tag at each point of its buy panel's fade-in (frames of
+// 16 ms on a clock the test moves; the fade takes 0.25 s): before the panel exists it opens
+// nothing; from the fade's first frame to its end it opens the confirmation fully shown, and the
+// panel stays so while its buttons are up.
+TEST_F(StoreScreenTest, AClickAtEachPointOfTheFadeOpensTheConfirmationFullyShown) {
+    Probe probe;
+    probe.maxFrames = 4000;
+    probe.afterShutdown = [] { qzos::SetMonotonicSource({}); };
+    probe.steps.push_back([] { return TopModalChild("mainmenu") != nullptr; });
+    AddStep(probe, [] {
+        SwitchTutorialsOff();
+        for (int level = 1; level <= 3; ++level)
+            SetLevelScore(300, level);
+        SetLevelNumber(4);
+        gStoreNow = qzos::MonotonicMs() + 1000;
+        qzos::SetMonotonicSource([] { return gStoreNow.load(); });
+        LuaDo("SetGamePart(3); SwapToModal('scripts/loader.lua');");
+    });
+    const auto tick = [](std::function<bool()> step) {
+        return [step] {
+            gStoreNow += 16;
+            return step();
+        };
+    };
+    probe.steps.push_back(tick([] { return TStoreObjectHolder::GetInstance() != nullptr; }));
+    const auto panel = [] { return TStoreObjectHolder::GetInstance()->GetBuyPanel(); };
+    const auto row = [&panel] {
+        TPanelBuy* buy = panel();
+        char alpha[16];
+        std::snprintf(alpha, sizeof alpha, "%.2f", buy ? buy->GetPanelSprite()->GetDrawSpec().alpha : -1.0f);
+        return buy ? "state " + std::to_string(buy->GetState()) + " alpha " + alpha + ", buttons " +
+                         (TopModalChild("button_buy") ? "up" : "none")
+                   : std::string("no panel");
+    };
+    std::vector<std::string> seen;
+    // -1: at once, before the panel exists; else that many frames after the fade began.
+    for (const int frames : {-1, 0, 1, 8, 15, 16, 30}) {
+        AddStep(probe, [] { SendMouseMove(855, 672); });
+        probe.steps.push_back(tick([&, frames, since = -1]() mutable {
+            if (frames >= 0 && (!panel() || ++since < frames))
+                return false;
+            seen.push_back(std::to_string(frames) + ": clicked at " + row());
+            SendClick(855, 672);
+            return true;
+        }));
+        for (int i = 0; i < 5; ++i)
+            probe.steps.push_back(tick([] { return true; }));
+        AddStep(probe, [&] {
+            seen.back() += ", then " + row();
+            if (TopModalChild("button_cancel"))
+                ClickCentre("button_cancel");
+            SendMouseMove(4, 760);
+        });
+        probe.steps.push_back(tick([&panel] { return panel() == nullptr; }));
+    }
+    EXPECT_EQ(0, Run(probe));
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "-1: clicked at no panel, then no panel",
+                        "0: clicked at state 0 alpha 0.00, buttons none, then state 2 alpha 1.00, buttons up",
+                        "1: clicked at state 0 alpha 0.06, buttons none, then state 2 alpha 1.00, buttons up",
+                        "8: clicked at state 0 alpha 0.51, buttons none, then state 2 alpha 1.00, buttons up",
+                        "15: clicked at state 0 alpha 0.96, buttons none, then state 2 alpha 1.00, buttons up",
+                        "16: clicked at state 1 alpha 1.00, buttons none, then state 2 alpha 1.00, buttons up",
+                        "30: clicked at state 1 alpha 1.00, buttons none, then state 2 alpha 1.00, buttons up",
                     }));
     ExpectCleanLog();
 }

@@ -106,6 +106,18 @@ TString EncodeText(const std::u32string& text) {
     return out;
 }
 
+TString EscapeMarkup(const TString& text) {
+    std::string out;
+    out.reserve(static_cast<std::size_t>(text.ByteLength()));
+    for (const char* p = text.CStr(); *p != 0; ++p) {
+        // Both are single bytes that no longer UTF-8 sequence holds.
+        if (*p == '\\' || *p == '<')
+            out.push_back('\\');
+        out.push_back(*p);
+    }
+    return TString(out.c_str(), static_cast<int>(out.size()));
+}
+
 void TTextMarkupState::Reset() {
     m_fontDepth = 0;
     m_bold = m_italic = m_underline = 0;

@@ -79,5 +79,9 @@ private:
 // Code points of a UTF-8 text; a malformed sequence becomes one character 0.
 std::u32string DecodeText(const TString& text);
 TString EncodeText(const std::u32string& text);
+// The text as mark-up that draws it as it stands: a backslash before each backslash and '<', so
+// no tag starts and no character is taken for an escape. For what players type and their own
+// files hold.
+TString EscapeMarkup(const TString& text);
 
 }  // namespace OC50

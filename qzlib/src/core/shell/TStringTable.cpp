@@ -158,11 +158,6 @@ bool AllDigits(std::string_view text) {
     return true;
 }
 
-TString Missing(const TString& label) {
-    WriteLog(TString(" ##### : Missing string for label '") + label + "'");
-    return TString(kMissingText);
-}
-
 bool IsStartupName(std::string_view key, std::string_view prefix) {
     if (key.substr(0, prefix.size()) != prefix)
         return false;
@@ -177,6 +172,7 @@ TStringTable::~TStringTable() = default;
 
 bool TStringTable::LoadMain(const TString& fileName) {
     m_table.clear();
+    m_reportedMissing.clear();
     return Load(fileName);
 }
 
@@ -251,6 +247,13 @@ bool TStringTable::LoadStartupFiles() {
 const TString* TStringTable::Find(const TString& label) const {
     const auto it = m_table.find(label);
     return it == m_table.end() ? nullptr : &it->second;
+}
+
+TString TStringTable::Missing(const TString& label) {
+    // Texts are looked up as often as they are drawn: one line says it.
+    if (m_reportedMissing.insert(label).second)
+        WriteLog(TString(" ##### : Missing string for label '") + label + "'");
+    return TString(kMissingText);
 }
 
 bool TStringTable::TestMode() {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 
 namespace OC50 {
 
@@ -32,7 +33,7 @@ public:
     // The label's text with its escapes worked out: "%%" is "%", "%1%" to "%5%" the values
     // (a value written "%LABEL%" stands for that label's text, "%%" for "%"), "%LABEL%" the
     // text of another label, unprocessed. Never fails visibly: a missing label or a bad escape
-    // is logged and answers "#####". With the setting "stringtest" on, every character of a
+    // is logged (once per label and main table) and answers "#####". With the setting "stringtest" on, every character of a
     // found text except blanks reads "x".
     TString GetString(const TString& label, const TString& value1, const TString& value2,
                       const TString& value3, const TString& value4, const TString& value5);
@@ -49,8 +50,11 @@ private:
     // The text of a label, or null.
     const TString* Find(const TString& label) const;
     bool TestMode();
+    // "#####", with the label's log line the first time.
+    TString Missing(const TString& label);
 
     std::map<TString, TString> m_table;
+    std::set<TString> m_reportedMissing;
     std::int8_t m_testMode = -1;  // the setting "stringtest", read at the first found text
 };
 

@@ -110,6 +110,7 @@ void TImage::Draw() {
     const bool entered = !renderer->IsIn2d() && renderer->Begin2d();
     if (!renderer->IsIn2d()) return;
     TDrawSpec drawState(TVec2(0.0f, 0.0f), mAlpha, mScale, 0);
+    drawState.color = mColor;
     drawState.flags |= mDrawFlags | TDrawSpec::kDrawPivotOffset;
     if (mRotated) {
         // The image's bottom-left corner goes to the window's top-left, so the turned image
@@ -119,6 +120,14 @@ void TImage::Draw() {
     }
     mTexture->Draw(drawState);
     if (entered) renderer->End2d();
+}
+
+void TImage::SetColor(const TColor& color) {
+    if (color == mColor) return;
+    mColor = color;
+    // See-through now: what lies below shows.
+    if (color.a < 1.0f) ClearFlags(kOpaque);
+    TWindowManager::InvalidateInstance();
 }
 
 void TImage::SetDrawFlags(uint32_t flags) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/foundation/TColor.h"
 #include "core/windows/TWindow.h"
 
 #include <cstdint>
@@ -33,6 +34,9 @@ public:
     void Init(TWindowStyle& style) override;
     void Draw() override;
 
+    // The colour the image's pixels are multiplied by (white: as it is).
+    void SetColor(const TColor& color);
+    const TColor& GetColor() const { return mColor; }
     // Added to the flags of every draw.
     void SetDrawFlags(uint32_t flags);
     uint32_t GetDrawFlags() const { return mDrawFlags; }
@@ -56,6 +60,7 @@ private:
     std::shared_ptr<TTexture> mTexture;
     float mScale = 1.0f;
     float mAlpha = 1.0f;
+    TColor mColor{1.0f, 1.0f, 1.0f, 1.0f};
     uint32_t mDrawFlags = 0;
     bool mRotated = false;
 };

@@ -3,6 +3,7 @@
 #include "core/render/TBasicEffect.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTextGraphic.h"
+#include "core/render/TTextMarkupState.h"
 #include "core/render/TVertexSet.h"
 
 #include <algorithm>
@@ -10,21 +11,6 @@
 #include <string>
 
 namespace OC50 {
-
-namespace {
-
-// Printed text shows as printed: what mark-up reads as a tag or an escape is escaped.
-TString EscapeMarkup(const TString& text) {
-    std::string out;
-    out.reserve(static_cast<size_t>(text.ByteLength()) + 16);
-    for (const char* p = text.CStr(); *p; ++p) {
-        if (*p == '<' || *p == '\\') out.push_back('\\');
-        out.push_back(*p);
-    }
-    return TString(out.c_str(), static_cast<int>(out.size()));
-}
-
-} // namespace
 
 TLuaConsoleWindow::TLuaConsoleWindow(int width, int height)
     : mText("Lua Console"), mWidth(width), mHeight(height) {
@@ -70,6 +56,7 @@ void TLuaConsoleWindow::Draw() {
         renderer->DrawVertices(kTriangleFan, TVertexSet(panel, 4));
         if (mTextChanged) {
             mTextChanged = false;
+            // Printed text shows as printed.
             mGraphic->SetText(EscapeMarkup(mText));
             // The last line in view.
             mGraphic->m_scroll = static_cast<float>(mGraphic->GetBottomScrollLine(1.0f));

@@ -12,6 +12,7 @@
 #include "core/windows/TWindowScript.h"
 #include "core/windows/TWindowStyle.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace OC50 {
@@ -208,6 +209,13 @@ TString TText::GetText() {
 void TText::SetColor(const TColor& color) {
     if (!mGraphic || mGraphic->GetColor() == color) return;
     mGraphic->SetColor(color);
+    TWindowManager::InvalidateInstance();
+}
+
+void TText::SetAlpha(float alpha) {
+    const float held = std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 1.0f;
+    if (held == mAlpha) return;
+    mAlpha = held;
     TWindowManager::InvalidateInstance();
 }
 

@@ -39,6 +39,9 @@ public:
     virtual TString GetText();
 
     void SetColor(const TColor& color);
+    // The opacity the text draws with, 0 to 1.
+    void SetAlpha(float alpha);
+    float GetAlpha() const { return mAlpha; }
     // False for a zero side; otherwise the window takes the size and shows the label.
     bool CreateText(const TString& label, int width, int height, uint32_t flags, const TString& font, int size,
                     const TColor& color);
