@@ -58,7 +58,7 @@ bool TDisplay::ApplyDisplayMode(uint32_t width, uint32_t height, bool fullscreen
     if (!m_data)
         return false;
     if (width == 0 || height == 0) {
-        WriteLog(TString::FormatPrintf("Display mode %ux%u refused: the game area is empty.", width, height));
+        WriteLog(TString::FormatPrintf("Warning: Display mode %ux%u refused: the game area is empty.", width, height));
         return false;
     }
     std::string error;

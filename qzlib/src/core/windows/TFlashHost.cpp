@@ -185,7 +185,7 @@ bool TFlashHost::LoadMovie(bool loop, bool translate) {
     }
     const TString path = FindMovieFile();
     if (path.IsEmpty()) {
-        WriteLog(TString::Format("TFlashHost: movie %s not found", mMovieName));
+        WriteLog(TString::Format("ERROR: TFlashHost: movie %s not found", mMovieName));
         return false;
     }
     if (translate && !mControl->PutText("FlashVars", Bytes(BuildFlashVars()))) return false;
