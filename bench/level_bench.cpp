@@ -6,6 +6,8 @@
 //
 // BM_FloorFrame is the floor such a frame can come down to: the same frame, read back once,
 // drawn as one full-screen image and presented, unpaced, on a device of its own.
+// BM_FloorInBands draws that image in 54 bands, as one draw or as 54 draws that switch between
+// two copies of it: what batching alone saves, on the same pixels and the same triangle edges.
 // For a real window run it under Xvfb:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/default/bench/level_bench
 #include "BenchGame.h"
@@ -14,6 +16,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -146,45 +150,102 @@ void BM_LevelFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelFrame)->Iterations(300)->Unit(benchmark::kMillisecond);
 
-void BM_FloorFrame(benchmark::State& state) {
-    if (gLevelFrame.empty()) {
-        state.SkipWithError("no level frame was read back");
-        return;
-    }
-    std::unique_ptr<qzgpu::Device> device;
-    if (qzgpu::Failed(qzgpu::CreateDevice("gl", nullptr, qzgpu::PresentParams{kWidth, kHeight, false, 0}, device))) {
-        state.SkipWithError("no gl device here");
-        return;
-    }
+struct ScreenVertex {
+    float x, y, z, rhw;
+    uint32_t color;
+    float u, v;
+};
+
+// The read-back frame as a texture of its own device.
+qzgpu::TexturePtr FrameTexture(qzgpu::Device& device) {
     qzgpu::TexturePtr image;
     qzgpu::LockedRect locked;
-    if (qzgpu::Failed(device->CreateTexture({kWidth, kHeight, qzgpu::Format::X8R8G8B8, 0}, image)) ||
-        qzgpu::Failed(image->Lock(qzgpu::LockMode::Discard, locked))) {
-        state.SkipWithError("no texture");
-        return;
-    }
+    if (qzgpu::Failed(device.CreateTexture({kWidth, kHeight, qzgpu::Format::X8R8G8B8, 0}, image)) ||
+        qzgpu::Failed(image->Lock(qzgpu::LockMode::Discard, locked)))
+        return nullptr;
     for (uint32_t y = 0; y < kHeight; ++y)
         std::memcpy(static_cast<uint8_t*>(locked.bits) + size_t{y} * locked.pitch, &gLevelFrame[size_t{y} * kWidth * 4],
                     kWidth * 4);
     image->Unlock();
-    struct Vertex {
-        float x, y, z, rhw;
-        uint32_t color;
-        float u, v;
-    };
-    const Vertex quad[6] = {{0, 0, 0, 1, ~0u, 0, 0},          {kWidth, 0, 0, 1, ~0u, 1, 0},
-                            {kWidth, kHeight, 0, 1, ~0u, 1, 1}, {0, 0, 0, 1, ~0u, 0, 0},
-                            {kWidth, kHeight, 0, 1, ~0u, 1, 1}, {0, kHeight, 0, 1, ~0u, 0, 1}};
+    return image;
+}
+
+std::unique_ptr<qzgpu::Device> FloorDevice(benchmark::State& state) {
+    std::unique_ptr<qzgpu::Device> device;
+    if (gLevelFrame.empty()) {
+        state.SkipWithError("no level frame was read back");
+    } else if (qzgpu::Failed(qzgpu::CreateDevice("gl", nullptr, qzgpu::PresentParams{kWidth, kHeight, false, 0}, device))) {
+        state.SkipWithError("no gl device here");
+        device.reset();
+    }
+    return device;
+}
+
+// The image's rows top to bottom in `bands` quads of two triangles.
+std::vector<ScreenVertex> Bands(int bands) {
+    std::vector<ScreenVertex> out;
+    for (int k = 0; k < bands; ++k) {
+        const float top = float(kHeight) * k / bands, bottom = float(kHeight) * (k + 1) / bands;
+        const float v0 = top / kHeight, v1 = bottom / kHeight;
+        const ScreenVertex quad[6] = {{0, top, 0, 1, ~0u, 0, v0},          {kWidth, top, 0, 1, ~0u, 1, v0},
+                                      {kWidth, bottom, 0, 1, ~0u, 1, v1}, {0, top, 0, 1, ~0u, 0, v0},
+                                      {kWidth, bottom, 0, 1, ~0u, 1, v1}, {0, bottom, 0, 1, ~0u, 0, v1}};
+        out.insert(out.end(), std::begin(quad), std::end(quad));
+    }
+    return out;
+}
+
+void BM_FloorFrame(benchmark::State& state) {
+    std::unique_ptr<qzgpu::Device> device = FloorDevice(state);
+    qzgpu::TexturePtr image = device ? FrameTexture(*device) : nullptr;
+    if (!image) {
+        if (device) state.SkipWithError("no texture");
+        return;
+    }
+    const std::vector<ScreenVertex> quad = Bands(1);
     device->SetTexture(0, image);
     const double start = qzbench::ProcessCpuSeconds();
     for (auto _ : state) {
         device->BeginScene();
-        device->DrawUser(qzgpu::PrimitiveType::TriangleList, qzgpu::kFormatScreen, quad, 6);
+        device->DrawUser(qzgpu::PrimitiveType::TriangleList, qzgpu::kFormatScreen, quad.data(), 6);
         device->EndScene();
         device->Present();
     }
     state.counters["process_cpu_ms"] = (qzbench::ProcessCpuSeconds() - start) * 1000 / double(state.iterations());
 }
 BENCHMARK(BM_FloorFrame)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+void BM_FloorInBands(benchmark::State& state) {
+    constexpr int kBands = 54;  // about the level frame's draws
+    const bool oneDraw = state.range(0) == 1;
+    std::unique_ptr<qzgpu::Device> device = FloorDevice(state);
+    const qzgpu::TexturePtr images[2] = {device ? FrameTexture(*device) : nullptr, device ? FrameTexture(*device) : nullptr};
+    if (!images[0] || !images[1]) {
+        if (device) state.SkipWithError("no texture");
+        return;
+    }
+    const std::vector<ScreenVertex> bands = Bands(kBands);
+    const double start = qzbench::ProcessCpuSeconds();
+    const qzgpu::IssueCounts before = device->GetIssueCounts();
+    for (auto _ : state) {
+        device->BeginScene();
+        if (oneDraw) {
+            device->SetTexture(0, images[0]);
+            device->DrawUser(qzgpu::PrimitiveType::TriangleList, qzgpu::kFormatScreen, bands.data(),
+                             uint32_t(bands.size()));
+        } else {
+            for (int k = 0; k < kBands; ++k) {
+                device->SetTexture(0, images[k % 2]);
+                device->DrawUser(qzgpu::PrimitiveType::TriangleList, qzgpu::kFormatScreen, &bands[size_t(k) * 6], 6);
+            }
+        }
+        device->EndScene();
+        device->Present();
+    }
+    const double frames = double(state.iterations());
+    state.counters["process_cpu_ms"] = (qzbench::ProcessCpuSeconds() - start) * 1000 / frames;
+    state.counters["draws"] = double(device->GetIssueCounts().draws - before.draws) / frames;
+}
+BENCHMARK(BM_FloorInBands)->ArgName("one_draw")->Arg(1)->Arg(0)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace

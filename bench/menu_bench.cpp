@@ -67,11 +67,9 @@ void Quit() {
     if (OC50::TPlatform* platform = OC50::TPlatform::GetInstance()) platform->PostQuitMessage(0);
 }
 
+// With one player made: without any the menu opens under the first player's dialog.
 bool RunInit(const char* commandLine) {
-    {
-        OC50::TPrefsDB prefs(true);
-        prefs.SetInt("fullscreen", 0, -1, true);
-    }
+    qzbench::WriteBenchPlayer();
     return GameInit(commandLine);
 }
 

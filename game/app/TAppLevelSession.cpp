@@ -1,6 +1,8 @@
 #include "game/app/TAppLevelSession.h"
 
+#include "core/foundation/log.h"
 #include "core/shell/TPrefsDB.h"
+#include "game/core/TGlobals.h"
 #include "game/core/TPlayerSettings.h"
 #include "game/core/TSoundPlayer.h"
 #include "game/core/TTaskHolder.h"
@@ -16,6 +18,8 @@
 #include "game/world/TPathGraph.h"
 #include "game/world/TStationHolder.h"
 #include "game/world/TWorldEnvironment.h"
+
+#include <string>
 
 namespace {
 
@@ -110,6 +114,9 @@ void TAppLevelSession::Update() {
     const OC50::TVec2 pointer(static_cast<float>(m_mousePosition.x), static_cast<float>(m_mousePosition.y));
     if (m_worldEnvironment)
         m_worldEnvironment->Update();
+    // Past the grace even the time-up banner does not wait.
+    if (m_graceEnded && m_effectHolder)
+        m_effectHolder->EndAll();
     if (m_effectHolder)
         m_effectHolder->Update();
     if (m_characterHolder) {
@@ -141,6 +148,10 @@ void TAppLevelSession::Update() {
         m_effectHolder->AddGoalCompletedFx();
     if (m_effectHolder && m_taskHolder->IsExpertReached())
         m_effectHolder->AddExpertCompletedFx();
+    m_playTime += TGlobals::GetInstance()->GetGameTimer().GetDelta();
+    // Every frame from then on: what the last frame's end set off (a guest's last sparkle) goes too.
+    if (m_playTime > double(m_taskHolder->GetLevelTime()) + kLevelEndGraceSeconds && !IsLevelOver())
+        EndWhatHoldsTheLevel();
     if (IsLevelOver()) {
         m_levelEnded = true;
         const int32_t result = GetResult();
@@ -164,6 +175,43 @@ void TAppLevelSession::Update() {
         trophies->CheckExpertTrophies();
         trophies->CheckTaskTrophies();
     }
+}
+
+void TAppLevelSession::EndWhatHoldsTheLevel() {
+    if (!m_graceEnded)
+        WriteWhatHoldsTheLevel();
+    m_graceEnded = true;
+    m_taskHolder->EndTime();
+    if (m_characterHolder)
+        m_characterHolder->DismissAll();
+    if (m_itemHolder)
+        m_itemHolder->RemoveAll();
+    if (m_effectHolder)
+        m_effectHolder->EndAll();
+    if (m_hints)
+        m_hints->Stop();
+}
+
+void TAppLevelSession::WriteWhatHoldsTheLevel() const {
+    std::string held;
+    auto add = [&held](const char* what) { held += (held.empty() ? "" : ", ") + std::string(what); };
+    if (m_taskHolder->GetTimeLeftFraction() > 0.0f)
+        add("its clock");
+    if (m_characterHolder && m_characterHolder->GetCustomerCount() > 0)
+        add("guests of config/c_customers.xml");
+    if (m_characterHolder && m_characterHolder->GetMonkeyCount() > 0)
+        add("monkeys of config/c_monkey.xml");
+    if (m_itemHolder && !m_itemHolder->IsEmpty())
+        add("items");
+    if (m_effectHolder && !m_effectHolder->IsIdle())
+        add("effects of config/fx_params.xml");
+    if (IsHintShown())
+        add(OC50::TString::Format("a hint of config/hints/level%02d.xml", GetLevelNumber()).CStr());
+    if (held.empty())
+        add("trophy panels");
+    OC50::WriteLog(OC50::TString::Format("Warning: level %d still runs %g s past its time of %g s (%s); it ends now",
+                                         GetLevelNumber(), kLevelEndGraceSeconds, double(m_taskHolder->GetLevelTime()),
+                                         held.c_str()));
 }
 
 TTrophyHolder* TAppLevelSession::GetTrophies() const { return dynamic_cast<TTrophyHolder*>(m_trophyHolder); }

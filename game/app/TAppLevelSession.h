@@ -38,6 +38,10 @@ public:
     void Update();
     // The time is up, the room is empty and every effect, hint and trophy panel is over.
     bool IsLevelOver() const;
+    // Seconds of game time played; past the level time and kLevelEndGraceSeconds whatever holds
+    // the level (its clock, guests, items, effects, hints) ends at once. Trophy panels run on
+    // their own short clock.
+    double GetPlayTime() const { return m_playTime; }
     // 2 expert value reached, 1 goal reached, else 0.
     int32_t GetResult() const;
     bool AreAllTasksDone() const;
@@ -85,10 +89,15 @@ public:
 
 private:
     void StepTrophyCounter(ETrophyCounter counter);
+    // The grace is over: whatever still holds the level ends at once, named in one line.
+    void EndWhatHoldsTheLevel();
+    void WriteWhatHoldsTheLevel() const;
 
     // Owned; the hint interface of the session points at it unless a listener took its place.
     THintHolder* m_hints = nullptr;
     OC50::TPoint m_mousePosition{0, 0};
     // The trophy the developer keys X and Z show next; none shown yet.
     int32_t m_debugTrophyIndex = 29;
+    double m_playTime = 0.0;
+    bool m_graceEnded = false;
 };

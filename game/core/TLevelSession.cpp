@@ -5,6 +5,7 @@
 #include "game/core/THintEvents.h"
 #include "game/core/TMusicPlayer.h"
 #include "game/core/TTaskHolder.h"
+#include "game/core/data_ranges.h"
 #include "game/core/level_file.h"
 #include "game/core/player_progress.h"
 
@@ -22,6 +23,8 @@ void TLevelSession::SetCreator(TCreator creator) { sCreator = creator; }
 
 void TLevelSession::Create() {
     DestroyInstance();
+    // Each level names what its files hold wrong once.
+    ClearWarningsOnce();
     if (!sCreator) {
         OC50::WriteLog("ERROR: TLevelSession::Create: no level session creator is installed");
         return;

@@ -11,6 +11,12 @@
 
 #include <cstdint>
 
+// The one rule of every level and mini-game level: it ends at the latest when it has been played
+// (on the game timer) its level time and this grace, whatever its files and scripts hold. Each
+// thing its end waits for has a bound of its own well inside it; at the grace whatever is left
+// ends at once, named in one "Warning: " line.
+constexpr double kLevelEndGraceSeconds = 120.0;
+
 // The holders of the game world and effects; their layers define them.
 class TWorldEnvironment;
 class TStationHolder;

@@ -10,6 +10,7 @@
 #include "core/shell/TStringTable.h"
 #include "core/sprites/TAnimatedTexture.h"
 #include "game/core/TGlobals.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 #include "game/core/player_progress.h"
 
@@ -405,6 +406,8 @@ void TResourceManager::LoadCursors() {
 }
 
 void TResourceManager::ReloadConfig() {
+    // Files read again are named again for what they hold wrong.
+    ClearWarningsOnce();
     for (auto& [path, document] : m_xmlDocuments) {
         // Cleared and read again in place: callers keep their pointers.
         document->Clear();

@@ -91,6 +91,8 @@ void TSoundPlayer::PlaySound(TString name) {
         sound->Play();
 }
 
+void PlayGameSound(const TString& name) { TSoundPlayer::GetInstance()->PlaySound(name); }
+
 void TSoundPlayer::Update() {
     for (const auto& entry : m_sounds)
         entry.second->Update();

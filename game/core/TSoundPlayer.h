@@ -47,3 +47,6 @@ private:
 
     static TSoundPlayer* sInstance;
 };
+
+// The instance's PlaySound: how the game's objects play an effect.
+void PlayGameSound(const OC50::TString& name);

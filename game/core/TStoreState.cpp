@@ -1,11 +1,14 @@
 #include "game/core/TStoreState.h"
 
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 
 #include <tinyxml.h>
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
+#include <cstdint>
 #include <limits>
 
 void TStoreState::Reset() { *this = TStoreState(); }
@@ -40,34 +43,54 @@ int32_t& TStoreState::Field(size_t i) {
 
 int32_t TStoreState::Field(size_t i) const { return const_cast<TStoreState*>(this)->Field(i); }
 
+namespace {
+
+// A store word of a file: a count or a grade, kept as written (the holders hold each word to what
+// they can show, naming it). Read whole ("1e30" is huge, not 1) and saturated; a text that is no
+// number reads 0, an empty one the absent value, either named once.
+int32_t StoreWord(const TiXmlElement* element, const char* name, int32_t absent) {
+    const char* text = element ? element->Attribute(name) : nullptr;
+    if (!text)
+        return absent;
+    double value = 0.0;
+    if (!*text || !ParseDataNumber(text, &value)) {
+        const int32_t used = *text ? 0 : absent;
+        WarnDataValue(element, name, double(used), TDataRange{double(INT32_MIN), double(INT32_MAX)});
+        return used;
+    }
+    return int32_t(std::clamp(std::trunc(value), double(INT32_MIN), double(INT32_MAX)));
+}
+
+} // namespace
+
 TStoreState& TStoreState::LoadFromXml(const TiXmlElement* element) {
     Reset();
     if (!element)
         return *this;
-    waiter_tray_capacity = AttributeInt(element, "waiter_tray_capacity");
-    drink_places_amount = AttributeInt(element, "drink_places_amount");
-    drinks_amount = AttributeInt(element, "drinks_amount");
-    bar_blender = AttributeInt(element, "bar_blender", 1);
-    fruits_amount01 = AttributeInt(element, "fruits_amount01");
-    fruits_amount02 = AttributeInt(element, "fruits_amount02");
-    coconuts_amount = AttributeInt(element, "coconuts_amount");
-    blenders_amount = AttributeInt(element, "blenders_amount");
-    blender = AttributeInt(element, "blender", 1);
-    juice_places_amount = AttributeInt(element, "juice_places_amount");
-    ice_boxes_amount = AttributeInt(element, "ice_boxes_amount");
+    waiter_tray_capacity = StoreWord(element, "waiter_tray_capacity", 0);
+    drink_places_amount = StoreWord(element, "drink_places_amount", 0);
+    drinks_amount = StoreWord(element, "drinks_amount", 0);
+    bar_blender = StoreWord(element, "bar_blender", 1);
+    fruits_amount01 = StoreWord(element, "fruits_amount01", 0);
+    fruits_amount02 = StoreWord(element, "fruits_amount02", 0);
+    coconuts_amount = StoreWord(element, "coconuts_amount", 0);
+    blenders_amount = StoreWord(element, "blenders_amount", 0);
+    blender = StoreWord(element, "blender", 1);
+    juice_places_amount = StoreWord(element, "juice_places_amount", 0);
+    ice_boxes_amount = StoreWord(element, "ice_boxes_amount", 0);
     // The array has two entries whatever the count says; every box reads the same attribute.
     for (int32_t i = 0; i < ice_boxes_amount && i < 2; ++i)
-        ice_box[i] = AttributeInt(element, "ice_box", 1);
-    water_st = AttributeInt(element, "water_st");
-    ice_cream_st = AttributeInt(element, "ice_cream_st");
-    soda_st = AttributeInt(element, "soda_st");
-    pipes_amount = AttributeInt(element, "pipes_amount");
-    furniture = AttributeInt(element, "furniture", 1);
-    tables = AttributeInt(element, "tables", 1);
-    wall = AttributeInt(element, "wall", 1);
-    floor_customers = AttributeInt(element, "floor_customers", 1);
-    floor_waiter = AttributeInt(element, "floor_waiter", 1);
-    salute = AttributeInt(element, "salute");
+        ice_box[i] = StoreWord(element, "ice_box", 1);
+    water_st = StoreWord(element, "water_st", 0);
+    ice_cream_st = StoreWord(element, "ice_cream_st", 0);
+    soda_st = StoreWord(element, "soda_st", 0);
+    pipes_amount = StoreWord(element, "pipes_amount", 0);
+    furniture = StoreWord(element, "furniture", 1);
+    tables = StoreWord(element, "tables", 1);
+    wall = StoreWord(element, "wall", 1);
+    floor_customers = StoreWord(element, "floor_customers", 1);
+    floor_waiter = StoreWord(element, "floor_waiter", 1);
+    salute = StoreWord(element, "salute", 0);
     return *this;
 }
 

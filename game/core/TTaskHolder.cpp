@@ -5,6 +5,7 @@
 #include "game/core/TGlobals.h"
 #include "game/core/TLevelSession.h"
 #include "game/core/TSoundPlayer.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_tables.h"
 #include "game/core/game_utils.h"
 #include "game/core/level_file.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 using OC50::TString;
 
@@ -25,7 +27,11 @@ constexpr int32_t kComboMenuTask = 0;
 constexpr int32_t kComboMoneyTask = 2;
 constexpr int32_t kLevelScoreTask = 5;
 constexpr int32_t kMaxTasks = 3;
-constexpr float kTickTime = 5.0f;
+constexpr double kTickTime = 5.0;
+// Money a level asks for, and its bonus cap.
+constexpr int32_t kMaxScore = 100000000;
+constexpr int32_t kMaxBonus = 100000;
+
 
 bool IsTaskKind(int32_t kind) { return kind >= 0 && kind < kTaskKindCount; }
 
@@ -44,18 +50,20 @@ void TTaskHolder::Load() {
     const int level = GetLevelNumber();
     const TiXmlElement* element = FindLevelElement(level);
     m_hasLevel = element != nullptr;
-    m_goal = AttributeInt(element, "goal");
-    m_expert = AttributeInt(element, "expert");
-    m_maxBonus = AttributeInt(element, "max_bonus");
+    m_goal = RangedInt(element, "goal", 0, kMaxScore, 0);
+    m_expert = RangedInt(element, "expert", 0, kMaxScore, 0);
+    m_maxBonus = RangedInt(element, "max_bonus", 0, kMaxBonus, 0);
     const TString timeText = AttributeText(element, "level_time");
-    m_levelTime = timeText.ToFloat();
+    m_levelTime = std::strtod(timeText.CStr(), nullptr);
     // Without time the level's clock could never run out (the fraction would be 0/0): such a
     // level's time is up from the start.
-    if (!std::isfinite(m_levelTime) || m_levelTime <= 0.0f) {
+    if (!(m_levelTime > 0.0)) {
         if (m_hasLevel)
             OC50::WriteLog(TString::Format("Warning: level %d has no time (\"level_time\" \"%s\"); its time is up", level,
                                            timeText));
-        m_levelTime = 0.0f;
+        m_levelTime = 0.0;
+    } else if (m_levelTime > kLevelSeconds.high) {
+        m_levelTime = RangedNumber(element, "level_time", kLevelSeconds, kLevelSeconds.high);
     }
     m_timeLeft = m_levelTime;
     m_allTasksDone = m_hasLevel && GetLevelTasks(-1);
@@ -68,14 +76,15 @@ void TTaskHolder::Load() {
         if (!IsTaskKind(kind) || m_tasks.count(kind) != 0)
             continue;
         const bool done = GetLevelTask(kind);
-        m_tasks.emplace(kind, TLevelTask(kind, TextToInt(a->Value()), 0, done));
+        // A target of 0 or below is met at once; one of no number is named.
+        m_tasks.emplace(kind, TLevelTask(kind, RangedInt(tasks, a->Name(), INT32_MIN, INT32_MAX, 0), 0, done));
         if (done)
             m_piasters = SaturateToInt32(int64_t(m_piasters) + GetTaskCost(kind));
     }
 }
 
 void TTaskHolder::Update() {
-    const float dt = TGlobals::GetInstance()->GetGameTimer().GetDelta();
+    const double dt = TGlobals::GetInstance()->GetGameTimer().GetDelta();
     // An empty level has nothing to count and records nothing.
     if (!m_hasLevel)
         return;
@@ -142,7 +151,7 @@ void TTaskHolder::AddBonus(int32_t amount) {
     m_bonus = int32_t(std::clamp<int64_t>(int64_t(m_bonus) + amount, 0, std::max(m_maxBonus, 0)));
 }
 
-float TTaskHolder::GetTimeLeftFraction() const { return m_levelTime > 0.0f ? m_timeLeft / m_levelTime : 0.0f; }
+float TTaskHolder::GetTimeLeftFraction() const { return m_levelTime > 0.0 ? float(m_timeLeft / m_levelTime) : 0.0f; }
 
 float TTaskHolder::GetBonusFraction() const {
     return m_maxBonus > 0 ? float(m_bonus) / float(m_maxBonus) : 0.0f;
@@ -150,7 +159,7 @@ float TTaskHolder::GetBonusFraction() const {
 
 void TTaskHolder::SetTimeLeft(float seconds) {
     if (std::isfinite(seconds))
-        m_timeLeft = seconds;
+        m_timeLeft = std::min(double(seconds), kLevelSeconds.high);
 }
 
 void TTaskHolder::CompleteNextTask() {

@@ -24,7 +24,9 @@ public:
 
     // Reads the current level's element of the level file and the player's done tasks. A level
     // whose "level_time" is not a positive number has no time: its time is up from the start
-    // (logged). Without an element the level is empty: nothing is reached, written or played.
+    // (logged); one longer than an hour lasts an hour. Goal, expert, bonus cap and task targets
+    // are held to their ranges (data_ranges). Without an element the level is empty: nothing is
+    // reached, written or played.
     void Load();
     // One frame on the game timer: the countdown and the task checks (unless paused), then the
     // sounds of the last seconds, the expert value and the goal, each once.
@@ -44,9 +46,10 @@ public:
     int32_t GetPiasters() const { return m_piasters; }
     int32_t GetBonus() const { return m_bonus; }
     int32_t GetMaxBonus() const { return m_maxBonus; }
-    float GetLevelTime() const { return m_levelTime; }
-    float GetTimeLeft() const { return m_timeLeft; }
-    float GetTimeElapsed() const { return m_levelTime - m_timeLeft; }
+    // The clock counts in double: a float stops changing by a frame's 16 ms from 2^18 s on.
+    float GetLevelTime() const { return float(m_levelTime); }
+    float GetTimeLeft() const { return float(m_timeLeft); }
+    float GetTimeElapsed() const { return float(m_levelTime - m_timeLeft); }
     // 0 for a level without time.
     float GetTimeLeftFraction() const;
     // 0 when the bonus has no room.
@@ -66,11 +69,11 @@ public:
     // The tutorial hints' hold on the countdown.
     void StopClock() { m_clockStopped = true; }
     void ResumeClock() { m_clockStopped = false; }
-    // A value that is not a finite number is ignored.
+    // A value that is not a finite number is ignored; one past the longest level is held to it.
     void SetTimeLeft(float seconds);
 
     // Developer operations.
-    void EndTime() { m_timeLeft = 0.0f; }
+    void EndTime() { m_timeLeft = 0.0; }
     void RestartTimer() { m_timeLeft = m_levelTime; }
     void ReachGoal() { m_earned = m_goal; }
     void ReachExpert() { m_earned = m_expert; }
@@ -89,8 +92,8 @@ private:
     int32_t m_bonus = 0;
     int32_t m_maxBonus = 0;
     int32_t m_piasters = 0;
-    float m_levelTime = 0.0f;
-    float m_timeLeft = 0.0f;
+    double m_levelTime = 0.0;
+    double m_timeLeft = 0.0;
     bool m_clockStopped = false;
     bool m_paused = false;
     bool m_tickPending = true;

@@ -3,6 +3,7 @@
 #include "core/foundation/TString.h"
 #include "core/foundation/log.h"
 #include "game/core/TResourceManager.h"
+#include "game/core/data_ranges.h"
 
 #include <tinyxml.h>
 
@@ -35,17 +36,18 @@ int LevelOfElementName(const char* name, const char* format) {
 
 const TiXmlElement* FindLevelElement(int level) { return FindNumberedLevelElement(kLevelFilePath, "level%d", level); }
 
+// Every reader of a level looks its element up, so what the file lacks is named once a level.
 const TiXmlElement* FindNumberedLevelElement(const char* path, const char* format, int level) {
     TResourceManager* resources = TResourceManager::GetInstance();
     TiXmlDocument* document = resources ? resources->GetXmlDocument(path) : nullptr;
     const TiXmlElement* levels = document ? document->FirstChildElement("levels") : nullptr;
     if (!levels) {
-        OC50::WriteLog(TString::Format("Warning: %s is not loaded or has no \"levels\" element; level %d is empty",
+        WriteWarningOnce(TString::Format("Warning: %s is not loaded or has no \"levels\" element; level %d is empty",
                                        path, level));
         return nullptr;
     }
     if (level < 1) {
-        OC50::WriteLog(TString::Format("Warning: %s has no level %d: levels start at 1; the level is empty",
+        WriteWarningOnce(TString::Format("Warning: %s has no level %d: levels start at 1; the level is empty",
                                        path, level));
         return nullptr;
     }
@@ -63,11 +65,11 @@ const TiXmlElement* FindNumberedLevelElement(const char* path, const char* forma
         }
     }
     if (!nearest) {
-        OC50::WriteLog(TString::Format("Warning: %s has no \"%s\" nor a level below it; the level is empty", path,
+        WriteWarningOnce(TString::Format("Warning: %s has no \"%s\" nor a level below it; the level is empty", path,
                                        name));
         return nullptr;
     }
-    OC50::WriteLog(TString::Format("Warning: %s has no \"%s\"; level %d is played in its place", path, name,
+    WriteWarningOnce(TString::Format("Warning: %s has no \"%s\"; level %d is played in its place", path, name,
                                    nearestLevel));
     return nearest;
 }

@@ -8,7 +8,7 @@ class TiXmlElement;
 constexpr const char* kLevelFilePath = "levels/pack01.xml";
 
 // The first element named "level<level>". A level the file lacks plays the nearest lower level
-// the file has (a "Warning: " line names both); null, with a "Warning: " line, when there is
+// the file has (a "Warning: " line, once a level, names both); null, with a "Warning: " line, when there is
 // none at or below it, when the level is below 1, or without the document or its "levels".
 const TiXmlElement* FindLevelElement(int level);
 

@@ -3,6 +3,7 @@
 #include "core/foundation/log.h"
 #include "core/shell/TPrefsDB.h"
 #include "game/core/TPlayerSettings.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 
 #include <algorithm>
@@ -109,7 +110,10 @@ int GetCutsceneChapter() { return GetValue("cutscene_chapter", 1); }
 
 void SetCutsceneChapter(int chapter) { SetValue("cutscene_chapter", chapter); }
 
-int GetMgLevelNumber() { return GetValue("mg_level_number", 1); }
+int GetMgLevelNumber() {
+    // Titles, score keys and the level's element all take this number.
+    return RangedPreference("mg_level_number", GetValue("mg_level_number", 1), 1, kMgLevelCount);
+}
 
 void SetMgLevelNumber(int level) { SetValue("mg_level_number", Clamped(level, 1, kMgLevelCount)); }
 
@@ -141,7 +145,12 @@ bool GetLevelTask(int task, int level) {
 
 void SetLevelTask(int task, int level) { SetValue(TString::Format("level%d_task%d", Level(level), task), 1); }
 
-int GetCollectionItem(int item) { return GetValue(TString::Format("collection_item%d", item), 0); }
+int GetCollectionItem(int item) {
+    // Grades are none, bronze, silver and gold: a stored word past them would scale what it
+    // upgrades (a guest's mood, a speed) without end.
+    const TString key = TString::Format("collection_item%d", item);
+    return RangedPreference(key.CStr(), GetValue(key, 0), 0, 3);
+}
 
 void SetCollectionItem(int item, int value) { SetValue(TString::Format("collection_item%d", item), value); }
 

@@ -29,6 +29,7 @@ int GetMaxLevelNumber();
 int GetCutsceneChapter();
 void SetCutsceneChapter(int chapter);
 
+// A stored number outside 1..6 reads held to it (named once).
 int GetMgLevelNumber();
 // Clamped to 1..6.
 void SetMgLevelNumber(int level);
@@ -46,6 +47,7 @@ void SetLevelTasks(int level = -1);
 bool GetLevelTask(int task, int level = -1);
 void SetLevelTask(int task, int level = -1);
 
+// A collection's grade: 0 none to 3 gold; a stored word outside reads held to it (named once).
 int GetCollectionItem(int item);
 void SetCollectionItem(int item, int value);
 bool GetTrophy(int trophy);

@@ -5,6 +5,7 @@
 #include "game/core/TLevelTask.h"
 #include "game/core/TResourceManager.h"
 #include "game/core/TSoundPlayer.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_tables.h"
 #include "game/core/game_utils.h"
 #include "game/core/store_config.h"
@@ -35,6 +36,10 @@ namespace {
 const TVec2 kFlyImageLift(0.0f, -20.0f);
 constexpr float kFlyImageScale = 0.5f;
 constexpr float kScreenMiddleX = 512.0f;
+// Seconds between two stars or piasters of one group (a task sends up to kMaxTaskPiasters), and
+// the stars of one payment.
+constexpr TDataRange kProduceStep{0.0, 0.5};
+constexpr int32_t kMaxStars = 10;
 
 bool IsTableIndex(int32_t table) { return table >= 0 && table < TEffectHolder::kTableCount; }
 
@@ -116,6 +121,14 @@ void TEffectHolder::Update() {
     UpdateHolderSlot(m_expertEffect);
 }
 
+void TEffectHolder::EndAll() {
+    for (TFXGameEffect* effect : m_effects)
+        effect->EndAtOnce();
+    for (TFXGameEffect* slot : {m_goalEffect, m_expertEffect})
+        if (slot)
+            slot->EndAtOnce();
+}
+
 void TEffectHolder::AddEffect(TFXGameEffect* effect) {
     if (effect)
         m_effects.push_back(effect);
@@ -189,8 +202,8 @@ void TEffectHolder::AddItemCollectFx(int32_t kind, int32_t value, TVec2 position
 
 void TEffectHolder::AddStarProduceFx(int32_t count, TVec2 position, int32_t table) {
     const TiXmlElement* positions = HolderPositions();
-    const float step = FxAttributeFloat(positions, "star_produce_delay");
-    const int32_t n = std::min(count, AttributeText(positions, "max_star_amount").ToInt());
+    const float step = RangedFloat(positions, "star_produce_delay", kProduceStep, 0.0f);
+    const int32_t n = std::min(count, RangedInt(positions, "max_star_amount", 0, kMaxStars, 0));
     const TString image = GetItemImagePath(0x8000);
     float delay = 0.0f;
     if (IsTableIndex(table)) {
@@ -229,7 +242,7 @@ void TEffectHolder::AddMoodUpFx(TVec2 position, int32_t layer) {
 
 void TEffectHolder::AddTaskCompletedFx(TVec2 position, TLevelTask task) {
     AddEffect(HolderBanner("fx_task_completed", "AddTaskCompletedFx"));
-    const float step = FxAttributeFloat(HolderPositions(), "piaster_produce_delay");
+    const float step = RangedFloat(HolderPositions(), "piaster_produce_delay", kProduceStep, 0.0f);
     const int32_t cost = std::min(GetTaskCost(task.kind), kMaxTaskPiasters);
     float delay = 0.0f;
     for (int32_t i = 0; i < cost; ++i, delay += step)

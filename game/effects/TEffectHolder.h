@@ -38,6 +38,9 @@ public:
     void Update();
     // No effect in the list and both banner slots empty.
     bool IsIdle() const { return m_effects.empty() && !m_goalEffect && !m_expertEffect; }
+    // Every effect ends at once (a flight lands and hands its result over); the next update
+    // deletes them.
+    void EndAll();
     void AddEffect(TFXGameEffect* effect) override;
 
     void AddDebugText(const OC50::TString& text, float seconds);

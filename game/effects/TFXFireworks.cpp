@@ -3,6 +3,7 @@
 #include "core/foundation/log.h"
 #include "game/core/TLevelSession.h"
 #include "game/core/TSoundPlayer.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 #include "game/effects/TFXHandOver.h"
 #include "game/effects/TFXLuaEffect.h"
@@ -44,8 +45,17 @@ TFXFireworks::TFXFireworks(TVec2 position, const TiXmlElement* description) {
     const TiXmlElement* rocket = description ? description->FirstChildElement("rocket") : nullptr;
     if (rocket) {
         m_start = FiniteOr(m_start + FireworksPoint(rocket, "offset"), m_start);
+        // Below 0 the rocket bursts at once; higher than this it would climb out of sight.
         m_height = FxAttributeFloat(rocket, "height");
+        if (m_height > kMaxHeight) {
+            m_height = kMaxHeight;
+            WarnDataValue(rocket, "height", double(kMaxHeight), TDataRange{-1e30, double(kMaxHeight)});
+        }
         m_speed = FxAttributeFloat(rocket, "speed");
+        if (m_height > 0.0f && m_speed > 0.0f && m_speed < kMinSpeed) {
+            m_speed = kMinSpeed;
+            WarnDataValue(rocket, "speed", double(kMinSpeed), TDataRange{double(kMinSpeed), 1e30});
+        }
         m_amplitude = FxAttributeFloat(rocket, "amplitude");
         m_period = FxAttributeFloat(rocket, "period");
         m_rocket = TFxSprite::Create(FireworksLayer(rocket), AttributeText(rocket, "effect"), nullptr);

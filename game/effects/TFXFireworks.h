@@ -25,6 +25,9 @@ public:
     static constexpr int32_t kLayerBase = 4000;
     // Burst children beyond this many are left out (logged): each is made once per guest.
     static constexpr size_t kMaxBursts = 32;
+    // The highest a rocket climbs (px) and its slowest climb (px a second): it must burst soon.
+    static constexpr float kMaxHeight = 2000.0f;
+    static constexpr float kMinSpeed = 50.0f;
 
     struct TBurst {
         OC50::TVec2 offset;

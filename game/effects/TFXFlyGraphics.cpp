@@ -9,7 +9,7 @@
 
 TFXFlyGraphics::TFXFlyGraphics(OC50::TVec2 position, const TiXmlElement* element)
     : m_direction(ParseDirection(AttributeText(element, "direction"))), m_speed(FxAttributeFloat(element, "speed")),
-      m_position(FiniteOr(position, OC50::TVec2())), m_flightTime(FxAttributeFloat(element, "time_fly")) {
+      m_position(FiniteOr(position, OC50::TVec2())), m_flightTime(FxSeconds(element, "time_fly")) {
     const TiXmlElement* graphics = element ? element->FirstChildElement("graphics") : nullptr;
     if (!graphics) {
         OC50::WriteLog(OC50::TString::Format("Warning: TFXFlyGraphics: \"%s\" has no \"graphics\"; not shown",

@@ -15,6 +15,9 @@ public:
     virtual void Update() = 0;
     // Effects set it on themselves when they are over; owners only read it.
     virtual void SetDone(bool done) { m_done = done; }
+    // Its owner cannot wait any longer: done now, or at the next update for an effect that has a
+    // result to hand over first.
+    virtual void EndAtOnce() { SetDone(true); }
     bool IsDone() const { return m_done; }
 
 private:

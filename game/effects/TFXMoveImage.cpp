@@ -2,6 +2,7 @@
 
 #include "core/foundation/log.h"
 #include "game/core/TResourceManager.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 #include "game/effects/TFXHandOver.h"
 #include "game/effects/TFXMoution.h"
@@ -32,8 +33,13 @@ TFXMoveImage::~TFXMoveImage() {
 
 void TFXMoveImage::LoadParams(const TiXmlElement* element) {
     m_speed = FxAttributeFloat(element, "speed");
-    m_startScale = FxAttributeFloat(element, "start_scale");
-    m_endScale = FxAttributeFloat(element, "end_scale");
+    // A crawl would hold its level or mini-game for minutes.
+    if (std::fabs(m_speed) > 0.0f && std::fabs(m_speed) < kMinSpeed) {
+        m_speed = std::copysign(kMinSpeed, m_speed);
+        WarnDataValue(element, "speed", double(m_speed), TDataRange{kMinSpeed, 1e30});
+    }
+    m_startScale = RangedFloat(element, "start_scale", kPictureScale, 0.0f);
+    m_endScale = RangedFloat(element, "end_scale", kPictureScale, 0.0f);
     m_steepness = FxAttributeFloat(element, "steepness");
     m_anglePerSecond = FxAttributeFloat(element, "angle_per_sec");
     m_trailDelay = FxAttributeFloat(element, "moutin_delay");
@@ -57,12 +63,12 @@ void TFXMoveImage::LoadParams(const TiXmlElement* element) {
     // Only the speed's size counts; without one the image would fly for ever and its level or
     // mini-game could never end.
     if (!(std::fabs(m_speed) > 0.0f)) {
-        OC50::WriteLog(OC50::TString::Format("Warning: TFXMoveImage: \"%s\" flies at speed %g and lands at once",
-                                             m_image, double(m_speed)));
+        WriteWarningOnce(OC50::TString::Format("Warning: TFXMoveImage: \"%s\" flies at speed %g and lands at once",
+                                               m_image, double(m_speed)));
         m_arriveAtOnce = true;
     } else if (!std::isfinite(m_length)) {
-        OC50::WriteLog(OC50::TString::Format("Warning: TFXMoveImage: \"%s\" has no measurable way and lands at once",
-                                             m_image));
+        WriteWarningOnce(OC50::TString::Format(
+            "Warning: TFXMoveImage: \"%s\" has no measurable way and lands at once", m_image));
         m_arriveAtOnce = true;
     }
 }
@@ -93,10 +99,18 @@ void TFXMoveImage::Update() {
         SetFxTransform(m_sprite, m_scale, m_angle, m_position);
         return;
     }
+    // A way too long for its speed lands (its result handed over all the same).
+    m_flightSeconds += dt;
+    if (m_flightSeconds > kMaxFlightSeconds) {
+        WriteWarningOnce(OC50::TString::Format("Warning: TFXMoveImage: \"%s\" flew %g s without arriving; it lands",
+                                               m_image, double(kMaxFlightSeconds)));
+        m_travelled = m_length;
+    }
     // A frame without time (the game paused) moves nothing and leaves no ghost.
     if (dt > 0.0f)
         UpdateTrail(dt);
-    m_travelled += std::fabs(m_speed) * dt;
+    if (m_travelled < m_length)
+        m_travelled += std::fabs(m_speed) * dt;
     float t = 1.0f;
     if (m_length > 0.0f) {
         t = m_travelled / m_length;
@@ -114,6 +128,11 @@ void TFXMoveImage::Update() {
     m_scale = t >= 1.0f ? m_endScale : Lerp(m_startScale, m_endScale, t);
     m_angle = FiniteOr(m_angle + m_anglePerSecond * dt, 0.0f);
     SetFxTransform(m_sprite, m_scale, m_angle, m_position);
+}
+
+void TFXMoveImage::EndAtOnce() {
+    m_startDelay = 0.0f;
+    m_arriveAtOnce = true;
 }
 
 void TFXMoveImage::UpdateTrail(float seconds) { LeaveGhost(seconds, TFXHandOver::GetLevelEffects()); }

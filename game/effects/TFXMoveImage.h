@@ -20,6 +20,9 @@ public:
     // What a ghost of the trail does a second.
     static constexpr float kGhostFadeSpeed = 12.0f;
     static constexpr float kGhostShrinkSpeed = 1.0f;
+    // The slowest flight, in pixels a second, and the longest one, in seconds of game time.
+    static constexpr float kMinSpeed = 50.0f;
+    static constexpr float kMaxFlightSeconds = 30.0f;
 
     // A missing element (logged by whoever looked it up) lands the image on its end point at
     // the end of its start delay.
@@ -28,6 +31,8 @@ public:
     ~TFXMoveImage() override;
 
     void Update() override;
+    // Lands on its end point at the next update, its start delay cut short.
+    void EndAtOnce() override;
     // Reads "speed", "start_scale", "end_scale", "steepness", "angle_per_sec" and
     // "moutin_delay" and lays out the curve from the start to the end point.
     virtual void LoadParams(const TiXmlElement* element);
@@ -81,4 +86,5 @@ private:
     // No element, no speed to arrive with or no measurable way: the image lands on its end point
     // as soon as it starts.
     bool m_arriveAtOnce = false;
+    float m_flightSeconds = 0.0f;
 };

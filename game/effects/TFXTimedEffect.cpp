@@ -3,7 +3,7 @@
 #include "game/effects/fx_utils.h"
 
 TFXTimedEffect::TFXTimedEffect(const TiXmlElement* element)
-    : m_startDelay(FxAttributeFloat(element, "start_delay")), m_duration(FxAttributeFloat(element, "duration")) {}
+    : m_startDelay(FxSeconds(element, "start_delay")), m_duration(FxSeconds(element, "duration")) {}
 
 TFXTimedEffect::~TFXTimedEffect() = default;
 

@@ -8,7 +8,7 @@ using OC50::TString;
 
 TFXTimedStaticText::TFXTimedStaticText(const TiXmlElement* element)
     : TFXTimedEffect(element),
-      m_fade(FxAttributeFloat(element, "fade_in_delay"), FxAttributeFloat(element, "fade_out_delay")) {
+      m_fade(FxSeconds(element, "fade_in_delay"), FxSeconds(element, "fade_out_delay")) {
     m_sprite = CreateTextSprite(element, OC50::TTextSprite::kAlignCenter, OC50::TTextSprite::kAlignVCenter);
     if (!m_sprite)
         return;

@@ -49,9 +49,9 @@ TFXTimedStretchingSprite::TFXTimedStretchingSprite(const TiXmlElement* element) 
     m_startScale = StretchPoint(element, "start_scale");
     m_scale = m_startScale;
     m_stretchSpeed = StretchPoint(element, "stretch_speed");
-    m_stretchTime = FxAttributeFloat(element, "stretch_delay");
-    m_fadeInTime = FxAttributeFloat(element, "fade_in_delay");
-    m_fadeOutTime = FxAttributeFloat(element, "fade_out_delay");
+    m_stretchTime = FxSeconds(element, "stretch_delay");
+    m_fadeInTime = FxSeconds(element, "fade_in_delay");
+    m_fadeOutTime = FxSeconds(element, "fade_out_delay");
 }
 
 TFXTimedStretchingSprite::~TFXTimedStretchingSprite() {

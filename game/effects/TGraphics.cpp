@@ -1,7 +1,10 @@
 #include "game/effects/TGraphics.h"
 
+#include "core/foundation/log.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 #include "game/effects/TSpriteSystem.h"
+#include "game/effects/fx_utils.h"
 
 #include <tinyxml.h>
 
@@ -38,8 +41,8 @@ TGraphics::TGraphics(const TiXmlElement* element) {
     if (alpha.IsNotEmpty())
         SetAlpha(alpha.ToFloat());
     // Read first, so a fade the element starts runs on the element's own times.
-    m_fadeInTime = AttributeText(element, "alpha_fade_in_time").ToFloat();
-    m_fadeOutTime = AttributeText(element, "alpha_fade_out_time").ToFloat();
+    m_fadeInTime = RangedFloat(element, "alpha_fade_in_time", TDataRange{0.0, kMaxFxSeconds}, 0.0f);
+    m_fadeOutTime = RangedFloat(element, "alpha_fade_out_time", TDataRange{0.0, kMaxFxSeconds}, 0.0f);
     SetAlphaState(GetAlphaStateByName(AttributeText(element, "alpha_state")));
 }
 
@@ -100,6 +103,18 @@ TSpriteSystemElement* TGraphics::FindElement(const TString& name) {
         if (TSpriteSystemElement* found = system->Find(name))
             return found;
     return nullptr;
+}
+
+TSpriteSystemElement* TGraphics::FindElementOrWarn(TGraphics* graphics, const char* name, const TString& owner,
+                                                   const char* outcome) {
+    if (!graphics)
+        return nullptr;
+    TSpriteSystemElement* element = graphics->FindElement(TString(name));
+    if (!element) {
+        const TString line = TString::Format("Warning: %s has no graphics element \"%s\"", owner.CStr(), name);
+        OC50::WriteLog(outcome && *outcome ? TString::Format("%s; %s", line, outcome) : line);
+    }
+    return element;
 }
 
 void TGraphics::SetAlphaState(int32_t state) {

@@ -51,6 +51,11 @@ public:
     void AddCustomVector(const OC50::TVec2& vector);
     // The first element of that name, system by system; null when none.
     TSpriteSystemElement* FindElement(const OC50::TString& name);
+    // The same for an object's look: a missing element is named in one "Warning: <owner> has no
+    // graphics element" line, with "; <outcome>" when there is one. Null graphics answer null
+    // quietly, since their missing configuration was named already.
+    static TSpriteSystemElement* FindElementOrWarn(TGraphics* graphics, const char* name, const OC50::TString& owner,
+                                                   const char* outcome = "it shows nothing there");
 
     // A fade whose time is not a positive number ends at once, in the state it leads to.
     void SetAlphaState(int32_t state);

@@ -3,6 +3,7 @@
 #include "core/foundation/log.h"
 #include "game/core/TGlobals.h"
 #include "game/core/TResourceManager.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 
 #include <tinyxml.h>
@@ -34,6 +35,20 @@ const TiXmlElement* FindFxElement(const char* file, const char* name, const char
 
 float FxAttributeFloat(const TiXmlElement* element, const char* name) {
     return FiniteOr(AttributeText(element, name).ToFloat(), 0.0f);
+}
+
+float FxSeconds(const TiXmlElement* element, const char* name) {
+    const char* text = element ? element->Attribute(name) : nullptr;
+    double value = 0.0;
+    if (!text)
+        return 0.0f;
+    const TDataRange range{0.0, double(kMaxFxSeconds)};
+    const bool number = ParseDataNumber(text, &value);
+    if (number && value <= range.high)
+        return float(value);
+    const float used = number ? kMaxFxSeconds : 0.0f;
+    WarnDataValue(element, name, used, range);
+    return used;
 }
 
 float FiniteOr(float value, float fallback) { return std::isfinite(value) ? value : fallback; }

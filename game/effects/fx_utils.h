@@ -24,6 +24,12 @@ const TiXmlElement* FindFxElement(const char* file, const char* name, const char
 
 // The attribute as a float; missing, empty or not a finite number reads 0.
 float FxAttributeFloat(const TiXmlElement* element, const char* name);
+// Seconds of an effect's timing (a delay, a duration, a fade): no finite number reads 0 and more
+// than kMaxFxSeconds is that much, each named once (data_ranges); a negative value is the
+// reader's to judge. A level waits for its effects: no timing may keep it for long. The sample's
+// longest lasts 2.2 s.
+constexpr float kMaxFxSeconds = 20.0f;
+float FxSeconds(const TiXmlElement* element, const char* name);
 // A value that is not a finite number becomes the fallback.
 float FiniteOr(float value, float fallback);
 // A point with a coordinate that is not a finite number becomes the fallback.

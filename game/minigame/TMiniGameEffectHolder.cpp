@@ -71,6 +71,14 @@ void TMiniGameEffectHolder::Update() {
     }
 }
 
+void TMiniGameEffectHolder::EndAll() {
+    for (const auto& effect : m_effects)
+        effect->EndAtOnce();
+    for (const auto* slot : {&m_levelStart, &m_glass})
+        if (*slot)
+            (*slot)->EndAtOnce();
+}
+
 void TMiniGameEffectHolder::AddGlassIn() {
     if (!m_glass)
         m_glass = std::make_unique<TFXMiniGameGlassIn>(

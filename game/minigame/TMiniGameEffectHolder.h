@@ -43,6 +43,8 @@ public:
     void AddEffect(TFXGameEffect* effect);
     // Ends the level-start banner at once.
     void SkipLevelStart();
+    // Every effect ends at once (a flight lands, its end action runs at the next update).
+    void EndAll();
 
     bool IsLevelStartOver() const { return !m_levelStart; }
     bool IsGlassEffectOver() const { return !m_glass; }

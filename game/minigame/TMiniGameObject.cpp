@@ -3,6 +3,7 @@
 #include "core/foundation/log.h"
 #include "game/core/TGlobals.h"
 #include "game/core/TResourceManager.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_tables.h"
 #include "game/core/game_utils.h"
 #include "game/effects/TSpriteHL.h"
@@ -106,16 +107,17 @@ void TMiniGameObject::OnClick() {
 
 void TMiniGameObject::LoadFromXml(const TiXmlElement* element) {
     TObject::LoadFromXml(element);
-    m_gravity = FxAttributeFloat(element, "gravity");
-    m_marginLeft = FxAttributeFloat(element, "margin_left");
-    m_marginRight = FxAttributeFloat(element, "margin_right");
-    m_marginTop = FxAttributeFloat(element, "margin_top");
-    m_marginBottom = FxAttributeFloat(element, "margin_bottom");
-    m_scale = FxAttributeFloat(element, "scale");
+    m_gravity = RangedFloat(element, "gravity", kMgGravity, 0.0f);
+    m_marginLeft = RangedFloat(element, "margin_left", kMgPlace, 0.0f);
+    m_marginRight = RangedFloat(element, "margin_right", kMgPlace, 0.0f);
+    m_marginTop = RangedFloat(element, "margin_top", kMgPlace, 0.0f);
+    m_marginBottom = RangedFloat(element, "margin_bottom", kMgPlace, 0.0f);
+    m_scale = RangedFloat(element, "scale", kPictureScale, 0.0f);
 }
 
 bool TMiniGameObject::HitTest(OC50::TVec2 point) {
-    const bool hit = !IsLocked() && TObject::HitTest(point);
+    // A fruit already collected (the tutorial's, hidden until the tutorial ends) takes no more.
+    const bool hit = !IsLocked() && !IsDone() && TObject::HitTest(point);
     m_sprite->SetHighlight(hit, 1.0f, kMgHighlightColor);
     return hit;
 }

@@ -7,6 +7,7 @@
 
 #include "core/foundation/TVec2.h"
 #include "game/core/TObject.h"
+#include "game/core/data_ranges.h"
 #include "game/effects/TFxSprite.h"
 
 #include <cstdint>
@@ -19,6 +20,11 @@ public:
     // Longest flight: a fruit that has not left the screen by then (no gravity, a focus on its
     // start point) is finished, so every level ends.
     static constexpr float kMaxFlightSeconds = 30.0f;
+    // What "config/minigame/object.xml" may hold: gravity in px/s², places of the margins, and
+    // the random whole px/s added to a throw; the emitter file's points lie in the place range.
+    static constexpr TDataRange kMgGravity{-5000.0, 5000.0};
+    static constexpr TDataRange kMgPlace{-10000.0, 10000.0};
+    static constexpr TDataRange kMgSpeedOff{-1000.0, 1000.0};
 
     TMiniGameObject(int32_t kind, OC50::TVec2 start, OC50::TVec2 focus, float speed, bool goal, bool tutorial);
     ~TMiniGameObject() override;
@@ -30,10 +36,10 @@ public:
     void Update(float seconds) override;
     // Done unless locked; in the tutorial's hint the fruit hides and locks instead.
     void OnClick() override;
-    // "bbox", "hl_alpha", "position", "layer", then "gravity", the four margins and "scale";
-    // numbers that are not finite read 0.
+    // "bbox", "hl_alpha", "position", "layer", then "gravity", the four margins and "scale",
+    // each held to its range (a number that is none reads 0, named).
     void LoadFromXml(const TiXmlElement* element) override;
-    // Not locked and inside its box; the highlight shows exactly when hit.
+    // Not locked, not done and inside its box; the highlight shows exactly when hit.
     bool HitTest(OC50::TVec2 point) override;
     // Re-registers the sprite in set 0 of the sprite registry on the layer.
     void SetLayer(int32_t layer) override;

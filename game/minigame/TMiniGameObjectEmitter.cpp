@@ -1,8 +1,10 @@
 #include "game/minigame/TMiniGameObjectEmitter.h"
 
 #include "game/core/TResourceManager.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 #include "game/effects/fx_utils.h"
+#include "game/minigame/TMiniGameObject.h"
 #include "game/minigame/mg_random.h"
 
 #include <tinyxml.h>
@@ -40,7 +42,7 @@ void TMiniGameObjectEmitter::LoadPoints(const TiXmlElement* element) {
     if (!element)
         return;
     for (const TiXmlElement* point = element->FirstChildElement(); point; point = point->NextSiblingElement())
-        m_points.push_back(FiniteOr(ParseVec2(AttributeText(point, "position")), OC50::TVec2(0.0f, 0.0f)));
+        m_points.push_back(RangedPair(point, "position", TMiniGameObject::kMgPlace, OC50::TVec2(0.0f, 0.0f)));
 }
 
 OC50::TVec2 TMiniGameObjectEmitter::GetNextPoint() {

@@ -4,6 +4,7 @@
 #include "game/core/TGlobals.h"
 #include "game/core/TResourceManager.h"
 #include "game/core/TSoundPlayer.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 #include "game/core/player_progress.h"
 #include "game/effects/fx_utils.h"
@@ -23,14 +24,14 @@ using OC50::TString;
 
 namespace {
 
-constexpr const char* kMgEmitterFile = "config/minigame/emitters.xml";
 constexpr int32_t kMgStartEmitterCount = 3;
 // Hit-tested there, a fruit switches its highlight off.
 constexpr float kMgNowhere = 10000.0f;
 
-OC50::TVec2 FiniteRange(const TiXmlElement* element, const char* name) {
-    return FiniteOr(ParseVec2(AttributeText(element, name)), OC50::TVec2(0.0f, 0.0f));
-}
+// Throws in px/s, and fruits of a wave at its start and end.
+constexpr TDataRange kMgThrowSpeed{0.0, 5000.0};
+constexpr TDataRange kMgWaveCount{0.0, double(TMiniGameObjectHolder::kMaxWaveSize)};
+constexpr int32_t kMaxGoalPoints = 100;
 
 // A wave's count from its range at the elapsed fraction: truncated, held to 0..kMaxWaveSize.
 int32_t WaveCount(OC50::TVec2 range, float t, const char* what) {
@@ -45,8 +46,9 @@ int32_t WaveCount(OC50::TVec2 range, float t, const char* what) {
 
 OC50::TVec2 EmitterFilePoint(const char* name) {
     TResourceManager* resources = TResourceManager::GetInstance();
-    TiXmlDocument* document = resources ? resources->GetXmlDocument(kMgEmitterFile) : nullptr;
-    return FiniteRange(document ? document->FirstChildElement("root") : nullptr, name);
+    TiXmlDocument* document = resources ? resources->GetXmlDocument(TMiniGameObjectHolder::kEmitterFile) : nullptr;
+    return RangedPair(document ? document->FirstChildElement("root") : nullptr, name, TMiniGameObject::kMgPlace,
+                      OC50::TVec2(0.0f, 0.0f));
 }
 
 TMiniGameEffectHolder* MgEffects() {
@@ -64,11 +66,14 @@ void PlayMgSound(const char* name) {
 TMiniGameObjectHolder::TMiniGameObjectHolder() {
     TMiniGameSession* session = TMiniGameSession::GetInstance();
     const TiXmlElement* level = session ? session->GetLevelElement() : FindMgLevelElement(GetMgLevelNumber());
-    m_speedRange = FiniteRange(level, "speed_range");
-    m_totalNumberRange = FiniteRange(level, "total_number_range");
-    m_goalNumberRange = FiniteRange(level, "goal_number_range");
+    m_speedRange = RangedPair(level, "speed_range", kMgThrowSpeed, OC50::TVec2(0.0f, 0.0f));
+    m_totalNumberRange = RangedPair(level, "total_number_range", kMgWaveCount, OC50::TVec2(0.0f, 0.0f));
+    m_goalNumberRange = RangedPair(level, "goal_number_range", kMgWaveCount, OC50::TVec2(0.0f, 0.0f));
     m_goalType = AttributeInt(level, "goal_type");
-    m_goalPoints = AttributeInt(level, "goal_points");
+    double number = 0.0;
+    if (const char* text = level ? level->Attribute("goal_type") : nullptr; text && !ParseDataNumber(text, &number))
+        WarnDataValue(level, "goal_type", 0.0, TDataRange{0.0, double(kKindCount - 1)});
+    m_goalPoints = RangedInt(level, "goal_points", 0, kMaxGoalPoints, 0);
     if (m_goalType < 0 || m_goalType >= kKindCount) {
         OC50::WriteLog(TString::Format("Warning: TMiniGameObjectHolder: goal_type %d is no fruit kind (0-4); kind 0 "
                                        "is the goal",
@@ -105,6 +110,7 @@ TMiniGameObjectEmitter* TMiniGameObjectHolder::GetEmitter(int32_t index) const {
 void TMiniGameObjectHolder::Update() {
     if (m_tutorialPause)
         return;
+    TMiniGameSession* session = TMiniGameSession::GetInstance();
     const float seconds = TGlobals::GetInstance()->GetGameTimer().GetDelta();
     for (auto it = m_objects.begin(); it != m_objects.end();) {
         TMiniGameObject* object = it->get();
@@ -116,11 +122,14 @@ void TMiniGameObjectHolder::Update() {
         // Nothing keeps pointing at a fruit that goes.
         if (m_hovered == object)
             m_hovered = nullptr;
-        if (m_tutorialObject == object)
+        if (m_tutorialObject == object) {
+            // Gone before it asked for its hint: the tutorial must not wait for it.
+            if (object->IsTutorial() && session)
+                session->OnTutorialFruitLost();
             m_tutorialObject = nullptr;
+        }
         it = m_objects.erase(it);
     }
-    TMiniGameSession* session = TMiniGameSession::GetInstance();
     const float ratio = session ? session->GetTimeRatio() : 0.0f;
     if (!m_objects.empty() || !(ratio > 0.0f))
         return;
@@ -239,4 +248,10 @@ void TMiniGameObjectHolder::UnlockAll() {
 void TMiniGameObjectHolder::UnlockTutorialObject() {
     if (m_tutorialObject)
         m_tutorialObject->Unlock();
+}
+
+void TMiniGameObjectHolder::RemoveAll() {
+    m_hovered = nullptr;
+    m_tutorialObject = nullptr;
+    m_objects.clear();
 }

@@ -22,6 +22,7 @@ class TMiniGameObjectHolder {
 public:
     // The most fruits one wave throws, whatever the level file asks.
     static constexpr int32_t kMaxWaveSize = 256;
+    static constexpr const char* kEmitterFile = "config/minigame/emitters.xml";
     static constexpr int32_t kKindCount = 5;
 
     // Reads the current mini-game level's values (a "goal_type" outside 0..4 reads 0, logged),
@@ -49,6 +50,8 @@ public:
 
     // No fruit in flight.
     bool IsEmpty() const { return m_objects.empty(); }
+    // Every fruit goes at once (a level whose time is long over).
+    void RemoveAll();
     TMiniGameObject* GetHoveredObject() const { return m_hovered; }
     TMiniGameObject* GetTutorialObject() const { return m_tutorialObject; }
     const std::list<std::unique_ptr<TMiniGameObject>>& GetObjects() const { return m_objects; }

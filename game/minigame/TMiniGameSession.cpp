@@ -3,11 +3,13 @@
 #include "core/foundation/log.h"
 #include "core/shell/TPrefsDB.h"
 #include "game/core/TGlobals.h"
+#include "game/core/TLevelSession.h"
 #include "game/core/TMusicPlayer.h"
 #include "game/core/TPlayerSettings.h"
 #include "game/core/TSoundPlayer.h"
 #include "game/core/game_tables.h"
 #include "game/core/TResourceManager.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_lua.h"
 #include "game/core/game_utils.h"
 #include "game/core/player_progress.h"
@@ -32,17 +34,18 @@ constexpr int kMgCurrentPlayer = -2;
 // Where the pointer is taken to be once the level is finished: over no fruit.
 constexpr OC50::TPoint kMgNoPointer{-1000, -1000};
 
-// "level_time" of the current mini-game level. A time that is no positive finite number would
-// make the time ratio undefined and the level endless: such a level has no time.
-float ReadLevelTime(const TiXmlElement* element) {
+// "level_time" of the current mini-game level. A time that is no positive number would make the
+// time ratio undefined and the level endless: such a level has no time. One past an hour lasts
+// an hour.
+double ReadLevelTime(const TiXmlElement* element) {
     const int level = GetMgLevelNumber();
     const TString text = AttributeText(element, "level_time");
-    const float seconds = text.ToFloat();
-    if (std::isfinite(seconds) && seconds > 0.0f)
-        return seconds;
+    double seconds = 0.0;
+    if (ParseDataNumber(text.CStr(), &seconds) && seconds > 0.0)
+        return seconds > kLevelSeconds.high ? RangedNumber(element, "level_time", kLevelSeconds, 0.0) : seconds;
     OC50::WriteLog(TString::Format("Warning: %s: mini-game level %d has the level_time \"%s\"; the level has no time",
                                    kMgLevelFilePath, level, text));
-    return 0.0f;
+    return 0.0;
 }
 
 } // namespace
@@ -54,6 +57,8 @@ void TMiniGameSession::SetCreator(TCreator creator) { sCreator = creator; }
 
 void TMiniGameSession::Create() {
     Destroy();
+    // Each level names what its files hold wrong once.
+    ClearWarningsOnce();
     // The new session makes itself the instance.
     if (sCreator)
         sCreator();
@@ -102,6 +107,13 @@ TMiniGameSession::~TMiniGameSession() {
 }
 
 void TMiniGameSession::Update() {
+    const double seconds = TGlobals::GetInstance()->GetGameTimer().GetDelta();
+    // The level-start banner and the tutorial's stopped time count as play.
+    if (!m_finished) {
+        m_playTime += seconds;
+        if (m_playTime > m_levelTime + kLevelEndGraceSeconds && !IsLevelOver())
+            EndWhatHoldsTheLevel();
+    }
     m_environment->Update();
     m_effectHolder->Update();
     if (!m_effectHolder->IsLevelStartOver())
@@ -112,7 +124,6 @@ void TMiniGameSession::Update() {
     UpdateHints();
     if (m_finished)
         return;
-    const float seconds = TGlobals::GetInstance()->GetGameTimer().GetDelta();
     if (!m_timerFrozen)
         m_timeLeft -= seconds;
     if (m_tickPending && m_timeLeft < kMgTickSeconds) {
@@ -150,7 +161,31 @@ bool TMiniGameSession::AreTutorialsEnabled() {
 
 void TMiniGameSession::AddScore(int32_t piasters) { m_score = SaturateToInt32(int64_t(m_score) + piasters); }
 
-float TMiniGameSession::GetTimeRatio() const { return m_levelTime > 0.0f ? m_timeLeft / m_levelTime : 0.0f; }
+float TMiniGameSession::GetTimeRatio() const { return m_levelTime > 0.0 ? float(m_timeLeft / m_levelTime) : 0.0f; }
+
+void TMiniGameSession::EndWhatHoldsTheLevel() {
+    if (!m_graceEnded) {
+        const bool fruits = m_objectHolder && !m_objectHolder->IsEmpty();
+        const char* held = m_timeLeft > 0.0 ? "its time, held by config/hints/minigame.xml"
+                           : fruits         ? "fruits of config/minigame/object.xml"
+                                            : "effects of config/minigame/fx_params.xml";
+        OC50::WriteLog(TString::Format(
+            "Warning: mini-game level %d still runs %g s past its time of %g s (%s); it ends now", GetMgLevelNumber(),
+            kLevelEndGraceSeconds, m_levelTime, held));
+    }
+    m_graceEnded = true;
+    // The tutorial goes too: nothing may stand still any more.
+    if (m_currentHint)
+        m_currentHint->Hide();
+    m_currentHint.reset();
+    m_hintQueue.clear();
+    ReleaseTutorial();
+    m_timeLeft = 0.0;
+    if (m_objectHolder)
+        m_objectHolder->RemoveAll();
+    if (m_effectHolder)
+        m_effectHolder->EndAll();
+}
 
 void TMiniGameSession::AddEffect(TFXGameEffect* effect) {
     if (m_effectHolder)
@@ -198,6 +233,19 @@ void TMiniGameSession::OnTutorialObjectClicked() {
         m_currentHint->Hide();
 }
 
+void TMiniGameSession::OnTutorialFruitLost() {
+    if (!AreTutorialsEnabled() || m_hintRequested)
+        return;
+    WriteWarningOnce(TString::Format("Warning: %s: the tutorial fruit left the screen before it passed "
+                                     "\"tutorial_activation_position\"; the tutorial is left out",
+                                     TMiniGameObjectHolder::kEmitterFile));
+    if (m_currentHint)
+        m_currentHint->Hide();
+    m_currentHint.reset();
+    m_hintQueue.clear();
+    ReleaseTutorial();
+}
+
 void TMiniGameSession::MiniGameHintButtonClick() {
     if (TPanelHint* panel = m_currentHint ? m_currentHint->GetPanel() : nullptr)
         panel->Dismiss();
@@ -224,6 +272,14 @@ void TMiniGameSession::UpdateHints() {
     }
     if (m_currentHint) {
         m_currentHint->Update();
+        // A hint nothing ends (no button, no finish delay, nothing clicked) must not hold the
+        // level's time for good.
+        m_hintSeconds += TGlobals::GetInstance()->GetUITimer().GetDelta();
+        if (m_hintSeconds > kMaxHintSeconds && m_currentHint->GetState() != TTimedHint::kHidden) {
+            WriteWarningOnce(TString::Format("Warning: %s: \"%s\" showed %g s; it goes", kMgHintFile,
+                                             m_currentHint->GetName(), kMaxHintSeconds));
+            m_currentHint->Hide();
+        }
         // Done once its panel has faded out and gone: a hint still waiting for its start delay
         // has a hidden panel too.
         if (m_currentHint->IsDone()) {
@@ -237,6 +293,7 @@ void TMiniGameSession::UpdateHints() {
         return;
     m_currentHint = std::move(m_hintQueue.front());
     m_hintQueue.pop_front();
+    m_hintSeconds = 0.0;
     if (m_currentHint->GetName() == "hint01" && m_objectHolder) {
         m_objectHolder->LockAll();
         m_objectHolder->UnlockTutorialObject();

@@ -45,6 +45,12 @@ public:
     void OnMouseDown(const OC50::TPoint& point);
     // The time is up, no fruit flies and no listed effect runs.
     bool IsLevelOver() const;
+    // A tutorial hint is shown at most this many seconds of the UI timer (the level's time stands
+    // still meanwhile); then it goes as if dismissed, named once. Past the level time and
+    // kLevelEndGraceSeconds of play whatever holds the level (its stopped time, fruits, effects)
+    // ends at once.
+    static constexpr double kMaxHintSeconds = 30.0;
+    double GetPlayTime() const { return m_playTime; }
     // The first mini-game level, while the current player has not switched the tutorials off.
     static bool AreTutorialsEnabled();
 
@@ -60,10 +66,11 @@ public:
 
     // Time left over level time; 0 for a level without time.
     float GetTimeRatio() const;
-    float GetElapsedTime() const { return m_levelTime - m_timeLeft; }
-    float GetLevelTime() const { return m_levelTime; }
-    float GetTimeLeft() const { return m_timeLeft; }
-    void ClearTimeLeft() { m_timeLeft = 0.0f; }
+    // The clock counts in double, so a long level runs at the right rate.
+    float GetElapsedTime() const { return float(m_levelTime - m_timeLeft); }
+    float GetLevelTime() const { return float(m_levelTime); }
+    float GetTimeLeft() const { return float(m_timeLeft); }
+    void ClearTimeLeft() { m_timeLeft = 0.0; }
     void ResetTimeLeft() { m_timeLeft = m_levelTime; }
     void SetTimerFrozen(bool frozen) { m_timerFrozen = frozen; }
     bool IsFinished() const { return m_finished; }
@@ -85,6 +92,9 @@ public:
     void RequestTutorialHint();
     // The tutorial fruit was clicked while its hint was asked for: "hint01" ends.
     void OnTutorialObjectClicked();
+    // The tutorial fruit left before it asked for its hint: the tutorial ends (named once), so
+    // the waves it locked play on.
+    void OnTutorialFruitLost();
     // "MiniGameHintButtonClick": the shown hint's panel is dismissed.
     void MiniGameHintButtonClick();
 
@@ -110,6 +120,8 @@ private:
     void DeleteHints();
     // The tutorial's end: the fruits free and moving, the time running.
     void ReleaseTutorial();
+    // The grace is over: the fruits and effects still there end at once, named in one line.
+    void EndWhatHoldsTheLevel();
 
     std::unique_ptr<TMiniGameEnvironment> m_environment;
     std::unique_ptr<TMiniGameObjectHolder> m_objectHolder;
@@ -117,8 +129,11 @@ private:
     OC50::TPoint m_mousePosition{0, 0};
     bool m_finished = false;
     int32_t m_score = 0;
-    float m_levelTime = 0.0f;
-    float m_timeLeft = 0.0f;
+    double m_levelTime = 0.0;
+    double m_timeLeft = 0.0;
+    double m_playTime = 0.0;
+    bool m_graceEnded = false;
+    double m_hintSeconds = 0.0;
     bool m_timerFrozen = false;
     bool m_tickPending = true;
     bool m_hintRequested = false;

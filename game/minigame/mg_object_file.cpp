@@ -1,22 +1,15 @@
 #include "game/minigame/mg_object_file.h"
 
 #include "game/core/TResourceManager.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 #include "game/effects/fx_utils.h"
+#include "game/minigame/TMiniGameObject.h"
 
 #include <tinyxml.h>
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-float WholeInIntRange(float value) {
-    constexpr float kMgIntLimit = 2147483520.0f; // the largest float below 2^31
-    return std::trunc(std::clamp(FiniteOr(value, 0.0f), -kMgIntLimit, kMgIntLimit));
-}
-
-} // namespace
 
 const TiXmlElement* FindMgObjectElement() {
     TResourceManager* resources = TResourceManager::GetInstance();
@@ -25,8 +18,9 @@ const TiXmlElement* FindMgObjectElement() {
 }
 
 OC50::TVec2 ReadMgSpeedOffRange() {
-    const OC50::TVec2 range = ParseVec2(AttributeText(FindMgObjectElement(), "speed_off_range"));
-    const float a = WholeInIntRange(range.x);
-    const float b = WholeInIntRange(range.y);
+    const OC50::TVec2 range =
+        RangedPair(FindMgObjectElement(), "speed_off_range", TMiniGameObject::kMgSpeedOff, OC50::TVec2(0.0f, 0.0f));
+    const float a = std::trunc(range.x);
+    const float b = std::trunc(range.y);
     return OC50::TVec2(std::min(a, b), std::max(a, b));
 }

@@ -2,9 +2,11 @@
 
 #include "core/foundation/TString.h"
 #include "core/foundation/log.h"
+#include "game/core/TGlobals.h"
 #include "game/core/TLevelSession.h"
 #include "game/core/TResourceManager.h"
 #include "game/core/TTaskHolder.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_lua.h"
 #include "game/core/player_progress.h"
 #include "game/screens/THintScript.h"
@@ -50,10 +52,11 @@ void THintHolder::Load() {
 }
 
 void THintHolder::Update() {
-    if (AreTutorialsOff()) {
+    if (AreTutorialsOff() || (IsLevelWindingUp() && (m_current || !m_queue.empty()))) {
         Stop();
         return;
     }
+    BoundClockHold();
     if (m_current) {
         m_current->Update();
         if (m_current && m_current->IsDone())
@@ -63,6 +66,31 @@ void THintHolder::Update() {
         m_current = std::move(m_queue.front());
         m_queue.pop_front();
     }
+}
+
+bool THintHolder::IsLevelWindingUp() {
+    TLevelSession* session = TLevelSession::GetInstance();
+    TTaskHolder* tasks = session ? session->GetTaskHolder() : nullptr;
+    TCharacterHolder* characters = session ? session->GetCharacterHolder() : nullptr;
+    return tasks && tasks->GetTimeLeftFraction() <= 0.0f &&
+           (!characters || (characters->GetCustomerCount() == 0 && characters->GetMonkeyCount() == 0));
+}
+
+void THintHolder::BoundClockHold() {
+    TLevelSession* session = TLevelSession::GetInstance();
+    TTaskHolder* tasks = session ? session->GetTaskHolder() : nullptr;
+    if (!tasks || !tasks->IsClockStopped()) {
+        m_clockHeld = 0.0;
+        return;
+    }
+    m_clockHeld += TGlobals::GetInstance()->GetGameTimer().GetDelta();
+    if (m_clockHeld <= kMaxClockHoldSeconds)
+        return;
+    WriteWarningOnce(OC50::TString::Format(
+        "Warning: config/hints/level%02d.xml: a hint held the level's clock %g s; the clock runs again",
+        GetLevelNumber(), kMaxClockHoldSeconds));
+    tasks->ResumeClock();
+    m_clockHeld = 0.0;
 }
 
 void THintHolder::Stop() {

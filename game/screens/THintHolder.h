@@ -5,8 +5,10 @@
 // its running script before the level can end; the world's objects and the task holder report
 // their events to it through the session's hint interface. The player's "tutorialsoff" set to 1
 // stops it for good: the running hint goes at once, its finish actions run, everything the hints
-// may have locked is unlocked and the queue is dropped. While it lives it binds the Lua global
-// "ButtonClick", the default command of a hint's button. Main thread only.
+// may have locked is unlocked and the queue is dropped. So is it once the level's time is up and
+// no guest is left: no hint can be met then, and the level must end. A hint action that holds the
+// level's clock lets go after kMaxClockHoldSeconds (named once). While it lives it binds the Lua
+// global "ButtonClick", the default command of a hint's button. Main thread only.
 
 #include "core/windows/lua_binding.h"
 #include "game/core/THintEvents.h"
@@ -20,6 +22,9 @@ class THintScript;
 
 class THintHolder : public THintEvents, public OC50::TLuaBindable {
 public:
+    // Game seconds the hints may hold the level's clock at a stretch.
+    static constexpr double kMaxClockHoldSeconds = 60.0;
+
     // Binds "ButtonClick", then loads the current level's hints.
     THintHolder();
     // Drops every script, then unbinds "ButtonClick".
@@ -49,6 +54,12 @@ public:
     size_t GetQueueSize() const { return m_queue.size(); }
 
 private:
+    // The time is up and no guest or monkey is left.
+    static bool IsLevelWindingUp();
+    // The clock held too long is resumed.
+    void BoundClockHold();
+
     std::deque<std::unique_ptr<THintScript>> m_queue;
     std::unique_ptr<THintScript> m_current;
+    double m_clockHeld = 0.0;
 };

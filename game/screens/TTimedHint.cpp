@@ -1,6 +1,7 @@
 #include "game/screens/TTimedHint.h"
 
 #include "game/core/TGlobals.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 #include "game/screens/TPanelHint.h"
 
@@ -9,9 +10,10 @@
 TTimedHint::TTimedHint(const TiXmlElement* element, const char* buttonAction)
     : m_panel(std::make_unique<TPanelHint>(element ? element->FirstChildElement("panel") : nullptr, buttonAction)),
       m_name(element && element->Value() ? element->Value() : ""),
-      // Delays that are no finite number read 0: one would never run out, or never start.
-      m_startDelay(AttributeSeconds(element, "start_delay")),
-      m_finishDelay(AttributeSeconds(element, "finish_delay")) {}
+      // Delays that are no finite number read 0 and long ones a minute (named): one would never
+      // run out, or never start.
+      m_startDelay(RangedFloat(element, "start_delay", kStateSeconds, 0.0f)),
+      m_finishDelay(RangedFloat(element, "finish_delay", kStateSeconds, 0.0f)) {}
 
 TTimedHint::~TTimedHint() {
     m_panel.reset();

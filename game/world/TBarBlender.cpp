@@ -5,21 +5,16 @@
 #include "game/core/game_tables.h"
 #include "game/core/game_utils.h"
 #include "game/core/store_config.h"
+#include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteSystemElement.h"
 #include "game/world/TBarCounter.h"
 #include "game/world/TBartender.h"
-#include "game/world/TBlender.h"
 #include "game/world/TCharacterHolder.h"
 #include "game/world/TDrinkPlate.h"
 
 #include <algorithm>
 
 namespace {
-
-void PlayBarBlenderSound(const char* name) {
-    if (TSoundPlayer* sounds = TSoundPlayer::GetInstance())
-        sounds->PlaySound(OC50::TString(name));
-}
 
 TBartender* LevelBartender() {
     TLevelSession* session = TLevelSession::GetInstance();
@@ -37,7 +32,7 @@ int32_t TBarBlender::GetType() { return kBarBlender; }
 
 void TBarBlender::LoadFromXml(const TiXmlElement* element) {
     LoadPlaced(element);
-    m_blender = TBlender::FindElementOrWarn(GetGraphics(), "blender", OC50::TString("TBarBlender"));
+    m_blender = TGraphics::FindElementOrWarn(GetGraphics(), "blender", OC50::TString("TBarBlender"));
     m_blendTimes[0] = 0.0f;
     for (int32_t drink = 1; drink <= kDrinkCount; ++drink) {
         const OC50::TString name = OC50::TString::Format("time_blend%02d", int(drink));
@@ -53,7 +48,7 @@ float TBarBlender::GetBlendTime(int32_t drink) const {
 
 void TBarBlender::SetState(int32_t state) {
     if (IsBlending(state)) {
-        PlayBarBlenderSound("audio/sfx/bar_blender_work.ogg");
+        PlayGameSound("audio/sfx/bar_blender_work.ogg");
         m_timeLeft = m_blendTimes[state];
         if (m_blender)
             m_blender->Play(OC50::TString("main"), -1);
@@ -111,7 +106,7 @@ void TBarBlender::Update(float seconds) {
 
 void TBarBlender::FinishTask() {
     if (IsBlending(m_state)) {
-        PlayBarBlenderSound("audio/sfx/bar_blender_ready.ogg");
+        PlayGameSound("audio/sfx/bar_blender_ready.ogg");
         if (m_order)
             m_order->Dequeue();
         if (m_counter) {

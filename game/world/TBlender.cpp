@@ -1,6 +1,5 @@
 #include "game/world/TBlender.h"
 
-#include "core/foundation/log.h"
 #include "game/core/TSoundPlayer.h"
 #include "game/core/game_tables.h"
 #include "game/core/store_config.h"
@@ -14,11 +13,6 @@
 #include <algorithm>
 
 namespace {
-
-void PlayBlenderSound(const char* name) {
-    if (TSoundPlayer* sounds = TSoundPlayer::GetInstance())
-        sounds->PlaySound(OC50::TString(name));
-}
 
 void HideLook(TSpriteSystemElement* element) {
     if (element)
@@ -35,17 +29,6 @@ bool IsPlaying(TSpriteSystemElement* element) { return element && element->IsAni
 
 } // namespace
 
-TSpriteSystemElement* TBlender::FindElementOrWarn(TGraphics* graphics, const char* name, const OC50::TString& owner) {
-    // Without graphics the missing configuration was named already.
-    if (!graphics)
-        return nullptr;
-    TSpriteSystemElement* element = graphics->FindElement(OC50::TString(name));
-    if (!element)
-        OC50::WriteLog(OC50::TString::Format("Warning: %s has no graphics element \"%s\"; it shows nothing there",
-                                             owner.CStr(), name));
-    return element;
-}
-
 TBlender::TBlender(int32_t index, int32_t level, TBlenderEngine* engine, int32_t blenderCount)
     : TStation(level, index), m_engine(engine), m_blenderCount(blenderCount) {
     LoadFromXml(GetStationConfig(kBlender, level, index, 0));
@@ -60,10 +43,10 @@ void TBlender::LoadFromXml(const TiXmlElement* element) {
             TItemTray::PositionForCount(element, m_blenderCount, GetPosition(), "TBlender: blender", GetIndex()));
         SetLayer(GetLayer());
         const OC50::TString owner = OC50::TString::Format("TBlender: blender %d", int(GetIndex() + 1));
-        m_openRed = FindElementOrWarn(GetGraphics(), "blender_open_red", owner);
-        m_openYellow = FindElementOrWarn(GetGraphics(), "blender_open_yellow", owner);
-        m_workRed = FindElementOrWarn(GetGraphics(), "blender_work_red", owner);
-        m_workYellow = FindElementOrWarn(GetGraphics(), "blender_work_yellow", owner);
+        m_openRed = TGraphics::FindElementOrWarn(GetGraphics(), "blender_open_red", owner);
+        m_openYellow = TGraphics::FindElementOrWarn(GetGraphics(), "blender_open_yellow", owner);
+        m_workRed = TGraphics::FindElementOrWarn(GetGraphics(), "blender_work_red", owner);
+        m_workYellow = TGraphics::FindElementOrWarn(GetGraphics(), "blender_work_yellow", owner);
     }
     SetState(kEmpty);
 }
@@ -103,7 +86,7 @@ void TBlender::SetState(int32_t state) {
         break;
     case kBlendingFirst:
     case kBlendingSecond:
-        PlayBlenderSound("audio/sfx/fruit_blender_work.ogg");
+        PlayGameSound("audio/sfx/fruit_blender_work.ogg");
         m_blendTime = m_engine ? m_engine->GetBlendTime(m_fruit) : 0.0f;
         m_timeLeft = m_blendTime;
         HideLook(m_openRed);
@@ -158,7 +141,7 @@ void TBlender::FinishTask() {
     if (juice && m_engine)
         m_engine->PlaceJuice(juice);
     SetState(kEmpty);
-    PlayBlenderSound("audio/sfx/fruit_blender_ready.ogg");
+    PlayGameSound("audio/sfx/fruit_blender_ready.ogg");
 }
 
 void TBlender::SetHover(bool hovered) {

@@ -56,10 +56,6 @@ public:
     float GetBlendTime() const { return m_blendTime; }
     int32_t GetFruit() const { return m_fruit; }
 
-    // The element of the graphics of that name; a missing one is named in one "Warning: " line
-    // with the owner's name.
-    static TSpriteSystemElement* FindElementOrWarn(TGraphics* graphics, const char* name, const OC50::TString& owner);
-
 private:
     TBlenderEngine* m_engine;
     int32_t m_blenderCount;

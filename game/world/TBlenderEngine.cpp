@@ -54,8 +54,8 @@ TBlenderEngine::TBlenderEngine(int32_t level, int32_t blenderCount, int32_t plac
     if (const TiXmlElement* graphics = FindIconsElement()) {
         m_icons = std::make_unique<TGraphics>(graphics);
         const OC50::TString owner("TBlenderEngine: the icons");
-        TSpriteSystemElement* first = TBlender::FindElementOrWarn(m_icons.get(), "icon_lvl1", owner);
-        TSpriteSystemElement* second = TBlender::FindElementOrWarn(m_icons.get(), "icon_lvl2", owner);
+        TSpriteSystemElement* first = TGraphics::FindElementOrWarn(m_icons.get(), "icon_lvl1", owner);
+        TSpriteSystemElement* second = TGraphics::FindElementOrWarn(m_icons.get(), "icon_lvl2", owner);
         if (first)
             first->SetVisible(false);
         if (second)

@@ -62,7 +62,7 @@ void TCharacter::SetPosition(TVec2 position) {
 
 void TCharacter::SetSpeed(float speed) {
     if (!std::isfinite(speed)) {
-        OC50::WriteLog(OC50::TString::Format("Warning: TCharacter: speed %f is no finite number; kind %d stands",
+        OC50::WriteLog(OC50::TString::Format("Warning: TCharacter: speed %f is no finite number; kind %d goes at once",
                                              double(speed), GetType()));
         speed = 0.0f;
     }
@@ -87,9 +87,34 @@ void TCharacter::SetDirection(TVec2 from, TVec2 to) {
     UpdateAnimation();
 }
 
+float TCharacter::ReadWalkSpeed(const TiXmlElement* element, int grade) {
+    if (grade > 0) {
+        const OC50::TString name = OC50::TString::Format("speed_upg0%d", grade);
+        if (element && element->Attribute(name.CStr()))
+            return RangedFloat(element, name.CStr(), kWalkSpeed, 0.0f);
+        if (element)
+            WriteWarningOnce(OC50::TString::Format("Warning: %s has no \"%s\"; \"speed\" is used",
+                                                   DescribeElement(element), name));
+    }
+    return RangedFloat(element, "speed", kWalkSpeed, 0.0f);
+}
+
 bool TCharacter::Walk(float seconds) {
+    bool skipped = false;
+    while (!m_route.empty() && !(std::isfinite(m_route.front().x) && std::isfinite(m_route.front().y))) {
+        m_route.pop_front();
+        skipped = true;
+    }
     if (m_route.empty())
         return true;
+    if (!(m_speed > 0.0f)) {
+        SetPosition(m_route.back());
+        m_route.clear();
+        m_direction = TVec2(0.0f, 0.0f);
+        return true;
+    }
+    if (skipped)
+        SetDirection(GetPosition(), m_route.front());
     const TVec2 target = m_route.front();
     TVec2 next = GetPosition() + m_direction * m_speed * seconds;
     const float dx = m_direction.x;
@@ -103,6 +128,9 @@ bool TCharacter::Walk(float seconds) {
         arrived = next.x < target.x || next.y < target.y;
     else if (dx < 0.0f && dy >= 0.0f)
         arrived = next.x < target.x || next.y > target.y;
+    // A leg of no length (standing on its point already) has no direction to pass it in.
+    if (target == GetPosition())
+        arrived = true;
     if (arrived) {
         // The rest of the frame's way is dropped, not carried into the next leg.
         next = target;

@@ -7,6 +7,7 @@
 #include "core/foundation/TVec2.h"
 #include "core/sprites/TSprite.h"
 #include "game/core/TObject.h"
+#include "game/core/data_ranges.h"
 #include "game/world/TPathGraph.h"
 
 #include <cstdint>
@@ -30,6 +31,9 @@ public:
         kUpLeft = 7,
     };
 
+    // Pixels a second a character's file may give it.
+    static constexpr TDataRange kWalkSpeed{40.0, 2000.0};
+
     TCharacter();
     // Out of the sprite registry, when there still is one.
     ~TCharacter() override;
@@ -45,11 +49,17 @@ public:
     // The kind's look for its action and facing.
     virtual void UpdateAnimation() {}
 
-    // One frame along the route; true once no route is left.
+    // One frame along the route; true once no route is left. Without a speed above 0 it reaches
+    // the route's end at once, so it can neither stand on its way for good nor keep a guest or
+    // the level waiting; a point of the route that is no finite number is passed over.
     bool Walk(float seconds);
 
-    // Pixels per second; a value that is no finite number counts as 0.
+    // Pixels per second; a value that is no finite number counts as 0 (logged).
     void SetSpeed(float speed);
+    // The speed of the element: "speed", or with a collection grade above 0 "speed_upg0<grade>"
+    // ("speed" when the file lacks it, named once), held to kWalkSpeed. A missing element or
+    // "speed" reads 0.
+    static float ReadWalkSpeed(const TiXmlElement* element, int grade);
     float GetSpeed() const { return m_speed; }
     const OC50::TVec2& GetDirection() const { return m_direction; }
     int32_t GetDirectionCode() const { return m_directionCode; }

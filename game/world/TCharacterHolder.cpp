@@ -2,6 +2,7 @@
 
 #include "core/foundation/log.h"
 #include "game/core/TGlobals.h"
+#include "game/core/data_ranges.h"
 #include "game/core/TLevelSession.h"
 #include "game/core/TResourceManager.h"
 #include "game/core/TTaskHolder.h"
@@ -24,10 +25,9 @@ using OC50::TString;
 
 namespace {
 
-// An arrival time that is no finite number would break the line's ordering.
+// Seconds after the level's start; past the longest level a guest would never come.
 float ArrivalSeconds(const TiXmlElement* element) {
-    const float value = AttributeText(element, "abs_time").ToFloat();
-    return std::isfinite(value) ? value : 0.0f;
+    return RangedFloat(element, "abs_time", kLevelSeconds, 0.0f);
 }
 
 } // namespace

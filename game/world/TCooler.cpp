@@ -34,8 +34,7 @@ void TCooler::SetState(int32_t state) {
     TSpriteSystemElement* full = element("glass_water");
     TSpriteSystemElement* empty = element("glass_empty");
     if (state == kRefilling) {
-        if (TSoundPlayer* sounds = TSoundPlayer::GetInstance())
-            sounds->PlaySound(OC50::TString("audio/sfx/water_cooler_work.ogg"));
+        PlayGameSound("audio/sfx/water_cooler_work.ogg");
         m_timeLeft = m_workTime;
         if (cooler)
             cooler->Play(OC50::TString("main"), -1);

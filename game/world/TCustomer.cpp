@@ -5,6 +5,7 @@
 #include "core/sprites/TAnimatedTexture.h"
 #include "core/windows/TScript.h"
 #include "game/core/TGlobals.h"
+#include "game/core/data_ranges.h"
 #include "game/core/THintCustomerEvent.h"
 #include "game/core/THintEvents.h"
 #include "game/core/TLevelSession.h"
@@ -90,11 +91,6 @@ void RunFxScript(const std::shared_ptr<TFxSprite>& effect, bool active) {
     effect->SetVisible(active);
 }
 
-void PlayCustomerSound(const char* name) {
-    if (TSoundPlayer* sounds = TSoundPlayer::GetInstance())
-        sounds->PlaySound(TString(name));
-}
-
 TLevelSession* CustomerSession() { return TLevelSession::GetInstance(); }
 
 // The coin a salute of that store level pays.
@@ -133,9 +129,9 @@ TCustomer::TCustomer(int32_t customerType, int32_t table) : m_table(table), m_ty
     m_folder = CustomerArtFolder(customerType);
     const TiXmlElement* root = CustomerConfigRoot();
     const TiXmlElement* order = root ? root->FirstChildElement("order") : nullptr;
-    m_waiterBonus = AttributeInt(root, "mood_up_from_waiter");
-    m_itemScale = AttributeText(order, "item_scale").ToFloat();
-    m_nextItemScale = AttributeText(order, "small_item_scale").ToFloat();
+    m_waiterBonus = RangedInt(root, "mood_up_from_waiter", 0, kMaxMood, 0);
+    m_itemScale = RangedFloat(order, "item_scale", kPictureScale, 0.0f);
+    m_nextItemScale = RangedFloat(order, "small_item_scale", kPictureScale, 0.0f);
     m_itemOffset = CustomerVector(order, "item_offset");
     m_nextItemOffset = CustomerVector(order, "small_item_offset");
     m_glow.Load(order);
@@ -207,24 +203,24 @@ TCustomer::~TCustomer() {
 
 void TCustomer::LoadFromXml(const TiXmlElement* element) {
     TObject::LoadFromXml(element);
-    m_durations[kAppear] = AttributeSeconds(element, "time_appear");
-    m_durations[kMenuRead] = AttributeSeconds(element, "time_order");
-    m_durations[kPay] = AttributeSeconds(element, "time_pay");
-    m_durations[kMoodUp] = AttributeSeconds(element, "time_mood_up");
-    m_durations[kExitHappy] = AttributeSeconds(element, "time_exit_happy");
-    m_durations[kExitAngry] = AttributeSeconds(element, "time_exit_angry");
-    m_durations[kDisappear] = AttributeSeconds(element, "time_disappear");
-    m_moodPeriod = AttributeSeconds(element, "time_decrease_mood_point");
+    m_durations[kAppear] = RangedFloat(element, "time_appear", kStateSeconds, 0.0f);
+    m_durations[kMenuRead] = RangedFloat(element, "time_order", kStateSeconds, 0.0f);
+    m_durations[kPay] = RangedFloat(element, "time_pay", kStateSeconds, 0.0f);
+    m_durations[kMoodUp] = RangedFloat(element, "time_mood_up", kStateSeconds, 0.0f);
+    m_durations[kExitHappy] = RangedFloat(element, "time_exit_happy", kStateSeconds, 0.0f);
+    m_durations[kExitAngry] = RangedFloat(element, "time_exit_angry", kStateSeconds, 0.0f);
+    m_durations[kDisappear] = RangedFloat(element, "time_disappear", kStateSeconds, 0.0f);
+    m_moodPeriod = RangedFloat(element, "time_decrease_mood_point", kStateSeconds, 0.0f);
     TPlayerSettings* settings = TPlayerSettings::GetInstance();
     if (settings && settings->GetGameMode() == kCustomerExpertMode)
         m_moodPeriod *= kCustomerExpertMoodFactor;
     m_moodTimer = m_moodPeriod;
-    m_mood = SaturateToInt32(int64_t(AttributeInt(element, "mood_initial")) + GetCollectionItem(1));
-    m_moodFromWater = AttributeInt(element, "mood_from_water");
-    m_moodFromStars = AttributeInt(element, "mood_from_stars");
-    m_happyBonus = AttributeInt(element, "mood_exit_happy");
-    m_angryPenalty = SaturateToInt32(std::max<int64_t>(
-        0, int64_t(AttributeInt(element, "mood_exit_angry")) - GetCollectionItem(2)));
+    // A guest's mood is 0 to 10: one that starts higher would wait for good.
+    m_mood = std::min(RangedInt(element, "mood_initial", 0, kMaxMood, 0) + GetCollectionItem(1), kMaxMood);
+    m_moodFromWater = RangedInt(element, "mood_from_water", 0, kMaxMood, 0);
+    m_moodFromStars = RangedInt(element, "mood_from_stars", 0, kMaxMood, 0);
+    m_happyBonus = RangedInt(element, "mood_exit_happy", 0, kMaxMood, 0);
+    m_angryPenalty = std::max(0, RangedInt(element, "mood_exit_angry", 0, kMaxMood, 0) - GetCollectionItem(2));
     m_moodOffset = CustomerVector(element, "off_sprite_mood");
     m_sprayOffset = CustomerVector(element, "off_fx_mood_salute");
     m_tableOffset = CustomerVector(element, "off_table");
@@ -239,7 +235,7 @@ void TCustomer::InitFromLevel(const TiXmlElement* element) {
         if (kind != 0)
             m_orders.push_back(kind);
     }
-    m_delay = AttributeSeconds(element, "time");
+    m_delay = RangedFloat(element, "time", kLevelSeconds, 0.0f);
 }
 
 void TCustomer::SetPosition(TVec2 tablePosition) {
@@ -301,7 +297,7 @@ void TCustomer::EnterState(int32_t state) {
         m_stateTimer = m_durations[state];
     switch (state) {
     case kAppear:
-        PlayCustomerSound("audio/sfx/customer_appear.ogg");
+        PlayGameSound("audio/sfx/customer_appear.ogg");
         m_body->SetVisible(true);
         break;
     case kMenuWait:
@@ -316,7 +312,7 @@ void TCustomer::EnterState(int32_t state) {
         m_cloud->FadeOut();
         break;
     case kOrderWait:
-        PlayCustomerSound("audio/sfx/customer_menu_down.ogg");
+        PlayGameSound("audio/sfx/customer_menu_down.ogg");
         m_cloud->FadeIn();
         // The holder builds no customer without an order; the guard keeps an emptied list safe.
         m_orderItem->SetKind(m_orders.empty() ? 0 : m_orders.front());
@@ -333,12 +329,12 @@ void TCustomer::EnterState(int32_t state) {
         m_moodSprite->SetVisible(false);
         m_cloud->FadeOut();
         SetWaves(2, true);
-        PlayCustomerSound("audio/sfx/boy_mood_up.ogg");
+        PlayGameSound("audio/sfx/boy_mood_up.ogg");
         if (TCharacterHolder* characters = session ? session->GetCharacterHolder() : nullptr)
             characters->ChangeCustomersMood(m_happyBonus);
         break;
     case kExitHappy:
-        PlayCustomerSound("audio/sfx/customer_exit_happy.ogg");
+        PlayGameSound("audio/sfx/customer_exit_happy.ogg");
         m_moodSprite->SetVisible(false);
         m_cloud->FadeOut();
         if (TTaskHolder* tasks = session ? session->GetTaskHolder() : nullptr)
@@ -347,7 +343,7 @@ void TCustomer::EnterState(int32_t state) {
             trophies->AddCustomer();
         break;
     case kExitAngry:
-        PlayCustomerSound("audio/sfx/customer_exit_angry.ogg");
+        PlayGameSound("audio/sfx/customer_exit_angry.ogg");
         m_moodSprite->SetVisible(false);
         m_cloud->FadeOut();
         if (orders)
@@ -456,7 +452,7 @@ void TCustomer::CountWaiterCombo(int32_t action) {
 }
 
 void TCustomer::GiveWater() {
-    PlayCustomerSound("audio/sfx/customer_mood_up_water.ogg");
+    PlayGameSound("audio/sfx/customer_mood_up_water.ogg");
     MoodUp(m_moodFromWater);
 }
 
@@ -547,7 +543,7 @@ void TCustomer::MoodDown(int32_t n) {
     if (TEffectHolder* effects = CustomerEffectHolder())
         effects->AddMoodDownFx(GetPosition() + m_moodOffset, kCustomerFxLayer);
     if (m_mood == kWarningMood)
-        PlayCustomerSound("audio/sfx/customer_to_angry.ogg");
+        PlayGameSound("audio/sfx/customer_to_angry.ogg");
     UpdateMoodLook();
 }
 

@@ -5,6 +5,7 @@
 #include "game/core/TGlobals.h"
 #include "game/core/TLevelSession.h"
 #include "game/core/TResourceManager.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 #include "game/core/player_progress.h"
 #include "game/world/TItem.h"
@@ -60,11 +61,7 @@ TDog::~TDog() { m_body.reset(); }
 
 void TDog::LoadFromXml(const TiXmlElement* element) {
     TCharacter::LoadFromXml(element);
-    const int progress = GetCollectionItem(kDogSpeedCollection);
-    float speed = AttributeText(element, "speed").ToFloat();
-    if (progress > 0)
-        speed = AttributeText(element, TString::Format("speed_upg0%d", progress).CStr()).ToFloat();
-    SetSpeed(speed);
+    SetSpeed(ReadWalkSpeed(element, GetCollectionItem(kDogSpeedCollection)));
     m_sit.Load(element, "time_sit_range", "num_sit_animations", "TDog");
 }
 

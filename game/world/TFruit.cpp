@@ -10,21 +10,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// A named element of the fruit's graphics; a missing one is named once, for this fruit. Without
-// graphics at all the load has said so already.
-TSpriteSystemElement* FruitElement(TGraphics* graphics, int32_t kind, const char* name) {
-    if (!graphics)
-        return nullptr;
-    TSpriteSystemElement* element = graphics->FindElement(OC50::TString(name));
-    if (!element)
-        OC50::WriteLog(OC50::TString::Format("Warning: TFruit: kind %d has no graphics element \"%s\"", kind, name));
-    return element;
-}
-
-} // namespace
-
 TFruit::TFruit(int32_t kind, int32_t slot, int32_t slots) : m_kind(kind), m_slots(slots) {
     const TiXmlElement* element = GetStationConfig(kind, 0, slot, 0);
     if (!element)
@@ -50,8 +35,10 @@ void TFruit::LoadFromXml(const TiXmlElement* element) {
     // Negative or no number ages as 0 would: ripe at once, and no frame is ever worked out.
     m_ageing = ageing > 0.0f ? ageing : 0.0f;
     m_remaining = m_ageing;
-    m_growth = FruitElement(m_graphics.get(), m_kind, "fruit");
-    m_aged = FruitElement(m_graphics.get(), m_kind, "aged_fruit");
+    // A missing element is named once, for this fruit.
+    const OC50::TString owner = OC50::TString::Format("TFruit: kind %d", m_kind);
+    m_growth = TGraphics::FindElementOrWarn(m_graphics.get(), "fruit", owner, nullptr);
+    m_aged = TGraphics::FindElementOrWarn(m_graphics.get(), "aged_fruit", owner, nullptr);
     if (m_growth)
         m_growth->SetFrame(0);
 }

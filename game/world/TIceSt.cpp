@@ -6,7 +6,6 @@
 #include "game/core/store_config.h"
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteSystemElement.h"
-#include "game/world/TBlender.h"
 #include "game/world/TItem.h"
 #include "game/world/TWaiter.h"
 
@@ -16,11 +15,6 @@
 #include <cmath>
 
 namespace {
-
-void PlayIceSound(const char* name) {
-    if (TSoundPlayer* sounds = TSoundPlayer::GetInstance())
-        sounds->PlaySound(OC50::TString(name));
-}
 
 // "position", "scale" and "layer" of a child element, when there is one.
 void ReadItemPlace(const TiXmlElement* element, const char* name, OC50::TVec2& offset, OC50::TVec2& scale,
@@ -53,9 +47,9 @@ void TIceSt::LoadFromXml(const TiXmlElement* element) {
     // A time below 0 works no time at all, as 0 does (one that is no number reads 0).
     m_workTime = std::max(AttributeSeconds(element, "time_work"), 0.0f);
     const OC50::TString owner = OC50::TString::Format("TIceSt: ice station %d", int(GetIndex() + 1));
-    m_door = TBlender::FindElementOrWarn(GetGraphics(), "station_open", owner);
-    m_work = TBlender::FindElementOrWarn(GetGraphics(), "station_work", owner);
-    m_gauge = TBlender::FindElementOrWarn(GetGraphics(), "progress", owner);
+    m_door = TGraphics::FindElementOrWarn(GetGraphics(), "station_open", owner);
+    m_work = TGraphics::FindElementOrWarn(GetGraphics(), "station_work", owner);
+    m_gauge = TGraphics::FindElementOrWarn(GetGraphics(), "progress", owner);
     // Optional: without it nothing plays while the iced drink waits.
     m_fx = GetGraphics() ? GetGraphics()->FindElement(OC50::TString("fx_item")) : nullptr;
     SetState(kClosed);
@@ -89,7 +83,7 @@ void TIceSt::SetState(int32_t state) {
             m_door->Play(OC50::TString("close"), -1);
         break;
     case kWorking:
-        PlayIceSound("audio/sfx/fridge_work.ogg");
+        PlayGameSound("audio/sfx/fridge_work.ogg");
         m_timer = m_workTime;
         if (m_door)
             m_door->StopAndHide();
@@ -104,7 +98,7 @@ void TIceSt::SetState(int32_t state) {
         break;
     case kReady:
         if (m_finishedItem) {
-            PlayIceSound("audio/sfx/fridge_ready.ogg");
+            PlayGameSound("audio/sfx/fridge_ready.ogg");
             if (m_gauge)
                 m_gauge->SetVisible(false);
             m_smallItem.reset();

@@ -3,17 +3,31 @@
 #include "core/foundation/log.h"
 #include "core/sprites/TAnimatedSprite.h"
 #include "game/core/TGlobals.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 void TIdlePauses::Load(const TiXmlElement* element, const char* rangeName, const char* countName, const char* owner) {
-    m_range = ParseVec2(AttributeText(element, rangeName));
-    if (!std::isfinite(m_range.x))
-        m_range.x = 0.0f;
-    if (!std::isfinite(m_range.y))
-        m_range.y = 0.0f;
-    m_count = AttributeInt(element, countName);
+    m_range = RangedPair(element, rangeName, kLevelSeconds, OC50::TVec2(0.0f, 0.0f));
+    // Read whole; a text of no number and more animations than there can be are named as data,
+    // a count below 1 (none given included) by the owner.
+    const TDataRange counts{1.0, double(kMaxAnimations)};
+    const char* text = element ? element->Attribute(countName) : nullptr;
+    double count = 0.0;
+    if (text && !ParseDataNumber(text, &count)) {
+        WarnDataValue(element, countName, 1.0, counts);
+        m_count = 1;
+        return;
+    }
+    if (count > counts.high) {
+        WarnDataValue(element, countName, counts.high, counts);
+        m_count = kMaxAnimations;
+        return;
+    }
+    m_count = int32_t(std::max(std::trunc(count), double(INT32_MIN)));
     if (m_count < 1) {
         // Index 0 names no animation; one is the least there is. A missing element was named
         // by its owner already.

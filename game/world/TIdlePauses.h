@@ -14,9 +14,12 @@ class TAnimatedSprite;
 
 class TIdlePauses {
 public:
-    // The range ("<lower>,<upper>" seconds) and the animation count of the element. A count
-    // below 1 in an element is named in one "Warning: " line of the owner, and 1 is used; a bound
-    // that is no finite number reads 0.
+    // Rest animations a character may have.
+    static constexpr int32_t kMaxAnimations = 16;
+
+    // The range ("<lower>,<upper>" seconds, each held to 0..3600) and the animation count (held
+    // to 1..kMaxAnimations) of the element. A count below 1 in an element is named in one
+    // "Warning: " line, and 1 is used; a bound that is no number reads 0 (named).
     void Load(const TiXmlElement* element, const char* rangeName, const char* countName, const char* owner);
     // The next pause: its length in seconds; the animation index moves on.
     float Next();

@@ -7,6 +7,7 @@
 #include "game/core/TPlayerSettings.h"
 #include "game/core/TResourceManager.h"
 #include "game/core/TTaskHolder.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_tables.h"
 #include "game/core/game_utils.h"
 #include "game/effects/TEffectHolder.h"
@@ -35,9 +36,9 @@ uint64_t gNextItemSerial = 1;
 
 // A time the file gives that is not a finite number would keep an item forever (and the level
 // open): it counts as none.
+// An item lying in the level holds its end until it expires: a minute at most.
 float ItemTimeAttribute(const TiXmlElement* element, const char* name) {
-    const float value = AttributeText(element, name).ToFloat();
-    return std::isfinite(value) ? value : 0.0f;
+    return RangedFloat(element, name, kStateSeconds, 0.0f);
 }
 
 OC50::TColor ItemHighlightColor() { return OC50::TColor(1.0f, 1.0f, 1.0f, 1.0f); }

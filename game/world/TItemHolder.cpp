@@ -126,3 +126,16 @@ TItem* TItemHolder::FindStar(OC50::TVec2 position, int32_t groupSize, int32_t in
 }
 
 bool TItemHolder::IsEmpty() const { return GetFirstItem() == nullptr; }
+
+void TItemHolder::RemoveAll() {
+    m_hovered.clear();
+    // Inside the update walk the walk deletes them.
+    if (m_updating) {
+        for (const auto& item : m_items)
+            if (item)
+                item->SetDone(true);
+        return;
+    }
+    std::vector<std::unique_ptr<TItem>> items = std::move(m_items);
+    m_items.clear();
+}

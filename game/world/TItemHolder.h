@@ -50,6 +50,8 @@ public:
     // given ones; -1 for any of the three numbers matches any value.
     TItem* FindStar(OC50::TVec2 position, int32_t groupSize, int32_t index, int32_t table) const;
     bool IsEmpty() const;
+    // Every item goes at once, as an expired one does (a level whose time is long over).
+    void RemoveAll();
     // In the order they came; an entry may be null while the update walk runs.
     const std::vector<std::unique_ptr<TItem>>& GetItems() const { return m_items; }
 

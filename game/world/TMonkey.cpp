@@ -3,6 +3,7 @@
 #include "core/foundation/log.h"
 #include "core/render/TDrawSpec.h"
 #include "game/core/TGlobals.h"
+#include "game/core/data_ranges.h"
 #include "game/core/THintEvents.h"
 #include "game/core/THintMonkeyEvent.h"
 #include "game/core/TLevelSession.h"
@@ -41,6 +42,8 @@ constexpr int32_t kMonkeyExpertMode = 2;
 constexpr float kMonkeyExpertPatience = 1.5f;
 constexpr int32_t kMonkeyCateredTask = 4;
 constexpr int32_t kMonkeyPatienceCollection = 3;
+// Seconds a monkey waits for its fruit.
+constexpr TDataRange kMonkeyPatience{0.0, 600.0};
 constexpr int32_t kMonkeyTableKind = 25;
 // The layers above the monkey's own: the cloud, its item at first, its item once placed again.
 constexpr int64_t kMonkeyCloudLayer = 1;
@@ -48,11 +51,6 @@ constexpr int64_t kMonkeyItemLayer = 2;
 constexpr int64_t kMonkeyNewItemLayer = 3;
 
 TLevelSession* MonkeySession() { return TLevelSession::GetInstance(); }
-
-void PlayMonkeySound(const char* name) {
-    if (TSoundPlayer* sounds = TSoundPlayer::GetInstance())
-        sounds->PlaySound(TString(name));
-}
 
 void WarnMonkeyConfig(const char* what) {
     OC50::WriteLog(TString::Format("Warning: TMonkey: %s has no %s; the monkey goes without it", kMonkeyConfigPath,
@@ -90,9 +88,7 @@ TMonkey::TMonkey(int32_t index) : m_index(index) {
     if (root && !order)
         WarnMonkeyConfig("\"order\" element");
     m_itemOffset = ParseVec2(AttributeText(order, "item_offset"));
-    m_itemScale = AttributeText(order, "item_scale").ToFloat();
-    if (!std::isfinite(m_itemScale))
-        m_itemScale = 1.0f;
+    m_itemScale = RangedFloat(order, "item_scale", kPictureScale, 1.0f);
     m_glow.Load(order);
     const TiXmlElement* graphics = order ? order->FirstChildElement("graphics") : nullptr;
     if (order && !graphics)
@@ -128,15 +124,11 @@ TMonkey::~TMonkey() {
 
 void TMonkey::LoadFromXml(const TiXmlElement* element) {
     TCharacter::LoadFromXml(element);
-    SetSpeed(AttributeText(element, "speed").ToFloat());
-    if (element && !(GetSpeed() > 0.0f))
-        OC50::WriteLog(TString::Format("Warning: TMonkey: \"speed\" %f is not above 0; the monkey goes from point to "
-                                       "point at once",
-                                       double(GetSpeed())));
-    m_patience = AttributeSeconds(element, "time_stand");
+    SetSpeed(ReadWalkSpeed(element, 0));
+    m_patience = RangedFloat(element, "time_stand", kMonkeyPatience, 0.0f);
     const int progress = GetCollectionItem(kMonkeyPatienceCollection);
     if (progress > 0)
-        m_patience = AttributeSeconds(element, TString::Format("time_stand_upg0%d", progress).CStr());
+        m_patience = RangedFloat(element, TString::Format("time_stand_upg0%d", progress).CStr(), kMonkeyPatience, 0.0f);
     TPlayerSettings* settings = TPlayerSettings::GetInstance();
     if (settings && settings->GetGameMode() == kMonkeyExpertMode)
         m_patience *= kMonkeyExpertPatience;
@@ -144,7 +136,7 @@ void TMonkey::LoadFromXml(const TiXmlElement* element) {
 
 void TMonkey::InitFromLevel(const TiXmlElement* element) {
     m_orderKind = GetItemKindByName(AttributeText(element, "order"));
-    m_delay = AttributeSeconds(element, "time");
+    m_delay = RangedFloat(element, "time", kLevelSeconds, 0.0f);
 }
 
 bool TMonkey::HitTest(TVec2 point) {
@@ -183,7 +175,7 @@ void TMonkey::EnterState(int32_t state) {
     TOrdersHolder* orders = session ? session->GetOrdersHolder() : nullptr;
     switch (state) {
     case kOrderWait:
-        PlayMonkeySound("audio/sfx/monkey_order.ogg");
+        PlayGameSound("audio/sfx/monkey_order.ogg");
         m_timer = m_patience;
         m_orderItem = std::make_unique<TItem>(m_cloud->GetPosition() + m_itemOffset, m_orderKind);
         m_orderItem->SetScale(m_itemScale);
@@ -197,13 +189,13 @@ void TMonkey::EnterState(int32_t state) {
         m_cloud->FadeIn();
         break;
     case kAppear:
-        PlayMonkeySound("audio/sfx/monkey_move.ogg");
+        PlayGameSound("audio/sfx/monkey_move.ogg");
         GetRootSprite()->SetVisible(true);
         GetRoute().clear();
         RouteTo(WalkPoint("monkey_place%02d", m_index + 1));
         break;
     case kDisappear:
-        PlayMonkeySound("audio/sfx/monkey_move.ogg");
+        PlayGameSound("audio/sfx/monkey_move.ogg");
         GetRoute().clear();
         RouteTo(WalkPoint("monkey_point%02d", TGlobals::GetInstance()->GetRandom().Range(1, kEntryPoints)));
         if (m_orderItem && orders)
@@ -218,7 +210,7 @@ void TMonkey::EnterState(int32_t state) {
 void TMonkey::Update(float seconds) {
     switch (m_state) {
     case kAppear:
-        if (WalkOn(seconds)) {
+        if (Walk(seconds)) {
             SetState(kOrderWait);
             TLevelSession* session = MonkeySession();
             if (TCharacterHolder* characters = session ? session->GetCharacterHolder() : nullptr)
@@ -229,7 +221,7 @@ void TMonkey::Update(float seconds) {
         UpdateWaiting(seconds);
         break;
     case kDisappear:
-        if (WalkOn(seconds))
+        if (Walk(seconds))
             SetDone(true);
         break;
     default:
@@ -241,17 +233,6 @@ void TMonkey::Update(float seconds) {
         m_orderItem->SetVisible(m_cloud->IsVisible() && !m_cloud->IsHidden());
     }
     m_glow.Update(seconds);
-}
-
-bool TMonkey::WalkOn(float seconds) {
-    if (GetSpeed() > 0.0f)
-        return Walk(seconds);
-    // Standing on its way it could be neither served nor gone, and would keep the level open.
-    TPathGraph::TRoute& route = GetRoute();
-    if (!route.empty())
-        SetPosition(route.back());
-    route.clear();
-    return true;
 }
 
 void TMonkey::UpdateWaiting(float seconds) {
@@ -271,7 +252,7 @@ void TMonkey::UpdateWaiting(float seconds) {
     if (TSpriteSystemElement* bar = m_cloud->FindElement(TString("order_timer")))
         SetSpriteProgress(bar->GetSprite(), fraction, true);
     if (m_timer <= 0.0f) {
-        PlayMonkeySound("audio/sfx/monkey_exit_angry.ogg");
+        PlayGameSound("audio/sfx/monkey_exit_angry.ogg");
         SetState(kDisappear);
     }
 }

@@ -72,8 +72,6 @@ public:
 private:
     void EnterState(int32_t state);
     void UpdateWaiting(float seconds);
-    // A step along the route; true on arrival. Without a speed above 0 it arrives at once.
-    bool WalkOn(float seconds);
     // The walk point of that name and number.
     static OC50::TVec2 WalkPoint(const char* pattern, int32_t number);
     void SendHintEvent();

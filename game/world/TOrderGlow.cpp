@@ -1,31 +1,30 @@
 #include "game/world/TOrderGlow.h"
 
 #include "core/foundation/TString.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteSystemElement.h"
 #include "game/world/TItem.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
 
-// A factor that is no finite number would make the cloud's scale one too.
-float PulseFactor(const TiXmlElement* order, const char* name) {
-    const float value = AttributeText(order, name).ToFloat();
-    return std::isfinite(value) ? value : 0.0f;
-}
+// How much the glow swells the cloud and the item.
+constexpr TDataRange kPulseFactor{0.0, 4.0};
 
 } // namespace
 
 void TOrderGlow::Load(const TiXmlElement* order) {
-    m_times[0] = AttributeSeconds(order, "hl_fade_in_time");
-    m_times[1] = AttributeSeconds(order, "hl_active_time");
-    m_times[2] = AttributeSeconds(order, "hl_fade_out_time");
-    m_times[3] = AttributeSeconds(order, "hl_hidden_time");
-    m_itemPulse = PulseFactor(order, "item_blink_factor");
-    m_cloudPulse = PulseFactor(order, "order_blink_factor");
+    // Read one by one, so their warnings keep the file's order.
+    const float fadeIn = RangedFloat(order, "hl_fade_in_time", kStateSeconds, 0.0f);
+    const float lit = RangedFloat(order, "hl_active_time", kStateSeconds, 0.0f);
+    const float fadeOut = RangedFloat(order, "hl_fade_out_time", kStateSeconds, 0.0f);
+    const float dark = RangedFloat(order, "hl_hidden_time", kStateSeconds, 0.0f);
+    m_fade.SetTimes(fadeIn, lit, fadeOut, dark);
+    m_itemPulse = RangedFloat(order, "item_blink_factor", kPulseFactor, 0.0f);
+    m_cloudPulse = RangedFloat(order, "order_blink_factor", kPulseFactor, 0.0f);
 }
 
 void TOrderGlow::Attach(TGraphics* cloud, TItem* item, float itemScale) {
@@ -43,88 +42,41 @@ void TOrderGlow::SetWanted(bool on) {
 }
 
 void TOrderGlow::SetPhase(int32_t phase) {
-    const float fadeIn = m_times[0];
-    const float fadeOut = m_times[2];
-    // A fade of no time hands over at once: the other fade's time would divide 0 by 0.
-    switch (phase) {
-    case kFadeIn:
-        if (m_phase == kLit)
-            m_timer = 0.0f;
-        else if (m_phase == kFadeOut)
-            m_timer = fadeOut > 0.0f ? (1.0f - m_timer / fadeOut) * fadeIn : 0.0f;
-        else if (m_phase != kFadeIn)
-            m_timer = fadeIn;
-        break;
-    case kLit:
-        m_value = 1.0f;
-        m_timer = m_times[1];
-        break;
-    case kFadeOut:
-        if (m_phase == kFadeIn)
-            m_timer = fadeIn > 0.0f ? (1.0f - m_timer / fadeIn) * fadeOut : 0.0f;
-        else if (m_phase == kLit)
-            m_timer = fadeOut;
-        else if (m_phase != kFadeOut)
-            m_timer = 0.0f;
-        break;
-    case kDark:
-        m_value = 0.0f;
-        m_timer = m_times[3];
-        break;
-    default:
-        m_value = 0.0f;
-        m_timer = 0.0f;
-        if (TSpriteSystemElement* glow = m_cloud ? m_cloud->FindElement(OC50::TString("cloud_glow")) : nullptr) {
-            glow->SetAlpha(0.0f);
-            glow->SetScale(1.0f, m_glowDepth);
-        }
-        if (m_item) {
-            m_item->SetHighlight(false, 1.0f);
-            m_item->SetScale(m_itemScale);
-        }
-        break;
-    }
-    m_phase = phase;
+    m_fade.SetPhase(phase);
+    if (GetPhase() == kOff)
+        ShowOff();
 }
 
 void TOrderGlow::Update(float seconds) {
     // A step that is no number would make the brightness none too.
-    if (m_phase == kOff || !std::isfinite(seconds))
+    if (GetPhase() == kOff || !std::isfinite(seconds))
         return;
-    m_timer -= seconds;
-    switch (m_phase) {
-    case kFadeIn:
-        m_value = m_times[0] > 0.0f ? std::clamp(1.0f - m_timer / m_times[0], 0.0f, 1.0f) : 1.0f;
-        if (m_timer <= 0.0f)
-            SetPhase(kLit);
-        break;
-    case kLit:
-        if (m_timer <= 0.0f)
-            SetPhase(kFadeOut);
-        break;
-    case kFadeOut:
-        m_value = m_times[2] > 0.0f ? std::clamp(m_timer / m_times[2], 0.0f, 1.0f) : 0.0f;
-        if (m_timer <= 0.0f)
-            SetPhase(m_wanted ? kDark : kOff);
-        break;
-    case kDark:
-        if (m_timer <= 0.0f)
-            SetPhase(kFadeIn);
-        break;
-    default:
-        break;
-    }
-    if (m_phase != kOff)
+    m_fade.Step(seconds, m_wanted);
+    if (GetPhase() == kOff)
+        ShowOff();
+    else
         Apply();
 }
 
-void TOrderGlow::Apply() {
+void TOrderGlow::ShowOff() {
     if (TSpriteSystemElement* glow = m_cloud ? m_cloud->FindElement(OC50::TString("cloud_glow")) : nullptr) {
-        glow->SetAlpha(m_value);
-        glow->SetScale(1.0f + m_value * m_cloudPulse, m_glowDepth);
+        glow->SetAlpha(0.0f);
+        glow->SetScale(1.0f, m_glowDepth);
     }
     if (m_item) {
-        m_item->SetHighlight(true, m_value);
-        m_item->SetScale(m_itemScale + m_value * m_itemPulse);
+        m_item->SetHighlight(false, 1.0f);
+        m_item->SetScale(m_itemScale);
+    }
+}
+
+void TOrderGlow::Apply() {
+    const float value = GetValue();
+    if (TSpriteSystemElement* glow = m_cloud ? m_cloud->FindElement(OC50::TString("cloud_glow")) : nullptr) {
+        glow->SetAlpha(value);
+        glow->SetScale(1.0f + value * m_cloudPulse, m_glowDepth);
+    }
+    if (m_item) {
+        m_item->SetHighlight(true, value);
+        m_item->SetScale(m_itemScale + value * m_itemPulse);
     }
 }

@@ -4,6 +4,8 @@
 // is wanted, and fade out for good once it is not. A turn in the middle of a fade continues from
 // the brightness reached. Customers and monkeys each keep one for their cloud. Main thread only.
 
+#include "game/world/TGlowFade.h"
+
 #include <cstdint>
 
 class TGraphics;
@@ -12,7 +14,13 @@ class TiXmlElement;
 
 class TOrderGlow {
 public:
-    enum EPhase : int32_t { kFadeIn = 0, kLit = 1, kFadeOut = 2, kDark = 3, kOff = 5 };
+    enum EPhase : int32_t {
+        kFadeIn = TGlowFade::kFadeIn,
+        kLit = TGlowFade::kLit,
+        kFadeOut = TGlowFade::kFadeOut,
+        kDark = TGlowFade::kDark,
+        kOff = TGlowFade::kOff,
+    };
 
     // `glowDepth` is how far down the "cloud_glow" element's scale reaches (-1 its whole tree).
     explicit TOrderGlow(int32_t glowDepth) : m_glowDepth(glowDepth) {}
@@ -30,23 +38,20 @@ public:
     void Update(float seconds);
 
     bool IsWanted() const { return m_wanted; }
-    int32_t GetPhase() const { return m_phase; }
-    float GetTimer() const { return m_timer; }
-    float GetValue() const { return m_value; }
+    int32_t GetPhase() const { return m_fade.GetPhase(); }
+    float GetTimer() const { return m_fade.GetTimer(); }
+    float GetValue() const { return m_fade.GetValue(); }
 
 private:
     void Apply();
+    void ShowOff();
 
     int32_t m_glowDepth;
     TGraphics* m_cloud = nullptr;
     TItem* m_item = nullptr;
     float m_itemScale = 1.0f;
     bool m_wanted = false;
-    int32_t m_phase = kOff;
-    float m_timer = 0.0f;
-    float m_value = 0.0f;
-    // Fade in, lit, fade out, dark.
-    float m_times[4] = {};
+    TGlowFade m_fade;
     float m_cloudPulse = 0.0f;
     float m_itemPulse = 0.0f;
 };

@@ -2,9 +2,12 @@
 
 #include "core/foundation/log.h"
 #include "game/core/TResourceManager.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 
 #include <tinyxml.h>
+
+#include <cmath>
 
 using OC50::TString;
 using OC50::TVec2;
@@ -30,18 +33,23 @@ void TPathGraph::Clear(int32_t count) {
 }
 
 void TPathGraph::LoadFromDocument(const TiXmlDocument* document) {
+    m_file = document && document->Value() && *document->Value() ? TString(document->Value()) : TString("the path");
     const TiXmlElement* root = document ? document->FirstChildElement("root") : nullptr;
     const TiXmlElement* points = root ? root->FirstChildElement("points") : nullptr;
     const TiXmlElement* links = root ? root->FirstChildElement("links") : nullptr;
     if (document && !root)
         OC50::WriteLog(TString("Warning: TPathGraph: the path has no \"root\" element; no points"));
-    // The count sizes every table: kept within what they are made for.
-    const int32_t declared = AttributeInt(root, "points_quantity");
-    int32_t count = declared;
-    if (count < 0 || count > kMaxPoints) {
-        count = count < 0 ? 0 : kMaxPoints;
-        OC50::WriteLog(TString::Format("Warning: TPathGraph: \"points_quantity\" %d is outside 0 to %d; %d points",
-                                       declared, kMaxPoints, count));
+    // The count sizes every table: kept within what they are made for, and within the points the
+    // file lists (a point it does not list would stand at 0,0).
+    int32_t count = RangedInt(root, "points_quantity", 0, kMaxPoints, 0);
+    int32_t listed = 0;
+    for (const TiXmlElement* point = points ? points->FirstChildElement() : nullptr; point && listed <= count;
+         point = point->NextSiblingElement())
+        ++listed;
+    if (listed < count) {
+        OC50::WriteLog(TString::Format("Warning: TPathGraph: %s lists %d points of its \"points_quantity\" %d; %d points",
+                                       m_file, listed, count, listed));
+        count = listed;
     }
     Clear(count);
 
@@ -54,10 +62,16 @@ void TPathGraph::LoadFromDocument(const TiXmlDocument* document) {
                 count));
             break;
         }
+        const TVec2 at(AttributeText(point, "x").ToFloat(), AttributeText(point, "y").ToFloat());
+        m_points[size_t(index)] = at;
+        // A point of no place: no link reaches it and its name finds nothing, so nobody walks there.
+        if (!std::isfinite(at.x) || !std::isfinite(at.y)) {
+            OC50::WriteLog(TString::Format("Warning: TPathGraph: %s: point %d is at \"%s\",\"%s\"; nobody walks there",
+                                           m_file, index, AttributeText(point, "x"), AttributeText(point, "y")));
+            continue;
+        }
         if (const TiXmlElement* properties = point->FirstChildElement("properties"))
             m_names.emplace(AttributeText(properties, "name"), index);
-        m_points[size_t(index)] =
-            TVec2(AttributeText(point, "x").ToFloat(), AttributeText(point, "y").ToFloat());
     }
 
     for (const TiXmlElement* link = links ? links->FirstChildElement() : nullptr; link;
@@ -70,6 +84,8 @@ void TPathGraph::LoadFromDocument(const TiXmlDocument* document) {
             continue;
         }
         const float length = (m_points[size_t(p1)] - m_points[size_t(p2)]).Length();
+        if (!std::isfinite(length))
+            continue;
         m_linkLengths[Cell(p1, p2)] = length;
         m_linkLengths[Cell(p2, p1)] = length;
     }
@@ -110,7 +126,10 @@ void TPathGraph::ComputeRoutes() {
 
 TVec2 TPathGraph::GetPointByName(const TString& name) const {
     const auto found = m_names.find(name);
-    return found == m_names.end() ? TVec2(0.0f, 0.0f) : m_points[size_t(found->second)];
+    if (found != m_names.end())
+        return m_points[size_t(found->second)];
+    WriteWarningOnce(TString::Format("Warning: TPathGraph: %s has no point named \"%s\"; 0,0 is used", m_file, name));
+    return TVec2(0.0f, 0.0f);
 }
 
 TVec2 TPathGraph::GetNearestPoint(TVec2 position) const {

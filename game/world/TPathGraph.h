@@ -34,7 +34,7 @@ public:
     // Load's reading of a parsed document; null or one without "root" leaves the graph empty.
     void LoadFromDocument(const TiXmlDocument* document);
 
-    // (0, 0) for a name no point carries.
+    // (0, 0) for a name no point carries, named once a level.
     OC50::TVec2 GetPointByName(const OC50::TString& name) const;
     // The lowest index of equally near points; the position itself without points.
     OC50::TVec2 GetNearestPoint(OC50::TVec2 position) const;
@@ -53,6 +53,8 @@ private:
     void Clear(int32_t count);
     void ComputeRoutes();
 
+    // The document's name, for the log.
+    OC50::TString m_file;
     std::map<OC50::TString, int32_t> m_names;
     std::vector<OC50::TVec2> m_points;
     // N x N, row by row.

@@ -12,7 +12,6 @@
 #include "game/effects/TEffectHolder.h"
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteSystemElement.h"
-#include "game/world/TBlender.h"
 #include "game/world/TCharacterHolder.h"
 #include "game/world/TCustomer.h"
 
@@ -27,10 +26,6 @@ constexpr const char* kSaluteFile = "config/{world}/o_salute.xml";
 // The task kind "use_salute".
 constexpr int32_t kUseSaluteTask = 6;
 
-// The part of a fade that `timer` seconds still have to run; a fade of no time has none left, so
-// it switches at once.
-float FadeLeft(float timer, float total) { return total > 0.0f ? timer / total : 0.0f; }
-
 // A time below 0 lasts no time.
 float GlowSeconds(const TiXmlElement* element, const char* name) {
     return std::max(AttributeSeconds(element, name), 0.0f);
@@ -43,10 +38,8 @@ TSalute::TSalute(int32_t level) : TStation(level, 0) {
     TResourceManager* resources = TResourceManager::GetInstance();
     TiXmlDocument* document = resources ? resources->GetXmlDocument(OC50::TString(kSaluteFile)) : nullptr;
     const TiXmlElement* root = document ? document->FirstChildElement("root") : nullptr;
-    m_fadeInTime = GlowSeconds(root, "hl_fade_in_time");
-    m_activeGlowTime = GlowSeconds(root, "hl_active_time");
-    m_fadeOutTime = GlowSeconds(root, "hl_fade_out_time");
-    m_hiddenTime = GlowSeconds(root, "hl_hidden_time");
+    m_glow.SetTimes(GlowSeconds(root, "hl_fade_in_time"), GlowSeconds(root, "hl_active_time"),
+                    GlowSeconds(root, "hl_fade_out_time"), GlowSeconds(root, "hl_hidden_time"));
     // Below 0 the sprays would never stop: they stop at the next update, as with 0.
     m_activeTime = GlowSeconds(root, "time_active");
 }
@@ -60,9 +53,9 @@ void TSalute::LoadFromXml(const TiXmlElement* element) {
     SetPosition(GetPosition());
     SetLayer(GetLayer());
     const OC50::TString owner("TSalute");
-    m_empty = TBlender::FindElementOrWarn(GetGraphics(), "salute_empty", owner);
-    m_ready = TBlender::FindElementOrWarn(GetGraphics(), "salute_ready", owner);
-    m_sparkle = TBlender::FindElementOrWarn(GetGraphics(), "fx_ready", owner);
+    m_empty = TGraphics::FindElementOrWarn(GetGraphics(), "salute_empty", owner);
+    m_ready = TGraphics::FindElementOrWarn(GetGraphics(), "salute_ready", owner);
+    m_sparkle = TGraphics::FindElementOrWarn(GetGraphics(), "fx_ready", owner);
     SetState(kCharging);
 }
 
@@ -78,8 +71,7 @@ void TSalute::SetState(int32_t state) {
         m_glowWanted = false;
     } else if (state == kReady) {
         if (m_state != kReady)
-            if (TSoundPlayer* sounds = TSoundPlayer::GetInstance())
-                sounds->PlaySound(OC50::TString("audio/sfx/firework_ready.ogg"));
+            PlayGameSound("audio/sfx/firework_ready.ogg");
         if (m_ready)
             m_ready->ShowAndPlay();
         if (m_sparkle)
@@ -93,47 +85,10 @@ void TSalute::SetState(int32_t state) {
 }
 
 void TSalute::SetGlowState(int32_t glowState) {
-    const int32_t from = m_glowState;
-    switch (glowState) {
-    case kGlowFadeIn:
-        // A fade-out turned round goes on from the same brightness.
-        if (from == kGlowFadeOut)
-            m_glowTimer = (1.0f - FadeLeft(m_glowTimer, m_fadeOutTime)) * m_fadeInTime;
-        else if (from == kGlowActive || from == kGlowSteady)
-            m_glowTimer = 0.0f;
-        else if (from != kGlowFadeIn)
-            m_glowTimer = m_fadeInTime;
-        break;
-    case kGlowActive:
-        m_glowLevel = 1.0f;
-        m_glowTimer = m_activeGlowTime;
-        break;
-    case kGlowFadeOut:
-        if (from == kGlowFadeIn)
-            m_glowTimer = (1.0f - FadeLeft(m_glowTimer, m_fadeInTime)) * m_fadeOutTime;
-        else if (from == kGlowActive || from == kGlowSteady)
-            m_glowTimer = m_fadeOutTime;
-        else if (from != kGlowFadeOut)
-            m_glowTimer = 0.0f;
-        break;
-    case kGlowHidden:
-        m_glowLevel = 0.0f;
-        m_glowTimer = m_hiddenTime;
-        break;
-    case kGlowSteady:
-        m_glowLevel = 1.0f;
-        m_glowTimer = 0.0f;
-        break;
-    case kGlowOff:
-        m_glowLevel = 0.0f;
-        m_glowTimer = 0.0f;
+    m_glow.SetPhase(glowState);
+    if (m_glow.GetPhase() == kGlowOff)
         if (TGraphics* graphics = GetGraphics())
             graphics->SetHighlight(false, 1.0f, OC50::TColor(1.0f, 1.0f, 1.0f, 1.0f));
-        break;
-    default:
-        break;
-    }
-    m_glowState = glowState;
 }
 
 void TSalute::Update(float seconds) {
@@ -159,44 +114,20 @@ void TSalute::Update(float seconds) {
             SetState(kReady);
         return;
     }
-    if (m_state != kReady || m_glowState == kGlowSteady || m_glowState == kGlowOff)
+    if (m_state != kReady || GetGlowState() == kGlowSteady || GetGlowState() == kGlowOff)
         return;
-    m_glowTimer -= seconds;
-    const bool over = !(m_glowTimer > 0.0f);
-    switch (m_glowState) {
-    case kGlowFadeIn:
-        m_glowLevel = 1.0f - FadeLeft(m_glowTimer, m_fadeInTime);
-        if (over)
-            SetGlowState(kGlowActive);
-        break;
-    case kGlowActive:
-        if (over)
-            SetGlowState(kGlowFadeOut);
-        break;
-    case kGlowFadeOut:
-        m_glowLevel = FadeLeft(m_glowTimer, m_fadeOutTime);
-        if (over)
-            SetGlowState(m_glowWanted ? kGlowHidden : kGlowOff);
-        break;
-    case kGlowHidden:
-        if (over)
-            SetGlowState(kGlowFadeIn);
-        break;
-    default:
-        break;
-    }
-    m_glowLevel = std::clamp(m_glowLevel, 0.0f, 1.0f);
+    m_glow.Step(seconds, m_glowWanted);
     if (TGraphics* graphics = GetGraphics())
-        graphics->SetHighlight(true, m_glowLevel, OC50::TColor(1.0f, 1.0f, 1.0f, 1.0f));
+        graphics->SetHighlight(true, GetGlowLevel(), OC50::TColor(1.0f, 1.0f, 1.0f, 1.0f));
 }
 
 bool TSalute::HitTest(OC50::TVec2 point) {
     const bool hit = !IsLocked() && m_state == kReady && TObject::HitTest(point);
     if (TGraphics* graphics = GetGraphics())
         graphics->SetHighlight(hit, 1.0f, OC50::TColor(1.0f, 1.0f, 1.0f, 1.0f));
-    if (hit && m_glowState != kGlowOff)
+    if (hit && GetGlowState() != kGlowOff)
         SetGlowState(kGlowSteady);
-    else if (!hit && m_glowState == kGlowSteady)
+    else if (!hit && GetGlowState() == kGlowSteady)
         SetGlowState(kGlowFadeIn);
     return hit;
 }

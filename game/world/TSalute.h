@@ -6,6 +6,7 @@
 // counter go up; some seconds later the sprays stop and the charging starts over. The station
 // holder owns it. Main thread only.
 
+#include "game/world/TGlowFade.h"
 #include "game/world/TStation.h"
 
 #include <cstdint>
@@ -16,12 +17,12 @@ class TSalute : public TStation {
 public:
     enum EState : int32_t { kCharging = 0, kReady = 1, kNotLoaded = 2 };
     enum EGlowState : int32_t {
-        kGlowFadeIn = 0,
-        kGlowActive = 1,
-        kGlowFadeOut = 2,
-        kGlowHidden = 3,
-        kGlowSteady = 4,
-        kGlowOff = 5,
+        kGlowFadeIn = TGlowFade::kFadeIn,
+        kGlowActive = TGlowFade::kLit,
+        kGlowFadeOut = TGlowFade::kFadeOut,
+        kGlowHidden = TGlowFade::kDark,
+        kGlowSteady = TGlowFade::kSteady,
+        kGlowOff = TGlowFade::kOff,
     };
 
     // The upgrade level (the store word "salute"), which also picks the fireworks; loads
@@ -48,9 +49,9 @@ public:
     void SetState(int32_t state);
     void SetGlowState(int32_t glowState);
 
-    int32_t GetGlowState() const { return m_glowState; }
-    float GetGlowLevel() const { return m_glowLevel; }
-    float GetGlowTimer() const { return m_glowTimer; }
+    int32_t GetGlowState() const { return m_glow.GetPhase(); }
+    float GetGlowLevel() const { return m_glow.GetValue(); }
+    float GetGlowTimer() const { return m_glow.GetTimer(); }
     bool IsGlowWanted() const { return m_glowWanted; }
     float GetSprayTimer() const { return m_sprayTimer; }
     float GetActiveTime() const { return m_activeTime; }
@@ -60,13 +61,7 @@ private:
     float m_activeTime = 0.0f;
     float m_sprayTimer = 0.0f;
     bool m_glowWanted = false;
-    int32_t m_glowState = kGlowOff;
-    float m_glowTimer = 0.0f;
-    float m_glowLevel = 0.0f;
-    float m_fadeInTime = 0.0f;
-    float m_activeGlowTime = 0.0f;
-    float m_fadeOutTime = 0.0f;
-    float m_hiddenTime = 0.0f;
+    TGlowFade m_glow;
     TSpriteSystemElement* m_empty = nullptr;
     TSpriteSystemElement* m_ready = nullptr;
     TSpriteSystemElement* m_sparkle = nullptr;

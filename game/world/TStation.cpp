@@ -211,14 +211,8 @@ TWaiter* TStation::LevelWaiter() {
 }
 
 TSpriteSystemElement* TStation::FindHoverElement(const char* name) {
-    // Without graphics the missing configuration was named already.
-    if (!m_graphics)
-        return nullptr;
-    TSpriteSystemElement* element = m_graphics->FindElement(OC50::TString(name));
-    if (!element)
-        OC50::WriteLog(OC50::TString::Format("Warning: TStation: kind %d has no graphics element \"%s\"; it does not open under the pointer",
-                                             GetType(), name));
-    return element;
+    return TGraphics::FindElementOrWarn(m_graphics.get(), name, OC50::TString::Format("TStation: kind %d", GetType()),
+                                        "it does not open under the pointer");
 }
 
 bool TStation::HitTestAndStep(OC50::TVec2 point, TSpriteSystemElement* element) {

@@ -1,6 +1,7 @@
 #include "game/world/TTrashBin.h"
 
 #include "game/core/TSoundPlayer.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_tables.h"
 #include "game/core/game_utils.h"
 #include "game/core/store_config.h"
@@ -14,8 +15,8 @@ int32_t TTrashBin::GetType() { return kTrashBin; }
 
 void TTrashBin::LoadFromXml(const TiXmlElement* element) {
     TStation::LoadFromXml(element);
-    m_blinkMax = AttributeSeconds(element, "blink_max_scale");
-    m_blinkSpeed = AttributeSeconds(element, "blink_speed");
+    m_blinkMax = RangedFloat(element, "blink_max_scale", kSwellScale, 0.0f);
+    m_blinkSpeed = RangedFloat(element, "blink_speed", kSwellSpeed, 0.0f);
     SetPosition(GetPosition());
     SetLayer(GetLayer());
     m_hover = FindHoverElement("station");
@@ -51,8 +52,7 @@ void TTrashBin::StartTask() {
     TStation::StartTask();
     // A waiter back while the last throw still plays empties her tray without a second one.
     if (!m_hover || !m_hover->IsAnimating(-1)) {
-        if (TSoundPlayer* sounds = TSoundPlayer::GetInstance())
-            sounds->PlaySound(OC50::TString("audio/sfx/trashbin.ogg"));
+        PlayGameSound("audio/sfx/trashbin.ogg");
         PlayUnlessAnimating(m_hover);
     }
     FinishTask();

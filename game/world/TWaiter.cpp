@@ -11,6 +11,7 @@
 #include "game/core/TResourceManager.h"
 #include "game/core/TSoundPlayer.h"
 #include "game/core/TTaskHolder.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_tables.h"
 #include "game/core/game_utils.h"
 #include "game/core/player_progress.h"
@@ -41,11 +42,6 @@ constexpr int32_t kMaxComboSound = 5;
 
 const char* const kComboSounds[3] = {"audio/sfx/waiter_menu_give0%d.ogg", "audio/sfx/waiter_bring0%d.ogg",
                                      "audio/sfx/waiter_money_take0%d.ogg"};
-
-void PlayWaiterSound(const TString& name) {
-    if (TSoundPlayer* sounds = TSoundPlayer::GetInstance())
-        sounds->PlaySound(name);
-}
 
 TLevelSession* WaiterSession() { return TLevelSession::GetInstance(); }
 
@@ -81,18 +77,14 @@ TWaiter::~TWaiter() {
 
 void TWaiter::LoadFromXml(const TiXmlElement* element) {
     TCharacter::LoadFromXml(element);
-    const int progress = GetCollectionItem(0);
-    float speed = AttributeText(element, "speed").ToFloat();
-    if (progress > 0)
-        speed = AttributeText(element, TString::Format("speed_upg0%d", progress).CStr()).ToFloat();
-    SetSpeed(speed);
-    m_cutTime = AttributeSeconds(element, "time_cut_coconut");
-    m_burnTime = AttributeSeconds(element, "time_burn_salute");
+    SetSpeed(ReadWalkSpeed(element, GetCollectionItem(0)));
+    m_cutTime = RangedFloat(element, "time_cut_coconut", kStateSeconds, 0.0f);
+    m_burnTime = RangedFloat(element, "time_burn_salute", kStateSeconds, 0.0f);
     m_stand.Load(element, "time_stand_range", "num_stand_animations", "TWaiter");
     const TiXmlElement* items = element ? element->FirstChildElement("items") : nullptr;
-    m_itemScale = AttributeText(items, "scale").ToFloat();
-    m_signalMax = AttributeText(items, "blink_max_scale").ToFloat();
-    m_signalSpeed = AttributeText(items, "blink_speed").ToFloat();
+    m_itemScale = RangedFloat(items, "scale", kPictureScale, 0.0f);
+    m_signalMax = RangedFloat(items, "blink_max_scale", kSwellScale, 0.0f);
+    m_signalSpeed = RangedFloat(items, "blink_speed", kSwellSpeed, 0.0f);
     for (int32_t count = 1; count <= kTraySlots; ++count)
         for (int32_t slot = 1; slot <= count; ++slot)
             m_itemOffsets[count - 1][slot - 1] =
@@ -293,7 +285,7 @@ bool TWaiter::TakeItem(int32_t kind) {
         return false;
     }
     if (kind == TItem::kCoconut) {
-        PlayWaiterSound(TString("audio/sfx/waiter_cut_coconut.ogg"));
+        PlayGameSound("audio/sfx/waiter_cut_coconut.ogg");
         SetState(kCutting);
         ++m_trayCount;
         return true;
@@ -303,7 +295,7 @@ bool TWaiter::TakeItem(int32_t kind) {
         UpdateTrayCloud();
         return false;
     }
-    PlayWaiterSound(TString("audio/sfx/waiter_take.ogg"));
+    PlayGameSound("audio/sfx/waiter_take.ogg");
     ++m_trayCount;
     m_tray[slot] = std::make_unique<TItem>(GetPosition() + ItemOffset(m_trayCount, slot), kind);
     m_tray[slot]->SetScale(m_itemScale);
@@ -404,7 +396,7 @@ void TWaiter::CountComboAction(int32_t action, TVec2 position, int32_t table) {
         m_comboCount = 1;
     }
     if (action >= kComboMenu && action <= kComboMoney)
-        PlayWaiterSound(TString::Format(kComboSounds[action], int(std::min(m_comboCount, kMaxComboSound))));
+        PlayGameSound(TString::Format(kComboSounds[action], int(std::min(m_comboCount, kMaxComboSound))));
 }
 
 void TWaiter::SendHintEvent(int32_t kind) {

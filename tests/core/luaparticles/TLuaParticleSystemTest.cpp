@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -403,6 +404,49 @@ TEST_F(LuaParticleTest, BadScriptsAreLoggedAndTheSystemGoesOn) {
         if (*c.logged) { EXPECT_TRUE(log.Contains(c.logged)) << log.Text(); }
         // The state is usable afterwards.
         EXPECT_EQ(Eval(*system, "1 + 1"), "2");
+    }
+}
+
+// A script that raises ends its effect at its first error, whenever it raises: one error line,
+// not one a frame, and an effect waiting for it ends too. In either mode.
+TEST_F(LuaParticleTest, AScriptThatRaisesEndsTheEffectAtItsFirstError) {
+    struct Case {
+        const char* what;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"at load", "SetNumParticles(4) error('at load') function Update() CreateParticles(1) end"},
+        {"in a member's set-up", "SetNumParticles(4) pPosition:Init(nil + 1)"},
+        {"in Update", "SetNumParticles(4) function Update() CreateParticles(1) error('in update') end"},
+        {"in Update, later", "n = 0 function Update() n = n + 1 if n > 2 then error('third step') end end"},
+    };
+    // Lines of either spelling, the host's "Lua Error" and the alert's "Lua error".
+    auto errors = [this] {
+        std::string text = log.Text();
+        for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+        int count = 0;
+        for (size_t at = text.find("lua error"); at != std::string::npos; at = text.find("lua error", at + 1)) ++count;
+        return count;
+    };
+    for (const char* mode : {"0", "1"}) {
+        qztest::ScopedSetting shared("lpsonescript", mode);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", lpsonescript " + mode);
+            const int before = errors();
+            auto system = Make();
+            EXPECT_TRUE(system->LoadScript(c.script));
+            for (int frame = 0; frame < 10; ++frame) system->Update(16);
+            EXPECT_TRUE(system->IsDone());
+            EXPECT_TRUE(system->HasScriptFailed());
+            EXPECT_EQ(errors() - before, 1) << log.Text();
+            EXPECT_EQ(Eval(*system, "1 + 1"), "2");
+        }
+        // A script that ends itself has not failed, and loading again starts afresh.
+        auto system = Make();
+        ASSERT_TRUE(system->LoadScript("function Update() Done() end"));
+        system->Update(16);
+        EXPECT_TRUE(system->IsDone());
+        EXPECT_FALSE(system->HasScriptFailed());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "SoundTestSupport.h"
 
 #include "core/foundation/TClock.h"
+#include "core/foundation/log.h"
 #include "core/sound/TSoundManagerData.h"
 #include "core/sound/TSoundSpooler.h"
 #include "platform/audio/manual/audio_manual.h"
@@ -320,6 +321,8 @@ TEST_F(SpoolerTest, LostBuffersAreRestoredAndRefilledOrEndTheSpooler) {
     EXPECT_TRUE(spooler->IsDone()) << "a buffer that cannot come back ends the sound";
     EXPECT_NE(std::string::npos, Log().find("DX Error: BUFFERLOST: The buffer's memory was lost and must be restored. "
                                             "(0x8a5a0003), File TSoundSpooler.cpp, Line "));
+    // As a GPU failure's, the sound's text is the last error text.
+    EXPECT_STREQ("BUFFERLOST: The buffer's memory was lost and must be restored.", GetLastDXErrorText().CStr());
 }
 
 TEST_F(SpoolerTest, WithoutADeviceSoundsAreSilentAndEndByTheClock) {

@@ -13,6 +13,8 @@
 
 #include <climits>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,11 +67,12 @@ TEST_F(LevelSessionTest, AFixtureLevelPlayedToItsExpertValueSoundsEndsAndCommits
     EXPECT_EQ("time_tick.ogg complete_task.ogg complete_expert.ogg complete_goal.ogg", [&] {
         const std::string trace = Play(session, {{125, [&] { tasks.UpdateTask(3, 1); }},
                                                  {375, [&] { tasks.AddMoney(150); }}});
-        // Time is up after 10 s of 16 ms frames, in the 626th frame (625 times 0.016 in floats leaves
-        // a little time); the level ends in that frame, the room being empty.
+        // Time is up after 10 s of 16 ms frames, in the 625th frame (the clock counts in double; in
+        // float 625 times 0.016 left a little time); the level ends in that frame, the room being
+        // empty.
         // The task's three piasters fly off with their sound in the frame it is completed.
         EXPECT_EQ("313 time_tick.ogg, 375 complete_task.ogg, 375 item_fly.ogg, 375 item_fly.ogg, 375 item_fly.ogg, "
-                  "375 complete_expert.ogg, 375 complete_goal.ogg, 626 end",
+                  "375 complete_expert.ogg, 375 complete_goal.ogg, 625 end",
                   trace);
         std::string names;
         for (const char* name : {"time_tick.ogg", "complete_task.ogg", "complete_expert.ogg", "complete_goal.ogg"})
@@ -102,7 +105,7 @@ TEST_F(LevelSessionTest, AFailedLevelPlaysTimeIsUpAndKeepsOnlyABetterScore) {
             SetLevelScore(stored, 1);
         TAppLevelSession& session = Start();
         TTaskHolder& tasks = *session.GetTaskHolder();
-        EXPECT_EQ("313 time_tick.ogg, 626 time_is_up.ogg, 626 end",
+        EXPECT_EQ("313 time_tick.ogg, 625 time_is_up.ogg, 625 end",
                   Play(session, {{100, [&] { tasks.AddMoney(40); }}}));
         EXPECT_EQ(0, session.GetResult());
         EXPECT_EQ(-99, Committed("level1_result"));
@@ -173,7 +176,7 @@ TEST_F(LevelSessionTest, BadLevelFilesAndStoredValuesStillPlayAndEnd) {
          "<levels><level1 goal='nan' expert='abc' max_bonus='-1' level_time='nan' tables='1e30'/></levels>", 1, false,
          0},
         {"huge and negative", "<levels><level1 goal='1e30' expert='-1' max_bonus='1e30' level_time='1e30'/></levels>",
-         1, false, 1},
+         1, false, 100000000},
         {"fifty task attributes, targets 0 and -5",
          "<levels><level1 level_time='5'><tasks " + fiftyTasks +
              "customers_catered='0' monkey_catered='-5'/></level1></levels>",
@@ -183,6 +186,7 @@ TEST_F(LevelSessionTest, BadLevelFilesAndStoredValuesStillPlayAndEnd) {
         SCOPED_TRACE(row.what);
         SetLevelFile(row.file);
         StoreLevelNumber(row.level);
+        const size_t logBefore = Log().size();
         TAppLevelSession& session = Start();
         EXPECT_EQ(row.goal, session.GetTaskHolder()->GetGoal());
         EXPECT_EQ(!row.empty, session.GetTaskHolder()->HasLevel());
@@ -195,6 +199,15 @@ TEST_F(LevelSessionTest, BadLevelFilesAndStoredValuesStillPlayAndEnd) {
             session.Update();
         }
         EXPECT_TRUE(session.HasLevelEnded());
+        // Every reader of the level looks its element up: what the file lacks is named once.
+        std::istringstream lines(Log().substr(logBefore));
+        std::set<std::string> seen;
+        for (std::string line; std::getline(lines, line);)
+            if (const size_t at = line.find("Warning: levels/"); at != std::string::npos)
+                EXPECT_TRUE(seen.insert(line.substr(at)).second) << "written twice: " << line;
+        if (row.level == 999)
+            EXPECT_EQ(1u, seen.count("Warning: levels/pack01.xml has no \"level999\"; level 6 is played in its place"))
+                << Log().substr(logBefore);
         if (row.empty) {
             EXPECT_EQ(1, frames) << "an empty level ends at once";
             EXPECT_EQ(0, session.GetResult());

@@ -184,13 +184,20 @@ TEST_F(GameTablesTest, CollectionReadersAnswerTheirCollectionsGrade) {
     std::vector<int> grades;
     probe.afterInit = [&] {
         TPlayerSettings::GetInstance()->CreateNewUser("Ann");
-        for (int n = 0; n < 5; ++n)
-            SetCollectionItem(n, 10 + n);
-        grades = {GetCollectionItem0(), GetCollectionItem1(), GetCollectionItem2(), GetCollectionItem3(),
-                  GetCollectionItem4()};
+        // Each reader its own collection: one collection at a time gets a grade.
+        for (int n = 0; n < 5; ++n) {
+            for (int c = 0; c < 5; ++c)
+                SetCollectionItem(c, c == n ? 2 : 0);
+            for (int grade : {GetCollectionItem0(), GetCollectionItem1(), GetCollectionItem2(), GetCollectionItem3(),
+                              GetCollectionItem4()})
+                grades.push_back(grade);
+        }
+        // A stored grade past gold reads gold.
+        SetCollectionItem(4, 14);
+        grades.push_back(GetCollectionItem4());
     };
     EXPECT_EQ(0, Run(probe));
-    EXPECT_EQ(grades, (std::vector<int>{10, 11, 12, 13, 14}));
+    EXPECT_EQ(grades, (std::vector<int>{2, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 2, 3}));
 }
 
 } // namespace

@@ -137,7 +137,7 @@ TEST_F(PlayerProgressTest, TheFunctionsKeepTheirDefaultsClampsAndBestValues) {
              "level 0 world 1 first 1 in world 0; level -1 world 1 first 1 in world -1; "
              "level 61 world 4 first 61 in world 1; level 2147483647 world 4 first 61 in world 2147483587; "
              "level -2147483648 world 1 first 1 in world -2147483648; "},
-            {"stored mini-game levels 0 and 99 read back and address their scores",
+            {"stored mini-game levels 0 and 99 read back held to 1..6 and address those levels' scores",
              [] {
                  Prefs()->SetInt("mg_level_number", 0, -2, false);
                  SetMgLevelScore(30);
@@ -147,7 +147,7 @@ TEST_F(PlayerProgressTest, TheFunctionsKeepTheirDefaultsClampsAndBestValues) {
              [] {
                  return Join({GetMgLevelNumber(), GetMgLevelScore(0), GetMgLevelScore(99), GetMgLevelScore(1)});
              },
-             "99 30 40 0"},
+             "6 0 0 30"},
             {"scores are kept only when higher",
              [] {
                  SetLevelNumber(5);

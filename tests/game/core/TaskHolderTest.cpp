@@ -51,8 +51,8 @@ TEST_F(TaskHolderTest, ALevelKeepsAtMostThreeTasksOfDistinctKnownKindsInKindOrde
         {"a name of no kind first does not count", "bogus='9' use_salute='1' combo_menu_length='2' customers_catered='7'",
          "0:2/0 3:7/0 6:1/0"},
         {"fifty unknown names, then one task", fifty + "level_score='5'", "5:5/0"},
-        {"targets as the attribute readers read them",
-         "customers_catered='nan' monkey_catered='1e30' level_score='-5abc'", "3:0/0 4:1/0 5:-5/0"},
+        {"targets of no number read 0 (named), numbers whole and saturated",
+         "customers_catered='nan' monkey_catered='1e30' level_score='-5abc'", "3:0/0 4:2147483647/0 5:-5/0"},
         {"no tasks element", "", ""},
     };
     for (const Row& row : rows) {
@@ -162,8 +162,10 @@ TEST_F(TaskHolderTest, ALevelWithoutAPositiveTimeHasItsTimeUpFromTheStart) {
     };
     const Row rows[] = {
         {"level_time='0'", 0.0f, 0.0f},  {"level_time='-1'", 0.0f, 0.0f},   {"level_time='nan'", 0.0f, 0.0f},
-        {"level_time='abc'", 0.0f, 0.0f}, {"level_time='1e39'", 0.0f, 0.0f}, {"level_time=''", 0.0f, 0.0f},
-        {"", 0.0f, 0.0f},                {"level_time='1e30'", 1e30f, 1.0f}, {"level_time='10'", 10.0f, 1.0f},
+        {"level_time='abc'", 0.0f, 0.0f}, {"level_time=''", 0.0f, 0.0f},      {"", 0.0f, 0.0f},
+        {"level_time='10'", 10.0f, 1.0f},
+        // Past an hour a level lasts an hour (logged), however far past.
+        {"level_time='1e30'", 3600.0f, 1.0f}, {"level_time='1e39'", 3600.0f, 1.0f}, {"level_time='inf'", 3600.0f, 1.0f},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.levelTime);
@@ -181,6 +183,9 @@ TEST_F(TaskHolderTest, ALevelWithoutAPositiveTimeHasItsTimeUpFromTheStart) {
         if (warned != std::string::npos) {
             EXPECT_EQ(std::string::npos, log.find("Warning: level 1 has no time (", warned + 1)) << "logged once";
         }
+        EXPECT_EQ(row.levelTimeRead == 3600.0f,
+                  log.find("Warning: levels/pack01.xml: levels/level1 \"level_time\"") != std::string::npos)
+            << log;
     }
     // Hint actions that set the time with no number are ignored.
     SetLevelFile(OneLevel("level_time='30'"));

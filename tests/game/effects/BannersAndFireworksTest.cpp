@@ -148,7 +148,8 @@ TEST_F(BannersAndFireworksTest, AGroupMakesItsPartsInKindOrderAndEndsWithTheLast
         // 0.1 s counts from the frame after the start: 0.084 ... -0.012 in frame 8.
         {"the longest part decides", "<g>" + text + "<static_text duration='0.02'/></g>", "TT", 8, ""},
         {"fade out of 0.05 s after it", "<g><static_text duration='0.1' fade_out_delay='0.05'/></g>", "T", 11, ""},
-        {"start delay, duration not a number", "<g><static_text start_delay='nan' duration='nan'/></g>", "T", 2, ""},
+        {"start delay, duration not a number: 0, named",
+         "<g><static_text start_delay='nan' duration='nan'/></g>", "T", 2, "g/static_text \"start_delay\" is \"nan\""},
         // Below 0 they would hold their banner (and level) for good.
         {"negative duration", "<g><static_text duration='-1'/><particles duration='-1'/></g>", "TP", 2,
          "Warning: TFXTimedSystem: 2 part(s) of \"g\" would wait or last for ever"},

@@ -479,7 +479,11 @@ TEST_F(EffectSpritesTest, ScriptsThatMisuseCreateFxRaiseRecurseOrSpawnEveryStepA
     Frames(probe, 5, 16);
     int liveBefore = 0;
     Frame(probe, 16, [&] {
-        EXPECT_GE(FxSteps(raiseLoad), 4) << "the part of the script before the error runs";
+        // The part of the script before its error ran; a script that raised is never stepped again,
+        // and its effect is over.
+        EXPECT_EQ(FxSteps(raiseLoad), 0);
+        EXPECT_TRUE(raiseLoad->GetParticleSystem().IsDone());
+        EXPECT_TRUE(raiseUpdate->GetParticleSystem().IsDone());
         liveBefore = TFxSprite::GetLiveCount();
         spawner = Hang("test/spawner");
         return true;

@@ -6,6 +6,7 @@
 #include "core/particles/TLuaParticleSystem.h"
 #include "game/core/GameAssetTree.h"
 #include "game/core/TGlobals.h"
+#include "game/core/data_ranges.h"
 #include "game/core/TResourceManager.h"
 #include "game/effects/TFXAnimation.h"
 #include "game/effects/TFXCollectItem.h"
@@ -330,6 +331,8 @@ TEST_F(GameEffectsTest, MovingImagesThatCouldNotArriveLandOnTheirEndPointAtOnce)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each row as a level of its own: its lines are written once a level.
+        ClearWarningsOnce();
         const size_t logBefore = Log().size();
         FakeItems items;
         TFXHandOver::SetLevelItems(&items);
@@ -768,15 +771,16 @@ TEST_F(GameEffectsTest, LuaEffectRunsOnTheGameClockAndEndsAtOnceWithoutAScript) 
         effect.Update();
         EXPECT_TRUE(effect.IsDone());
     }
-    // A script that raises while it loads has run what came before: it runs until set done.
+    // A script that raises while it loads has run what came before, and ends at once: nothing
+    // would ever end it.
     {
+        const size_t before = Log().size();
         TFXLuaEffect raised(0, 0, "fx/test/raise.lua", 0);
-        Frame();
-        raised.Update();
-        EXPECT_FALSE(raised.IsDone());
-        raised.SetDone(true);
         EXPECT_TRUE(raised.IsDone());
         EXPECT_TRUE(raised.GetSprite()->GetParticleSystem().IsDone());
+        EXPECT_NE(Log().substr(before).find("Warning: TFXLuaEffect: \"fx/test/raise.lua\" raised a Lua error"),
+                  std::string::npos)
+            << Log().substr(before);
     }
     for (const char* script : {"", "fx/none.lua", "fx/test/broken.lua", "../outside.lua"}) {
         SCOPED_TRACE(script);

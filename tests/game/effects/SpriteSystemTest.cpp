@@ -809,7 +809,7 @@ TEST_F(SpriteSystemTest, FadesRunInTheirTimesReverseMidWayAndEndInTheirStates) {
 }
 
 TEST_F(SpriteSystemTest, AFadeWithoutAPositiveTimeEndsAtOnce) {
-    for (const char* time : {"", "0", "-1", "nan", "1e39"}) {
+    for (const char* time : {"", "0", "-1", "nan", "inf", "abc"}) {
         const std::string xml = std::string("<graphics alpha_state=\"active\" alpha_fade_in_time=\"") + time +
                                 "\" alpha_fade_out_time=\"" + time + "\"><a type=\"sprite\"/></graphics>";
         TGraphics group(Xml(xml));

@@ -17,6 +17,10 @@
 #include "game/minigame/mg_random.h"
 #include "game/screens/TPanelHint.h"
 #include "game/screens/TTimedHint.h"
+#include "game/core/game_utils.h"
+#include "support/TempDir.h"
+
+#include <tinyxml.h>
 #include "platform/gpu/golden_image.h"
 
 #include <gtest/gtest.h>
@@ -536,6 +540,55 @@ TEST_F(MiniGameTutorialTest, StartPanelAndFinishPanelWithANewBestAsDrawn) {
     EXPECT_EQ(0, Run(probe));
     EXPECT_TRUE(qztest::MatchesReference(start, QZ_GOLDEN_DIR, "minigame_start_panel"));
     EXPECT_TRUE(qztest::MatchesReference(finish, QZ_GOLDEN_DIR, "minigame_finish_panel_new_best"));
+}
+
+// The shipped emitters throw the tutorial fruit past its activation point at both ends of the
+// first level's throw speeds (its "speed_range" widened by the fruit's "speed_off_range"), inside
+// the screen, where the player can click it. Only the random part of the throw is pinned (0,0),
+// so each end is thrown exactly.
+class SampleTutorialFruitTest : public MiniGameRun {};
+
+TEST_F(SampleTutorialFruitTest, PassesItsPointAtEveryThrowSpeed) {
+    const auto staged = [](const std::string& file) {
+        auto document = std::make_shared<TiXmlDocument>();
+        document->Parse(qztest::ReadFile(std::string(QZ_STAGE_DIR) + "/assets/" + file).c_str());
+        return document;
+    };
+    const auto levels = staged("minigame/levels.xml");
+    const auto object = staged("config/minigame/object.xml");
+    const auto emitters = staged("config/minigame/emitters.xml");
+    const OC50::TVec2 speeds = ParseVec2(levels->RootElement()->FirstChildElement("level01")->Attribute("speed_range"));
+    const OC50::TVec2 offsets = ParseVec2(object->RootElement()->Attribute("speed_off_range"));
+    const OC50::TVec2 start = ParseVec2(emitters->RootElement()->Attribute("first_emitter_position"));
+    const OC50::TVec2 focus = ParseVec2(emitters->RootElement()->Attribute("first_focus_position"));
+    object->RootElement()->SetAttribute("speed_off_range", "0,0");
+    TiXmlPrinter printer;
+    object->Accept(&printer);
+    const std::string assets = UseOwnAssets({});
+    WriteOwnAsset(assets, "config/minigame/object.xml", printer.CStr());
+
+    Probe probe;
+    StartOnTestClock(probe);
+    AddMiniGame(probe, 1);
+    Add(probe, [] { return MiniGame()->GetState() == TMiniGame::kStartPanel; });
+    std::vector<std::string> seen;
+    Do(probe, [&] {
+        for (const float speed : {speeds.x + offsets.x, std::max(speeds.x, speeds.y) + offsets.y}) {
+            TMiniGameObject fruit(0, start, focus, speed, true, true);
+            int steps = 0;
+            while (fruit.IsTutorial() && !fruit.IsDone() && steps < 2000) {
+                fruit.Update(0.016f);
+                ++steps;
+            }
+            const OC50::TVec2 at = fruit.GetPosition();
+            const bool onScreen = at.x >= 0.0f && at.x < 1024.0f && at.y >= 0.0f && at.y < 768.0f;
+            seen.push_back(std::to_string(int(speed)) + (fruit.IsTutorial() ? " never passed" : " passed") +
+                           (onScreen ? " on screen" : " off screen"));
+        }
+        EXPECT_TRUE(Session().IsHintRequested());
+    });
+    EXPECT_EQ(0, Run(probe));
+    EXPECT_EQ((std::vector<std::string>{"480 passed on screen", "640 passed on screen"}), seen);
 }
 
 } // namespace mgtutorialtest

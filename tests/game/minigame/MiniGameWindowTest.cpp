@@ -281,7 +281,7 @@ TEST_F(MiniGameWindowTest, LevelTimesComeFromTheOneLookupAndBadTimesEndTheLevelA
         "0: time 0 ratio 0",
         "1: time 0 ratio 0",
         "2: time 0 ratio 0",
-        "3: time 1e+30 ratio 1",
+        "3: time 3600 ratio 1",
         "4: time 0 ratio 0",
         "5: time 0 ratio 0",
         "6: time 20 ratio 1",

@@ -42,6 +42,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -237,8 +238,15 @@ protected:
         Each(probe, [] { return Screen() && !Screen()->GetBuyPanel(); });
     }
     int Sounds(const char* name) const { return int(std::count(m_sounds.begin(), m_sounds.end(), std::string(name))); }
-    void ExpectCleanLog() const {
-        const std::string log = Log();
+    // No problem line but the ones named (whole lines, which are taken out first).
+    void ExpectCleanLog(std::initializer_list<const char*> allowed = {}) const {
+        std::string log = Log();
+        for (const char* line : allowed) {
+            const size_t at = log.find(line);
+            EXPECT_NE(at, std::string::npos) << line << "\n" << log;
+            if (at != std::string::npos)
+                log.erase(at, std::string(line).size());
+        }
         for (const char* line : {"ERROR", "Warning: ", "not found", "Lua Error"})
             EXPECT_EQ(log.find(line), std::string::npos) << line << "\n" << log;
     }
@@ -307,7 +315,7 @@ TEST_F(CollectionsTest, DoorsOpenOnceTheFurthestLevelReachesTheirUnlockLevel) {
 // the tag is the unaffordable one and the price is in the unavailable colour; the pointer over
 // it previews silver and names it in the cloud; the developer key "1" three times brings the
 // piasters to 150, and the tag turns affordable. A gold item is never hovered and shows no tag;
-// a stored grade of 7 shows gold.
+// a stored grade of 7 shows gold (named once).
 TEST_F(CollectionsTest, AnItemShowsItsGradePriceTagAndPreviewAsThePiastersAllow) {
     Probe probe;
     Profile profile;
@@ -354,7 +362,7 @@ TEST_F(CollectionsTest, AnItemShowsItsGradePriceTagAndPreviewAsThePiastersAllow)
         "grade 3 shown 3 no tag no cost panel",
     };
     EXPECT_EQ(expected, seen);
-    ExpectCleanLog();
+    ExpectCleanLog({"Warning: the stored preference \"collection_item2\" is 7; 3 is used (0..3)"});
 }
 
 // Silver bought with 200 piasters at 150 leaves 50 and stores grade 2. The buttons come only

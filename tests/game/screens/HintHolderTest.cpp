@@ -4,8 +4,8 @@
 // shown and hidden in one step with both action lists run, the next one starting only after the
 // fade-out; a level click dismissing a panel with a button, the finish actions running after its
 // fade-out; the tutorials switched off (the hint goes, its finish actions run, everything is
-// unlocked, the queue is dropped, and nothing comes back); the level kept open by a hint that
-// waits, until the level's dismissal stops the hints.
+// unlocked, the queue is dropped, and nothing comes back); a hint that waits at time-up stopped once
+// the room is empty; a hint holding the clock let go after its bound.
 #include "core/foundation/TPoint.h"
 #include "game/app/TAppLevelSession.h"
 #include "game/core/THintEvents.h"
@@ -232,20 +232,60 @@ TEST_F(HintHolderTest, TutorialsOffEndTheHintUnlockEverythingAndDropTheQueue) {
     EXPECT_TRUE(Hints().IsQueueEmpty());
 }
 
-// A script that still waits for its start keeps the level open after its time is up; the level's
-// dismissal stops the hints and the level ends.
-TEST_F(HintHolderTest, AWaitingScriptKeepsTheLevelOpenUntilTheDismissalStopsTheHints) {
+// A script whose conditions can no longer be met (it waits for its start, or for a fruit the
+// waiter never picks) keeps the level open only while a guest is left: once the time is up and
+// the room is empty the hints stop, unlock what they held, and the level ends. The level's
+// dismissal stops them too.
+TEST_F(HintHolderTest, AHintWaitingAtTimeUpStopsOnceTheRoomIsEmpty) {
+    struct Row {
+        const char* what;
+        const char* hints;
+    };
+    const Row rows[] = {
+        {"waits for its start", "<root><waits><start_conditions><waiter item='fruit02'/></start_conditions></waits></root>"},
+        {"shown, locking and holding the guests",
+         "<root><tree><panel label='x'/><start_actions><lock_all_objects/><lock_customers/></start_actions>"
+         "<finish_conditions><waiter item='fruit01'/></finish_conditions></tree><next><panel/></next></root>"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TAppLevelSession& session = StartLevel(row.hints);
+        Step();
+        ASSERT_TRUE(Hints().HasActiveHint());
+        Tasks().SetTimeLeft(0.0f);
+        EXPECT_EQ(1, FramesUntil([&session] { return session.HasLevelEnded(); }, 5));
+        EXPECT_FALSE(session.IsHintShown());
+        EXPECT_TRUE(Hints().IsQueueEmpty());
+        EXPECT_FALSE(Characters().AreCustomersHeld());
+        EXPECT_FALSE(session.GetItemHolder()->IsLocked());
+    }
+    // The developer's dismissal, before the time is up.
     TAppLevelSession& session =
         StartLevel("<root><waits><start_conditions><waiter item='fruit02'/></start_conditions></waits></root>");
     Step();
     ASSERT_TRUE(Hints().HasActiveHint());
-    Tasks().SetTimeLeft(0.0f);
-    Step(10);
-    EXPECT_FALSE(session.HasLevelEnded());
-    EXPECT_TRUE(session.IsHintShown());
     session.EndTime();
     EXPECT_FALSE(Hints().HasActiveHint());
     EXPECT_NE(-1, FramesUntil([&session] { return session.HasLevelEnded(); }, 5));
+}
+
+// A hint that stops the level's clock and is never met lets the clock go after its bound, named
+// once; the level then runs out of time and ends.
+TEST_F(HintHolderTest, AHintHoldingTheClockLetsItGoAfterItsBound) {
+    TAppLevelSession& session = StartLevel("<root><hold><start_actions><lock_timer/></start_actions>"
+                                           "<finish_conditions><waiter item='fruit02'/></finish_conditions></hold></root>");
+    WatchWarnings({"Warning: config/hints/"});
+    Step(2);
+    ASSERT_TRUE(Tasks().IsClockStopped());
+    const float held = Tasks().GetTimeLeft();
+    const int frames = int(THintHolder::kMaxClockHoldSeconds / 0.1) + 2;
+    Step(frames);
+    EXPECT_FALSE(Tasks().IsClockStopped());
+    EXPECT_LT(Tasks().GetTimeLeft(), held);
+    ASSERT_EQ(1u, m_warnings.size());
+    EXPECT_NE(std::string::npos, m_warnings[0].find("config/hints/level01.xml: a hint held the level's clock"))
+        << m_warnings[0];
+    EXPECT_NE(-1, FramesUntil([&session] { return session.HasLevelEnded(); }, 700));
 }
 
 } // namespace hintholdertest

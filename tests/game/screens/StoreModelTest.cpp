@@ -17,6 +17,7 @@
 #include "game/world/LevelPlayFixture.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 #include <climits>
 #include <string>

@@ -181,20 +181,38 @@ TEST_F(CharacterTest, TheShadowAndTheLayerComeFromTheConfiguration) {
     EXPECT_EQ(5, walker.GetRootSprite()->GetLayer());
 }
 
-TEST_F(CharacterTest, ASpeedOfNoNumberStands) {
+// Without a speed above 0 a character would stand on its way for good (and keep a guest or the
+// level waiting): it reaches the route's end at once. Points of no number are passed over, and a
+// leg of no length ends at once.
+TEST_F(CharacterTest, WithoutASpeedACharacterArrivesAtOnceAndPointsOfNoNumberArePassedOver) {
     std::vector<std::string> warnings;
     OC50::SetLogObserver([&](const OC50::TString& line) { warnings.emplace_back(line.CStr()); });
-    for (float speed : {NAN, INFINITY, -INFINITY}) {
+    for (float speed : {NAN, INFINITY, -INFINITY, 0.0f, -5.0f}) {
+        SCOPED_TRACE(speed);
         Walker walker;
         walker.SetSpeed(speed);
-        EXPECT_EQ(0.0f, walker.GetSpeed());
+        EXPECT_FALSE(walker.GetSpeed() > 0.0f);
         walker.SetPosition(TVec2(1, 1));
         walker.GetRoute().push_back(TVec2(100, 1));
+        walker.GetRoute().push_back(TVec2(100, 50));
         walker.SetDirection(TVec2(1, 1), TVec2(100, 1));
-        EXPECT_FALSE(walker.Walk(0.5f));
-        EXPECT_EQ(TVec2(1, 1), walker.GetPosition());
+        EXPECT_TRUE(walker.Walk(0.5f));
+        EXPECT_EQ(TVec2(100, 50), walker.GetPosition());
     }
-    EXPECT_EQ(3u, warnings.size());
+    EXPECT_EQ(3u, warnings.size()) << "each speed of no number";
+    OC50::SetLogObserver(nullptr);
+
+    Walker walker;
+    walker.SetSpeed(100.0f);
+    walker.SetPosition(TVec2(0, 0));
+    for (TVec2 point : {TVec2(NAN, 5), TVec2(10, 0), TVec2(INFINITY, 0), TVec2(10, 0), TVec2(10, 20)})
+        walker.GetRoute().push_back(point);
+    walker.SetDirection(TVec2(0, 0), TVec2(NAN, 5));
+    int steps = 0;
+    while (!walker.Walk(0.05f) && steps < 100)
+        ++steps;
+    EXPECT_EQ(TVec2(10, 20), walker.GetPosition());
+    EXPECT_LT(steps, 10) << "the twice-listed point is a leg of no length";
 }
 
 } // namespace charactertest

@@ -416,11 +416,11 @@ TEST_F(CustomersTest, TheGlowPulsesWhileAQueuedStationCanServeAndEndsPhasesOfNoT
     ToMenuWait(0);
     TCustomer* guest = At(0);
     TiXmlElement none("station");
-    // The waiter walks (at speed 0, unconfigured) to a station of her own, so the queue stays
-    // as it was clicked.
+    // The waiter crawls to a station of her own, so the queue stays as it was clicked.
     TiXmlElement farPoint("station");
     farPoint.SetAttribute("control_pnt", "far");
     stationfixture::FixtureStation far(5, 1, 0, &farPoint);
+    Characters().GetWaiter()->SetSpeed(0.001f);
     Characters().GetWaiter()->SetTarget(&far);
     ASSERT_FALSE(Characters().GetWaiter()->IsIdle());
     stationfixture::FixtureStation menu(6, 1, 0, &none, TCustomer::kRequestMenu);
@@ -485,8 +485,8 @@ TEST_F(CustomersTest, BadLinesAreLeftOutWithAWarningAndNothingHangs) {
     EXPECT_NE(std::string::npos, m_warnings[4].find("customer 5 of line1 orders nothing"));
     EXPECT_EQ(5u, Characters().GetLine(0).size());
     EXPECT_EQ(500u, Characters().GetLine(1).size());
-    // The non-finite arrival reads 0 and stays in order with the -5 one before it.
-    EXPECT_EQ(-5.0f, Characters().GetLine(0).begin()->first);
+    // The non-finite arrival and the -5 one read 0 (named), in document order.
+    EXPECT_EQ(0.0f, Characters().GetLine(0).begin()->first);
     // Durations of 0, below 0 and no number: every timed state ends; a mood of 50 and of -5.
     // Clicks at 1,000 a second and the waiter's calls in every state change nothing else.
     int frames = 0;

@@ -50,7 +50,7 @@ protected:
         Add("config/world01/path.xml", kDogPath);
         Mount();
         ReadConfiguration();
-        WatchWarnings({"Warning: TDog", "Warning: TCharacter:"});
+        WatchWarnings({"Warning: TDog", "Warning: TCharacter:", "Warning: config/c_dog.xml"});
     }
     void TearDown() override {
         EndLevelPlay();
@@ -168,7 +168,8 @@ TEST_F(DogTest, AFarItemIsCollectedFromTheNearestPointAndANewItemIsNeverTakenFor
 }
 
 TEST_F(DogTest, TheSpeedFollowsTheFifthCollectionAndTheLevelAttributeDecidesWhetherThereIsADog) {
-    const std::pair<int, float> grades[] = {{0, 100.0f}, {1, 150.0f}, {2, 200.0f}, {3, 0.0f}, {9, 0.0f}};
+    // Grade 3 names a speed the file lacks: its "speed" (named); a stored 9 reads as grade 3.
+    const std::pair<int, float> grades[] = {{0, 100.0f}, {1, 150.0f}, {2, 200.0f}, {3, 100.0f}, {9, 100.0f}};
     for (const auto& [grade, speed] : grades) {
         SetCollectionItem(4, grade);
         StartLevel();
@@ -219,8 +220,8 @@ TEST_F(DogTest, ConfigurationsItMustSurvive) {
         {"fewer than none", R"(<root speed="100" time_sit_range="1,2" num_sit_animations="-2"/>)",
          "Warning: TDog: \"num_sit_animations\" -2 is below 1; 1 is used", 1, 1.0f, 2.0f},
         {"reversed range", R"(<root speed="100" time_sit_range="4,2" num_sit_animations="2"/>)", "", 2, 2.0f, 4.0f},
-        {"range no number", R"(<root speed="100" time_sit_range="nan,inf" num_sit_animations="2"/>)", "", 2, 0.0f,
-         0.0f},
+        {"range no number", R"(<root speed="100" time_sit_range="nan,inf" num_sit_animations="2"/>)",
+         "Warning: config/c_dog.xml: root \"time_sit_range\" is \"nan,inf\"; 0,0 is used (0..3600)", 2, 0.0f, 0.0f},
         {"no root", "<dog/>", "Warning: TDog: config/c_dog.xml has no \"root\" element; the dog sits", 1, 0.0f,
          0.0f},
     };
@@ -237,14 +238,14 @@ TEST_F(DogTest, ConfigurationsItMustSurvive) {
         EXPECT_LE(Dog()->GetSitIndex(), c.count);
         Step(30);
     }
-    // Speed 0: it sets off for the item and never gets there, frame after frame.
+    // Speed 0 would keep it on its way for good: it runs at the slowest speed (named) and gets
+    // there.
     Add("config/c_dog.xml", R"(<root speed="0" time_sit_range="1,2" num_sit_animations="1"/>)");
     TResourceManager::GetInstance()->ReloadConfig();
     StartLevel();
+    EXPECT_EQ(float(TCharacter::kWalkSpeed.low), Dog()->GetSpeed());
     const uint64_t item = Drop(TVec2(700, 500));
-    Step(100);
-    EXPECT_TRUE(Items().Contains(item));
-    EXPECT_EQ(TVec2(500, 500), Dog()->GetPosition());
+    ASSERT_GT(FramesUntil([&] { return !Items().Contains(item); }, 100), 0);
     // A path without "dog_start": it sits at 0,0 and still collects.
     Add("config/c_dog.xml", kDogConfig);
     std::string path(kDogPath);

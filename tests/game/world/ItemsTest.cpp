@@ -173,10 +173,11 @@ TEST_F(ItemsTest, BadTimesInTheConfigurationEndInAFiniteLife) {
     } cases[] = {
         {"<root/>", 0.0f, 0.0f, true, true},
         {"<root><lvl2 live_time='5'/></root>", 0.0f, 0.0f, true, true},
-        {"<root><lvl1 live_time='-3' time_to_blink='1'/></root>", -3.0f, 1.0f, true, true},
+        {"<root><lvl1 live_time='-3' time_to_blink='1'/></root>", 0.0f, 1.0f, true, true},
         {"<root><lvl1 live_time='nan' time_to_blink='nan'/></root>", 0.0f, 0.0f, true, true},
         {"<root><lvl1 live_time='inf' time_to_blink='-inf'/></root>", 0.0f, 0.0f, true, true},
-        {"<root><lvl1 live_time='1e30' time_to_blink='1'/></root>", 1e30f, 1.0f, false, false},
+        // A life past a minute is a minute: an item holds its level's end while it lies.
+        {"<root><lvl1 live_time='1e30' time_to_blink='1'/></root>", 60.0f, 1.0f, false, false},
         {"<root><lvl1 live_time='2' time_to_blink='5'/></root>", 2.0f, 5.0f, false, true},
     };
     for (const Case& c : cases) {

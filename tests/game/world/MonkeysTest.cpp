@@ -270,7 +270,7 @@ TEST_F(MonkeysTest, PatienceHoldsWhileTheWaiterWalksToItsTableOrTheClockStandsAn
         {"the waiter walks to the other table", "10", 0, 0, 1, false, 10.0f, 8.0f},
         {"the clock stands", "10", 0, 0, -1, true, 10.0f, 10.0f},
         {"no patience", "0", 0, 0, -1, false, 0.0f, -1.0f},
-        {"patience below 0", "-5", 0, 0, -1, false, -5.0f, -1.0f},
+        {"patience below 0 is 0", "-5", 0, 0, -1, false, 0.0f, -1.0f},
         {"patience no number", "nan", 0, 0, -1, false, 0.0f, -1.0f},
     };
     for (const Case& c : cases) {

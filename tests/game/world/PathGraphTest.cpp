@@ -3,6 +3,7 @@
 // links given twice, and path files that disagree with their own count or hold no numbers: they
 // are kept to the tables and named, and every route between their points stays bounded.
 #include "core/foundation/log.h"
+#include "game/core/data_ranges.h"
 #include "game/world/TPathGraph.h"
 
 #include <tinyxml.h>
@@ -34,8 +35,10 @@ constexpr const char* kSquarePath = R"(<root points_quantity="5">
 class PathGraphTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ClearWarningsOnce();
         OC50::SetLogObserver([this](const TString& line) {
-            if (std::string(line.CStr()).find("Warning: TPathGraph") != std::string::npos)
+            // The path's own lines and the count's range.
+            if (std::string(line.CStr()).find("Warning: ") != std::string::npos)
                 m_warnings.emplace_back(line.CStr());
         });
     }
@@ -142,9 +145,12 @@ TEST_F(PathGraphTest, PathFilesThatDisagreeWithThemselvesStayInsideTheTables) {
         {"a count of -1", "<root points_quantity='-1'>" + twoPoints + "<links><l p1='0' p2='1'/></links></root>", 0, 3,
          "0,0 10,0"},
         {"a count of 0", "<root points_quantity='0'>" + twoPoints + "</root>", 0, 1, "0,0 10,0"},
-        {"a count of 1e9 reads as 1", "<root points_quantity='1e9'>" + twoPoints + "</root>", 1, 1, "0,0 10,0"},
-        {"a count beyond the tables", "<root points_quantity='1000000000'>" + twoPoints + "</root>",
-         TPathGraph::kMaxPoints, 1, "0,0 10,0"},
+        {"a count of 1e9 is held to the tables, then to the points listed",
+         "<root points_quantity='1e9'>" + twoPoints + "</root>", 2, 2, "0,0 10,0"},
+        {"a count beyond the tables", "<root points_quantity='1000000000'>" + twoPoints + "</root>", 2, 2,
+         "0,0 10,0"},
+        {"a count of no number", "<root points_quantity='abc'>" + twoPoints + "</root>", 0, 2, "0,0 10,0"},
+        {"fewer points listed than counted", "<root points_quantity='5'>" + twoPoints + "</root>", 2, 1, "0,0 10,0"},
         {"more points than counted, a link to one of them",
          "<root points_quantity='1'>" + twoPoints + "<links><l p1='0' p2='1'/></links></root>", 1, 2, "0,0 10,0"},
         {"links outside the points and to itself",
@@ -152,8 +158,8 @@ TEST_F(PathGraphTest, PathFilesThatDisagreeWithThemselvesStayInsideTheTables) {
              "<links><l p1='0' p2='2'/><l p1='-1' p2='0'/><l p1='1' p2='1'/><l p1='0' p2='1'/></links></root>",
          2, 2, "0,0 10,0"},
         {"no root", "<path points_quantity='2'/>", 0, 1, "0,0 10,0"},
-        // Three points at (0, 0): the last of them starts the walk, and no link leads on.
-        {"no points or links elements", "<root points_quantity='3'/>", 3, 0, "0,0 10,0"},
+        // No point is made up at (0, 0) for the count.
+        {"no points or links elements", "<root points_quantity='3'/>", 0, 1, "0,0 10,0"},
     };
     for (const Case& c : cases) {
         m_warnings.clear();
@@ -185,6 +191,24 @@ TEST_F(PathGraphTest, PointsOfNoNumberKeepEveryRouteShort) {
             EXPECT_GE(route.size(), 2u);
         }
     EXPECT_EQ(TVec2(1, 1), graph.GetNearestPoint(TVec2(2, 2))) << "no distance of no number is nearer";
+}
+
+// A point of no number is named and never walked to: no link reaches it and its name finds
+// nothing (named once, 0,0 used); every other point keeps its links.
+TEST_F(PathGraphTest, APointOfNoNumberIsNeverWalkedTo) {
+    TPathGraph graph;
+    Load(graph, R"(<root points_quantity="3"><points>
+        <p x="0" y="0"><properties name="a"/></p><p x="nan" y="5"><properties name="lost"/></p>
+        <p x="10" y="0"><properties name="b"/></p></points>
+      <links><l p1="0" p2="1"/><l p1="1" p2="2"/><l p1="0" p2="2"/></links></root>)");
+    ASSERT_EQ(1u, m_warnings.size());
+    EXPECT_NE(std::string::npos, m_warnings[0].find("point 1 is at \"nan\",\"5\"")) << m_warnings[0];
+    EXPECT_EQ("0,0 10,0", Route(graph, TVec2(0, 0), TVec2(10, 0)));
+    EXPECT_EQ(TVec2(0, 0), graph.GetPointByName("lost"));
+    EXPECT_EQ(TVec2(10, 0), graph.GetPointByName("b"));
+    EXPECT_EQ(TVec2(0, 0), graph.GetPointByName("lost"));
+    ASSERT_EQ(2u, m_warnings.size()) << "each missing name once";
+    EXPECT_NE(std::string::npos, m_warnings[1].find("has no point named \"lost\"; 0,0 is used")) << m_warnings[1];
 }
 
 } // namespace pathgraphtest

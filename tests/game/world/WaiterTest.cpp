@@ -410,12 +410,13 @@ TEST_F(WaiterTest, TheHerosLooksAndTheCollectionsSpeed) {
 }
 
 TEST_F(WaiterTest, AConfigurationWithoutItemsOrCloudsOrPathStillWorks) {
-    // No number for the speed or the cut: she stands, and a coconut is cut in the next frame.
+    // No number for the speed or the cut (each named): she walks at the slowest speed, and a
+    // coconut is cut in the next frame.
     Add("config/c_waiter.xml", "<root speed='nan' time_cut_coconut='nan' time_burn_salute='inf'/>");
     Add("config/world01/path.xml", "<nothing/>");
     TResourceManager::GetInstance()->ReloadConfig();
     StartLevel();
-    EXPECT_EQ(0.0f, Waiter().GetSpeed());
+    EXPECT_EQ(float(TCharacter::kWalkSpeed.low), Waiter().GetSpeed());
     EXPECT_EQ(TVec2(0, 0), Waiter().GetPosition());
     EXPECT_TRUE(Waiter().TakeItem(item::kSoda));
     EXPECT_TRUE(Waiter().TakeItem(TItem::kCoconut));
@@ -427,7 +428,14 @@ TEST_F(WaiterTest, AConfigurationWithoutItemsOrCloudsOrPathStillWorks) {
     Step();
     EXPECT_TRUE(Waiter().IsIdle());
     EXPECT_EQ(nullptr, Waiter().GetTarget());
-    EXPECT_EQ(3u, m_warnings.size()) << "no root in the path, no speed, no stand animations";
+    std::string lines;
+    for (const std::string& line : m_warnings)
+        lines += line + "\n";
+    // The path's missing root, no stand animations, and the points it lacks: where she starts and
+    // the station's (the speed of no number is named as data).
+    EXPECT_EQ(4u, m_warnings.size()) << lines;
+    EXPECT_NE(std::string::npos, lines.find("has no point named \"character_start\"")) << lines;
+    EXPECT_NE(std::string::npos, lines.find("has no point named \"left\"")) << lines;
 }
 
 class TablesTest : public WaiterTest {

@@ -1,4 +1,5 @@
 // The mixer through the manual back end: exact output, cursors, locks, loss and parameter checks.
+#include "core/foundation/log.h"
 #include "platform/audio/audio_device.h"
 #include "platform/audio/manual/audio_manual.h"
 
@@ -259,9 +260,9 @@ TEST(AudioMixer, RefusesBadFormatsAndOutOfRangeSettings) {
 TEST(AudioMixer, ErrorLinesNameTheirCode) {
     EXPECT_EQ("DX Error: BUFFERLOST: The buffer's memory was lost and must be restored. (0x8a5a0003), File "
               "TSoundSpooler.cpp, Line 12",
-              FormatErrorLine(kErrBufferLost, "TSoundSpooler.cpp", 12));
+              std::string(OC50::DXErrorLine(Errors(), kErrBufferLost, "TSoundSpooler.cpp", 12).CStr()));
     EXPECT_EQ("DX Error: UNKNOWN_ERROR: Unknown error code. (0x80004005), File x, Line 1",
-              FormatErrorLine(static_cast<Result>(0x80004005u), "x", 1));
+              std::string(OC50::DXErrorLine(Errors(), static_cast<Result>(0x80004005u), "x", 1).CStr()));
     EXPECT_STREQ("NODRIVER", ErrorName(kErrNoDriver));
     EXPECT_STREQ("UNKNOWN_ERROR", ErrorName(static_cast<Result>(0x80004005u)));
     std::unique_ptr<Device> device;

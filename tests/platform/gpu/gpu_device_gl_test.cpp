@@ -4,6 +4,7 @@
 #include "platform/gpu/gl/gpu_device_gl.h"
 #include "platform/gpu/golden_image.h"
 
+#include <SDL2/SDL_opengl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -640,4 +641,80 @@ TEST_F(GlDeviceTest, FragmentCountingCountsWhatDrawsWrite) {
     frame();
     EXPECT_EQ(dev->GetIssueCounts().fragments, 80u);
     EXPECT_EQ(dev->GetIssueCounts().draws, 2u);
+}
+
+// Blending is left off for a draw only when every fragment has full alpha; whatever makes one
+// fragment translucent (a texel, a vertex, the texture factor, a later stage, a texture written
+// again) keeps it on, and either way the image is what blending gives.
+TEST_F(GlDeviceTest, BlendingIsLeftOffOnlyWhereEveryFragmentIsOpaque) {
+    const uint32_t background = Argb(255, 20, 60, 100);
+    const std::vector<uint32_t> opaque{Argb(255, 200, 40, 10), Argb(255, 10, 200, 40), Argb(255, 40, 10, 200),
+                                       Argb(255, 90, 90, 90)};
+    std::vector<uint32_t> oneClear = opaque;
+    oneClear[3] = Argb(64, 250, 250, 0);
+    struct Case {
+        const char* name;
+        const std::vector<uint32_t>* texels;
+        Format format;
+        uint32_t vertexAlpha;
+        uint32_t factorAlpha;  // 0: the texture factor takes no part
+        bool factorInStage1;
+        bool writtenAgain;  // drawn once opaque, then one texel made translucent and drawn again
+        bool blendOff;
+    };
+    const Case cases[] = {
+        {"opaque", &opaque, Format::A8R8G8B8, 255, 0, false, false, true},
+        {"no_alpha_format", &oneClear, Format::X8R8G8B8, 255, 0, false, false, true},
+        {"one_clear_texel", &oneClear, Format::A8R8G8B8, 255, 0, false, false, false},
+        {"vertex_alpha", &opaque, Format::A8R8G8B8, 128, 0, false, false, false},
+        {"factor_alpha", &opaque, Format::A8R8G8B8, 255, 128, false, false, false},
+        {"factor_in_stage1", &opaque, Format::A8R8G8B8, 255, 128, true, false, false},
+        {"written_again", &opaque, Format::A8R8G8B8, 255, 0, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dev->Reset(dev->GetPresentParams());
+        TexturePtr tex = MakeTexture(2, 2, c.format, Bytes(*c.texels));
+        ASSERT_NE(tex, nullptr);
+        auto draw = [&] {
+            ASSERT_EQ(dev->Clear(kClearTarget, background, 1.0f), kOk);
+            ASSERT_EQ(dev->BeginScene(), kOk);
+            Plain2dStates();
+            Blend(true);
+            ModulateStage0();
+            if (c.factorAlpha != 0) {
+                ASSERT_EQ(dev->SetRenderState(RenderState::TextureFactor, Argb(c.factorAlpha, 255, 255, 255)), kOk);
+                const uint32_t stage = c.factorInStage1 ? 1 : 0;
+                const StageOp alphaOp = c.factorInStage1 ? StageOp::Modulate : StageOp::SelectArg1;
+                if (c.factorInStage1)
+                    ASSERT_EQ(dev->SetStageState(1, StageState::ColorOp, static_cast<uint32_t>(StageOp::SelectArg2)), kOk);
+                ASSERT_EQ(dev->SetStageState(stage, StageState::AlphaOp, static_cast<uint32_t>(alphaOp)), kOk);
+                ASSERT_EQ(dev->SetStageState(stage, StageState::AlphaArg1, static_cast<uint32_t>(StageArg::TextureFactor)), kOk);
+            }
+            ASSERT_EQ(dev->SetTexture(0, tex), kOk);
+            // Each texel covers 8x8 pixels, (8,8) to (23,23).
+            DrawFan(ScreenQuad(7.5f, 7.5f, 23.5f, 23.5f, Argb(c.vertexAlpha, 255, 255, 255)));
+            ASSERT_EQ(dev->EndScene(), kOk);
+        };
+        draw();
+        if (c.writtenAgain) {
+            LockedRect lr;
+            ASSERT_EQ(tex->Lock(LockMode::ReadWrite, lr), kOk);
+            std::memcpy(static_cast<uint8_t*>(lr.bits) + lr.pitch + 4, &oneClear[3], 4);
+            ASSERT_EQ(tex->Unlock(), kOk);
+            draw();
+        }
+        const std::vector<uint32_t>& texels = c.writtenAgain ? oneClear : *c.texels;
+        Image expected(kW, kH, background);
+        for (uint32_t y = 8; y < 24; ++y)
+            for (uint32_t x = 8; x < 24; ++x) {
+                const uint32_t t = texels[((y - 8) / 8) * 2 + (x - 8) / 8];
+                uint32_t a = c.format == Format::X8R8G8B8 ? 255 : Ch(t, 24);
+                a = c.factorAlpha != 0 && !c.factorInStage1 ? c.factorAlpha : (a * c.vertexAlpha + 127) / 255;
+                if (c.factorInStage1) a = (a * c.factorAlpha + 127) / 255;
+                expected.At(x, y) = Over((a << 24) | (t & 0xFFFFFFu), background);
+            }
+        EXPECT_TRUE(MatchesImage(Read(), expected, std::string("gl_opaque_") + c.name));
+        EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_FALSE, c.blendOff);
+    }
 }

@@ -178,14 +178,16 @@ TString GetLogFilePath() {
     return state.path;
 }
 
-const char* GetDXErrorText(std::int32_t code) {
+const char* GetDXErrorText(qzplatform::ErrorTable table, std::int32_t code) {
     thread_local std::string answer;
-    answer = std::string(qzgpu::ErrorName(code)) + ": " + qzgpu::ErrorDescription(code);
+    answer = std::string(qzplatform::ErrorName(table, code)) + ": " + qzplatform::ErrorDescription(table, code);
     LogState& state = LogStateOf();
     std::lock_guard<std::mutex> hold(state.lock);
     state.lastDXError = TString(answer.c_str());
     return answer.c_str();
 }
+
+const char* GetDXErrorText(std::int32_t code) { return GetDXErrorText(qzgpu::Errors(), code); }
 
 TString GetLastDXErrorText() {
     LogState& state = LogStateOf();
@@ -193,9 +195,13 @@ TString GetLastDXErrorText() {
     return state.lastDXError;
 }
 
-TString DXErrorLine(std::int32_t code, const char* file, int line) {
-    return TString::FormatPrintf("DX Error: %s (0x%x), File %s, Line %d", GetDXErrorText(code),
+TString DXErrorLine(qzplatform::ErrorTable table, std::int32_t code, const char* file, int line) {
+    return TString::FormatPrintf("DX Error: %s (0x%x), File %s, Line %d", GetDXErrorText(table, code),
                                  static_cast<unsigned>(code), file ? file : "", line);
+}
+
+TString DXErrorLine(std::int32_t code, const char* file, int line) {
+    return DXErrorLine(qzgpu::Errors(), code, file, line);
 }
 
 int GetMemoryCounter() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/foundation/TString.h"
+#include "platform/error_table.h"
 
 #include <cstdint>
 #include <functional>
@@ -34,11 +35,15 @@ void SetLogObserver(std::function<void(const TString& message)> observer);
 // A fixed message kept in format-escaped form: each "%%" is written as "%".
 inline void WriteLogLiteral(const char* text) { WriteLog(UnescapePercent(TString(text))); }
 
-// The text of a GPU device result code: its name, ": " and its description. Valid on the calling
-// thread until its next call; also kept as the last error text.
-const char* GetDXErrorText(std::int32_t code);
+// The text of a platform layer's result code, from that layer's table: its name, ": " and its
+// description. Valid on the calling thread until its next call; also kept as the last error text.
+const char* GetDXErrorText(qzplatform::ErrorTable table, std::int32_t code);
 TString GetLastDXErrorText();
-// "DX Error: <text> (0x<code>), File <file>, Line <line>": the line every failed device call logs.
+// "DX Error: <text> (0x<code>), File <file>, Line <line>": the line every failed device call logs,
+// the GPU's and the sound's alike.
+TString DXErrorLine(qzplatform::ErrorTable table, std::int32_t code, const char* file, int line);
+// The same for a GPU device result code.
+const char* GetDXErrorText(std::int32_t code);
 TString DXErrorLine(std::int32_t code, const char* file, int line);
 
 // Memory counters shown by the renderer's statistics; nothing updates them, so both read 0.

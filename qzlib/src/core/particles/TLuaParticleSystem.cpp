@@ -355,10 +355,12 @@ void TLuaParticleSystem::ReleaseMemberHandles() {
 bool TLuaParticleSystem::LoadScript(TString script) {
     mPendingSpawn = 0.0f;
     mScriptEnded = false;
+    mScriptFailed = false;
     if (!mScript) return false;
     TLuaBudget::TRun call(mScript ? mScript->GetOwnState() : nullptr);
+    bool raised = false;
     if (script.Find(".lua") < 0) {
-        mScript->DoLuaString(script);
+        raised = !mScript->RunChunk(script);
     } else {
         if (!FileExists(script)) return false;
         const int slash = script.Find('/', TStringFlags(4));
@@ -378,7 +380,7 @@ bool TLuaParticleSystem::LoadScript(TString script) {
             lua_setfield(L, -2, "path");
         }
         lua_pop(L, 1);
-        mScript->DoLuaFile(script);
+        raised = !mScript->DoLuaFile(script);
     }
     if (mUsesSharedScript) mScript->DoLuaString(TString::Format("Update%d=Update", static_cast<int>(mId)));
     mDone = false;
@@ -386,6 +388,9 @@ bool TLuaParticleSystem::LoadScript(TString script) {
         EndForSpentBudget();
         return false;
     }
+    // It ran up to its error (logged by the script host) and counts as loaded, but it is never
+    // called again: an effect waiting for such a script would wait for good.
+    if (raised) EndForError();
     return true;
 }
 
@@ -395,20 +400,31 @@ void TLuaParticleSystem::EndForSpentBudget() {
     Done();
 }
 
+void TLuaParticleSystem::EndForError() {
+    mScriptEnded = true;
+    mScriptFailed = true;
+    Done();
+}
+
 void TLuaParticleSystem::Update(int milliseconds) {
     if (milliseconds < 0) milliseconds = 0;
     if (mScript && !mScriptEnded) {
         TLuaBudget::TRun call(mScript ? mScript->GetOwnState() : nullptr);
+        bool ran = true;
         if (mUsesSharedScript) {
             if (lua_State* L = mScript->GetOwnState()) {
                 LuaBindMember(L, "CreateParticles", this, &TLuaParticleSystem::LuaCreateParticles);
                 LuaBindMember(L, "Done", this, &TLuaParticleSystem::LuaDone);
             }
-            mScript->DoLuaString(SharedUpdateCall(mId, milliseconds));
+            ran = mScript->RunChunk(SharedUpdateCall(mId, milliseconds));
         } else {
-            mScript->DoLuaString(TString::FormatPrintf("Update(%f);", milliseconds / 1000.0));
+            ran = mScript->RunChunk(TString::FormatPrintf("Update(%f);", milliseconds / 1000.0));
         }
-        if (call.Spent()) EndForSpentBudget();
+        if (call.Spent())
+            EndForSpentBudget();
+        else if (!ran)
+            // One error line, not one a frame.
+            EndForError();
     }
     AnimateParticles(milliseconds);
 }

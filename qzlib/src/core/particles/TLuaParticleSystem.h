@@ -49,10 +49,12 @@ public:
     // Each call into the script may run 2,000,000 Lua instructions; past that it is stopped, the
     // effect ends (logged, IsDone) and this answers false. The script's state has no newproxy,
     // collectgarbage or pattern functions (string.find, match, gmatch, gsub), and its xpcall
-    // calls the handler once the call has unwound: none of them can run past the budget.
+    // calls the handler once the call has unwound: none of them can run past the budget. A script
+    // that raises while it runs ends the effect too (HasScriptFailed) but counts as loaded.
     virtual bool LoadScript(TString script);
-    // Calls the script's Update with the seconds (not once the effect ended for its budget),
-    // then animates the particles. Negative milliseconds count as 0.
+    // Calls the script's Update with the seconds (not once the effect ended for its budget or an
+    // error), then animates the particles. Negative milliseconds count as 0. An Update that raises
+    // ends the effect at its first error.
     virtual void Update(int milliseconds);
 
     // Empties the system and prepares its Lua state: before binding external parameters and
@@ -68,6 +70,8 @@ public:
     float GetAlpha() const { return mAlpha; }
     bool IsDone() const { return mDone; }
     void Done() { mDone = true; }
+    // The script raised while it loaded or in its Update: it ended then.
+    bool HasScriptFailed() const { return mScriptFailed; }
 
     TScript* GetScript() const { return mScript; }
     TParticleFunction* GetExternal(int base) const override;
@@ -144,6 +148,8 @@ private:
     void ReleaseScript();
     // The script ran past the instruction budget of one call: logged, never called again, done.
     void EndForSpentBudget();
+    // The script raised: never called again, done.
+    void EndForError();
 
     bool mOwnsRenderer = false;
     TParticleRenderer* mRenderer = nullptr;
@@ -175,6 +181,7 @@ private:
     float mAlpha = 1.0f;
     bool mDone = false;
     bool mScriptEnded = false;
+    bool mScriptFailed = false;
     float mPendingSpawn = 0.0f;
     TParticleEnvironment mEnvironment;
 };

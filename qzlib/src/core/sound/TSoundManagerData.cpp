@@ -15,7 +15,7 @@ std::atomic<qzaudio::Device*> gDevice{nullptr};
 qzaudio::Device* GetDirectSound() { return gDevice.load(); }
 
 void WriteSoundError(qzaudio::Result result, const char* file, int line) {
-    WriteLog(TString(qzaudio::FormatErrorLine(result, file, line).c_str()));
+    WriteLog(DXErrorLine(qzaudio::Errors(), result, file, line));
 }
 
 TSoundManagerData::TSoundManagerData(const char* backend) {

@@ -12,7 +12,7 @@ namespace OC50 {
 // The device while a TSoundManagerData holds one; null before, after, and when none could be made.
 qzaudio::Device* GetDirectSound();
 
-// Logs "DX Error: ..." for a failed device call.
+// Logs "DX Error: ..." for a failed device call and keeps its text as the last error text.
 void WriteSoundError(qzaudio::Result result, const char* file, int line);
 
 class TSoundManagerData {

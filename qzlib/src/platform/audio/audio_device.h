@@ -7,6 +7,8 @@
 // Threads: every call may come from any thread. The mixer reads a buffer only under the device's
 // lock; Lock hands out a copy of the regions that Unlock writes back, so a writer never races the
 // mixer and the lock is held only for the copies.
+#include "platform/error_table.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,13 +32,10 @@ constexpr Result kErrNotLocked = static_cast<Result>(0x8A5A0008u);
 inline bool Failed(Result r) { return r < 0; }
 inline bool Succeeded(Result r) { return r >= 0; }
 
-// Short name of a code ("BUFFERLOST"); "UNKNOWN_ERROR" for codes not in the table.
-const char* ErrorName(Result r);
-// One sentence on what the code means.
-const char* ErrorDescription(Result r);
-// "DX Error: <name>: <description> (0x<code>), File <file>, Line <line>": the sound code's log
-// line for a failure.
-std::string FormatErrorLine(Result r, const char* file, int line);
+// Every code's name ("BUFFERLOST") and description, for the engine's log line.
+qzplatform::ErrorTable Errors();
+// "UNKNOWN_ERROR" for codes not in the table.
+inline const char* ErrorName(Result r) { return qzplatform::ErrorName(Errors(), r); }
 
 // The device's own mix format.
 constexpr uint32_t kDeviceRate = 44100;

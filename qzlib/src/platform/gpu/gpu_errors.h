@@ -1,6 +1,8 @@
 #pragma once
 // The GPU device layer's result codes and their texts. Apart from the device so that the engine's
 // log can name a code without the device's libraries.
+#include "platform/error_table.h"
+
 #include <cstdint>
 
 namespace qzgpu {
@@ -24,9 +26,9 @@ constexpr Result kErrDriverInternal = static_cast<Result>(0x8A5E000Au);
 inline bool Failed(Result r) { return r < 0; }
 inline bool Succeeded(Result r) { return r >= 0; }
 
-// Short name of a code ("DEVICE_LOST"); "UNKNOWN_ERROR" for codes not in the table.
-const char* ErrorName(Result r);
-// One sentence on what the code means.
-const char* ErrorDescription(Result r);
+// Every code's name ("DEVICE_LOST") and description, for the engine's log line.
+qzplatform::ErrorTable Errors();
+// "UNKNOWN_ERROR" for codes not in the table.
+inline const char* ErrorName(Result r) { return qzplatform::ErrorName(Errors(), r); }
 
 }  // namespace qzgpu

@@ -4,13 +4,7 @@ namespace qzgpu {
 
 namespace {
 
-struct ErrorEntry {
-    Result code;
-    const char* name;
-    const char* description;
-};
-
-constexpr ErrorEntry kErrors[] = {
+constexpr qzplatform::ErrorEntry kErrors[] = {
     {kOk, "OK", "No error."},
     {kErrInvalidCall, "INVALID_CALL", "The call or one of its arguments is not valid."},
     {kErrOutOfMemory, "OUT_OF_MEMORY", "Memory for the request could not be allocated."},
@@ -24,23 +18,8 @@ constexpr ErrorEntry kErrors[] = {
     {kErrDriverInternal, "DRIVER_INTERNAL_ERROR", "The graphics driver reported an error."},
 };
 
-const ErrorEntry* FindError(Result r) {
-    for (const ErrorEntry& e : kErrors) {
-        if (e.code == r) return &e;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
-const char* ErrorName(Result r) {
-    const ErrorEntry* e = FindError(r);
-    return e ? e->name : "UNKNOWN_ERROR";
-}
-
-const char* ErrorDescription(Result r) {
-    const ErrorEntry* e = FindError(r);
-    return e ? e->description : "Unknown error code.";
-}
+qzplatform::ErrorTable Errors() { return kErrors; }
 
 }  // namespace qzgpu

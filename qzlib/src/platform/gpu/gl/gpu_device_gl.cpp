@@ -246,6 +246,8 @@ public:
     GLuint depth = 0;
     uint32_t generation = kUnset;
     bool hasMips = false;
+    // Every texel uploaded has full alpha (never so for render targets).
+    bool opaque = false;
     std::array<uint32_t, static_cast<size_t>(SamplerState::Count)> sampler{};
 
 private:
@@ -253,6 +255,25 @@ private:
 };
 
 GlTextureBackend* BackendOf(Texture& t) { return static_cast<GlTextureBackend*>(t.Backend()); }
+
+// Whether every texel of the storage samples with full alpha; the caller holds the texture's mutex.
+bool EveryTexelOpaque(const Texture& t) {
+    switch (t.GetFormat()) {
+        case Format::X8R8G8B8:
+        case Format::R5G6B5: return true;  // stored without alpha, which GL reads as full
+        case Format::A8R8G8B8: break;
+        default: return false;
+    }
+    const uint8_t* pixels = t.PixelsLocked();
+    if (!pixels) return false;
+    for (uint32_t y = 0; y < t.Height(); ++y) {
+        const uint8_t* row = pixels + size_t{y} * t.Pitch();
+        // The alpha is the high byte of each little-endian ARGB word.
+        for (uint32_t x = 0; x < t.Width(); ++x)
+            if (row[size_t{x} * 4 + 3] != 0xFF) return false;
+    }
+    return true;
+}
 
 // What the GL context holds, as far as the device knows, so that a draw sends only what differs.
 // kUnknown (or a "known" flag that is false) stands for any value: the next use sends it.
@@ -911,10 +932,12 @@ Result GlDevice::EnsureUploaded(Texture& texture, uint32_t stage) {
     if (mips) GL_CALL(impl_->gl.GenerateMipmap(GL_TEXTURE_2D));
     b->hasMips = mips;
     b->generation = ResetGeneration();
+    b->opaque = false;
     if (writing) {
         texture.MarkDirtyLocked();  // the pixels follow once the lock is closed
         return TakeGlError();
     }
+    b->opaque = EveryTexelOpaque(texture);
     texture.ClearDirtyLocked();
     GetPixelTraffic().uploaded += uint64_t{texture.Pitch()} * texture.Height();
     statTexturesUploaded_ += 1;
@@ -1079,7 +1102,64 @@ void GlDevice::LoadMatrix(uint32_t mode, const Matrix4& matrix) {
     known = true;
 }
 
-void GlDevice::ApplyRenderStates() {
+// With the factors (source alpha, 1 - source alpha) a fragment of full alpha replaces the target
+// pixel exactly, so when every fragment of a draw has full alpha (opaque images in opaque vertex
+// colours: backgrounds, panels) blending is left off and the rasteriser need not read the target.
+bool GlDevice::FragmentsOpaque(const DrawCall& call, uint32_t activeStages) {
+    auto v = [&](RenderState s) { return renderStates_[EnumIndex(s)]; };
+    const uint32_t srcAlpha = EnumIndex(BlendFactor::SrcAlpha), invSrcAlpha = EnumIndex(BlendFactor::InvSrcAlpha);
+    if (v(RenderState::SrcBlend) != srcAlpha || v(RenderState::DestBlend) != invSrcAlpha) return false;
+    if (v(RenderState::SeparateAlphaBlendEnable) != 0 &&
+        (v(RenderState::SrcBlendAlpha) != srcAlpha || v(RenderState::DestBlendAlpha) != invSrcAlpha))
+        return false;
+    const uint32_t flags = call.format.flags;
+    // Lit vertices take their colour from the material.
+    if (v(RenderState::Lighting) != 0 && (flags & kVertexPosition)) return false;
+
+    int vertexAlphaFull = -1;  // worked out when a stage reads it
+    auto verticesOpaque = [&]() {
+        if (vertexAlphaFull < 0) {
+            vertexAlphaFull = 1;
+            if (flags & kVertexDiffuse) {
+                const size_t offset = ((flags & kVertexPositionRhw) ? 16 : 12) + ((flags & kVertexNormal) ? 12 : 0) + 3;
+                for (uint32_t i = 0; i < call.vertexCount && vertexAlphaFull; ++i)
+                    if (call.vertices[size_t{i} * call.format.stride + offset] != 0xFF) vertexAlphaFull = 0;
+            }
+        }
+        return vertexAlphaFull == 1;
+    };
+    bool current = true;  // stage 0's current is the vertex colour, read when used
+    bool currentIsVertex = true;
+    for (uint32_t s = 0; s < activeStages; ++s) {
+        const auto& st = stageStates_[s];
+        auto full = [&](uint32_t arg) {
+            switch (static_cast<StageArg>(arg)) {
+                case StageArg::Diffuse: return verticesOpaque();
+                case StageArg::Current: return currentIsVertex ? verticesOpaque() : current;
+                case StageArg::Texture: {
+                    // A stage without a texture samples plain white.
+                    const TexturePtr& t = textures_[s];
+                    return !t || (BackendOf(*t) && BackendOf(*t)->opaque);
+                }
+                case StageArg::TextureFactor: return (v(RenderState::TextureFactor) >> 24) == 0xFF;
+                case StageArg::Count: break;
+            }
+            return false;
+        };
+        switch (static_cast<StageOp>(st[EnumIndex(StageState::AlphaOp)])) {
+            case StageOp::SelectArg1: current = full(st[EnumIndex(StageState::AlphaArg1)]); break;
+            case StageOp::SelectArg2: current = full(st[EnumIndex(StageState::AlphaArg2)]); break;
+            case StageOp::Modulate:
+                current = full(st[EnumIndex(StageState::AlphaArg1)]) && full(st[EnumIndex(StageState::AlphaArg2)]);
+                break;
+            default: continue;  // the alpha passes on
+        }
+        currentIsVertex = false;
+    }
+    return currentIsVertex ? verticesOpaque() : current;
+}
+
+void GlDevice::ApplyRenderStates(bool opaqueFragments) {
     GlMirror& m = impl_->mirror;
     auto v = [&](RenderState s) { return renderStates_[EnumIndex(s)]; };
 
@@ -1106,7 +1186,7 @@ void GlDevice::ApplyRenderStates() {
         }
     }
 
-    const bool blend = v(RenderState::AlphaBlendEnable) != 0;
+    const bool blend = v(RenderState::AlphaBlendEnable) != 0 && !opaqueFragments;
     SetCap(kCapBlend, blend);
     if (blend) {
         const bool separate = v(RenderState::SeparateAlphaBlendEnable) != 0;
@@ -1393,6 +1473,7 @@ Result GlDevice::DoDraw(const DrawCall& call) {
 
     // Textures first: uploads select units. Only the units the draw uses are touched.
     uint32_t coordUnits = 1;  // units whose texture coordinates the draw sends
+    bool opaqueFragments = false;
     if (toon) {
         // The program samples the ramp on unit 2 and the texture on unit 3.
         for (uint32_t s = filtering ? 2 : 0; s < (filtering ? 4 : units); ++s)
@@ -1406,9 +1487,10 @@ Result GlDevice::DoDraw(const DrawCall& call) {
             if (Result r = BindStage(s, true); Failed(r)) return r;
         ApplyCombiners(activeStages);
         coordUnits = std::max(activeStages, 1u);
+        opaqueFragments = renderStates_[EnumIndex(RenderState::AlphaBlendEnable)] != 0 && FragmentsOpaque(call, activeStages);
     }
     if (!filtering) coordUnits = units;
-    ApplyRenderStates();
+    ApplyRenderStates(opaqueFragments);
 
     const uint32_t tw = TargetWidth(), th = TargetHeight();
     // Drawn into the window, y keeps its sense, which mirrors the winding GL sees.

@@ -83,7 +83,9 @@ private:
     void SetScissorBox(int32_t x, int32_t y, int32_t width, int32_t height);
     void SetDepthMask(bool on);
     void LoadMatrix(uint32_t mode, const Matrix4& matrix);
-    void ApplyRenderStates();
+    // Blending is left off for a draw whose fragments all have full alpha (FragmentsOpaque).
+    void ApplyRenderStates(bool opaqueFragments);
+    bool FragmentsOpaque(const DrawCall& call, uint32_t activeStages);
     void ApplyCombiners(uint32_t activeStages);
     void ApplyLighting(const DrawCall& call);
     bool EnsureToonProgram();

@@ -1,0 +1,62 @@
+#pragma once
+// Numbers from the data files and the stored preferences that size, time or scale something, held
+// to the range that makes sense for them. A value outside its range is held to the nearer end,
+// and a text that is no finite number ("abc", "nan", "inf", "") reads the reader's fallback;
+// either gives one "Warning: " line naming the file, the element, the attribute and the text. A
+// missing attribute reads the fallback without a word, as every reader of the data files has it.
+// The same line is written once per level (or mini-game level): the readers run for every object
+// they build. Main thread only.
+
+#include "core/foundation/TString.h"
+#include "core/foundation/TVec2.h"
+
+#include <cstdint>
+
+class TiXmlElement;
+
+struct TDataRange {
+    double low;
+    double high;
+};
+
+// Common ranges. Seconds of a state, a fade or a delay; a whole level's seconds; screen speeds in
+// pixels a second; scales of a picture; the largest scale of a pulse and the pulse's speed in
+// scale units a second.
+constexpr TDataRange kStateSeconds{0.0, 60.0};
+constexpr TDataRange kLevelSeconds{0.0, 3600.0};
+constexpr TDataRange kScreenSpeed{10.0, 10000.0};
+constexpr TDataRange kPictureScale{0.0, 10.0};
+constexpr TDataRange kSwellScale{0.0, 4.0};
+constexpr TDataRange kSwellSpeed{0.0, 100.0};
+
+// The attribute's number held to the range; `fallback` when it is missing (silently) or no number
+// (logged). A text read only up to its first character that is no part of a number ("12px")
+// counts as the number it starts with, as the engine reads numbers.
+double RangedNumber(const TiXmlElement* element, const char* name, TDataRange range, double fallback);
+float RangedFloat(const TiXmlElement* element, const char* name, TDataRange range, float fallback);
+// Whole numbers: a fraction is cut towards zero.
+int32_t RangedInt(const TiXmlElement* element, const char* name, int32_t low, int32_t high, int32_t fallback);
+// Two numbers separated by a comma, each held to the range; a missing one reads the fallback's.
+OC50::TVec2 RangedPair(const TiXmlElement* element, const char* name, TDataRange range, OC50::TVec2 fallback);
+
+// The leading number of an attribute's text as the readers above take it; false for none (also
+// for "nan" and "inf").
+bool ParseDataNumber(const char* text, double* value);
+// The line the readers above write for the attribute of the element, whose value `used` replaces.
+void WarnDataValue(const TiXmlElement* element, const char* name, double used, TDataRange range);
+
+// A stored preference's value held to low..high, with one "Warning: " line naming the key and the
+// value when it was outside.
+int32_t RangedPreference(const char* key, int32_t value, int32_t low, int32_t high);
+
+// The file of the element's document (its value as the resource manager loaded it) and the path
+// of element names from the document's root down to it: "config/c_dog.xml: root".
+OC50::TString DescribeElement(const TiXmlElement* element);
+
+// Writes the line unless it was written since the last ClearWarningsOnce; answers whether it was
+// written. At most kMaxOnceWarnings distinct lines are kept; past that one more line says so and
+// the rest are dropped, so a hostile file cannot fill the log or the memory.
+bool WriteWarningOnce(const OC50::TString& line);
+// The level and the mini-game sessions start with no line written.
+void ClearWarningsOnce();
+constexpr int kMaxOnceWarnings = 1024;

@@ -1,0 +1,161 @@
+// The readers every data file's numbers go through: a value held to its range, a text of no
+// number reading the fallback, each named once a level with its file, element path, attribute and
+// text; a missing attribute read silently; whole numbers cut and held; pairs read half by half;
+// stored preferences held; and the once-a-level lines kept within their cap.
+#include "core/foundation/log.h"
+#include "game/core/data_ranges.h"
+
+#include <tinyxml.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace datarangestest {
+
+using OC50::TString;
+
+class DataRangesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearWarningsOnce();
+        OC50::SetLogObserver([this](const TString& line) {
+            if (std::string(line.CStr()).rfind("Warning: ", 0) == 0)
+                m_warnings.emplace_back(line.CStr());
+        });
+    }
+    void TearDown() override {
+        OC50::SetLogObserver(nullptr);
+        ClearWarningsOnce();
+    }
+
+    // <root><item value="..."/></root>, loaded as "config/test.xml"; the text is left out when null.
+    TiXmlElement* Item(const char* text) {
+        m_document.Clear();
+        m_document.Parse("<root><item/></root>");
+        TiXmlElement* item = m_document.RootElement()->FirstChildElement("item");
+        if (text)
+            item->SetAttribute("value", text);
+        return item;
+    }
+
+    TiXmlDocument m_document{"config/test.xml"};
+    std::vector<std::string> m_warnings;
+};
+
+TEST_F(DataRangesTest, NumbersAreHeldToTheirRangeAndNamedWithTheirFileElementAndText) {
+    struct Row {
+        const char* text; // null: no attribute
+        double read;
+        const char* warning; // null: none
+    };
+    const Row rows[] = {
+        {nullptr, 7.0, nullptr},
+        {"2.5", 2.5, nullptr},
+        {"0", 0.0, nullptr},
+        {"10", 10.0, nullptr},
+        {"12px", 10.0, "\"12px\"; 10 is used (0..10)"},
+        {"3px", 3.0, nullptr},
+        {"-5", 0.0, "\"-5\"; 0 is used (0..10)"},
+        {"1e30", 10.0, "\"1e30\"; 10 is used (0..10)"},
+        {"inf", 7.0, "\"inf\"; 7 is used (0..10)"},
+        {"-inf", 7.0, "\"-inf\"; 7 is used (0..10)"},
+        {"nan", 7.0, "\"nan\"; 7 is used (0..10)"},
+        {"abc", 7.0, "\"abc\"; 7 is used (0..10)"},
+        {"", 7.0, "\"\"; 7 is used (0..10)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text ? row.text : "(none)");
+        m_warnings.clear();
+        EXPECT_EQ(row.read, RangedNumber(Item(row.text), "value", TDataRange{0.0, 10.0}, 7.0));
+        if (!row.warning) {
+            EXPECT_TRUE(m_warnings.empty()) << m_warnings.front();
+            continue;
+        }
+        ASSERT_EQ(1u, m_warnings.size());
+        EXPECT_EQ(std::string("Warning: config/test.xml: root/item \"value\" is ") + row.warning, m_warnings[0]);
+    }
+    // A fallback outside the range is held too.
+    EXPECT_EQ(10.0, RangedNumber(Item("abc"), "value", TDataRange{0.0, 10.0}, 50.0));
+    // No element reads the fallback silently.
+    m_warnings.clear();
+    EXPECT_EQ(7.0, RangedNumber(nullptr, "value", TDataRange{0.0, 10.0}, 7.0));
+    EXPECT_TRUE(m_warnings.empty());
+}
+
+TEST_F(DataRangesTest, WholeNumbersAndPairsAndStoredValues) {
+    // Whole numbers are cut towards zero, then held; the saturated end stays exact.
+    EXPECT_EQ(3, RangedInt(Item("3.9"), "value", 0, 100, 1));
+    EXPECT_EQ(-3, RangedInt(Item("-3.9"), "value", -10, 100, 1));
+    EXPECT_EQ(2147483647, RangedInt(Item("1e30"), "value", 0, 2147483647, 1));
+    EXPECT_EQ(1, RangedInt(Item("abc"), "value", 0, 100, 1));
+
+    struct PairRow {
+        const char* text;
+        float x;
+        float y;
+        size_t warnings;
+    };
+    const PairRow pairs[] = {
+        {"3,4", 3.0f, 4.0f, 0},  {"3", 3.0f, -1.0f, 0},        {"3,", 3.0f, -1.0f, 0},
+        {",4", -2.0f, 4.0f, 0},  {"1e30,4", 100.0f, 4.0f, 1},  {"abc,nan", -2.0f, -1.0f, 1},
+        {"", -2.0f, -1.0f, 1},   {"-500,500", -100.0f, 100.0f, 1},
+    };
+    for (const PairRow& row : pairs) {
+        SCOPED_TRACE(row.text);
+        ClearWarningsOnce();
+        m_warnings.clear();
+        const OC50::TVec2 read =
+            RangedPair(Item(row.text), "value", TDataRange{-100.0, 100.0}, OC50::TVec2(-2.0f, -1.0f));
+        EXPECT_EQ(row.x, read.x);
+        EXPECT_EQ(row.y, read.y);
+        // One line for the pair, naming the whole text and what is used.
+        ASSERT_EQ(row.warnings, m_warnings.size());
+        if (row.warnings)
+            EXPECT_EQ(std::string("Warning: config/test.xml: root/item \"value\" is \"") + row.text + "\"; " +
+                          std::to_string(int(row.x)) + "," + std::to_string(int(row.y)) + " is used (-100..100)",
+                      m_warnings[0]);
+    }
+
+    m_warnings.clear();
+    EXPECT_EQ(6, RangedPreference("mg_level_number", 2147483647, 1, 6));
+    EXPECT_EQ(1, RangedPreference("mg_level_number", -4, 1, 6));
+    EXPECT_EQ(4, RangedPreference("mg_level_number", 4, 1, 6));
+    EXPECT_EQ((std::vector<std::string>{
+                  "Warning: the stored preference \"mg_level_number\" is 2147483647; 6 is used (1..6)",
+                  "Warning: the stored preference \"mg_level_number\" is -4; 1 is used (1..6)"}),
+              m_warnings);
+}
+
+// A reader runs for every object a level builds: its line is written once until the next level,
+// and a file of endless distinct values stops at the cap with one line saying so.
+TEST_F(DataRangesTest, EachLineIsWrittenOnceALevelWithinItsCap) {
+    for (int i = 0; i < 5; ++i)
+        RangedFloat(Item("abc"), "value", kStateSeconds, 1.0f);
+    EXPECT_EQ(1u, m_warnings.size());
+    ClearWarningsOnce();
+    RangedFloat(Item("abc"), "value", kStateSeconds, 1.0f);
+    EXPECT_EQ(2u, m_warnings.size());
+
+    ClearWarningsOnce();
+    m_warnings.clear();
+    for (int i = 0; i < kMaxOnceWarnings + 500; ++i)
+        EXPECT_EQ(i < kMaxOnceWarnings, WriteWarningOnce(TString::Format("Warning: line %d", i)));
+    ASSERT_EQ(size_t(kMaxOnceWarnings) + 1, m_warnings.size());
+    EXPECT_EQ("Warning: more than 1024 distinct data warnings; the rest are not written", m_warnings.back());
+    // A new level writes again.
+    ClearWarningsOnce();
+    EXPECT_TRUE(WriteWarningOnce(TString("Warning: line 0")));
+
+    // The element path runs from the document's root; an element outside a document has no file.
+    TiXmlDocument document("config/c_dog.xml");
+    document.Parse("<root><a><b/></a></root>");
+    const TiXmlElement* b = document.RootElement()->FirstChildElement("a")->FirstChildElement("b");
+    EXPECT_EQ("config/c_dog.xml: root/a/b", std::string(DescribeElement(b).CStr()));
+    TiXmlElement loose("loose");
+    EXPECT_EQ("(no file): loose", std::string(DescribeElement(&loose).CStr()));
+    EXPECT_EQ("(no element)", std::string(DescribeElement(nullptr).CStr()));
+}
+
+} // namespace datarangestest

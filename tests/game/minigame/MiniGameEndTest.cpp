@@ -1,0 +1,142 @@
+// Mini-game level 1 ends, whatever its files and the stored values hold: one run of the game (the
+// null display, the test's clock at 100 ms a frame, the tutorials on) plays the level once per row
+// of the table, each row one hostile value in one file (or every time, speed, scale, count and
+// place of a file set to it), and asks for the finish panel within the level's time and the
+// grace, for the one warning that names the value, and for no warning written twice. The level
+// lasts 6 s where the row's value lies elsewhere. The player of the tutorial clicks the tutorial
+// fruit while "hint01" shows and dismisses a bubble with a button; a row whose tutorial waits for
+// more shows the hints' own bound.
+#include "core/engine/engine_main.h"
+#include "game/app/LevelEndTable.h"
+#include "game/minigame/MiniGameRun.h"
+#include "game/minigame/TMiniGameObject.h"
+#include "game/minigame/TMiniGameObjectHolder.h"
+#include "game/screens/TPanelHint.h"
+#include "game/screens/TTimedHint.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace mgendtest {
+
+using namespace mgtest;
+using endtable::Row;
+
+
+std::vector<Row> MiniGameRows() {
+    using endtable::Attr;
+    using endtable::Preference;
+    using endtable::Text;
+    std::vector<Row> rows;
+    const char* levels = "minigame/levels.xml";
+    rows.push_back(Attr(levels, "levels/level01", "level_time", "1e30"));
+    rows.push_back(Attr(levels, "levels/level01", "goal_points", "1e30"));
+    rows.push_back(Attr(levels, "levels/level01", "goal_type", "abc"));
+    Row never = Attr("config/minigame/emitters.xml", "root", "tutorial_activation_position", "2000,-2000");
+    never.needle = "\"tutorial_activation_position\"";
+    rows.push_back(never);
+    rows.push_back(Attr("config/hints/minigame.xml", "root/hint01", "start_delay", "1e30"));
+    rows.push_back(Text("a last hint nothing ends", "config/hints/minigame.xml",
+                        "<root><hint01><panel label='hint_minigame01'/></hint01>"
+                        "<hint02><panel label='hint_minigame02'/></hint02></root>",
+                        "\"hint02\" showed"));
+    rows.push_back(Preference("mg_level_number", "2147483647"));
+    rows.push_back(Text("a click effect never calling Done", "fx/sparkle.lua",
+                        "SetNumParticles(8)\nfunction Update(s) end\n", "fx/sparkle.lua"));
+    rows.push_back(Text("a click effect raising in Update", "fx/sparkle.lua",
+                        "SetNumParticles(8)\nfunction Update(s) error('in update') end\n", "fx/sparkle.lua"));
+    endtable::AddSweeps(rows, levels, "levels/level01");
+    endtable::AddSweeps(rows, "config/minigame/object.xml", "object");
+    endtable::AddPlaceSweeps(rows, "config/minigame/emitters.xml", "root");
+    endtable::AddSweeps(rows, "config/minigame/fx_params.xml", "effects", true);
+    return rows;
+}
+
+// The tutorial's player: the tutorial fruit clicked while "hint01" shows, a bubble with a button
+// dismissed by a click anywhere.
+void PlayTutorial() {
+    TMiniGameSession* session = TMiniGameSession::GetInstance();
+    TTimedHint* hint = session ? session->GetCurrentHint() : nullptr;
+    TPanelHint* panel = hint ? hint->GetPanel() : nullptr;
+    if (!panel || !panel->IsShown())
+        return;
+    if (panel->HasButton()) {
+        SendClick(5, 5);
+        return;
+    }
+    const TMiniGameObject* fruit = session->GetObjectHolder()->GetTutorialObject();
+    if (hint->GetName() == "hint01" && fruit)
+        SendClick(int(std::lround(fruit->GetPosition().x)), int(std::lround(fruit->GetPosition().y)));
+}
+
+class MiniGameEndTest : public MiniGameRun {
+protected:
+    void TearDown() override {
+        endtable::WarningWatch::Stop();
+        OC50::SetDisplayBackend("gl");
+        MiniGameRun::TearDown();
+    }
+};
+
+TEST_F(MiniGameEndTest, LevelOneEndsWithItsFinishPanelWhateverItsFilesHold) {
+    const std::string assets = UseOwnAssets({});
+    std::map<std::string, std::string> bases;
+    bases["minigame/levels.xml"] =
+        endtable::RowText(endtable::Attr("minigame/levels.xml", "levels/level01", "level_time", "6"),
+                          endtable::Staged("minigame/levels.xml"));
+    WriteOwnAsset(assets, "minigame/levels.xml", bases["minigame/levels.xml"]);
+    const std::vector<Row> rows = MiniGameRows();
+    for (const Row& row : rows)
+        if (!row.file.empty() && !bases.count(row.file))
+            bases[row.file] = endtable::Staged(row.file);
+
+    OC50::SetDisplayBackend("null");
+    Probe probe;
+    StartOnTestClock(probe);
+    probe.maxFrames = 40000;
+    AddMiniGame(probe, 1);
+
+    endtable::TableHooks hooks;
+    hooks.endLevel = [] {
+        TMiniGameSession::Destroy();
+        SetMgLevelNumber(1);
+    };
+    hooks.show = [] { Send("show"); };
+    hooks.atStartPanel = [] { return MiniGame()->GetState() == TMiniGame::kStartPanel; };
+    hooks.play = [] {
+        Send("gameplay");
+        TMiniGameSession* session = TMiniGameSession::GetInstance();
+        double levelTime = session->GetLevelTime();
+        if (levelTime > 60.0) {
+            session->ClearTimeLeft();
+            levelTime = 0.0;
+        }
+        return levelTime;
+    };
+    hooks.step = [](const Row&, int frame) {
+        if (frame % 5 == 0)
+            PlayTutorial();
+    };
+    hooks.atResult = [] {
+        if (MiniGame()->GetState() != TMiniGame::kFinishPanel)
+            return false;
+        Ran();
+        return true;
+    };
+    hooks.holding = [] { return std::string("the mini-game's session"); };
+    hooks.restoredPreference = 1;
+    endtable::TableRun table(rows, bases, assets, hooks);
+    probe.steps.push_back([&table] {
+        gMgNow += endtable::TableRun::kFrameMs;
+        return MiniGame() && table.Step();
+    });
+    EXPECT_EQ(0, Run(probe));
+    EXPECT_EQ(rows.size(), table.Played());
+}
+
+} // namespace mgendtest
