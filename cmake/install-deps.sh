@@ -12,6 +12,10 @@ qz_packages=(
   sound-theme-freedesktop assimp-testmodels
 )
 
+# How long the install waits for another package manager (a second ./play or ./check, an
+# unattended upgrade) to let go of its lock, in seconds.
+qz_apt_lock_seconds=600
+
 qz_install_deps() {
   local missing=()
   local p
@@ -22,6 +26,24 @@ qz_install_deps() {
   echo "Installing: ${missing[*]}"
   local sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq || return 1
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" || return 1
+  local apt=($sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=$qz_apt_lock_seconds)
+  # The lock timeout covers dpkg's lock, not the one of the package lists that update takes:
+  # update is tried again while another holds that one.
+  local output status waited=0
+  while :; do
+    status=0
+    output=$("${apt[@]}" update -qq 2>&1) || status=$?
+    if [ $status -eq 0 ]; then
+      [ -z "$output" ] || printf '%s\n' "$output"
+      break
+    fi
+    if ! grep -q 'Could not get lock' <<<"$output" || [ $waited -ge $qz_apt_lock_seconds ]; then
+      printf '%s\n' "$output" >&2
+      return 1
+    fi
+    [ $waited -eq 0 ] && echo "Waiting for the package manager's lock"
+    sleep 5
+    waited=$((waited + 5))
+  done
+  "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" || return 1
 }

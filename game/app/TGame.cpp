@@ -33,7 +33,7 @@ TGame::~TGame() {
     // Only this window's session: a newer level window may have made its own since.
     if (GetSession())
         TLevelSession::DestroyInstance();
-    m_session.Forget();
+    m_session.Clear();
 }
 
 const char* TGame::GetClassName() const { return "TGame"; }
@@ -52,7 +52,7 @@ void TGame::MakeLevel() {
     // A HUD of an earlier level ends here, before the new level's.
     m_hud.reset();
     TLevelSession::Create();
-    m_session.Take(TAppLevelSession::Get());
+    m_session.Set(TAppLevelSession::Get());
     ShowTutorialsOff(GetSession() && !GetSession()->IsHintQueueEmpty());
     m_hud = std::make_unique<TLevelHud>();
 }
@@ -100,7 +100,7 @@ void TGame::OnFadeOutStep() {
 void TGame::EndLevel() {
     if (GetSession())
         TLevelSession::DestroyInstance();
-    m_session.Forget();
+    m_session.Clear();
     m_hud.reset();
 }
 

@@ -46,7 +46,7 @@ public:
 
     // The window's level session while it is the running one (a second level window makes
     // its own and ends this one's).
-    TAppLevelSession* GetSession() const { return m_session.Get(); }
+    TAppLevelSession* GetSession() const { return m_session.IfRunning(TLevelSession::GetInstance()); }
     // The shown level's HUD; null outside a level.
     TLevelHud* GetHud() const { return m_hud.get(); }
 
@@ -65,6 +65,6 @@ private:
     // one loaded.
     void ShowNextLevel();
 
-    TOwnedSession<TAppLevelSession> m_session;
+    TMadeInstance<TAppLevelSession> m_session;
     std::unique_ptr<TLevelHud> m_hud;
 };

@@ -10,7 +10,6 @@
 #include "game/core/player_progress.h"
 
 TLevelSession* TLevelSession::sInstance = nullptr;
-uint64_t TLevelSession::sLastSerial = 0;
 TLevelSession::TCreator TLevelSession::sCreator = nullptr;
 
 namespace {
@@ -40,7 +39,7 @@ void TLevelSession::DestroyInstance() {
     sInstance = nullptr;
 }
 
-TLevelSession::TLevelSession() : m_serial(++sLastSerial) {
+TLevelSession::TLevelSession() {
     TGlobals::GetInstance()->ResetTimeScale();
     TMusicPlayer::GetInstance()->PlayWorldMusic();
     sInstance = this;

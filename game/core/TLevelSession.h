@@ -6,6 +6,7 @@
 // builds, drives and deletes the holders) and installs its creator at start-up; the lower
 // layers reach it through GetInstance. Main thread only.
 
+#include "game/core/TInstanceSerial.h"
 #include "game/core/TStoreState.h"
 
 #include <cstdint>
@@ -41,13 +42,13 @@ public:
     static TLevelSession* GetInstance();
     // Deletes the instance, if any; the instance stays reachable while its holders go.
     static void DestroyInstance();
-    // Tells sessions apart: a new session may be made at the address of one just deleted.
-    uint64_t GetSerial() const { return m_serial; }
 
     virtual ~TLevelSession();
     TLevelSession(const TLevelSession&) = delete;
     TLevelSession& operator=(const TLevelSession&) = delete;
 
+    // No other session of the run has it.
+    uint64_t GetSerial() const { return m_serial.Get(); }
     TStoreState& GetStoreState() { return m_storeState; }
     // Each null while its holder is not built yet or is already deleted, so holders that reach
     // a sibling while the session is built or deleted find none rather than a dead one.
@@ -101,8 +102,7 @@ protected:
     bool m_inputBlocked = false;
 
 private:
-    uint64_t m_serial = 0;
-    static uint64_t sLastSerial;
+    TInstanceSerial m_serial;
     static TLevelSession* sInstance;
     static TCreator sCreator;
 };

@@ -167,7 +167,7 @@ bool TFxSprite::LoadEffect(const TString& name, TFxSpriteAnimTask* task, bool re
         return true;
     const std::string text = OC50::ToStdString(name);
     if (!IsAssetEffectName(text)) {
-        OC50::WriteLog(TString::Format("TFxSprite: effect name refused (only names below the asset folder): %s", name));
+        OC50::WriteLog(TString::Format("Warning: TFxSprite: effect name refused (only names below the asset folder): %s", name));
         return false;
     }
     m_particles.AddExternalParameter("dLocus", &m_locus);
@@ -215,7 +215,7 @@ void TFxSprite::Draw(const OC50::TDrawSpec& parent, int32_t depth) {
 int TFxSprite::LuaCreateFx(lua_State* L) {
     // Everything Lua may raise on is read before a C++ object lives in this frame.
     if (!lua_istable(L, 1)) {
-        OC50::WriteLog("TFxSprite: CreateFx takes a table { x, y, layer, spec }");
+        OC50::WriteLog("Warning: TFxSprite: CreateFx takes a table { x, y, layer, spec }");
         return 0;
     }
     const double x = RawNumberField(L, "x", 0.0);
@@ -232,13 +232,15 @@ int TFxSprite::LuaCreateFx(lua_State* L) {
 void TFxSprite::CreatePart(float x, float y, int32_t layer, const TString& spec) {
     // The parent is the sprite this closure is bound to, whatever "gParent" holds by now.
     if (gFxLoadDepth >= kMaxNesting) {
-        OC50::WriteLog(TString::Format("TFxSprite: CreateFx refused: effects nested %d deep (%s)", kMaxNesting, spec));
+        OC50::WriteLog(TString::Format("Warning: TFxSprite: CreateFx refused: effects nested %d deep (%s)",
+                                       kMaxNesting, spec));
         return;
     }
     // A script that makes parts every step, or parts that make parts, must not grow for good.
     if (m_parts->live >= kMaxParts) {
         if (!m_parts->refusalLogged)
-            OC50::WriteLog(TString::Format("TFxSprite: CreateFx refused: an effect holds %d parts (%s)", kMaxParts, spec));
+            OC50::WriteLog(TString::Format("Warning: TFxSprite: CreateFx refused: an effect holds %d parts (%s)",
+                                           kMaxParts, spec));
         m_parts->refusalLogged = true;
         return;
     }

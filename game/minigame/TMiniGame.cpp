@@ -36,7 +36,7 @@ const char* TMiniGame::GetClassName() const { return "TMiniGame"; }
 
 void TMiniGame::MakeLevel() {
     TMiniGameSession::Create();
-    m_session.Take(TMiniGameSession::GetInstance());
+    m_session.Set(TMiniGameSession::GetInstance());
     TMiniGameSession* session = GetSession();
     ShowTutorialsOff(session && !session->IsHintQueueEmpty());
     // A HUD of an earlier level goes before the new one is made.
@@ -82,7 +82,7 @@ void TMiniGame::DestroySession() {
     // Only this window's session.
     if (GetSession())
         TMiniGameSession::Destroy();
-    m_session.Forget();
+    m_session.Clear();
 }
 
 void TMiniGame::UpdateHud() {

@@ -49,7 +49,7 @@ public:
 
     int32_t GetExitAction() const { return GetPendingAction(); }
     // The window's session while it is the running one.
-    TMiniGameSession* GetSession() const { return m_session.Get(); }
+    TMiniGameSession* GetSession() const { return m_session.IfRunning(TMiniGameSession::GetInstance()); }
     TMiniGameHud* GetHud() const { return m_hud.get(); }
     const std::shared_ptr<OC50::TSprite>& GetBlackBox() const { return GetOverlay(); }
 
@@ -70,6 +70,6 @@ private:
     void Leave(int32_t exitAction) override;
     void DestroySession();
 
-    TOwnedSession<TMiniGameSession> m_session;
+    TMadeInstance<TMiniGameSession> m_session;
     std::unique_ptr<TMiniGameHud> m_hud;
 };

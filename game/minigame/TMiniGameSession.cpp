@@ -51,13 +51,19 @@ double ReadLevelTime(const TiXmlElement* element) {
 } // namespace
 
 TMiniGameSession* TMiniGameSession::sInstance = nullptr;
-uint64_t TMiniGameSession::sLastSerial = 0;
+TMiniGameSession::TCreator TMiniGameSession::sCreator = nullptr;
+
+void TMiniGameSession::SetCreator(TCreator creator) { sCreator = creator; }
 
 void TMiniGameSession::Create() {
     Destroy();
     // Each level names what its files hold wrong once.
     ClearWarningsOnce();
-    new TMiniGameSession();
+    // The new session makes itself the instance.
+    if (sCreator)
+        sCreator();
+    else
+        new TMiniGameSession();
 }
 
 void TMiniGameSession::Destroy() {
@@ -67,7 +73,7 @@ void TMiniGameSession::Destroy() {
     delete session;
 }
 
-TMiniGameSession::TMiniGameSession() : m_serial(++sLastSerial) {
+TMiniGameSession::TMiniGameSession() {
     TGlobals::GetInstance()->ResetTimeScale();
     if (TMusicPlayer* music = TMusicPlayer::GetInstance())
         music->PlayMiniGameMusic();

@@ -8,6 +8,7 @@
 
 #include "core/foundation/TPoint.h"
 #include "core/windows/lua_binding.h"
+#include "game/core/TInstanceSerial.h"
 #include "game/effects/TFXHandOver.h"
 
 #include <cstddef>
@@ -23,6 +24,10 @@ class TiXmlElement;
 
 class TMiniGameSession : public TFXMiniGameReceiver, public OC50::TLuaBindable {
 public:
+    using TCreator = TMiniGameSession* (*)();
+
+    // What Create makes the session with; null (the start) for a plain session.
+    static void SetCreator(TCreator creator);
     // Ends the running session, then makes a new one, which is the instance while its parts are
     // built.
     static void Create();
@@ -30,8 +35,8 @@ public:
     static void Destroy();
     // Null outside a level, and while the session is being deleted.
     static TMiniGameSession* GetInstance() { return sInstance; }
-    // Each session's own: a later one made at the same address has another.
-    uint64_t GetSerial() const { return m_serial; }
+    // No other session of the run has it.
+    uint64_t GetSerial() const { return m_serial.Get(); }
 
     // One frame of play in the window's gameplay state.
     void Update();
@@ -101,11 +106,11 @@ public:
     void AddEffect(TFXGameEffect* effect) override;
     void OnObjectCollected() override;
 
-private:
-    static uint64_t sLastSerial;
-    const uint64_t m_serial;
+protected:
     TMiniGameSession();
     ~TMiniGameSession() override;
+
+private:
     TMiniGameSession(const TMiniGameSession&) = delete;
     TMiniGameSession& operator=(const TMiniGameSession&) = delete;
 
@@ -136,6 +141,8 @@ private:
     std::deque<std::unique_ptr<TTimedHint>> m_hintQueue;
     std::unique_ptr<TTimedHint> m_currentHint;
     const TiXmlElement* m_levelElement = nullptr;
+    TInstanceSerial m_serial;
 
     static TMiniGameSession* sInstance;
+    static TCreator sCreator;
 };

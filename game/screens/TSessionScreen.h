@@ -9,6 +9,7 @@
 #include "core/foundation/TString.h"
 #include "game/core/TScreenWindow.h"
 #include "core/windows/lua_binding.h"
+#include "game/core/TInstanceSerial.h"
 
 #include <cstdint>
 #include <memory>
@@ -103,23 +104,4 @@ private:
     std::shared_ptr<OC50::TSprite> m_overlay;
     bool m_holdsGamePause = false;
     bool m_handedOver = false;
-};
-
-// The window's session while it is the running one: another window's may have replaced it, even
-// at the same address, so the session's serial is kept with it.
-template <class S>
-class TOwnedSession {
-public:
-    void Take(S* session) {
-        m_session = session;
-        m_serial = session ? session->GetSerial() : 0;
-    }
-    S* Get() const {
-        return m_session && S::GetInstance() == m_session && m_session->GetSerial() == m_serial ? m_session : nullptr;
-    }
-    void Forget() { m_session = nullptr; }
-
-private:
-    S* m_session = nullptr;
-    uint64_t m_serial = 0;
 };

@@ -55,9 +55,9 @@ TStore::~TStore() {
     delete m_environment;
     m_environment = nullptr;
     // Only the holder this store made: a newer store may have made its own since.
-    if (m_holder && TStoreObjectHolder::GetInstance() == m_holder)
+    if (GetObjectHolder())
         TStoreObjectHolder::Destroy();
-    m_holder = nullptr;
+    m_holder.Clear();
     if (m_reloadOnClose)
         if (TResourceManager* resources = TResourceManager::GetInstance())
             resources->ReloadConfig();
@@ -76,17 +76,20 @@ void TStore::PostChildrenInit(OC50::TWindowStyle& style) {
             glow->SetVisible(false);
     m_panel = new TStorePanelHolder();
     m_environment = new TWorldEnvironment();
-    m_holder = TStoreObjectHolder::Create();
-    m_holder->BuildLayout();
-    ShowChild(*this, "tutorials_off", !m_holder->IsHintQueueEmpty());
+    TStoreObjectHolder* holder = TStoreObjectHolder::Create();
+    m_holder.Set(holder);
+    holder->BuildLayout();
+    ShowChild(*this, "tutorials_off", !holder->IsHintQueueEmpty());
 }
+
+TStoreObjectHolder* TStore::GetObjectHolder() const { return m_holder.IfRunning(TStoreObjectHolder::GetInstance()); }
 
 void TStore::Draw() { DrawScreenSprites(); }
 
 bool TStore::OnTimer() {
     TGlobals::GetInstance()->UpdateTimers();
     // The holder is the one this store made, unless something destroyed it since.
-    TStoreObjectHolder* holder = TStoreObjectHolder::GetInstance() == m_holder ? m_holder : nullptr;
+    TStoreObjectHolder* holder = GetObjectHolder();
     if (m_panel)
         m_panel->Update();
     if (m_environment)
@@ -114,8 +117,8 @@ bool TStore::OnMouseMove(const OC50::TPoint& point) {
 }
 
 bool TStore::OnMouseDown(const OC50::TPoint& point) {
-    if (m_holder && TStoreObjectHolder::GetInstance() == m_holder)
-        m_holder->OnMouseDown(OC50::TVec2(float(point.x), float(point.y)));
+    if (TStoreObjectHolder* holder = GetObjectHolder())
+        holder->OnMouseDown(OC50::TVec2(float(point.x), float(point.y)));
     return true;
 }
 
@@ -127,14 +130,15 @@ bool TStore::OnKeyDown(int8_t key, int) {
         m_reloadOnClose = true;
         RunScreenScript(GamePartSwapText(kGamePartStore));
     }
-    if (key == kStoreMoneyKey && m_holder && TStoreObjectHolder::GetInstance() == m_holder)
-        m_holder->AddMoney(kCheatMoney);
+    if (key == kStoreMoneyKey)
+        if (TStoreObjectHolder* holder = GetObjectHolder())
+            holder->AddMoney(kCheatMoney);
     return true;
 }
 
 void TStore::ButtonStartClick() {
-    TStoreObjectHolder* holder = TStoreObjectHolder::GetInstance();
-    if (!holder || holder != m_holder || holder->IsHintLocked())
+    TStoreObjectHolder* holder = GetObjectHolder();
+    if (!holder || holder->IsHintLocked())
         return;
     RunScreenScript(kStartLevelText);
 }

@@ -9,6 +9,7 @@
 #include "core/foundation/TPoint.h"
 #include "core/windows/lua_binding.h"
 #include "game/core/TGameWindowType.h"
+#include "game/core/TInstanceSerial.h"
 #include "game/core/TScreenWindow.h"
 
 #include <cstdint>
@@ -53,13 +54,14 @@ public:
 
     TStorePanelHolder* GetPanelHolder() const { return m_panel; }
     TWorldEnvironment* GetEnvironment() const { return m_environment; }
-    TStoreObjectHolder* GetObjectHolder() const { return m_holder; }
+    // The holder this store made while it is the running one.
+    TStoreObjectHolder* GetObjectHolder() const;
     bool IsReloadOnClose() const { return m_reloadOnClose; }
 
 private:
     TStorePanelHolder* m_panel = nullptr;
     TWorldEnvironment* m_environment = nullptr;
-    TStoreObjectHolder* m_holder = nullptr;
+    TMadeInstance<TStoreObjectHolder> m_holder;
     OC50::TPoint m_lastMouse;
     bool m_reloadOnClose = false;
     bool m_openCollections = false;

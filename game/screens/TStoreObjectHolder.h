@@ -9,6 +9,7 @@
 #include "core/foundation/TString.h"
 #include "core/foundation/TVec2.h"
 #include "core/windows/lua_binding.h"
+#include "game/core/TInstanceSerial.h"
 #include "game/core/TStoreState.h"
 #include "game/screens/TTimedHintQueue.h"
 
@@ -39,6 +40,8 @@ public:
     static TStoreObjectHolder* Create();
     static TStoreObjectHolder* GetInstance();
     static void Destroy();
+    // No other holder of the run has it.
+    uint64_t GetSerial() const { return m_serial.Get(); }
 
     virtual ~TStoreObjectHolder();
     TStoreObjectHolder(const TStoreObjectHolder&) = delete;
@@ -129,4 +132,5 @@ private:
     // A hint locked tags or the store: given back once the tutorial is idle.
     bool m_tutorialHolds = false;
     bool m_hintButtonBound = false;
+    TInstanceSerial m_serial;
 };

@@ -20,16 +20,21 @@
 #include "game/app/TGame.h"
 #include "game/app/game_entry.h"
 #include "game/app/game_state_dump.h"
+#include "game/core/TCustomLoader.h"
 #include "game/core/TPlayerSettings.h"
 #include "game/core/player_progress.h"
+#include "platform/os/os_clock.h"
 #include "platform/window/window_main.h"
 #include "support/TempDir.h"
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 namespace qzgametest {
@@ -41,6 +46,32 @@ namespace {
 Probe* gProbe = nullptr;
 size_t gStep = 0;
 int gFrames = 0;
+// The test's clock, while one of the probe's steps has started it.
+constexpr uint64_t kTestClockFrameMs = 16;
+std::atomic<uint64_t> gTestNow{0};
+bool gTestClock = false;
+// The loading screen loads a step at each tick of its own timer, however fast frames come: its
+// frames do not count toward the probe's limit, and it has this much real time instead.
+constexpr auto kLoadingPatience = std::chrono::seconds(120);
+std::optional<std::chrono::steady_clock::time_point> gLoadingSince;
+
+bool OnLoadingScreen() {
+    TWindowManager* manager = TWindowManager::Instance();
+    TModalWindow* top = manager ? manager->GetTopModal() : nullptr;
+    return top && dynamic_cast<TCustomLoader*>(top->FindChild("loader", -1)) != nullptr;
+}
+
+// Whether the probe has run out of frames (or the loading screen out of time).
+bool OutOfFrames() {
+    if (!OnLoadingScreen()) {
+        gLoadingSince.reset();
+        return ++gFrames > gProbe->maxFrames;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!gLoadingSince)
+        gLoadingSince = now;
+    return now - *gLoadingSince > kLoadingPatience;
+}
 
 bool ProbeInit(const char* commandLine) {
     const bool answer = GameInit(commandLine);
@@ -56,9 +87,11 @@ bool ProbeInit(const char* commandLine) {
 
 void ProbeUpdate(float seconds) {
     GameUpdate(seconds);
+    if (gTestClock)
+        gTestNow += kTestClockFrameMs;
     if (gStep > gProbe->steps.size())
         return;
-    if (++gFrames > gProbe->maxFrames) {
+    if (OutOfFrames()) {
         gProbe->timedOut = true;
         gStep = gProbe->steps.size();
     }
@@ -121,11 +154,16 @@ int GameRun::Run(Probe& probe, const std::string& commandLine) {
     gProbe = &probe;
     gStep = 0;
     gFrames = 0;
+    gLoadingSince.reset();
     EnginePreInit();
     SetGameSettings();
     const int code = EngineMain(commandLine.c_str(), &ProbeInit, &ProbeMessage, &ProbeDraw, &ProbeUpdate,
                                 &ProbeShutdown, false);
     gProbe = nullptr;
+    if (gTestClock) {
+        gTestClock = false;
+        qzos::SetMonotonicSource({});
+    }
     EXPECT_FALSE(probe.timedOut) << "the probe's steps did not finish";
     return code;
 }
@@ -277,6 +315,14 @@ void AddStep(Probe& probe, std::function<void()> body) {
 
 void AddWait(Probe& probe, int frames) {
     probe.steps.push_back([frames, n = 0]() mutable { return ++n >= frames; });
+}
+
+void AddTestClock(Probe& probe) {
+    AddStep(probe, [] {
+        gTestNow = qzos::MonotonicMs();
+        gTestClock = true;
+        qzos::SetMonotonicSource([] { return gTestNow.load(); });
+    });
 }
 
 OC50::TWindow* TopModalChild(const std::string& name) {

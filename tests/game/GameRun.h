@@ -43,6 +43,7 @@ struct Probe {
     // After the game's message hook handled a close event.
     std::function<void()> afterClose = [] {};
     std::function<void()> afterShutdown = [] {};
+    // Frames on the loading screen do not count: it loads on its own timer, in real time.
     int maxFrames = 600;
     // With no player, the main menu asks for the first one's name at once. Tests of something
     // else start at the menu itself.
@@ -102,6 +103,10 @@ std::string LuaEval(const std::string& expression);
 // A step that ends at once, and one that waits that many frames.
 void AddStep(Probe& probe, std::function<void()> body);
 void AddWait(Probe& probe, int frames);
+// A step that puts the game on the test's clock: from where the system's clock stands it moves
+// 16 ms after each frame, so timers and fades take the same frames however long a frame takes.
+// The run's end gives the system's clock back.
+void AddTestClock(Probe& probe);
 // The window of that name in the top modal's tree, or null.
 OC50::TWindow* TopModalChild(const std::string& name);
 // A left click at that window's centre, in game coordinates, through the game's message hook;

@@ -464,7 +464,7 @@ TEST_F(DialogLibraryTest, MoviesStartOutsideTheCoroutineAndStopWithTheCloseReque
     // The engine's player looked for the file (and its video names) and found none.
     EXPECT_NE(std::string::npos, log.find("TFlashHost: movie nomovie.swf not found")) << log;
 #else
-    EXPECT_NE(std::string::npos, log.find("TFlashHost: no movie player; nomovie.swf not started")) << log;
+    EXPECT_NE(std::string::npos, log.find("Warning: TFlashHost: no movie player; nomovie.swf not started")) << log;
 #endif
     EXPECT_EQ(std::string::npos, log.find("Lua Error")) << log;
 }

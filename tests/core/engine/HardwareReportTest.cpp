@@ -267,7 +267,7 @@ TEST_F(HardwareReportTest, TheReportCopiesWhatTheDiagnosticFileHolds) {
     std::filesystem::resize_file(path, 100u << 20);
     const std::string specs = OC50::TPlatformData::CollectSystemSpecs(nullptr).CStr();
     EXPECT_EQ("<specs>\n    <NoDX9>DirectX 9 lib not found or couldn&apos;t load</NoDX9>\n</specs>\n", specs);
-    EXPECT_TRUE(Logged("dxdiag.xml left out of the hardware report"));
+    EXPECT_TRUE(Logged("Warning: dxdiag.xml left out of the hardware report"));
 }
 
 } // namespace

@@ -243,7 +243,7 @@ TEST_F(TDisplayTest, ClipboardFailuresAreReportedNotHidden) {
         EXPECT_EQ(data->GetClipboardText(), text);
     } else {
         // The offscreen driver has no clipboard.
-        EXPECT_TRUE(Logged("Clipboard text not set: "));
+        EXPECT_TRUE(Logged("Warning: Clipboard text not set: "));
     }
 }
 

@@ -544,12 +544,15 @@ std::vector<int16_t> Samples(const std::string& capture, size_t from, size_t to)
 // The sample tree's splash movie (tools/moviegen: 150 frames of 1024x768 at 30 a second and a
 // 660 Hz tone) through the test game's main-loop script, on the gl device: its frames fill the
 // screen, its tone comes out of the sound output, a key ends it and the sample dialog follows.
+// The key comes after half a second of sound, and the dialog is read after a second more, however
+// slowly a loaded machine's disk driver writes them.
 TEST_F(TestGameTest, TheSplashMovieShowsItsFramesAndToneAndAKeyEndsIt) {
     workFolder = MakeSoundWorkFolder(m_root);
     const std::string capture = m_root.File("capture.raw");
     const std::string shot = m_root.File("movie.ppm");
-    const Outcome outcome = RunGame("", "splash,shot=" + shot + ",key,run=1500,dialogtexts,close", "offscreen",
-                                    AudioDriver("disk", "SDL_DISKAUDIOFILE='" + capture + "'"));
+    const Outcome outcome =
+        RunGame("", "splash,shot=" + shot + ",heard=88200,key,run=1500,heard=176400,dialogtexts,close", "offscreen",
+                AudioDriver("disk", "SDL_DISKAUDIOFILE='" + capture + "'"));
     ASSERT_EQ(0, outcome.exitCode) << Output();
     EXPECT_EQ(std::string::npos, outcome.log.find("Lua Error")) << outcome.log;
     EXPECT_EQ(std::string::npos, outcome.log.find("cannot be played")) << outcome.log;

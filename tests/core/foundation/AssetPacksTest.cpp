@@ -224,7 +224,7 @@ TEST(AssetPacksTest, RefusedContainersAndEntriesEnterNothingAndAreLogged) {
 
     const std::string log = qztest::ReadFile(dir.File("logfile.txt"));
     SetLogDirectory(nullptr);
-    EXPECT_NE(log.find("Damaged flat file ::" + dir.File("lying.qzp") + ": entry a lies outside the file"),
+    EXPECT_NE(log.find("ERROR: Damaged flat file ::" + dir.File("lying.qzp") + ": entry a lies outside the file"),
               std::string::npos)
         << log;
     EXPECT_NE(log.find("entry USER:prefsdb.dat names a data folder; left out"), std::string::npos) << log;

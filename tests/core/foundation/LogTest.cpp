@@ -156,8 +156,11 @@ TEST_F(LogTest, WrapsPastTheLimitBackToTheMiddle) {
     EXPECT_TRUE(std::regex_match(text.substr(51200 + kBanner.size(), prefix + 2), cLine));
     EXPECT_TRUE(std::regex_match(text.substr(102400), std::regex(std::string(kTimeForm) + "b\n")));
     // The fill lines stand up to the banner.
-    for (std::size_t at = first; at < 51200; ++at)
-        if (fill[at - first] != '#') ASSERT_EQ(text[at], fill[at - first]) << at;
+    for (std::size_t at = first; at < 51200; ++at) {
+        if (fill[at - first] != '#') {
+            ASSERT_EQ(text[at], fill[at - first]) << at;
+        }
+    }
 }
 
 TEST_F(LogTest, AMessageLongerThanALineIsCutWithANoteOfTheRest) {

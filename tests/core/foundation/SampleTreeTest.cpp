@@ -165,7 +165,7 @@ TEST_F(SampleTreeTest, DocumentsLoadFromLooseAndPackedCompressedFiles) {
 
 TEST_F(SampleTreeTest, TheLyingContainerIsLogged) {
     const std::string log = qztest::ReadFile(m_root.File("log/logfile.txt"));
-    EXPECT_NE(log.find("Damaged flat file ::assets/c.qzp: entry data/shared.txt lies outside the file"),
+    EXPECT_NE(log.find("ERROR: Damaged flat file ::assets/c.qzp: entry data/shared.txt lies outside the file"),
               std::string::npos)
         << log;
     EXPECT_EQ(log.find("a.qzp"), std::string::npos) << log;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <random>
@@ -39,6 +40,21 @@ protected:
         });
     }
 };
+
+// Starts a thread that takes the renderer lock and waits for the asset; answers once that thread
+// waits: the wait gives the lock up only after it has queued or found the job, so the lock is
+// then free for this thread, which holds it when the answer comes.
+std::future<void> StartWaiter(TMutex& rendererLock, FakeAsset& asset) {
+    std::atomic<bool> holding{false};
+    auto waiter = std::async(std::launch::async, [&rendererLock, &holding, &asset] {
+        TMutexLock hold(&rendererLock);
+        holding = true;
+        asset.LoadNow();
+    });
+    EXPECT_TRUE(WaitUntil(nullptr, [&] { return holding.load(); }));
+    EXPECT_TRUE(rendererLock.Lock(10000));
+    return waiter;
+}
 
 long Elapsed(Clock::time_point since) {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
@@ -99,6 +115,8 @@ TEST_F(TLoaderTest, LoadNowJumpsAHundredJobQueue) {
 
 TEST_F(TLoaderTest, WaitingForTheJobInFlightLeavesTheQueueAlone) {
     Gate gate;
+    TMutex rendererLock;
+    TLoader::SetRendererLock(&rendererLock);
     auto inFlight = Make("in flight");
     inFlight->gate = &gate;
     auto behind = Make("behind");
@@ -106,9 +124,11 @@ TEST_F(TLoaderTest, WaitingForTheJobInFlightLeavesTheQueueAlone) {
     behind->RequestLoad(false);
     ASSERT_TRUE(WaitUntil(nullptr, [&] { return gate.reached.load(); }));
 
-    auto waiter = std::async(std::launch::async, [&] { inFlight->LoadNow(); });
-    std::this_thread::sleep_for(20ms);
+    // The gate opens once the waiter waits, not after a guessed delay: a waiter that came after
+    // the load would ask for a second one.
+    auto waiter = StartWaiter(rendererLock, *inFlight);
     gate.open = true;
+    rendererLock.Unlock();
     ASSERT_EQ(std::future_status::ready, waiter.wait_for(10s));
     EXPECT_EQ(TAsset::kLoaded, inFlight->GetLoadState());
     ASSERT_TRUE(AllLoaded({inFlight, behind}));
@@ -127,10 +147,13 @@ TEST_F(TLoaderTest, TwoThreadsWaitingAtOnceAreBothServed) {
     y->RequestLoad(false);
     ASSERT_TRUE(WaitUntil(nullptr, [&] { return gate.reached.load(); }));
 
-    auto waitX = std::async(std::launch::async, [&] { x->LoadNow(); });
-    auto waitY = std::async(std::launch::async, [&] { y->LoadNow(); });
-    std::this_thread::sleep_for(100ms);
+    TMutex rendererLock;
+    TLoader::SetRendererLock(&rendererLock);
+    auto waitX = StartWaiter(rendererLock, *x);
+    rendererLock.Unlock();
+    auto waitY = StartWaiter(rendererLock, *y);
     gate.open = true;
+    rendererLock.Unlock();
     ASSERT_EQ(std::future_status::ready, waitX.wait_for(10s));
     ASSERT_EQ(std::future_status::ready, waitY.wait_for(10s));
     EXPECT_EQ(TAsset::kLoaded, x->GetLoadState());

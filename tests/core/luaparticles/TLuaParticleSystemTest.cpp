@@ -313,7 +313,7 @@ TEST_F(LuaParticleTest, ScriptFilesLoadWithTheirFolderOnTheModulePath) {
         EXPECT_EQ(Eval(*system, c.global), c.value);
         if (c.path) { EXPECT_EQ(Eval(*system, "package.path"), c.path); }
     }
-    EXPECT_TRUE(log.Contains("TLuaParticleSystem: cannot load fx/broken.lua"));
+    EXPECT_TRUE(log.Contains("ERROR: TLuaParticleSystem: cannot load fx/broken.lua"));
 }
 
 TEST_F(LuaParticleTest, SharedStateRunsEachSystemsUpdateUnderItsId) {

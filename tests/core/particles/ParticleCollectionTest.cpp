@@ -128,7 +128,7 @@ TEST(ParticleCollection, CapacitiesThatCannotBeAreRefusedAndLeaveAnEmptyPool) {
         EXPECT_EQ(static_cast<int>(pool.GetFreeList().Size()), c.capacity);
         EXPECT_EQ(pool.GetCount(), 0);
         if (!c.ok) {
-            EXPECT_EQ(log.Take(), std::vector<std::string>{"TParticleCollection::SetCapacity: " +
+            EXPECT_EQ(log.Take(), std::vector<std::string>{"Warning: TParticleCollection::SetCapacity: " +
                                                            std::to_string(c.records) + " records of " +
                                                            std::to_string(c.floats) + " floats refused"});
         }

@@ -155,13 +155,13 @@ TEST_F(EffectTest, MessagesAndTheFactory) {
          "TFake3dEffect", -1, -1, -1, -1, -1, nullptr, {}},
         {"a 3D part before its class registered: no effect", "m.o3d", false,
          [](OcProtoBuf::Effect& m) { m.mutable_effect3d(); }, nullptr, 0, 0, 0, 0, 0, nullptr,
-         {"TEffect::CreateFromMessage: no 3D effect class is available"}},
+         {"Warning: TEffect::CreateFromMessage: no 3D effect class is available"}},
         {"inking and toon shading: inking decides", "m.o3d", false,
          [](OcProtoBuf::Effect& m) {
              m.mutable_toon_shading();
              m.mutable_inking();
          },
-         nullptr, 0, 0, 0, 0, 0, nullptr, {"TEffect::CreateFromMessage: no inking effect class is available"}},
+         nullptr, 0, 0, 0, 0, 0, nullptr, {"Warning: TEffect::CreateFromMessage: no inking effect class is available"}},
         {"the texture beside the model file", "models/hut/hut.o3d", false, written([] {
              auto e = T2dEffect::Create();
              e->SetTexture(Texture("wood.png"));
@@ -266,5 +266,5 @@ TEST_F(EffectTest, ChainsAndBadBytes) {
     for (auto e = cut; e; e = e->GetNext()) ++length;
     EXPECT_EQ(length, kO3dMaxNesting);
     EXPECT_EQ(log.Take(), (std::vector<std::string>{
-                              "TEffect::CreateFromMessage: the effect chain is nested too deeply; the rest is dropped"}));
+                              "Warning: TEffect::CreateFromMessage: the effect chain is nested too deeply; the rest is dropped"}));
 }

@@ -217,13 +217,13 @@ TEST_F(AtlasTest, RegistrationProgressAndWork) {
     named->AddFile(TString("work/loaded.png"));
     WaitFor(named);
     const std::vector<std::string> lines = log.Take();
-    EXPECT_TRUE(Contains(lines, "TTextureAtlas::AddFile: the atlas is finished, work/loaded.png is not added"));
+    EXPECT_TRUE(Contains(lines, "Warning: TTextureAtlas::AddFile: the atlas is finished, work/loaded.png is not added"));
     EXPECT_EQ(named->GetLoadState(), TAsset::kLoaded);
     EXPECT_FLOAT_EQ(named->GetProgress(), 1.0f);
     EXPECT_TRUE(ProxyOf("work/loaded.png"));
     // The damaged file decodes to nothing and is left out.
     EXPECT_FALSE(ProxyOf("work/queued.png"));
-    EXPECT_TRUE(Contains(lines, "TTextureAtlasData::BuildPage: [work/queued.png?proxyload,slow] 0x0 has no pixels, left out"));
+    EXPECT_TRUE(Contains(lines, "Warning: TTextureAtlasData::BuildPage: [work/queued.png?proxyload,slow] 0x0 has no pixels, left out"));
     ShutdownFileSystem();
 }
 
@@ -316,10 +316,10 @@ TEST_F(AtlasTest, ImagesThatFitNoPage) {
                         "bad/empty.xml"});
     ASSERT_EQ(atlas->GetLoadState(), TAsset::kLoaded);
     const std::vector<std::string> lines = log.Take();
-    EXPECT_TRUE(Contains(lines, "TTextureAtlasData::BuildPage: [bad/long.png?proxyload,slow] 3000x10 fits no page, left out"));
-    EXPECT_TRUE(Contains(lines, "TTextureAtlasData::BuildPage: [bad/tall.png?norotate,proxyload,slow] 10x3000 fits no page, left out"));
-    EXPECT_TRUE(Contains(lines, "TTextureAtlasData::BuildPage: [bad/empty.xml[0]] 0x0 has no pixels, left out"));
-    EXPECT_TRUE(Contains(lines, "TTextureAtlasData::BuildPage: [bad/empty.xml[1]] 0x8 has no pixels, left out"));
+    EXPECT_TRUE(Contains(lines, "Warning: TTextureAtlasData::BuildPage: [bad/long.png?proxyload,slow] 3000x10 fits no page, left out"));
+    EXPECT_TRUE(Contains(lines, "Warning: TTextureAtlasData::BuildPage: [bad/tall.png?norotate,proxyload,slow] 10x3000 fits no page, left out"));
+    EXPECT_TRUE(Contains(lines, "Warning: TTextureAtlasData::BuildPage: [bad/empty.xml[0]] 0x0 has no pixels, left out"));
+    EXPECT_TRUE(Contains(lines, "Warning: TTextureAtlasData::BuildPage: [bad/empty.xml[1]] 0x8 has no pixels, left out"));
     EXPECT_FALSE(ProxyOf("bad/long.png"));
     EXPECT_FALSE(ProxyOf("bad/tall.png"));
     ExpectImageOnPage("bad/fine.png");
@@ -486,7 +486,7 @@ TEST_F(AtlasTest, APageThatCannotBeMadeFailsTheBuild) {
     WaitFor(atlas);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(atlas->GetLoadState(), TAsset::kFailed);
-    EXPECT_TRUE(Contains(log.Take(), "TTextureAtlasData::BuildPage: Error! No page of 32x32 could be made"));
+    EXPECT_TRUE(Contains(log.Take(), "ERROR: TTextureAtlasData::BuildPage: Error! No page of 32x32 could be made"));
     EXPECT_TRUE(atlas->GetData()->GetPages().empty());
 }
 

@@ -283,7 +283,7 @@ TEST_F(MetricsHandlerTest, NothingIsWrittenBeforeTheFolderIsKnown) {
 TEST_F(MetricsHandlerTest, TheOutputFileStaysInTheFolder) {
     StartRun();
     Set("outputfile", "../escape.txt");
-    EXPECT_TRUE(Logged("Metrics output file ../escape.txt refused"));
+    EXPECT_TRUE(Logged("Warning: Metrics output file ../escape.txt refused"));
     Set("outputfile", "sub/../../x.txt");
     Set("begin-status", "kept");
     Set("end-", "");

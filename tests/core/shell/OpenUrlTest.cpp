@@ -63,7 +63,7 @@ TEST_F(OpenUrlTest, EmbeddedGameOpensLinksWithTheHostProgram) {
     OC50::TPlatform::GetInstance()->OpenUrl("http://example.com/page");
     EXPECT_EQ("1\nhttp://example.com/page\n", OpenerOutput());
     OC50::TPlatform::GetInstance()->OpenUrl("file:///etc/passwd");
-    EXPECT_TRUE(Logged("Link not opened: only http, https and mailto links are opened."));
+    EXPECT_TRUE(Logged("Warning: Link not opened: only http, https and mailto links are opened."));
 }
 
 } // namespace

@@ -320,9 +320,9 @@ TEST_F(TQzHiscoresTest, OnlyARealServerModuleIsKept) {
         std::string bytes;
         const char* logged;
     } cases[] = {
-        {"not a shared object", "MZ this is no module", "HiScores: cannot load \"qzservlet_stub.dll\""},
+        {"not a shared object", "MZ this is no module", "ERROR: HiScores: cannot load \"qzservlet_stub.dll\""},
         {"a shared object without the exports", qztest::ReadFile(SomeSharedObject()),
-         "HiScores: \"qzservlet_stub.dll\" is not a hiscore server module"},
+         "ERROR: HiScores: \"qzservlet_stub.dll\" is not a hiscore server module"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

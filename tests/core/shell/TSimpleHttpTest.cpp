@@ -211,7 +211,7 @@ TEST_F(TSimpleHttpTest, AFailedRequestLeavesTheFileAsItWasWithinTheTimeOuts) {
     EXPECT_TRUE(Logged("Error creating connection (InternetOpenUrl) 7"));   // refused
     EXPECT_TRUE(Logged("Error creating connection (InternetOpenUrl) 28"));  // time-out
     EXPECT_TRUE(Logged("Error creating connection (HTTPS) 35")) << Log();
-    EXPECT_TRUE(Logged("HTTP request answered with status 500"));
+    EXPECT_TRUE(Logged("ERROR: HTTP request answered with status 500"));
 }
 
 TEST_F(TSimpleHttpTest, AnAnswerThatCannotBeWrittenEndsWithStatus3) {
@@ -224,7 +224,7 @@ TEST_F(TSimpleHttpTest, AnAnswerThatCannotBeWrittenEndsWithStatus3) {
     http.Start(1);
     EXPECT_EQ(3, Wait(http));
     EXPECT_EQ("x", qztest::ReadFile(File("notafolder")));
-    EXPECT_TRUE(Logged("Cannot write the answer to user:postsettings.xml"));
+    EXPECT_TRUE(Logged("ERROR: Cannot write the answer to user:postsettings.xml"));
 }
 
 TEST_F(TSimpleHttpTest, AnAbandonedRequestEndsOnItsOwn) {

@@ -410,7 +410,7 @@ TEST_F(DialogApiTest, OneMovieHostAtATime) {
     std::vector<std::string> journal;
     TFlashHost::SetFactory([&](const TString& movie) { return new FakeHost(movie, journal); });
     EXPECT_EQ(Eval("_StartMovie('', true, true)"), "false");
-    EXPECT_TRUE(log.Contains("TFlashHost: StartMovie names no movie; none started"));
+    EXPECT_TRUE(log.Contains("Warning: TFlashHost: StartMovie names no movie; none started"));
     EXPECT_EQ(Eval("_StartMovie('first', true, 0)"), "true");
     EXPECT_EQ(Eval("_IsMoviePlaying(), IsMovieReady(), _GetMovieVariable('v', 'dflt'), _SetMovieVariable('v', 'x')"),
               "true|true|value of v|true");

@@ -226,7 +226,7 @@ TEST_F(ModalWindowTest, LinkMessagesReachThePlatformsOpener) {
     std::vector<std::string> links = Links(2);
     std::sort(links.begin(), links.end());
     EXPECT_EQ(links, (std::vector<std::string>{"https://example.com/page?a=1", "https://example.com/second"}));
-    EXPECT_TRUE(Logged("Link not opened: only http, https and mailto links are opened."));
+    EXPECT_TRUE(Logged("Warning: Link not opened: only http, https and mailto links are opened."));
     EXPECT_EQ(journal, (Journal{"command http=https://example.com/page?a=1"}));
 }
 

@@ -23,6 +23,7 @@
 #include "platform/os/os_clock.h"
 #include "platform/window/window_keys.h"
 #include "platform/window/window_main.h"
+#include "support/ReusedAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,14 @@ public:
 };
 
 OC50::TWindowManager* Manager() { return OC50::TPlatform::GetInstance()->GetWindowManager(); }
+
+// The running level session, each one made at the address of the one deleted before it.
+class ReusedAddressSession : public TAppLevelSession {
+public:
+    static TLevelSession* Make() { return new ReusedAddressSession(); }
+    static void* operator new(std::size_t size) { return qztest::ReusedAddress<ReusedAddressSession>::Allocate(size); }
+    static void operator delete(void* pointer) { qztest::ReusedAddress<ReusedAddressSession>::Free(pointer); }
+};
 
 OC50::TWindow* Find(const char* name) {
     OC50::TModalWindow* top = Manager()->GetTopModal();
@@ -521,11 +530,15 @@ TEST_F(GameWindowTest, TheDeveloperKeysActOnlyInCheatMode) {
 }
 
 // The window ends in each state (its screen swapped away): the level ends, the global goes,
-// the pause is given back. A second level window takes the level over; the first one's end
-// takes neither its session nor its global.
+// the pause is given back. A second level window takes the level over, its session made at the
+// address of the first window's; the first one's end takes neither its session nor its global.
 TEST_F(GameWindowTest, TheWindowEndsCleanlyInEveryStateAndBesideASecondLevelWindow) {
     Probe probe;
     StartOnTestClock(probe, false);
+    probe.afterInit = [init = probe.afterInit] {
+        init();
+        TLevelSession::SetCreator(&ReusedAddressSession::Make);
+    };
     AddLevelLoad(probe);
     Add(probe, [] {
         RecordScreens();
@@ -559,7 +572,10 @@ TEST_F(GameWindowTest, TheWindowEndsCleanlyInEveryStateAndBesideASecondLevelWind
     Add(probe, [&] {
         auto* second = dynamic_cast<TGame*>(Manager()->GetRootWindow()->FindChild("second", -1));
         seen.push_back(std::string("two windows: first's session ") + (first->GetSession() ? "yes" : "none") +
-                       ", second's " + (second && second->GetSession() ? "yes" : "none"));
+                       ", second's " + (second && second->GetSession() ? "yes" : "none") + " at " +
+                       (TLevelSession::GetInstance() == qztest::ReusedAddress<ReusedAddressSession>::Address()
+                            ? "the first's address"
+                            : "another address"));
         Manager()->DoLuaString(Manager()->GetRootWindow(), "DestroyWindow('thegame')");
         return true;
     });
@@ -583,7 +599,7 @@ TEST_F(GameWindowTest, TheWindowEndsCleanlyInEveryStateAndBesideASecondLevelWind
                   "ended in 2: session none, SendGameMessage nil, pauses 0",
                   "ended in 3: session none, SendGameMessage nil, pauses 0",
                   "ended in 4: session none, SendGameMessage nil, pauses 0",
-                  "two windows: first's session none, second's yes",
+                  "two windows: first's session none, second's yes at the first's address",
                   "first gone: session yes, SendGameMessage function, pauses 0, second's state 2",
                   "all gone: session none, SendGameMessage nil, pauses 0",
               }),

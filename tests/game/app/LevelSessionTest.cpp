@@ -202,12 +202,15 @@ TEST_F(LevelSessionTest, BadLevelFilesAndStoredValuesStillPlayAndEnd) {
         // Every reader of the level looks its element up: what the file lacks is named once.
         std::istringstream lines(Log().substr(logBefore));
         std::set<std::string> seen;
-        for (std::string line; std::getline(lines, line);)
-            if (const size_t at = line.find("Warning: levels/"); at != std::string::npos)
+        for (std::string line; std::getline(lines, line);) {
+            if (const size_t at = line.find("Warning: levels/"); at != std::string::npos) {
                 EXPECT_TRUE(seen.insert(line.substr(at)).second) << "written twice: " << line;
-        if (row.level == 999)
+            }
+        }
+        if (row.level == 999) {
             EXPECT_EQ(1u, seen.count("Warning: levels/pack01.xml has no \"level999\"; level 6 is played in its place"))
                 << Log().substr(logBefore);
+        }
         if (row.empty) {
             EXPECT_EQ(1, frames) << "an empty level ends at once";
             EXPECT_EQ(0, session.GetResult());

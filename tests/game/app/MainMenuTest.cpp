@@ -49,6 +49,13 @@ TMainMenu* Menu() {
     return root ? dynamic_cast<TMainMenu*>(root->FindChild("mainmenu", -1)) : nullptr;
 }
 
+// The menu window's identity: its life flag, which a menu built later at the freed address of
+// an earlier one does not share. Null without a menu.
+std::shared_ptr<bool> MenuIdentity() {
+    const TMainMenu* menu = Menu();
+    return menu ? menu->GetLuaLifeFlag() : nullptr;
+}
+
 bool Shown(const char* name) {
     const OC50::TWindow* window = MenuChild(name);
     return window && (window->GetFlags() & OC50::TWindow::kVisible) != 0;
@@ -347,16 +354,16 @@ TEST_F(MainMenuTest, TheMenuGreetsTheCurrentPlayerOrHidesTheGreeting) {
 // alive (a menu taken out of the tree lives on until its deletion).
 struct MenuLives {
     std::vector<std::shared_ptr<bool>> flags;
-    const TMainMenu* last = nullptr;
+    std::shared_ptr<bool> last;
     int built = 0;
 
     void Look() {
-        TMainMenu* menu = Menu();
+        std::shared_ptr<bool> menu = MenuIdentity();
         if (menu && menu != last) {
-            flags.push_back(menu->GetLuaLifeFlag());
+            flags.push_back(menu);
             ++built;
         }
-        last = menu;
+        last = std::move(menu);
     }
     int Alive() const {
         int alive = 0;
@@ -418,9 +425,11 @@ TEST_F(MainMenuTest, WithoutCheatModeEveryKeyIsTakenAndNothingHappens) {
     probe.afterInit = [] { SetCheats(false); };
     std::vector<std::string> seen;
     const TMainMenu* menu = nullptr;
+    std::shared_ptr<bool> menuIdentity;
     AddMenuWait(probe);
     AddStep(probe, [&] {
         menu = Menu();
+        menuIdentity = MenuIdentity();
         TResourceManager::GetInstance()->GetXmlDocument("config/mainmenu/ships.xml")->RootElement()->SetAttribute(
             "marker", "set");
         for (const int key : {0x52, 0x41, 0x72, 13, 27, 0x7f, -1})
@@ -431,7 +440,7 @@ TEST_F(MainMenuTest, WithoutCheatModeEveryKeyIsTakenAndNothingHappens) {
     AddWait(probe, 30);
     AddStep(probe, [&] {
         const TiXmlDocument* document = TResourceManager::GetInstance()->GetXmlDocument("config/mainmenu/ships.xml");
-        seen.push_back(std::string(Menu() == menu ? "same menu" : "another menu") + ", reload " +
+        seen.push_back(std::string(MenuIdentity() == menuIdentity ? "same menu" : "another menu") + ", reload " +
                        (menu->IsReloadOnClose() ? "set" : "not set") + ", marker " +
                        (document->RootElement()->Attribute("marker") ? "kept" : "gone") + ", top " +
                        (MenuChild("quit") ? "menu" : "other"));
@@ -465,6 +474,8 @@ TEST_F(MainMenuTest, TheDisplayWarningOpensOnceOnTheFirstMenusFirstStep) {
         warningShown = shown;
     };
     std::vector<std::string> seen;
+    // Frames of 16 ms on the test's clock: the menu's timer steps at each, however long they take.
+    AddTestClock(probe);
     probe.steps.push_back([] { return MenuChild("resolutionfail") != nullptr; });
     AddStep(probe, [&] {
         seen.push_back("warning: " + LuaEval("GetLabel('title')") + ", flag " +
@@ -472,12 +483,12 @@ TEST_F(MainMenuTest, TheDisplayWarningOpensOnceOnTheFirstMenusFirstStep) {
     });
     AddPress(probe, "ok");
     AddMenuWait(probe);
-    const TMainMenu* first = nullptr;
+    std::shared_ptr<bool> first;
     AddStep(probe, [&] {
-        first = Menu();
+        first = MenuIdentity();
         LuaDo("SetGamePart(1); SwapToModal('scripts/loader.lua');");
     });
-    probe.steps.push_back([&] { return Menu() != nullptr && Menu() != first && MenuChild("quit"); });
+    probe.steps.push_back([&] { return MenuIdentity() != nullptr && MenuIdentity() != first && MenuChild("quit"); });
     AddWait(probe, 60);
     EXPECT_EQ(0, Run(probe));
     EXPECT_FALSE(foundAtInit);

@@ -112,10 +112,11 @@ TEST_F(DataRangesTest, WholeNumbersAndPairsAndStoredValues) {
         EXPECT_EQ(row.y, read.y);
         // One line for the pair, naming the whole text and what is used.
         ASSERT_EQ(row.warnings, m_warnings.size());
-        if (row.warnings)
+        if (row.warnings) {
             EXPECT_EQ(std::string("Warning: config/test.xml: root/item \"value\" is \"") + row.text + "\"; " +
                           std::to_string(int(row.x)) + "," + std::to_string(int(row.y)) + " is used (-100..100)",
                       m_warnings[0]);
+        }
     }
 
     m_warnings.clear();

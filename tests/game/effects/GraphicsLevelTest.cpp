@@ -228,7 +228,7 @@ TEST_F(GraphicsLevelTest, BadGraphicsInARunningLevelEndInLogLinesAndNeutralAnswe
     for (const char* line : {
              "ERROR: TSpriteSystem \"a\": holder layer 7 is not 0, 1 or 2; not drawn",
              " ##### : Missing string for label 'no_such_label'",
-             "TFxSprite: effect name refused (only names below the asset folder): ../../settings",
+             "Warning: TFxSprite: effect name refused (only names below the asset folder): ../../settings",
              "Warning: TSpriteSystemElement: \"g\" asks for 1000000000 textures; the first 100 are kept",
          })
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;

@@ -212,8 +212,8 @@ TEST_F(SpriteSystemTest, EachKindAndItsAttributesMakeTheirSprite) {
         EXPECT_EQ(KindDetails(*element), c.details) << c.xml;
         EXPECT_EQ(element->GetSprite()->GetTexture(), nullptr) << c.xml;
     }
-    EXPECT_TRUE(log.Contains("TFxSprite: effect name refused (only names below the asset folder): ../active"));
-    EXPECT_TRUE(log.Contains("TFxSprite: effect name refused (only names below the asset folder): user:active"));
+    EXPECT_TRUE(log.Contains("Warning: TFxSprite: effect name refused (only names below the asset folder): ../active"));
+    EXPECT_TRUE(log.Contains("Warning: TFxSprite: effect name refused (only names below the asset folder): user:active"));
     EXPECT_EQ(TSpriteSystemElement::CreateSprite(nullptr), nullptr);
     EXPECT_EQ(TSpriteSystemElement::CreateSprite(Xml("<a type='spirit'/>")), nullptr);
     const TSpriteSystemElement none(nullptr);

@@ -183,7 +183,7 @@ TEST_F(MiniGamePlayTest, OverlapsWrongClicksAndWhenWavesCome) {
         auto& fruits = Holder().GetObjects();
         TMiniGameObject* older = fruits.front().get();
         TMiniGameObject* younger = fruits.back().get();
-        // The hover first: the operands of a chain of + have no fixed order.
+        // Hovered first: the operands of one expression are evaluated in no set order.
         const bool hovered = Holder().UpdateHover(OC50::TPoint(100, 400));
         seen.push_back("hover " + std::to_string(hovered) + " older " +
                        std::to_string(Holder().GetHoveredObject() == older) + " highlights " +

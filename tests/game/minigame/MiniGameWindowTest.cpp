@@ -4,6 +4,7 @@
 // bad messages and keys.
 #include "game/core/game_tables.h"
 #include "game/minigame/MiniGameRun.h"
+#include "support/ReusedAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,21 @@ namespace minigametest {
 
 using namespace mgtest;
 
-class MiniGameWindowTest : public MiniGameRun {};
+class MiniGameWindowTest : public MiniGameRun {
+protected:
+    void TearDown() override {
+        TMiniGameSession::SetCreator(nullptr);
+        MiniGameRun::TearDown();
+    }
+};
+
+// The running session, each one made at the address of the one deleted before it.
+class ReusedAddressSession : public TMiniGameSession {
+public:
+    static TMiniGameSession* Make() { return new ReusedAddressSession(); }
+    static void* operator new(std::size_t size) { return qztest::ReusedAddress<ReusedAddressSession>::Allocate(size); }
+    static void operator delete(void* pointer) { qztest::ReusedAddress<ReusedAddressSession>::Free(pointer); }
+};
 
 // The fade-in ends on the 12th 16 ms step after "show" (1 - 12 x 1.7 x 0.016 is the first value
 // at or below 0.7), the start panel opens in that step and returns the pause "show" took; the
@@ -365,6 +380,59 @@ TEST_F(MiniGameWindowTest, WindowGoingInEveryStateLeavesNoSessionPauseCursorOrFu
     const std::vector<std::string> expected = {
         "0: session 0 pause 0 cursor 0 nil", "1: session 0 pause 0 cursor 0 nil", "2: session 0 pause 0 cursor 0 nil",
         "3: session 0 pause 0 cursor 0 nil", "4: session 0 pause 0 cursor 0 nil",
+    };
+    EXPECT_EQ(expected, seen);
+}
+
+// A second mini-game window takes the level over, its session made at the address of the first
+// window's; the first one's end takes neither its session nor its function, and the second
+// window's end takes both.
+TEST_F(MiniGameWindowTest, ASecondWindowKeepsItsSessionMadeAtTheFirstsAddressWhenTheFirstGoes) {
+    Probe probe;
+    StartOnTestClock(probe);
+    probe.afterInit = [init = probe.afterInit] {
+        init();
+        TMiniGameSession::SetCreator(&ReusedAddressSession::Make);
+    };
+    AddMiniGame(probe, 1);
+    std::vector<std::string> seen;
+    TMiniGame* first = nullptr;
+    const auto second = [] {
+        OC50::TWindow* root = OC50::TWindowManager::Instance()->GetRootWindow();
+        return root ? dynamic_cast<TMiniGame*>(root->FindChild("second", -1)) : nullptr;
+    };
+    const auto running = [] {
+        const TMiniGameSession* session = TMiniGameSession::GetInstance();
+        return std::string(!session ? "none"
+                           : session == qztest::ReusedAddress<ReusedAddressSession>::Address() ? "in the shared block"
+                                                                                             : "elsewhere");
+    };
+    Do(probe, [&] {
+        first = MiniGame();
+        seen.push_back("one window: session " + running());
+        LuaDo("MakeDialog { MiniGameWindow { name = 'second', x = 0, y = 0, w = 1024, h = 768 } }");
+    });
+    Add(probe, [&] { return second() != nullptr; });
+    Do(probe, [&] {
+        seen.push_back(std::string("two windows: first's session ") + (first->GetSession() ? "yes" : "none") +
+                       ", second's " + (second()->GetSession() ? "yes" : "none") + ", running " + running());
+        LuaDo("DestroyWindow('minigame')");
+    });
+    Do(probe, [&] {
+        seen.push_back(std::string("first gone: second's session ") + (second()->GetSession() ? "yes" : "none") +
+                       ", running " + running() + ", " + LuaEval("type(SendMiniGameMessage)"));
+        LuaDo("DestroyWindow('second')");
+    });
+    Do(probe, [&] {
+        seen.push_back("both gone: running " + running() + ", pause " + std::to_string(PauseCount()) + ", " +
+                       LuaEval("type(SendMiniGameMessage)"));
+    });
+    EXPECT_EQ(0, Run(probe));
+    const std::vector<std::string> expected = {
+        "one window: session in the shared block",
+        "two windows: first's session none, second's yes, running in the shared block",
+        "first gone: second's session yes, running in the shared block, function",
+        "both gone: running none, pause 0, nil",
     };
     EXPECT_EQ(expected, seen);
 }

@@ -24,7 +24,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -43,7 +45,10 @@ namespace {
 
 using OC50::TString;
 
-constexpr const char* kWatchedLines[] = {"Warning: ", "not found", "Lua Error"};
+// Watched anywhere in a line; "lua error" in any case, and lines that start with "ERROR: ".
+constexpr const char* kWatchedLines[] = {"Warning: ", "not found", "Missing string for label"};
+constexpr const char* kWatchedLuaError = "lua error";
+constexpr const char* kWatchedStart = "ERROR: ";
 // The run has no sound device on purpose: each sound made without one says so, and that says
 // nothing about the game.
 constexpr const char* kSilentPathLine = "Warning: No DirectSound handle found. No sound device on system?";
@@ -79,11 +84,26 @@ void EndRun() {
         platform->PostQuitMessage(0);
 }
 
+// The first failure stands. One found after the script's last command (in its last turn or at the
+// shutdown) fails the run too.
 void Fail(int line, const std::string& why) {
-    if (gRun->over)
+    if (!gRun->outcome->failure.empty())
         return;
     gRun->outcome->failure = line > 0 ? Where(*gRun->script, line) + why : gRun->script->name + ": " + why;
     EndRun();
+}
+
+bool IsWatched(const std::string& text) {
+    if (text == kSilentPathLine)
+        return false;
+    if (text.rfind(kWatchedStart, 0) == 0)
+        return true;
+    for (const char* watched : kWatchedLines)
+        if (text.find(watched) != std::string::npos)
+            return true;
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return lower.find(kWatchedLuaError) != std::string::npos;
 }
 
 bool WaitForLoader() {
@@ -99,14 +119,15 @@ bool WaitForLoader() {
     return true;
 }
 
-void CheckLog() {
+// `when` follows the quoted line, for lines written after the last turn.
+void CheckLog(const std::string& when = std::string()) {
     std::vector<std::string> lines;
     {
         std::lock_guard<std::mutex> hold(gRun->logLock);
         lines.swap(gRun->watchedLines);
     }
     if (!lines.empty())
-        Fail(gRun->line, "the log says \"" + lines.front() + "\"" +
+        Fail(gRun->line, "the log says \"" + lines.front() + "\"" + when +
                              (lines.size() > 1 ? " (and " + std::to_string(lines.size() - 1) + " more)" : ""));
 }
 
@@ -365,6 +386,8 @@ void RunUpdate(float) {
 void RunShutdown() {
     GameShutdown();
     TSoundPlayer::SetPlayObserver(nullptr);
+    if (gRun->options->afterShutdown)
+        gRun->options->afterShutdown();
 }
 
 // The process-wide settings a run changes, put back afterwards.
@@ -427,22 +450,18 @@ PlayOutcome RunPlayScript(const PlayScript& script, const PlayOptions& options) 
         std::filesystem::remove_all(DataRoot());
         RunEnvironment environment(options.workFolder);
         OC50::SetLogObserver([](const TString& message) {
-            const std::string text = qztest::Str(message);
-            if (text == kSilentPathLine)
+            std::string text = qztest::Str(message);
+            if (!IsWatched(text))
                 return;
-            for (const char* watched : kWatchedLines)
-                if (text.find(watched) != std::string::npos) {
-                    std::lock_guard<std::mutex> hold(gRun->logLock);
-                    gRun->watchedLines.push_back(text);
-                    return;
-                }
+            std::lock_guard<std::mutex> hold(gRun->logLock);
+            gRun->watchedLines.push_back(std::move(text));
         });
         OC50::EnginePreInit();
         SetGameSettings();
         OC50::TSettings::SetSetting("nojit", "1");
         OC50::EngineMain("", &RunInit, &GameMessageHook, &GameDraw, &RunUpdate, &RunShutdown, false);
         // Lines of the shutdown count too.
-        CheckLog();
+        CheckLog(" while the game shut down");
     }
     if (!run.over) {
         const int line = run.next < script.commands.size() ? script.commands[run.next].line : run.line;

@@ -7,7 +7,9 @@
 // loader has nothing left to do. Input goes in as SDL events through the window layer.
 //
 // The run fails, naming the script's line, when a command cannot be carried out, the game ends
-// before the script does, or the log gets a "Warning: ", "not found" or "Lua Error" line.
+// before the script does, or the log gets a line that starts with "ERROR: " or holds "Warning: ",
+// "not found", "Missing string for label" or "Lua error" in any case, whenever it is written: in
+// the script's last turn and at the shutdown too.
 
 #include "game/playthrough/PlayScript.h"
 
@@ -23,8 +25,9 @@ constexpr uint32_t kTurnMs = 16;
 struct PlayOptions {
     // The folder whose "assets" the game reads (the staged tree, or one holding a container).
     std::string workFolder;
-    // After each turn's commands; tests plant log lines with it.
+    // After each turn's commands, and after the game's shutdown; tests plant log lines with them.
     std::function<void(int turn)> afterTurn;
+    std::function<void()> afterShutdown;
 };
 
 struct PlayOutcome {

@@ -1,6 +1,6 @@
 // The runner against bad scripts and bad states: each fails naming the script's line and none
 // hangs; a dump that changed writes the run's file beside the test output; a planted warning in
-// the log fails the run at the command that was running.
+// the log fails the run at the command that was running, also in the last turn and at the shutdown.
 #include "core/foundation/log.h"
 #include "core/shell/TPlatform.h"
 #include "core/shell/TSettings.h"
@@ -134,13 +134,38 @@ TEST(PlayRunnerTest, APlantedWarningFailsTheRunAtTheCommandThatRan) {
     EXPECT_EQ("", outcome.state) << "the run stopped there";
 
     // The other watched lines alike, from any thread.
-    for (const char* line : {"Texture asset not found: x (auto load set to 1)", "Lua Error: planted"}) {
+    for (const char* line : {"Texture asset not found: x (auto load set to 1)", "Lua Error: planted",
+                             "Lua error: planted", "LUA ERROR planted", "ERROR: planted",
+                             " ##### : Missing string for label 'planted'"}) {
         const PlayOutcome other = Play(PLAY_TO_THE_MENU "until mainmenu\nframes 60", [line](int turn) {
             if (turn == 40)
                 std::thread([line] { OC50::WriteLog(line); }).join();
         });
         EXPECT_EQ("test.play:6: the log says \"" + std::string(line) + "\"", other.failure);
     }
+}
+
+// A watched line in the script's last turn, or while the game shuts down after it, fails the run
+// as one in any other turn does.
+TEST(PlayRunnerTest, AWatchedLineInTheLastTurnOrAtTheShutdownFailsTheRun) {
+    const char* script = PLAY_TO_THE_MENU "until mainmenu\nframes 3";
+    const PlayOutcome clean = Play(script);
+    ASSERT_TRUE(clean.passed) << clean.failure;
+    const PlayOutcome lastTurn = Play(script, [&clean](int turn) {
+        if (turn == clean.turns)
+            OC50::WriteLog("Warning: planted in the last turn");
+    });
+    EXPECT_FALSE(lastTurn.passed);
+    EXPECT_EQ("test.play:6: the log says \"Warning: planted in the last turn\"", lastTurn.failure);
+    EXPECT_EQ(clean.turns, lastTurn.turns) << "the script had ended";
+
+    PlayOptions options;
+    options.workFolder = QZ_STAGE_DIR;
+    options.afterShutdown = [] { OC50::WriteLog("Lua error: planted at the shutdown"); };
+    const PlayOutcome shutdown = RunPlayScript(Parse(script), options);
+    EXPECT_FALSE(shutdown.passed);
+    EXPECT_EQ("test.play:6: the log says \"Lua error: planted at the shutdown\" while the game shut down",
+              shutdown.failure);
 }
 
 // The game's cheat mode is off until the script gives the developer code, and on from the turn

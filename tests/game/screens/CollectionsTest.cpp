@@ -28,6 +28,7 @@
 #include "game/screens/TPanelHint.h"
 #include "game/screens/TPanelTrophy.h"
 #include "game/screens/TTimedHint.h"
+#include "game/screens/TrophyPanelIdentity.h"
 #include "platform/gpu/golden_image.h"
 #include "platform/os/os_clock.h"
 #include "support/TempDir.h"
@@ -505,7 +506,8 @@ TEST_F(CollectionsTest, TheLastGoldWinsTrophies27And28AnnouncedAfterTheBuyPanel)
     std::vector<std::string> seen;
     bool trophyUnderBuyPanel = false;
     bool backOpenUnderTrophy = false;
-    std::vector<const TPanelTrophy*> panels;
+    int panels = 0;
+    NewTrophyPanel isNew;
     AddOpenPanel(probe, 4);
     Do(probe, [&] {
         ClickWindow("button_buy");
@@ -524,12 +526,11 @@ TEST_F(CollectionsTest, TheLastGoldWinsTrophies27And28AnnouncedAfterTheBuyPanel)
             trophyUnderBuyPanel = true;
         if (screen->GetTrophyPanel() && Enabled("btn_back"))
             backOpenUnderTrophy = true;
-        if (screen->GetTrophyPanel() &&
-            (panels.empty() || panels.back() != screen->GetTrophyPanel()))
-            panels.push_back(screen->GetTrophyPanel());
+        if (isNew(screen->GetTrophyPanel()))
+            ++panels;
         if (screen->GetTrophyPanel() && TopModalChild("trophy_ok"))
             ClickWindow("trophy_ok");
-        return panels.size() == 2 && !screen->GetTrophyPanel() && screen->GetTrophyQueue().empty();
+        return panels == 2 && !screen->GetTrophyPanel() && screen->GetTrophyQueue().empty();
     });
     Ticks(probe, 2);
     Do(probe, [&] {
@@ -540,7 +541,7 @@ TEST_F(CollectionsTest, TheLastGoldWinsTrophies27And28AnnouncedAfterTheBuyPanel)
     EXPECT_EQ(0, Run(probe));
     EXPECT_FALSE(trophyUnderBuyPanel);
     EXPECT_FALSE(backOpenUnderTrophy);
-    EXPECT_EQ(2u, panels.size());
+    EXPECT_EQ(2, panels);
     EXPECT_EQ(2, Sounds("audio/sfx/trophy_collected.ogg"));
     const std::vector<std::string> expected = {
         "bought: grades 33333, queue 27 28 stored 27 1 28 1",

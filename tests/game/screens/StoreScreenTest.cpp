@@ -90,10 +90,11 @@ constexpr const char* kCostsFixture =
 class StoreScreenTest : public GameRun {
 protected:
     // Levels 1-3 scored 300, 250 and 400; from level 3's window "next_level_store" leads on as
-    // the result panel's Next does, into the store of level 4.
+    // the result panel's Next does, into the store of level 4, on the test's clock.
     static void EnterStoreFromLevel(Probe& probe, bool hints = false, int level = 3) {
         probe.maxFrames = 6000;
         AddLevelSteps(probe, level, hints);
+        AddTestClock(probe);
         AddStep(probe, [level] {
             const int scores[] = {300, 250, 400, 300};
             for (int i = 1; i <= level; ++i)
@@ -253,6 +254,7 @@ TEST_F(StoreScreenTest, AtLevelFiveTheCollectionsHintHoldsStartUntilTheAntiquary
     probe.steps.push_back([] { return TopModalChild("mainmenu") != nullptr; });
     AddStep(probe, [] { LuaDo("gRealDoModal = DoModal"); });
     AddLevelSteps(probe, 4, true);
+    AddTestClock(probe);
     AddStep(probe, [] {
         LuaDo("DoModal = gRealDoModal");
         SetLevelNumber(5);

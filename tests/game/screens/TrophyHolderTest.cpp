@@ -12,6 +12,7 @@
 #include "game/effects/TSpriteHolder.h"
 #include "game/screens/TPanelTrophy.h"
 #include "game/screens/TTrophyHolder.h"
+#include "game/screens/TrophyPanelIdentity.h"
 
 #include <gtest/gtest.h>
 
@@ -73,22 +74,17 @@ protected:
     // answers the panels it showed, or -1 when it never got there.
     int RunUntilIdle(TAppLevelSession& session, const std::function<void()>& eachPanelFrame = [] {}) {
         int panels = 0;
-        const TPanelTrophy* last = nullptr;
-        int32_t lastState = TPanelTrophy::kNoState;
+        qzgametest::NewTrophyPanel isNew;
         for (int frame = 0; frame < 600; ++frame) {
             Frame();
             session.Update();
             TTrophyHolder& trophies = Trophies();
-            // A new panel may take the address of the one just deleted: its fade starting again
-            // tells it apart too.
             const TPanelTrophy* panel = trophies.GetPanel();
-            if (panel && (panel != last || panel->GetState() < lastState))
+            if (isNew(panel))
                 ++panels;
-            last = panel;
-            lastState = panel ? panel->GetState() : TPanelTrophy::kNoState;
-            if (last)
+            if (panel)
                 eachPanelFrame();
-            if (!last && trophies.GetQueue().empty() && !trophies.HoldsLevel())
+            if (!panel && trophies.GetQueue().empty() && !trophies.HoldsLevel())
                 return panels;
         }
         return -1;
@@ -226,16 +222,15 @@ TEST_F(TrophyHolderTest, TwoThresholdsAtOnceShowTwoPanelsWithTheirSoundsAndCommi
     EXPECT_EQ(900, Committed("tips_counter"));
     EXPECT_EQ(0, Committed("trophy15"));
     std::vector<std::string> trace;
-    const TPanelTrophy* last = nullptr;
+    qzgametest::NewTrophyPanel isNew;
     for (int frame = 1; frame < 600 && !session.HasLevelEnded(); ++frame) {
         m_sounds.clear();
         Frame();
         session.Update();
         const TPanelTrophy* panel = Trophies().GetPanel();
-        if (panel != last && panel)
+        if (isNew(panel))
             trace.push_back("panel, queue " + std::to_string(Trophies().GetQueue().size()) + ", " +
                             std::to_string(Count("audio/sfx/trophy_collected.ogg")) + " sound");
-        last = panel;
         if (session.HasLevelEnded())
             trace.push_back(std::string("ended ") + (panel ? "under a panel" : "after the panels"));
     }

@@ -227,15 +227,21 @@ TEST_F(TrophyPanelGameTest, TheSamplePanelOverLevelOneMatchesItsReviewedImage) {
 }
 
 // A panel deleted while its OK button is up (its owner left) takes the button along, so nothing
-// calls an owner that is gone.
+// calls an owner that is gone. The game's clock moves 16 ms before each of the panel's steps.
 TEST_F(TrophyPanelGameTest, APanelDeletedBeforeItsFadeOutRemovesItsButton) {
     Probe probe;
+    probe.afterShutdown = [] { qzos::SetMonotonicSource({}); };
     std::unique_ptr<TPanelTrophy> panel;
     std::vector<std::string> seen;
     probe.steps.push_back([] { return TopModalChild("mainmenu") != nullptr; });
-    AddStep(probe, [&] { panel = std::make_unique<TPanelTrophy>(3, 1); });
-    probe.steps.push_back([&] {
-        // As the panel's owner does, its screen's timer moves the game's timers on first.
+    AddStep(probe, [&] {
+        panel = std::make_unique<TPanelTrophy>(3, 1);
+        gTrophyNow = qzos::MonotonicMs() + 1000;
+        qzos::SetMonotonicSource([] { return gTrophyNow.load(); });
+    });
+    Each(probe, [&] {
+        // As the panel's owner does, its screen's timer moves the game's timers on first (the
+        // menu's own timer takes the time it finds before that).
         TGlobals::GetInstance()->UpdateTimers();
         panel->Update();
         if (!TopModalChild("trophy_ok"))

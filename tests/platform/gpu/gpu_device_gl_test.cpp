@@ -686,8 +686,9 @@ TEST_F(GlDeviceTest, BlendingIsLeftOffOnlyWhereEveryFragmentIsOpaque) {
                 ASSERT_EQ(dev->SetRenderState(RenderState::TextureFactor, Argb(c.factorAlpha, 255, 255, 255)), kOk);
                 const uint32_t stage = c.factorInStage1 ? 1 : 0;
                 const StageOp alphaOp = c.factorInStage1 ? StageOp::Modulate : StageOp::SelectArg1;
-                if (c.factorInStage1)
+                if (c.factorInStage1) {
                     ASSERT_EQ(dev->SetStageState(1, StageState::ColorOp, static_cast<uint32_t>(StageOp::SelectArg2)), kOk);
+                }
                 ASSERT_EQ(dev->SetStageState(stage, StageState::AlphaOp, static_cast<uint32_t>(alphaOp)), kOk);
                 ASSERT_EQ(dev->SetStageState(stage, StageState::AlphaArg1, static_cast<uint32_t>(StageArg::TextureFactor)), kOk);
             }

@@ -58,12 +58,12 @@ bool TDisplay::ApplyDisplayMode(uint32_t width, uint32_t height, bool fullscreen
     if (!m_data)
         return false;
     if (width == 0 || height == 0) {
-        WriteLog(TString::FormatPrintf("Display mode %ux%u refused: the game area is empty.", width, height));
+        WriteLog(TString::FormatPrintf("Warning: Display mode %ux%u refused: the game area is empty.", width, height));
         return false;
     }
     std::string error;
     if (!qzwin::InitVideo(&error)) {
-        WriteLog(TString::FormatPrintf("No display available: %s", error.c_str()));
+        WriteLog(TString::FormatPrintf("ERROR: No display available: %s", error.c_str()));
         m_data->PostQuit(-1);
         return false;
     }
@@ -88,7 +88,7 @@ bool TDisplay::ApplyDisplayMode(uint32_t width, uint32_t height, bool fullscreen
     if (!m_window.IsCreated()) {
         const TString title = TSettings::GetSetting("windowtitle", "Orchard Application");
         if (!m_window.Create(title.CStr(), m_data->m_backBufferWidth, m_data->m_backBufferHeight, fullscreen, &error)) {
-            WriteLog(TString::FormatPrintf("The main window could not be made: %s", error.c_str()));
+            WriteLog(TString::FormatPrintf("ERROR: The main window could not be made: %s", error.c_str()));
             m_data->PostQuit(-1);
             return false;
         }
@@ -142,11 +142,12 @@ bool TDisplay::CreateDevice(qzgpu::PresentParams params) {
     }
     if (!device) {
         LogDeviceError(result, __LINE__);
-        WriteLog(TString::FormatPrintf("No GPU device for a back buffer of %ux%u.", params.width, params.height));
+        WriteLog(TString::FormatPrintf("ERROR: No GPU device for a back buffer of %ux%u.",
+                                       params.width, params.height));
         return false;
     }
     if (!TDeviceCallbacks::IsDeviceAcceptable(*device)) {
-        WriteLog(TString("No acceptable GPU device."));
+        WriteLog(TString("ERROR: No acceptable GPU device."));
         return false;
     }
     m_device = std::move(device);
@@ -316,13 +317,13 @@ void TDisplay::InstallServices() {
     services.setClipboardText = [](const TString& text) {
         if (qzwin::SetClipboardText(std::string(text.CStr(), static_cast<size_t>(text.ByteLength()))))
             return true;
-        WriteLog(TString::FormatPrintf("Clipboard text not set: %s", qzwin::LastError().c_str()));
+        WriteLog(TString::FormatPrintf("Warning: Clipboard text not set: %s", qzwin::LastError().c_str()));
         return false;
     };
     services.getClipboardText = [](TString* out) {
         std::string text;
         if (!qzwin::GetClipboardText(text)) {
-            WriteLog(TString::FormatPrintf("Clipboard text not read: %s", qzwin::LastError().c_str()));
+            WriteLog(TString::FormatPrintf("Warning: Clipboard text not read: %s", qzwin::LastError().c_str()));
             return false;
         }
         if (out)

@@ -150,7 +150,7 @@ bool TMainLoop::RunOnce(TPlatformData* data) {
         return false;
     TDisplay* display = TDisplay::GetInstance();
     if (!display) {
-        WriteLog(TString("No display: the main loop ends."));
+        WriteLog(TString("ERROR: No display: the main loop ends."));
         data->PostQuit(-1);
         return false;
     }

@@ -60,7 +60,8 @@ void Start(const TString& folder, const qzgpu::Device& device) {
         std::string error;
         if (!qzos::WriteFileAtomic(path, std::string_view(text.CStr(), static_cast<std::size_t>(text.ByteLength())),
                                    std::string(), &error))
-            WriteLog(TString::FormatPrintf("Hardware report not written to %s: %s", path.c_str(), error.c_str()));
+            WriteLog(TString::FormatPrintf("ERROR: Hardware report not written to %s: %s",
+                                           path.c_str(), error.c_str()));
     });
 }
 

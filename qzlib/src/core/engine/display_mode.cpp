@@ -28,7 +28,7 @@ bool SetDisplayMode(uint32_t width, uint32_t height, bool fullscreen, bool lette
 
     TDisplay* display = TDisplay::GetInstance();
     if (!display) {
-        WriteLog(TString("Display mode not set: the engine has no display."));
+        WriteLog(TString("Warning: Display mode not set: the engine has no display."));
         return false;
     }
     const bool ok = display->ApplyDisplayMode(width, height, fullscreen, letterbox, multisample);

@@ -177,7 +177,7 @@ std::shared_ptr<TAsset> TAssetManager::LoadAsset(const TString& name, bool load,
         finder = m_subAssetFinder;
     }
     if (!factory) {
-        WriteLog(TString::Format("TAssetManager::LoadAsset: no factory for %s", found));
+        WriteLog(TString::Format("ERROR: TAssetManager::LoadAsset: no factory for %s", found));
         return nullptr;
     }
     std::shared_ptr<TAsset> asset = factory(found + options);

@@ -232,7 +232,7 @@ TBlowfish::~TBlowfish() {
 bool TBlowfish::SetKey(const uint8_t* key, int32_t keyLength) {
     m_keyed = false;
     if (key == nullptr || keyLength < 1) {
-        WriteLog(TString("Blowfish: empty key, cipher left unkeyed"));
+        WriteLog(TString("ERROR: Blowfish: empty key, cipher left unkeyed"));
         return false;
     }
     const int32_t used = std::min(keyLength, kMaxKeyBytes);
@@ -304,7 +304,7 @@ std::vector<uint8_t> TBlowfish::Encrypt(const uint8_t* data, int32_t length,
                                         int32_t* resultLength) const {
     if (!m_keyed || length < 0 || (data == nullptr && length > 0) ||
         length > INT32_MAX - kBlock) {
-        WriteLog(TString::Format("Blowfish: cannot encipher %d bytes", length));
+        WriteLog(TString::Format("ERROR: Blowfish: cannot encipher %d bytes", length));
         return {};
     }
     const int32_t pad = kBlock - length % kBlock;
@@ -325,7 +325,7 @@ std::optional<std::vector<uint8_t>> TBlowfish::Decrypt(const uint8_t* data, int3
                                                        int32_t* resultLength) const {
     // Everything Encrypt makes is at least one whole block; anything else cannot be ours.
     if (!m_keyed || data == nullptr || length < kBlock || length % kBlock != 0) {
-        WriteLog(TString::Format("Blowfish: cannot decipher %d bytes: not whole blocks", length));
+        WriteLog(TString::Format("ERROR: Blowfish: cannot decipher %d bytes: not whole blocks", length));
         return std::nullopt;
     }
     std::vector<uint8_t> out(data, data + length);
@@ -340,7 +340,7 @@ std::optional<std::vector<uint8_t>> TBlowfish::Decrypt(const uint8_t* data, int3
     const bool padOk = pad >= 1 && pad <= kBlock &&
                        std::all_of(out.end() - pad, out.end(), [pad](uint8_t b) { return b == pad; });
     if (!padOk) {
-        WriteLog(TString("Blowfish: cannot decipher: bad padding (wrong key or damaged data)"));
+        WriteLog(TString("ERROR: Blowfish: cannot decipher: bad padding (wrong key or damaged data)"));
         return std::nullopt;
     }
     out.resize(out.size() - pad);

@@ -26,7 +26,7 @@ std::uint32_t GetU32(const unsigned char* b) {
 }
 
 void LogDamaged(const TString& name, const char* why) {
-    WriteLog(TString("XML document ") + name + ": " + why);
+    WriteLog(TString("ERROR: XML document ") + name + ": " + why);
 }
 
 // TinyXML steps over a whole UTF-8 sequence from its lead byte without looking for the
@@ -426,7 +426,7 @@ const char* TXmlDocument::ParsePadded(const char* p, TiXmlParsingData* data, TiX
     }
     // TinyXML's parser recurses once per nested element and would run out of stack.
     if (p && TXmlNestingScan::Depth(p, encoding, MaxNestingDepth) > MaxNestingDepth) {
-        WriteLog(TString::FormatPrintf("XML document %s: elements nested deeper than %d, not read", Value(),
+        WriteLog(TString::FormatPrintf("ERROR: XML document %s: elements nested deeper than %d, not read", Value(),
                                        MaxNestingDepth));
         SetError(TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, encoding);
         return nullptr;

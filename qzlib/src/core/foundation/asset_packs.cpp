@@ -154,14 +154,14 @@ void OpenAssetPack(TFileMap& map, const TString& path) {
     case TAssetPackCheck::NotAContainer:
         return;
     case TAssetPackCheck::Damaged:
-        WriteLog(TString("Damaged flat file ") + path + ": " + problem);
+        WriteLog(TString("ERROR: Damaged flat file ") + path + ": " + problem);
         return;
     }
     file.Close();
 
     for (const TAssetPackEntry& entry : entries) {
         if (NamesADataFolder(entry.name)) {
-            WriteLog(TString("Flat file ") + path + ": entry " + entry.name + " names a data folder; left out");
+            WriteLog(TString("Warning: Flat file ") + path + ": entry " + entry.name + " names a data folder; left out");
             continue;
         }
         map.Set(entry.name, TFileMapValue::ContainerEntry(static_cast<int>(index), entry.offset, entry.length));

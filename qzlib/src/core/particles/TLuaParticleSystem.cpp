@@ -285,7 +285,7 @@ void TLuaParticleSystem::BindNatives() {
 
 int TLuaParticleSystem::AddExternalParameter(TString name, TParticleFunction* function) {
     if (!function) {
-        WriteLog(TString::Format("TLuaParticleSystem: external parameter %s has no function", name));
+        WriteLog(TString::Format("Warning: TLuaParticleSystem: external parameter %s has no function", name));
         return 0;
     }
     mExternals.push_back(function);
@@ -369,7 +369,7 @@ bool TLuaParticleSystem::LoadScript(TString script) {
         TString error;
         mCode = LoadScriptCode(script, packagePath, &error);
         if (!mCode) {
-            WriteLog(TString::Format("TLuaParticleSystem: cannot load %s: %s", script, error));
+            WriteLog(TString::Format("ERROR: TLuaParticleSystem: cannot load %s: %s", script, error));
             return false;
         }
         // "require" inside the effect looks beside it, then in fx.
@@ -395,7 +395,7 @@ bool TLuaParticleSystem::LoadScript(TString script) {
 }
 
 void TLuaParticleSystem::EndForSpentBudget() {
-    WriteLog("TLuaParticleSystem: the script ran past its instruction budget; the effect ends");
+    WriteLog("Warning: TLuaParticleSystem: the script ran past its instruction budget; the effect ends");
     mScriptEnded = true;
     Done();
 }
@@ -500,11 +500,11 @@ int TLuaParticleSystem::LuaAllocate(lua_State* L) {
     const double requested = lua_tonumber(L, 1);
     const int n = LuaNumberToInt(requested);
     if (mRecordsMade) {
-        WriteLog("TLuaParticleSystem: Allocate after SetNumParticles is refused");
+        WriteLog("Warning: TLuaParticleSystem: Allocate after SetNumParticles is refused");
         return 0;
     }
     if (n < 1 || mFloatsPerParticle + n > kMaxRecordFloats) {
-        WriteLog(TString::FormatPrintf("TLuaParticleSystem: Allocate(%g) refused: records hold %d of at most %d floats",
+        WriteLog(TString::FormatPrintf("Warning: TLuaParticleSystem: Allocate(%g) refused: records hold %d of at most %d floats",
                                        requested, mFloatsPerParticle, kMaxRecordFloats));
         return 0;
     }
@@ -518,12 +518,13 @@ int TLuaParticleSystem::LuaAllocate(lua_State* L) {
 int TLuaParticleSystem::LuaSetNumParticles(lua_State* L) {
     const double requested = lua_tonumber(L, 1);
     if (std::isnan(requested) || requested < 0.0) {
-        WriteLog(TString::FormatPrintf("TLuaParticleSystem: SetNumParticles(%g) refused", requested));
+        WriteLog(TString::FormatPrintf("Warning: TLuaParticleSystem: SetNumParticles(%g) refused", requested));
         return 0;
     }
     int n = LuaNumberToInt(requested);
     if (n > kMaxParticles) {
-        WriteLog(TString::FormatPrintf("TLuaParticleSystem: SetNumParticles(%g) capped at %d", requested, kMaxParticles));
+        WriteLog(TString::FormatPrintf("Warning: TLuaParticleSystem: SetNumParticles(%g) capped at %d",
+                                       requested, kMaxParticles));
         n = kMaxParticles;
     }
     mCollection->Clear();
@@ -711,7 +712,7 @@ int TLuaParticleSystem::CompileTable(lua_State* L, int index) {
     const int arguments = lua_gettop(L);
     const size_t argumentCount = lua_istable(L, arguments) ? lua_objlen(L, arguments) : 0;
     if (argumentCount > 255) {
-        WriteLog(TString::Format("TLuaParticleSystem: a statement with %s of %d arguments is refused (255 at most)",
+        WriteLog(TString::Format("Warning: TLuaParticleSystem: a statement with %s of %d arguments is refused (255 at most)",
                                  name, static_cast<int>(argumentCount)));
         mCompileRefused = true;
         lua_settop(L, arguments - 1);
@@ -779,7 +780,7 @@ void TLuaParticleSystem::Accumulate(std::vector<TParticleStreamEntry>& sequence,
         fits = after.sizes.size() < TParticleEnvironment::kStackSlots && after.floats <= TParticleEnvironment::kStackFloats;
     }
     if (!fits) {
-        WriteLog(TString::FormatPrintf("TLuaParticleSystem: a %s statement is refused: %s", which,
+        WriteLog(TString::FormatPrintf("Warning: TLuaParticleSystem: a %s statement is refused: %s", which,
                                        mCompileRefused ? "it names an unknown command or has too many arguments"
                                                        : "it needs more than the value stack holds"));
     } else {

@@ -34,8 +34,8 @@ bool TParticleCollection::SetCapacity(int records, int floatsPerParticle, float*
     const bool fits = records >= 0 && floatsPerParticle >= 0 && int64_t{floatsPerParticle} * 4 <= kMaxBytes &&
                       int64_t{records} * floatsPerParticle * 4 <= kMaxBytes;
     if (!fits) {
-        WriteLog(TString::FormatPrintf("TParticleCollection::SetCapacity: %d records of %d floats refused", records,
-                                       floatsPerParticle));
+        WriteLog(TString::FormatPrintf("Warning: TParticleCollection::SetCapacity: %d records of %d floats refused",
+                                       records, floatsPerParticle));
         return false;
     }
     mStride = floatsPerParticle * 4;
@@ -46,7 +46,7 @@ bool TParticleCollection::SetCapacity(int records, int floatsPerParticle, float*
         mBuffer = new (std::nothrow) float[static_cast<size_t>(records) * static_cast<size_t>(floatsPerParticle)];
         if (mBuffer == nullptr) {
             mStride = 0;
-            WriteLog(TString::FormatPrintf("TParticleCollection::SetCapacity: no memory for %d records of %d floats",
+            WriteLog(TString::FormatPrintf("ERROR: TParticleCollection::SetCapacity: no memory for %d records of %d floats",
                                            records, floatsPerParticle));
             return false;
         }

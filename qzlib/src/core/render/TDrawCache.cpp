@@ -71,11 +71,12 @@ void TDrawCache::Flush() {
 
 bool TDrawCache::Accept(const char* caller, int primitiveType, const TVertexSet& set) {
     if (!IsValidPrimitiveType(primitiveType)) {
-        WriteLog(TString::Format(TString("%s: unknown primitive type %d"), caller, primitiveType));
+        WriteLog(TString::Format(TString("Warning: %s: unknown primitive type %d"), caller, primitiveType));
         return false;
     }
     if (set.GetFormat() > TVertexSet::kScreen) {
-        WriteLog(TString::Format(TString("%s: unknown vertex format %d"), caller, static_cast<int>(set.GetFormat())));
+        WriteLog(TString::Format(TString("Warning: %s: unknown vertex format %d"),
+                                 caller, static_cast<int>(set.GetFormat())));
         return false;
     }
     if (set.GetCount() == 0 || set.GetVertices() == nullptr) return false;
@@ -84,7 +85,7 @@ bool TDrawCache::Accept(const char* caller, int primitiveType, const TVertexSet&
         // Said once: a caller that overflows does so every frame.
         if (!mDropLogged) {
             mDropLogged = true;
-            WriteLog(TString::Format(TString("%s: %d vertices dropped, the draw cache holds %d"), caller,
+            WriteLog(TString::Format(TString("Warning: %s: %d vertices dropped, the draw cache holds %d"), caller,
                                      static_cast<int>(set.GetCount()), static_cast<int>(mCapacity)));
         }
         return false;
@@ -148,7 +149,7 @@ void TDrawCache::AddIndexedVertices(int primitiveType, const TVertexSet& set, co
     const uint32_t vertexCount = set.GetCount();
     for (int i = 0; i < indexCount; ++i) {
         if (indices[i] >= vertexCount) {
-            WriteLog(TString::Format(TString("AddIndexedVertices: index %d past the %d vertices, not drawn"),
+            WriteLog(TString::Format(TString("Warning: AddIndexedVertices: index %d past the %d vertices, not drawn"),
                                      static_cast<int>(indices[i]), static_cast<int>(vertexCount)));
             return;
         }

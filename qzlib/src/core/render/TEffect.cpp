@@ -33,7 +33,7 @@ const char* PartName(TEffect::TMessagePart part) {
 std::shared_ptr<TEffect> MakeRegistered(TEffect::TMessagePart part) {
     auto found = Creators().find(part);
     if (found == Creators().end() || !found->second) {
-        WriteLog(TString::Format(TString("TEffect::CreateFromMessage: no %s effect class is available"),
+        WriteLog(TString::Format(TString("Warning: TEffect::CreateFromMessage: no %s effect class is available"),
                                  TString(PartName(part))));
         return {};
     }
@@ -158,7 +158,7 @@ void TEffect::RegisterCreator(TMessagePart part, TCreator creator) { Creators()[
 
 std::shared_ptr<TEffect> TEffect::CreateFromMessage(const TString& fileName, const OcProtoBuf::Effect& message) {
     if (gReadDepth >= kO3dMaxNesting) {
-        WriteLog(TString("TEffect::CreateFromMessage: the effect chain is nested too deeply; the rest is dropped"));
+        WriteLog(TString("Warning: TEffect::CreateFromMessage: the effect chain is nested too deeply; the rest is dropped"));
         return {};
     }
     std::shared_ptr<TEffect> effect;

@@ -243,11 +243,11 @@ uint32_t PrimitivesFor(int type, uint32_t count) {
 
 bool CheckSet(const char* caller, int primitiveType, const TVertexSet& set) {
     if (!IsValidPrimitiveType(primitiveType)) {
-        WriteLog(TString::Format(TString("%s: unknown primitive type %d"), caller, primitiveType));
+        WriteLog(TString::Format(TString("Warning: %s: unknown primitive type %d"), caller, primitiveType));
         return false;
     }
     if (set.GetFormat() > TVertexSet::kScreen) {
-        WriteLog(TString::Format(TString("%s: unknown vertex format %d"), caller, set.GetFormat()));
+        WriteLog(TString::Format(TString("Warning: %s: unknown vertex format %d"), caller, set.GetFormat()));
         return false;
     }
     return set.GetCount() > 0 && set.GetVertices() != nullptr;
@@ -295,7 +295,7 @@ void TRenderState::Invalidate() {
 
 bool TRenderState::SetTextureAddress(int u, int v, int stage) {
     if (stage < 0 || stage >= kStages) {
-        WriteLog(TString::Format(TString("SetTextureAddress: no texture stage %d"), stage));
+        WriteLog(TString::Format(TString("Warning: SetTextureAddress: no texture stage %d"), stage));
         return false;
     }
     addressModes[stage][0] = u;
@@ -594,7 +594,7 @@ void DrawIndexedVertexSet(Device& device, const TRenderState& wanted, TRenderSta
     if (indexCount <= 0 || indices == nullptr) return;
     for (int i = 0; i < indexCount; ++i) {
         if (indices[i] >= set.GetCount()) {
-            WriteLog(TString::Format(TString("DrawIndexedVertices: index %d past the %d vertices"),
+            WriteLog(TString::Format(TString("Warning: DrawIndexedVertices: index %d past the %d vertices"),
                                      static_cast<int>(indices[i]), static_cast<int>(set.GetCount())));
             return;
         }

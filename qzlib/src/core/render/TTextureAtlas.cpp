@@ -53,7 +53,8 @@ void TTextureAtlas::AddFile(const TString& file) {
     TTextureAtlasData& data = *mData;
     if (data.finished.load()) {
         // The build may already be reading the queues.
-        WriteLog(TString::Format(TString("TTextureAtlas::AddFile: the atlas is finished, %s is not added"), file));
+        WriteLog(TString::Format(TString("Warning: TTextureAtlas::AddFile: the atlas is finished, %s is not added"),
+                                 file));
         return;
     }
     if (std::shared_ptr<TAnimatedTextureBase> animated =

@@ -177,8 +177,8 @@ void TTextureAtlasData::DropUnplaceable() {
             continue;
         }
         // Packed, it would get a page of its own for ever or divide the page size by zero.
-        WriteLog(TString::Format(TString(empty ? "TTextureAtlasData::BuildPage: [%s] %dx%d has no pixels, left out"
-                                               : "TTextureAtlasData::BuildPage: [%s] %dx%d fits no page, left out"),
+        WriteLog(TString::Format(TString(empty ? "Warning: TTextureAtlasData::BuildPage: [%s] %dx%d has no pixels, left out"
+                                               : "Warning: TTextureAtlasData::BuildPage: [%s] %dx%d fits no page, left out"),
                                  record->name, w, h));
         DeleteRecord(record);
     }
@@ -197,7 +197,7 @@ std::shared_ptr<TSurfaceTexture> TTextureAtlasData::MakePage(uint32_t width, uin
             return {};
         }
         if (std::chrono::steady_clock::now() >= giveUp) {
-            WriteLog(TString::Format(TString("TTextureAtlasData::BuildPage: Error! No page of %dx%d could be made"),
+            WriteLog(TString::Format(TString("ERROR: TTextureAtlasData::BuildPage: Error! No page of %dx%d could be made"),
                                      static_cast<int>(width), static_cast<int>(height)));
             return {};
         }

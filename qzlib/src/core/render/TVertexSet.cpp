@@ -125,7 +125,7 @@ bool CanDraw(TRenderer& renderer, const char* outsideText, const char* caller, i
         return false;
     }
     if (!IsValidPrimitiveType(primitiveType)) {
-        WriteLog(TString::Format(TString("%s: unknown primitive type %d"), caller, primitiveType));
+        WriteLog(TString::Format(TString("Warning: %s: unknown primitive type %d"), caller, primitiveType));
         return false;
     }
     return data->drawCache != nullptr;

@@ -25,14 +25,17 @@ struct JpegErrorManager {
     std::jmp_buf recovery;
 };
 
-void JpegOutputMessage(j_common_ptr cinfo) {
+// The library's own text: a warning (damaged data it reads past) or the error that ends the read.
+void WriteJpegMessage(j_common_ptr cinfo, const char* prefix) {
     char text[JMSG_LENGTH_MAX > 200 ? JMSG_LENGTH_MAX : 200];
     (*cinfo->err->format_message)(cinfo, text);
-    WriteLog(TString::Format("%s", text));
+    WriteLog(TString::Format("%s%s", prefix, text));
 }
 
+void JpegOutputMessage(j_common_ptr cinfo) { WriteJpegMessage(cinfo, "Warning: "); }
+
 [[noreturn]] void JpegErrorExit(j_common_ptr cinfo) {
-    (*cinfo->err->output_message)(cinfo);
+    WriteJpegMessage(cinfo, "ERROR: ");
     JpegErrorManager* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
     jpeg_destroy(cinfo);
     std::longjmp(err->recovery, 1);

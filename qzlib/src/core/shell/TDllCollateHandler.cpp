@@ -78,12 +78,12 @@ std::unique_ptr<TDllCollateHandler> TDllCollateHandler::Create(const TString& pr
     qzos::Module module;
     std::string why;
     if (!module.Open(path, &why)) {
-        WriteLog(TString("Locale module ") + path.c_str() + " does not load: " + why.c_str());
+        WriteLog(TString("ERROR: Locale module ") + path.c_str() + " does not load: " + why.c_str());
         return nullptr;
     }
     auto collate = reinterpret_cast<CollateFunction>(module.Symbol(ExportName));
     if (!collate) {
-        WriteLog(TString("Locale module ") + path.c_str() + " has no export " + ExportName +
+        WriteLog(TString("ERROR: Locale module ") + path.c_str() + " has no export " + ExportName +
                  "; text keeps the engine's own order");
         return nullptr;
     }

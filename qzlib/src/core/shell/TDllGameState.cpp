@@ -23,7 +23,7 @@ struct TDllGameState::TModuleRecord {
 namespace {
 
 void LogRefusal(const TString& fileName, const char* why) {
-    WriteLog(TString::FormatPrintf("Game state module %s not loaded: %s", fileName.CStr(), why));
+    WriteLog(TString::FormatPrintf("ERROR: Game state module %s not loaded: %s", fileName.CStr(), why));
 }
 
 // The real path of a file of the asset folder, or empty when the path leaves it (a link

@@ -135,7 +135,7 @@ void TMetricsData::SaveTime() const {
                            static_cast<char>((total >> 16) & 0xFF), static_cast<char>((total >> 24) & 0xFF)};
     std::string error;
     if (!qzos::WriteFileAtomic(m_timeFilePath.CStr(), std::string_view(bytes, 4), std::string(), &error))
-        WriteLog(TString::FormatPrintf("Play time not saved to %s: %s", m_timeFilePath.CStr(), error.c_str()));
+        WriteLog(TString::FormatPrintf("ERROR: Play time not saved to %s: %s", m_timeFilePath.CStr(), error.c_str()));
 }
 
 void TMetricsData::WriteComputerSpecs() const {

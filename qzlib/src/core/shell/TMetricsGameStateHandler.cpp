@@ -76,7 +76,8 @@ bool TMetricsGameStateHandler::SetState(const char* nameText, const char* valueT
     }
     if (answer == "outputfile") {
         if (!m_data.SetOutputFileName(value)) {
-            WriteLog(TString::FormatPrintf("Metrics output file %s refused: it leaves the data folder.", value.CStr()));
+            WriteLog(TString::FormatPrintf("Warning: Metrics output file %s refused: it leaves the data folder.",
+                                           value.CStr()));
             return false;
         }
         m_data.LoadTime();

@@ -167,7 +167,7 @@ void DropSentMetrics(const std::string& sent) {
         return;
     std::string error;
     if (!qzos::WriteFileAtomic(target.path.CStr(), std::string_view(content).substr(sent.size()), std::string(), &error))
-        WriteLog(TString::FormatPrintf("Cannot shorten %s: %s", kMetricsFile, error.c_str()));
+        WriteLog(TString::FormatPrintf("ERROR: Cannot shorten %s: %s", kMetricsFile, error.c_str()));
 }
 
 } // namespace

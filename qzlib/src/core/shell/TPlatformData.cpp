@@ -112,7 +112,7 @@ TPlatformData::TPlatformData(const char* commandLine, bool allowMultiple) {
                                        : TString("Another instance is running; it did not answer."));
             break;
         case qzos::SingleInstance::Result::Unavailable:
-            WriteLog(TString::FormatPrintf("Single-instance lock unavailable in \"%s\"; running unguarded.",
+            WriteLog(TString::FormatPrintf("Warning: Single-instance lock unavailable in \"%s\"; running unguarded.",
                                            folder.c_str()));
             break;
         }
@@ -210,17 +210,17 @@ void TPlatformData::OpenUrl(const char* link) {
         program.assign(host.CStr(), static_cast<std::size_t>(std::min(host.ByteLength(), 259)));
     }
     if (!qzos::IsOpenableUrl(url)) {
-        WriteLog(TString("Link not opened: only http, https and mailto links are opened."));
+        WriteLog(TString("Warning: Link not opened: only http, https and mailto links are opened."));
         return;
     }
     if (!qzos::OpenUrl(url, program))
-        WriteLog(TString::FormatPrintf("Link not opened: \"%s\" could not be started.",
+        WriteLog(TString::FormatPrintf("Warning: Link not opened: \"%s\" could not be started.",
                                        program.empty() ? "xdg-open" : program.c_str()));
 }
 
 bool TPlatformData::SetClipboardText(const TString& text) {
     if (!PlatformServices().setClipboardText) {
-        WriteLog(TString("Clipboard not available: no window layer."));
+        WriteLog(TString("Warning: Clipboard not available: no window layer."));
         return false;
     }
     return PlatformServices().setClipboardText(text);
@@ -229,7 +229,7 @@ bool TPlatformData::SetClipboardText(const TString& text) {
 TString TPlatformData::GetClipboardText() {
     TString text;
     if (!PlatformServices().getClipboardText) {
-        WriteLog(TString("Clipboard not available: no window layer."));
+        WriteLog(TString("Warning: Clipboard not available: no window layer."));
         return text;
     }
     if (!PlatformServices().getClipboardText(&text))
@@ -250,7 +250,7 @@ void TPlatformData::SetCursor(const std::shared_ptr<TTexture>& image, int x, int
     m_cursorHotSpot = TPoint(x, y);
     const TPlatformServices& services = PlatformServices();
     if (!services.setDeviceCursor) {
-        WriteLog(TString("Cursor not set: no window layer."));
+        WriteLog(TString("Warning: Cursor not set: no window layer."));
         return;
     }
     services.setDeviceCursor(m_cursor, x, y);
@@ -316,7 +316,8 @@ void CopyDiagnosticReport(TiXmlElement* root) {
     if (!file.Open("user:dxdiag.xml", FileModeRead))
         return;
     if (file.GetSize() > kMaxDiagnosticReportBytes) {
-        WriteLog(TString::FormatPrintf("dxdiag.xml left out of the hardware report: %ld bytes.", file.GetSize()));
+        WriteLog(TString::FormatPrintf("Warning: dxdiag.xml left out of the hardware report: %ld bytes.",
+                                       file.GetSize()));
         return;
     }
     TXmlDocument report;

@@ -354,13 +354,13 @@ void TQzHiscores::LoadServerModule() {
     std::string error;
     qzos::Module module;
     if (!module.Open(path, &error)) {
-        WriteLog(TString::Format("HiScores: cannot load \"%s\" (%s)", kModuleName, error.c_str()));
+        WriteLog(TString::Format("ERROR: HiScores: cannot load \"%s\" (%s)", kModuleName, error.c_str()));
         return;
     }
     const auto create = Export<CreateServerFn>(module, "HiscoreServer_CreateLocalServer");
     // A server that cannot be freed would outlive its module.
     if (!create || !Export<ServerFn>(module, "HiscoreServer_FreeLocalServer")) {
-        WriteLog(TString::Format("HiScores: \"%s\" is not a hiscore server module", kModuleName));
+        WriteLog(TString::Format("ERROR: HiScores: \"%s\" is not a hiscore server module", kModuleName));
         return;
     }
     d.module = std::move(module);

@@ -66,7 +66,7 @@ void TSettings::SetSetting(const TString& key, const TString& value) {
     // The developer mode comes from the code check alone; a line in settings.xml or on the
     // command line must not switch it on.
     if (key == "cheatmode") {
-        WriteLog(TString("Setting \"cheatmode\" is derived from \"cheatcode\"; the value ") + value +
+        WriteLog(TString("Warning: Setting \"cheatmode\" is derived from \"cheatcode\"; the value ") + value +
                  " is ignored");
         return;
     }
@@ -111,7 +111,7 @@ void LoadSettingsFile(const TString& documentName) {
     TXmlDocument document;
     if (!document.LoadFile(documentName)) {
         if (document.Error() && document.ErrorId() != TiXmlBase::TIXML_ERROR_OPENING_FILE)
-            WriteLog(TString::FormatPrintf("%s: %s (row %d, column %d); settings keep their defaults",
+            WriteLog(TString::FormatPrintf("ERROR: %s: %s (row %d, column %d); settings keep their defaults",
                                            documentName.CStr(), document.ErrorDesc(), document.ErrorRow(),
                                            document.ErrorCol()));
         return;

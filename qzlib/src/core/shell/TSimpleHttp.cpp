@@ -73,7 +73,7 @@ void TSimpleHttpRequest::Run() {
         return;
     }
     if (!result.Succeeded()) {
-        WriteLog(TString::FormatPrintf("HTTP request answered with status %ld", result.status));
+        WriteLog(TString::FormatPrintf("ERROR: HTTP request answered with status %ld", result.status));
         status = Failed;
         return;
     }
@@ -84,12 +84,12 @@ void TSimpleHttpRequest::Run() {
     const TFileMapValue target = ResolveFilePath(TString(outputFile.c_str()), false);
     std::string error;
     if (!target.IsDisk()) {
-        WriteLog(TString::FormatPrintf("Cannot write the answer to %s", outputFile.c_str()));
+        WriteLog(TString::FormatPrintf("ERROR: Cannot write the answer to %s", outputFile.c_str()));
         status = FileFailed;
         return;
     }
     if (!qzos::WriteFileAtomic(target.path.CStr(), result.body, std::string(), &error)) {
-        WriteLog(TString::FormatPrintf("Cannot write the answer to %s: %s", outputFile.c_str(), error.c_str()));
+        WriteLog(TString::FormatPrintf("ERROR: Cannot write the answer to %s: %s", outputFile.c_str(), error.c_str()));
         status = FileFailed;
         return;
     }
@@ -148,7 +148,7 @@ void TSimpleHttp::Start(int flags) {
                             }),
                             finished});
     } catch (const std::system_error& e) {
-        WriteLog(TString::FormatPrintf("Cannot start the HTTP request thread: %s", e.what()));
+        WriteLog(TString::FormatPrintf("ERROR: Cannot start the HTTP request thread: %s", e.what()));
         request->status = TSimpleHttpRequest::Failed;
     }
 }

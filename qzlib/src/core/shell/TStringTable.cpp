@@ -179,7 +179,7 @@ bool TStringTable::LoadMain(const TString& fileName) {
 bool TStringTable::Load(const TString& fileName) {
     TFile* file = FileOpen(fileName, FileModeRead);
     if (!file) {
-        WriteLog(TString("String file ") + fileName + " does not open");
+        WriteLog(TString("ERROR: String file ") + fileName + " does not open");
         return false;
     }
     TString text;
@@ -189,7 +189,7 @@ bool TStringTable::Load(const TString& fileName) {
     if (!read) {
         if (errorId == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY)
             return true;  // an empty file has no rows
-        WriteLog(TString("String file ") + fileName + " is damaged or unreadable; nothing of it was added");
+        WriteLog(TString("ERROR: String file ") + fileName + " is damaged or unreadable; nothing of it was added");
         return false;
     }
     // The rows are found by a plain search, which reads past damage without a word: the player's
@@ -199,8 +199,8 @@ bool TStringTable::Load(const TString& fileName) {
     check.Parse(text.CStr(), nullptr, TIXML_ENCODING_UTF8);
     if (check.Error())
         WriteLog(TString::FormatPrintf(
-            "String file %s is damaged: %s (row %d, column %d); the rows found in it were added", fileName.CStr(),
-            check.ErrorDesc(), check.ErrorRow(), check.ErrorCol()));
+            "Warning: String file %s is damaged: %s (row %d, column %d); the rows found in it were added",
+            fileName.CStr(), check.ErrorDesc(), check.ErrorRow(), check.ErrorCol()));
     AddRows(text);
     return true;
 }

@@ -60,9 +60,9 @@ void SetupDirectories(TPlatformData* data, const TString& gameName) {
         const TString desktop = GetSpecialFolder(kFolderDesktop, gameName);
         data->SetDesktopFolder(desktop.IsEmpty() ? user : desktop);
         if (user.IsEmpty())
-            WriteLog(TString("No user data folder: player data cannot be saved."));
+            WriteLog(TString("ERROR: No user data folder: player data cannot be saved."));
         else if (!PathAccessible(user, AccessReadWrite))
-            WriteLog(TString::FormatPrintf("User data folder %s is not writable.", user.CStr()));
+            WriteLog(TString::FormatPrintf("ERROR: User data folder %s is not writable.", user.CStr()));
     }
     data->SetUserDataFolder(WithoutFinalSlash(data->GetUserDataFolder()));
     data->SetCommonDataFolder(WithoutFinalSlash(data->GetCommonDataFolder()));
@@ -72,7 +72,7 @@ void SetupDirectories(TPlatformData* data, const TString& gameName) {
     if (switchGiven) {
         WriteLog(TString::FormatPrintf("Switching current directory to: %s", folder.CStr()));
         if (!qzos::SetCurrentFolder(folder.CStr())) {
-            WriteLog(TString::FormatPrintf("Current directory not switched: %s is no folder.", folder.CStr()));
+            WriteLog(TString::FormatPrintf("ERROR: Current directory not switched: %s is no folder.", folder.CStr()));
         } else {
             // The asset folder moves with the working folder; so does the locale module in it.
             data->SetAssetFolder(GetAssetFolderPath());

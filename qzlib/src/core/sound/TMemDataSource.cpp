@@ -16,7 +16,7 @@ TMemDataSource::TMemDataSource(std::shared_ptr<TSoundDataSource> source) {
     m_duration = source->GetDuration();
     const std::uint64_t length = source->GetLength();
     if (length > kMaxBytes) {
-        WriteLog(TString::FormatPrintf("Sound of %llu PCM bytes is too long to decode into memory",
+        WriteLog(TString::FormatPrintf("Warning: Sound of %llu PCM bytes is too long to decode into memory",
                                        static_cast<unsigned long long>(length)));
         return;
     }

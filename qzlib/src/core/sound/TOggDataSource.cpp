@@ -99,7 +99,7 @@ TMemoryImage* ReadImage(TFile* file, const TString& fileName) {
     const long size = FileTell(file);
     FileSeek(file, 0, FileSeekStart);
     if (size < 0 || size > TOggDataSource::kMaxImageBytes) {
-        WriteLog(TString::FormatPrintf("OGG file could not be opened: %s is %ld bytes, too large to hold in memory",
+        WriteLog(TString::FormatPrintf("ERROR: OGG file could not be opened: %s is %ld bytes, too large to hold in memory",
                                        fileName.CStr(), size));
         FileClose(file);
         return nullptr;
@@ -160,14 +160,14 @@ bool TOggDataSource::Open(TString fileName, bool stream) {
     // The playing side holds whole frames of one or two channels in its halves; positions
     // are 32-bit. Anything else would play as noise or end early, so it does not open.
     if (!info || info->channels < 1 || info->channels > 2) {
-        WriteLog(TString::FormatPrintf("OGG file could not be opened: %s has %d channels (mono and stereo only)",
+        WriteLog(TString::FormatPrintf("ERROR: OGG file could not be opened: %s has %d channels (mono and stereo only)",
                                        fileName.CStr(), info ? info->channels : 0));
         m_decoder.reset();
         return false;
     }
     if (frames < 0 || duration < 0.0 ||
         static_cast<std::uint64_t>(frames) > UINT32_MAX / (2u * static_cast<unsigned>(info->channels))) {
-        WriteLog(TString::FormatPrintf("OGG file could not be opened: %s claims %lld frames",
+        WriteLog(TString::FormatPrintf("ERROR: OGG file could not be opened: %s claims %lld frames",
                                        fileName.CStr(), static_cast<long long>(frames)));
         m_decoder.reset();
         return false;

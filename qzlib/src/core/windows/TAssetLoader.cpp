@@ -103,7 +103,7 @@ void TAssetLoader::SetAtlasMaker(TAtlasMaker maker) {
 
 bool TAssetLoader::RunAssetList(const TString& file, const TString& table) {
     if (file.IsEmpty() || !FileExists(file)) {
-        WriteLog(TString::Format("TAssetLoader: asset list %s not found", file));
+        WriteLog(TString::Format("ERROR: TAssetLoader: asset list %s not found", file));
         return false;
     }
 

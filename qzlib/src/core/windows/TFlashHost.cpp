@@ -132,7 +132,7 @@ bool TFlashHost::Start(bool loop, bool translate, bool allowInput) {
     qzmovie::Backend& backend = qzmovie::GetBackend();
     qzmovie::SetLogSink(&WriteMovieLogLine);
     if (!backend.IsInstalled()) {
-        WriteLog(TString::Format("TFlashHost: no movie player; %s not started", mMovieName));
+        WriteLog(TString::Format("Warning: TFlashHost: no movie player; %s not started", mMovieName));
         return false;
     }
     if (DxBroken()) return false;
@@ -180,18 +180,18 @@ bool TFlashHost::Start(bool loop, bool translate, bool allowInput) {
 bool TFlashHost::LoadMovie(bool loop, bool translate) {
     if (!mControl) return false;
     if (!IsPlainAssetName(mMovieName)) {
-        WriteLog(TString::Format("TFlashHost: movie %s is not a name inside the asset folder", mMovieName));
+        WriteLog(TString::Format("Warning: TFlashHost: movie %s is not a name inside the asset folder", mMovieName));
         return false;
     }
     const TString path = FindMovieFile();
     if (path.IsEmpty()) {
-        WriteLog(TString::Format("TFlashHost: movie %s not found", mMovieName));
+        WriteLog(TString::Format("ERROR: TFlashHost: movie %s not found", mMovieName));
         return false;
     }
     if (translate && !mControl->PutText("FlashVars", Bytes(BuildFlashVars()))) return false;
     if (!mControl->PutBool("Loop", loop)) return false;
     if (mControl->PutText("Movie", Bytes(path))) return true;
-    WriteLog(TString::Format("TFlashHost: movie %s did not start", mMovieName));
+    WriteLog(TString::Format("ERROR: TFlashHost: movie %s did not start", mMovieName));
     return false;
 }
 

@@ -77,8 +77,9 @@ void TXSellWindow::SetupXSell() {
         for (const TiXmlElement* info = root->FirstChildElement("gameinfo"); info;
              info = info->NextSiblingElement("gameinfo")) {
             if (n == kEntries) {
-                WriteLog(TString::Format("TXSellWindow: %s has more than %d gameinfo entries; the rest are ignored",
-                                         mConfigPath, kEntries));
+                WriteLog(TString::Format(
+                    "Warning: TXSellWindow: %s has more than %d gameinfo entries; the rest are ignored", mConfigPath,
+                    kEntries));
                 break;
             }
             ++n;

@@ -451,7 +451,7 @@ int TWindowScript::PostLuaMessage(lua_State* L, bool toParent) {
 
 bool TWindowScript::_StartMovie(const TString& movie, bool translate, bool allowInput) {
     if (movie.IsEmpty()) {
-        WriteLog("TFlashHost: StartMovie names no movie; none started");
+        WriteLog("Warning: TFlashHost: StartMovie names no movie; none started");
         return false;
     }
     // A second start replaces the first movie, which must not keep playing unowned.

@@ -51,6 +51,7 @@
 #include <cmath>
 #include <cstdio>
 #include <chrono>
+#include <cinttypes>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -71,6 +72,8 @@ constexpr uint32_t kWidth = 1024;
 constexpr uint32_t kHeight = 768;
 // Frames between two scripted steps, so that queued events and mode changes have landed.
 constexpr int kStepFrames = 8;
+// The longest a "heard=" step waits for its sound.
+constexpr int kHeardLimitSeconds = 20;
 // The sample tree's image the game draws, and where its centre goes.
 constexpr const char* kImage = "testgame/badge.png";
 constexpr float kImageX = 160.0f;
@@ -123,6 +126,10 @@ struct Game {
     int framesToWait = kStepFrames;
     // "run=": frames go on, and the next step waits, until this moment.
     std::chrono::steady_clock::time_point runUntil{};
+    // "heard=": frames go on, and the next step waits, until the sound capture holds this many
+    // bytes (or, with no sound coming, until the time limit).
+    uintmax_t heardUntil = 0;
+    std::chrono::steady_clock::time_point heardLimit{};
     bool waitingForFullScreen = false;
     bool waitingForRestore = false;
     std::string shotPath;
@@ -462,6 +469,16 @@ void LogDialogTexts() {
     Log(texts);
 }
 
+// The bytes the disk audio driver has written so far; 0 without its file.
+uintmax_t CaptureSize() {
+    const char* capture = std::getenv("SDL_DISKAUDIOFILE");
+    if (!capture)
+        return 0;
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(capture, error);
+    return error ? 0 : size;
+}
+
 void RunStep(const std::string& step) {
     Log("step " + step);
     if (step == "button") {
@@ -482,6 +499,11 @@ void RunStep(const std::string& step) {
         Send(event);
     } else if (step.rfind("sleep=", 0) == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(step.c_str() + 6)));
+    } else if (step.rfind("heard=", 0) == 0) {
+        // As "run=", but for as much sound as the disk driver writes in that time: a loaded
+        // machine writes it later.
+        gGame->heardUntil = CaptureSize() + std::strtoumax(step.c_str() + 6, nullptr, 10);
+        gGame->heardLimit = std::chrono::steady_clock::now() + std::chrono::seconds(kHeardLimitSeconds);
     } else if (step.rfind("run=", 0) == 0) {
         // Unlike "sleep=", frames keep coming: timelines see the time pass as a player would.
         gGame->runUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::atoi(step.c_str() + 4));
@@ -538,16 +560,18 @@ void RunStep(const std::string& step) {
     if (TSoundManager* sound = TSoundManager::GetInstance())
         Log("sound instances " + std::to_string(sound->GetPlayingCount()) + " after " + step);
     // Where the sound capture stood when the step ran, to find its effect in the capture.
-    if (const char* capture = std::getenv("SDL_DISKAUDIOFILE")) {
-        std::error_code error;
-        const auto size = std::filesystem::file_size(capture, error);
-        Log("capture at " + std::to_string(error ? 0 : size) + " after " + step);
-    }
+    if (std::getenv("SDL_DISKAUDIOFILE"))
+        Log("capture at " + std::to_string(CaptureSize()) + " after " + step);
 }
 
 void RunScript() {
     if (gGame->waitingForFullScreen || gGame->waitingForRestore || !gGame->shotPath.empty())
         return;
+    if (gGame->heardUntil > 0) {
+        if (CaptureSize() < gGame->heardUntil && std::chrono::steady_clock::now() < gGame->heardLimit)
+            return;
+        gGame->heardUntil = 0;
+    }
     if (gGame->nextStep >= gGame->steps.size() || --gGame->framesToWait > 0 ||
         std::chrono::steady_clock::now() < gGame->runUntil)
         return;
