@@ -38,8 +38,10 @@
 #include "game/minigame/TMiniGameSession.h"
 #include "game/screens/THintHolder.h"
 #include "game/screens/THintScript.h"
+#include "game/screens/TPanelBuy.h"
 #include "game/screens/TPanelHint.h"
 #include "game/screens/TPanelTrophy.h"
+#include "game/screens/TStoreObjectHolder.h"
 #include "game/screens/TTimedHint.h"
 #include "game/screens/TTrophyHolder.h"
 #include "game/world/TBarBlender.h"
@@ -502,6 +504,25 @@ void AddGameStateSections() {
         } else {
             dump.Add("panel.state", "none");
         }
+    });
+    // The store: the money it offers, its tutorial's running hint and the buy panel.
+    TStateDump::AddSection("store", [](TStateDump& dump) {
+        const TStoreObjectHolder* store = TStoreObjectHolder::GetInstance();
+        if (!store)
+            return;
+        dump.Add("money", store->GetMoney());
+        dump.Add("hints_queued", static_cast<int64_t>(store->GetHintQueueSize()));
+        const TTimedHint* hint = store->GetRunningHint();
+        dump.Add("hint", hint ? std::string(hint->GetName().CStr()) : std::string("none"));
+        if (hint) {
+            dump.Add("hint.state", hint->GetState());
+            if (const TPanelHint* panel = hint->GetPanel())
+                dump.Add("hint.panel", panel->GetState());
+        }
+        if (const TPanelBuy* panel = store->GetBuyPanel())
+            dump.Add("buy_panel.state", panel->GetState());
+        else
+            dump.Add("buy_panel.state", "none");
     });
     TStateDump::AddSection("install", [](TStateDump& dump) { WritePrefs(dump, true); });
     TStateDump::AddSection("player", [](TStateDump& dump) { WritePrefs(dump, false); });

@@ -349,7 +349,8 @@ void TStoreObjectHolder::ButtonBuyClick() {
         SetStoreState(m_owned, GetLevelNumber());
     }
     RefreshTags();
-    m_tutorial.HideRunning("hint03");
+    if (!m_tutorial.HideRunning("hint03"))
+        m_boughtBeforeAsked = true;
 }
 
 void TStoreObjectHolder::ButtonCancelClick() {
@@ -434,6 +435,8 @@ void TStoreObjectHolder::OnHintStart(const TString& name) {
         m_tutorialHolds = true;
     } else if (name == TString("hint02")) {
         UnlockTag(kDrinkPlace, 1);
+    } else if (name == TString("hint03") && m_boughtBeforeAsked) {
+        m_tutorial.HideRunning("hint03");
     }
 }
 

@@ -131,6 +131,9 @@ private:
     TTimedHintQueue m_tutorial;
     // A hint locked tags or the store: given back once the tutorial is idle.
     bool m_tutorialHolds = false;
+    // A purchase made before the hint that asks for it has started (Buy pressed while the
+    // previous bubble still fades): that hint ends as it starts.
+    bool m_boughtBeforeAsked = false;
     bool m_hintButtonBound = false;
     TInstanceSerial m_serial;
 };

@@ -332,10 +332,10 @@ std::atomic<uint64_t> gStoreNow{0};
 
 // The store's tutorial as a player follows it (OK on the greeting, the second drink place's tag
 // until its panel shows and a click, Buy, OK on the last word; Cancel once nothing asks for the
-// purchase), with files that end early and switched off at each hint; at level 5 the collections
-// hint switched off: whichever way it ends, no tag stays locked and Start is free. One run
-// enters the store again for each row, with the row's file; frames of 100 ms on a clock the test
-// moves.
+// purchase), with Buy pressed before its hint shows, files that end early and switched off at
+// each hint; at level 5 the collections hint switched off: whichever way it ends, no tag stays
+// locked and Start is free. One run enters the store again for each row, with the row's file;
+// frames of 100 ms on a clock the test moves.
 TEST_F(StoreScreenTest, TheTutorialLeavesNothingHeldWhateverItsFileOrTheSwitch) {
     const std::string sample = qztest::ReadFile(std::string(QZ_STAGE_DIR) + "/assets/config/hints/store.xml");
     const auto upTo = [&sample](const char* last) {
@@ -352,9 +352,11 @@ TEST_F(StoreScreenTest, TheTutorialLeavesNothingHeldWhateverItsFileOrTheSwitch) 
         std::string hints;
         const char* offAt;
         const char* expected;
+        bool buyAtOnce = false; // Buy pressed as soon as it shows, while hint02 still fades
     };
     const std::vector<Row> rows = {
         {"sample", 4, sample, "", "ran hint01 hint02 hint03 hint04, places 2"},
+        {"bought before hint03", 4, sample, "", "ran hint01 hint02 hint03 hint04, places 2", true},
         {"ends after hint01", 4, upTo("hint01"), "", "ran hint01, places 1"},
         {"ends after hint02", 4, upTo("hint02"), "", "ran hint01 hint02, places 1"},
         {"ends after hint03", 4, upTo("hint03"), "", "ran hint01 hint02 hint03, places 2"},
@@ -403,7 +405,9 @@ TEST_F(StoreScreenTest, TheTutorialLeavesNothingHeldWhateverItsFileOrTheSwitch) 
             if (!name.empty() && ran.find(name) == std::string::npos)
                 ran += (ran.empty() ? "" : " ") + name;
             const bool shown = hint && hint->GetPanel() && hint->GetPanel()->GetState() == TPanelHint::kShown;
-            if (!off && shown && name == row.offAt) {
+            if (row.buyAtOnce && TopModalChild("button_buy") && holder->GetCurrentState().drink_places_amount < 2) {
+                ClickCentre("button_buy");
+            } else if (!off && shown && name == row.offAt) {
                 ClickCentre("tutorials_off");
                 off = true;
             } else if (shown && (name == "hint01" || name == "hint04") && TopModalChild("hint_button")) {
