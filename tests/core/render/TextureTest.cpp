@@ -616,7 +616,10 @@ TEST_F(Lookup, LoadedImagesReachTheirStorageWithoutACopyWhereTheLayoutAllows) {
         const uint64_t zeroed = traffic.zeroed, copied = traffic.copied;
         TTexturePtr texture = TTexture::Get(Path(c.file));
         ASSERT_TRUE(texture);
-        texture->LoadNow();
+        // The load Get queued, once: a LoadNow here would queue a second decode whenever the
+        // loader had already taken the first, and the counters are the process's.
+        for (int i = 0; i < 5000 && texture->GetLoadState() != TAsset::kLoaded; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_EQ(texture->GetLoadState(), TAsset::kLoaded);
         auto* surface = dynamic_cast<TSurfaceTexture*>(texture.get());
         ASSERT_NE(surface, nullptr);
