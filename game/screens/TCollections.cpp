@@ -276,6 +276,13 @@ void TCollections::ButtonBuyCollectionClick() {
         return;
     item->Buy();
     RefreshItems();
+    if (item->GetType() == 0 && !m_hints.IsRunning("hint03")) {
+        // The first bronze bought before hint03 asked for it (a quick Buy, or the item clicked
+        // while the greeting faded): nothing is left to point at or ask for, and hint02 or
+        // hint03 would wait for good for a click or a purchase already made.
+        m_hints.DropQueued();
+        m_hints.HideRunning("hint02");
+    }
     m_hints.HideRunning("hint03");
 }
 

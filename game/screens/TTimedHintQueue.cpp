@@ -8,6 +8,10 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
+
+#include <algorithm>
+
 namespace {
 
 constexpr int kTimedHintCurrentPlayer = -2;
@@ -95,6 +99,16 @@ bool TTimedHintQueue::EndRunning(const char* name) {
         return false;
     m_running.reset();
     return true;
+}
+
+void TTimedHintQueue::DropQueued() { m_queue.clear(); }
+
+bool TTimedHintQueue::DropQueued(const char* name) {
+    const auto named = [name](const std::unique_ptr<TTimedHint>& hint) { return hint->GetName() == name; };
+    const auto from = std::remove_if(m_queue.begin(), m_queue.end(), named);
+    const bool dropped = from != m_queue.end();
+    m_queue.erase(from, m_queue.end());
+    return dropped;
 }
 
 void TTimedHintQueue::Clear() {

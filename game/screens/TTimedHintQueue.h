@@ -58,6 +58,10 @@ public:
     // Hides and deletes the running hint when it has that name (the next one starts at the next
     // Update, with no done event for this one); answers whether it did.
     bool EndRunning(const char* name);
+    // The hints still waiting go; the running one plays on.
+    void DropQueued();
+    // The waiting hints of that name go; answers whether there were any.
+    bool DropQueued(const char* name);
     void Clear();
 
     TTimedHint* GetRunning() const { return m_running.get(); }

@@ -645,6 +645,9 @@ TEST_F(CollectionsTest, TheTutorialLeavesNothingHeldWhateverItsFileOrTheSwitchOr
         const char* offAt;
         int piasters;
         const char* expected;
+        // The first item clicked while the greeting fades (its panel opens before hint02 starts)
+        // and bought once hint02 shows.
+        bool early = false;
     };
     const std::vector<Row> rows = {
         {"sample", sample, "", 5, "ran hint01 hint02 hint03, grades 10000, locks -----, back on"},
@@ -654,6 +657,7 @@ TEST_F(CollectionsTest, TheTutorialLeavesNothingHeldWhateverItsFileOrTheSwitchOr
         {"off at hint02", sample, "hint02", 5, "ran hint01 hint02, grades 00000, locks -----, back on"},
         {"off at hint03", sample, "hint03", 5, "ran hint01 hint02 hint03, grades 00000, locks -----, back on"},
         {"four piasters", sample, "", 4, "ran hint01, grades 00000, locks -----, back on"},
+        {"bought under hint02", sample, "", 5, "ran hint01 hint02, grades 10000, locks -----, back on", true},
     };
     const std::string assets = UseOwnAssets({});
     Probe probe;
@@ -666,6 +670,7 @@ TEST_F(CollectionsTest, TheTutorialLeavesNothingHeldWhateverItsFileOrTheSwitchOr
     std::vector<std::string> seen;
     std::string ran;
     bool off = false;
+    bool greeted = false;
     for (const Row& row : rows) {
         Do(probe, [&, row] {
             WriteOwnAsset(assets, "config/hints/collections.xml", row.hints);
@@ -675,6 +680,7 @@ TEST_F(CollectionsTest, TheTutorialLeavesNothingHeldWhateverItsFileOrTheSwitchOr
             SetPiastersNumber(row.piasters);
             ran.clear();
             off = false;
+            greeted = false;
             ClickWindow("antiquary");
         });
         Each(probe, [] { return Screen() != nullptr; });
@@ -692,6 +698,12 @@ TEST_F(CollectionsTest, TheTutorialLeavesNothingHeldWhateverItsFileOrTheSwitchOr
                 off = true;
             } else if (shown && name == "hint01" && TopModalChild("hint_button")) {
                 ClickWindow("hint_button");
+                greeted = true;
+            } else if (row.early && greeted && name == "hint01" && !shown && !Screen()->GetBuyPanel() &&
+                       Item(0)->GetGrade() == 0) {
+                SendClick(ItemX(0), kItemY);
+            } else if (row.early && name == "hint02" && TopModalChild("button_buy")) {
+                ClickWindow("button_buy");
             } else if (shown && name == "hint02" && !Screen()->GetBuyPanel()) {
                 SendClick(ItemX(0), kItemY);
             } else if (shown && name == "hint03" && TopModalChild("button_buy")) {
