@@ -363,7 +363,10 @@ void TStoreObjectHolder::ButtonCancelClick() {
 void TStoreObjectHolder::StoreHintButtonClick() { m_tutorial.Dismiss(); }
 
 void TStoreObjectHolder::EndCollectionsHint() {
-    if (m_tutorial.EndRunning("hint_collections"))
+    // Opened before the hint's start delay ran out, the hint must not start once the player is
+    // back: it would hold the tags and point at a door already visited.
+    const bool ended = m_tutorial.EndRunning("hint_collections");
+    if (m_tutorial.DropQueued("hint_collections") || ended)
         ReleaseTutorial();
 }
 

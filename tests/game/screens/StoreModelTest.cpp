@@ -437,6 +437,15 @@ TEST_F(StoreModelTest, TheTutorialsLockAndFreeTheTags) {
     five.EndCollectionsHint();
     EXPECT_FALSE(five.IsHintLocked());
     EXPECT_EQ(five.GetRunningHint(), nullptr);
+    // Visited before the hint's start: it never starts afterwards.
+    TStoreObjectHolder::Destroy();
+    TStoreObjectHolder& early = Open();
+    ASSERT_EQ(early.GetHintQueueSize(), 1u);
+    early.EndCollectionsHint();
+    for (int i = 0; i < 40; ++i)
+        StoreFrame(away);
+    EXPECT_EQ(early.GetRunningHint(), nullptr);
+    EXPECT_FALSE(early.IsHintLocked());
 
     // Tutorials off while a hint runs: it goes, with its hold.
     TStoreObjectHolder::Destroy();
