@@ -36,6 +36,8 @@
 #include "game/minigame/TMiniGameObject.h"
 #include "game/minigame/TMiniGameObjectHolder.h"
 #include "game/minigame/TMiniGameSession.h"
+#include "game/screens/TCollections.h"
+#include "game/screens/TPanelBuyCollection.h"
 #include "game/screens/THintHolder.h"
 #include "game/screens/THintScript.h"
 #include "game/screens/TPanelBuy.h"
@@ -126,6 +128,29 @@ TMiniGame* MiniGameWindow() {
     OC50::TWindowManager* manager = OC50::TWindowManager::Instance();
     OC50::TScreen* root = manager ? manager->GetRootWindow() : nullptr;
     return root ? dynamic_cast<TMiniGame*>(root->FindChild("minigame", -1)) : nullptr;
+}
+
+TCollections* CollectionsWindow() {
+    OC50::TWindowManager* manager = OC50::TWindowManager::Instance();
+    OC50::TScreen* root = manager ? manager->GetRootWindow() : nullptr;
+    return root ? dynamic_cast<TCollections*>(root->FindChild("collections", -1)) : nullptr;
+}
+
+// A tutorial's running hint: its name, phase and panel.
+void AddTimedHint(TStateDump& dump, const TTimedHint* hint) {
+    dump.Add("hint", hint ? std::string(hint->GetName().CStr()) : std::string("none"));
+    if (!hint)
+        return;
+    dump.Add("hint.state", hint->GetState());
+    if (const TPanelHint* panel = hint->GetPanel())
+        dump.Add("hint.panel", panel->GetState());
+}
+
+void AddBuyPanel(TStateDump& dump, const TPanelBuy* panel) {
+    if (panel)
+        dump.Add("buy_panel.state", panel->GetState());
+    else
+        dump.Add("buy_panel.state", "none");
 }
 
 TGame* LevelWindow() {
@@ -512,17 +537,32 @@ void AddGameStateSections() {
             return;
         dump.Add("money", store->GetMoney());
         dump.Add("hints_queued", static_cast<int64_t>(store->GetHintQueueSize()));
-        const TTimedHint* hint = store->GetRunningHint();
-        dump.Add("hint", hint ? std::string(hint->GetName().CStr()) : std::string("none"));
-        if (hint) {
-            dump.Add("hint.state", hint->GetState());
-            if (const TPanelHint* panel = hint->GetPanel())
-                dump.Add("hint.panel", panel->GetState());
+        AddTimedHint(dump, store->GetRunningHint());
+        AddBuyPanel(dump, store->GetBuyPanel());
+    });
+    // The antiquary's screen over the store: each door's grade ("shut" behind a closed door), its
+    // tutorial, the buy panel and the trophies it announces.
+    TStateDump::AddSection("collections", [](TStateDump& dump) {
+        const TCollections* window = CollectionsWindow();
+        if (!window)
+            return;
+        std::string grades;
+        for (int32_t collection = 0; collection < TCollectionItem::kCollectionCount; ++collection) {
+            const TCollectionItem* item = window->GetItem(collection);
+            grades += (grades.empty() ? "" : ",") + (item ? std::to_string(item->GetGrade()) : std::string("shut"));
         }
-        if (const TPanelBuy* panel = store->GetBuyPanel())
-            dump.Add("buy_panel.state", panel->GetState());
+        dump.Add("grades", grades);
+        dump.Add("hints_queued", static_cast<int64_t>(window->GetHints().GetQueueSize()));
+        AddTimedHint(dump, window->GetHints().GetRunning());
+        AddBuyPanel(dump, window->GetBuyPanel());
+        std::string queue;
+        for (const int32_t trophy : window->GetTrophyQueue())
+            queue += (queue.empty() ? "" : ",") + std::to_string(trophy);
+        dump.Add("trophy_queue", queue);
+        if (const TPanelTrophy* panel = window->GetTrophyPanel())
+            dump.Add("trophy_panel.state", panel->GetState());
         else
-            dump.Add("buy_panel.state", "none");
+            dump.Add("trophy_panel.state", "none");
     });
     TStateDump::AddSection("install", [](TStateDump& dump) { WritePrefs(dump, true); });
     TStateDump::AddSection("player", [](TStateDump& dump) { WritePrefs(dump, false); });
