@@ -5,6 +5,7 @@
 // mid-chain, and the juice glass's fills.
 #include "core/render/TTexture.h"
 #include "core/sprites/TSprite.h"
+#include "game/core/TGlobals.h"
 #include "game/core/TResourceManager.h"
 #include "game/core/game_tables.h"
 #include "game/effects/TFXLuaEffect.h"
@@ -19,7 +20,6 @@
 #include "game/minigame/TMiniGameObjectEmitter.h"
 #include "game/minigame/TMiniGameObjectHolder.h"
 #include "game/minigame/TMiniGameStatusPanel.h"
-#include "game/minigame/mg_random.h"
 #include "platform/gpu/golden_image.h"
 
 #include <gtest/gtest.h>
@@ -85,7 +85,7 @@ TEST_F(MiniGamePlayTest, WavesTakeGoalFruitsFirstThenTheFewestKindsAndEmittersIn
     std::set<std::string> orders;
     Do(probe, [&] {
         for (uint32_t seed = 1; seed <= 20; ++seed) {
-            SeedMgShuffles(seed);
+            TGlobals::GetInstance()->SeedShuffles(seed);
             ClearFruits();
             Holder().EmitWave(2, 3, 7);
             std::vector<int> kinds;
@@ -139,7 +139,7 @@ TEST_F(MiniGamePlayTest, EmittersGiveEveryPointOnceARoundAndNoPointTwiceInARow) 
     std::vector<std::string> problems;
     Do(probe, [&] {
         for (uint32_t seed : {1u, 7u, 42u}) {
-            SeedMgShuffles(seed);
+            TGlobals::GetInstance()->SeedShuffles(seed);
             TMiniGameObjectEmitter focus(TMiniGameObjectEmitter::kFocus);
             OC50::TVec2 last(-1.0f, -1.0f);
             std::map<std::pair<float, float>, int> counts;
@@ -177,7 +177,7 @@ TEST_F(MiniGamePlayTest, OverlapsWrongClicksAndWhenWavesCome) {
     AddStartPanel(probe);
     std::vector<std::string> seen;
     Do(probe, [&] {
-        SeedMgShuffles(3);
+        TGlobals::GetInstance()->SeedShuffles(3);
         ClearFruits();
         Holder().EmitWave(2, 1, 2);
         auto& fruits = Holder().GetObjects();
@@ -270,7 +270,7 @@ TEST_F(MiniGamePlayTest, TheTutorialFruitAsksForTheHintOnceAndAGoalKindOutsideTh
     Add(probe, [] { return MiniGame()->GetState() == TMiniGame::kStartPanel; });
     std::vector<std::string> seen;
     Do(probe, [&seen] {
-        SeedMgShuffles(11);
+        TGlobals::GetInstance()->SeedShuffles(11);
         // The level's first wave, at its speed.
         Holder().Update();
         TMiniGameObject* tutorial = Holder().GetTutorialObject();
@@ -322,7 +322,7 @@ TEST_F(MiniGamePlayTest, AGoalClickBurstsFliesAndCountsOnArrivalAndLeavingMidCha
     AddStartPanel(probe);
     std::vector<std::string> seen;
     Do(probe, [] {
-        SeedMgShuffles(5);
+        TGlobals::GetInstance()->SeedShuffles(5);
         Send("gameplay");
     });
     Do(probe, [&seen] {
@@ -410,7 +410,7 @@ TEST_F(MiniGamePlayTest, TwoClicksOnOneFruitInOneFrameCollectItOnce) {
     AddStartPanel(probe);
     std::vector<std::string> seen;
     Do(probe, [] {
-        SeedMgShuffles(5);
+        TGlobals::GetInstance()->SeedShuffles(5);
         Send("gameplay");
     });
     Do(probe, [] { SendClick(5, 5); });
