@@ -27,7 +27,6 @@
 #include "game/minigame/TMiniGameObjectHolder.h"
 #include "game/minigame/TMiniGameSession.h"
 #include "game/minigame/mg_level_file.h"
-#include "game/minigame/mg_random.h"
 #include "platform/os/os_clock.h"
 
 #include <climits>
@@ -158,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     RegisterMgFiles(std::string(reinterpret_cast<const char*>(data), size));
     TResourceManager::GetInstance()->ReloadConfig();
-    SeedMgShuffles(uint32_t(size));
+    TGlobals::GetInstance()->SeedShuffles(uint32_t(size));
     for (int level : {INT_MIN, -1, 0, 1, 2, 5, 6, 7, 99, INT_MAX})
         FindMgLevelElement(level);
     for (int kind : {-1, 0, 4, 5}) {

@@ -23,6 +23,7 @@
 #include "game/core/TSoundPlayer.h"
 #include "game/core/TStateDump.h"
 #include "game/core/game_names.h"
+#include "game/core/game_tables.h"
 #include "game/app/TAppLevelSession.h"
 #include "game/app/TClickSparkles.h"
 #include "game/app/TGame.h"
@@ -134,8 +135,7 @@ bool GameInit(const char*) {
     TSpriteHolder::Create();
     TMusicPlayer::Create();
     TSoundPlayer::Create();
-    if (platform)
-        platform->SetCursor(TResourceManager::GetInstance()->GetCursorTexture("cursor/arrow"), 1, 1);
+    ShowStartCursor();
 
     OC50::TWindowManager* manager = platform ? platform->GetWindowManager() : nullptr;
     if (manager) {

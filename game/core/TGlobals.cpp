@@ -36,6 +36,12 @@ TGlobals::TGlobals() {
     m_random.Seed(OC50::TClock::PlatformNow());
 }
 
+std::mt19937& TGlobals::GetShuffleEngine() {
+    if (!m_shuffles)
+        m_shuffles.emplace(m_random.NextUInt32());
+    return *m_shuffles;
+}
+
 void TGlobals::UpdateTimers() {
     m_uiTimer.Update(m_timeScale);
     m_gameTimer.Update(m_timeScale);

@@ -1,6 +1,7 @@
 #pragma once
 // The game's running state that belongs to no player: the current game part, the user
-// interface's and play's frame timers, the game's random generator, the time scale and whether
+// interface's and play's frame timers, the game's random generator and the engine of its
+// standard-library shuffles, the time scale and whether
 // an activation change may open the pause dialog. Scripts switch parts, pause play and allow the
 // pause dialog through its Lua functions. One instance between the game's init and its
 // shutdown; main thread only.
@@ -11,6 +12,8 @@
 #include "game/core/TTimer.h"
 
 #include <cstdint>
+#include <optional>
+#include <random>
 
 // The game parts: which screen family is loaded. 0 and 1 are alike; any other value loads nothing.
 enum EGamePart : int32_t {
@@ -44,6 +47,11 @@ public:
     // double: as a float the largest words round to 1 (as TRandom::NextFloat's do).
     double RandomUnit() { return UnitFromWord(m_random.NextUInt32()); }
     static double UnitFromWord(uint32_t word) { return static_cast<double>(word) * 0x1p-32; }
+    // For std::shuffle (the mini-game's emitter points, a wave's kinds and emitters): seeded from
+    // the game's generator on first use, so each game's shuffles start from that game's seed.
+    std::mt19937& GetShuffleEngine();
+    // The test seam: the shuffles from here on draw from this seed.
+    void SeedShuffles(uint32_t seed) { m_shuffles.emplace(seed); }
 
     // Every screen's timer step: the UI timer, then the game timer, both scaled.
     void UpdateTimers();
@@ -67,6 +75,7 @@ private:
     TTimer m_uiTimer;
     TTimer m_gameTimer;
     OC50::TRandom m_random;
+    std::optional<std::mt19937> m_shuffles;
     float m_timeScale = 1.0f;
     bool m_canShowPanelPause = false;
 

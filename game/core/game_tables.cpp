@@ -234,3 +234,11 @@ void SetGameCursor(int cursor) {
     platform->SetCursor(image, 1, 1);
     gGameCursor = cursor == 1 ? 1 : 0;
 }
+
+void ShowStartCursor() {
+    // What an earlier game in this process showed last is gone with its window.
+    gGameCursor = 0;
+    TResourceManager* resources = TResourceManager::GetInstance();
+    if (OC50::TPlatform* platform = OC50::TPlatform::GetInstance())
+        platform->SetCursor(resources ? resources->GetCursorTexture("cursor/arrow") : nullptr, 1, 1);
+}

@@ -67,3 +67,5 @@ int GetCollectionItem4();
 void SetGameCursor(int cursor);
 // The cursor last shown: 1 the hand, else 0.
 int GetGameCursor();
+// The start-up's "cursor/arrow", whatever an earlier game in this process showed.
+void ShowStartCursor();

@@ -1,11 +1,11 @@
 #include "game/minigame/TMiniGameObjectEmitter.h"
 
+#include "game/core/TGlobals.h"
 #include "game/core/TResourceManager.h"
 #include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 #include "game/effects/fx_utils.h"
 #include "game/minigame/TMiniGameObject.h"
-#include "game/minigame/mg_random.h"
 
 #include <tinyxml.h>
 
@@ -52,7 +52,7 @@ OC50::TVec2 TMiniGameObjectEmitter::GetNextPoint() {
         return m_points.front();
     if (m_cursor >= m_points.size()) {
         const OC50::TVec2 last = m_points.back();
-        std::shuffle(m_points.begin(), m_points.end(), MgShuffleEngine());
+        std::shuffle(m_points.begin(), m_points.end(), TGlobals::GetInstance()->GetShuffleEngine());
         m_cursor = m_points.front() == last ? 1 : 0;
     }
     return m_points[m_cursor++];

@@ -13,7 +13,6 @@
 #include "game/minigame/TMiniGameObjectEmitter.h"
 #include "game/minigame/TMiniGameSession.h"
 #include "game/minigame/mg_level_file.h"
-#include "game/minigame/mg_random.h"
 
 #include <tinyxml.h>
 
@@ -146,7 +145,7 @@ int32_t TMiniGameObjectHolder::PickFewest(const int32_t* counts, int32_t size, s
         for (int32_t i = 0; i < size; ++i)
             if (counts[i] == fewest)
                 picks.push_back(i);
-        std::shuffle(picks.begin(), picks.end(), MgShuffleEngine());
+        std::shuffle(picks.begin(), picks.end(), TGlobals::GetInstance()->GetShuffleEngine());
     }
     const int32_t pick = picks.back();
     picks.pop_back();

@@ -1,5 +1,6 @@
 // The game's two-state cursor through the running game on the null device: how often the
-// device's cursor is set for each call, and a missing cursor image that changes nothing.
+// device's cursor is set for each call, a missing cursor image that changes nothing, and a game
+// started again in the same process after one that ended showing the hand.
 #include "core/engine/TDisplay.h"
 #include "core/engine/engine_main.h"
 #include "core/foundation/file_map.h"
@@ -84,6 +85,26 @@ TEST_F(GameCursorTest, EachCallSetsTheDeviceCursorOnlyWhenItChangesWhatIsShown) 
                         "0: 6 arrow at 1,1",
                     }));
     EXPECT_NE(Log().find("Warning: SetGameCursor: no cursor image \"cursor/arrow\""), std::string::npos);
+}
+
+TEST_F(GameCursorTest, AGameStartedAgainShowsTheHandWhenAskedThoughTheLastOneEndedWithIt) {
+    std::vector<std::string> seen;
+    for (int run = 1; run <= 2; ++run) {
+        Probe probe;
+        probe.afterInit = [&seen, run] {
+            auto* device = static_cast<qzgpu::NullDevice*>(OC50::TDisplay::GetInstance()->GetDevice());
+            ASSERT_NE(device, nullptr);
+            const auto arrowA = TResourceManager::GetInstance()->GetCursorTexture("cursor/arrow_a");
+            const uint32_t atStart = device->CallCount(qzgpu::CallKind::SetCursorProperties);
+            SetGameCursor(1);
+            const bool hand = OC50::TPlatform::GetInstance()->GetData()->GetCursorImage() == arrowA;
+            seen.push_back("run " + std::to_string(run) + ": " +
+                           std::to_string(device->CallCount(qzgpu::CallKind::SetCursorProperties) - atStart) +
+                           (hand ? " hand" : " no hand"));
+        };
+        EXPECT_EQ(0, Run(probe));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"run 1: 1 hand", "run 2: 1 hand"}));
 }
 
 } // namespace

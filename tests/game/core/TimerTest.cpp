@@ -1,15 +1,17 @@
 // The frame timers on an injected monotonic clock: frame times and their cap, a clock that stands
 // still, jumps back or wraps, nested pauses, the globals' two timers under a game pause, and the
-// game generator's uniform numbers.
+// game generator's uniform numbers and the engine of its shuffles.
 #include "game/core/TGlobals.h"
 #include "game/core/TTimer.h"
 #include "platform/os/os_clock.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -115,6 +117,31 @@ TEST_F(TimerTest, TheGamePauseStopsOnlyTheGameTimerAndAFixedClockFixesTheGenerat
     const uint32_t first = TGlobals::GetInstance()->GetRandom().NextUInt32();
     TGlobals::Create();
     EXPECT_EQ(first, TGlobals::GetInstance()->GetRandom().NextUInt32());
+    TGlobals::Destroy();
+}
+
+// A game started again in the same process shuffles as the first one did on the same clock: the
+// shuffle engine ends with the game, not with the process.
+TEST_F(TimerTest, EachGameShufflesFromItsOwnSeed) {
+    const auto shuffled = [] {
+        std::vector<int> order{0, 1, 2, 3, 4, 5, 6, 7};
+        std::shuffle(order.begin(), order.end(), TGlobals::GetInstance()->GetShuffleEngine());
+        std::shuffle(order.begin(), order.end(), TGlobals::GetInstance()->GetShuffleEngine());
+        return order;
+    };
+    TGlobals::Create();
+    const std::vector<int> first = shuffled();
+    TGlobals::Destroy();
+    TGlobals::Create();
+    EXPECT_EQ(first, shuffled());
+    // A seed given by a test lasts as long as its game.
+    TGlobals::GetInstance()->SeedShuffles(5);
+    const std::vector<int> seeded = shuffled();
+    TGlobals::Destroy();
+    TGlobals::Create();
+    EXPECT_EQ(first, shuffled());
+    TGlobals::GetInstance()->SeedShuffles(5);
+    EXPECT_EQ(seeded, shuffled());
     TGlobals::Destroy();
 }
 

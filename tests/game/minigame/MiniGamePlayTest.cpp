@@ -5,9 +5,12 @@
 // mid-chain, and the juice glass's fills.
 #include "core/render/TTexture.h"
 #include "core/sprites/TSprite.h"
+#include "game/core/TGlobals.h"
 #include "game/core/TResourceManager.h"
 #include "game/core/game_tables.h"
 #include "game/effects/TFXLuaEffect.h"
+#include "game/effects/TFxSprite.h"
+#include "game/effects/TFxSpriteAnimTask.h"
 #include "game/effects/TFXMiniGameCollectObject.h"
 #include "game/effects/TFXMiniGameThrowAwayObject.h"
 #include "game/effects/TSpriteHL.h"
@@ -19,7 +22,6 @@
 #include "game/minigame/TMiniGameObjectEmitter.h"
 #include "game/minigame/TMiniGameObjectHolder.h"
 #include "game/minigame/TMiniGameStatusPanel.h"
-#include "game/minigame/mg_random.h"
 #include "platform/gpu/golden_image.h"
 
 #include <gtest/gtest.h>
@@ -85,7 +87,7 @@ TEST_F(MiniGamePlayTest, WavesTakeGoalFruitsFirstThenTheFewestKindsAndEmittersIn
     std::set<std::string> orders;
     Do(probe, [&] {
         for (uint32_t seed = 1; seed <= 20; ++seed) {
-            SeedMgShuffles(seed);
+            TGlobals::GetInstance()->SeedShuffles(seed);
             ClearFruits();
             Holder().EmitWave(2, 3, 7);
             std::vector<int> kinds;
@@ -139,7 +141,7 @@ TEST_F(MiniGamePlayTest, EmittersGiveEveryPointOnceARoundAndNoPointTwiceInARow) 
     std::vector<std::string> problems;
     Do(probe, [&] {
         for (uint32_t seed : {1u, 7u, 42u}) {
-            SeedMgShuffles(seed);
+            TGlobals::GetInstance()->SeedShuffles(seed);
             TMiniGameObjectEmitter focus(TMiniGameObjectEmitter::kFocus);
             OC50::TVec2 last(-1.0f, -1.0f);
             std::map<std::pair<float, float>, int> counts;
@@ -166,7 +168,8 @@ TEST_F(MiniGamePlayTest, EmittersGiveEveryPointOnceARoundAndNoPointTwiceInARow) 
 }
 
 // Two fruits on one spot: only the older is highlighted and clicked. A wrong click empties the
-// glass's count one short of full, throws the fruit away to a margin line and plays its sound;
+// glass's count one short of full, throws the fruit away to a margin line, plays its sound and
+// bursts as a click of the bar does (the effect "click" with its ring and sparks);
 // the next goal fruit counts 1. No wave comes while a fruit flies, nor after the time is up.
 TEST_F(MiniGamePlayTest, OverlapsWrongClicksAndWhenWavesCome) {
     WriteOwnAsset(m_assets, "config/minigame/emitters.xml",
@@ -177,7 +180,7 @@ TEST_F(MiniGamePlayTest, OverlapsWrongClicksAndWhenWavesCome) {
     AddStartPanel(probe);
     std::vector<std::string> seen;
     Do(probe, [&] {
-        SeedMgShuffles(3);
+        TGlobals::GetInstance()->SeedShuffles(3);
         ClearFruits();
         Holder().EmitWave(2, 1, 2);
         auto& fruits = Holder().GetObjects();
@@ -206,6 +209,18 @@ TEST_F(MiniGamePlayTest, OverlapsWrongClicksAndWhenWavesCome) {
         const bool onMargin = end.x == -80.0f || end.x == 1104.0f || end.y == -80.0f;
         seen.push_back("wrong click: count " + std::to_string(Holder().GetCollectedCount()) + " margin " +
                        std::to_string(onMargin) + Ran());
+        // The wrong click's burst is the click layer's effect, with both its parts.
+        std::string bursts;
+        for (const auto& effect : Effects().GetEffects())
+            if (auto* lua = dynamic_cast<TFXLuaEffect*>(effect.get())) {
+                bursts += " " + std::string(lua->GetSprite()->GetLoadedEffect().CStr()) + " (";
+                if (TFxSpriteAnimTask* task = TFxSpriteAnimTask::Peek())
+                    for (const TFxSpritePtr& part : task->GetEffects())
+                        if (part->GetParent() == lua->GetSprite().get())
+                            bursts += " " + std::string(part->GetLoadedEffect().CStr());
+                bursts += " )";
+            }
+        seen.push_back("bursts" + bursts);
         Holder().OnObjectCollected();
         seen.push_back("next goal fruit: count " + std::to_string(Holder().GetCollectedCount()));
         // A fruit in flight: no wave.
@@ -250,6 +265,7 @@ TEST_F(MiniGamePlayTest, OverlapsWrongClicksAndWhenWavesCome) {
         "click older: done 1 younger 0 count 2 +item_fly.ogg +mg_right_click.ogg",
         "after update: fruits 1 hovered 0",
         "wrong click: count 0 margin 1 +item_fly.ogg +mg_wrong_click.ogg",
+        "bursts fx/sparkle.lua ( ) click ( click/ring click/sparkle )",
         "next goal fruit: count 1",
         "in flight: fruits 1",
         "time up: fruits 0",
@@ -257,6 +273,7 @@ TEST_F(MiniGamePlayTest, OverlapsWrongClicksAndWhenWavesCome) {
         "thrown up: top -24 bottom 833 steps 216",
     };
     EXPECT_EQ(expected, seen);
+    EXPECT_EQ(std::vector<std::string>{}, LogProblemsNaming(Log(), {"TFxSprite", "TFXLuaEffect"}));
 }
 
 // With the tutorials on, the first fruit of mini-game level 1 is the tutorial fruit, thrown from
@@ -270,7 +287,7 @@ TEST_F(MiniGamePlayTest, TheTutorialFruitAsksForTheHintOnceAndAGoalKindOutsideTh
     Add(probe, [] { return MiniGame()->GetState() == TMiniGame::kStartPanel; });
     std::vector<std::string> seen;
     Do(probe, [&seen] {
-        SeedMgShuffles(11);
+        TGlobals::GetInstance()->SeedShuffles(11);
         // The level's first wave, at its speed.
         Holder().Update();
         TMiniGameObject* tutorial = Holder().GetTutorialObject();
@@ -322,7 +339,7 @@ TEST_F(MiniGamePlayTest, AGoalClickBurstsFliesAndCountsOnArrivalAndLeavingMidCha
     AddStartPanel(probe);
     std::vector<std::string> seen;
     Do(probe, [] {
-        SeedMgShuffles(5);
+        TGlobals::GetInstance()->SeedShuffles(5);
         Send("gameplay");
     });
     Do(probe, [&seen] {
@@ -410,7 +427,7 @@ TEST_F(MiniGamePlayTest, TwoClicksOnOneFruitInOneFrameCollectItOnce) {
     AddStartPanel(probe);
     std::vector<std::string> seen;
     Do(probe, [] {
-        SeedMgShuffles(5);
+        TGlobals::GetInstance()->SeedShuffles(5);
         Send("gameplay");
     });
     Do(probe, [] { SendClick(5, 5); });

@@ -14,9 +14,9 @@
 #include "game/minigame/TMiniGameObjectHolder.h"
 #include "game/minigame/TMiniGameStatusPanel.h"
 #include "game/minigame/TMiniGameTimerPanel.h"
-#include "game/minigame/mg_random.h"
 #include "game/screens/TPanelHint.h"
 #include "game/screens/TTimedHint.h"
+#include "game/core/TGlobals.h"
 #include "game/core/game_utils.h"
 #include "support/TempDir.h"
 
@@ -105,7 +105,7 @@ protected:
         AddMiniGame(probe, 1);
         Add(probe, [] { return MiniGame()->GetState() == TMiniGame::kStartPanel; });
         Do(probe, [] {
-            SeedMgShuffles(5);
+            TGlobals::GetInstance()->SeedShuffles(5);
             Send("gameplay");
             SendClick(1000, 760);
         });
@@ -268,7 +268,7 @@ TEST_F(MiniGameTutorialTest, HintFilesWithoutStepsOrButtonsOrWithTooManyAndLevel
         Do(probe, [&seen] { seen = "queued " + std::to_string(Session().GetHintQueueSize()); });
         AddUntil(probe, [] { return MiniGame()->GetState() == TMiniGame::kStartPanel; });
         Do(probe, [] {
-            SeedMgShuffles(5);
+            TGlobals::GetInstance()->SeedShuffles(5);
             Send("gameplay");
             SendClick(1000, 760);
         });
