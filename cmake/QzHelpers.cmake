@@ -90,12 +90,13 @@ function(qz_library name)
   qz_unity(${name})
 endfunction()
 
-# qz_test(name DIRS dirs... LINKS libs... [COST n]): one GoogleTest executable per subsystem.
+# qz_test(name DIRS dirs... LINKS libs... [COST n] [TIMEOUT s]): one GoogleTest executable per
+# subsystem; each of its tests may take TIMEOUT seconds (300 unless given).
 # COST ranks a program's tests for ctest while it has no timings of its own (a fresh build): the
 # long ones start first and the many short ones fill the end, so no core idles behind a last
 # long test.
 function(qz_test name)
-  cmake_parse_arguments(ARG "" "COST" "DIRS;LINKS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "COST;TIMEOUT" "DIRS;LINKS;SOURCES" ${ARGN})
   set(srcs ${ARG_SOURCES})
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB dir_srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -124,7 +125,10 @@ function(qz_test name)
   # core, and its worker threads only added hand-offs (about 6% more time on two cores).
   set_target_properties(${name} PROPERTIES
     CROSSCOMPILING_EMULATOR "env;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=0")
-  set(props TIMEOUT 300)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set(props TIMEOUT ${ARG_TIMEOUT})
   if(ARG_COST)
     list(APPEND props COST ${ARG_COST})
   endif()
