@@ -80,16 +80,17 @@ TEST(LayerIncludes, RulesName) {
         bool broken;
     };
     const Case cases[] = {
-        // down or level inside the game, with and without feature folders
+        // down or level inside the game, with and without feature folders (the flat paths name no
+        // real file, so that the move into feature folders leaves them as they are)
         {"game/world/stations/TTable.cpp", "game/world/characters/TWaiter.h", true, false},
-        {"game/world/TTable.cpp", "game/effects/TFxSprite.h", true, false},
+        {"game/world/TTableFixture.cpp", "game/effects/TFxSprite.h", true, false},
         {"game/screens/store/TStore.cpp", "game/world/scenery/TWorldEnvironment.h", true, false},
         {"game/app/TGame.cpp", "game/minigame/TMiniGame.h", true, false},
         {"game/minigame/TMiniGame.cpp", "game/screens/session/TSessionScreen.h", true, false},
         // up
         {"game/core/TGlobals.cpp", "game/effects/TFxSprite.h", true, true},
         {"game/world/items/TItem.cpp", "game/screens/hints/THintHolder.h", true, true},
-        {"game/world/TItem.cpp", "game/screens/THintHolder.h", true, true},
+        {"game/world/TItemFixture.cpp", "game/screens/THintFixture.h", true, true},
         {"game/screens/menu/TMainMenu.cpp", "game/minigame/TMiniGame.h", true, true},
         {"game/minigame/TMiniGame.cpp", "game/app/TGame.h", true, true},
         {"game/effects/TFXFireworks.cpp", "game/world/items/TSalute.h", true, true},
