@@ -59,10 +59,7 @@ public:
     int32_t GetGoalPoints() const { return m_goalPoints; }
     int32_t GetCollectedCount() const { return m_collected; }
     float GetSpeed() const { return m_speed; }
-    int32_t GetTotalNumber() const { return m_totalNumber; }
-    int32_t GetGoalNumber() const { return m_goalNumber; }
     OC50::TVec2 GetTutorialActivationPosition() const { return m_tutorialActivationPosition; }
-    TMiniGameObjectEmitter* GetEmitter(int32_t index) const;
 
 private:
     void CreateEmitters();

@@ -399,7 +399,7 @@ TEST_F(MiniGamePlayTest, AGoalClickBurstsFliesAndCountsOnArrivalAndLeavingMidCha
         return false;
     });
     Do(probe, [] { Send("restart_level"); });
-    Add(probe, [] { return MiniGame()->GetState() == TMiniGame::kShowing; });
+    Add(probe, [] { return MiniGame()->GetState() == TMiniGame::kFadingIn; });
     Do(probe, [&seen] {
         seen.push_back("restarted: count " + std::to_string(Holder().GetCollectedCount()) + " score " +
                        std::to_string(MiniGame()->GetSession()->GetScore()) + " effects " +
