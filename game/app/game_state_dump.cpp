@@ -249,7 +249,7 @@ void AddGameStateSections() {
         if (!window)
             return;
         dump.Add("state", window->GetState());
-        dump.Add("exit", window->GetExitAction());
+        dump.Add("exit", window->GetPendingAction());
         const TMiniGameSession* session = window->GetSession();
         if (!session)
             return;
@@ -415,7 +415,7 @@ void AddGameStateSections() {
             }
             if (auto* salute = dynamic_cast<TSalute*>(object.get())) {
                 dump.Add(prefix + "state", salute->GetState());
-                dump.Add(prefix + "glow", salute->GetGlowState());
+                dump.Add(prefix + "glow", salute->GetGlowPhase());
                 dump.Add(prefix + "spray", salute->GetSprayTimer());
             }
             dump.Add(prefix + "locked", object->IsLocked());

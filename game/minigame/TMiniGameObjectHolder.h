@@ -61,10 +61,7 @@ public:
     // The glasses filled in this level.
     int32_t GetFullGlassCount() const { return m_fullGlasses; }
     float GetSpeed() const { return m_speed; }
-    int32_t GetTotalNumber() const { return m_totalNumber; }
-    int32_t GetGoalNumber() const { return m_goalNumber; }
     OC50::TVec2 GetTutorialActivationPosition() const { return m_tutorialActivationPosition; }
-    TMiniGameObjectEmitter* GetEmitter(int32_t index) const;
 
 private:
     void CreateEmitters();

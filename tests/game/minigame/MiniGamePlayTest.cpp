@@ -400,7 +400,7 @@ TEST_F(MiniGamePlayTest, AGoalClickBurstsFliesAndCountsOnArrivalAndLeavingMidCha
         return false;
     });
     Do(probe, [] { Send("restart_level"); });
-    Add(probe, [] { return MiniGame()->GetState() == TMiniGame::kShowing; });
+    Add(probe, [] { return MiniGame()->GetState() == TMiniGame::kFadingIn; });
     Do(probe, [&seen] {
         seen.push_back("restarted: count " + std::to_string(Holder().GetCollectedCount()) + " glasses " +
                        std::to_string(Holder().GetFullGlassCount()) + " score " +
