@@ -27,13 +27,12 @@ constexpr float kFadeOutSpeed = 3.0f;
 } // namespace
 
 TSessionScreen::TSessionScreen(const TScripts& scripts) : m_scripts(scripts) {
-    if (lua_State* L = GameLuaState())
-        OC50::LuaBindMember(L, m_scripts.messageFunction, this, &TSessionScreen::SendSessionMessage);
+    BindGameGlobals(*this, m_scripts.globals);
 }
 
 TSessionScreen::~TSessionScreen() {
     HoldGamePause(false);
-    UnbindGameGlobals(*this, {m_scripts.messageFunction});
+    UnbindGameGlobals(*this, m_scripts.globals);
     m_overlay.reset();
 }
 
