@@ -23,8 +23,17 @@ constexpr const char* kOpenStore = "SwapToModal('scripts/game/store.lua');SetFoc
 
 } // namespace
 
+TGameGlobals<TSessionScreen> TGame::LuaGlobals() {
+    static constexpr TGameGlobal<TSessionScreen> kGlobals[] = {
+        {"SendGameMessage", &PushGameMember<&TSessionScreen::SendSessionMessage>,
+         "drives the level window: \"show\", \"start_panel\", \"gameplay\", \"finish_panel\", \"hide\" and the "
+         "leaving messages (\"next_level\", \"metamap\", \"main_menu\", ...)"},
+    };
+    return kGlobals;
+}
+
 TGame::TGame()
-    : TGameWindowType({"SendGameMessage", "game/game_ui/blackbox", "DoModal('scripts/game/start.lua')",
+    : TGameWindowType({LuaGlobals(), "game/game_ui/blackbox", "DoModal('scripts/game/start.lua')",
                        "DoModal('scripts/game/pause.lua')", kNextLevel}) {}
 
 TGame::~TGame() {

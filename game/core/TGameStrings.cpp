@@ -24,10 +24,17 @@ void TGameStrings::Destroy() {
     sInstance = nullptr;
 }
 
-TGameStrings::TGameStrings() {
-    if (lua_State* L = GameLuaState())
-        OC50::LuaBindMember(L, "GetStringXML", this, &TGameStrings::GetStringXML);
+TGameGlobals<TGameStrings> TGameStrings::LuaGlobals() {
+    static constexpr TGameGlobal<TGameStrings> kGlobals[] = {
+        {"GetStringXML", &PushGameMember<&TGameStrings::GetStringXML>,
+         "the string table's text of a label with up to five values put in"},
+    };
+    return kGlobals;
 }
+
+TGameStrings::TGameStrings() { BindGameGlobals(*this, LuaGlobals()); }
+
+TGameStrings::~TGameStrings() { UnbindGameGlobals(*this, LuaGlobals()); }
 
 // From Lua, missing values arrive as nil and read as empty texts.
 TString TGameStrings::GetStringXML(TString label, TString value1, TString value2, TString value3, TString value4,

@@ -4,7 +4,7 @@
 // init and its shutdown; main thread only.
 
 #include "core/foundation/TString.h"
-#include "core/windows/lua_binding.h"
+#include "game/core/game_lua.h"
 
 class TGameStrings : public OC50::TLuaBindable {
 public:
@@ -12,8 +12,12 @@ public:
     static void Create();
     // The instance, made on first use.
     static TGameStrings* GetInstance();
-    // Deletes the instance; the Lua function stays bound and raises a Lua error when called.
+    // Deletes the instance and unbinds its Lua function; a script that kept it gets a Lua error
+    // when it calls it.
     static void Destroy();
+
+    // The Lua function it binds from its making to its end.
+    static TGameGlobals<TGameStrings> LuaGlobals();
 
     // The label's text with the five values substituted; "" without a string table.
     OC50::TString GetStringXML(OC50::TString label, OC50::TString value1, OC50::TString value2, OC50::TString value3,
@@ -21,7 +25,7 @@ public:
 
 private:
     TGameStrings();
-    ~TGameStrings() override = default;
+    ~TGameStrings() override;
     TGameStrings(const TGameStrings&) = delete;
     TGameStrings& operator=(const TGameStrings&) = delete;
 

@@ -24,14 +24,22 @@ void TGlobals::Destroy() {
     sInstance = nullptr;
 }
 
+TGameGlobals<TGlobals> TGlobals::LuaGlobals() {
+    static constexpr TGameGlobal<TGlobals> kGlobals[] = {
+        {"SetGamePart", &PushGameMember<&TGlobals::SetGamePart>,
+         "the game part the loading screen loads and swaps in next (menu, level, store, map, mini-game, cut scene)"},
+        {"SetGamePause", &PushGameMember<&TGlobals::SetGamePause>,
+         "pauses or resumes play's timer; the interface's keeps running"},
+        {"SetCanShowPanelPause", &PushGameMember<&TGlobals::SetCanShowPanelPause>,
+         "whether losing or regaining the window's focus opens the pause dialog"},
+        {"GetMaxLevelNumStr", &PushGameMember<&TGlobals::GetMaxLevelNumStr>,
+         "the current player's highest unlocked level as text"},
+    };
+    return kGlobals;
+}
+
 TGlobals::TGlobals() {
-    if (lua_State* L = GameLuaState()) {
-        using OC50::LuaBindMember;
-        LuaBindMember(L, "SetGamePart", this, &TGlobals::SetGamePart);
-        LuaBindMember(L, "SetGamePause", this, &TGlobals::SetGamePause);
-        LuaBindMember(L, "SetCanShowPanelPause", this, &TGlobals::SetCanShowPanelPause);
-        LuaBindMember(L, "GetMaxLevelNumStr", this, &TGlobals::GetMaxLevelNumStr);
-    }
+    BindGameGlobals(*this, LuaGlobals());
     // The platform's milliseconds once it runs (what every engine clock reads).
     m_random.Seed(OC50::TClock::PlatformNow());
 }
@@ -46,5 +54,7 @@ void TGlobals::UpdateTimers() {
     m_uiTimer.Update(m_timeScale);
     m_gameTimer.Update(m_timeScale);
 }
+
+TGlobals::~TGlobals() { UnbindGameGlobals(*this, LuaGlobals()); }
 
 TString TGlobals::GetMaxLevelNumStr() { return TString::Format("%d", GetMaxLevelNumber()); }

@@ -8,7 +8,7 @@
 
 #include "core/foundation/TRandom.h"
 #include "core/foundation/TString.h"
-#include "core/windows/lua_binding.h"
+#include "game/core/game_lua.h"
 #include "game/core/TTimer.h"
 
 #include <cstdint>
@@ -33,8 +33,12 @@ public:
     static void Create();
     // The instance, made on first use.
     static TGlobals* GetInstance();
-    // Deletes the instance; the Lua functions stay bound and raise a Lua error when called.
+    // Deletes the instance and unbinds its Lua functions; a script that kept one gets a Lua
+    // error when it calls it.
     static void Destroy();
+
+    // The Lua functions it binds from its making to its end.
+    static TGameGlobals<TGlobals> LuaGlobals();
 
     // kGamePartNone until a script sets one.
     int32_t GetGamePart() const { return m_gamePart; }
@@ -67,7 +71,7 @@ public:
 
 private:
     TGlobals();
-    ~TGlobals() override = default;
+    ~TGlobals() override;
     TGlobals(const TGlobals&) = delete;
     TGlobals& operator=(const TGlobals&) = delete;
 

@@ -41,16 +41,22 @@ TMusicPlayer::TMusicPlayer() {
     m_worldTurn = TGlobals::GetInstance()->GetRandom().Range(1, 3);
     for (const char* name : kTrackNames)
         m_tracks.AddAsset(name, OC50::TSound::Get(TString::Format("%s?-group=%d", name, kMusicGroup), true));
-    if (lua_State* L = GameLuaState()) {
-        OC50::LuaBindMember(L, "SetMusicPause", this, &TMusicPlayer::SetMusicPause);
-        OC50::LuaBindMember(L, "PlayComicsMusic", this, &TMusicPlayer::PlayComicsMusic);
-    }
+    BindGameGlobals(*this, LuaGlobals());
+}
+
+TGameGlobals<TMusicPlayer> TMusicPlayer::LuaGlobals() {
+    static constexpr TGameGlobal<TMusicPlayer> kGlobals[] = {
+        {"SetMusicPause", &PushGameMember<&TMusicPlayer::SetMusicPause>, "pauses or resumes the playing track"},
+        {"PlayComicsMusic", &PushGameMember<&TMusicPlayer::PlayComicsMusic>,
+         "starts the comics track unless it is the one asked for last"},
+    };
+    return kGlobals;
 }
 
 TMusicPlayer::~TMusicPlayer() {
     Stop();
     m_tracks.Clear();
-    UnbindGameGlobals(*this, {"SetMusicPause", "PlayComicsMusic"});
+    UnbindGameGlobals(*this, LuaGlobals());
 }
 
 void TMusicPlayer::PlayTrack(int32_t track) {

@@ -5,7 +5,7 @@
 // its shutdown; main thread only.
 #include "core/foundation/TAssetMap.h"
 #include "core/foundation/TString.h"
-#include "core/windows/lua_binding.h"
+#include "game/core/game_lua.h"
 
 #include <cstdint>
 #include <memory>
@@ -32,6 +32,9 @@ public:
     // The instance, made on first use.
     static TMusicPlayer* GetInstance();
     static void Destroy();
+
+    // The Lua functions it binds from its making to its end.
+    static TGameGlobals<TMusicPlayer> LuaGlobals();
 
     // Each starts its track unless that track is the one requested last.
     void PlayMainMenuMusic() { PlayTrack(kTrackMainMenu); }

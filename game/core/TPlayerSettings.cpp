@@ -53,7 +53,7 @@ void TPlayerSettings::Destroy() {
 
 TPlayerSettings::TPlayerSettings() {
     m_highResolution = true;
-    BindLuaFunctions();
+    BindGameGlobals(*this, LuaGlobals());
     m_prefs = std::make_unique<OC50::TPrefsDB>(true);
     m_hiscores = std::make_unique<OC50::TQzHiscores>(true);
     SetCurrentGameMode(0);
@@ -67,6 +67,7 @@ TPlayerSettings::TPlayerSettings() {
 }
 
 TPlayerSettings::~TPlayerSettings() {
+    UnbindGameGlobals(*this, LuaGlobals());
     // The manager's shutdown may have deleted the cursor already: the handle tells.
     if (TCustomCursor* cursor = GetCursor()) {
         cursor->SetImage(nullptr, OC50::TVec2());
@@ -79,31 +80,43 @@ TPlayerSettings::~TPlayerSettings() {
     m_hiscores.reset();
 }
 
-void TPlayerSettings::BindLuaFunctions() {
-    lua_State* L = GameLuaState();
-    if (!L)
-        return;
-    using OC50::LuaBindMember;
-    LuaBindMember(L, "CheatsEnabled", this, &TPlayerSettings::CheatsEnabled);
-    LuaBindMember(L, "ToggleFullScreen", this, &TPlayerSettings::ToggleFullScreen);
-    LuaBindMember(L, "ToggleLetterbox", this, &TPlayerSettings::ToggleLetterbox);
-    LuaBindMember(L, "ToggleSoundMute", this, &TPlayerSettings::ToggleSoundMute);
-    LuaBindMember(L, "ToggleTutorials", this, &TPlayerSettings::ToggleTutorials);
-    LuaBindMember(L, "SetCurrentGameMode", this, &TPlayerSettings::SetCurrentGameMode);
-    LuaBindMember(L, "GetNumUsers", this, &TPlayerSettings::GetNumUsers);
-    LuaBindMember(L, "CreateNewUser", this, &TPlayerSettings::CreateNewUser);
-    LuaBindMember(L, "SetCurrentUser", this, &TPlayerSettings::SetCurrentUser);
-    LuaBindMember(L, "ChangeCurrentUserName", this, &TPlayerSettings::ChangeCurrentUserName);
-    LuaBindMember(L, "DeleteUser", this, &TPlayerSettings::DeleteUser);
-    LuaBindMember(L, "IsNameInUse", this, &TPlayerSettings::IsNameInUse);
-    LuaBindMember(L, "QuitToMainMenu", this, &TPlayerSettings::QuitToMainMenu);
-    LuaBindMember(L, "GetQZGameModeName", this, &TPlayerSettings::GetQZGameModeName);
-    lua_pushstring(L, "IsVoiceOverActive");
-    OC50::LuaPushFunctionClosure(L, &TPlayerSettings::IsVoiceOverActive);
-    lua_rawset(L, LUA_GLOBALSINDEX);
-    LuaBindMember(L, "IsNeedComic01", this, &TPlayerSettings::IsNeedComic01);
-    LuaBindMember(L, "SetGameMode", this, &TPlayerSettings::SetGameMode);
-    LuaBindMember(L, "GetGameMode", this, &TPlayerSettings::GetGameMode);
+TGameGlobals<TPlayerSettings> TPlayerSettings::LuaGlobals() {
+    static constexpr TGameGlobal<TPlayerSettings> kGlobals[] = {
+        {"CheatsEnabled", &PushGameMember<&TPlayerSettings::CheatsEnabled>,
+         "whether the installation's \"cheatmode\" setting lets the developer keys work"},
+        {"ToggleFullScreen", &PushGameMember<&TPlayerSettings::ToggleFullScreen>,
+         "switches between full screen and a window and stores the choice; false when the display refused"},
+        {"ToggleLetterbox", &PushGameMember<&TPlayerSettings::ToggleLetterbox>,
+         "switches the letterbox bars on or off and stores the choice; false when the display refused"},
+        {"ToggleSoundMute", &PushGameMember<&TPlayerSettings::ToggleSoundMute>,
+         "mutes or unmutes every sound for the current player"},
+        {"ToggleTutorials", &PushGameMember<&TPlayerSettings::ToggleTutorials>,
+         "switches the current player's tutorial hints off or on"},
+        {"SetCurrentGameMode", &PushGameMember<&TPlayerSettings::SetCurrentGameMode>,
+         "the game mode the hiscores are kept under (outside the modes: nothing)"},
+        {"GetNumUsers", &PushGameMember<&TPlayerSettings::GetNumUsers>, "how many player profiles there are"},
+        {"CreateNewUser", &PushGameMember<&TPlayerSettings::CreateNewUser>,
+         "adds a profile of that name with the current player's volumes and makes it current"},
+        {"SetCurrentUser", &PushGameMember<&TPlayerSettings::SetCurrentUser>,
+         "makes that profile current (committed at once) and applies its volumes"},
+        {"ChangeCurrentUserName", &PushGameMember<&TPlayerSettings::ChangeCurrentUserName>,
+         "renames the current profile"},
+        {"DeleteUser", &PushGameMember<&TPlayerSettings::DeleteUser>,
+         "removes that profile and its scores; the one before it becomes current"},
+        {"IsNameInUse", &PushGameMember<&TPlayerSettings::IsNameInUse>,
+         "whether a profile has that name, letter case aside"},
+        {"QuitToMainMenu", &PushGameMember<&TPlayerSettings::QuitToMainMenu>,
+         "pops every dialog down to the root screen"},
+        {"GetQZGameModeName", &PushGameMember<&TPlayerSettings::GetQZGameModeName>,
+         "the hiscore name of that game mode (outside the modes: empty)"},
+        {"IsVoiceOverActive", &PushGameMember<&TPlayerSettings::VoiceOverActive>,
+         "whether the installation's \"voiceoveractive\" setting is \"1\""},
+        {"IsNeedComic01", &PushGameMember<&TPlayerSettings::IsNeedComic01>,
+         "whether the current player has no result for level 1 yet (the opening comic is due)"},
+        {"SetGameMode", &PushGameMember<&TPlayerSettings::SetGameMode>, "stores the current player's game mode"},
+        {"GetGameMode", &PushGameMember<&TPlayerSettings::GetGameMode>, "the current player's stored game mode"},
+    };
+    return kGlobals;
 }
 
 void TPlayerSettings::ApplyDisplaySettings() {
@@ -136,6 +149,8 @@ int TPlayerSettings::GetVoiceOverLevel() {
 }
 
 bool TPlayerSettings::IsVoiceOverActive() { return OC50::TSettings::GetSetting("voiceoveractive", "1") == TString("1"); }
+
+bool TPlayerSettings::VoiceOverActive() { return IsVoiceOverActive(); }
 
 int TPlayerSettings::GetCurrentUser() { return m_prefs->GetCurrentUser(); }
 

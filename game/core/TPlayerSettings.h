@@ -8,7 +8,7 @@
 
 #include "core/foundation/TString.h"
 #include "core/windows/TWindowHandle.h"
-#include "core/windows/lua_binding.h"
+#include "game/core/game_lua.h"
 
 #include <memory>
 
@@ -25,9 +25,12 @@ public:
     static void Create();
     // Null before Create.
     static TPlayerSettings* GetInstance();
-    // Deletes the instance (committing the database); the Lua functions stay bound and raise a
-    // Lua error when called.
+    // Deletes the instance (committing the database) and unbinds its Lua functions; a script
+    // that kept one gets a Lua error when it calls it.
     static void Destroy();
+
+    // The Lua functions it binds from its making to its end.
+    static TGameGlobals<TPlayerSettings> LuaGlobals();
 
     // The display step: the installation's "fullscreen" and "letterbox" give the 1024 by 768
     // display mode (which makes the window and the device), then the volumes, then the cursor
@@ -78,7 +81,8 @@ private:
     TPlayerSettings(const TPlayerSettings&) = delete;
     TPlayerSettings& operator=(const TPlayerSettings&) = delete;
 
-    void BindLuaFunctions();
+    // "IsVoiceOverActive" for Lua, bound to the instance like the rest.
+    bool VoiceOverActive();
 
     std::unique_ptr<OC50::TPrefsDB> m_prefs;
     std::unique_ptr<OC50::TQzHiscores> m_hiscores;

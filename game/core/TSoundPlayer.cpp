@@ -43,15 +43,20 @@ void TSoundPlayer::Destroy() {
 
 TSoundPlayer::TSoundPlayer() {
     ReadSounds();
-    if (lua_State* L = GameLuaState()) {
-        OC50::LuaBindMember(L, "SetSoundPause", this, &TSoundPlayer::SetSoundPause);
-        OC50::LuaBindMember(L, "StopSounds", this, &TSoundPlayer::StopSounds);
-    }
+    BindGameGlobals(*this, LuaGlobals());
+}
+
+TGameGlobals<TSoundPlayer> TSoundPlayer::LuaGlobals() {
+    static constexpr TGameGlobal<TSoundPlayer> kGlobals[] = {
+        {"SetSoundPause", &PushGameMember<&TSoundPlayer::SetSoundPause>, "pauses or resumes every sound effect"},
+        {"StopSounds", &PushGameMember<&TSoundPlayer::StopSounds>, "stops every sound effect"},
+    };
+    return kGlobals;
 }
 
 TSoundPlayer::~TSoundPlayer() {
     m_sounds.clear();
-    UnbindGameGlobals(*this, {"SetSoundPause", "StopSounds"});
+    UnbindGameGlobals(*this, LuaGlobals());
 }
 
 void TSoundPlayer::ReadSounds() {

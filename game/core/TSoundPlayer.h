@@ -4,7 +4,7 @@
 // (or its "sounds" element) the player stays empty and every PlaySound does nothing. One
 // instance between the game's init and its shutdown; main thread only.
 #include "core/foundation/TString.h"
-#include "core/windows/lua_binding.h"
+#include "game/core/game_lua.h"
 
 #include <functional>
 #include <map>
@@ -19,6 +19,9 @@ public:
     // The instance, made on first use.
     static TSoundPlayer* GetInstance();
     static void Destroy();
+
+    // The Lua functions it binds from its making to its end.
+    static TGameGlobals<TSoundPlayer> LuaGlobals();
 
     // A name of no effect, or the empty name, does nothing.
     void PlaySound(OC50::TString name);

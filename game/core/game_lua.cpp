@@ -4,7 +4,6 @@
 #include "core/shell/TPlatform.h"
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowScript.h"
-#include "core/windows/lua_binding.h"
 
 lua_State* GameLuaState() {
     OC50::TPlatform* platform = OC50::TPlatform::GetInstance();
@@ -15,10 +14,4 @@ lua_State* GameLuaState() {
         return nullptr;
     }
     return script->GetOwnState();
-}
-
-void UnbindGameGlobals(const OC50::TLuaBindable& owner, std::initializer_list<const char*> names) {
-    if (lua_State* L = GameLuaState())
-        for (const char* name : names)
-            OC50::LuaUnbindMember(L, name, owner);
 }

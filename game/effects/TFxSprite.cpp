@@ -147,12 +147,20 @@ int TFxSprite::CountParticles() {
     return count;
 }
 
+TGameGlobals<TFxSprite> TFxSprite::LuaGlobals() {
+    static constexpr TGameGlobal<TFxSprite> kGlobals[] = {
+        {"CreateFx", &PushGameMember<&TFxSprite::LuaCreateFx>,
+         "starts a child effect { x, y, layer, spec } of this effect's family from the sprite"},
+    };
+    return kGlobals;
+}
+
 void TFxSprite::BindScriptGlobals() {
     OC50::TScript* script = m_particles.GetScript();
     lua_State* L = script ? script->GetOwnState() : nullptr;
     if (!L)
         return;
-    OC50::LuaBindMember(L, "CreateFx", this, &TFxSprite::LuaCreateFx);
+    BindLuaGlobals(L, *this, LuaGlobals());
     lua_pushlightuserdata(L, this);
     lua_setfield(L, LUA_GLOBALSINDEX, "gParent");
 }

@@ -12,7 +12,7 @@
 #include "core/particles/TLuaParticleSystem.h"
 #include "core/particles/TParticleFunction.h"
 #include "core/sprites/TSprite.h"
-#include "core/windows/lua_binding.h"
+#include "game/core/game_lua.h"
 
 #include <cstdint>
 #include <memory>
@@ -105,6 +105,9 @@ public:
     // "CreateFx" { x = 0, y = 0, layer = 0, spec = "" }: a child effect "<family>/<spec>" (or
     // "<spec>" without a family) at (x, y) from this sprite.
     int LuaCreateFx(lua_State* L);
+    // The Lua function it binds into its own effect script's state (which closes with the
+    // sprite, so nothing unbinds it). "gParent" beside it is no function: the sprite's address.
+    static TGameGlobals<TFxSprite> LuaGlobals();
 
 private:
     // The parts that live below one effect made from outside its scripts; a refusal is logged

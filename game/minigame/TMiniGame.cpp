@@ -22,8 +22,17 @@ constexpr int kMgLastLevel = 6;
 
 } // namespace
 
+TGameGlobals<TSessionScreen> TMiniGame::LuaGlobals() {
+    static constexpr TGameGlobal<TSessionScreen> kGlobals[] = {
+        {"SendMiniGameMessage", &PushGameMember<&TSessionScreen::SendSessionMessage>,
+         "drives the mini-game window: \"show\", \"start_panel\", \"gameplay\", \"finish_panel\", \"hide\" and "
+         "the leaving messages (\"next_level\", \"main_game\", \"main_menu\", ...)"},
+    };
+    return kGlobals;
+}
+
 TMiniGame::TMiniGame()
-    : TGameWindowType({"SendMiniGameMessage", "minigame/game_ui/blackbox",
+    : TGameWindowType({LuaGlobals(), "minigame/game_ui/blackbox",
                        "DoModal('scripts/minigame/start.lua')", "DoModal('scripts/minigame/pause.lua')",
                        kNextLevel}) {}
 

@@ -33,6 +33,9 @@ public:
     // The HUD, then the session; the base gives back the game pause.
     ~TMiniGame() override;
 
+    // The Lua function the window binds while it lives.
+    static TGameGlobals<TSessionScreen> LuaGlobals();
+
     const char* GetClassName() const override;
     bool OnMouseDown(const OC50::TPoint& point) override;
     bool OnMouseMove(const OC50::TPoint& point) override;

@@ -199,11 +199,19 @@ void TMiniGameSession::OnObjectCollected() {
         m_objectHolder->OnObjectCollected();
 }
 
+TGameGlobals<TMiniGameSession> TMiniGameSession::LuaGlobals() {
+    static constexpr TGameGlobal<TMiniGameSession> kGlobals[] = {
+        {"MiniGameHintButtonClick", &PushGameMember<&TMiniGameSession::MiniGameHintButtonClick>,
+         "dismisses the mini-game's tutorial bubble", true},
+    };
+    return kGlobals;
+}
+
 void TMiniGameSession::LoadHints() {
     if (!AreTutorialsEnabled())
         return;
     if (lua_State* L = GameLuaState()) {
-        OC50::LuaBindMember(L, "MiniGameHintButtonClick", this, &TMiniGameSession::MiniGameHintButtonClick);
+        BindLuaGlobals(L, *this, LuaGlobals(), true);
         m_hintsBound = true;
     }
     const TiXmlElement* root = TResourceManager::FindConfigRoot(kMgHintFile);
@@ -304,6 +312,6 @@ void TMiniGameSession::DeleteHints() {
     m_currentHint.reset();
     m_hintQueue.clear();
     if (m_hintsBound)
-        UnbindGameGlobals(*this, {"MiniGameHintButtonClick"});
+        UnbindGameGlobals(*this, LuaGlobals());
     m_hintsBound = false;
 }

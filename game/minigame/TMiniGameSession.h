@@ -7,7 +7,7 @@
 // lives. Main thread only.
 
 #include "core/foundation/TPoint.h"
-#include "core/windows/lua_binding.h"
+#include "game/core/game_lua.h"
 #include "game/core/TInstanceSerial.h"
 #include "game/effects/TFXHandOver.h"
 
@@ -35,6 +35,8 @@ public:
     static void Destroy();
     // Null outside a level, and while the session is being deleted.
     static TMiniGameSession* GetInstance() { return sInstance; }
+    // The Lua function it binds while its tutorial hints are loaded.
+    static TGameGlobals<TMiniGameSession> LuaGlobals();
     // No other session of the run has it.
     uint64_t GetSerial() const { return m_serial.Get(); }
 

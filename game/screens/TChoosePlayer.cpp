@@ -11,18 +11,21 @@
 #include <algorithm>
 #include <vector>
 
-TChoosePlayer::TChoosePlayer() {
-    lua_State* L = GameLuaState();
-    if (!L)
-        return;
-    OC50::LuaBindMember(L, "SetPlayerChoices", this, &TChoosePlayer::SetPlayerChoices);
-    OC50::LuaBindMember(L, "GetCurrentSelectedUser", this, &TChoosePlayer::GetCurrentSelectedUser);
-    OC50::LuaBindMember(L, "GetSelectedPlayerName", this, &TChoosePlayer::GetSelectedPlayerName);
+TGameGlobals<TChoosePlayer> TChoosePlayer::LuaGlobals() {
+    static constexpr TGameGlobal<TChoosePlayer> kGlobals[] = {
+        {"SetPlayerChoices", &PushGameMember<&TChoosePlayer::SetPlayerChoices>,
+         "hands the profiles' names and the current one to the dialog's script"},
+        {"GetCurrentSelectedUser", &PushGameMember<&TChoosePlayer::GetCurrentSelectedUser>,
+         "the index of the profile button toggled on (0 when none is)"},
+        {"GetSelectedPlayerName", &PushGameMember<&TChoosePlayer::GetSelectedPlayerName>,
+         "the name of the profile whose button is toggled on"},
+    };
+    return kGlobals;
 }
 
-TChoosePlayer::~TChoosePlayer() {
-    UnbindGameGlobals(*this, {"SetPlayerChoices", "GetCurrentSelectedUser", "GetSelectedPlayerName"});
-}
+TChoosePlayer::TChoosePlayer() { BindGameGlobals(*this, LuaGlobals()); }
+
+TChoosePlayer::~TChoosePlayer() { UnbindGameGlobals(*this, LuaGlobals()); }
 
 const char* TChoosePlayer::GetClassName() const { return "TChoosePlayer"; }
 

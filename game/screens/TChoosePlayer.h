@@ -4,7 +4,7 @@
 // "SetPlayerChoices", "GetCurrentSelectedUser", "GetSelectedPlayerName". Main thread only.
 
 #include "core/foundation/TString.h"
-#include "core/windows/lua_binding.h"
+#include "game/core/game_lua.h"
 #include "game/core/TGameWindowType.h"
 
 class TChoosePlayer : public TGameWindowType<TChoosePlayer>, public OC50::TLuaBindable {
@@ -15,6 +15,9 @@ public:
     TChoosePlayer();
     // Unbinds only what still holds this screen's closures: a screen swapped in binds first.
     ~TChoosePlayer() override;
+
+    // The Lua functions it binds while it lives.
+    static TGameGlobals<TChoosePlayer> LuaGlobals();
 
     const char* GetClassName() const override;
     // The buttons exist by now: they are filled at once.

@@ -84,12 +84,22 @@ TCollections::TCollections() {
         m_items[size_t(c)] = std::make_unique<TCollectionItem>(c);
     }
 
-    if (lua_State* L = GameLuaState()) {
-        OC50::LuaBindMember(L, "ButtonBuyCollectionClick", this, &TCollections::ButtonBuyCollectionClick);
-        OC50::LuaBindMember(L, "ButtonCancelCollectionClick", this, &TCollections::ButtonCancelCollectionClick);
-        OC50::LuaBindMember(L, "TrophyButtonOkClick", this, &TCollections::TrophyButtonOkClick);
-    }
+    BindGameGlobals(*this, LuaGlobals());
     LoadTutorial();
+}
+
+TGameGlobals<TCollections> TCollections::LuaGlobals() {
+    static constexpr TGameGlobal<TCollections> kGlobals[] = {
+        {"ButtonBuyCollectionClick", &PushGameMember<&TCollections::ButtonBuyCollectionClick>,
+         "buys the next grade of the piece the open confirmation offers"},
+        {"ButtonCancelCollectionClick", &PushGameMember<&TCollections::ButtonCancelCollectionClick>,
+         "closes the confirmation without buying, unless a hint holds it open"},
+        {"TrophyButtonOkClick", &PushGameMember<&TCollections::TrophyButtonOkClick>,
+         "closes the trophy panel a finished collection opened (over the level's own binding)"},
+        {"CollectionsHintButtonClick", &PushGameMember<&TCollections::CollectionsHintButtonClick>,
+         "dismisses the collections' tutorial bubble", true},
+    };
+    return kGlobals;
 }
 
 TCollections::~TCollections() {
@@ -100,10 +110,8 @@ TCollections::~TCollections() {
     for (auto& item : m_items)
         item.reset();
     m_hints.Clear();
-    if (m_tutorialLoaded)
-        UnbindGameGlobals(*this, {"CollectionsHintButtonClick"});
     m_trophyPanel.reset();
-    UnbindGameGlobals(*this, {"ButtonBuyCollectionClick", "ButtonCancelCollectionClick", "TrophyButtonOkClick"});
+    UnbindGameGlobals(*this, LuaGlobals());
     if (m_reload)
         if (TResourceManager* resources = TResourceManager::GetInstance())
             resources->ReloadConfig();
@@ -114,9 +122,7 @@ const char* TCollections::GetClassName() const { return "TCollections"; }
 void TCollections::LoadTutorial() {
     if (AreTutorialsOff())
         return;
-    if (lua_State* L = GameLuaState())
-        OC50::LuaBindMember(L, "CollectionsHintButtonClick", this, &TCollections::CollectionsHintButtonClick);
-    m_tutorialLoaded = true;
+    BindGameGlobals(*this, LuaGlobals(), true);
     if (GetLevelNumber() != kTutorialLevel || GetCollectionItem(0) != 0)
         return;
     const TiXmlElement* root = CollectionsDocumentRoot(kCollectionsHintsFile);

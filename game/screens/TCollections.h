@@ -13,7 +13,7 @@
 
 #include "core/foundation/TPoint.h"
 #include "core/foundation/TVec2.h"
-#include "core/windows/lua_binding.h"
+#include "game/core/game_lua.h"
 #include "game/core/TGameWindowType.h"
 #include "game/core/TScreenWindow.h"
 #include "game/screens/TCollectionItem.h"
@@ -35,6 +35,9 @@ public:
     TCollections();
     // After R the configuration is read again.
     ~TCollections() override;
+
+    // The Lua functions it binds while it lives; the hint button's only with the tutorials on.
+    static TGameGlobals<TCollections> LuaGlobals();
 
     const char* GetClassName() const override;
     // "tutorials_off" shows only while the tutorial has hints to run.
@@ -95,7 +98,6 @@ private:
     OC50::TVec2 m_pointer{0.0f, 0.0f};
     std::unique_ptr<TPanelBuyCollection> m_buyPanel;
     bool m_hintLock = false;
-    bool m_tutorialLoaded = false;
     // A hint locked the items: given back once the tutorial is idle.
     bool m_tutorialHolds = false;
     TTimedHintQueue m_hints;

@@ -52,11 +52,16 @@ TCutScene::TCutScene() {
         for (const TiXmlElement* page = root->FirstChildElement(); page; page = page->NextSiblingElement())
             if (std::strcmp(page->Value(), "environment") != 0)
                 m_pages.push_back(std::make_unique<TCutScenePage>(page));
-    lua_State* L = GameLuaState();
-    if (!L)
-        return;
-    OC50::LuaBindMember(L, "NextButtonClick", this, &TCutScene::NextButtonClick);
-    OC50::LuaBindMember(L, "SkipButtonClick", this, &TCutScene::SkipButtonClick);
+    BindGameGlobals(*this, LuaGlobals());
+}
+
+TGameGlobals<TCutScene> TCutScene::LuaGlobals() {
+    static constexpr TGameGlobal<TCutScene> kGlobals[] = {
+        {"NextButtonClick", &PushGameMember<&TCutScene::NextButtonClick>, "ends the page shown: the next one follows"},
+        {"SkipButtonClick", &PushGameMember<&TCutScene::SkipButtonClick>,
+         "leaves the cut scene for what follows it"},
+    };
+    return kGlobals;
 }
 
 TCutScene::~TCutScene() {
@@ -66,7 +71,7 @@ TCutScene::~TCutScene() {
     if (m_reloadOnClose)
         if (TResourceManager* resources = TResourceManager::GetInstance())
             resources->ReloadConfig();
-    UnbindGameGlobals(*this, {"NextButtonClick", "SkipButtonClick"});
+    UnbindGameGlobals(*this, LuaGlobals());
 }
 
 const char* TCutScene::GetClassName() const { return "TCutScene"; }

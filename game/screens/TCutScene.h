@@ -7,7 +7,7 @@
 // one, 1-4 that chapter. While it exists it binds the Lua functions "NextButtonClick",
 // "SkipButtonClick". Main thread only.
 
-#include "core/windows/lua_binding.h"
+#include "game/core/game_lua.h"
 #include "game/core/TGameWindowType.h"
 #include "game/core/TScreenWindow.h"
 #include "game/screens/TCutScenePage.h"
@@ -26,6 +26,9 @@ public:
     // Unbinds only what still holds this screen's closures: a screen swapped in binds first.
     // After R, N or B the configuration is read again.
     ~TCutScene() override;
+
+    // The Lua functions it binds while it lives.
+    static TGameGlobals<TCutScene> LuaGlobals();
 
     const char* GetClassName() const override;
     // Black, then every registered sprite (environment and pictures); the buttons draw over them.

@@ -19,16 +19,23 @@
 #include <tinyxml.h>
 
 
+TGameGlobals<THintHolder> THintHolder::LuaGlobals() {
+    static constexpr TGameGlobal<THintHolder> kGlobals[] = {
+        {"ButtonClick", &PushGameMember<&THintHolder::ButtonClick>,
+         "dismisses the level's hint bubble when it shows a button; false when none does"},
+    };
+    return kGlobals;
+}
+
 THintHolder::THintHolder() {
-    if (lua_State* L = GameLuaState())
-        OC50::LuaBindMember(L, "ButtonClick", this, &THintHolder::ButtonClick);
+    BindGameGlobals(*this, LuaGlobals());
     Load();
 }
 
 THintHolder::~THintHolder() {
     m_queue.clear();
     m_current.reset();
-    UnbindGameGlobals(*this, {"ButtonClick"});
+    UnbindGameGlobals(*this, LuaGlobals());
 }
 
 void THintHolder::Load() {

@@ -10,7 +10,7 @@
 // level's clock lets go after kMaxClockHoldSeconds (named once). While it lives it binds the Lua
 // global "ButtonClick", the default command of a hint's button. Main thread only.
 
-#include "core/windows/lua_binding.h"
+#include "game/core/game_lua.h"
 #include "game/core/THintEvents.h"
 
 #include <cstddef>
@@ -29,6 +29,9 @@ public:
     THintHolder();
     // Drops every script, then unbinds "ButtonClick".
     ~THintHolder() override;
+
+    // The Lua function it binds while it lives.
+    static TGameGlobals<THintHolder> LuaGlobals();
     THintHolder(const THintHolder&) = delete;
     THintHolder& operator=(const THintHolder&) = delete;
 

@@ -32,16 +32,23 @@ OC50::TString MenuWelcomeText(TGameStrings& strings, const OC50::TString& name) 
 
 } // namespace
 
+TGameGlobals<TMainMenu> TMainMenu::LuaGlobals() {
+    static constexpr TGameGlobal<TMainMenu> kGlobals[] = {
+        {"SetWelcomeName", &PushGameMember<&TMainMenu::SetWelcomeName>,
+         "writes the current player's greeting into the menu's \"welcome\" text"},
+    };
+    return kGlobals;
+}
+
 TMainMenu::TMainMenu() {
-    if (lua_State* L = GameLuaState())
-        OC50::LuaBindMember(L, "SetWelcomeName", this, &TMainMenu::SetWelcomeName);
+    BindGameGlobals(*this, LuaGlobals());
     if (TMusicPlayer* music = TMusicPlayer::GetInstance())
         music->PlayMainMenuMusic();
 }
 
 TMainMenu::~TMainMenu() {
     m_scenery.reset();
-    UnbindGameGlobals(*this, {"SetWelcomeName"});
+    UnbindGameGlobals(*this, LuaGlobals());
     if (m_reloadOnClose)
         if (TResourceManager* resources = TResourceManager::GetInstance())
             resources->ReloadConfig();

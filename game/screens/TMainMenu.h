@@ -5,7 +5,7 @@
 // cheat mode reloads the configuration and itself on R. While it exists it binds the Lua
 // function "SetWelcomeName". Main thread only.
 
-#include "core/windows/lua_binding.h"
+#include "game/core/game_lua.h"
 #include "game/core/TGameWindowType.h"
 #include "game/core/TScreenWindow.h"
 
@@ -22,6 +22,9 @@ public:
     // Unbinds only what still holds this screen's closures: a screen swapped in binds first.
     // After R the configuration is read again.
     ~TMainMenu() override;
+
+    // The Lua function it binds while it lives.
+    static TGameGlobals<TMainMenu> LuaGlobals();
 
     const char* GetClassName() const override;
     // The greeting, then the scenery of "config/mainmenu/".

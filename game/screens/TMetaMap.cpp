@@ -64,18 +64,23 @@ TString GameString(const char* label, const TString& value = TString()) {
 
 } // namespace
 
-TMetaMap::TMetaMap() {
-    lua_State* L = GameLuaState();
-    if (!L)
-        return;
-    OC50::LuaBindMember(L, "SelectNextWorld", this, &TMetaMap::SelectNextWorld);
-    OC50::LuaBindMember(L, "SelectPreviousWorld", this, &TMetaMap::SelectPreviousWorld);
-    OC50::LuaBindMember(L, "SelectLevel", this, &TMetaMap::SelectLevel);
-    OC50::LuaBindMember(L, "ButtonStartClick", this, &TMetaMap::ButtonStartClick);
+TGameGlobals<TMetaMap> TMetaMap::LuaGlobals() {
+    static constexpr TGameGlobal<TMetaMap> kGlobals[] = {
+        {"SelectNextWorld", &PushGameMember<&TMetaMap::SelectNextWorld>, "shows the next world's page of levels"},
+        {"SelectPreviousWorld", &PushGameMember<&TMetaMap::SelectPreviousWorld>,
+         "shows the previous world's page of levels"},
+        {"SelectLevel", &PushGameMember<&TMetaMap::SelectLevel>,
+         "makes that level (1 to the last) the one to play and shows its number; others are refused"},
+        {"ButtonStartClick", &PushGameMember<&TMetaMap::ButtonStartClick>,
+         "leaves for the chosen level: its cut scene, its mini-game, the level itself or the store first"},
+    };
+    return kGlobals;
 }
 
+TMetaMap::TMetaMap() { BindGameGlobals(*this, LuaGlobals()); }
+
 TMetaMap::~TMetaMap() {
-    UnbindGameGlobals(*this, {"SelectNextWorld", "SelectPreviousWorld", "SelectLevel", "ButtonStartClick"});
+    UnbindGameGlobals(*this, LuaGlobals());
     if (m_reloadOnClose)
         if (TResourceManager* resources = TResourceManager::GetInstance())
             resources->ReloadConfig();

@@ -10,7 +10,7 @@
 
 #include "core/foundation/TPoint.h"
 #include "core/windows/TWindowHandle.h"
-#include "core/windows/lua_binding.h"
+#include "game/core/game_lua.h"
 #include "game/core/TGameWindowType.h"
 #include "game/core/TScreenWindow.h"
 
@@ -35,6 +35,9 @@ public:
     // Unbinds only what still holds this screen's closures: a screen swapped in binds first.
     // After R the configuration is read again.
     ~TMetaMap() override;
+
+    // The Lua functions it binds while it lives.
+    static TGameGlobals<TMetaMap> LuaGlobals();
 
     const char* GetClassName() const override;
     // The places from the description, the photos, the level buttons, the progress, then the

@@ -46,13 +46,18 @@ OC50::TSlider* OptionsSlider(const OC50::TWindow& window, const char* name) {
 
 } // namespace
 
-TOptions::TOptions() {
-    if (lua_State* L = GameLuaState())
-        OC50::LuaBindMember(L, "SaveVolumes", this, &TOptions::SaveVolumes);
+TGameGlobals<TOptions> TOptions::LuaGlobals() {
+    static constexpr TGameGlobal<TOptions> kGlobals[] = {
+        {"SaveVolumes", &PushGameMember<&TOptions::SaveVolumes>,
+         "stores the sliders' sound, music and voice-over volumes for the current player"},
+    };
+    return kGlobals;
 }
 
+TOptions::TOptions() { BindGameGlobals(*this, LuaGlobals()); }
+
 TOptions::~TOptions() {
-    UnbindGameGlobals(*this, {"SaveVolumes"});
+    UnbindGameGlobals(*this, LuaGlobals());
 }
 
 const char* TOptions::GetClassName() const { return "TOptions"; }

@@ -4,7 +4,7 @@
 // effects slider with a test click); the Lua function "SaveVolumes", bound while the window
 // exists, stores the sliders. Switching the check boxes is the dialog script's. Main thread only.
 
-#include "core/windows/lua_binding.h"
+#include "game/core/game_lua.h"
 #include "game/core/TGameWindowType.h"
 
 class TOptions : public TGameWindowType<TOptions>, public OC50::TLuaBindable {
@@ -12,6 +12,9 @@ public:
     TOptions();
     // Unbinds only what still holds this screen's closures: a screen swapped in binds first.
     ~TOptions() override;
+
+    // The Lua function it binds while it lives.
+    static TGameGlobals<TOptions> LuaGlobals();
 
     const char* GetClassName() const override;
     // Each control that is there takes its state; the sliders without a message.

@@ -28,13 +28,12 @@ constexpr float kFadeOutSpeed = 3.0f;
 
 TSessionScreen::TSessionScreen(const TScripts& scripts)
     : m_scripts(scripts), m_pendingAction(scripts.nextLevelAction) {
-    if (lua_State* L = GameLuaState())
-        OC50::LuaBindMember(L, m_scripts.messageFunction, this, &TSessionScreen::SendSessionMessage);
+    BindGameGlobals(*this, m_scripts.globals);
 }
 
 TSessionScreen::~TSessionScreen() {
     HoldGamePause(false);
-    UnbindGameGlobals(*this, {m_scripts.messageFunction});
+    UnbindGameGlobals(*this, m_scripts.globals);
     m_overlay.reset();
 }
 

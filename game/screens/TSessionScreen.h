@@ -8,7 +8,7 @@
 
 #include "core/foundation/TString.h"
 #include "game/core/TScreenWindow.h"
-#include "core/windows/lua_binding.h"
+#include "game/core/game_lua.h"
 #include "game/core/TInstanceSerial.h"
 
 #include <cstdint>
@@ -57,10 +57,11 @@ public:
     bool HoldsGamePause() const { return m_holdsGamePause; }
 
 protected:
-    // What differs between the windows' shared steps; the message function is bound under its
-    // name. Each window numbers its own actions: "hide" before any other leaves for its next level.
+    // What differs between the windows' shared steps; `globals` holds the window's message
+    // function, bound while the window lives. Each window numbers its own actions: "hide" before
+    // any other leaves for its next level.
     struct TScripts {
-        const char* messageFunction;
+        TGameGlobals<TSessionScreen> globals;
         const char* overlayTexture;
         const char* startPanel;
         const char* pausePanel;

@@ -38,11 +38,18 @@ const TiXmlElement* CollectionsRoot(const char* path) {
 
 } // namespace
 
+TGameGlobals<TStore> TStore::LuaGlobals() {
+    static constexpr TGameGlobal<TStore> kGlobals[] = {
+        {"ButtonStartClick", &PushGameMember<&TStore::ButtonStartClick>,
+         "leaves the store for the level, unless a store hint holds the player"},
+        {"ButtonAntiquaryClick", &PushGameMember<&TStore::ButtonAntiquaryClick>,
+         "opens the collections once the store's dialog script waits"},
+    };
+    return kGlobals;
+}
+
 TStore::TStore() {
-    if (lua_State* L = GameLuaState()) {
-        OC50::LuaBindMember(L, "ButtonStartClick", this, &TStore::ButtonStartClick);
-        OC50::LuaBindMember(L, "ButtonAntiquaryClick", this, &TStore::ButtonAntiquaryClick);
-    }
+    BindGameGlobals(*this, LuaGlobals());
     if (TMusicPlayer* music = TMusicPlayer::GetInstance())
         music->PlayShopMusic();
 }
@@ -59,7 +66,7 @@ TStore::~TStore() {
     if (m_reloadOnClose)
         if (TResourceManager* resources = TResourceManager::GetInstance())
             resources->ReloadConfig();
-    UnbindGameGlobals(*this, {"ButtonStartClick", "ButtonAntiquaryClick"});
+    UnbindGameGlobals(*this, LuaGlobals());
 }
 
 const char* TStore::GetClassName() const { return "TStore"; }

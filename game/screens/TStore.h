@@ -7,7 +7,7 @@
 // money. While it exists it binds "ButtonStartClick" and "ButtonAntiquaryClick". Main thread only.
 
 #include "core/foundation/TPoint.h"
-#include "core/windows/lua_binding.h"
+#include "game/core/game_lua.h"
 #include "game/core/TGameWindowType.h"
 #include "game/core/TInstanceSerial.h"
 #include "game/core/TScreenWindow.h"
@@ -28,6 +28,9 @@ public:
     TStore();
     // The money panel, the scenery and the holder go; after R the configuration is read again.
     ~TStore() override;
+
+    // The Lua functions it binds while it lives.
+    static TGameGlobals<TStore> LuaGlobals();
 
     const char* GetClassName() const override;
     // The antiquary by the level, the money panel, the scenery, the holder laid out, the

@@ -100,11 +100,20 @@ TStoreObjectHolder::TStoreObjectHolder() {
     const TiXmlElement* panel = StoreElement("config/game_ui/panel_buy.xml", {"panel_buy"});
     m_panelShowDelay = std::max(AttributeSeconds(panel, "panel_show_delay"), 0.0f);
 
-    if (lua_State* L = GameLuaState()) {
-        OC50::LuaBindMember(L, "ButtonBuyClick", this, &TStoreObjectHolder::ButtonBuyClick);
-        OC50::LuaBindMember(L, "ButtonCancelClick", this, &TStoreObjectHolder::ButtonCancelClick);
-    }
+    BindGameGlobals(*this, LuaGlobals());
     LoadTutorial();
+}
+
+TGameGlobals<TStoreObjectHolder> TStoreObjectHolder::LuaGlobals() {
+    static constexpr TGameGlobal<TStoreObjectHolder> kGlobals[] = {
+        {"ButtonBuyClick", &PushGameMember<&TStoreObjectHolder::ButtonBuyClick>,
+         "buys the upgrade the open confirmation offers"},
+        {"ButtonCancelClick", &PushGameMember<&TStoreObjectHolder::ButtonCancelClick>,
+         "closes the confirmation without buying, unless a hint holds it open"},
+        {"StoreHintButtonClick", &PushGameMember<&TStoreObjectHolder::StoreHintButtonClick>,
+         "dismisses the store's tutorial bubble", true},
+    };
+    return kGlobals;
 }
 
 TStoreObjectHolder::~TStoreObjectHolder() {
@@ -112,10 +121,8 @@ TStoreObjectHolder::~TStoreObjectHolder() {
     m_panel.reset();
     m_tags.clear();
     m_objects.clear();
-    UnbindGameGlobals(*this, {"ButtonBuyClick", "ButtonCancelClick"});
+    UnbindGameGlobals(*this, LuaGlobals());
     m_tutorial.Clear();
-    if (m_hintButtonBound)
-        UnbindGameGlobals(*this, {"StoreHintButtonClick"});
     if (sStoreHolder == this)
         sStoreHolder = nullptr;
 }
@@ -400,10 +407,7 @@ void TStoreObjectHolder::RefreshTags() {
 void TStoreObjectHolder::LoadTutorial() {
     if (AreTutorialsOff())
         return;
-    if (lua_State* L = GameLuaState()) {
-        OC50::LuaBindMember(L, "StoreHintButtonClick", this, &TStoreObjectHolder::StoreHintButtonClick);
-        m_hintButtonBound = true;
-    }
+    BindGameGlobals(*this, LuaGlobals(), true);
     const int32_t level = GetLevelNumber();
     const TiXmlElement* parent = nullptr;
     if (level == kTutorialStoreLevel)

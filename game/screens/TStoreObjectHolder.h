@@ -8,7 +8,7 @@
 
 #include "core/foundation/TString.h"
 #include "core/foundation/TVec2.h"
-#include "core/windows/lua_binding.h"
+#include "game/core/game_lua.h"
 #include "game/core/TInstanceSerial.h"
 #include "game/core/TStoreState.h"
 #include "game/screens/TTimedHintQueue.h"
@@ -44,6 +44,9 @@ public:
     uint64_t GetSerial() const { return m_serial.Get(); }
 
     virtual ~TStoreObjectHolder();
+
+    // The Lua functions it binds while it lives; the hint button's only with the tutorials on.
+    static TGameGlobals<TStoreObjectHolder> LuaGlobals();
     TStoreObjectHolder(const TStoreObjectHolder&) = delete;
     TStoreObjectHolder& operator=(const TStoreObjectHolder&) = delete;
 
@@ -133,6 +136,5 @@ private:
     // A purchase made before the hint that asks for it has started (Buy pressed while the
     // previous bubble still fades): that hint ends as it starts.
     bool m_boughtBeforeAsked = false;
-    bool m_hintButtonBound = false;
     TInstanceSerial m_serial;
 };

@@ -41,14 +41,19 @@ bool IsTrophyNumber(int32_t trophy, const char* caller) {
 
 } // namespace
 
-TTrophyHolder::TTrophyHolder() {
-    if (lua_State* L = GameLuaState())
-        OC50::LuaBindMember(L, "TrophyButtonOkClick", this, &TTrophyHolder::TrophyButtonOkClick);
+TGameGlobals<TTrophyHolder> TTrophyHolder::LuaGlobals() {
+    static constexpr TGameGlobal<TTrophyHolder> kGlobals[] = {
+        {"TrophyButtonOkClick", &PushGameMember<&TTrophyHolder::TrophyButtonOkClick>,
+         "closes the trophy panel shown over the level"},
+    };
+    return kGlobals;
 }
+
+TTrophyHolder::TTrophyHolder() { BindGameGlobals(*this, LuaGlobals()); }
 
 TTrophyHolder::~TTrophyHolder() {
     m_panel.reset();
-    UnbindGameGlobals(*this, {"TrophyButtonOkClick"});
+    UnbindGameGlobals(*this, LuaGlobals());
     // Left under a panel: the pause would otherwise hold the game timer into the next level.
     ReleaseLevel();
 }

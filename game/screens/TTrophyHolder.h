@@ -7,7 +7,7 @@
 // at once and committed with the level's result. One per level session; while it lives it
 // binds the Lua global "TrophyButtonOkClick". Main thread only.
 
-#include "core/windows/lua_binding.h"
+#include "game/core/game_lua.h"
 #include "game/core/TTrophyCounters.h"
 
 #include <cstdint>
@@ -22,6 +22,9 @@ public:
     // Drops the queue and the panel; the level's pause and input block, when held, are given
     // back.
     ~TTrophyHolder() override;
+
+    // The Lua function it binds while it lives.
+    static TGameGlobals<TTrophyHolder> LuaGlobals();
     TTrophyHolder(const TTrophyHolder&) = delete;
     TTrophyHolder& operator=(const TTrophyHolder&) = delete;
 

@@ -74,6 +74,7 @@ bool OutOfFrames() {
 }
 
 bool ProbeInit(const char* commandLine) {
+    gProbe->beforeInit();
     const bool answer = GameInit(commandLine);
     // Before the loader swaps the menu in.
     if (!gProbe->askFirstPlayer)

@@ -34,6 +34,8 @@ class TGame;
 namespace qzgametest {
 
 struct Probe {
+    // Before the game's init, once the engine is up (the window manager's script included).
+    std::function<void()> beforeInit = [] {};
     std::function<void()> afterInit = [] {};
     // Run in turn once a frame after the game's update; a step answering false runs again the
     // next frame. After the last step the window is asked to close.

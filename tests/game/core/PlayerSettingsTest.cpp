@@ -228,13 +228,20 @@ TEST_F(PlayerSettingsTest, BadArgumentsFromLuaChangeNothingUnexpected) {
              "ToggleTutorials()", [] { return Stored("tutorialsoff"); }, "0"},
         });
     };
-    // The functions stay bound after the player settings are gone: a call is a Lua error.
+    // After the player settings are gone their functions are unbound, and one a script kept
+    // raises a Lua error when called.
+    probe.steps.push_back([] {
+        LuaDo("gKeptGetNumUsers = GetNumUsers gKeptGetStringXML = GetStringXML");
+        return true;
+    });
     std::string afterShutdown;
     probe.afterShutdown = [&] {
-        afterShutdown = LuaEval("select(2, pcall(GetNumUsers))") + "|" + LuaEval("select(2, pcall(GetStringXML, 'x'))");
+        afterShutdown = LuaEval("type(GetNumUsers)") + " " + LuaEval("type(GetStringXML)") + "|" +
+                        LuaEval("select(2, pcall(gKeptGetNumUsers))") + "|" +
+                        LuaEval("select(2, pcall(gKeptGetStringXML, 'x'))");
     };
     EXPECT_EQ(0, Run(probe));
-    EXPECT_EQ("bound native function called after its object was destroyed|"
+    EXPECT_EQ("nil nil|bound native function called after its object was destroyed|"
               "bound native function called after its object was destroyed",
               afterShutdown);
 }
