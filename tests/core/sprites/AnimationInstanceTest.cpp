@@ -311,6 +311,56 @@ TEST_F(InstanceTest, CyclesWithoutTimeEndEachUpdateAndAreLoggedOnce) {
     EXPECT_EQ(CountInLog(log, "Timeline main ran"), 2);
 }
 
+// A jump to a keyframe the timeline does not have is logged once an instance, and the update
+// ends there: a cycle through it runs once an update, not up to the keyframe allowance.
+TEST_F(InstanceTest, JumpsToAMissingKeyframeAreLoggedOnceAndEndTheUpdate) {
+    const auto broken = Start(Timeline({Show(1, 0), Jump("7")}), clock);
+    const auto negative = Start(Timeline({Jump("-1"), Show(2, 50)}), clock);
+    for (int update = 1; update <= 200; ++update) {
+        At(static_cast<uint64_t>(update) * 16);
+        broken->Update();
+        negative->Update();
+        EXPECT_EQ(broken->GetKeyFrameIndex(), 0);
+        EXPECT_EQ(negative->GetKeyFrameIndex(), 0);
+    }
+    EXPECT_TRUE(broken->IsRunning());
+    EXPECT_EQ(CountInLog(log, "references an illegal keyframe 7"), 1);
+    EXPECT_EQ(CountInLog(log, "references an illegal keyframe -1"), 1);
+    EXPECT_EQ(CountInLog(log, " ran 4096 keyframes in one update"), 0);
+    // Another instance has its own line.
+    const auto again = Start(Timeline({Show(1, 0), Jump("7")}), clock);
+    again->Update();
+    EXPECT_EQ(CountInLog(log, "references an illegal keyframe 7"), 2);
+}
+
+// Lua keyframe texts that would crash the game, freeze it or reach native code: each is one
+// line, and the timeline goes on to its next keyframe.
+TEST_F(LuaKeyFrameTest, TextsThatWouldCrashOrFreezeTheGameAreOneLineEach) {
+    struct Case {
+        const char* text;
+        const char* logged;
+    } cases[] = {
+        {"local function f(s) return (s:gsub('.', f)) end f('a')", "C stack overflow"},
+        {"local function f() return coroutine.wrap(f)() end f()", "C stack overflow"},
+        {"tostring(setmetatable({}, { __tostring = tostring }))", "instructions without waiting"},
+        {"load(function() while true do end end)", "instructions without waiting"},
+        {"local t = {} for i = 1, 40 do t[i] = string.rep('x', 4e6) .. i end", "not enough memory"},
+        {"string.find(string.rep('a', 3e4), '.-.-.-.-b')", "a pattern search ran past"},
+        {"collectgarbage()", "attempt to call global 'collectgarbage'"},
+        {"package.loadlib('libc.so.6', 'puts')", "attempt to call field 'loadlib'"},
+    };
+    uint64_t t = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const int before = CountInLog(log, c.logged);
+        const auto instance = Start(Timeline({Show(1, 50), Lua(c.text), Show(2, 50)}), clock);
+        EXPECT_EQ(Play(*instance, {t, t + 50, t + 100}), (Frames{"1", "2", "2 end"}));
+        t += 1000;
+        EXPECT_EQ(CountInLog(log, c.logged) - before, 1);
+        EXPECT_EQ(lua_gettop(L), 0);
+    }
+}
+
 TEST_F(LuaKeyFrameTest, CommandsDelayTextureFrameDefaultTimeAndPause) {
     // "delay" 500 holds the keyframe 500 ms, then goes on after it without running it again.
     Run("runs = 0");

@@ -394,3 +394,89 @@ TEST_F(WindowScriptTest, ScriptsThatNeverWaitAreStoppedAndTheDialogGoesOn) {
     script.DoLuaString("while true do end");
     EXPECT_EQ(count() - before, 2);
 }
+
+// Scripts that would crash the game, freeze it or reach native code, each run where a script
+// runs: as a command while the dialog waits (a console line), as a queued command, and as the
+// dialog coroutine itself. Each ends with its one line, and the dialog goes on (or, for the
+// coroutine itself, the next one starts).
+TEST_F(WindowScriptTest, ScriptsThatWouldCrashFreezeOrReachNativeCodeEndWithOneLine) {
+    const std::string budget = "script ran " + std::to_string(TWindowScript::kInstructionBudget) +
+                               " instructions without waiting";
+    struct Case {
+        const char* script;
+        std::string line;
+    };
+    const Case cases[] = {
+        // Recursions through native functions run the C stack out before the interpreter's limit.
+        {"local function f(s) return (s:gsub('.', f)) end f('a')", "C stack overflow"},
+        {"local function f() return coroutine.wrap(f)() end f()", "C stack overflow"},
+        {"local function f(a, b) table.sort({3, 2, 1}, f) return a < b end table.sort({3, 2, 1}, f)",
+         "C stack overflow"},
+        // Calls from native function to native function run no instruction.
+        {"tostring(setmetatable({}, { __tostring = tostring }))", budget},
+        // A reader runs in Lua, under the budget, never inside the parser.
+        {"load(function() while true do end end)", budget},
+        {"assert(load(function() return {} end))", "reader function must return a string"},
+        {"assert(load(string.rep(' ', 2e6)))", "a chunk of 2000000 bytes is past the 1048576 a load takes"},
+        // Long native calls.
+        {"local t = {} for i = 1, 40 do t[i] = string.rep('x', 4e6) .. i end", "not enough memory"},
+        {"local t = {} for i = 1, 1e5 do t[i] = string.rep('x', 4e3) end table.concat(t)", "not enough memory"},
+        {"string.rep('x', 1e9)", "string.rep: a result of"},
+        {"string.find(string.rep('a', 3e4), '.-.-.-.-b')", "a pattern search ran past 10000000 steps"},
+        {"string.find(string.rep('a', 4e6), string.rep('a', 1e6) .. 'b', 1, true)",
+         "a pattern search ran past 10000000 steps"},
+        {"string.gsub(string.rep('x', 4e6), 'x', 'yy')", "a gsub result past 4194304 bytes"},
+        {"string.match(string.rep('x', 4e6) .. string.rep('x', 1e6), 'x')", "a subject of 5000000 bytes is past"},
+        {"string.find(string.rep('a', 300), string.rep('a?', 300))", "pattern too complex"},
+        // Finalizers and native code.
+        {"newproxy(true)", "attempt to call global 'newproxy' (a nil value)"},
+        {"collectgarbage()", "attempt to call global 'collectgarbage' (a nil value)"},
+        {"package.loadlib('libc.so.6', 'puts')", "attempt to call field 'loadlib' (a nil value)"},
+        // A deferred native past the budget raises in the script that asked for it.
+        {"while true do gDeferredCommand = function() while true do end end; Yield() end", budget},
+    };
+    auto count = [&](const std::string& line) {
+        const std::string text = log.Text();
+        int n = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+        return n;
+    };
+    StartDialog("function() while true do local m = WaitForMessage(); if m.name == 'end' then return end; "
+                "Note(m.name) end end");
+    ASSERT_EQ(script.GetCoroutineState(), TWindowScript::kWaitingForMessage);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        // A command while the dialog waits, as a console line runs.
+        int before = count(c.line);
+        script.DoLuaString(TString(c.script));
+        EXPECT_EQ(count(c.line) - before, 1) << log.Text();
+        EXPECT_EQ(script.GetCoroutineState(), TWindowScript::kWaitingForMessage);
+        Post("next");
+        EXPECT_EQ(Seen(), "next");
+
+        // A queued command, which the dialog runs with the next message.
+        before = count(c.line);
+        lua_getglobal(L, "gCommandQueue");
+        ASSERT_EQ(luaL_loadstring(L, c.script), 0);
+        lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);
+        lua_pop(L, 1);
+        Post("queued");
+        EXPECT_EQ(count(c.line) - before, 1) << log.Text();
+        EXPECT_EQ(Seen(), "queued");
+        EXPECT_EQ(script.GetCoroutineState(), TWindowScript::kWaitingForMessage);
+    }
+    Post("end");
+    ASSERT_FALSE(script.IsYielded());
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        // The dialog coroutine itself: it ends with the line, and the next dialog runs.
+        const int before = count(c.line);
+        StartDialog(std::string("function() ") + c.script + " end");
+        EXPECT_EQ(count(c.line) - before, 1) << log.Text();
+        EXPECT_FALSE(script.IsYielded());
+        StartDialog("function() Note(WaitForMessage().name) end");
+        Post("after");
+        EXPECT_EQ(Seen(), "after");
+    }
+}

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -76,6 +78,64 @@ TEST_F(ScriptFaultsTest, ADialogThatLoopsIsStoppedWithItsLineWhileTheGameDrawsAn
     probe.steps.push_back([] { return TopModalChild("quit") != nullptr; });
     EXPECT_EQ(0, Run(probe));
     EXPECT_FALSE(probe.timedOut);
+}
+
+// Dialog files that would crash the game, freeze it or reach native code, opened as the game
+// opens its dialogs: each ends with its one line, its modal is gone, the game goes on drawing and
+// the menu's own dialogs still work.
+TEST_F(ScriptFaultsTest, DialogFilesThatWouldCrashOrFreezeTheGameEndWithOneLineEach) {
+    struct Row {
+        const char* script;
+        const char* line;
+    };
+    const Row rows[] = {
+        {"local function f(s) return (s:gsub('.', f)) end f('a')", "C stack overflow"},
+        {"local function f() return coroutine.wrap(f)() end f()", "C stack overflow"},
+        {"tostring(setmetatable({}, { __tostring = tostring }))", "instructions without waiting"},
+        {"load(function() while true do end end)", "instructions without waiting"},
+        {"local t = {} for i = 1, 40 do t[i] = string.rep('x', 4e6) .. i end", "not enough memory"},
+        {"string.find(string.rep('a', 3e4), '.-.-.-.-b')", "a pattern search ran past"},
+        {"string.rep('x', 1e9)", "string.rep: a result of"},
+        {"collectgarbage()", "attempt to call global 'collectgarbage'"},
+        {"package.loadlib('libc.so.6', 'puts')", "attempt to call field 'loadlib'"},
+        {"while true do gDeferredCommand = function() while true do end end; Yield() end",
+         "instructions without waiting"},
+    };
+    const std::string assets = UseOwnAssets({});
+    Probe probe;
+    int draws = 0;
+    probe.afterDraw = [&] { ++draws; };
+    std::vector<std::string> logs;
+    std::vector<int> drawn;
+    probe.steps.push_back([] { return TopModalChild("quit") != nullptr; });
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const std::string file = "scripts/row" + std::to_string(i) + ".lua";
+        WriteOwnAsset(assets, file,
+                      "MakeDialog{ Window{ name = 'row', w = 100, h = 100 } }\n" + std::string(rows[i].script) + "\n");
+        AddStep(probe, [&, file] {
+            drawn.push_back(draws);
+            LuaDo("DoModal( '" + file + "' )");
+        });
+        AddWait(probe, 4);
+        probe.steps.push_back([&] {
+            logs.push_back(Log());
+            drawn.back() = draws - drawn.back();
+            return TopModalChild("quit") != nullptr;
+        });
+    }
+    AddPress(probe, "options");
+    probe.steps.push_back([] { return TopModalChild("mutebox") != nullptr; });
+    AddPress(probe, "ok");
+    probe.steps.push_back([] { return TopModalChild("quit") != nullptr; });
+    EXPECT_EQ(0, Run(probe));
+    EXPECT_FALSE(probe.timedOut);
+    ASSERT_EQ(logs.size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].script);
+        const size_t before = i == 0 ? 0 : Count(logs[i - 1], rows[i].line);
+        EXPECT_EQ(1u, Count(logs[i], rows[i].line) - before) << logs[i];
+        EXPECT_GE(drawn[i], 4) << "the game goes on drawing";
+    }
 }
 
 TEST_F(ScriptFaultsTest, AButtonWhoseCommandRaisesIsReportedInTheConsoleAndTheLogAndTheNextButtonWorks) {

@@ -214,10 +214,17 @@ int T2dAnimationInstance::ExecuteKeyFrame() {
         const int count = KeyFrameCount();
         mKeyFrameIndex = LeadingNumber(keyFrame.text);
         if (mKeyFrameIndex < 0 || mKeyFrameIndex >= count) {
-            WriteLog(TString::Format(
-                TString("Animation failure: Timeline %s has a jumpto command that references an illegal keyframe %d"),
-                animation ? animation->GetName() : TString(), mKeyFrameIndex));
+            // Once an instance: the jump comes round again at every update.
+            if (!mIllegalJumpLogged)
+                WriteLog(TString::Format(
+                    TString("Animation failure: Timeline %s has a jumpto command that references an illegal keyframe %d"),
+                    animation ? animation->GetName() : TString(), mKeyFrameIndex));
+            mIllegalJumpLogged = true;
             mKeyFrameIndex = 0;
+            // The update ends here, as at the keyframe allowance, and the timeline goes on from
+            // keyframe 0 at the next: a cycle through the broken jump runs once an update.
+            mOverrun = true;
+            return 1;
         }
         return 0;
     }

@@ -102,6 +102,7 @@ private:
     int mAllowance = kKeyFramesPerUpdate;
     bool mOverrun = false;
     bool mOverrunLogged = false;
+    bool mIllegalJumpLogged = false;
     // An update reached again from Lua text it runs returns at once.
     bool mInUpdate = false;
     TString mLuaKey;
