@@ -172,6 +172,7 @@ bool T2dAnimationInstance::EndTest() {
 void T2dAnimationInstance::BeginPass() {
     mAllowance = kKeyFramesPerUpdate;
     mOverrun = false;
+    mIllegalJumpsInPass = 0;
 }
 
 int T2dAnimationInstance::RunKeyFrames() {
@@ -221,10 +222,13 @@ int T2dAnimationInstance::ExecuteKeyFrame() {
                     animation ? animation->GetName() : TString(), mKeyFrameIndex));
             mIllegalJumpLogged = true;
             mKeyFrameIndex = 0;
-            // The update ends here, as at the keyframe allowance, and the timeline goes on from
-            // keyframe 0 at the next: a cycle through the broken jump runs once an update.
-            mOverrun = true;
-            return 1;
+            // The timeline starts again at keyframe 0; when the broken jump comes round again
+            // in the same update, the update ends there, as at the keyframe allowance, and goes
+            // on at the next: the cycle runs once an update, not thousands of times.
+            if (++mIllegalJumpsInPass > 1) {
+                mOverrun = true;
+                return 1;
+            }
         }
         return 0;
     }

@@ -21,6 +21,7 @@ bool IsSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsControl(int c) { return c < 32 || c == 127; }
 bool IsPunct(int c) { return c > 32 && c < 127 && !IsAlpha(c) && !IsDigit(c); }
 bool IsHex(int c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsGraph(int c) { return c > 32 && c < 127; }
 
 bool MatchClass(int c, int cl) {
     bool res = false;
@@ -28,6 +29,7 @@ bool MatchClass(int c, int cl) {
     case 'a': res = IsAlpha(c); break;
     case 'c': res = IsControl(c); break;
     case 'd': res = IsDigit(c); break;
+    case 'g': res = IsGraph(c); break;
     case 'l': res = IsLower(c); break;
     case 'p': res = IsPunct(c); break;
     case 's': res = IsSpace(c); break;

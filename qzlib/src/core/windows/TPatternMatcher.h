@@ -4,7 +4,7 @@
 
 namespace OC50 {
 
-// Lua 5.1's string patterns, matched with a count of steps: the interpreter's own matcher runs
+// Lua 5.1's string patterns (with the interpreter's "%g"), matched with a count of steps: the interpreter's own matcher runs
 // inside one native call, where no hook fires, and backtracking can take it for ages. Every step
 // (a pattern item tried at a subject position, a byte compared) counts; past the limit the match
 // fails with an error, as it does on a malformed pattern. The pattern ends at its first zero
