@@ -3,6 +3,7 @@
 // base (pauses, rewinds, clock resets and replacements), Lua keyframes in the window manager's
 // script, and the bad input each must survive.
 #include "core/sprites/AnimPlayTestSupport.h"
+#include "support/HostileScripts.h"
 
 #include <cmath>
 #include <limits>
@@ -339,28 +340,15 @@ TEST_F(InstanceTest, JumpsToAMissingKeyframeAreLoggedOnceAndEndTheUpdate) {
 // Lua keyframe texts that would crash the game, freeze it or reach native code: each is one
 // line, and the timeline goes on to its next keyframe.
 TEST_F(LuaKeyFrameTest, TextsThatWouldCrashOrFreezeTheGameAreOneLineEach) {
-    struct Case {
-        const char* text;
-        const char* logged;
-    } cases[] = {
-        {"local function f(s) return (s:gsub('.', f)) end f('a')", "C stack overflow"},
-        {"local function f() return coroutine.wrap(f)() end f()", "C stack overflow"},
-        {"tostring(setmetatable({}, { __tostring = tostring }))", "instructions without waiting"},
-        {"load(function() while true do end end)", "instructions without waiting"},
-        {"local t = {} for i = 1, 40 do t[i] = string.rep('x', 4e6) .. i end", "not enough memory"},
-        {"string.find(string.rep('a', 3e4), '.-.-.-.-b')", "a pattern search ran past"},
-        {"collectgarbage()", "attempt to call global 'collectgarbage'"},
-        {"package.loadlib('libc.so.6', 'puts')", "attempt to call field 'loadlib'"},
-    };
     uint64_t t = 1000;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        const int before = CountInLog(log, c.logged);
+    for (const qztest::HostileScript& c : qztest::kHostileScripts) {
+        SCOPED_TRACE(c.script);
+        const int before = CountInLog(log, c.line);
         At(t);
-        const auto instance = Start(Timeline({Show(1, 50), Lua(c.text), Show(2, 50)}), clock);
+        const auto instance = Start(Timeline({Show(1, 50), Lua(c.script), Show(2, 50)}), clock);
         EXPECT_EQ(Play(*instance, {t, t + 50, t + 100}), (Frames{"1", "2", "2 end"}));
         t += 1000;
-        EXPECT_EQ(CountInLog(log, c.logged) - before, 1);
+        EXPECT_EQ(CountInLog(log, c.line) - before, 1);
         EXPECT_EQ(lua_gettop(L), 0);
     }
 }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/foundation/TTaskList.h"
 #include "core/shell/TWindowEvent.h"
@@ -17,6 +19,7 @@
 #include "tests/core/windows/LuaTestSupport.h"
 #include "tests/core/windows/ManagerTestSupport.h"
 #include "tests/core/windows/WindowTestSupport.h"
+#include "support/HostileScripts.h"
 
 using namespace OC50;
 
@@ -402,39 +405,24 @@ TEST_F(WindowScriptTest, ScriptsThatNeverWaitAreStoppedAndTheDialogGoesOn) {
 TEST_F(WindowScriptTest, ScriptsThatWouldCrashFreezeOrReachNativeCodeEndWithOneLine) {
     const std::string budget = "script ran " + std::to_string(TWindowScript::kInstructionBudget) +
                                " instructions without waiting";
-    struct Case {
-        const char* script;
-        std::string line;
-    };
-    const Case cases[] = {
-        // Recursions through native functions run the C stack out before the interpreter's limit.
-        {"local function f(s) return (s:gsub('.', f)) end f('a')", "C stack overflow"},
-        {"local function f() return coroutine.wrap(f)() end f()", "C stack overflow"},
+    std::vector<qztest::HostileScript> cases(std::begin(qztest::kHostileScripts), std::end(qztest::kHostileScripts));
+    const std::vector<qztest::HostileScript> more = {
         {"local function f(a, b) table.sort({3, 2, 1}, f) return a < b end table.sort({3, 2, 1}, f)",
          "C stack overflow"},
-        // Calls from native function to native function run no instruction.
-        {"tostring(setmetatable({}, { __tostring = tostring }))", budget},
-        // A reader runs in Lua, under the budget, never inside the parser.
-        {"load(function() while true do end end)", budget},
         {"assert(load(function() return {} end))", "reader function must return a string"},
         {"assert(load(string.rep(' ', 2e6)))", "a chunk of 2000000 bytes is past the 1048576 a load takes"},
-        // Long native calls.
-        {"local t = {} for i = 1, 40 do t[i] = string.rep('x', 4e6) .. i end", "not enough memory"},
         {"local t = {} for i = 1, 1e5 do t[i] = string.rep('x', 4e3) end table.concat(t)", "not enough memory"},
         {"string.rep('x', 1e9)", "string.rep: a result of"},
-        {"string.find(string.rep('a', 3e4), '.-.-.-.-b')", "a pattern search ran past 10000000 steps"},
         {"string.find(string.rep('a', 4e6), string.rep('a', 1e6) .. 'b', 1, true)",
          "a pattern search ran past 10000000 steps"},
         {"string.gsub(string.rep('x', 4e6), 'x', 'yy')", "a gsub result past 4194304 bytes"},
         {"string.match(string.rep('x', 4e6) .. string.rep('x', 1e6), 'x')", "a subject of 5000000 bytes is past"},
         {"string.find(string.rep('a', 300), string.rep('a?', 300))", "pattern too complex"},
-        // Finalizers and native code.
         {"newproxy(true)", "attempt to call global 'newproxy' (a nil value)"},
-        {"collectgarbage()", "attempt to call global 'collectgarbage' (a nil value)"},
-        {"package.loadlib('libc.so.6', 'puts')", "attempt to call field 'loadlib' (a nil value)"},
         // A deferred native past the budget raises in the script that asked for it.
-        {"while true do gDeferredCommand = function() while true do end end; Yield() end", budget},
+        {"while true do gDeferredCommand = function() while true do end end; Yield() end", budget.c_str()},
     };
+    cases.insert(cases.end(), more.begin(), more.end());
     auto count = [&](const std::string& line) {
         const std::string text = log.Text();
         int n = 0;
@@ -444,7 +432,7 @@ TEST_F(WindowScriptTest, ScriptsThatWouldCrashFreezeOrReachNativeCodeEndWithOneL
     StartDialog("function() while true do local m = WaitForMessage(); if m.name == 'end' then return end; "
                 "Note(m.name) end end");
     ASSERT_EQ(script.GetCoroutineState(), TWindowScript::kWaitingForMessage);
-    for (const Case& c : cases) {
+    for (const qztest::HostileScript& c : cases) {
         SCOPED_TRACE(c.script);
         // A command while the dialog waits, as a console line runs.
         int before = count(c.line);
@@ -468,7 +456,7 @@ TEST_F(WindowScriptTest, ScriptsThatWouldCrashFreezeOrReachNativeCodeEndWithOneL
     Post("end");
     ASSERT_FALSE(script.IsYielded());
 
-    for (const Case& c : cases) {
+    for (const qztest::HostileScript& c : cases) {
         SCOPED_TRACE(c.script);
         // The dialog coroutine itself: it ends with the line, and the next dialog runs.
         const int before = count(c.line);

@@ -16,11 +16,14 @@
 #include "game/app/TClickSparkles.h"
 #include "game/app/game_entry.h"
 #include "platform/gpu/golden_image.h"
+#include "support/HostileScripts.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -196,21 +199,10 @@ TEST_F(ConsoleInTheGameTest, LinesThatWouldCrashOrFreezeTheGameShowOneErrorEachA
     const std::string assets = UseOwnAssets({});
     WriteOwnAsset(assets, "scripts/closes.lua", "MakeDialog{ Window{ name = 'brief', w = 100, h = 100 } }\n"
                                                 "error('the dialog closes')\n");
-    struct Line {
-        const char* line;
-        const char* shown;
-    };
-    const Line lines[] = {
-        {"local function f(s) return (s:gsub('.', f)) end f('a')", "C stack overflow"},
-        {"local function f() return coroutine.wrap(f)() end f()", "C stack overflow"},
-        {"tostring(setmetatable({}, { __tostring = tostring }))", "instructions without waiting"},
-        {"load(function() while true do end end)", "instructions without waiting"},
-        {"local t = {} for i = 1, 40 do t[i] = string.rep('x', 4e6) .. i end", "not enough memory"},
-        {"string.find(string.rep('a', 3e4), '.-.-.-.-b')", "a pattern search ran past"},
-        {"newproxy(true)", "attempt to call global 'newproxy'"},
-        {"package.loadlib('libc.so.6', 'puts')", "attempt to call field 'loadlib'"},
-        {"DoModal('scripts/closes.lua')", "the dialog closes"},
-    };
+    std::vector<qztest::HostileScript> lines(std::begin(qztest::kHostileScripts), std::end(qztest::kHostileScripts));
+    lines.push_back({"newproxy(true)", "attempt to call global 'newproxy'"});
+    // Opens a modal and closes it.
+    lines.push_back({"DoModal('scripts/closes.lua')", "the dialog closes"});
     Probe probe;
     int draws = 0;
     probe.afterDraw = [&] { ++draws; };
@@ -224,9 +216,9 @@ TEST_F(ConsoleInTheGameTest, LinesThatWouldCrashOrFreezeTheGameShowOneErrorEachA
         input = static_cast<OC50::TText*>(OC50::LuaConsole().GetState().inputLine.Get());
         return input != nullptr;
     });
-    for (const Line& line : lines) {
+    for (const qztest::HostileScript& line : lines) {
         probe.steps.push_back([&input, &line] {
-            input->SetText(line.line);
+            input->SetText(line.script);
             ConsoleHook(OC50::TWindowEvent::Char, OC50::TPoint(0, 0), 13);
             return true;
         });
@@ -248,13 +240,13 @@ TEST_F(ConsoleInTheGameTest, LinesThatWouldCrashOrFreezeTheGameShowOneErrorEachA
     });
     EXPECT_EQ(0, Run(probe, "--cheat=code"));
     EXPECT_FALSE(probe.timedOut);
-    for (const Line& line : lines) {
-        SCOPED_TRACE(line.line);
+    for (const qztest::HostileScript& line : lines) {
+        SCOPED_TRACE(line.script);
         size_t same = 0;
-        for (const Line& other : lines)
-            same += std::string(other.shown) == line.shown;
-        EXPECT_EQ(same, ConsoleCount(text, line.shown)) << text;
-        EXPECT_EQ(same, ConsoleCount(Log(), line.shown)) << Log();
+        for (const qztest::HostileScript& other : lines)
+            same += std::string(other.line) == line.line;
+        EXPECT_EQ(same, ConsoleCount(text, line.line)) << text;
+        EXPECT_EQ(same, ConsoleCount(Log(), line.line)) << Log();
     }
     EXPECT_GE(draws, drawsAfterLines + 3) << "the game goes on drawing";
     EXPECT_EQ("=1", typed) << "typing reaches the input line after a modal opened and closed";

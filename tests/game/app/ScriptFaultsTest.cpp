@@ -10,6 +10,7 @@
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowScript.h"
 #include "game/GameRun.h"
+#include "support/HostileScripts.h"
 
 #include <gtest/gtest.h>
 
@@ -84,23 +85,10 @@ TEST_F(ScriptFaultsTest, ADialogThatLoopsIsStoppedWithItsLineWhileTheGameDrawsAn
 // opens its dialogs: each ends with its one line, its modal is gone, the game goes on drawing and
 // the menu's own dialogs still work.
 TEST_F(ScriptFaultsTest, DialogFilesThatWouldCrashOrFreezeTheGameEndWithOneLineEach) {
-    struct Row {
-        const char* script;
-        const char* line;
-    };
-    const Row rows[] = {
-        {"local function f(s) return (s:gsub('.', f)) end f('a')", "C stack overflow"},
-        {"local function f() return coroutine.wrap(f)() end f()", "C stack overflow"},
-        {"tostring(setmetatable({}, { __tostring = tostring }))", "instructions without waiting"},
-        {"load(function() while true do end end)", "instructions without waiting"},
-        {"local t = {} for i = 1, 40 do t[i] = string.rep('x', 4e6) .. i end", "not enough memory"},
-        {"string.find(string.rep('a', 3e4), '.-.-.-.-b')", "a pattern search ran past"},
-        {"string.rep('x', 1e9)", "string.rep: a result of"},
-        {"collectgarbage()", "attempt to call global 'collectgarbage'"},
-        {"package.loadlib('libc.so.6', 'puts')", "attempt to call field 'loadlib'"},
-        {"while true do gDeferredCommand = function() while true do end end; Yield() end",
-         "instructions without waiting"},
-    };
+    std::vector<qztest::HostileScript> rows(std::begin(qztest::kHostileScripts), std::end(qztest::kHostileScripts));
+    rows.push_back({"string.rep('x', 1e9)", "string.rep: a result of"});
+    rows.push_back({"while true do gDeferredCommand = function() while true do end end; Yield() end",
+                    "instructions without waiting"});
     const std::string assets = UseOwnAssets({});
     Probe probe;
     int draws = 0;
@@ -108,7 +96,7 @@ TEST_F(ScriptFaultsTest, DialogFilesThatWouldCrashOrFreezeTheGameEndWithOneLineE
     std::vector<std::string> logs;
     std::vector<int> drawn;
     probe.steps.push_back([] { return TopModalChild("quit") != nullptr; });
-    for (size_t i = 0; i < std::size(rows); ++i) {
+    for (size_t i = 0; i < rows.size(); ++i) {
         const std::string file = "scripts/row" + std::to_string(i) + ".lua";
         WriteOwnAsset(assets, file,
                       "MakeDialog{ Window{ name = 'row', w = 100, h = 100 } }\n" + std::string(rows[i].script) + "\n");
@@ -129,8 +117,8 @@ TEST_F(ScriptFaultsTest, DialogFilesThatWouldCrashOrFreezeTheGameEndWithOneLineE
     probe.steps.push_back([] { return TopModalChild("quit") != nullptr; });
     EXPECT_EQ(0, Run(probe));
     EXPECT_FALSE(probe.timedOut);
-    ASSERT_EQ(logs.size(), std::size(rows));
-    for (size_t i = 0; i < std::size(rows); ++i) {
+    ASSERT_EQ(logs.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].script);
         const size_t before = i == 0 ? 0 : Count(logs[i - 1], rows[i].line);
         EXPECT_EQ(1u, Count(logs[i], rows[i].line) - before) << logs[i];
