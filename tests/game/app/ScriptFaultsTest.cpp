@@ -105,10 +105,10 @@ TEST_F(ScriptFaultsTest, DialogFilesThatWouldCrashOrFreezeTheGameEndWithOneLineE
             LuaDo("DoModal( '" + file + "' )");
         });
         AddWait(probe, 4);
-        probe.steps.push_back([&] {
+        probe.steps.push_back([] { return TopModalChild("quit") != nullptr; });
+        AddStep(probe, [&] {
             logs.push_back(Log());
             drawn.back() = draws - drawn.back();
-            return TopModalChild("quit") != nullptr;
         });
     }
     AddPress(probe, "options");

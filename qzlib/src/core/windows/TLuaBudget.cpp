@@ -107,6 +107,8 @@ void TLuaBudget::Reset() {
     mWhere.clear();
     mForgiven = false;
     mRaisingAlways = false;
+    mRaiseOnce = false;
+    mRaisedAgain = false;
     Arm(mOptions.hookEvery);
 }
 
@@ -143,6 +145,15 @@ void TLuaBudget::CheckStack(lua_State* L, const char* here) {
 
 void TLuaBudget::Count(lua_State* L, long instructions) {
     if (mOptions.extraCheck) mOptions.extraCheck(L);
+    if (mRaiseOnce) {
+        mRaiseOnce = false;
+        mGraceLeft = mOptions.grace;
+        if (mGraceLeft > 0)
+            Arm(mOptions.hookEvery);
+        else
+            RaiseAlways();
+        Raise(L);
+    }
     if (!mRaisingAlways) {
         if (!mSpent) {
             mRun += instructions;
@@ -160,7 +171,17 @@ void TLuaBudget::Count(lua_State* L, long instructions) {
 }
 
 void TLuaBudget::RaiseAgain() {
-    if (mSpent) RaiseAlways();
+    if (!mSpent) return;
+    // Once a run with a fresh grace, for the script's own clean-up (a dialog file's reader pops
+    // its modal); after that at every instruction.
+    if (mRaisedAgain) {
+        RaiseAlways();
+        return;
+    }
+    mRaisedAgain = true;
+    mRaiseOnce = true;
+    mRaisingAlways = false;
+    Arm(1);
 }
 
 void TLuaBudget::Charge(lua_State* L, long instructions) {

@@ -74,7 +74,8 @@ public:
     // to waiting: a fresh grace for getting there, once a run.
     void Forgive();
     // The run is past its budget and its error was caught where the script cannot see it (a
-    // deferred native's call): the next instruction the script runs raises it again.
+    // deferred native's call): the next instruction the script runs raises it again, and the
+    // grace counts afresh, once a run; a second time every instruction raises.
     void RaiseAgain();
     long GetInstructions() const { return mOptions.instructions; }
     // Work a native function did for the script (a pattern search's steps) counted as that many
@@ -100,6 +101,8 @@ private:
     bool mSpent = false;
     bool mForgiven = false;
     bool mRaisingAlways = false;
+    bool mRaiseOnce = false;
+    bool mRaisedAgain = false;
     int mDepth = 0;
     const char* mStackBase = nullptr;  // where the outermost run began
 };
