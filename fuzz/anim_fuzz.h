@@ -16,7 +16,12 @@
 #include <memory>
 #include <string>
 
-// Two simulated seconds of every timeline at 16 ms updates, with a pause and a resume halfway.
+// Two simulated seconds of each timeline at 16 ms updates, with a pause and a resume halfway; the
+// first kPlayedTimelines of them, so that an input of thousands of timelines whose jumps cycle
+// (each update runs up to the keyframe allowance) still runs in well under a second. Every
+// timeline is read all the same.
+constexpr int kPlayedTimelines = 16;
+
 inline void PlayEveryTimeline(OC50::TAnimatedTexture& texture) {
     static std::uint64_t now = 1000;
     static const bool installed = [] {
@@ -28,7 +33,9 @@ inline void PlayEveryTimeline(OC50::TAnimatedTexture& texture) {
     texture.SetLoadState(OC50::TAsset::kLoaded);
     const auto clock = OC50::TClock::Create();
     clock->Resume();
+    int played = 0;
     for (const auto& [name, animation] : texture.GetData().animations) {
+        if (++played > kPlayedTimelines) break;
         const auto instance = OC50::T2dAnimationInstance::Create(animation, clock);
         for (int update = 0; update < 125; ++update) {
             now += 16;

@@ -419,6 +419,14 @@ TEST_F(LuaParticleTest, AScriptThatRaisesEndsTheEffectAtItsFirstError) {
         {"in a member's set-up", "SetNumParticles(4) pPosition:Init(nil + 1)"},
         {"in Update", "SetNumParticles(4) function Update() CreateParticles(1) error('in update') end"},
         {"in Update, later", "n = 0 function Update() n = n + 1 if n > 2 then error('third step') end end"},
+        // What would crash the game, hold it or reach native code is a Lua error too.
+        {"recursing through a native function",
+         "local function f(a, b) table.sort({3, 2, 1}, f) return a < b end table.sort({3, 2, 1}, f)"},
+        {"recursing through coroutines", "function Update() local function f() return coroutine.wrap(f)() end f() end"},
+        {"holding too much memory",
+         "function Update() local t = {} for i = 1, 10 do t[i] = string.rep('x', 4e6) .. i end end"},
+        {"repeating a giant string", "function Update() string.rep('x', 1e9) end"},
+        {"loading native code", "function Update() package.loadlib('libc.so.6', 'puts') end"},
     };
     // Lines of either spelling, the host's "Lua Error" and the alert's "Lua error".
     auto errors = [this] {
@@ -487,6 +495,11 @@ TEST_F(LuaParticleTest, EndlessScriptsEndTheEffectWithALogLine) {
          "function Update() pcall(string.find, string.rep('a', 3000), string.rep('a-', 12) .. 'b') "
          "pcall(function() return ('aaa'):match('a-b') end) while true do end end",
          true},
+        // Calls from native function to native function run no instruction; a reader function
+        // runs in Lua, never inside the parser.
+        {"a chain of native calls", "function Update() tostring(setmetatable({}, { __tostring = tostring })) end", true},
+        {"a reader without end", "load(function() while true do end end)", false},
+        {"a reader without end in Update", "function Update() load(function() while true do end end) end", true},
     };
     auto ended = [this] {
         const std::string text = log.Text();

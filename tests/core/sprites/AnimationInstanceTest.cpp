@@ -3,6 +3,7 @@
 // base (pauses, rewinds, clock resets and replacements), Lua keyframes in the window manager's
 // script, and the bad input each must survive.
 #include "core/sprites/AnimPlayTestSupport.h"
+#include "support/HostileScripts.h"
 
 #include <cmath>
 #include <limits>
@@ -309,6 +310,47 @@ TEST_F(InstanceTest, CyclesWithoutTimeEndEachUpdateAndAreLoggedOnce) {
     const auto again = Start(Timeline({Jump("1"), Jump("0")}), clock);
     again->Update();
     EXPECT_EQ(CountInLog(log, "Timeline main ran"), 2);
+}
+
+// A jump to a keyframe the timeline does not have is logged once an instance; the timeline
+// starts again at keyframe 0, and when the jump comes round again in the same update the update
+// ends there: a cycle through it runs once an update, not up to the keyframe allowance.
+TEST_F(InstanceTest, JumpsToAMissingKeyframeAreLoggedOnceAndEndTheUpdate) {
+    const auto broken = Start(Timeline({Show(1, 5), Jump("7")}), clock);
+    const auto alone = Start(Timeline({Jump("99"), Show(2, 50)}), clock);
+    for (int update = 1; update <= 200; ++update) {
+        At(static_cast<uint64_t>(update) * 16);
+        broken->Update();
+        alone->Update();
+        EXPECT_EQ(broken->GetKeyFrameIndex(), 0);
+        EXPECT_EQ(alone->GetKeyFrameIndex(), 0);
+    }
+    EXPECT_TRUE(broken->IsRunning());
+    EXPECT_EQ(CountInLog(log, "references an illegal keyframe 7"), 1);
+    EXPECT_EQ(CountInLog(log, "references an illegal keyframe 99"), 1);
+    EXPECT_EQ(CountInLog(log, " ran 4096 keyframes in one update"), 0);
+    // Another instance has its own line.
+    const auto again = Start(Timeline({Show(1, 5), Jump("7")}), clock);
+    again->Update();
+    At(201 * 16);
+    again->Update();
+    EXPECT_EQ(CountInLog(log, "references an illegal keyframe 7"), 2);
+}
+
+// Lua keyframe texts that would crash the game, freeze it or reach native code: each is one
+// line, and the timeline goes on to its next keyframe.
+TEST_F(LuaKeyFrameTest, TextsThatWouldCrashOrFreezeTheGameAreOneLineEach) {
+    uint64_t t = 1000;
+    for (const qztest::HostileScript& c : qztest::kHostileScripts) {
+        SCOPED_TRACE(c.script);
+        const int before = CountInLog(log, c.line);
+        At(t);
+        const auto instance = Start(Timeline({Show(1, 50), Lua(c.script), Show(2, 50)}), clock);
+        EXPECT_EQ(Play(*instance, {t, t + 50, t + 100}), (Frames{"1", "2", "2 end"}));
+        t += 1000;
+        EXPECT_EQ(CountInLog(log, c.line) - before, 1);
+        EXPECT_EQ(lua_gettop(L), 0);
+    }
 }
 
 TEST_F(LuaKeyFrameTest, CommandsDelayTextureFrameDefaultTimeAndPause) {

@@ -66,21 +66,29 @@ TEST_F(LuaMessageTest, TheObjectAnswersTypeAndNameOnly) {
         {"type(m)", "userdata"},
         // Fields cannot be assigned.
         {"pcall(function() m.type = 4 end)", "false"},
-        // The metamethods called by hand with other values do nothing.
-        {"getmetatable(m).__index(5, 'type')", "nil"},
-        {"getmetatable(m).__index({}, 'name')", "nil"},
-        {"(getmetatable(m).__gc(5))", "nil"},
-        {"(getmetatable(m).__gc(newproxy(true)))", "nil"},
+        // The metatable is closed to scripts, so none gives a message a finalizer of its own.
+        {"getmetatable(m)", "false"},
+        {"pcall(function() getmetatable(m).__gc = print end)", "false"},
+        // The metamethods called by hand with other values do nothing (the test reaches the
+        // metatable as only the engine can).
+        {"mt.__index(5, 'type')", "nil"},
+        {"mt.__index({}, 'name')", "nil"},
+        {"(mt.__gc(5))", "nil"},
+        {"(mt.__gc(other))", "nil"},
         {"m.type", "3"},
     };
+    lua_getfield(L, LUA_REGISTRYINDEX, kLuaMessageMetatable);
+    lua_setglobal(L, "mt");
+    lua_newuserdata(L, sizeof(TMessage*));
+    lua_setglobal(L, "other");
     for (const Case& c : cases) EXPECT_EQ(Eval(c.expression), c.expected) << c.expression;
     EXPECT_EQ(deaths, 0);
 
     // Run by hand, then by the collector: deleted once (ASan sees a second delete).
-    Run("getmetatable(m).__gc(m)");
+    Run("mt.__gc(m)");
     EXPECT_EQ(deaths, 1);
     EXPECT_EQ(Eval("m.type"), "nil");
-    Run("getmetatable(m).__gc(m); m = nil; empty = nil");
+    Run("mt.__gc(m); m = nil; empty = nil");
     lua_gc(L, LUA_GCCOLLECT, 0);
     EXPECT_EQ(deaths, 1);
 }
@@ -119,7 +127,9 @@ TEST_F(LuaMessageTest, OnlyMessageObjectsAreRead) {
             lua_setmetatable(L, -2);
         }
     };
-    for (const char* code : {"return 5", "return {}", "return 'm'", "return print", "return newproxy(true)",
+    lua_newuserdata(L, sizeof(TMessage*));
+    lua_setglobal(L, "other");
+    for (const char* code : {"return 5", "return {}", "return 'm'", "return print", "return other",
                              "return coroutine.create(print)"}) {
         luaL_dostring(L, code);
         EXPECT_EQ(GetLuaMessage(L, -1), nullptr) << code;

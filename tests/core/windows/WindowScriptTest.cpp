@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/foundation/TTaskList.h"
 #include "core/shell/TWindowEvent.h"
@@ -17,6 +19,7 @@
 #include "tests/core/windows/LuaTestSupport.h"
 #include "tests/core/windows/ManagerTestSupport.h"
 #include "tests/core/windows/WindowTestSupport.h"
+#include "support/HostileScripts.h"
 
 using namespace OC50;
 
@@ -393,4 +396,75 @@ TEST_F(WindowScriptTest, ScriptsThatNeverWaitAreStoppedAndTheDialogGoesOn) {
     // The budget still holds for what runs next.
     script.DoLuaString("while true do end");
     EXPECT_EQ(count() - before, 2);
+}
+
+// Scripts that would crash the game, freeze it or reach native code, each run where a script
+// runs: as a command while the dialog waits (a console line), as a queued command, and as the
+// dialog coroutine itself. Each ends with its one line, and the dialog goes on (or, for the
+// coroutine itself, the next one starts).
+TEST_F(WindowScriptTest, ScriptsThatWouldCrashFreezeOrReachNativeCodeEndWithOneLine) {
+    const std::string budget = "script ran " + std::to_string(TWindowScript::kInstructionBudget) +
+                               " instructions without waiting";
+    std::vector<qztest::HostileScript> cases(std::begin(qztest::kHostileScripts), std::end(qztest::kHostileScripts));
+    const std::vector<qztest::HostileScript> more = {
+        {"local function f(a, b) table.sort({3, 2, 1}, f) return a < b end table.sort({3, 2, 1}, f)",
+         "C stack overflow"},
+        {"assert(load(function() return {} end))", "reader function must return a string"},
+        {"assert(load(string.rep(' ', 2e6)))", "a chunk of 2000000 bytes is past the 1048576 a load takes"},
+        {"local t = {} for i = 1, 1e5 do t[i] = string.rep('x', 4e3) end table.concat(t)", "not enough memory"},
+        {"string.rep('x', 1e9)", "string.rep: a result of"},
+        {"string.find(string.rep('a', 4e6), string.rep('a', 1e6) .. 'b', 1, true)",
+         "a pattern search ran past 10000000 steps"},
+        {"string.gsub(string.rep('x', 4e6), 'x', 'yy')", "a gsub result past 4194304 bytes"},
+        {"string.match(string.rep('x', 4e6) .. string.rep('x', 1e6), 'x')", "a subject of 5000000 bytes is past"},
+        {"string.find(string.rep('a', 300), string.rep('a?', 300))", "pattern too complex"},
+        {"newproxy(true)", "attempt to call global 'newproxy' (a nil value)"},
+        // A deferred native past the budget raises in the script that asked for it.
+        {"while true do gDeferredCommand = function() while true do end end; Yield() end", budget.c_str()},
+    };
+    cases.insert(cases.end(), more.begin(), more.end());
+    auto count = [&](const std::string& line) {
+        const std::string text = log.Text();
+        int n = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+        return n;
+    };
+    StartDialog("function() while true do local m = WaitForMessage(); if m.name == 'end' then return end; "
+                "Note(m.name) end end");
+    ASSERT_EQ(script.GetCoroutineState(), TWindowScript::kWaitingForMessage);
+    for (const qztest::HostileScript& c : cases) {
+        SCOPED_TRACE(c.script);
+        // A command while the dialog waits, as a console line runs.
+        int before = count(c.line);
+        script.DoLuaString(TString(c.script));
+        EXPECT_EQ(count(c.line) - before, 1) << log.Text();
+        EXPECT_EQ(script.GetCoroutineState(), TWindowScript::kWaitingForMessage);
+        Post("next");
+        EXPECT_EQ(Seen(), "next");
+
+        // A queued command, which the dialog runs with the next message.
+        before = count(c.line);
+        lua_getglobal(L, "gCommandQueue");
+        ASSERT_EQ(luaL_loadstring(L, c.script), 0);
+        lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);
+        lua_pop(L, 1);
+        Post("queued");
+        EXPECT_EQ(count(c.line) - before, 1) << log.Text();
+        EXPECT_EQ(Seen(), "queued");
+        EXPECT_EQ(script.GetCoroutineState(), TWindowScript::kWaitingForMessage);
+    }
+    Post("end");
+    ASSERT_FALSE(script.IsYielded());
+
+    for (const qztest::HostileScript& c : cases) {
+        SCOPED_TRACE(c.script);
+        // The dialog coroutine itself: it ends with the line, and the next dialog runs.
+        const int before = count(c.line);
+        StartDialog(std::string("function() ") + c.script + " end");
+        EXPECT_EQ(count(c.line) - before, 1) << log.Text();
+        EXPECT_FALSE(script.IsYielded());
+        StartDialog("function() Note(WaitForMessage().name) end");
+        Post("after");
+        EXPECT_EQ(Seen(), "after");
+    }
 }

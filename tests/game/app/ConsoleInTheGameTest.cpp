@@ -16,11 +16,14 @@
 #include "game/app/TClickSparkles.h"
 #include "game/app/game_entry.h"
 #include "platform/gpu/golden_image.h"
+#include "support/HostileScripts.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -176,6 +179,78 @@ TEST_F(ConsoleInTheGameTest, ALineThatRaisesShowsItsErrorInTheConsoleAndTheNextL
                         "value)\n\twhen running"))
         << text;
     EXPECT_NE(std::string::npos, text.find("\n=1+2\n3")) << text;
+}
+
+}  // namespace
+
+namespace {
+
+size_t ConsoleCount(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// Lines that would crash the game, freeze it or reach native code: each shows its one error in
+// the console, the game goes on drawing, and the next line runs. A line that opens a modal and
+// closes it leaves what is typed to the console's input line.
+TEST_F(ConsoleInTheGameTest, LinesThatWouldCrashOrFreezeTheGameShowOneErrorEachAndTypingGoesOn) {
+    const std::string assets = UseOwnAssets({});
+    WriteOwnAsset(assets, "scripts/closes.lua", "MakeDialog{ Window{ name = 'brief', w = 100, h = 100 } }\n"
+                                                "error('the dialog closes')\n");
+    std::vector<qztest::HostileScript> lines(std::begin(qztest::kHostileScripts), std::end(qztest::kHostileScripts));
+    lines.push_back({"newproxy(true)", "attempt to call global 'newproxy'"});
+    // Opens a modal and closes it.
+    lines.push_back({"DoModal('scripts/closes.lua')", "the dialog closes"});
+    Probe probe;
+    int draws = 0;
+    probe.afterDraw = [&] { ++draws; };
+    std::string text;
+    std::string typed;
+    int drawsAfterLines = 0;
+    probe.steps.push_back([] { return ConsoleMenuShown(); });
+    auto* input = static_cast<OC50::TText*>(nullptr);
+    probe.steps.push_back([&] {
+        ConsoleHook(OC50::TWindowEvent::KeyDown, OC50::TPoint(0, 0), OC50::TLuaConsole::kToggleKey);
+        input = static_cast<OC50::TText*>(OC50::LuaConsole().GetState().inputLine.Get());
+        return input != nullptr;
+    });
+    for (const qztest::HostileScript& line : lines) {
+        probe.steps.push_back([&input, &line] {
+            input->SetText(line.script);
+            ConsoleHook(OC50::TWindowEvent::Char, OC50::TPoint(0, 0), 13);
+            return true;
+        });
+        AddWait(probe, 2);
+    }
+    AddStep(probe, [&] { drawsAfterLines = draws; });
+    AddWait(probe, 3);
+    // Typed as the window system delivers it: the characters reach the input line.
+    AddStep(probe, [&] {
+        for (const char c : std::string("=1"))
+            ConsoleHook(OC50::TWindowEvent::Char, OC50::TPoint(0, 0), c);
+        typed = input->GetText().CStr();
+        ConsoleHook(OC50::TWindowEvent::Char, OC50::TPoint(0, 0), 13);
+    });
+    AddWait(probe, 2);
+    AddStep(probe, [&] {
+        const OC50::TLuaConsoleWindow* window = OC50::LuaConsole().GetWindow();
+        text = window ? window->GetText().CStr() : "";
+    });
+    EXPECT_EQ(0, Run(probe, "--cheat=code"));
+    EXPECT_FALSE(probe.timedOut);
+    for (const qztest::HostileScript& line : lines) {
+        SCOPED_TRACE(line.script);
+        size_t same = 0;
+        for (const qztest::HostileScript& other : lines)
+            same += std::string(other.line) == line.line;
+        EXPECT_EQ(same, ConsoleCount(text, line.line)) << text;
+        EXPECT_EQ(same, ConsoleCount(Log(), line.line)) << Log();
+    }
+    EXPECT_GE(draws, drawsAfterLines + 3) << "the game goes on drawing";
+    EXPECT_EQ("=1", typed) << "typing reaches the input line after a modal opened and closed";
+    EXPECT_NE(std::string::npos, text.find("\n=1\n1")) << text;
 }
 
 }  // namespace

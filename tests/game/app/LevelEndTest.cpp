@@ -103,6 +103,16 @@ std::vector<Row> LevelRows(ERowGroup group) {
                         "SetNumParticles(8)\nfunction Update(s) CreateParticles(1) error('in update') end\n", mood));
     rows.push_back(Text("a mood script never calling Done", mood, "SetNumParticles(8)\nfunction Update(s) end\n", mood));
     rows.push_back(Text("a mood script that does not compile", mood, "function Update( s\n", mood));
+    // Scripts that would crash the game, hold it or reach native code end the same way.
+    rows.push_back(Text("a mood script recursing through a native function", mood,
+                        "local function f(a, b) table.sort({3, 2, 1}, f) return a < b end table.sort({3, 2, 1}, f)\n",
+                        mood));
+    rows.push_back(Text("a mood script holding too much memory", mood,
+                        "SetNumParticles(8)\nfunction Update(s) local t = {} for i = 1, 10 do t[i] = string.rep('x', 4e6) "
+                        ".. i end end\n",
+                        mood));
+    rows.push_back(Text("a mood script loading native code", mood,
+                        "SetNumParticles(8)\nfunction Update(s) package.loadlib('libc.so.6', 'puts') end\n", mood));
     // A hint that holds the level's clock and is never met.
     Row hold = Text("a hint holding the clock for good", "config/hints/level01.xml",
                     "<root><hold><start_actions><lock_timer/><lock_customers/></start_actions>"

@@ -10,10 +10,13 @@
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowScript.h"
 #include "game/GameRun.h"
+#include "support/HostileScripts.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -76,6 +79,51 @@ TEST_F(ScriptFaultsTest, ADialogThatLoopsIsStoppedWithItsLineWhileTheGameDrawsAn
     probe.steps.push_back([] { return TopModalChild("quit") != nullptr; });
     EXPECT_EQ(0, Run(probe));
     EXPECT_FALSE(probe.timedOut);
+}
+
+// Dialog files that would crash the game, freeze it or reach native code, opened as the game
+// opens its dialogs: each ends with its one line, its modal is gone, the game goes on drawing and
+// the menu's own dialogs still work.
+TEST_F(ScriptFaultsTest, DialogFilesThatWouldCrashOrFreezeTheGameEndWithOneLineEach) {
+    std::vector<qztest::HostileScript> rows(std::begin(qztest::kHostileScripts), std::end(qztest::kHostileScripts));
+    rows.push_back({"string.rep('x', 1e9)", "string.rep: a result of"});
+    rows.push_back({"while true do gDeferredCommand = function() while true do end end; Yield() end",
+                    "instructions without waiting"});
+    const std::string assets = UseOwnAssets({});
+    Probe probe;
+    int draws = 0;
+    probe.afterDraw = [&] { ++draws; };
+    std::vector<std::string> logs;
+    std::vector<int> drawn;
+    probe.steps.push_back([] { return TopModalChild("quit") != nullptr; });
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const std::string file = "scripts/row" + std::to_string(i) + ".lua";
+        WriteOwnAsset(assets, file,
+                      "MakeDialog{ Window{ name = 'row', w = 100, h = 100 } }\n" + std::string(rows[i].script) + "\n");
+        AddStep(probe, [&, file] {
+            drawn.push_back(draws);
+            LuaDo("DoModal( '" + file + "' )");
+        });
+        AddWait(probe, 4);
+        probe.steps.push_back([] { return TopModalChild("quit") != nullptr; });
+        AddStep(probe, [&] {
+            logs.push_back(Log());
+            drawn.back() = draws - drawn.back();
+        });
+    }
+    AddPress(probe, "options");
+    probe.steps.push_back([] { return TopModalChild("mutebox") != nullptr; });
+    AddPress(probe, "ok");
+    probe.steps.push_back([] { return TopModalChild("quit") != nullptr; });
+    EXPECT_EQ(0, Run(probe));
+    EXPECT_FALSE(probe.timedOut);
+    ASSERT_EQ(logs.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].script);
+        const size_t before = i == 0 ? 0 : Count(logs[i - 1], rows[i].line);
+        EXPECT_EQ(1u, Count(logs[i], rows[i].line) - before) << logs[i];
+        EXPECT_GE(drawn[i], 4) << "the game goes on drawing";
+    }
 }
 
 TEST_F(ScriptFaultsTest, AButtonWhoseCommandRaisesIsReportedInTheConsoleAndTheLogAndTheNextButtonWorks) {

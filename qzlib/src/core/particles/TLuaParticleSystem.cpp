@@ -82,20 +82,19 @@ bool ReadMemberHandle(lua_State* L, int index, int* base, int* size) {
 // script that loops for ever ends with a Lua error instead of hanging the frame.
 constexpr long kParticleInstructionBudget = 2000000;
 void (*gExtraBudgetCheck)(lua_State*) = nullptr;
+// What a particle state may hold while its script runs.
+constexpr std::size_t kParticleMemoryCap = std::size_t{32} << 20;
 
 void ExtraBudgetCheck(lua_State* L) {
     if (gExtraBudgetCheck) gExtraBudgetCheck(L);
 }
 
-// What would let a script escape the budget: Lua finalizers run with the hooks off (newproxy
-// makes objects that have them; collectgarbage runs them at once), and the pattern functions
-// can search for ages inside one C call, where no hook fires. The budget's state already calls
-// an xpcall handler only once the call has unwound.
-void CloseEscapes(lua_State* L) {
-    for (const char* name : {"newproxy", "collectgarbage"}) {
-        lua_pushnil(L);
-        lua_setfield(L, LUA_GLOBALSINDEX, name);
-    }
+// What a particle script has no use for and could escape the budget with: finalizers (the
+// script's own TScript takes their makers) and the pattern functions. The budget's state
+// already calls an xpcall handler only once the call has unwound.
+void CloseEscapes(TScript& script) {
+    script.RemoveFinalizerMakers();
+    lua_State* L = script.GetOwnState();
     GetGlobalRaw(L, LUA_STRLIBNAME);
     if (lua_istable(L, -1)) {
         for (const char* name : {"find", "match", "gmatch", "gsub"}) {
@@ -209,7 +208,8 @@ void TLuaParticleSystem::Init() {
             budget.message = "instruction budget spent";
             budget.extraCheck = &ExtraBudgetCheck;
             mScript->SetInstructionBudget(budget);
-            CloseEscapes(L);
+            mScript->SetMemoryCap(kParticleMemoryCap, "TLuaParticleSystem");
+            CloseEscapes(*mScript);
             lua_pushcfunction(L, &luaopen_math);
             lua_pushstring(L, LUA_MATHLIBNAME);
             lua_call(L, 1, 0);

@@ -172,6 +172,7 @@ bool T2dAnimationInstance::EndTest() {
 void T2dAnimationInstance::BeginPass() {
     mAllowance = kKeyFramesPerUpdate;
     mOverrun = false;
+    mIllegalJumpsInPass = 0;
 }
 
 int T2dAnimationInstance::RunKeyFrames() {
@@ -214,10 +215,20 @@ int T2dAnimationInstance::ExecuteKeyFrame() {
         const int count = KeyFrameCount();
         mKeyFrameIndex = LeadingNumber(keyFrame.text);
         if (mKeyFrameIndex < 0 || mKeyFrameIndex >= count) {
-            WriteLog(TString::Format(
-                TString("Animation failure: Timeline %s has a jumpto command that references an illegal keyframe %d"),
-                animation ? animation->GetName() : TString(), mKeyFrameIndex));
+            // Once an instance: the jump comes round again at every update.
+            if (!mIllegalJumpLogged)
+                WriteLog(TString::Format(
+                    TString("Animation failure: Timeline %s has a jumpto command that references an illegal keyframe %d"),
+                    animation ? animation->GetName() : TString(), mKeyFrameIndex));
+            mIllegalJumpLogged = true;
             mKeyFrameIndex = 0;
+            // The timeline starts again at keyframe 0; when the broken jump comes round again
+            // in the same update, the update ends there, as at the keyframe allowance, and goes
+            // on at the next: the cycle runs once an update, not thousands of times.
+            if (++mIllegalJumpsInPass > 1) {
+                mOverrun = true;
+                return 1;
+            }
         }
         return 0;
     }

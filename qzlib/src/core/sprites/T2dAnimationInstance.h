@@ -102,6 +102,8 @@ private:
     int mAllowance = kKeyFramesPerUpdate;
     bool mOverrun = false;
     bool mOverrunLogged = false;
+    bool mIllegalJumpLogged = false;
+    int mIllegalJumpsInPass = 0;
     // An update reached again from Lua text it runs returns at once.
     bool mInUpdate = false;
     TString mLuaKey;

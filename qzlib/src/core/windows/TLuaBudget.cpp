@@ -1,6 +1,10 @@
 #include "core/windows/TLuaBudget.h"
 
+#include <cstdint>
 #include <string>
+
+#include "core/windows/TLuaMemory.h"
+#include "platform/os/os_thread.h"
 
 namespace OC50 {
 
@@ -93,7 +97,7 @@ TLuaBudget* TLuaBudget::Of(lua_State* L) {
 }
 
 void TLuaBudget::Arm(int every) {
-    lua_sethook(mState, &TLuaBudget::Hook, LUA_MASKCOUNT, every);
+    lua_sethook(mState, &TLuaBudget::Hook, LUA_MASKCOUNT | LUA_MASKCALL, every);
 }
 
 void TLuaBudget::Reset() {
@@ -103,6 +107,8 @@ void TLuaBudget::Reset() {
     mWhere.clear();
     mForgiven = false;
     mRaisingAlways = false;
+    mRaiseOnce = false;
+    mRaisedAgain = false;
     Arm(mOptions.hookEvery);
 }
 
@@ -117,26 +123,69 @@ void TLuaBudget::Forgive() {
     }
 }
 
-void TLuaBudget::Hook(lua_State* L, lua_Debug*) {
-    if (TLuaBudget* budget = Of(L)) budget->Count(L);
+void TLuaBudget::Hook(lua_State* L, lua_Debug* ar) {
+    TLuaBudget* budget = Of(L);
+    if (!budget) return;
+    budget->CheckStack(L, static_cast<const char*>(__builtin_frame_address(0)));
+    budget->Count(L, ar && ar->event == LUA_HOOKCOUNT ? budget->mOptions.hookEvery : 1);
 }
 
-void TLuaBudget::Count(lua_State* L) {
+void TLuaBudget::CheckStack(lua_State* L, const char* here) {
+    // The stack grows down.
+    const auto at = reinterpret_cast<std::uintptr_t>(here);
+    const std::uintptr_t limit = qzos::CurrentThreadStackLimit();
+    const bool deep = mStackBase && mDepth > 0 && here < mStackBase && mStackBase - here > kScriptStackBytes;
+    const bool nearEnd = limit != 0 && at - limit < static_cast<std::uintptr_t>(kStackMargin);
+    if (!deep && !nearEnd) return;
+    luaL_where(L, 0);
+    lua_pushstring(L, "C stack overflow");
+    lua_concat(L, 2);
+    lua_error(L);
+}
+
+void TLuaBudget::Count(lua_State* L, long instructions) {
     if (mOptions.extraCheck) mOptions.extraCheck(L);
+    if (mRaiseOnce) {
+        mRaiseOnce = false;
+        mGraceLeft = mOptions.grace;
+        if (mGraceLeft > 0)
+            Arm(mOptions.hookEvery);
+        else
+            RaiseAlways();
+        Raise(L);
+    }
     if (!mRaisingAlways) {
         if (!mSpent) {
-            mRun += mOptions.hookEvery;
+            mRun += instructions;
             if (mRun <= mOptions.instructions) return;
             mSpent = true;
             mGraceLeft = mOptions.grace;
             if (mGraceLeft <= 0) RaiseAlways();
             Raise(L);
         }
-        mGraceLeft -= mOptions.hookEvery;
+        mGraceLeft -= instructions;
         if (mGraceLeft > 0) return;
         RaiseAlways();
     }
     Raise(L);
+}
+
+void TLuaBudget::RaiseAgain() {
+    if (!mSpent) return;
+    // Once a run with a fresh grace, for the script's own clean-up (a dialog file's reader pops
+    // its modal); after that at every instruction.
+    if (mRaisedAgain) {
+        RaiseAlways();
+        return;
+    }
+    mRaisedAgain = true;
+    mRaiseOnce = true;
+    mRaisingAlways = false;
+    Arm(1);
+}
+
+void TLuaBudget::Charge(lua_State* L, long instructions) {
+    if (instructions > 0) Count(L, instructions);
 }
 
 void TLuaBudget::RaiseAlways() {
@@ -146,8 +195,9 @@ void TLuaBudget::RaiseAlways() {
 
 void TLuaBudget::Raise(lua_State* L) {
     // Every raise of a run says where the budget ran out, not where the unwinding has got to.
-    if (mWhere.empty()) {
-        luaL_where(L, 0);
+    // A native function (a call hook's, a charge's) has no line: its caller's then.
+    for (int level = 0; level < 2 && mWhere.empty(); ++level) {
+        luaL_where(L, level);
         mWhere = lua_tostring(L, -1);
         lua_pop(L, 1);
     }
@@ -155,13 +205,21 @@ void TLuaBudget::Raise(lua_State* L) {
     lua_error(L);
 }
 
-TLuaBudget::TRun::TRun(lua_State* L) : mBudget(Of(L)) {
-    if (mBudget && mBudget->mDepth++ == 0) mBudget->Reset();
+TLuaBudget::TRun::TRun(lua_State* L) : mState(L), mBudget(Of(L)), mMemory(TLuaMemory::Of(L)) {
+    if (mMemory) mMemory->EnterRun();
+    if (mBudget && mBudget->mDepth++ == 0) {
+        mBudget->Reset();
+        mBudget->mStackBase = static_cast<const char*>(__builtin_frame_address(0));
+    }
 }
 
 TLuaBudget::TRun::~TRun() {
+    if (mMemory && mMemory->LeaveRun()) lua_gc(mState, LUA_GCCOLLECT, 0);
     // Lua run outside the host's runs (a finalizer, a test's look) counts against a fresh budget.
-    if (mBudget && --mBudget->mDepth == 0) mBudget->Reset();
+    if (mBudget && --mBudget->mDepth == 0) {
+        mBudget->Reset();
+        mBudget->mStackBase = nullptr;
+    }
 }
 
 bool TLuaBudget::TRun::Spent() const {

@@ -13,12 +13,25 @@ namespace OC50 {
 // so a pcall in the script cannot keep it going; the host's own boundary may grant the grace
 // once more (Forgive) where the script goes back to waiting.
 //
+// The hook also fires at every call, which counts as an instruction: a chain of calls between
+// native functions (a "__tostring" that is tostring) runs no Lua instruction at all. At each
+// call and count it measures the C stack: a recursion through native functions (a gsub callback
+// that calls gsub, coroutines resumed inside coroutines) is stopped with "C stack overflow", a
+// plain Lua error, once a run has taken kScriptStackBytes of it or the thread's stack is within
+// kStackMargin of its end, long before the process would die of it.
+//
 // A count hook never fires inside JIT-compiled code: the state runs with the JIT off and
 // without the "jit" library, which could switch it on again. Nor does it fire in a message
 // handler called while the budget's error unwinds: the state's xpcall calls its handler once
 // the call has unwound. Main thread only.
 class TLuaBudget {
 public:
+    // What the native frames of one run may take (an error unwinding a deep native recursion
+    // takes time that grows faster than its depth), and what is always left to the thread for
+    // the error's handler and report.
+    static constexpr long kScriptStackBytes = 512 * 1024;
+    static constexpr long kStackMargin = 256 * 1024;
+
     struct TOptions {
         long instructions = 0;
         int hookEvery = 1000;
@@ -51,18 +64,29 @@ public:
         bool Spent() const;
 
     private:
+        lua_State* mState;
         TLuaBudget* mBudget;
+        class TLuaMemory* mMemory;
     };
 
     bool IsSpent() const { return mSpent; }
     // The run is past its budget and the host has caught the error where the script goes back
     // to waiting: a fresh grace for getting there, once a run.
     void Forgive();
+    // The run is past its budget and its error was caught where the script cannot see it (a
+    // deferred native's call): the next instruction the script runs raises it again, and the
+    // grace counts afresh, once a run; a second time every instruction raises.
+    void RaiseAgain();
     long GetInstructions() const { return mOptions.instructions; }
+    // Work a native function did for the script (a pattern search's steps) counted as that many
+    // instructions; raises as the hook does once the budget is spent.
+    void Charge(lua_State* L, long instructions);
 
 private:
     static void Hook(lua_State* L, lua_Debug* ar);
-    void Count(lua_State* L);
+    void Count(lua_State* L, long instructions);
+    // Raises "C stack overflow" on L when the native stack is past what a run may take.
+    void CheckStack(lua_State* L, const char* here);
     void RaiseAlways();
     // Raises the budget's error on L (does not return).
     void Raise(lua_State* L);
@@ -77,7 +101,10 @@ private:
     bool mSpent = false;
     bool mForgiven = false;
     bool mRaisingAlways = false;
+    bool mRaiseOnce = false;
+    bool mRaisedAgain = false;
     int mDepth = 0;
+    const char* mStackBase = nullptr;  // where the outermost run began
 };
 
 } // namespace OC50

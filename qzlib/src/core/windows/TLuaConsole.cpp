@@ -123,6 +123,13 @@ bool TLuaConsole::HandleMessage(const TWindowEvent& event) {
     }
     if (!mState.shown) return false;
 
+    if ((event.kind == TWindowEvent::KeyDown || event.kind == TWindowEvent::Char) && manager) {
+        // A modal a line opened and closed, or one still open below, took the focus: while the
+        // console is shown, what is typed is its own.
+        TWindow* input = mState.inputLine.Get();
+        if (input && manager->GetFocus() != input && !manager->IsPendingDestruction(input)) manager->SetFocus(input);
+    }
+
     switch (event.kind) {
     case TWindowEvent::LeftDown:
     case TWindowEvent::LeftUp:

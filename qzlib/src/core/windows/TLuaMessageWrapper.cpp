@@ -32,6 +32,9 @@ void RegisterLuaMessageMetatable(lua_State* L) {
     lua_setfield(L, -2, "__gc");
     lua_pushcfunction(L, &LuaMessageIndex);
     lua_setfield(L, -2, "__index");
+    // Scripts cannot read or replace the metatable, so none gives a message a finalizer of its own.
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
     lua_pop(L, 1);
 }
 

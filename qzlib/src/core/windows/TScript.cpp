@@ -13,6 +13,7 @@
 #include "core/windows/TLuaTable.h"
 #include "core/windows/TLuaThread.h"
 #include "core/windows/TScriptCode.h"
+#include "core/windows/lua_string_limits.h"
 #include "core/windows/lua_binding.h"
 
 namespace OC50 {
@@ -49,7 +50,9 @@ constexpr const char* kGetClosureText =
     "end\n";
 
 // File runners are Lua functions so that a wait inside a file run from a coroutine yields
-// through them; every loader takes text only.
+// through them; every loader takes text only. load gathers a reader function's pieces in Lua,
+// under the budget, so no script runs inside the parser; an error of the reader goes on from
+// load (the budget's too, which the parser's protected call would have swallowed).
 constexpr const char* kFileRunnersText =
     "function dofile( name )\n"
     "  local f, e = loadfile( name )\n"
@@ -57,8 +60,25 @@ constexpr const char* kFileRunnersText =
     "  return f()\n"
     "end\n"
     "do\n"
-    "  local rawload = load\n"
-    "  function load( chunk, name ) return rawload( chunk, name, 't' ) end\n"
+    "  local rawload, type, concat, kMax = load, type, table.concat, ...\n"
+    "  local function refused( size ) return nil, 'a chunk of ' .. size .. ' bytes is past the ' .. kMax .. ' a load takes' end\n"
+    "  function load( chunk, name )\n"
+    "    if type( chunk ) == 'function' then\n"
+    "      local parts, size = {}, 0\n"
+    "      while true do\n"
+    "        local piece = chunk()\n"
+    "        if piece == nil or piece == '' then break end\n"
+    "        if type( piece ) ~= 'string' then return nil, 'reader function must return a string' end\n"
+    "        size = size + #piece\n"
+    "        if size > kMax then return refused( size ) end\n"
+    "        parts[#parts + 1] = piece\n"
+    "      end\n"
+    "      chunk, name = concat( parts ), name or '=(load)'\n"
+    "    elseif type( chunk ) == 'string' and #chunk > kMax then\n"
+    "      return refused( #chunk )\n"
+    "    end\n"
+    "    return rawload( chunk, name, 't' )\n"
+    "  end\n"
     "  loadstring = load\n"
     "end\n";
 
@@ -196,10 +216,14 @@ void PushAlert(lua_State* L) {
     lua_pushcfunction(L, &Alert);
 }
 
-// Start-up chunks run without a handler; their failures are ignored.
-void RunQuietly(lua_State* L, const char* text, const char* name) {
+// Start-up chunks run without a handler; their failures are ignored. A number given is the
+// chunk's argument.
+void RunQuietly(lua_State* L, const char* text, const char* name, long argument = 0) {
     const int top = lua_gettop(L);
-    if (luaL_loadbufferx(L, text, std::char_traits<char>::length(text), name, "t") == 0) lua_pcall(L, 0, LUA_MULTRET, 0);
+    if (luaL_loadbufferx(L, text, std::char_traits<char>::length(text), name, "t") == 0) {
+        lua_pushinteger(L, argument);
+        lua_pcall(L, 1, LUA_MULTRET, 0);
+    }
     lua_settop(L, top);
 }
 
@@ -248,7 +272,14 @@ TScript::TScript(lua_State* state) {
             return;
         }
     } else {
-        mState = luaL_newstate();
+        // A counted allocator where the interpreter takes one (it does on 64-bit builds with
+        // 64-bit object references, as Debian's); else its own, uncounted.
+        mMemory = std::make_unique<TLuaMemory>();
+        mState = lua_newstate(&TLuaMemory::Allocate, mMemory.get());
+        if (!mState) {
+            mMemory.reset();
+            mState = luaL_newstate();
+        }
         if (!mState) {
             WriteLog("ERROR: cannot create a Lua state");
             return;
@@ -309,8 +340,13 @@ void TScript::Init() {
     LuaPushFunctionClosure(L, &LoadFile);
     lua_setfield(L, LUA_GLOBALSINDEX, "loadfile");
 
-    // Modules load through the engine's file layer as text; native modules are not loaded.
+    // Modules load through the engine's file layer as text; native code is never loaded, by a
+    // searcher or by hand.
     lua_getglobal(L, "package");
+    lua_pushnil(L);
+    lua_setfield(L, -2, "loadlib");
+    lua_pushstring(L, "");
+    lua_setfield(L, -2, "cpath");
     lua_getfield(L, -1, "loaders");
     if (lua_istable(L, -1)) {
         LuaPushFunctionClosure(L, &SearchModule);
@@ -324,7 +360,8 @@ void TScript::Init() {
 
     RunQuietly(L, kDumpTableText, "DumpTable");
     RunQuietly(L, kGetClosureText, "GetClosure");
-    RunQuietly(L, kFileRunnersText, "FileRunners");
+    RunQuietly(L, kFileRunnersText, "FileRunners", kMaxLoadBytes);
+    InstallStringLimits(L);
 }
 
 void TScript::SetPackagePath(const TString& path) {
@@ -339,6 +376,19 @@ void TScript::SetInstructionBudget(const TLuaBudget::TOptions& options) {
     if (!mRoot || mRoot != mState) return;
     mBudget.reset();
     mBudget = std::make_unique<TLuaBudget>(mRoot, options);
+}
+
+void TScript::SetMemoryCap(std::size_t bytes, const char* owner) {
+    if (mMemory) mMemory->SetCap(bytes, owner);
+}
+
+void TScript::RemoveFinalizerMakers() {
+    if (!mRoot) return;
+    for (const char* name : {"newproxy", "collectgarbage"}) {
+        lua_pushstring(mRoot, name);
+        lua_pushnil(mRoot);
+        lua_rawset(mRoot, LUA_GLOBALSINDEX);
+    }
 }
 
 lua_State* TScript::GetLuaState() const {
@@ -424,14 +474,16 @@ int TScript::RunOnOwnState() {
     return 0;
 }
 
-int TScript::CallProtected(lua_State* L, int nargs, int nresults, const TString& phase) {
+int TScript::CallProtected(lua_State* L, int nargs, int nresults, const TString& phase, bool budgetGoesOn) {
     int status = 0;
+    bool spent = false;
     {
         TLuaBudget::TRun run(L);
         status = PcallWithHandler(L, nargs, nresults);
+        spent = run.Spent();
     }
     if (status == 0) return 0;
-    if (phase.IsNotEmpty()) {
+    if (phase.IsNotEmpty() && !(budgetGoesOn && spent)) {
         const TString text = ErrorReport(ErrorText(L, -1), phase);
         ReportError(L, text, text, TakeTraceback(L));
     }

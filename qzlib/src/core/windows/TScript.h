@@ -9,6 +9,7 @@
 #include "core/foundation/TColor.h"
 #include "core/foundation/TString.h"
 #include "core/windows/TLuaBudget.h"
+#include "core/windows/TLuaMemory.h"
 
 namespace OC50 {
 
@@ -22,6 +23,9 @@ class TLuaThread;
 // stays suspended. Code always runs on the script's own state, never on a suspended coroutine.
 class TScript : public TAnimTask {
 public:
+    // The most a script's load or loadstring compiles at once. A reader function's pieces are
+    // gathered in Lua first, so no script runs inside the parser.
+    static constexpr long kMaxLoadBytes = 1024 * 1024;
     // The engine's default package path.
     static constexpr const char* kDefaultPackagePath = "?.lua;scripts/?.lua;../?.lua;../../?.lua";
 
@@ -65,8 +69,10 @@ public:
 
     // Calls the function below the nargs arguments on top of L (the own state, or a coroutine
     // that is running), protected, for nresults results. A failure is reported as "Lua Error:
-    // <message>\n\twhen <phase>" (ReportError) and leaves nothing. Answers the Lua status.
-    static int CallProtected(lua_State* L, int nargs, int nresults, const TString& phase);
+    // <message>\n\twhen <phase>" (ReportError) and leaves nothing; with budgetGoesOn, a failure
+    // of a run past its instruction budget is not reported: the caller hands the error on.
+    // Answers the Lua status.
+    static int CallProtected(lua_State* L, int nargs, int nresults, const TString& phase, bool budgetGoesOn = false);
     // "Lua Error: <message>\n\twhen <phase>".
     static TString ErrorReport(const TString& message, const TString& phase);
     // Writes the log line, followed by the traceback when there is one, and hands the report's
@@ -112,6 +118,14 @@ public:
     // From here on every run on the state may run that many Lua instructions (TLuaBudget); the
     // JIT is off for good.
     void SetInstructionBudget(const TLuaBudget::TOptions& options);
+    // From here on a run on the state may not take the state past that many bytes (TLuaMemory);
+    // the owner names the state in the line that says so. Only a state this script made counts.
+    void SetMemoryCap(std::size_t bytes, const char* owner);
+    std::size_t GetMemoryUsed() const { return mMemory ? mMemory->GetUsed() : 0; }
+    // Takes newproxy and collectgarbage from the state: a finalizer runs with the hooks off, so
+    // no budget stops one, and closing the state would run it. With them gone (and every
+    // userdata metatable the engine makes closed to scripts) no script can set one.
+    void RemoveFinalizerMakers();
     TLuaBudget* GetInstructionBudget() const { return mBudget.get(); }
 
 protected:
@@ -125,6 +139,8 @@ private:
     int RunOnOwnState();
     void SetPackagePath(const TString& path);
 
+    // Declared first: it outlives the state, which is closed in the destructor's body.
+    std::unique_ptr<TLuaMemory> mMemory;
     lua_State* mState = nullptr;  // own state, or the coroutine for a TLuaThread
     lua_State* mRoot = nullptr;   // the state code runs on
     bool mOwnsState = false;

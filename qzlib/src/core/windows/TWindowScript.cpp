@@ -73,6 +73,8 @@ TWindowScript::TWindowScript(lua_State* state) : TScript(state) {
     budget.instructions = kInstructionBudget;
     budget.grace = kInstructionGrace;
     SetInstructionBudget(budget);
+    SetMemoryCap(kMemoryCap, "TWindowScript");
+    RemoveFinalizerMakers();
 }
 
 TWindowScript::~TWindowScript() {
@@ -375,7 +377,12 @@ int TWindowScript::Resume(int nargs) {
         lua_pushstring(own, "gDeferredCommand");
         lua_pushnil(own);
         lua_rawset(own, LUA_GLOBALSINDEX);
-        if (CallProtected(own, 0, 1, "running a deferred command") != 0) lua_pushnil(own);
+        if (CallProtected(own, 0, 1, "running a deferred command", true) != 0) {
+            lua_pushnil(own);
+            // Past the budget the error goes on in the coroutine, whose command's protected call
+            // reports it once and takes the coroutine back to waiting.
+            if (TLuaBudget* budget = GetInstructionBudget()) budget->RaiseAgain();
+        }
         lua_State* co = GetLuaState();
         if (co != own) {
             lua_xmove(own, co, 1);

@@ -34,6 +34,8 @@ public:
     // get back to waiting.
     static constexpr long kInstructionBudget = 20000000;
     static constexpr long kInstructionGrace = 100000;
+    // What the state may hold while a script runs (the game's own scripts hold a few MiB).
+    static constexpr std::size_t kMemoryCap = std::size_t{128} << 20;
 
     // Null: a new state with the dialog natives, the engine's window types, the message
     // metatable and the dialog library.

@@ -1,6 +1,7 @@
 #include "platform/os/os_thread.h"
 
 #include <pthread.h>
+#include <cstddef>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -28,6 +29,25 @@ void SetCurrentThreadPriority(ThreadPriority priority) {
     case ThreadPriority::Normal:
         break;
     }
+}
+
+std::uintptr_t CurrentThreadStackLimit() {
+    thread_local const std::uintptr_t limit = [] {
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) != 0) return std::uintptr_t{0};
+        void* low = nullptr;
+        std::size_t size = 0;
+        std::uintptr_t answer = 0;
+        if (pthread_attr_getstack(&attr, &low, &size) == 0 && low) {
+            // An unlimited main stack is reported as a guess; beyond 8 MiB nothing is promised.
+            constexpr std::size_t kTrusted = std::size_t{8} << 20;
+            const std::uintptr_t high = reinterpret_cast<std::uintptr_t>(low) + size;
+            answer = size > kTrusted ? high - kTrusted : reinterpret_cast<std::uintptr_t>(low);
+        }
+        pthread_attr_destroy(&attr);
+        return answer;
+    }();
+    return limit;
 }
 
 } // namespace qzos

@@ -1,0 +1,50 @@
+#include "core/windows/TLuaMemory.h"
+
+#include <cstdlib>
+
+#include "core/foundation/TString.h"
+#include "core/foundation/log.h"
+
+namespace OC50 {
+
+void* TLuaMemory::Allocate(void* self, void* block, std::size_t oldSize, std::size_t newSize) {
+    auto* memory = static_cast<TLuaMemory*>(self);
+    const std::size_t held = block ? oldSize : 0;
+    if (newSize == 0) {
+        std::free(block);
+        memory->mUsed -= held;
+        return nullptr;
+    }
+    // Shrinking is never refused: the interpreter counts on it.
+    if (newSize > held && memory->mCap != 0 && memory->mRuns > 0 &&
+        memory->mUsed - held + newSize > memory->mCap) {
+        if (!memory->mLogged) {
+            memory->mLogged = true;
+            WriteLog(TString::FormatPrintf("Warning: %s: a script's memory would pass its %zu MiB; the allocation of "
+                                           "%zu bytes is refused",
+                                           memory->mOwner, memory->mCap >> 20, newSize));
+        }
+        return nullptr;
+    }
+    void* moved = std::realloc(block, newSize);
+    if (!moved) return nullptr;
+    memory->mUsed = memory->mUsed - held + newSize;
+    return moved;
+}
+
+TLuaMemory* TLuaMemory::Of(lua_State* L) {
+    if (!L) return nullptr;
+    void* data = nullptr;
+    return lua_getallocf(L, &data) == &TLuaMemory::Allocate ? static_cast<TLuaMemory*>(data) : nullptr;
+}
+
+void TLuaMemory::EnterRun() {
+    if (mRuns++ == 0) mLogged = false;
+}
+
+bool TLuaMemory::LeaveRun() {
+    if (mRuns == 0) return false;
+    return --mRuns == 0 && mLogged;
+}
+
+} // namespace OC50

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <lua.hpp>
+
+#include <cstddef>
+
+namespace OC50 {
+
+// The allocator of a Lua state, counting what the state holds. While a run of the host is on
+// (TLuaBudget::TRun) it refuses an allocation that would take the state past its cap: the
+// interpreter raises "not enough memory" in the script, and one line per run says why. Outside
+// runs (the engine pushing values unprotected, closing the state) nothing is refused.
+class TLuaMemory {
+public:
+    TLuaMemory() = default;
+    TLuaMemory(const TLuaMemory&) = delete;
+    TLuaMemory& operator=(const TLuaMemory&) = delete;
+
+    // The allocator to give lua_newstate, with this object as its data.
+    static void* Allocate(void* self, void* block, std::size_t oldSize, std::size_t newSize);
+    // The counter of the state L belongs to, or null for a state made otherwise.
+    static TLuaMemory* Of(lua_State* L);
+
+    // 0: no cap. The owner names the state in the line (a constant text).
+    void SetCap(std::size_t bytes, const char* owner) {
+        mCap = bytes;
+        mOwner = owner;
+    }
+    std::size_t GetCap() const { return mCap; }
+    std::size_t GetUsed() const { return mUsed; }
+
+    void EnterRun();
+    // Answers whether the outermost run ends having been refused memory: what the script left
+    // is garbage the caller collects at once, or the next run would be refused too (the
+    // interpreter does not collect before it reports a refusal).
+    bool LeaveRun();
+
+private:
+    const char* mOwner = "Lua";
+    std::size_t mUsed = 0;
+    std::size_t mCap = 0;
+    int mRuns = 0;
+    bool mLogged = false;
+};
+
+} // namespace OC50
