@@ -257,6 +257,7 @@ void AddGameStateSections() {
         dump.Add("score", session->GetScore());
         if (const TMiniGameObjectHolder* objects = session->GetObjectHolder()) {
             dump.Add("count", objects->GetCollectedCount());
+            dump.Add("glasses", objects->GetFullGlassCount());
             int index = 0;
             for (const auto& fruit : objects->GetObjects()) {
                 const std::string prefix = "fruit" + std::to_string(++index) + ".";

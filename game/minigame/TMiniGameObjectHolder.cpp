@@ -227,6 +227,7 @@ void TMiniGameObjectHolder::OnObjectCollected() {
     if (m_collected < m_goalPoints)
         return;
     m_collected = 0;
+    ++m_fullGlasses;
     if (TMiniGameEffectHolder* effects = MgEffects()) {
         effects->AddGlassFull();
         effects->AddGlassOut(m_goalType);
