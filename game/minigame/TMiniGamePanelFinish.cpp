@@ -24,14 +24,16 @@ void TMiniGamePanelFinish::PostChildrenInit(OC50::TWindowStyle& style) {
     SetTitles();
     SetChildImage("image_juice", juice);
     SetChildText("text_score_value", MiniGamePanelString("label_minigame_score_value", scoreText));
-    SetChildText("text_earned_value", scoreText);
+    // What this play pays: a new best pays the glasses above the old best, any other play nothing.
+    const int32_t earned = score > best ? SaturateToInt32(int64_t(score) - best) : 0;
+    SetChildText("text_earned_value", TString::Format("%d", earned));
     if (score > best) {
         for (const char* name : {"text_highscore", "image_juice_highscore", "text_highscore_value",
                                  "text_highscore_earned", "image_highscore_earned"})
             HideChild(name);
         SetMgLevelScore(score, -1);
         // Held at the int range's end: a stored best far below the score must not wrap it.
-        SetPiastersNumber(SaturateToInt32(int64_t(GetPiastersNumber()) + (int64_t(score) - best)));
+        SetPiastersNumber(SaturateToInt32(int64_t(GetPiastersNumber()) + earned));
         TPlayerSettings* settings = TPlayerSettings::GetInstance();
         if (OC50::TPrefsDB* prefs = settings ? settings->GetPrefsDB() : nullptr)
             prefs->Commit();

@@ -10,6 +10,7 @@
 #include "game/world/TCustomer.h"
 #include "game/world/TMonkey.h"
 #include "game/world/TStationHolder.h"
+#include "game/world/TWaiter.h"
 
 #include <tinyxml.h>
 
@@ -96,9 +97,11 @@ void THintCondition::Update() {
         PollMonkey(*monkey);
     else if (const THintStationEvent* station = std::get_if<THintStationEvent>(&m_record))
         PollStation(*station);
+    else if (const THintWaiterEvent* waiter = std::get_if<THintWaiterEvent>(&m_record))
+        PollWaiter(*waiter);
     else if (m_kind == kOther)
         m_satisfied = true;
-    // Waiter, item and task events are never polled.
+    // Item and task events are never polled.
 }
 
 void THintCondition::PollTime(THintTimeCondition& time) {
@@ -152,6 +155,17 @@ void THintCondition::PollMonkey(const THintMonkeyEvent& pattern) {
     if (pattern.state != THintMonkeyEvent::kAnyState && pattern.state != monkey->GetState())
         return;
     m_satisfied = true;
+}
+
+void THintCondition::PollWaiter(const THintWaiterEvent& pattern) {
+    // An item she took before the hint began to wait for it is on her tray all the same; "any
+    // item" is met only by events.
+    if (pattern.itemKind == THintWaiterEvent::kAnyItem)
+        return;
+    TCharacterHolder* characters = HintCharacters();
+    const TWaiter* waiter = characters ? characters->GetWaiter() : nullptr;
+    if (waiter && waiter->HasItem(pattern.itemKind))
+        m_satisfied = true;
 }
 
 void THintCondition::PollStation(const THintStationEvent& pattern) {

@@ -2,8 +2,8 @@
 // One condition of a level's hint script: a time to wait for or reach, or a pattern of one event
 // kind (customer, monkey, waiter, station, item, a task completed) in which a field at its
 // wildcard matches any value. Events offered to it satisfy it on a match; its per-frame poll
-// satisfies the time conditions and, where the level can be asked, the customer, monkey and
-// station ones. Once satisfied it stays so. Main thread only.
+// satisfies the time conditions and, where the level can be asked, the customer, monkey,
+// station and waiter ones (an item kind on her tray). Once satisfied it stays so. Main thread only.
 
 #include "game/core/THintCustomerEvent.h"
 #include "game/core/THintItemEvent.h"
@@ -64,6 +64,7 @@ private:
     void PollCustomer(const THintCustomerEvent& pattern);
     void PollMonkey(const THintMonkeyEvent& pattern);
     void PollStation(const THintStationEvent& pattern);
+    void PollWaiter(const THintWaiterEvent& pattern);
 
     int32_t m_kind = kOther;
     std::variant<std::monostate, THintTimeCondition, THintCustomerEvent, THintMonkeyEvent, THintWaiterEvent,

@@ -79,6 +79,9 @@ TStatusPanel::TStatusPanel() {
     m_coverOffsetNormal = ParseVec2(AttributeText(panel, "off_image_score_normal"));
     m_coverOffsetExpert = ParseVec2(AttributeText(panel, "off_image_score_expert"));
 
+    // The coin beside the piasters' count says what it counts.
+    m_piastersImage = MakeHudImage(panel, "image_piasters", "pos_image_piasters", kPiastersTextLayer);
+    RegisterHudSprite(m_piastersImage);
     m_piastersText = MakeHudText(panel, "text_piasters", kPiastersTextLayer, centred);
     m_piastersShadow = MakeHudText(panel, "text_piasters_shadow", kShadowLayer, centred);
     RegisterHudSprite(m_piastersText);
@@ -119,7 +122,7 @@ TStatusPanel::TStatusPanel() {
 
 TStatusPanel::~TStatusPanel() {
     for (const OC50::TSpritePtr& sprite :
-         {m_statusImage, m_goalImage, m_scoreImage, m_tasksImage, OC50::TSpritePtr(m_scoreText), m_bar,
+         {m_statusImage, m_goalImage, m_scoreImage, m_tasksImage, m_piastersImage, OC50::TSpritePtr(m_scoreText), m_bar,
           OC50::TSpritePtr(m_piastersText), OC50::TSpritePtr(m_goalLabel), OC50::TSpritePtr(m_goalValue)})
         UnregisterHudSprite(sprite);
     for (int32_t line = 0; line < kTaskLines; ++line) {

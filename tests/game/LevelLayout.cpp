@@ -12,7 +12,10 @@
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteSystem.h"
 #include "game/effects/TSpriteSystemElement.h"
+#include "game/core/TResourceManager.h"
+#include "game/core/player_progress.h"
 #include "game/screens/TLevelHud.h"
+#include "game/screens/TPanelHint.h"
 #include "game/screens/TStatusPanel.h"
 #include "game/screens/TTimerPanel.h"
 #include "game/world/TBarBlender.h"
@@ -35,9 +38,12 @@
 #include "game/world/TTree.h"
 #include "game/world/TWaiter.h"
 
+#include <tinyxml.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 
 namespace qzgametest {
 
@@ -351,6 +357,8 @@ void AddGuestsAndMonkeys(LevelLayout& layout) {
         bool shown = false;
         AddGraphics(guest->GetCloud(), cloud, shown);
         layout.clouds.push_back(FromRect("the cloud of " + owner, owner, cloud, guest->GetCloud()->GetLayer()));
+        if (const auto& mood = guest->GetMoodSprite())
+            layout.moods.push_back(FromRect("the mood of " + owner, owner, PictureOf(mood), mood->GetLayer()));
     }
     for (int32_t slot = 0; slot < TCharacterHolder::kMonkeySlotCount; ++slot) {
         TMonkey* monkey = characters->GetMonkey(slot);
@@ -411,6 +419,37 @@ std::vector<std::string> CheckLevelLayout(const LevelLayout& layout) {
         if (box.layer >= kEffectsBand)
             problems.push_back("layer: " + box.Describe() + " draws at " + std::to_string(box.layer) +
                                ", in the effects' band");
+    return problems;
+}
+
+std::vector<LayoutBox> MeasureHintBubbles() {
+    std::vector<LayoutBox> boxes;
+    TResourceManager* resources = TResourceManager::GetInstance();
+    const TString path = TString::Format("config/hints/level%02d.xml", GetLevelNumber());
+    TiXmlDocument* document = resources ? resources->GetXmlDocument(path) : nullptr;
+    const TiXmlElement* root = document ? document->FirstChildElement("root") : nullptr;
+    for (const TiXmlElement* script = root ? root->FirstChildElement() : nullptr; script;
+         script = script->NextSiblingElement()) {
+        const TiXmlElement* element = script->FirstChildElement("panel");
+        if (!element)
+            continue;
+        const std::string owner = std::string(path.CStr()) + " " + script->Value();
+        const TPanelHint panel(element);
+        boxes.push_back(FromRect("the bubble of " + owner, owner, PictureOf(panel.GetPanelSprite()), 5000));
+        if (panel.GetArrowSprite() && panel.GetArrowSprite()->IsVisible())
+            boxes.push_back(FromRect("the arrow of " + owner, owner, PictureOf(panel.GetArrowSprite()), 5000));
+    }
+    return boxes;
+}
+
+std::vector<std::string> CheckHintBubbles(const LevelLayout& layout, const std::vector<LayoutBox>& hints) {
+    std::vector<LayoutBox> bubbles, arrows;
+    for (const LayoutBox& box : hints)
+        (box.name.rfind("the arrow", 0) == 0 ? arrows : bubbles).push_back(box);
+    std::vector<std::string> problems;
+    Append(problems, "hint bubble",
+           qztest::Overlaps(bubbles, Joined({&layout.served, &layout.clouds, &layout.moods, &layout.looks})));
+    Append(problems, "hint arrow", qztest::Overlaps(arrows, Joined({&layout.served, &layout.clouds, &layout.moods})));
     return problems;
 }
 

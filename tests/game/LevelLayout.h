@@ -28,6 +28,8 @@ struct LevelLayout {
     std::vector<qztest::LayoutBox> served;
     // The guests' and monkeys' order clouds.
     std::vector<qztest::LayoutBox> clouds;
+    // Each table's guest's mood beside her cloud.
+    std::vector<qztest::LayoutBox> moods;
     // The HUD's panels and the button that turns the hints off.
     std::vector<qztest::LayoutBox> hud;
     // Every point of the walk-path graph.
@@ -54,5 +56,12 @@ bool SeenEveryGuestAndMonkey(const LevelLayout& layout);
 std::vector<std::string> CheckOnScreenAndClearOfHud(const LevelLayout& layout);
 // The layout's problems, one line each; none when it keeps every rule (the ones above too).
 std::vector<std::string> CheckLevelLayout(const LevelLayout& layout);
+// The bubble and arrow of every tutorial hint of the running level's hint file, as the game
+// makes them, where they show (each bubble and its arrow share an owner).
+std::vector<qztest::LayoutBox> MeasureHintBubbles();
+// The hints' bubbles that cover a guest, a monkey, a cloud, a mood or a station's picture, and
+// their arrows that cover a guest, a monkey, a cloud or a mood (an arrow ends at the station it
+// points at), one line each.
+std::vector<std::string> CheckHintBubbles(const LevelLayout& layout, const std::vector<qztest::LayoutBox>& hints);
 
 } // namespace qzgametest

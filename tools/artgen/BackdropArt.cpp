@@ -71,32 +71,49 @@ void Bay(Canvas& c, double x, double y, double w, double h, double horizon, int 
 }
 
 // The main menu's bay inside a framed border. Its border, the column at x = 100 and the row at
-// y = 720 stay free of sharp detail: a test reads them back from the screen.
+// y = 720 stay free of sharp detail: a test reads them back from the screen. part=back draws the
+// sky and the sea, part=shore only the near beaches with their palms and part=frame only the
+// border, so the ships and gulls the menu moves pass between them; no part draws them all.
 void MenuSea(const Piece& p) {
     Canvas& c = p.c;
     const double w = p.w, h = p.h, b = 38;
-    c.Rect(0, 0, w, h);
-    c.Gradient(Byte(25, 70, 105), Byte(15, 45, 70));
-    const double horizon = h * 0.58;
-    Clear clear;
-    clear.column = 100;
-    clear.left = 280;
-    clear.top = 30;
-    clear.right = 740;
-    clear.bottom = 175;
-    Bay(c, b, b, w - 2 * b, h - 2 * b, horizon, 1, w * 0.8, h * 0.2, clear);
-    // Waves, away from the column and the row the test reads.
-    Rng rng(3);
-    for (int i = 0; i < 160; ++i) {
-        const double t = rng.Next();
-        const double y = horizon + 8 + t * (h - b - horizon - 50);
-        const double len = 10 + 40 * t, x = rng.Range(b + 10, w - b - 10 - len);
-        if (x < 130 && x + len > 70)
-            continue;
-        cairo_move_to(p.cr, x, y);
-        cairo_curve_to(p.cr, x + len * 0.25, y - len * 0.1, x + len * 0.75, y - len * 0.1, x + len, y);
-        c.Stroke(Byte(200, 235, 250), 1 + 1.5 * t, 0.35);
+    const std::string part = p.opt.Get("part");
+    const bool whole = part.empty();
+    if (whole || part == "back" || part == "frame") {
+        c.Rect(0, 0, w, h);
+        c.Gradient(Byte(25, 70, 105), Byte(15, 45, 70));
     }
+    if (part == "frame") {
+        Saved inside(p.cr);
+        c.Rect(b, b, w - 2 * b, h - 2 * b);
+        cairo_set_operator(p.cr, CAIRO_OPERATOR_CLEAR);
+        cairo_fill(p.cr);
+        return;
+    }
+    const double horizon = h * 0.58;
+    if (whole || part == "back") {
+        Clear clear;
+        clear.column = 100;
+        clear.left = 280;
+        clear.top = 30;
+        clear.right = 740;
+        clear.bottom = 175;
+        Bay(c, b, b, w - 2 * b, h - 2 * b, horizon, 1, w * 0.8, h * 0.2, clear);
+        // Waves, away from the column and the row the test reads.
+        Rng rng(3);
+        for (int i = 0; i < 160; ++i) {
+            const double t = rng.Next();
+            const double y = horizon + 8 + t * (h - b - horizon - 50);
+            const double len = 10 + 40 * t, x = rng.Range(b + 10, w - b - 10 - len);
+            if (x < 130 && x + len > 70)
+                continue;
+            cairo_move_to(p.cr, x, y);
+            cairo_curve_to(p.cr, x + len * 0.25, y - len * 0.1, x + len * 0.75, y - len * 0.1, x + len, y);
+            c.Stroke(Byte(200, 235, 250), 1 + 1.5 * t, 0.35);
+        }
+    }
+    if (!whole && part != "shore")
+        return;
     // Beaches in the near corners with palms framing the buttons: smooth sand, the left one right
     // of the column the test reads (its row at y = 720 crosses them). No bevel on the frame.
     const Rgb sand = Byte(238, 215, 160);
@@ -140,12 +157,17 @@ void MapBack(const Piece& p) {
     const double palms[][3] = {{120, 250, 0.3}, {135, 420, 0.2}, {905, 230, -0.3}, {890, 420, -0.2}};
     for (const auto& palm : palms)
         Palm(c, palm[0], palm[1], 90, palm[2], pal.leaves, Byte(130, 90, 55));
-    if (world == 2)
-        for (int i = 0; i < 14; ++i) {
-            const double a = i * 2 * kPi / 14;
-            c.Circle(512 + std::cos(a) * 470, 300 + std::sin(a) * 250, 9);
-            c.Ball(i % 2 ? Byte(245, 120, 110) : Byte(200, 100, 190), 1.5);
-        }
+    // The corals lie in the sea off the island's left and right shores, above and below the
+    // arrows between the worlds, clear of the world's name and the photo board.
+    if (world == 2) {
+        const double rows[] = {120, 170, 220, 270, 420, 470};
+        int i = 0;
+        for (const double x : {50.0, 974.0})
+            for (const double y : rows) {
+                c.Circle(x + 8 * std::sin(y), y, 9);
+                c.Ball(i++ % 2 ? Byte(245, 120, 110) : Byte(200, 100, 190), 1.5);
+            }
+    }
     // The road through the level places, in their order.
     std::vector<Pt> road;
     for (int level = 1; level <= 20; ++level) {

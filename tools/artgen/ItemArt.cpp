@@ -16,15 +16,6 @@ constexpr double kPi = 3.14159265358979323846;
 std::string FruitKind(int number) { return number == 2 ? "lemon" : "mango"; }
 Rgb JuiceColour(int number) { return number == 2 ? Byte(250, 205, 50) : Byte(235, 85, 50); }
 
-// The four bar drinks, in their plates' colours.
-Rgb DrinkColour(int number) {
-    switch (number) {
-    case 2: return Byte(250, 170, 40);
-    case 3: return Byte(110, 200, 90);
-    case 4: return Byte(160, 70, 190);
-    default: return Byte(230, 60, 75);
-    }
-}
 Rgb DrinkWheel(int number) {
     switch (number) {
     case 2: return Byte(250, 140, 30);
@@ -125,7 +116,8 @@ void Coconut(const Piece& p, int pipe) {
 }
 
 // An order item: kind=soda|icecream|water|menu|money|fruit|coconut|juice|drink with n (the
-// fruit, juice or drink), pipe (the straw) and the word "ice".
+// fruit, juice or drink), pipe (the straw) and the word "ice"; a drink's liquid=<colour> is the
+// colour its plate at the bar has too.
 void Item(const Piece& p) {
     const std::string kind = p.opt.Get("kind");
     const int n = std::clamp(int(p.opt.Number("n", 1)), 1, 4);
@@ -168,7 +160,7 @@ void Item(const Piece& p) {
         Glass(p.c, w * 0.27, h * 0.14, w * 0.44, h * 0.8, glass);
     } else {
         glass.kind = "cocktail";
-        glass.liquid = DrinkColour(n);
+        glass.liquid = p.opt.ColourOf("liquid", Colour("grey"));
         glass.level = 0.75;
         glass.wheel = true;
         glass.wheelColour = DrinkWheel(n);

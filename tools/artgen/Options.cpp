@@ -15,6 +15,8 @@ const Named kColours[] = {
     {"palm", 70, 150, 70},   {"sun", 250, 200, 60},   {"night", 25, 35, 60},    {"white", 245, 245, 240},
     {"black", 20, 20, 20},   {"wood", 150, 100, 60},  {"shell", 240, 190, 200}, {"sky", 140, 200, 240},
     {"grey", 150, 150, 150}, {"berry", 150, 50, 110}, {"lime", 170, 220, 60},   {"ink", 40, 40, 90},
+    // The four bar drinks, each shared by the drink and its plate.
+    {"cherry", 230, 60, 75}, {"orange", 250, 170, 40}, {"mint", 110, 200, 90},  {"grape", 160, 70, 190},
 };
 }  // namespace
 

@@ -71,6 +71,9 @@ SetCanShowPanelPause( true )
 SetFocus( 'mainmenu' )
 
 if GetNumUsers() == 0 and gAskFirstPlayer ~= false then
+  -- The swap sizes the screen once this file is read: sized now, the menu shows under the dialog
+  -- instead of the black of an empty screen.
+  DoFitToChildren()
   AskNewPlayer()
   ShowPlayer()
 end

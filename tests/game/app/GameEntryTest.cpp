@@ -241,7 +241,8 @@ TEST_F(GameEntryTest, FlappingEventsAndThirtyQuitsEndCleanly) {
 // On the 1280x1024 screen the rerun under Xvfb makes, the full-screen letterboxed game has a back
 // buffer of 1024x819 with the game area at (0, 25), stretched over the whole screen by 1.25: the
 // game fills the width and rows 31.25 to 991.25, black bars above and below. The menu's sea
-// (a 40 pixel border round a lighter middle) must fill exactly that area, as the screen shows it.
+// (a 40 pixel border round a lighter middle, the shore and the border laid over it) must fill
+// exactly that area, as the screen shows it.
 // Rows and columns clear of the texts and the buttons are compared (no ship or gull is out yet).
 TEST_F(GameEntryTest, TheMainMenuBackgroundFillsTheLetterboxedGameAreaOnTheScreen) {
     if (!std::getenv("QZ_GAME_UNDER_XVFB"))
@@ -257,10 +258,26 @@ TEST_F(GameEntryTest, TheMainMenuBackgroundFillsTheLetterboxedGameAreaOnTheScree
     probe.steps.push_back([&] { return GrabScreen(screen); });
     EXPECT_EQ(0, Run(probe));
 
+    // The sea with the near shore and the border over it, as the menu layers them.
     qztest::Image background;
     ASSERT_TRUE(qztest::ReadPng("assets/mainmenu/sea.png", background));
     ASSERT_EQ(1024u, background.width);
     ASSERT_EQ(768u, background.height);
+    for (const char* layer : {"assets/mainmenu/shore.png", "assets/mainmenu/frame.png"}) {
+        qztest::Image over;
+        ASSERT_TRUE(qztest::ReadPng(layer, over));
+        ASSERT_EQ(background.pixels.size(), over.pixels.size()) << layer;
+        for (size_t i = 0; i < over.pixels.size(); ++i) {
+            const uint32_t a = over.pixels[i] >> 24, under = background.pixels[i], top = over.pixels[i];
+            uint32_t mixed = 0xFF000000u;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const uint32_t channel =
+                    (((top >> shift) & 0xFF) * a + ((under >> shift) & 0xFF) * (255 - a) + 127) / 255;
+                mixed |= channel << shift;
+            }
+            background.pixels[i] = mixed;
+        }
+    }
     ASSERT_EQ(1280u, screen.width);
     ASSERT_EQ(1024u, screen.height);
 

@@ -313,7 +313,7 @@ TEST_F(LevelScreensTest, ThreeTasksFillTwoLinesAnExpertAtTheGoalFillsTheBarAndTh
     EXPECT_EQ(0, Run(probe));
     EXPECT_EQ(seen, (std::vector<std::string>{
                         "Combo of 0 menus: 0/0 alpha 1.00, check hidden",
-                        "-5 customers served alpha 0.50, check task_check_complete 998,430",
+                        "-5 customers served alpha 0.50, check task_check_complete 992,430",
                         "100: Expert 100 $ 0.67,0.24,0.16,1.00, bar score_expert over score_normal cut 0, score 100 $/100 $"}));
     // Past the level time the clock keeps its last frame; the closed sign stays once shown.
     EXPECT_EQ(clock, (std::vector<std::string>{"elapsed 0, frame 0, closed hidden", "elapsed 60, frame 3, closed hidden",

@@ -146,7 +146,11 @@ TEST_F(MainMenuTest, TheFirstPlayerIsAskedForAndTheMenuChoosesPlayersSetsOptions
     probe.steps.push_back([&] {
         if (!MenuChild("name"))
             return false;
-        seen.push_back(std::string("asked over ") + (Menu() ? "the menu" : "nothing") + ", track " +
+        // The screen holding the menu has its size: an empty one shows black under the dialog.
+        const OC50::TWindow* screen = Menu() ? Menu()->GetParent() : nullptr;
+        const OC50::TRect r = screen ? screen->GetGlobalRect() : OC50::TRect(0, 0, 0, 0);
+        seen.push_back(std::string("asked over ") + (Menu() ? "the menu" : "nothing") + " on a screen of " +
+                       std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + ", track " +
                        std::to_string(TMusicPlayer::GetInstance()->GetCurrentTrack()));
         return true;
     });
@@ -201,7 +205,7 @@ TEST_F(MainMenuTest, TheFirstPlayerIsAskedForAndTheMenuChoosesPlayersSetsOptions
     EXPECT_EQ(0, Run(probe));
     const std::string menuTrack = std::to_string(TMusicPlayer::kTrackMainMenu);
     EXPECT_EQ((std::vector<std::string>{
-                  "asked over the menu, track " + menuTrack,
+                  "asked over the menu on a screen of 1024x768, track " + menuTrack,
                   "menu: 'Welcome, Player 1!', change player | current 0 Player 1 | Sea Bar / Play / "
                   "Change player / Options / Credits / Quit",
                   "choice: Player 1*",

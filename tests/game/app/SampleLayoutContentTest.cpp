@@ -5,8 +5,10 @@
 // smaller than 32 by 32 pixels, no two targets sharing pixels, every guest and waiting monkey
 // taking a click where it shows, nothing the player needs under the HUD, no cloud over anything
 // but its own guest, nobody standing on anybody else or behind a station, no station covering
-// another. A level runs as the player first meets it and, from the
-// second level of its world on, with everything of its world bought.
+// another, and no tutorial bubble of the level's hint file over a guest, a monkey, a cloud, a
+// mood or a station (a bubble over a cloud or a mood hides an order, or a mood falling unseen).
+// A level runs as the player first meets it and, from the second level of its world on, with
+// everything of its world bought.
 #include "core/engine/TMainLoop.h"
 #include "core/engine/engine_main.h"
 #include "game/GameRun.h"
@@ -54,8 +56,12 @@ TEST_P(SampleLayoutContentTest, NothingHidesAnotherThingNorLiesUnderTheHudAndEve
     Probe probe;
     probe.maxFrames = 3000;
     LevelLayout layout;
+    std::vector<qztest::LayoutBox> hints;
     StartClockedLevel(probe, c.level, c.everythingBought ? BuyEverything : std::function<void()>());
-    AddStep(probe, [&layout] { layout = MeasureLevel(); });
+    AddStep(probe, [&layout, &hints] {
+        layout = MeasureLevel();
+        hints = MeasureHintBubbles();
+    });
     AddUntil(probe, [&layout] {
         AddGuestsAndMonkeys(layout);
         return SeenEveryGuestAndMonkey(layout);
@@ -66,6 +72,11 @@ TEST_P(SampleLayoutContentTest, NothingHidesAnotherThingNorLiesUnderTheHudAndEve
     EXPECT_FALSE(layout.targets.empty());
     EXPECT_FALSE(layout.hud.empty());
     EXPECT_EQ(std::vector<std::string>{}, CheckLevelLayout(layout));
+    EXPECT_EQ(layout.moods.size(), layout.tablesSeen.size());
+    if (c.level <= 2) {
+        EXPECT_FALSE(hints.empty()) << "level " << c.level << " has a tutorial";
+    }
+    EXPECT_EQ(std::vector<std::string>{}, CheckHintBubbles(layout, hints));
 }
 
 INSTANTIATE_TEST_SUITE_P(World1, SampleLayoutContentTest,

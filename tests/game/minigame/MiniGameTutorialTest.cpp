@@ -388,8 +388,9 @@ TEST_F(MiniGameTutorialTest, HudCountGlassTimeNumberAndClosedSign) {
     EXPECT_EQ(expected, seen);
 }
 
-// The start panel fills its children and Play starts the level; the finish panel's five cases:
-// its texts, what it hides, the stored best score, the piasters and the commit. A stored best of
+// The start panel fills its children and Play starts the level; the finish panel's cases: its
+// texts (the piasters earned are those this play pays: none on a replay below the best), what it
+// hides, the stored best score, the piasters and the commit. A stored best of
 // 2^31-1 is no new best; piasters of 2^31-1 are held there.
 TEST_F(MiniGameTutorialTest, StartPanelStartsPlayAndFinishPanelPaysTheImprovementOnce) {
     struct TCase {
@@ -399,12 +400,12 @@ TEST_F(MiniGameTutorialTest, StartPanelStartsPlayAndFinishPanelPaysTheImprovemen
     const std::vector<TCase> cases = {
         {0, 0, 10, "earned 0 score 0 glasses new 0 replay 0 best 1 best_value 0 glasses best_earned 0 stored 0 piasters 10"},
         {3, 0, 10, "earned 3 score 3 glasses new 1 replay 1 best 0 best_value 0 glasses best_earned 0 stored 3 piasters 13"},
-        {5, 3, 10, "earned 5 score 5 glasses new 1 replay 1 best 0 best_value 0 glasses best_earned 0 stored 5 piasters 12"},
-        {2, 5, 10, "earned 2 score 2 glasses new 0 replay 0 best 1 best_value 5 glasses best_earned 5 stored 5 piasters 10"},
-        {5, 5, -4, "earned 5 score 5 glasses new 0 replay 0 best 1 best_value 5 glasses best_earned 5 stored 5 piasters -4"},
+        {5, 3, 10, "earned 2 score 5 glasses new 1 replay 1 best 0 best_value 0 glasses best_earned 0 stored 5 piasters 12"},
+        {2, 5, 10, "earned 0 score 2 glasses new 0 replay 0 best 1 best_value 5 glasses best_earned 5 stored 5 piasters 10"},
+        {5, 5, -4, "earned 0 score 5 glasses new 0 replay 0 best 1 best_value 5 glasses best_earned 5 stored 5 piasters -4"},
         {INT_MAX, 0, INT_MAX, "earned 2147483647 score 2147483647 glasses new 1 replay 1 best 0 best_value 0 glasses "
                               "best_earned 0 stored 2147483647 piasters 2147483647"},
-        {7, INT_MAX, 1, "earned 7 score 7 glasses new 0 replay 0 best 1 best_value 2147483647 glasses best_earned "
+        {7, INT_MAX, 1, "earned 0 score 7 glasses new 0 replay 0 best 1 best_value 2147483647 glasses best_earned "
                         "2147483647 stored 2147483647 piasters 1"},
     };
     Probe probe;

@@ -215,6 +215,7 @@ TEST_F(HintConditionsTest, TheFirstPollWithoutALevel) {
         {"<monkey index='0'/>", false},
         {"<station type='tree01' item='fruit01'/>", false},
         {"<waiter/>", false},
+        {"<waiter item='fruit01'/>", false},
         {"<item/>", false},
         {"<task_completed/>", false},
     };

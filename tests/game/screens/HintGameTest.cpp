@@ -1,7 +1,8 @@
 // The tutorial hints in the running game over level 1, on the test's clock: a bubble's button
 // "hint_button" is up only while the bubble is shown, at its place, once; an action that is no
-// Lua is logged and a level click still dismisses its bubble; the sample's hint of level 1 locks
-// every station but the tree, points at it, and lets go once the waiter holds a fruit; the level
+// Lua is logged and a level click still dismisses its bubble; the sample's hint of level 1 waits
+// for a ripe fruit on the tree, locks every station but the tree, points at it, and lets go once
+// the waiter holds a fruit; the level
 // window's "tutorials_off" stops it; the hint actions on the level's stations; and a bubble with
 // arrow and button as OpenGL draws it.
 #include "core/shell/TPrefsDB.h"
@@ -204,9 +205,9 @@ TEST_F(HintGameTest, AnActionThatIsNoLuaIsLoggedAndALevelClickStillDismisses) {
     EXPECT_NE(std::string::npos, Log().find("Lua Error")) << Log();
 }
 
-// The sample's level 1: at once every station but the tree is locked and the bubble points left at
-// the tree, no button, the level's "tutorials_off" up; the waiter picks a fruit and all unlock,
-// the bubble fades and the switch goes.
+// The sample's level 1: once the tree bears a ripe fruit, every station but the tree is locked and
+// the bubble points left at the tree, no button, the level's "tutorials_off" up; the waiter picks
+// a fruit and all unlock, the bubble fades and the switch goes.
 TEST_F(HintGameTest, LevelOnesHintPointsAtTheTreeUntilTheWaiterHoldsAFruit) {
     Probe probe;
     EnterPlay(probe, true);
@@ -215,6 +216,8 @@ TEST_F(HintGameTest, LevelOnesHintPointsAtTheTreeUntilTheWaiterHoldsAFruit) {
         if (!HintPanelIn(TPanelHint::kShown))
             return false;
         const TPanelHint& panel = *HintPanel();
+        seen.push_back(std::string("tree ") +
+                       (Stations().FindStation(kTree01, -1, item::kFruit01) ? "bears a ripe fruit" : "bare"));
         seen.push_back("unlocked " + LockedKinds(false));
         seen.push_back(std::string("arrow ") + (panel.GetArrowSprite()->IsVisible() ? "left " : "none ") +
                        std::to_string(int(panel.GetArrowDirection().x)) + ", button " +
@@ -241,7 +244,8 @@ TEST_F(HintGameTest, LevelOnesHintPointsAtTheTreeUntilTheWaiterHoldsAFruit) {
         return true;
     });
     EXPECT_EQ(0, Run(probe));
-    EXPECT_EQ((std::vector<std::string>{"unlocked " + std::to_string(kTree01), "arrow left -1, button no, switch up",
+    EXPECT_EQ((std::vector<std::string>{"tree bears a ripe fruit", "unlocked " + std::to_string(kTree01),
+                                        "arrow left -1, button no, switch up",
                                         "fading, locked -", "gone, switch down"}),
               seen);
 }
