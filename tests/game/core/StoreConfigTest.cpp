@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -207,7 +208,7 @@ TEST_F(StoreConfigTest, StoreStateCostIsTheSumOfWhatWasBought) {
                     for (int hi = -2; hi <= 8; ++hi) {
                         long long naive = 0;
                         for (int level = hi; level > lo; --level)
-                            naive += GetStorePrice(kind, level, index);
+                            naive += std::max(GetStorePrice(kind, level, index), 0);
                         if (naive < INT_MAX && GetStorePriceSum(kind, lo, hi, index) != naive)
                             ADD_FAILURE() << "kind " << kind << " index " << index << " " << lo << " to " << hi;
                     }

@@ -178,13 +178,13 @@ TEST_F(TaskHolderTest, ALevelWithoutAPositiveTimeHasItsTimeUpFromTheStart) {
         holder.Update();
         EXPECT_FALSE(std::isnan(holder.GetTimeLeftFraction()));
         const std::string log = Log().substr(logBefore);
-        const size_t warned = log.find("Warning: level 1 has no time (");
+        const size_t warned = log.find("the level has no time, it is up");
         EXPECT_EQ(row.fraction == 0.0f, warned != std::string::npos) << log;
         if (warned != std::string::npos) {
-            EXPECT_EQ(std::string::npos, log.find("Warning: level 1 has no time (", warned + 1)) << "logged once";
+            EXPECT_EQ(std::string::npos, log.find("the level has no time, it is up", warned + 1)) << "logged once";
         }
         EXPECT_EQ(row.levelTimeRead == 3600.0f,
-                  log.find("Warning: levels/pack01.xml: levels/level1 \"level_time\"") != std::string::npos)
+                  log.find("; 3600 is used") != std::string::npos)
             << log;
     }
     // Hint actions that set the time with no number are ignored.
