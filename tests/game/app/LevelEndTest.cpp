@@ -171,7 +171,7 @@ std::vector<Row> LevelRows(ERowGroup group) {
         rows.push_back(Attr("config/world01/o_trashbin.xml", "root/lvl1", "position", "1e30,-1e30"));
         rows.push_back(Attr("config/world01/o_ice_st01.xml", "root/lvl1_01/item", "scale", "abc"));
         rows.push_back(Attr("config/world01/o_ice_st01.xml", "root/lvl1_01/item", "position", "-1e30,5"));
-        rows.push_back(Attr("config/world01/o_tree01.xml", "root/fruit_01", "position01", "inf,inf"));
+        rows.push_back(Attr("config/world01/o_tree01.xml", "root/fruit_01", "position02", "inf,inf"));
         rows.push_back(Attr(waiter, "root/items", "pos101", "1e30,1e30"));
         rows.push_back(Attr(waiter, "root/clouds", "pos01", "abc"));
         // Counts: a path without its count takes the points it lists; rest animations are held to

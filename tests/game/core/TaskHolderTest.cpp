@@ -311,7 +311,7 @@ TEST_F(TaskHolderTest, DeveloperOperationsSetTimeAndMoney) {
 }
 
 // Every reader finds a level's element here: a missing level plays the nearest lower one, a
-// level below 1 or with none below it is empty.
+// level below 1 or with none below it is empty; of a level given twice the first counts (named).
 TEST_F(TaskHolderTest, TheLevelLookupPlaysTheNearestLowerLevelOrNone) {
     const std::string file = "<levels><level2 goal='2'/><level5 goal='5'/><level5 goal='55'/><level05 goal='9'/>"
                              "<levelx goal='9'/><level60 goal='60'/></levels>";
@@ -323,7 +323,7 @@ TEST_F(TaskHolderTest, TheLevelLookupPlaysTheNearestLowerLevelOrNone) {
     };
     const Row rows[] = {
         {file.c_str(), 2, 2, nullptr},
-        {file.c_str(), 5, 5, nullptr},
+        {file.c_str(), 5, 5, "levels/level5 is given more than once; the first counts"},
         {file.c_str(), 4, 2, "has no \"level4\"; level 2 is played in its place"},
         {file.c_str(), 7, 5, "has no \"level7\"; level 5 is played in its place"},
         {file.c_str(), 999, 60, "has no \"level999\"; level 60 is played in its place"},

@@ -850,9 +850,12 @@ TEST_F(CollectionsTest, BadCollectionFilesAreWarnedAndNeverCrashTheScreen) {
     };
     EXPECT_EQ(expected, seen);
     const std::string log = Log();
-    EXPECT_EQ(1, int(LogProblemsNaming(log, {"config/collections_costs.xml", "\"abc\"; not for sale"}).size()))
+    EXPECT_EQ(1, int(LogProblemsNaming(log, {"collections_costs.xml: root \"collection05_02\" is \"abc\"; not for sale"})
+                         .size()))
         << log;
-    EXPECT_EQ(1, int(LogProblemsNaming(log, {"config/collections_costs.xml", "\"-5\"; 0 is used"}).size())) << log;
+    EXPECT_EQ(1, int(LogProblemsNaming(log, {"collections_costs.xml: root \"collection01_01\" is \"-5\"; 0 is used"})
+                         .size()))
+        << log;
     EXPECT_EQ(1, int(LogProblemsNaming(log, {"collection03.xml"}).size())) << log;
     EXPECT_EQ(1, int(LogProblemsNaming(log, {"collection04.xml"}).size())) << log;
 }
