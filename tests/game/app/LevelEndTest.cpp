@@ -48,21 +48,6 @@ constexpr const char* kFixtureLevels = R"(<?xml version="1.0"?>
 </levels>
 )";
 
-// The same level with every station a level of world 1 can have, for the rows of the stations'
-// files and the data rules.
-constexpr const char* kStationLevels = R"(<?xml version="1.0"?>
-<levels>
-  <level1 goal="200" expert="300" max_bonus="10" level_time="4" dog="1"
-          waiter_tray_capacity="2" fruits_amount01="2" fruits_amount02="1" soda_st="1" water_st="1"
-          ice_boxes_amount="1" blenders_amount="1" juice_places_amount="1" drink_places_amount="1"
-          drinks_amount="1" bar_blender="1" salute="1" pipes_amount="1" coconuts_amount="1">
-    <tasks customers_catered="4"/>
-    <line1><customer type="0" abs_time="0.5" order_1="fruit01" time="2"/></line1>
-    <monkey_line1><monkey abs_time="0.5" order="fruit01" time="2"/></monkey_line1>
-  </level1>
-</levels>
-)";
-
 std::atomic<uint64_t> gNow{0};
 
 // The base text with a copy of the element at `path` right after it.
@@ -91,6 +76,15 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     if (at != std::string::npos)
         text.replace(at, from.size(), to);
     return text;
+}
+
+// The fixture level with every station a level of world 1 can have, for the rows of the stations'
+// files and the data rules.
+std::string StationLevels() {
+    return Replaced(kFixtureLevels, "soda_st=\"1\">",
+                    "soda_st=\"1\" fruits_amount02=\"1\" water_st=\"1\" ice_boxes_amount=\"1\" blenders_amount=\"1\" "
+                    "juice_places_amount=\"1\" drink_places_amount=\"1\" drinks_amount=\"1\" bar_blender=\"1\" "
+                    "salute=\"1\" pipes_amount=\"1\" coconuts_amount=\"1\">");
 }
 
 // The sample's file with some values set, as a row's base.
@@ -190,11 +184,11 @@ std::vector<Row> LevelRows(ERowGroup group) {
         rows.push_back(Missing(levels, "levels/level1", "goal", "has no \"goal\""));
         rows.push_back(Missing(levels, "levels/level1", "expert", "has no \"expert\""));
         rows.push_back(Text("a level without tasks", levels,
-                            Replaced(kStationLevels, "<tasks customers_catered=\"4\"/>", ""), "has no \"tasks\""));
+                            Replaced(StationLevels(), "<tasks customers_catered=\"4\"/>", ""), "has no \"tasks\""));
         // Elements given twice (the first counts) and a line without a table.
-        rows.push_back(Text("a level given twice", levels, WithDuplicate(kStationLevels, "levels/level1"),
+        rows.push_back(Text("a level given twice", levels, WithDuplicate(StationLevels(), "levels/level1"),
                             "levels/level1 is given more than once"));
-        rows.push_back(Text("a line given twice", levels, WithDuplicate(kStationLevels, "levels/level1/line1"),
+        rows.push_back(Text("a line given twice", levels, WithDuplicate(StationLevels(), "levels/level1/line1"),
                             "levels/level1/line1 is given more than once"));
         rows.push_back(Text("a guest type given twice", customers,
                             WithDuplicate(FixtureOf(customers, "root/customer01",
@@ -205,12 +199,12 @@ std::vector<Row> LevelRows(ERowGroup group) {
                             WithDuplicate(endtable::Staged("config/world01/o_cooler.xml"), "root/lvl1"),
                             "root/lvl1 is given more than once"));
         rows.push_back(Text("a line without a table", levels,
-                            Replaced(kStationLevels, "<line1>", "<line6><customer type=\"0\" abs_time=\"0.5\" "
+                            Replaced(StationLevels(), "<line1>", "<line6><customer type=\"0\" abs_time=\"0.5\" "
                                                                 "order_1=\"soda\" time=\"2\"/></line6><line1>"),
                             "levels/level1/line6: the level has 5 lines"));
         // An order no station of the level can make: named, the guest still comes.
         rows.push_back(Text("an order the level cannot make", levels,
-                            Replaced(kStationLevels, "order_1=\"fruit01\"", "order_1=\"drink04_ice\""),
+                            Replaced(StationLevels(), "order_1=\"fruit01\"", "order_1=\"drink04_ice\""),
                             "\"order_1\" is \"drink04_ice\", which the level cannot make: it has no drink plate 4"));
         return rows;
     }
@@ -283,7 +277,7 @@ TEST_P(LevelEndTest, LevelOneEndsWithItsResultWhateverItsFilesHold) {
     const std::string assets = UseOwnAssets({});
     // The row's base of each file: the fixture's where it shortens the waits, else the sample's.
     std::map<std::string, std::string> bases = {
-        {"levels/pack01.xml", GetParam() >= kDataRules ? kStationLevels : kFixtureLevels},
+        {"levels/pack01.xml", GetParam() >= kDataRules ? StationLevels() : kFixtureLevels},
         {"config/c_customers.xml",
          FixtureOf("config/c_customers.xml", "root/customer01", {{"mood_initial", "2"}, {"time_decrease_mood_point", "1"}})},
         {"config/c_monkey.xml", FixtureOf("config/c_monkey.xml", "root", {{"time_stand", "2"}})},
