@@ -14,9 +14,11 @@
 #include "game/screens/TTrophyHolder.h"
 #include "game/world/TCharacterHolder.h"
 #include "game/world/TItemHolder.h"
+#include "game/world/TMonkey.h"
 #include "game/world/TOrdersHolder.h"
 #include "game/world/TPathGraph.h"
 #include "game/world/TStationHolder.h"
+#include "game/world/TWaiter.h"
 #include "game/world/TWorldEnvironment.h"
 
 #include <string>
@@ -178,10 +180,23 @@ void TAppLevelSession::WriteWhatHoldsTheLevel() const {
     auto add = [&held](const char* what) { held += (held.empty() ? "" : ", ") + std::string(what); };
     if (m_taskHolder->GetTimeLeftFraction() > 0.0f)
         add("its clock");
-    if (m_characterHolder && m_characterHolder->GetCustomerCount() > 0)
+    // A walk that still goes on names the path it goes on: the waiter keeps the guests she walks
+    // to waiting, a monkey holds its level while it walks in or out.
+    const TPathGraph* path = GetPathGraph();
+    const std::string pathFile = path ? path->GetFile().CStr() : "the path";
+    TWaiter* waiter = m_characterHolder ? m_characterHolder->GetWaiter() : nullptr;
+    if (m_characterHolder && m_characterHolder->GetCustomerCount() > 0) {
         add("guests of config/c_customers.xml");
-    if (m_characterHolder && m_characterHolder->GetMonkeyCount() > 0)
-        add("monkeys of config/c_monkey.xml");
+        if (waiter && waiter->GetTarget() && !waiter->GetRoute().empty())
+            add(("the waiter's walk on " + pathFile).c_str());
+    }
+    if (m_characterHolder && m_characterHolder->GetMonkeyCount() > 0) {
+        bool walking = false;
+        for (int32_t slot = 0; slot < TCharacterHolder::kMonkeySlotCount; ++slot)
+            if (TMonkey* monkey = m_characterHolder->GetMonkey(slot))
+                walking = walking || !monkey->GetRoute().empty();
+        add(walking ? ("a monkey's walk on " + pathFile).c_str() : "monkeys of config/c_monkey.xml");
+    }
     if (m_itemHolder && !m_itemHolder->IsEmpty())
         add("items");
     if (m_effectHolder && !m_effectHolder->IsIdle())

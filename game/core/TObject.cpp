@@ -1,4 +1,5 @@
 #include "game/core/TObject.h"
+#include "game/core/data_ranges.h"
 
 #include "game/core/game_utils.h"
 
@@ -10,7 +11,7 @@ void TObject::LoadFromXml(const TiXmlElement* element) {
     m_boundingBox.Parse(AttributeText(element, "bbox"));
     m_highlightAlpha = AttributeText(element, "hl_alpha").ToFloat();
     // The members directly: a kind's setters would move graphics it has not made yet.
-    m_position = ParseVec2(AttributeText(element, "position"));
+    m_position = RangedPlace(element, "position");
     m_layer = AttributeInt(element, "layer");
 }
 

@@ -53,14 +53,22 @@ void TTaskHolder::Load() {
     m_goal = RangedInt(element, "goal", 0, kMaxScore, 0);
     m_expert = RangedInt(element, "expert", 0, kMaxScore, 0);
     m_maxBonus = RangedInt(element, "max_bonus", 0, kMaxBonus, 0);
+    // Without them the level would be won (or mastered) the moment it starts.
+    for (const char* mark : {"goal", "expert"})
+        if (element && !element->Attribute(mark))
+            WriteWarningOnce(TString::Format("Warning: %s has no \"%s\"; 0 is used and reached at once",
+                                             DescribeElement(element), mark));
     const TString timeText = AttributeText(element, "level_time");
     m_levelTime = std::strtod(timeText.CStr(), nullptr);
     // Without time the level's clock could never run out (the fraction would be 0/0): such a
     // level's time is up from the start.
     if (!(m_levelTime > 0.0)) {
-        if (m_hasLevel)
-            OC50::WriteLog(TString::Format("Warning: level %d has no time (\"level_time\" \"%s\"); its time is up", level,
-                                           timeText));
+        if (m_hasLevel && !element->Attribute("level_time"))
+            WriteWarningOnce(
+                TString::Format("Warning: %s has no \"level_time\"; the level has no time, it is up", DescribeElement(element)));
+        else if (m_hasLevel)
+            WriteWarningOnce(TString::Format("Warning: %s \"level_time\" is \"%s\"; the level has no time, it is up",
+                                             DescribeElement(element), timeText));
         m_levelTime = 0.0;
     } else if (m_levelTime > kLevelSeconds.high) {
         m_levelTime = RangedNumber(element, "level_time", kLevelSeconds, kLevelSeconds.high);
@@ -69,6 +77,8 @@ void TTaskHolder::Load() {
     m_allTasksDone = m_hasLevel && GetLevelTasks(-1);
 
     const TiXmlElement* tasks = element ? element->FirstChildElement("tasks") : nullptr;
+    if (element && !tasks)
+        WriteWarningOnce(TString::Format("Warning: %s has no \"tasks\"; the level has none", DescribeElement(element)));
     for (const TiXmlAttribute* a = tasks ? tasks->FirstAttribute() : nullptr;
          a && int32_t(m_tasks.size()) < kMaxTasks; a = a->Next()) {
         const int32_t kind = GetTaskKindByName(a->Name());

@@ -109,6 +109,40 @@ OC50::TVec2 RangedPair(const TiXmlElement* element, const char* name, TDataRange
     return pair;
 }
 
+OC50::TVec2 RangedPlace(const TiXmlElement* element, const char* name) {
+    return RangedPair(element, name, kScreenPlace, OC50::TVec2(0.0f, 0.0f));
+}
+
+OC50::TVec2 RangedScalePair(const TiXmlElement* element, const char* name) {
+    return RangedPair(element, name, kPictureScale, OC50::TVec2(0.0f, 0.0f));
+}
+
+float RangedSeconds(const TiXmlElement* element, const char* name) {
+    return RangedFloat(element, name, kStateSeconds, 0.0f);
+}
+
+int32_t RangedPrice(const TiXmlElement* element, const char* name, int32_t absent) {
+    const char* text = element ? element->Attribute(name) : nullptr;
+    if (!text)
+        return absent;
+    double value = 0.0;
+    if (!LeadingNumber(text, &value)) {
+        // Free would be the worst reading of a price nobody can read.
+        WriteWarningOnce(TString::Format("Warning: %s \"%s\" is \"%s\"; not for sale", DescribeElement(element), name,
+                                         text));
+        return kNotForSale;
+    }
+    const TDataRange range{0.0, double(kMaxPrice)};
+    const double whole = std::trunc(value);
+    if (whole >= range.low && whole <= range.high)
+        return int32_t(whole);
+    const double used = std::clamp(whole, range.low, range.high);
+    WarnValue(element, name, text, used, range);
+    return int32_t(used);
+}
+
+TString PriceText(int32_t price) { return price < 0 ? TString("-") : TString::Format("%d", int(price)); }
+
 int32_t RangedPreference(const char* key, int32_t value, int32_t low, int32_t high) {
     if (value >= low && value <= high)
         return value;
@@ -136,6 +170,14 @@ TString DescribeElement(const TiXmlElement* element) {
         path += (path.empty() ? "" : "/") + std::string(*it);
     const char* file = document && document->Value() && *document->Value() ? document->Value() : "(no file)";
     return TString::Format("%s: %s", file, path.c_str());
+}
+
+const TiXmlElement* FirstOfName(const TiXmlElement* parent, const char* name) {
+    const TiXmlElement* first = parent ? parent->FirstChildElement(name) : nullptr;
+    if (first && first->NextSiblingElement(name))
+        WriteWarningOnce(
+            TString::Format("Warning: %s is given more than once; the first counts", DescribeElement(first)));
+    return first;
 }
 
 bool WriteWarningOnce(const TString& line) {

@@ -28,6 +28,9 @@ constexpr TDataRange kScreenSpeed{10.0, 10000.0};
 constexpr TDataRange kPictureScale{0.0, 10.0};
 constexpr TDataRange kSwellScale{0.0, 4.0};
 constexpr TDataRange kSwellSpeed{0.0, 100.0};
+// Places and offsets on the screen (1024 by 768), with a screen's room around it: a point held here
+// is off the screen at worst, never so far that a walk or a flight to it lasts for minutes.
+constexpr TDataRange kScreenPlace{-1024.0, 2048.0};
 
 // The attribute's number held to the range; `fallback` when it is missing (silently) or no number
 // (logged). A text read only up to its first character that is no part of a number ("12px")
@@ -38,6 +41,21 @@ float RangedFloat(const TiXmlElement* element, const char* name, TDataRange rang
 int32_t RangedInt(const TiXmlElement* element, const char* name, int32_t low, int32_t high, int32_t fallback);
 // Two numbers separated by a comma, each held to the range; a missing one reads the fallback's.
 OC50::TVec2 RangedPair(const TiXmlElement* element, const char* name, TDataRange range, OC50::TVec2 fallback);
+// A place or an offset "x,y" held to kScreenPlace; missing reads 0,0 silently.
+OC50::TVec2 RangedPlace(const TiXmlElement* element, const char* name);
+// A picture's scale pair "x,y" held to kPictureScale; missing reads 0,0 silently.
+OC50::TVec2 RangedScalePair(const TiXmlElement* element, const char* name);
+// Seconds of a station's or a state's work, held to kStateSeconds; missing reads 0 silently.
+float RangedSeconds(const TiXmlElement* element, const char* name);
+
+// A price or a cost of the store or the collections, whole (a fraction cut) and held to
+// 0..kMaxPrice; a text that is no number reads kNotForSale. Both are named; a missing attribute
+// reads `absent` silently.
+constexpr int32_t kMaxPrice = 100000000;
+constexpr int32_t kNotForSale = -1;
+int32_t RangedPrice(const TiXmlElement* element, const char* name, int32_t absent);
+// What a price shows: the number, or "-" for an item not for sale.
+OC50::TString PriceText(int32_t price);
 
 // The leading number of an attribute's text as the readers above take it; false for none (also
 // for "nan" and "inf").
@@ -52,6 +70,10 @@ int32_t RangedPreference(const char* key, int32_t value, int32_t low, int32_t hi
 // The file of the element's document (its value as the resource manager loaded it) and the path
 // of element names from the document's root down to it: "config/c_dog.xml: root".
 OC50::TString DescribeElement(const TiXmlElement* element);
+
+// The first child element of the name; when another of the same name follows it, one line
+// says the first counts.
+const TiXmlElement* FirstOfName(const TiXmlElement* parent, const char* name);
 
 // Writes the line unless it was written since the last ClearWarningsOnce; answers whether it was
 // written. At most kMaxOnceWarnings distinct lines are kept; past that one more line says so and

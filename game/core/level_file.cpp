@@ -50,7 +50,7 @@ const TiXmlElement* FindNumberedLevelElement(const char* path, const char* forma
         return nullptr;
     }
     const TString name = TString::Format(format, level);
-    if (const TiXmlElement* exact = levels->FirstChildElement(name.CStr()))
+    if (const TiXmlElement* exact = FirstOfName(levels, name.CStr()))
         return exact;
     const TiXmlElement* nearest = nullptr;
     int nearestLevel = 0;

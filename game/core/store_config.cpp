@@ -2,6 +2,7 @@
 
 #include "core/foundation/log.h"
 #include "game/core/TResourceManager.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_tables.h"
 #include "game/core/game_utils.h"
 
@@ -133,9 +134,8 @@ const TiXmlElement* DocumentElement(const char* path, const char* element, const
 
 const TiXmlElement* Prices(const char* who) { return DocumentElement(kPricesFile, "prices", who); }
 
-int PriceOf(const TiXmlElement* prices, const TString& key) {
-    return prices ? AttributeDecimalInt(prices, key.CStr()) : 0;
-}
+// As the store shows it; an item not for sale adds nothing to a sum.
+int PriceOf(const TiXmlElement* prices, const TString& key) { return std::max(RangedPrice(prices, key.CStr(), 0), 0); }
 
 // The sum of the prices keyed keyOf(n) for n = from + 1 .. to. Only the attributes the file has
 // are visited, each once: a step is found from the numbers in an attribute's name, so damaged
@@ -168,7 +168,7 @@ int64_t SumSteps(const TiXmlElement* prices, int64_t from, int64_t to, const std
                 continue;
             const TString key = keyOf(n);
             if (std::string_view(key.CStr(), size_t(key.ByteLength())) == name) {
-                sum += DecimalTextToInt(a->Value());
+                sum += PriceOf(prices, key);
                 break;
             }
         }
@@ -218,7 +218,8 @@ int GetStorePrice(int kind, int level, int index) {
     const KindNames* names = Kind(kind);
     if (!names || !names->key.format)
         return 0;
-    return PriceOf(Prices("GetStorePrice"), Fill(names->key, level, index, 0));
+    // A price nobody can read leaves the item out of the store.
+    return RangedPrice(Prices("GetStorePrice"), Fill(names->key, level, index, 0).CStr(), 0);
 }
 
 const TiXmlElement* GetStoreTag(int kind, int level, int index) {
@@ -235,7 +236,7 @@ const TiXmlElement* GetStationConfig(int kind, int level, int index, int layout)
         return nullptr;
     const TString file = Fill(names->file, level, index, layout);
     const TiXmlElement* root = DocumentElement(file.CStr(), "root", "GetStationConfig");
-    return root ? root->FirstChildElement(Fill(names->element, level, index, layout).CStr()) : nullptr;
+    return FirstOfName(root, Fill(names->element, level, index, layout).CStr());
 }
 
 int GetStorePriceSum(int kind, int from, int to, int index) {

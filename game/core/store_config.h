@@ -14,7 +14,8 @@
 class TiXmlElement;
 
 // 0 for a kind without a price and for a missing attribute; the attribute's leading decimal
-// number, saturated.
+// number held to 0..kMaxPrice, or kNotForSale (-1) for a text of no number (both named). The
+// sums below count an item not for sale as 0.
 int GetStorePrice(int kind, int level, int index);
 // The price tag's element; null for a kind without a price and for a missing element.
 const TiXmlElement* GetStoreTag(int kind, int level, int index);

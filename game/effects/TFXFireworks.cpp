@@ -41,22 +41,15 @@ TFXFireworks::TFXFireworks(TVec2 position, const TiXmlElement* description) {
     if (rocket) {
         m_start = FiniteOr(m_start + FireworksPoint(rocket, "offset"), m_start);
         // Below 0 the rocket bursts at once; higher than this it would climb out of sight.
-        m_height = FxAttributeFloat(rocket, "height");
-        if (m_height > kMaxHeight) {
-            m_height = kMaxHeight;
-            WarnDataValue(rocket, "height", double(kMaxHeight), TDataRange{-1e30, double(kMaxHeight)});
-        }
-        m_speed = FxAttributeFloat(rocket, "speed");
-        if (m_height > 0.0f && m_speed > 0.0f && m_speed < kMinSpeed) {
-            m_speed = kMinSpeed;
-            WarnDataValue(rocket, "speed", double(kMinSpeed), TDataRange{double(kMinSpeed), 1e30});
-        }
-        m_amplitude = FxAttributeFloat(rocket, "amplitude");
-        m_period = FxAttributeFloat(rocket, "period");
+        m_height = RangedFloat(rocket, "height", TDataRange{0.0, double(kMaxHeight)}, 0.0f);
+        // A speed the file gives is at least the least one; a missing one is named below.
+        m_speed = RangedFloat(rocket, "speed", TDataRange{double(kMinSpeed), double(kFxSpeed.high)}, 0.0f);
+        m_amplitude = RangedFloat(rocket, "amplitude", kFxSwing, 0.0f);
+        m_period = RangedFloat(rocket, "period", kFxTurnSpeed, 0.0f);
         m_rocket = TFxSprite::Create(FireworksLayer(rocket), AttributeText(rocket, "effect"), nullptr);
         // Rising no faster than 0 it would never reach its height, and hold its level for good.
         if (m_height >= 0.0f && m_speed <= 0.0f) {
-            OC50::WriteLog(TString::Format("Warning: TFXFireworks: the rocket of \"%s\" rises at speed %s and never "
+            WriteWarningOnce(TString::Format("Warning: TFXFireworks: the rocket of \"%s\" rises at speed \"%s\" and never "
                                            "reaches its height; it bursts at once",
                                            FireworksDescriptionName(description), AttributeText(rocket, "speed")));
             m_height = -1.0f;

@@ -1,6 +1,7 @@
 #include "game/effects/TFXFlyGraphics.h"
 
 #include "core/foundation/log.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 #include "game/effects/TGraphics.h"
 #include "game/effects/fx_utils.h"
@@ -8,7 +9,7 @@
 #include <tinyxml.h>
 
 TFXFlyGraphics::TFXFlyGraphics(OC50::TVec2 position, const TiXmlElement* element)
-    : m_direction(ParseDirection(AttributeText(element, "direction"))), m_speed(FxAttributeFloat(element, "speed")),
+    : m_direction(ParseDirection(AttributeText(element, "direction"))), m_speed(RangedFloat(element, "speed", kFxSpeed, 0.0f)),
       m_position(FiniteOr(position, OC50::TVec2())), m_flightTime(FxSeconds(element, "time_fly")) {
     const TiXmlElement* graphics = element ? element->FirstChildElement("graphics") : nullptr;
     if (!graphics) {

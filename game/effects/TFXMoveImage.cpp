@@ -9,6 +9,8 @@
 #include "game/effects/TSpriteHolder.h"
 #include "game/effects/fx_utils.h"
 
+#include <tinyxml.h>
+
 #include <cmath>
 
 using OC50::TVec2;
@@ -32,7 +34,7 @@ TFXMoveImage::~TFXMoveImage() {
 }
 
 void TFXMoveImage::LoadParams(const TiXmlElement* element) {
-    m_speed = FxAttributeFloat(element, "speed");
+    m_speed = RangedFloat(element, "speed", kFxSpeed, 0.0f);
     // A crawl would hold its level or mini-game for minutes.
     if (std::fabs(m_speed) > 0.0f && std::fabs(m_speed) < kMinSpeed) {
         m_speed = std::copysign(kMinSpeed, m_speed);
@@ -40,9 +42,9 @@ void TFXMoveImage::LoadParams(const TiXmlElement* element) {
     }
     m_startScale = RangedFloat(element, "start_scale", kPictureScale, 0.0f);
     m_endScale = RangedFloat(element, "end_scale", kPictureScale, 0.0f);
-    m_steepness = FxAttributeFloat(element, "steepness");
-    m_anglePerSecond = FxAttributeFloat(element, "angle_per_sec");
-    m_trailDelay = FxAttributeFloat(element, "moutin_delay");
+    m_steepness = RangedFloat(element, "steepness", kFxSteepness, 0.0f);
+    m_anglePerSecond = RangedFloat(element, "angle_per_sec", kFxTurnSpeed, 0.0f);
+    m_trailDelay = RangedFloat(element, "moutin_delay", TDataRange{0.0, kMaxFxSeconds}, 0.0f);
 
     m_direction = m_end - m_start;
     m_length = m_direction.Length();
@@ -62,8 +64,13 @@ void TFXMoveImage::LoadParams(const TiXmlElement* element) {
         return;
     // Only the speed's size counts; without one the image would fly for ever and its level or
     // mini-game could never end.
-    if (!(std::fabs(m_speed) > 0.0f)) {
-        // The text as written: a speed of no number reads 0 above.
+    double given = 0.0;
+    const char* speedText = element->Attribute("speed");
+    if (!(std::fabs(m_speed) > 0.0f) && speedText && !ParseDataNumber(speedText, &given)) {
+        // Named as a speed of no number above.
+        m_arriveAtOnce = true;
+    } else if (!(std::fabs(m_speed) > 0.0f)) {
+        // The text as written.
         WriteWarningOnce(OC50::TString::Format("Warning: TFXMoveImage: \"%s\" flies at speed \"%s\" and lands at once",
                                                m_image, AttributeText(element, "speed")));
         m_arriveAtOnce = true;

@@ -5,6 +5,7 @@
 #include "core/foundation/TString.h"
 #include "core/foundation/TVec2.h"
 #include "core/sprites/TSprite.h"
+#include "game/core/data_ranges.h"
 
 #include <cstdint>
 
@@ -29,6 +30,12 @@ float FxAttributeFloat(const TiXmlElement* element, const char* name);
 // reader's to judge. A level waits for its effects: no timing may keep it for long. The sample's
 // longest lasts 2.2 s.
 constexpr float kMaxFxSeconds = 20.0f;
+// The effect parameters' ranges: speeds in px/s (the sign picks the way), an arc's bend (its
+// height over half the way), turns in radians a second, a wobble's reach in px.
+constexpr TDataRange kFxSpeed{-10000.0, 10000.0};
+constexpr TDataRange kFxSteepness{-10.0, 10.0};
+constexpr TDataRange kFxTurnSpeed{-100.0, 100.0};
+constexpr TDataRange kFxSwing{-1000.0, 1000.0};
 float FxSeconds(const TiXmlElement* element, const char* name);
 // A value that is not a finite number becomes the fallback.
 float FiniteOr(float value, float fallback);

@@ -3,6 +3,7 @@
 #include "core/foundation/log.h"
 #include "game/core/TGameStrings.h"
 #include "game/core/TResourceManager.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 #include "game/core/player_progress.h"
 #include "game/effects/TGraphics.h"
@@ -85,10 +86,17 @@ void TCollectionItem::SetPosition(OC50::TVec2 position) {
 
 int32_t TCollectionItem::GetPrice() const {
     const TString key = TString::Format("collection%02d_%02d", m_collection + 1, m_nextGrade);
-    return std::max(AttributeDecimalInt(CollectionRoot(kCollectionCostsFile), key.CStr()), 0);
+    const TiXmlElement* root = CollectionRoot(kCollectionCostsFile);
+    // A grade without a price is not for sale, never free.
+    if (root && !root->Attribute(key.CStr()))
+        WriteWarningOnce(TString::Format("Warning: %s has no \"%s\"; not for sale", DescribeElement(root), key));
+    return RangedPrice(root, key.CStr(), kNotForSale);
 }
 
-bool TCollectionItem::CanBuy() const { return GetPiastersNumber() >= GetPrice(); }
+bool TCollectionItem::CanBuy() const {
+    const int32_t price = GetPrice();
+    return price >= 0 && GetPiastersNumber() >= price;
+}
 
 void TCollectionItem::Buy() {
     const int32_t price = GetPrice();
@@ -104,7 +112,7 @@ void TCollectionItem::Refresh() {
     m_nextGrade = std::min(m_grade + 1, kGold);
     if (m_graphics)
         if (TSpriteSystemElement* text = m_graphics->FindElement(TString("price_text")))
-            text->SetText(TString::Format("%d", GetPrice()));
+            text->SetText(PriceText(GetPrice()));
     ShowGrade(m_grade);
 }
 

@@ -4,6 +4,7 @@
 #include "game/core/TGameStrings.h"
 #include "game/core/TGlobals.h"
 #include "game/core/TResourceManager.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 #include "game/screens/TBuyOffer.h"
 #include "game/screens/hud_sprites.h"
@@ -59,7 +60,7 @@ TPanelBuy::TTexts TPanelBuy::OfferTexts(const TBuyOffer* offer) {
     texts.label = offer->GetLabel();
     texts.description = offer->GetDescription();
     if (TGameStrings* strings = TGameStrings::GetInstance())
-        texts.price = strings->GetStringXML("object_price", TString::Format("%d", offer->GetPrice()), "", "", "", "");
+        texts.price = strings->GetStringXML("object_price", PriceText(offer->GetPrice()), "", "", "", "");
     return texts;
 }
 

@@ -1,6 +1,7 @@
 #include "game/screens/TPanelBuyCollection.h"
 
 #include "game/core/TGameStrings.h"
+#include "game/core/data_ranges.h"
 #include "game/screens/TCollectionItem.h"
 
 using OC50::TString;
@@ -21,7 +22,7 @@ TPanelBuy::TTexts TPanelBuyCollection::CollectionTexts(const TCollectionItem* it
     TTexts texts;
     texts.label = CollectionPanelString("lbl_buy_collection_title", "");
     texts.description = CollectionPanelString("lbl_buy_collection_text", "");
-    texts.price = CollectionPanelString("lbl_collection_price", TString::Format("%d", item ? item->GetPrice() : 0));
+    texts.price = CollectionPanelString("lbl_collection_price", PriceText(item ? item->GetPrice() : 0));
     texts.buyFunction = "ButtonBuyCollectionClick";
     texts.cancelFunction = "ButtonCancelCollectionClick";
     texts.spriteSet = kCollectionPanelSet;

@@ -194,7 +194,8 @@ int32_t TPriceTag::GetPrice() const { return GetStorePrice(m_kind, m_to, m_index
 
 bool TPriceTag::CanBuy() const {
     TStoreObjectHolder* holder = TStoreObjectHolder::GetInstance();
-    if (!holder || holder->GetMoney() < GetPrice())
+    const int32_t price = GetPrice();
+    if (!holder || price < 0 || holder->GetMoney() < price)
         return false;
     const TStoreState& owned = holder->GetCurrentState();
     switch (m_kind) {

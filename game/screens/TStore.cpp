@@ -7,6 +7,7 @@
 #include "game/core/TMusicPlayer.h"
 #include "game/core/TPlayerSettings.h"
 #include "game/core/TResourceManager.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_lua.h"
 #include "game/core/game_utils.h"
 #include "game/core/player_progress.h"
@@ -180,8 +181,8 @@ bool TStore::CanBuyCollectionItem() {
         const int32_t next = std::min(stage + 1, kGoldGrade);
         if (stage >= next)
             continue;
-        const int32_t price = AttributeDecimalInt(costs, TString::Format("collection%02d_%02d", c, next).CStr());
-        if (price <= piasters)
+        const int32_t price = RangedPrice(costs, TString::Format("collection%02d_%02d", c, next).CStr(), kNotForSale);
+        if (price >= 0 && price <= piasters)
             return true;
     }
     return false;

@@ -2,6 +2,7 @@
 
 #include "game/core/TLevelSession.h"
 #include "game/core/TSoundPlayer.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_tables.h"
 #include "game/core/game_utils.h"
 #include "game/core/store_config.h"
@@ -36,8 +37,8 @@ void TBarBlender::LoadFromXml(const TiXmlElement* element) {
     m_blendTimes[0] = 0.0f;
     for (int32_t drink = 1; drink <= kDrinkCount; ++drink) {
         const OC50::TString name = OC50::TString::Format("time_blend%02d", int(drink));
-        // A time below 0 makes the drink ready at once, as a missing one does.
-        m_blendTimes[drink] = std::max(AttributeSeconds(element, name.CStr()), 0.0f);
+        // Held to 0..60 s (named); 0 makes the drink ready at once, as a missing one does.
+        m_blendTimes[drink] = RangedSeconds(element, name.CStr());
     }
     SetState(kIdle);
 }

@@ -39,7 +39,8 @@ TBartender::~TBartender() { m_body.reset(); }
 
 void TBartender::LoadFromXml(const TiXmlElement* element) {
     TCharacter::LoadFromXml(element);
-    m_stand.Load(element, "time_stand_range", "num_stand_animations", "TBartender");
+    m_stand.Load(element, "time_stand_range", "num_stand_animations");
+    m_stand.HoldToAnimations(element, "num_stand_animations", (m_folder + "stand").CStr());
 }
 
 void TBartender::SetState(int32_t action) {

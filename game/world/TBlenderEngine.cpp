@@ -4,6 +4,7 @@
 #include "game/core/TLevelSession.h"
 #include "game/core/TResourceManager.h"
 #include "game/core/TTrophyCounters.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_tables.h"
 #include "game/core/game_utils.h"
 #include "game/core/store_config.h"
@@ -34,9 +35,9 @@ const TiXmlElement* FindIconsElement() {
     return graphics;
 }
 
-// A blend time that is not above 0 makes the juice ready at once.
+// A blend time, held to 0..60 s (named); 0 makes the juice ready at once.
 float BlendSeconds(const TiXmlElement* element, const char* name) {
-    return std::max(AttributeSeconds(element, name), 0.0f);
+    return RangedSeconds(element, name);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/sprites/TAnimatedTexture.h"
 #include "game/core/TLevelSession.h"
 #include "game/core/TResourceManager.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 #include "game/effects/TSpriteHolder.h"
 
@@ -43,7 +44,7 @@ TCharacter::~TCharacter() {
 
 void TCharacter::LoadFromXml(const TiXmlElement* element) {
     TObject::LoadFromXml(element);
-    SetSpritePosition(m_shadow, ParseVec2(AttributeText(element, "shadow_offset")));
+    SetSpritePosition(m_shadow, RangedPlace(element, "shadow_offset"));
     m_shadow->SetLayer(AttributeInt(element, "shadow_layer"));
 }
 
@@ -87,16 +88,21 @@ void TCharacter::SetDirection(TVec2 from, TVec2 to) {
     UpdateAnimation();
 }
 
-float TCharacter::ReadWalkSpeed(const TiXmlElement* element, int grade) {
+float TCharacter::ReadWalkSpeed(const TiXmlElement* element, int grade, float normal) {
+    if (!element)
+        return normal;
     if (grade > 0) {
         const OC50::TString name = OC50::TString::Format("speed_upg0%d", grade);
-        if (element && element->Attribute(name.CStr()))
-            return RangedFloat(element, name.CStr(), kWalkSpeed, 0.0f);
-        if (element)
-            WriteWarningOnce(OC50::TString::Format("Warning: %s has no \"%s\"; \"speed\" is used",
-                                                   DescribeElement(element), name));
+        if (element->Attribute(name.CStr()))
+            return RangedFloat(element, name.CStr(), kWalkSpeed, normal);
+        WriteWarningOnce(
+            OC50::TString::Format("Warning: %s has no \"%s\"; \"speed\" is used", DescribeElement(element), name));
     }
-    return RangedFloat(element, "speed", kWalkSpeed, 0.0f);
+    // Without a speed a character would arrive at once; it walks at the kind's usual pace instead.
+    if (!element->Attribute("speed"))
+        WriteWarningOnce(OC50::TString::Format("Warning: %s has no \"speed\"; %g is used", DescribeElement(element),
+                                               double(normal)));
+    return RangedFloat(element, "speed", kWalkSpeed, normal);
 }
 
 bool TCharacter::Walk(float seconds) {
@@ -128,8 +134,10 @@ bool TCharacter::Walk(float seconds) {
         arrived = next.x < target.x || next.y < target.y;
     else if (dx < 0.0f && dy >= 0.0f)
         arrived = next.x < target.x || next.y > target.y;
-    // A leg of no length (standing on its point already) has no direction to pass it in.
-    if (target == GetPosition())
+    // A leg of no length (standing on its point already) has no direction to pass it in; a step
+    // too small to change the position (far out, or a leg the floats cannot split) would never
+    // get there.
+    if (target == GetPosition() || (m_speed * seconds > 0.0f && next == GetPosition()))
         arrived = true;
     if (arrived) {
         // The rest of the frame's way is dropped, not carried into the next leg.

@@ -57,9 +57,9 @@ public:
     // Pixels per second; a value that is no finite number counts as 0 (logged).
     void SetSpeed(float speed);
     // The speed of the element: "speed", or with a collection grade above 0 "speed_upg0<grade>"
-    // ("speed" when the file lacks it, named once), held to kWalkSpeed. A missing element or
-    // "speed" reads 0.
-    static float ReadWalkSpeed(const TiXmlElement* element, int grade);
+    // ("speed" when the file lacks it, named once), held to kWalkSpeed. A "speed" that is missing
+    // (named) or no number (named) reads `normal`, the kind's usual pace; so does a missing element.
+    static float ReadWalkSpeed(const TiXmlElement* element, int grade, float normal);
     float GetSpeed() const { return m_speed; }
     const OC50::TVec2& GetDirection() const { return m_direction; }
     int32_t GetDirectionCode() const { return m_directionCode; }

@@ -2,10 +2,12 @@
 
 #include "core/foundation/log.h"
 #include "game/core/TGlobals.h"
-#include "game/core/data_ranges.h"
 #include "game/core/TLevelSession.h"
 #include "game/core/TResourceManager.h"
+#include "game/core/TStoreState.h"
 #include "game/core/TTaskHolder.h"
+#include "game/core/data_ranges.h"
+#include "game/core/game_tables.h"
 #include "game/core/game_utils.h"
 #include "game/core/level_file.h"
 #include "game/core/player_progress.h"
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 using OC50::TString;
 
@@ -28,6 +31,87 @@ namespace {
 // Seconds after the level's start; past the longest level a guest would never come.
 float ArrivalSeconds(const TiXmlElement* element) {
     return RangedFloat(element, "abs_time", kLevelSeconds, 0.0f);
+}
+
+// Names the line elements of the level beyond its tables ("line6", "monkey_line3"): nobody of
+// them comes.
+void NameLinesWithoutTable(const TiXmlElement* level, int32_t tables, int32_t monkeyTables) {
+    for (const TiXmlElement* e = level ? level->FirstChildElement() : nullptr; e; e = e->NextSiblingElement()) {
+        const std::string name = e->ValueStr();
+        const bool monkeys = name.rfind("monkey_line", 0) == 0;
+        const size_t digits = monkeys ? 11 : 4;
+        if (!monkeys && name.rfind("line", 0) != 0)
+            continue;
+        const std::string number = name.substr(digits);
+        const int32_t count = monkeys ? monkeyTables : tables;
+        const bool known = !number.empty() && number.size() <= 2 && number.find_first_not_of("0123456789") ==
+                                                                          std::string::npos &&
+                           number[0] != '0' && std::stoi(number) <= count;
+        if (!known)
+            WriteWarningOnce(TString::Format("Warning: %s: the level has %d %s; nobody of it comes",
+                                             DescribeElement(e), int(count), monkeys ? "monkey lines" : "lines"));
+    }
+}
+
+// What the level's equipment lacks to make the item, empty when it makes it (or the item is none
+// a guest orders from a station): its base from a stand, a tree, the coconut box, the juice bar
+// or the drink plates; ice from an ice box (drinks only); pipe n from pipe tray n (coconuts,
+// juices and drinks).
+std::string WhatTheBarLacks(int32_t code, const TStoreState& s) {
+    const int32_t pipe = (code & item::kPipeMask) / item::kPipeStep;
+    const bool ice = (code & item::kIce) != 0;
+    const int32_t base = code & ~(item::kPipeMask | item::kIce);
+    const int32_t drink = (base & item::kDrinkMask) == base ? base / item::kDrinkStep : 0;
+    std::string lacks;
+    bool takesPipe = true;
+    auto need = [&lacks](bool has, const std::string& what) {
+        if (!has)
+            lacks += (lacks.empty() ? "" : ", ") + what;
+    };
+    if (base == item::kSoda) {
+        need(s.soda_st > 0, "a soda stand");
+        takesPipe = false;
+    } else if (base == item::kIceCream) {
+        need(s.ice_cream_st > 0, "an ice-cream stand");
+        takesPipe = false;
+    } else if (base == item::kFruit01 || base == item::kFruit02) {
+        need((base == item::kFruit01 ? s.fruits_amount01 : s.fruits_amount02) > 0,
+             base == item::kFruit01 ? "tree 1" : "tree 2");
+        takesPipe = false;
+    } else if (base == item::kCoconut) {
+        need(s.coconuts_amount > 0, "a coconut box");
+    } else if (base == item::kJuice01 || base == item::kJuice02) {
+        need(s.blenders_amount > 0 && s.juice_places_amount > 0, "a blender and a juice place");
+        need((base == item::kJuice01 ? s.fruits_amount01 : s.fruits_amount02) > 0,
+             base == item::kJuice01 ? "tree 1" : "tree 2");
+    } else if (drink > 0) {
+        need(s.drinks_amount >= drink, "drink plate " + std::to_string(drink));
+        need(s.drink_places_amount > 0, "a drink place");
+    } else {
+        return std::string();
+    }
+    if (ice)
+        need(drink > 0 && s.ice_boxes_amount > 0, drink > 0 ? "an ice box" : "ice for it (drinks only)");
+    if (pipe > 0)
+        need(takesPipe && s.pipes_amount >= pipe,
+             takesPipe ? "pipe tray " + std::to_string(pipe) : std::string("a pipe for it"));
+    return lacks;
+}
+
+// Names each order of the guest's element the level's equipment cannot make, once a level; the
+// guest still comes (a bar not upgraded may be meant to lose guests).
+void NameOrdersTheBarCannotMake(const TiXmlElement* guest) {
+    TLevelSession* session = TLevelSession::GetInstance();
+    if (!session || !guest)
+        return;
+    for (const TiXmlAttribute* a = guest->FirstAttribute(); a; a = a->Next()) {
+        if (std::string(a->Name()).rfind("order", 0) != 0)
+            continue;
+        const std::string lacks = WhatTheBarLacks(GetItemKindByName(TString(a->Value())), session->GetStoreState());
+        if (!lacks.empty())
+            WriteWarningOnce(TString::Format("Warning: %s \"%s\" is \"%s\", which the level cannot make: it has no %s",
+                                             DescribeElement(guest), a->Name(), a->Value(), lacks.c_str()));
+    }
 }
 
 } // namespace
@@ -47,13 +131,14 @@ TCharacterHolder::TCharacterHolder() {
     m_waiter->InitFromLevel(level);
     m_bartender = std::make_unique<TBartender>();
     for (int32_t i = 0; i < kTableCount; ++i) {
-        m_tablePositions[i] = ParseVec2(AttributeText(tables, TString::Format("pos%02d", int(i + 1)).CStr()));
+        m_tablePositions[i] = RangedPlace(tables, TString::Format("pos%02d", int(i + 1)).CStr());
         if (level && tables)
-            BuildLine(i, level->FirstChildElement(TString::Format("line%d", int(i + 1)).CStr()));
+            BuildLine(i, FirstOfName(level, TString::Format("line%d", int(i + 1)).CStr()));
     }
     for (int32_t j = 0; j < kMonkeySlotCount; ++j)
         if (level)
-            BuildMonkeyLine(j, level->FirstChildElement(TString::Format("monkey_line%d", int(j + 1)).CStr()));
+            BuildMonkeyLine(j, FirstOfName(level, TString::Format("monkey_line%d", int(j + 1)).CStr()));
+    NameLinesWithoutTable(level, kTableCount, kMonkeySlotCount);
     if (AttributeInt(level, "dog") > 0)
         m_dog = std::make_unique<TDog>();
     TFXHandOver::SetLevelGuests(this);
@@ -80,6 +165,7 @@ void TCharacterHolder::BuildLine(int32_t table, const TiXmlElement* line) {
                 int(table + 1)));
             continue;
         }
+        NameOrdersTheBarCannotMake(element);
         m_lines[table].emplace(ArrivalSeconds(element), std::move(customer));
     }
 }
@@ -98,6 +184,7 @@ void TCharacterHolder::BuildMonkeyLine(int32_t slot, const TiXmlElement* line) {
                                            position, int(slot + 1), AttributeText(element, "order").CStr()));
             continue;
         }
+        NameOrdersTheBarCannotMake(element);
         m_monkeyLines[slot].emplace(ArrivalSeconds(element), std::move(monkey));
     }
 }

@@ -1,6 +1,7 @@
 #include "game/world/TCooler.h"
 
 #include "game/core/TSoundPlayer.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_tables.h"
 #include "game/core/game_utils.h"
 #include "game/core/store_config.h"
@@ -20,7 +21,7 @@ bool TCooler::CanGiveItem(int32_t itemKind) { return itemKind == item::kWater; }
 
 void TCooler::LoadFromXml(const TiXmlElement* element) {
     LoadPlaced(element);
-    m_workTime = AttributeSeconds(element, "time_work");
+    m_workTime = RangedSeconds(element, "time_work");
     m_hover = FindHoverElement("cooler");
     SetState(kReady);
 }

@@ -5,7 +5,6 @@
 #include "core/sprites/TAnimatedTexture.h"
 #include "core/windows/TScript.h"
 #include "game/core/TGlobals.h"
-#include "game/core/data_ranges.h"
 #include "game/core/THintCustomerEvent.h"
 #include "game/core/THintEvents.h"
 #include "game/core/TLevelSession.h"
@@ -14,6 +13,7 @@
 #include "game/core/TSoundPlayer.h"
 #include "game/core/TTaskHolder.h"
 #include "game/core/TTrophyCounters.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_tables.h"
 #include "game/core/game_utils.h"
 #include "game/core/player_progress.h"
@@ -63,7 +63,7 @@ const TiXmlElement* CustomerConfigRoot() {
 }
 
 TVec2 CustomerVector(const TiXmlElement* element, const char* name) {
-    return ParseVec2(AttributeText(element, name));
+    return RangedPlace(element, name);
 }
 
 // The folder of the type's art: later worlds dress types 5 and 8 differently.
@@ -120,7 +120,7 @@ const TiXmlElement* TCustomer::FindTypeElement(int32_t customerType) {
     const int64_t number = int64_t(customerType) - 1;
     if (!root || number < 1 || number > 9)
         return nullptr;
-    return root->FirstChildElement(TString::Format("customer0%d", int(number)).CStr());
+    return FirstOfName(root, TString::Format("customer0%d", int(number)).CStr());
 }
 
 TCustomer::TCustomer(int32_t customerType, int32_t table) : m_table(table), m_type(customerType) {
@@ -424,6 +424,10 @@ void TCustomer::Update(float seconds) {
 }
 
 void TCustomer::UpdateWaiting(float seconds) {
+    if (m_timeUpWait.Step(seconds)) {
+        SetState(kExitAngry);
+        return;
+    }
     TLevelSession* session = CustomerSession();
     // The waiter on her way to (or at work at) this table keeps the customer patient.
     TCharacterHolder* characters = session ? session->GetCharacterHolder() : nullptr;

@@ -8,6 +8,7 @@
 #include "core/foundation/TVec2.h"
 #include "game/core/TObject.h"
 #include "game/world/TOrderGlow.h"
+#include "game/world/TTimeUpWait.h"
 
 #include <cstdint>
 #include <memory>
@@ -143,6 +144,7 @@ private:
     float m_durations[kNoState] = {};
     float m_moodPeriod = 0.0f;
     float m_moodTimer = 0.0f;
+    TTimeUpWait m_timeUpWait;
     int32_t m_bill = 0;
     int32_t m_mood = 0;
     int32_t m_moodFromWater = 0;

@@ -19,6 +19,9 @@ using OC50::TVec2;
 
 namespace {
 
+// The pace the dog walks at when its file gives no speed: the sample's.
+constexpr float kUsualDogSpeed = 240.0f;
+
 constexpr const char* kDogConfigPath = "config/c_dog.xml";
 constexpr const char* kDogFolder = "characters/dog/";
 constexpr int32_t kDogSpeedCollection = 4;
@@ -59,8 +62,9 @@ TDog::~TDog() { m_body.reset(); }
 
 void TDog::LoadFromXml(const TiXmlElement* element) {
     TCharacter::LoadFromXml(element);
-    SetSpeed(ReadWalkSpeed(element, GetCollectionItem(kDogSpeedCollection)));
-    m_sit.Load(element, "time_sit_range", "num_sit_animations", "TDog");
+    SetSpeed(ReadWalkSpeed(element, GetCollectionItem(kDogSpeedCollection), kUsualDogSpeed));
+    m_sit.Load(element, "time_sit_range", "num_sit_animations");
+    m_sit.HoldToAnimations(element, "num_sit_animations", (TString(kDogFolder) + "sit").CStr());
 }
 
 void TDog::SetPosition(TVec2 position) {

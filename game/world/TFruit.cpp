@@ -1,6 +1,7 @@
 #include "game/world/TFruit.h"
 
 #include "core/foundation/log.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 #include "game/core/store_config.h"
 #include "game/effects/TGraphics.h"
@@ -29,11 +30,10 @@ void TFruit::LoadFromXml(const TiXmlElement* element) {
     CreateGraphics(element ? element->FirstChildElement("graphics") : nullptr);
     if (element && !m_graphics)
         OC50::WriteLog(OC50::TString::Format("Warning: TFruit: kind %d has no \"graphics\" element", m_kind));
-    SetPosition(ParseVec2(AttributeText(element, OC50::TString::Format("position%02d", m_slots).CStr())));
+    SetPosition(RangedPlace(element, OC50::TString::Format("position%02d", m_slots).CStr()));
     SetLayer(GetLayer());
-    const float ageing = AttributeSeconds(element, "time_ageing");
-    // Negative or no number ages as 0 would: ripe at once, and no frame is ever worked out.
-    m_ageing = ageing > 0.0f ? ageing : 0.0f;
+    // Held to 0..60 s (named): 0 is ripe at once, and no frame is ever worked out.
+    m_ageing = RangedSeconds(element, "time_ageing");
     m_remaining = m_ageing;
     // A missing element is named once, for this fruit.
     const OC50::TString owner = OC50::TString::Format("TFruit: kind %d", m_kind);

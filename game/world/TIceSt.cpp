@@ -1,6 +1,7 @@
 #include "game/world/TIceSt.h"
 
 #include "game/core/TSoundPlayer.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_tables.h"
 #include "game/core/game_utils.h"
 #include "game/core/store_config.h"
@@ -22,8 +23,8 @@ void ReadItemPlace(const TiXmlElement* element, const char* name, OC50::TVec2& o
     const TiXmlElement* child = element ? element->FirstChildElement(name) : nullptr;
     if (!child)
         return;
-    offset = ParseVec2(AttributeText(child, "position"));
-    scale = ParseVec2(AttributeText(child, "scale"));
+    offset = RangedPlace(child, "position");
+    scale = RangedScalePair(child, "scale");
     layer = AttributeInt(child, "layer");
 }
 
@@ -44,8 +45,8 @@ void TIceSt::LoadFromXml(const TiXmlElement* element) {
     LoadPlaced(element);
     ReadItemPlace(element, "item", m_itemOffset, m_itemScale, m_itemLayerOffset);
     ReadItemPlace(element, "small_item", m_smallOffset, m_smallScale, m_smallLayerOffset);
-    // A time below 0 works no time at all, as 0 does (one that is no number reads 0).
-    m_workTime = std::max(AttributeSeconds(element, "time_work"), 0.0f);
+    // Held to 0..60 s (named); 0 works no time at all.
+    m_workTime = RangedSeconds(element, "time_work");
     const OC50::TString owner = OC50::TString::Format("TIceSt: ice station %d", int(GetIndex() + 1));
     m_door = TGraphics::FindElementOrWarn(GetGraphics(), "station_open", owner);
     m_work = TGraphics::FindElementOrWarn(GetGraphics(), "station_work", owner);

@@ -20,7 +20,11 @@ public:
     // The range ("<lower>,<upper>" seconds, each held to 0..3600) and the animation count (held
     // to 1..kMaxAnimations) of the element. A count below 1 in an element is named in one
     // "Warning: " line, and 1 is used; a bound that is no number reads 0 (named).
-    void Load(const TiXmlElement* element, const char* rangeName, const char* countName, const char* owner);
+    void Load(const TiXmlElement* element, const char* rangeName, const char* countName);
+    // Holds the count to the rest animations the asset files hold, "<prefix>01" on without a gap
+    // (e.g. "characters/dog/sit"), named in one line with the element's text; without any listed
+    // (no asset list) the count stays.
+    void HoldToAnimations(const TiXmlElement* element, const char* countName, const char* prefix);
     // The next pause: its length in seconds; the animation index moves on.
     float Next();
     // One frame at rest: nothing while the body's animation plays; true once the pause `timer`
@@ -34,6 +38,8 @@ public:
 private:
     OC50::TVec2 m_range;
     int32_t m_count = 1;
+    // Load named the count (or its element lacks it).
+    bool m_countNamed = false;
     int32_t m_index = 0;
     int32_t m_jumpIndex = 1;
 };

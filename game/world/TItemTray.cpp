@@ -2,6 +2,7 @@
 
 #include "core/foundation/log.h"
 #include "game/core/TLevelSession.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_tables.h"
 #include "game/core/game_utils.h"
 #include "game/core/store_config.h"
@@ -39,7 +40,7 @@ OC50::TVec2 TItemTray::PositionForCount(const TiXmlElement* element, int32_t cou
                                         const char* owner, int32_t index) {
     const OC50::TString name = OC50::TString::Format("position%02d", int(count));
     if (element && element->Attribute(name.CStr()))
-        return ParseVec2(AttributeText(element, name.CStr()));
+        return RangedPlace(element, name.CStr());
     OC50::WriteLog(OC50::TString::Format("Warning: %s %d has no \"%s\"; it stands at its \"position\"", owner,
                                          int(index + 1), name.CStr()));
     return fallback;
@@ -56,8 +57,8 @@ void TItemTray::LoadFromXml(const TiXmlElement* element) {
     SetPosition(position);
     SetLayer(GetLayer());
     if (const TiXmlElement* item = element->FirstChildElement("item")) {
-        m_itemOffset = ParseVec2(AttributeText(item, "position"));
-        m_itemScale = ParseVec2(AttributeText(item, "scale"));
+        m_itemOffset = RangedPlace(item, "position");
+        m_itemScale = RangedScalePair(item, "scale");
         m_itemLayerOffset = AttributeInt(item, "layer");
     }
     // Optional: a place without it shows nothing while an item waits.

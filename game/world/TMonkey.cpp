@@ -3,7 +3,6 @@
 #include "core/foundation/log.h"
 #include "core/render/TDrawSpec.h"
 #include "game/core/TGlobals.h"
-#include "game/core/data_ranges.h"
 #include "game/core/THintEvents.h"
 #include "game/core/THintMonkeyEvent.h"
 #include "game/core/TLevelSession.h"
@@ -12,6 +11,7 @@
 #include "game/core/TSoundPlayer.h"
 #include "game/core/TTaskHolder.h"
 #include "game/core/TTrophyCounters.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_tables.h"
 #include "game/core/game_utils.h"
 #include "game/core/player_progress.h"
@@ -35,6 +35,9 @@ using OC50::TString;
 using OC50::TVec2;
 
 namespace {
+
+// The pace a monkey walks at when its file gives no speed: the sample's.
+constexpr float kUsualMonkeySpeed = 160.0f;
 
 constexpr const char* kMonkeyConfigPath = "config/c_monkey.xml";
 constexpr const char* kMonkeyFolder = "characters/monkey/";
@@ -85,7 +88,7 @@ TMonkey::TMonkey(int32_t index) : m_index(index) {
     const TiXmlElement* order = root ? root->FirstChildElement("order") : nullptr;
     if (root && !order)
         WarnMonkeyConfig("\"order\" element");
-    m_itemOffset = ParseVec2(AttributeText(order, "item_offset"));
+    m_itemOffset = RangedPlace(order, "item_offset");
     m_itemScale = RangedFloat(order, "item_scale", kPictureScale, 1.0f);
     m_glow.Load(order);
     const TiXmlElement* graphics = order ? order->FirstChildElement("graphics") : nullptr;
@@ -104,7 +107,7 @@ TMonkey::TMonkey(int32_t index) : m_index(index) {
             WarnMonkeyConfig("\"cloud_glow\" in its cloud");
     }
     m_glow.Attach(m_cloud.get(), nullptr, m_itemScale);
-    m_orderOffset = ParseVec2(AttributeText(root, "off_order"));
+    m_orderOffset = RangedPlace(root, "off_order");
     GetRootSprite()->SetVisible(false);
     m_body = TAnimSpriteHL::Create(0);
     m_body->SetClock(TGlobals::GetInstance()->GetGameTimer().GetClock());
@@ -122,7 +125,7 @@ TMonkey::~TMonkey() {
 
 void TMonkey::LoadFromXml(const TiXmlElement* element) {
     TCharacter::LoadFromXml(element);
-    SetSpeed(ReadWalkSpeed(element, 0));
+    SetSpeed(ReadWalkSpeed(element, 0, kUsualMonkeySpeed));
     m_patience = RangedFloat(element, "time_stand", kMonkeyPatience, 0.0f);
     const int progress = GetCollectionItem(kMonkeyPatienceCollection);
     if (progress > 0)
@@ -234,6 +237,11 @@ void TMonkey::Update(float seconds) {
 }
 
 void TMonkey::UpdateWaiting(float seconds) {
+    if (m_timeUpWait.Step(seconds)) {
+        PlayGameSound("audio/sfx/monkey_exit_angry.ogg");
+        SetState(kDisappear);
+        return;
+    }
     TLevelSession* session = MonkeySession();
     // The waiter on her way to (or at work at) this monkey's table keeps it patient.
     TCharacterHolder* characters = session ? session->GetCharacterHolder() : nullptr;

@@ -9,6 +9,7 @@
 #include "core/foundation/TVec2.h"
 #include "game/world/TCharacter.h"
 #include "game/world/TOrderGlow.h"
+#include "game/world/TTimeUpWait.h"
 
 #include <cstdint>
 #include <memory>
@@ -85,6 +86,7 @@ private:
     int32_t m_index;
     int32_t m_state = kNotCome;
     float m_timer = 0.0f;
+    TTimeUpWait m_timeUpWait;
     float m_patience = 0.0f;
     int32_t m_orderKind = 0;
     float m_delay = 0.0f;

@@ -7,6 +7,7 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cmath>
 
 using OC50::TString;
@@ -22,6 +23,7 @@ void TPathGraph::Load(const TString& path) {
 
 void TPathGraph::Clear(int32_t count) {
     m_names.clear();
+    m_unplaced.clear();
     m_count = count;
     m_points.assign(size_t(count), TVec2(0.0f, 0.0f));
     const size_t cells = size_t(count) * size_t(count);
@@ -40,16 +42,28 @@ void TPathGraph::LoadFromDocument(const TiXmlDocument* document) {
     if (document && !root)
         OC50::WriteLog(TString("Warning: TPathGraph: the path has no \"root\" element; no points"));
     // The count sizes every table: kept within what they are made for, and within the points the
-    // file lists (a point it does not list would stand at 0,0).
-    int32_t count = RangedInt(root, "points_quantity", 0, kMaxPoints, 0);
+    // file lists (a point it does not list would stand at 0,0). Without a count that is a number
+    // the listed points are taken, as many as the tables hold.
     int32_t listed = 0;
-    for (const TiXmlElement* point = points ? points->FirstChildElement() : nullptr; point && listed <= count;
+    for (const TiXmlElement* point = points ? points->FirstChildElement() : nullptr; point && listed <= kMaxPoints;
          point = point->NextSiblingElement())
         ++listed;
-    if (listed < count) {
-        OC50::WriteLog(TString::Format("Warning: TPathGraph: %s lists %d points of its \"points_quantity\" %d; %d points",
-                                       m_file, listed, count, listed));
-        count = listed;
+    double given = 0.0;
+    int32_t count = 0;
+    if (root && !ParseDataNumber(root->Attribute("points_quantity"), &given)) {
+        count = std::min(listed, kMaxPoints);
+        const char* text = root->Attribute("points_quantity");
+        WriteWarningOnce(TString::Format("Warning: %s \"points_quantity\" is %s%s%s; the %d points it lists are used",
+                                         DescribeElement(root), text ? "\"" : "", text ? text : "missing",
+                                         text ? "\"" : "", count));
+    } else {
+        count = RangedInt(root, "points_quantity", 0, kMaxPoints, 0);
+        if (listed < count) {
+            OC50::WriteLog(TString::Format(
+                "Warning: TPathGraph: %s lists %d points of its \"points_quantity\" %d; %d points", m_file, listed,
+                count, listed));
+            count = listed;
+        }
     }
     Clear(count);
 
@@ -62,16 +76,25 @@ void TPathGraph::LoadFromDocument(const TiXmlDocument* document) {
                 count));
             break;
         }
-        const TVec2 at(AttributeText(point, "x").ToFloat(), AttributeText(point, "y").ToFloat());
-        m_points[size_t(index)] = at;
-        // A point of no place: no link reaches it and its name finds nothing, so nobody walks there.
-        if (!std::isfinite(at.x) || !std::isfinite(at.y)) {
-            OC50::WriteLog(TString::Format("Warning: TPathGraph: %s: point %d is at \"%s\",\"%s\"; nobody walks there",
-                                           m_file, index, AttributeText(point, "x"), AttributeText(point, "y")));
+        const TiXmlElement* properties = point->FirstChildElement("properties");
+        const TString name = properties ? AttributeText(properties, "name") : TString();
+        // A point of no place: no link reaches it, so nobody walks there; who is sent to it by
+        // name goes to the first point that has a place (the point's line says it all).
+        double x = 0.0;
+        double y = 0.0;
+        if (!ParseDataNumber(point->Attribute("x"), &x) || !ParseDataNumber(point->Attribute("y"), &y)) {
+            m_points[size_t(index)] = TVec2(NAN, NAN);
+            WriteWarningOnce(TString::Format("Warning: %s: point %d is at \"%s\",\"%s\"; nobody walks there",
+                                             DescribeElement(point), index, AttributeText(point, "x"),
+                                             AttributeText(point, "y")));
+            if (properties)
+                m_unplaced.insert(name);
             continue;
         }
-        if (const TiXmlElement* properties = point->FirstChildElement("properties"))
-            m_names.emplace(AttributeText(properties, "name"), index);
+        // Held around the screen: a walk to a point far out would outlast the level.
+        m_points[size_t(index)] = TVec2(RangedFloat(point, "x", kScreenPlace, 0.0f), RangedFloat(point, "y", kScreenPlace, 0.0f));
+        if (properties)
+            m_names.emplace(name, index);
     }
 
     for (const TiXmlElement* link = links ? links->FirstChildElement() : nullptr; link;
@@ -128,6 +151,12 @@ TVec2 TPathGraph::GetPointByName(const TString& name) const {
     const auto found = m_names.find(name);
     if (found != m_names.end())
         return m_points[size_t(found->second)];
+    if (m_unplaced.count(name) != 0) {
+        for (const TVec2& point : m_points)
+            if (std::isfinite(point.x) && std::isfinite(point.y))
+                return point;
+        return TVec2(0.0f, 0.0f);
+    }
     WriteWarningOnce(TString::Format("Warning: TPathGraph: %s has no point named \"%s\"; 0,0 is used", m_file, name));
     return TVec2(0.0f, 0.0f);
 }

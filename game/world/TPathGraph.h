@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <set>
 #include <vector>
 
 class TiXmlDocument;
@@ -34,7 +35,8 @@ public:
     // Load's reading of a parsed document; null or one without "root" leaves the graph empty.
     void LoadFromDocument(const TiXmlDocument* document);
 
-    // (0, 0) for a name no point carries, named once a level.
+    // (0, 0) for a name no point carries, named once a level; the first point with a place for
+    // the name of a point that has none (named at load).
     OC50::TVec2 GetPointByName(const OC50::TString& name) const;
     // The lowest index of equally near points; the position itself without points.
     OC50::TVec2 GetNearestPoint(OC50::TVec2 position) const;
@@ -42,6 +44,8 @@ public:
     // that is no point's counts as point 0; without points the route is `from`, `to`.
     void FindRoute(OC50::TVec2 from, OC50::TVec2 to, TRoute& route) const;
 
+    // The path's file, for the log.
+    const OC50::TString& GetFile() const { return m_file; }
     int32_t GetPointCount() const { return m_count; }
     const std::vector<OC50::TVec2>& GetPoints() const { return m_points; }
     float GetLinkLength(int32_t i, int32_t j) const { return m_linkLengths[Cell(i, j)]; }
@@ -56,6 +60,8 @@ private:
     // The document's name, for the log.
     OC50::TString m_file;
     std::map<OC50::TString, int32_t> m_names;
+    // Names of points that have no place (named at load).
+    std::set<OC50::TString> m_unplaced;
     std::vector<OC50::TVec2> m_points;
     // N x N, row by row.
     std::vector<float> m_linkLengths;

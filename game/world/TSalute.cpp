@@ -6,6 +6,7 @@
 #include "game/core/TSoundPlayer.h"
 #include "game/core/TTaskHolder.h"
 #include "game/core/TTrophyCounters.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_tables.h"
 #include "game/core/game_utils.h"
 #include "game/core/store_config.h"
@@ -26,9 +27,9 @@ constexpr const char* kSaluteFile = "config/{world}/o_salute.xml";
 // The task kind "use_salute".
 constexpr int32_t kUseSaluteTask = 6;
 
-// A time below 0 lasts no time.
+// Held to 0..60 s (named); 0 lasts no time.
 float GlowSeconds(const TiXmlElement* element, const char* name) {
-    return std::max(AttributeSeconds(element, name), 0.0f);
+    return RangedSeconds(element, name);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "game/core/THintStationEvent.h"
 #include "game/core/TLevelSession.h"
 #include "game/core/TResourceManager.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteHolder.h"
@@ -44,7 +45,7 @@ void MoveStationSprite(const OC50::TSpritePtr& sprite, int64_t layer) {
 } // namespace
 
 TStationPointer::TStationPointer(const TiXmlElement* element)
-    : m_offset(ParseVec2(AttributeText(element, "position"))), m_layerOffset(AttributeInt(element, "layer")) {
+    : m_offset(RangedPlace(element, "position")), m_layerOffset(AttributeInt(element, "layer")) {
     m_sprite = OC50::TSprite::Create(m_layerOffset, StationTexture(OC50::TString("game/pointer")));
     m_sprite->GetDrawSpec().blendMode = kStationNormalBlend;
     m_sprite->SetVisible(false);
@@ -107,8 +108,8 @@ void TStation::LoadFromXml(const TiXmlElement* element) {
             m_pointers.push_back(std::make_unique<TStationPointer>(child));
     m_progressBack->SetTexture(StationTexture(AttributeText(element, "texture_progress_back")));
     m_progressFill->SetTexture(StationTexture(AttributeText(element, "texture_progress")));
-    m_barPosition = ParseVec2(AttributeText(element, "pos_progress_back"));
-    m_fillOffset = ParseVec2(AttributeText(element, "off_progress"));
+    m_barPosition = RangedPlace(element, "pos_progress_back");
+    m_fillOffset = RangedPlace(element, "off_progress");
     SetSpritePosition(m_progressFill, m_fillOffset);
 }
 

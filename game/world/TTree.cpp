@@ -1,6 +1,7 @@
 #include "game/world/TTree.h"
 
 #include "game/core/TLevelSession.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_tables.h"
 #include "game/core/game_utils.h"
 #include "game/core/store_config.h"
@@ -22,7 +23,7 @@ void TTree::LoadFromXml(const TiXmlElement* element) {
     LoadPlaced(element);
     for (auto& fruit : m_fruits)
         fruit.reset();
-    m_appearTime = AttributeSeconds(element, "time_fruit_appear");
+    m_appearTime = RangedSeconds(element, "time_fruit_appear");
     m_growthTimer = 0.0f;
 }
 

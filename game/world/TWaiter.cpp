@@ -33,6 +33,9 @@ using OC50::TVec2;
 
 namespace {
 
+// The pace the waiter walks at when its file gives no speed: the sample's.
+constexpr float kUsualWaiterSpeed = 220.0f;
+
 constexpr const char* kWaiterConfigPath = "config/c_waiter.xml";
 constexpr int kWaiterNormalBlend = 0;
 constexpr int32_t kCloudLayer = 1;
@@ -75,10 +78,11 @@ TWaiter::~TWaiter() {
 
 void TWaiter::LoadFromXml(const TiXmlElement* element) {
     TCharacter::LoadFromXml(element);
-    SetSpeed(ReadWalkSpeed(element, GetCollectionItem(0)));
+    SetSpeed(ReadWalkSpeed(element, GetCollectionItem(0), kUsualWaiterSpeed));
     m_cutTime = RangedFloat(element, "time_cut_coconut", kStateSeconds, 0.0f);
     m_burnTime = RangedFloat(element, "time_burn_salute", kStateSeconds, 0.0f);
-    m_stand.Load(element, "time_stand_range", "num_stand_animations", "TWaiter");
+    m_stand.Load(element, "time_stand_range", "num_stand_animations");
+    m_stand.HoldToAnimations(element, "num_stand_animations", (m_folder + "stand").CStr());
     const TiXmlElement* items = element ? element->FirstChildElement("items") : nullptr;
     m_itemScale = RangedFloat(items, "scale", kPictureScale, 0.0f);
     m_signalMax = RangedFloat(items, "blink_max_scale", kSwellScale, 0.0f);
@@ -86,10 +90,10 @@ void TWaiter::LoadFromXml(const TiXmlElement* element) {
     for (int32_t count = 1; count <= kTraySlots; ++count)
         for (int32_t slot = 1; slot <= count; ++slot)
             m_itemOffsets[count - 1][slot - 1] =
-                ParseVec2(AttributeText(items, TString::Format("pos%d%02d", int(count), int(slot)).CStr()));
+                RangedPlace(items, TString::Format("pos%d%02d", int(count), int(slot)).CStr());
     const TiXmlElement* clouds = element ? element->FirstChildElement("clouds") : nullptr;
     for (int32_t i = 0; i < kTraySlots; ++i)
-        m_cloudPositions[i] = ParseVec2(AttributeText(clouds, TString::Format("pos0%d", int(i + 1)).CStr()));
+        m_cloudPositions[i] = RangedPlace(clouds, TString::Format("pos0%d", int(i + 1)).CStr());
 }
 
 void TWaiter::InitFromLevel(const TiXmlElement*) {

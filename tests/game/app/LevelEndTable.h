@@ -45,6 +45,7 @@ struct Row {
     bool named = true;        // a warning names the value (not so for a value in every range)
     std::string preference;   // a stored value of the current player instead of a file
     int extra = 0;            // a kind of play the row asks of the table (its own numbers)
+    bool remove = false;      // the attribute is taken out of the element instead of set
 };
 
 inline Row Attr(const std::string& file, const std::string& path, const std::string& attribute,
@@ -57,6 +58,16 @@ inline Row Attr(const std::string& file, const std::string& path, const std::str
     row.value = value;
     row.needle = "\"" + value + "\"";
     row.extra = extra;
+    return row;
+}
+
+// The row that takes the attribute out: the one line names the file and `needle`.
+inline Row Missing(const std::string& file, const std::string& path, const std::string& attribute,
+                   const std::string& needle) {
+    Row row = Attr(file, path, attribute, "");
+    row.what = file + " " + path + " without " + attribute;
+    row.remove = true;
+    row.needle = needle;
     return row;
 }
 
@@ -163,6 +174,9 @@ inline std::string RowText(const Row& row, const std::string& base) {
         int count = 0;
         SetAmounts(element, row.value, row.pairs, count);
         EXPECT_GT(count, 0) << row.what;
+    } else if (row.remove) {
+        EXPECT_NE(nullptr, element->Attribute(row.attribute.c_str())) << row.what;
+        element->RemoveAttribute(row.attribute.c_str());
     } else {
         element->SetAttribute(row.attribute.c_str(), row.value.c_str());
     }

@@ -50,6 +50,43 @@ constexpr const char* kFixtureLevels = R"(<?xml version="1.0"?>
 
 std::atomic<uint64_t> gNow{0};
 
+// The base text with a copy of the element at `path` right after it.
+std::string WithDuplicate(const std::string& base, const std::string& path) {
+    TiXmlDocument document;
+    document.Parse(base.c_str());
+    TiXmlElement* element = document.RootElement();
+    std::string rest = path.substr(path.find('/') + 1);
+    while (element && !rest.empty()) {
+        const size_t next = rest.find('/');
+        element = element->FirstChildElement(rest.substr(0, next).c_str());
+        rest = next == std::string::npos ? std::string() : rest.substr(next + 1);
+    }
+    EXPECT_NE(nullptr, element) << path;
+    if (element)
+        element->Parent()->InsertAfterChild(element, *element);
+    TiXmlPrinter printer;
+    document.Accept(&printer);
+    return printer.CStr();
+}
+
+// The base text with `from` replaced by `to` once.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(std::string::npos, at) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The fixture level with every station a level of world 1 can have, for the rows of the stations'
+// files and the data rules.
+std::string StationLevels() {
+    return Replaced(kFixtureLevels, "soda_st=\"1\">",
+                    "soda_st=\"1\" fruits_amount02=\"1\" water_st=\"1\" ice_boxes_amount=\"1\" blenders_amount=\"1\" "
+                    "juice_places_amount=\"1\" drink_places_amount=\"1\" drinks_amount=\"1\" bar_blender=\"1\" "
+                    "salute=\"1\" pipes_amount=\"1\" coconuts_amount=\"1\">");
+}
+
 // The sample's file with some values set, as a row's base.
 std::string FixtureOf(const std::string& file, const std::string& path,
                       std::initializer_list<std::pair<const char*, const char*>> values) {
@@ -62,7 +99,7 @@ std::string FixtureOf(const std::string& file, const std::string& path,
 // The table in three parts, each a run of its own (ctest runs them side by side): the values the
 // issue found, the scripts and the hints; the characters' files; the path, the effects and the
 // level file.
-enum ERowGroup { kFoundValues, kCharacterFiles, kWorldFiles };
+enum ERowGroup { kFoundValues, kCharacterFiles, kWorldFiles, kDataRules, kStationFiles };
 
 std::vector<Row> LevelRows(ERowGroup group) {
     using endtable::Attr;
@@ -121,8 +158,78 @@ std::vector<Row> LevelRows(ERowGroup group) {
     rows.push_back(hold);
     if (group == kFoundValues)
         return rows;
-    // Every time, speed, scale and count of each file at each hostile value.
     rows.clear();
+    if (group == kDataRules) {
+        using endtable::Missing;
+        const char* path = "config/world01/path.xml";
+        const char* customers = "config/c_customers.xml";
+        const char* waiter = "config/c_waiter.xml";
+        const char* levels = "levels/pack01.xml";
+        // Places: held around the screen or named as no number, never 0,0 in silence.
+        for (const char* value : {"abc", "1e30,1e30", "nan,5", "-1e9,-1e9"})
+            rows.push_back(Attr(customers, "root/tables_pos", "pos01", value));
+        for (const char* value : {"1e30", "-1e30", "abc", ""})
+            rows.push_back(Attr(path, "root/points/p", "x", value));
+        rows.push_back(Missing(path, "root/points/p", "y", "point 0 is at \"357\",\"\""));
+        rows.push_back(Attr("config/world01/o_trashbin.xml", "root/lvl1", "position", "nan,nan"));
+        rows.push_back(Attr("config/world01/o_trashbin.xml", "root/lvl1", "position", "1e30,-1e30"));
+        rows.push_back(Attr("config/world01/o_ice_st01.xml", "root/lvl1_01/item", "scale", "abc"));
+        rows.push_back(Attr("config/world01/o_ice_st01.xml", "root/lvl1_01/item", "position", "-1e30,5"));
+        rows.push_back(Attr("config/world01/o_tree01.xml", "root/fruit_01", "position02", "inf,inf"));
+        rows.push_back(Attr(waiter, "root/items", "pos101", "1e30,1e30"));
+        rows.push_back(Attr(waiter, "root/clouds", "pos01", "abc"));
+        // Counts: a path without its count takes the points it lists; rest animations are held to
+        // those there are.
+        rows.push_back(Missing(path, "root", "points_quantity", "\"points_quantity\" is missing"));
+        rows.push_back(Attr(path, "root", "points_quantity", "abc"));
+        rows.push_back(Attr(waiter, "root", "num_stand_animations", "16"));
+        rows.push_back(Attr("config/c_bartender.xml", "root", "num_stand_animations", "12"));
+        rows.push_back(Attr("config/c_dog.xml", "root", "num_sit_animations", "9"));
+        // Walk speeds: missing or no number, the kind's usual pace.
+        rows.push_back(Missing(waiter, "root", "speed", "has no \"speed\"; 220 is used"));
+        rows.push_back(Missing("config/c_dog.xml", "root", "speed", "has no \"speed\"; 240 is used"));
+        rows.push_back(Missing("config/c_monkey.xml", "root", "speed", "has no \"speed\"; 160 is used"));
+        rows.push_back(Attr("config/c_monkey.xml", "root", "speed", "nan"));
+        // A level without its goal, expert value or tasks.
+        rows.push_back(Missing(levels, "levels/level1", "goal", "has no \"goal\""));
+        rows.push_back(Missing(levels, "levels/level1", "expert", "has no \"expert\""));
+        rows.push_back(Text("a level without tasks", levels,
+                            Replaced(StationLevels(), "<tasks customers_catered=\"4\"/>", ""), "has no \"tasks\""));
+        // Elements given twice (the first counts) and a line without a table.
+        rows.push_back(Text("a level given twice", levels, WithDuplicate(StationLevels(), "levels/level1"),
+                            "levels/level1 is given more than once"));
+        rows.push_back(Text("a line given twice", levels, WithDuplicate(StationLevels(), "levels/level1/line1"),
+                            "levels/level1/line1 is given more than once"));
+        rows.push_back(Text("a guest type given twice", customers,
+                            WithDuplicate(FixtureOf(customers, "root/customer01",
+                                                    {{"mood_initial", "2"}, {"time_decrease_mood_point", "1"}}),
+                                          "root/customer01"),
+                            "root/customer01 is given more than once"));
+        rows.push_back(Text("a station level given twice", "config/world01/o_cooler.xml",
+                            WithDuplicate(endtable::Staged("config/world01/o_cooler.xml"), "root/lvl1"),
+                            "root/lvl1 is given more than once"));
+        rows.push_back(Text("a line without a table", levels,
+                            Replaced(StationLevels(), "<line1>", "<line6><customer type=\"0\" abs_time=\"0.5\" "
+                                                                "order_1=\"soda\" time=\"2\"/></line6><line1>"),
+                            "levels/level1/line6: the level has 5 lines"));
+        // An order no station of the level can make: named, the guest still comes.
+        rows.push_back(Text("an order the level cannot make", levels,
+                            Replaced(StationLevels(), "order_1=\"fruit01\"", "order_1=\"drink04_ice\""),
+                            "\"order_1\" is \"drink04_ice\", which the level cannot make: it has no drink plate 4"));
+        return rows;
+    }
+    if (group == kStationFiles) {
+        // Every time, scale and place of each station's file; -5 is a place like any, so it
+        // meets the amounts alone.
+        for (const char* file : {"o_tree01.xml", "o_tree02.xml", "o_cooler.xml", "o_ice_st01.xml",
+                                 "o_blenderengine.xml", "o_barblender.xml", "o_salute.xml"}) {
+            const std::string name = std::string("config/world01/") + file;
+            for (const std::string& value : endtable::kHostileValues)
+                rows.push_back(endtable::Sweep(name, "root", value, value != "-5"));
+        }
+        return rows;
+    }
+    // Every time, speed, scale and count of each file at each hostile value.
     if (group == kCharacterFiles) {
         endtable::AddSweeps(rows, "config/c_customers.xml", "root");
         endtable::AddSweeps(rows, "config/c_waiter.xml", "root");
@@ -180,7 +287,7 @@ TEST_P(LevelEndTest, LevelOneEndsWithItsResultWhateverItsFilesHold) {
     const std::string assets = UseOwnAssets({});
     // The row's base of each file: the fixture's where it shortens the waits, else the sample's.
     std::map<std::string, std::string> bases = {
-        {"levels/pack01.xml", kFixtureLevels},
+        {"levels/pack01.xml", GetParam() >= kDataRules ? StationLevels() : kFixtureLevels},
         {"config/c_customers.xml",
          FixtureOf("config/c_customers.xml", "root/customer01", {{"mood_initial", "2"}, {"time_decrease_mood_point", "1"}})},
         {"config/c_monkey.xml", FixtureOf("config/c_monkey.xml", "root", {{"time_stand", "2"}})},
@@ -232,10 +339,10 @@ TEST_P(LevelEndTest, LevelOneEndsWithItsResultWhateverItsFilesHold) {
 }
 
 std::string GroupName(const testing::TestParamInfo<ERowGroup>& param) {
-    static const char* const kNames[] = {"FoundValues", "CharacterFiles", "WorldFiles"};
+    static const char* const kNames[] = {"FoundValues", "CharacterFiles", "WorldFiles", "DataRules", "StationFiles"};
     return kNames[param.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, LevelEndTest, testing::Values(kFoundValues, kCharacterFiles, kWorldFiles), GroupName);
+INSTANTIATE_TEST_SUITE_P(Rows, LevelEndTest, testing::Values(kFoundValues, kCharacterFiles, kWorldFiles, kDataRules, kStationFiles), GroupName);
 
 } // namespace levelendtest

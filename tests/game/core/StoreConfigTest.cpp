@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -207,7 +208,7 @@ TEST_F(StoreConfigTest, StoreStateCostIsTheSumOfWhatWasBought) {
                     for (int hi = -2; hi <= 8; ++hi) {
                         long long naive = 0;
                         for (int level = hi; level > lo; --level)
-                            naive += GetStorePrice(kind, level, index);
+                            naive += std::max(GetStorePrice(kind, level, index), 0);
                         if (naive < INT_MAX && GetStorePriceSum(kind, lo, hi, index) != naive)
                             ADD_FAILURE() << "kind " << kind << " index " << index << " " << lo << " to " << hi;
                     }
@@ -243,16 +244,17 @@ TEST_F(StoreConfigTest, StoreStateCostIsTheSumOfWhatWasBought) {
                         "drink place 2, levels 0 to 3 2406",
                         "drink place 2, levels INT_MIN to INT_MAX 2147483647",
                         "kind 1000 0",
-                        "wall_lvl4 0",
+                        // No number: not for sale; below 0 and past 1e8: held (each named).
+                        "wall_lvl4 -1",
                         "wall_lvl5 12",
-                        "wall_lvl6 -5",
-                        "wall_lvl7 2147483647",
+                        "wall_lvl6 0",
+                        "wall_lvl7 100000000",
                         "wall_lvl8 1000",
-                        "wall 3 to 6 7",
-                        "wall 0 to INT_MAX 2147483647",
-                        "wall INT_MIN to INT_MAX 2147483647",
-                        "every field INT_MAX 2147483647",
-                        "every field INT_MIN to INT_MAX 2147483647",
+                        "wall 3 to 6 12",
+                        "wall 0 to INT_MAX 100004372",
+                        "wall INT_MIN to INT_MAX 100004372",
+                        "every field INT_MAX 100040738",
+                        "every field INT_MIN to INT_MAX 100040738",
                     }));
     EXPECT_LT(damagedSeconds, 5.0) << "damaged records walk every level";
 }

@@ -178,13 +178,13 @@ TEST_F(TaskHolderTest, ALevelWithoutAPositiveTimeHasItsTimeUpFromTheStart) {
         holder.Update();
         EXPECT_FALSE(std::isnan(holder.GetTimeLeftFraction()));
         const std::string log = Log().substr(logBefore);
-        const size_t warned = log.find("Warning: level 1 has no time (");
+        const size_t warned = log.find("the level has no time, it is up");
         EXPECT_EQ(row.fraction == 0.0f, warned != std::string::npos) << log;
         if (warned != std::string::npos) {
-            EXPECT_EQ(std::string::npos, log.find("Warning: level 1 has no time (", warned + 1)) << "logged once";
+            EXPECT_EQ(std::string::npos, log.find("the level has no time, it is up", warned + 1)) << "logged once";
         }
         EXPECT_EQ(row.levelTimeRead == 3600.0f,
-                  log.find("Warning: levels/pack01.xml: levels/level1 \"level_time\"") != std::string::npos)
+                  log.find("; 3600 is used") != std::string::npos)
             << log;
     }
     // Hint actions that set the time with no number are ignored.
@@ -311,7 +311,7 @@ TEST_F(TaskHolderTest, DeveloperOperationsSetTimeAndMoney) {
 }
 
 // Every reader finds a level's element here: a missing level plays the nearest lower one, a
-// level below 1 or with none below it is empty.
+// level below 1 or with none below it is empty; of a level given twice the first counts (named).
 TEST_F(TaskHolderTest, TheLevelLookupPlaysTheNearestLowerLevelOrNone) {
     const std::string file = "<levels><level2 goal='2'/><level5 goal='5'/><level5 goal='55'/><level05 goal='9'/>"
                              "<levelx goal='9'/><level60 goal='60'/></levels>";
@@ -323,7 +323,7 @@ TEST_F(TaskHolderTest, TheLevelLookupPlaysTheNearestLowerLevelOrNone) {
     };
     const Row rows[] = {
         {file.c_str(), 2, 2, nullptr},
-        {file.c_str(), 5, 5, nullptr},
+        {file.c_str(), 5, 5, "levels/level5 is given more than once; the first counts"},
         {file.c_str(), 4, 2, "has no \"level4\"; level 2 is played in its place"},
         {file.c_str(), 7, 5, "has no \"level7\"; level 5 is played in its place"},
         {file.c_str(), 999, 60, "has no \"level999\"; level 60 is played in its place"},

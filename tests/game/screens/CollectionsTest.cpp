@@ -790,7 +790,8 @@ TEST_F(CollectionsTest, BadCollectionFilesAreWarnedAndNeverCrashTheScreen) {
     fifth.replace(fifth.find("available_text_color=\"40,110,40,255\""), 36, "available_text_color=\"nan\"");
     WriteOwnAsset(assets, "config/collections/collection05.xml", fifth);
     WriteOwnAsset(assets, "config/collections_costs.xml",
-                  "<root collection01_01=\"-5\" collection05_01=\"abc\" collection02_02=\"150\"/>");
+                  "<root collection01_01=\"-5\" collection05_01=\"7\" collection05_02=\"abc\" "
+                  "collection02_01=\"150\"/>");
     RemoveOwnAsset(assets, "game/game_ui/panel_buy.png");
 
     Probe probe;
@@ -823,6 +824,13 @@ TEST_F(CollectionsTest, BadCollectionFilesAreWarnedAndNeverCrashTheScreen) {
     });
     AddPanelGone(probe);
     Do(probe, [&] { seen.push_back("bought 5: grades " + Grades() + " piasters " + std::to_string(GetPiastersNumber())); });
+    // Its next grade's price is no number: not for sale, so a click opens no panel and buys nothing.
+    Do(probe, [] { SendClick(ItemX(0), kItemY); });
+    Ticks(probe, 5);
+    Do(probe, [&] {
+        seen.push_back(std::string("a click on 5: ") + (TopModalChild("button_buy") ? "a buy panel" : "no panel") +
+                       ", grades " + Grades());
+    });
     // Collection 5 is gone from under the pointer's place only once bought up; 1 lies under it.
     Do(probe, [] { Screen()->OnItemClick(OC50::TVec2(float(ItemX(1)), float(kItemY))); });
     Each(probe, [] { return TopModalChild("button_buy") != nullptr; });
@@ -834,13 +842,20 @@ TEST_F(CollectionsTest, BadCollectionFilesAreWarnedAndNeverCrashTheScreen) {
     const std::vector<std::string> expected = {
         "item 3: made, graphics no, hovered no",
         "item 4: made, graphics no, hovered no",
-        "over 1 and 5: hovered 5, price 0, colour 0,0,0,255",
+        "over 1 and 5: hovered 5, price 7, colour 0,0,0,255",
         "panel at 112,360",
-        "bought 5: grades 00001 piasters 2147483647",
-        "bought 2: grades 01001 piasters 2147483647",
+        "bought 5: grades 00001 piasters 2147483640",
+        "a click on 5: no panel, grades 00001",
+        "bought 2: grades 01001 piasters 2147483490",
     };
     EXPECT_EQ(expected, seen);
     const std::string log = Log();
+    EXPECT_EQ(1, int(LogProblemsNaming(log, {"collections_costs.xml: root \"collection05_02\" is \"abc\"; not for sale"})
+                         .size()))
+        << log;
+    EXPECT_EQ(1, int(LogProblemsNaming(log, {"collections_costs.xml: root \"collection01_01\" is \"-5\"; 0 is used"})
+                         .size()))
+        << log;
     EXPECT_EQ(1, int(LogProblemsNaming(log, {"collection03.xml"}).size())) << log;
     EXPECT_EQ(1, int(LogProblemsNaming(log, {"collection04.xml"}).size())) << log;
 }

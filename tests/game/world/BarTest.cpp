@@ -483,14 +483,14 @@ TEST_F(BarTest, BartenderFilesItMustSurvive) {
     };
     const Case cases[] = {
         {"no stand animation", "<root time_stand_range='1,2' num_stand_animations='0'/>", 1, 2, 1,
-         {"Warning: TBartender: \"num_stand_animations\" 0 is below 1; 1 is used"}},
+         {"Warning: config/c_bartender.xml: root \"num_stand_animations\" is \"0\"; 1 is used (1..16)"}},
         {"a reversed range", "<root time_stand_range='3,1' num_stand_animations='2'/>", 1, 3, 2, {}},
         {"no root", "<nothing/>", 0, 0, 1,
          {"Warning: TBartender: config/c_bartender.xml has no \"root\" element; the bartender stands at 0,0"}},
     };
     for (const Case& c : cases) {
         ReplaceFile("config/c_bartender.xml", c.file);
-        WatchWarnings({"Warning: TBartender"});
+        WatchWarnings({"Warning: TBartender", "Warning: config/c_bartender.xml"});
         StartLevel("");
         EXPECT_EQ(c.count, Bartender().GetStandPauses().GetCount()) << c.name;
         for (int i = 0; i < 10; ++i) {

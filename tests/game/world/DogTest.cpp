@@ -216,9 +216,9 @@ TEST_F(DogTest, ConfigurationsItMustSurvive) {
     };
     const Case cases[] = {
         {"no sit animations", R"(<root speed="100" time_sit_range="1,2" num_sit_animations="0"/>)",
-         "Warning: TDog: \"num_sit_animations\" 0 is below 1; 1 is used", 1, 1.0f, 2.0f},
+         "Warning: config/c_dog.xml: root \"num_sit_animations\" is \"0\"; 1 is used (1..16)", 1, 1.0f, 2.0f},
         {"fewer than none", R"(<root speed="100" time_sit_range="1,2" num_sit_animations="-2"/>)",
-         "Warning: TDog: \"num_sit_animations\" -2 is below 1; 1 is used", 1, 1.0f, 2.0f},
+         "Warning: config/c_dog.xml: root \"num_sit_animations\" is \"-2\"; 1 is used (1..16)", 1, 1.0f, 2.0f},
         {"reversed range", R"(<root speed="100" time_sit_range="4,2" num_sit_animations="2"/>)", "", 2, 2.0f, 4.0f},
         {"range no number", R"(<root speed="100" time_sit_range="nan,inf" num_sit_animations="2"/>)",
          "Warning: config/c_dog.xml: root \"time_sit_range\" is \"nan,inf\"; 0,0 is used (0..3600)", 2, 0.0f, 0.0f},

@@ -149,7 +149,9 @@ TEST_F(PathGraphTest, PathFilesThatDisagreeWithThemselvesStayInsideTheTables) {
          "<root points_quantity='1e9'>" + twoPoints + "</root>", 2, 2, "0,0 10,0"},
         {"a count beyond the tables", "<root points_quantity='1000000000'>" + twoPoints + "</root>", 2, 2,
          "0,0 10,0"},
-        {"a count of no number", "<root points_quantity='abc'>" + twoPoints + "</root>", 0, 2, "0,0 10,0"},
+        {"a count of no number takes the points listed", "<root points_quantity='abc'>" + twoPoints + "</root>", 2,
+         1, "0,0 10,0"},
+        {"no count takes the points listed", "<root>" + twoPoints + "</root>", 2, 1, "0,0 10,0"},
         {"fewer points listed than counted", "<root points_quantity='5'>" + twoPoints + "</root>", 2, 1, "0,0 10,0"},
         {"more points than counted, a link to one of them",
          "<root points_quantity='1'>" + twoPoints + "<links><l p1='0' p2='1'/></links></root>", 1, 2, "0,0 10,0"},
@@ -193,8 +195,8 @@ TEST_F(PathGraphTest, PointsOfNoNumberKeepEveryRouteShort) {
     EXPECT_EQ(TVec2(1, 1), graph.GetNearestPoint(TVec2(2, 2))) << "no distance of no number is nearer";
 }
 
-// A point of no number is named and never walked to: no link reaches it and its name finds
-// nothing (named once, 0,0 used); every other point keeps its links.
+// A point of no number is named once and never walked to: no link reaches it and its name finds
+// the first point with a place, with no second line; every other point keeps its links.
 TEST_F(PathGraphTest, APointOfNoNumberIsNeverWalkedTo) {
     TPathGraph graph;
     Load(graph, R"(<root points_quantity="3"><points>
@@ -206,9 +208,10 @@ TEST_F(PathGraphTest, APointOfNoNumberIsNeverWalkedTo) {
     EXPECT_EQ("0,0 10,0", Route(graph, TVec2(0, 0), TVec2(10, 0)));
     EXPECT_EQ(TVec2(0, 0), graph.GetPointByName("lost"));
     EXPECT_EQ(TVec2(10, 0), graph.GetPointByName("b"));
-    EXPECT_EQ(TVec2(0, 0), graph.GetPointByName("lost"));
-    ASSERT_EQ(2u, m_warnings.size()) << "each missing name once";
-    EXPECT_NE(std::string::npos, m_warnings[1].find("has no point named \"lost\"; 0,0 is used")) << m_warnings[1];
+    EXPECT_EQ(1u, m_warnings.size()) << "the point's line names it; asking for it adds none";
+    graph.GetPointByName("nowhere");
+    ASSERT_EQ(2u, m_warnings.size()) << "a name no point carries";
+    EXPECT_NE(std::string::npos, m_warnings[1].find("has no point named \"nowhere\"; 0,0 is used")) << m_warnings[1];
 }
 
 } // namespace pathgraphtest

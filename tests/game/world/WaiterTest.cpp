@@ -128,7 +128,7 @@ protected:
             // The world's own lines (the sound player's come from the fixture's tree).
             const std::string text(line.CStr());
             for (const char* source : {"Warning: TWaiter", "Warning: TPathGraph", "Warning: TCharacter",
-                                       "Warning: TStation", "Warning: TCustomer"})
+                                       "Warning: TStation", "Warning: TCustomer", "\"num_stand_animations\""})
                 if (text.find(source) != std::string::npos)
                     m_warnings.push_back(text);
         });
@@ -410,13 +410,13 @@ TEST_F(WaiterTest, TheHerosLooksAndTheCollectionsSpeed) {
 }
 
 TEST_F(WaiterTest, AConfigurationWithoutItemsOrCloudsOrPathStillWorks) {
-    // No number for the speed or the cut (each named): she walks at the slowest speed, and a
+    // No number for the speed or the cut (each named): she walks at her usual pace, and a
     // coconut is cut in the next frame.
     Add("config/c_waiter.xml", "<root speed='nan' time_cut_coconut='nan' time_burn_salute='inf'/>");
     Add("config/world01/path.xml", "<nothing/>");
     TResourceManager::GetInstance()->ReloadConfig();
     StartLevel();
-    EXPECT_EQ(float(TCharacter::kWalkSpeed.low), Waiter().GetSpeed());
+    EXPECT_EQ(220.0f, Waiter().GetSpeed());
     EXPECT_EQ(TVec2(0, 0), Waiter().GetPosition());
     EXPECT_TRUE(Waiter().TakeItem(item::kSoda));
     EXPECT_TRUE(Waiter().TakeItem(TItem::kCoconut));
