@@ -6,8 +6,8 @@
 #include "game/core/TGlobals.h"
 #include "game/core/TResourceManager.h"
 #include "game/effects/TSpriteHolder.h"
-#include "game/world/TItem.h"
-#include "game/world/TItemHolder.h"
+#include "game/world/items/TItem.h"
+#include "game/world/items/TItemHolder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // The walk-path graph: a level's load (every route between every pair worked out) for grids of
 // 64, 256 and 512 points, each joined to its right and lower neighbours; and 10,000 routes on
 // the 512-point grid between points far apart, as the characters ask for them during play.
-#include "game/world/TPathGraph.h"
+#include "game/world/path/TPathGraph.h"
 
 #include <tinyxml.h>
 

@@ -12,7 +12,7 @@
 #include "game/core/TResourceManager.h"
 #include "game/core/player_progress.h"
 #include "game/effects/TSpriteHolder.h"
-#include "game/world/TStationHolder.h"
+#include "game/world/stations/TStationHolder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -14,7 +14,7 @@
 #include "game/effects/TFxSprite.h"
 #include "game/effects/TFxSpriteAnimTask.h"
 #include "game/effects/TSpriteHolder.h"
-#include "game/screens/TCutScene.h"
+#include "game/screens/cutscene/TCutScene.h"
 #include "platform/os/os_clock.h"
 
 #include <cstddef>

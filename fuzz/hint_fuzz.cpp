@@ -16,8 +16,8 @@
 #include "game/core/THintWaiterEvent.h"
 #include "game/core/TResourceManager.h"
 #include "game/core/level_file.h"
-#include "game/screens/THintHolder.h"
-#include "game/screens/TTrophyHolder.h"
+#include "game/screens/hints/THintHolder.h"
+#include "game/screens/trophies/TTrophyHolder.h"
 #include "level_session_fuzz.h"
 #include "platform/os/os_clock.h"
 

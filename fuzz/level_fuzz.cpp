@@ -9,14 +9,14 @@
 // given.
 #include "core/foundation/file_map.h"
 #include "game/app/TAppLevelSession.h"
-#include "game/screens/TTrophyHolder.h"
+#include "game/screens/trophies/TTrophyHolder.h"
 #include "game/core/TGlobals.h"
 #include "game/core/TResourceManager.h"
 #include "game/core/TTaskHolder.h"
 #include "game/core/level_file.h"
-#include "game/world/TCharacterHolder.h"
-#include "game/world/TCustomer.h"
-#include "game/world/TMonkey.h"
+#include "game/world/characters/TCharacterHolder.h"
+#include "game/world/characters/TCustomer.h"
+#include "game/world/characters/TMonkey.h"
 #include "level_session_fuzz.h"
 #include "platform/os/os_clock.h"
 

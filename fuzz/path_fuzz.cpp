@@ -2,7 +2,7 @@
 // nearest point is asked for each point and a few positions, and routes are found between every
 // pair of points (the first 64 of larger graphs). Nothing a path file holds may read outside the
 // tables or make a route longer than the points it can pass.
-#include "game/world/TPathGraph.h"
+#include "game/world/path/TPathGraph.h"
 
 #include <tinyxml.h>
 

@@ -14,8 +14,8 @@
 #include "core/sprites/TSprite.h"
 #include "game/core/TResourceManager.h"
 #include "game/effects/TSpriteHolder.h"
-#include "game/screens/TTrophies.h"
-#include "game/screens/TTrophyRoomItem.h"
+#include "game/screens/trophies/TTrophies.h"
+#include "game/screens/trophies/TTrophyRoomItem.h"
 #include "platform/os/os_clock.h"
 
 #include <cmath>

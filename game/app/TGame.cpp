@@ -7,8 +7,8 @@
 #include "game/core/TResourceManager.h"
 #include "game/core/TSoundPlayer.h"
 #include "game/core/player_progress.h"
-#include "game/screens/TLevelHud.h"
-#include "game/screens/screen_flow.h"
+#include "game/screens/hud/TLevelHud.h"
+#include "game/screens/menu/screen_flow.h"
 
 #include <iterator>
 

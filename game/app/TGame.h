@@ -9,7 +9,7 @@
 #include "core/foundation/TString.h"
 #include "game/app/TAppLevelSession.h"
 #include "game/core/TGameWindowType.h"
-#include "game/screens/TSessionScreen.h"
+#include "game/screens/session/TSessionScreen.h"
 
 #include <cstdint>
 #include <memory>

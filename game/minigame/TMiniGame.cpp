@@ -11,7 +11,7 @@
 #include "game/minigame/TMiniGameEffectHolder.h"
 #include "game/minigame/TMiniGameHud.h"
 #include "game/minigame/TMiniGameSession.h"
-#include "game/screens/screen_flow.h"
+#include "game/screens/menu/screen_flow.h"
 
 using OC50::TString;
 

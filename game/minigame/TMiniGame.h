@@ -10,7 +10,7 @@
 #include "core/foundation/TString.h"
 #include "game/core/TGameWindowType.h"
 #include "game/minigame/TMiniGameSession.h"
-#include "game/screens/TSessionScreen.h"
+#include "game/screens/session/TSessionScreen.h"
 
 #include <cstdint>
 #include <memory>

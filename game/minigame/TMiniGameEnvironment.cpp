@@ -1,6 +1,6 @@
 #include "game/minigame/TMiniGameEnvironment.h"
 
-#include "game/screens/TMenuScenery.h"
+#include "game/screens/menu/TMenuScenery.h"
 
 // The menus' sea reads the same three documents from its folder.
 TMiniGameEnvironment::TMiniGameEnvironment() : m_scenery(std::make_unique<TMenuScenery>("minigame")) {}

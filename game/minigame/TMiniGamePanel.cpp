@@ -7,7 +7,7 @@
 #include "game/core/TGlobals.h"
 #include "game/core/TResourceManager.h"
 #include "game/core/player_progress.h"
-#include "game/screens/screen_flow.h"
+#include "game/screens/menu/screen_flow.h"
 
 using OC50::TString;
 

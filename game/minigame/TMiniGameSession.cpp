@@ -17,8 +17,8 @@
 #include "game/minigame/TMiniGameEnvironment.h"
 #include "game/minigame/TMiniGameObjectHolder.h"
 #include "game/minigame/mg_level_file.h"
-#include "game/screens/TPanelHint.h"
-#include "game/screens/TTimedHint.h"
+#include "game/screens/hints/TPanelHint.h"
+#include "game/screens/hints/TTimedHint.h"
 
 #include <tinyxml.h>
 

@@ -4,7 +4,7 @@
 #include "game/minigame/TMiniGameGlass.h"
 #include "game/minigame/TMiniGameObjectHolder.h"
 #include "game/minigame/TMiniGameSession.h"
-#include "game/screens/hud_sprites.h"
+#include "game/screens/hud/hud_sprites.h"
 
 #include <tinyxml.h>
 

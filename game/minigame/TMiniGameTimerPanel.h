@@ -3,7 +3,7 @@
 // "config/game_ui/panel_timer_mg.xml", one layer higher, showing the mini-game level's number.
 // Main thread only.
 
-#include "game/screens/TTimerPanel.h"
+#include "game/screens/hud/TTimerPanel.h"
 
 class TMiniGameTimerPanel : public TTimerPanel {
 public:

@@ -15,9 +15,9 @@
 #include "game/core/TTaskHolder.h"
 #include "game/core/game_tables.h"
 #include "game/effects/TEffectHolder.h"
-#include "game/world/TCharacterHolder.h"
-#include "game/world/TItem.h"
-#include "game/world/TItemHolder.h"
+#include "game/world/characters/TCharacterHolder.h"
+#include "game/world/items/TItem.h"
+#include "game/world/items/TItemHolder.h"
 #include "platform/os/os_clock.h"
 
 #include <gtest/gtest.h>

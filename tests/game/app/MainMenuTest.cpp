@@ -16,7 +16,7 @@
 #include "game/core/TMusicPlayer.h"
 #include "game/core/TPlayerSettings.h"
 #include "game/core/TResourceManager.h"
-#include "game/screens/TMainMenu.h"
+#include "game/screens/menu/TMainMenu.h"
 #include "platform/gpu/golden_image.h"
 #include "platform/os/os_clock.h"
 #include "support/TempDir.h"

@@ -14,12 +14,12 @@
 #include "game/core/player_progress.h"
 #include "game/core/store_config.h"
 #include "game/world/ClockedLevelRun.h"
-#include "game/world/TCharacterHolder.h"
-#include "game/world/TCustomer.h"
-#include "game/world/TItem.h"
-#include "game/world/TMonkey.h"
-#include "game/world/TStation.h"
-#include "game/world/TStationHolder.h"
+#include "game/world/characters/TCharacterHolder.h"
+#include "game/world/characters/TCustomer.h"
+#include "game/world/items/TItem.h"
+#include "game/world/characters/TMonkey.h"
+#include "game/world/stations/TStation.h"
+#include "game/world/stations/TStationHolder.h"
 
 #include <gtest/gtest.h>
 

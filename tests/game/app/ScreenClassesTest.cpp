@@ -9,9 +9,9 @@
 #include "core/windows/TWindowScript.h"
 #include "game/GameRun.h"
 #include "game/core/player_progress.h"
-#include "game/screens/TMainMenu.h"
-#include "game/screens/TMetaMap.h"
-#include "game/screens/screen_texts.h"
+#include "game/screens/menu/TMainMenu.h"
+#include "game/screens/map/TMetaMap.h"
+#include "game/screens/menu/screen_texts.h"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,8 @@
 #include "game/effects/TFXFireworks.h"
 #include "game/effects/TFXTimedStretchingSprite.h"
 #include "game/effects/TFXTimedSystem.h"
-#include "game/world/TCharacterHolder.h"
-#include "game/world/TCustomer.h"
+#include "game/world/characters/TCharacterHolder.h"
+#include "game/world/characters/TCustomer.h"
 #include "platform/gpu/golden_image.h"
 #include "platform/os/os_clock.h"
 

@@ -18,8 +18,8 @@
 #include "game/effects/TFXHandOver.h"
 #include "game/effects/TFXProduceStar.h"
 #include "game/effects/fx_utils.h"
-#include "game/world/TItem.h"
-#include "game/world/TItemHolder.h"
+#include "game/world/items/TItem.h"
+#include "game/world/items/TItemHolder.h"
 #include "platform/gpu/golden_image.h"
 #include "platform/os/os_clock.h"
 

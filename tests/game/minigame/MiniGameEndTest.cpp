@@ -11,8 +11,8 @@
 #include "game/minigame/MiniGameRun.h"
 #include "game/minigame/TMiniGameObject.h"
 #include "game/minigame/TMiniGameObjectHolder.h"
-#include "game/screens/TPanelHint.h"
-#include "game/screens/TTimedHint.h"
+#include "game/screens/hints/TPanelHint.h"
+#include "game/screens/hints/TTimedHint.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "game/core/TGlobals.h"
 #include "game/core/player_progress.h"
 #include "game/effects/TGraphics.h"
-#include "game/screens/TCutScene.h"
+#include "game/screens/cutscene/TCutScene.h"
 #include "platform/os/os_clock.h"
 
 #include <gtest/gtest.h>

@@ -10,14 +10,14 @@
 #include "game/core/LevelFixture.h"
 #include "game/core/TTaskHolder.h"
 #include "game/core/game_tables.h"
-#include "game/screens/THintAction.h"
-#include "game/screens/THintCondition.h"
-#include "game/world/TCharacterHolder.h"
-#include "game/world/TCustomer.h"
-#include "game/world/TItem.h"
-#include "game/world/TItemHolder.h"
-#include "game/world/TMonkey.h"
-#include "game/world/TStation.h"
+#include "game/screens/hints/THintAction.h"
+#include "game/screens/hints/THintCondition.h"
+#include "game/world/characters/TCharacterHolder.h"
+#include "game/world/characters/TCustomer.h"
+#include "game/world/items/TItem.h"
+#include "game/world/items/TItemHolder.h"
+#include "game/world/characters/TMonkey.h"
+#include "game/world/stations/TStation.h"
 
 #include <tinyxml.h>
 

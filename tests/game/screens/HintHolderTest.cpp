@@ -13,13 +13,13 @@
 #include "game/core/THintWaiterEvent.h"
 #include "game/core/TTaskHolder.h"
 #include "game/core/game_tables.h"
-#include "game/screens/THintHolder.h"
-#include "game/screens/THintScript.h"
-#include "game/screens/TPanelHint.h"
+#include "game/screens/hints/THintHolder.h"
+#include "game/screens/hints/THintScript.h"
+#include "game/screens/hints/TPanelHint.h"
 #include "game/world/LevelPlayFixture.h"
-#include "game/world/TCharacterHolder.h"
-#include "game/world/TItem.h"
-#include "game/world/TItemHolder.h"
+#include "game/world/characters/TCharacterHolder.h"
+#include "game/world/items/TItem.h"
+#include "game/world/items/TItemHolder.h"
 
 #include <gtest/gtest.h>
 

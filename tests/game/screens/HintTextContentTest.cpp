@@ -4,7 +4,7 @@
 #include "core/render/TTextGraphic.h"
 #include "core/sprites/TTextSprite.h"
 #include "game/GameRun.h"
-#include "game/screens/TPanelHint.h"
+#include "game/screens/hints/TPanelHint.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

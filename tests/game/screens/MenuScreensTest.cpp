@@ -19,9 +19,9 @@
 #include "game/GameRun.h"
 #include "game/core/GameAssetTree.h"
 #include "game/core/TPlayerSettings.h"
-#include "game/screens/TChoosePlayer.h"
-#include "game/screens/TCredits.h"
-#include "game/screens/TOptions.h"
+#include "game/screens/menu/TChoosePlayer.h"
+#include "game/screens/menu/TCredits.h"
+#include "game/screens/menu/TOptions.h"
 #include "platform/os/os_clock.h"
 
 #include <gtest/gtest.h>

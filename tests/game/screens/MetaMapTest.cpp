@@ -19,7 +19,7 @@
 #include "game/core/TPlayerSettings.h"
 #include "game/core/TResourceManager.h"
 #include "game/core/player_progress.h"
-#include "game/screens/TMetaMap.h"
+#include "game/screens/map/TMetaMap.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>

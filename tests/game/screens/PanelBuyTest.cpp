@@ -14,8 +14,8 @@
 #include "game/core/TGlobals.h"
 #include "game/core/TResourceManager.h"
 #include "game/effects/TSpriteHolder.h"
-#include "game/screens/TBuyOffer.h"
-#include "game/screens/TPanelBuy.h"
+#include "game/screens/store/TBuyOffer.h"
+#include "game/screens/store/TPanelBuy.h"
 #include "platform/os/os_clock.h"
 
 #include <gtest/gtest.h>

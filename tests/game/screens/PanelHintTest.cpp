@@ -10,8 +10,8 @@
 #include "game/core/LevelFixture.h"
 #include "game/core/TGlobals.h"
 #include "game/effects/TSpriteHolder.h"
-#include "game/screens/TPanelHint.h"
-#include "game/screens/TTimedHint.h"
+#include "game/screens/hints/TPanelHint.h"
+#include "game/screens/hints/TTimedHint.h"
 
 #include <tinyxml.h>
 

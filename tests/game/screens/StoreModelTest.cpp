@@ -9,11 +9,11 @@
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteHolder.h"
 #include "game/effects/TSpriteSystemElement.h"
-#include "game/screens/TPanelBuy.h"
-#include "game/screens/TPriceTag.h"
-#include "game/screens/TStoreObject.h"
-#include "game/screens/TStoreObjectHolder.h"
-#include "game/screens/TTimedHint.h"
+#include "game/screens/store/TPanelBuy.h"
+#include "game/screens/store/TPriceTag.h"
+#include "game/screens/store/TStoreObject.h"
+#include "game/screens/store/TStoreObjectHolder.h"
+#include "game/screens/hints/TTimedHint.h"
 #include "game/world/LevelPlayFixture.h"
 
 #include <gtest/gtest.h>

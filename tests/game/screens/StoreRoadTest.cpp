@@ -12,11 +12,11 @@
 #include "game/core/game_tables.h"
 #include "game/core/player_progress.h"
 #include "game/core/store_config.h"
-#include "game/screens/TCollections.h"
-#include "game/screens/TPanelBuy.h"
-#include "game/screens/TPanelHint.h"
-#include "game/screens/TStoreObjectHolder.h"
-#include "game/screens/TTimedHint.h"
+#include "game/screens/collections/TCollections.h"
+#include "game/screens/store/TPanelBuy.h"
+#include "game/screens/hints/TPanelHint.h"
+#include "game/screens/store/TStoreObjectHolder.h"
+#include "game/screens/hints/TTimedHint.h"
 
 #include <gtest/gtest.h>
 

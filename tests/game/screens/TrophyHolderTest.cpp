@@ -10,8 +10,8 @@
 #include "game/core/game_tables.h"
 #include "game/core/player_progress.h"
 #include "game/effects/TSpriteHolder.h"
-#include "game/screens/TPanelTrophy.h"
-#include "game/screens/TTrophyHolder.h"
+#include "game/screens/trophies/TPanelTrophy.h"
+#include "game/screens/trophies/TTrophyHolder.h"
 #include "game/screens/TrophyPanelIdentity.h"
 
 #include <gtest/gtest.h>

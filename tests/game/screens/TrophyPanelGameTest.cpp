@@ -12,8 +12,8 @@
 #include "game/core/TSoundPlayer.h"
 #include "game/core/TTimer.h"
 #include "game/core/player_progress.h"
-#include "game/screens/TPanelTrophy.h"
-#include "game/screens/TTrophyHolder.h"
+#include "game/screens/trophies/TPanelTrophy.h"
+#include "game/screens/trophies/TTrophyHolder.h"
 #include "platform/os/os_clock.h"
 #include "platform/window/window_main.h"
 

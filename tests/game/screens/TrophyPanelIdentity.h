@@ -3,7 +3,7 @@
 // often allocated at the address of the one just deleted, so its pointer tells nothing.
 
 #include "core/sprites/TSprite.h"
-#include "game/screens/TPanelTrophy.h"
+#include "game/screens/trophies/TPanelTrophy.h"
 
 #include <memory>
 

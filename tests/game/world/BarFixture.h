@@ -4,10 +4,10 @@
 // second from "character_start" (500,600), a "places" walk point 200 px below it, no customers,
 // the item and trash bin files, and the files the tests give.
 #include "game/world/StationEventSession.h"
-#include "game/world/TBarBlender.h"
-#include "game/world/TBarCounter.h"
-#include "game/world/TBartender.h"
-#include "game/world/TItemTray.h"
+#include "game/world/stations/TBarBlender.h"
+#include "game/world/stations/TBarCounter.h"
+#include "game/world/characters/TBartender.h"
+#include "game/world/stations/TItemTray.h"
 
 #include <string>
 

@@ -7,11 +7,11 @@
 #include "game/core/game_tables.h"
 #include "game/core/player_progress.h"
 #include "game/effects/TGraphics.h"
-#include "game/screens/TTrophyHolder.h"
+#include "game/screens/trophies/TTrophyHolder.h"
 #include "game/world/BarFixture.h"
-#include "game/world/TDrinkPlate.h"
-#include "game/world/TInteriorObject.h"
-#include "game/world/TItem.h"
+#include "game/world/stations/TDrinkPlate.h"
+#include "game/world/stations/TInteriorObject.h"
+#include "game/world/items/TItem.h"
 
 #include <gtest/gtest.h>
 

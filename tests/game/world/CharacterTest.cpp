@@ -4,7 +4,7 @@
 // speed of no number.
 #include "core/foundation/log.h"
 #include "game/effects/TSpriteHolder.h"
-#include "game/world/TCharacter.h"
+#include "game/world/characters/TCharacter.h"
 
 #include <tinyxml.h>
 

@@ -8,9 +8,9 @@
 #include "game/core/TSoundPlayer.h"
 #include "game/core/TStoreState.h"
 #include "game/core/player_progress.h"
-#include "game/world/TCharacterHolder.h"
-#include "game/world/TStationHolder.h"
-#include "game/world/TWaiter.h"
+#include "game/world/characters/TCharacterHolder.h"
+#include "game/world/stations/TStationHolder.h"
+#include "game/world/characters/TWaiter.h"
 #include "platform/os/os_clock.h"
 
 #include <tinyxml.h>

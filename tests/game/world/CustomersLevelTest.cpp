@@ -7,9 +7,9 @@
 #include "game/core/TGlobals.h"
 #include "game/core/THintCustomerEvent.h"
 #include "game/core/THintEvents.h"
-#include "game/world/TCharacterHolder.h"
+#include "game/world/characters/TCharacterHolder.h"
 #include "game/effects/TGraphics.h"
-#include "game/world/TCustomer.h"
+#include "game/world/characters/TCustomer.h"
 #include "platform/gpu/golden_image.h"
 #include "platform/os/os_clock.h"
 

@@ -21,11 +21,11 @@
 #include "game/effects/TSpriteSystemElement.h"
 #include "game/world/FixtureStation.h"
 #include "game/world/LevelPlayFixture.h"
-#include "game/world/TCharacterHolder.h"
-#include "game/world/TCustomer.h"
-#include "game/world/TItem.h"
-#include "game/world/TOrdersHolder.h"
-#include "game/world/TWaiter.h"
+#include "game/world/characters/TCharacterHolder.h"
+#include "game/world/characters/TCustomer.h"
+#include "game/world/items/TItem.h"
+#include "game/world/items/TOrdersHolder.h"
+#include "game/world/characters/TWaiter.h"
 
 #include <tinyxml.h>
 

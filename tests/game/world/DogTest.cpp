@@ -10,10 +10,10 @@
 #include "game/core/player_progress.h"
 #include "game/effects/TSpriteHolder.h"
 #include "game/world/LevelPlayFixture.h"
-#include "game/world/TCharacterHolder.h"
-#include "game/world/TDog.h"
-#include "game/world/TItem.h"
-#include "game/world/TItemHolder.h"
+#include "game/world/characters/TCharacterHolder.h"
+#include "game/world/characters/TDog.h"
+#include "game/world/items/TItem.h"
+#include "game/world/items/TItemHolder.h"
 
 #include <gtest/gtest.h>
 

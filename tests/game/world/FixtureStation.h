@@ -3,7 +3,7 @@
 // given as a kind's constructor would, is hit and highlighted the usual way, queues a task on a
 // click (where a kind asks the character holder, which queues it), produces one item kind and
 // counts its updates and blinks. It can finish itself (done) at a chosen update.
-#include "game/world/TStation.h"
+#include "game/world/stations/TStation.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // The glow's pulse that customers, monkeys and the fireworks share, where their own tests do not
 // reach: a fade of no time turned round, the steady glow, and a phase not in the list.
-#include "game/world/TGlowFade.h"
+#include "game/world/items/TGlowFade.h"
 
 #include <gtest/gtest.h>
 

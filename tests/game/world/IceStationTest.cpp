@@ -8,10 +8,10 @@
 #include "game/effects/TSpriteHL.h"
 #include "game/effects/TSpriteSystemElement.h"
 #include "game/world/BarFixture.h"
-#include "game/world/TIceSt.h"
-#include "game/world/TItem.h"
-#include "game/world/TOrdersHolder.h"
-#include "game/world/TTrashBin.h"
+#include "game/world/stations/TIceSt.h"
+#include "game/world/items/TItem.h"
+#include "game/world/items/TOrdersHolder.h"
+#include "game/world/stations/TTrashBin.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include "game/core/THintItemEvent.h"
 #include "game/core/TTaskHolder.h"
 #include "game/effects/TSpriteHL.h"
-#include "game/world/TItem.h"
-#include "game/world/TItemHolder.h"
+#include "game/world/items/TItem.h"
+#include "game/world/items/TItemHolder.h"
 #include "platform/gpu/golden_image.h"
 #include "platform/os/os_clock.h"
 

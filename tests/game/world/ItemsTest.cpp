@@ -10,9 +10,9 @@
 #include "game/effects/TEffectHolder.h"
 #include "game/effects/TSpriteHL.h"
 #include "game/effects/TSpriteHolder.h"
-#include "game/world/TBonusStar.h"
-#include "game/world/TItem.h"
-#include "game/world/TItemHolder.h"
+#include "game/world/items/TBonusStar.h"
+#include "game/world/items/TItem.h"
+#include "game/world/items/TItemHolder.h"
 
 #include <gtest/gtest.h>
 

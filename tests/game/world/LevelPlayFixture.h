@@ -5,8 +5,8 @@
 #include "game/app/TAppLevelSession.h"
 #include "game/core/LevelFixture.h"
 #include "game/effects/TSpriteHolder.h"
-#include "game/world/TItem.h"
-#include "game/world/TWaiter.h"
+#include "game/world/items/TItem.h"
+#include "game/world/characters/TWaiter.h"
 
 #include <functional>
 #include <string>

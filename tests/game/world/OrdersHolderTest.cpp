@@ -1,5 +1,5 @@
 // The orders the customers and monkeys wait for, as the waiter asks about them.
-#include "game/world/TOrdersHolder.h"
+#include "game/world/items/TOrdersHolder.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // are kept to the tables and named, and every route between their points stays bounded.
 #include "core/foundation/log.h"
 #include "game/core/data_ranges.h"
-#include "game/world/TPathGraph.h"
+#include "game/world/path/TPathGraph.h"
 
 #include <tinyxml.h>
 

@@ -7,11 +7,11 @@
 #include "game/core/game_tables.h"
 #include "game/effects/TGraphics.h"
 #include "game/world/ClockedLevelRun.h"
-#include "game/world/TBarCounter.h"
-#include "game/world/TBlenderEngine.h"
-#include "game/world/TItem.h"
-#include "game/world/TItemTray.h"
-#include "game/world/TStation.h"
+#include "game/world/stations/TBarCounter.h"
+#include "game/world/stations/TBlenderEngine.h"
+#include "game/world/items/TItem.h"
+#include "game/world/stations/TItemTray.h"
+#include "game/world/stations/TStation.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include "game/effects/TEffectHolder.h"
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteSystemElement.h"
-#include "game/screens/TTrophyHolder.h"
+#include "game/screens/trophies/TTrophyHolder.h"
 #include "game/world/BarFixture.h"
-#include "game/world/TSalute.h"
+#include "game/world/items/TSalute.h"
 
 #include <gtest/gtest.h>
 

@@ -10,12 +10,12 @@
 #include "game/effects/TSpriteHolder.h"
 #include "game/effects/TSpriteSystem.h"
 #include "game/world/LevelPlayFixture.h"
-#include "game/world/TFlyingScenery.h"
-#include "game/world/TSeagull.h"
-#include "game/world/TSeagullHolder.h"
-#include "game/world/TShip.h"
-#include "game/world/TShipHolder.h"
-#include "game/world/TWorldEnvironment.h"
+#include "game/world/scenery/TFlyingScenery.h"
+#include "game/world/scenery/TSeagull.h"
+#include "game/world/scenery/TSeagullHolder.h"
+#include "game/world/scenery/TShip.h"
+#include "game/world/scenery/TShipHolder.h"
+#include "game/world/scenery/TWorldEnvironment.h"
 
 #include <gtest/gtest.h>
 

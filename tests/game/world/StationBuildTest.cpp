@@ -7,7 +7,7 @@
 #include "game/core/LevelFixture.h"
 #include "game/effects/TSpriteHolder.h"
 #include "game/world/FixtureStation.h"
-#include "game/world/TStationHolder.h"
+#include "game/world/stations/TStationHolder.h"
 
 #include <tinyxml.h>
 

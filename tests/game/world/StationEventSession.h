@@ -8,10 +8,10 @@
 #include "game/core/TTaskHolder.h"
 #include "game/world/LevelPlayFixture.h"
 #include "game/world/StationPointers.h"
-#include "game/world/TCharacterHolder.h"
-#include "game/world/TStation.h"
-#include "game/world/TStationHolder.h"
-#include "game/world/TWaiter.h"
+#include "game/world/characters/TCharacterHolder.h"
+#include "game/world/stations/TStation.h"
+#include "game/world/stations/TStationHolder.h"
+#include "game/world/characters/TWaiter.h"
 
 #include <string>
 #include <vector>

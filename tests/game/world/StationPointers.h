@@ -1,6 +1,6 @@
 #pragma once
 // How many of a station's queue pointers show: one for each task queued, up to three.
-#include "game/world/TStation.h"
+#include "game/world/stations/TStation.h"
 
 namespace qzgametest {
 

@@ -13,7 +13,7 @@
 #include "game/effects/TGraphics.h"
 #include "game/world/FixtureStation.h"
 #include "game/world/StationPointers.h"
-#include "game/world/TStationHolder.h"
+#include "game/world/stations/TStationHolder.h"
 #include "platform/gpu/golden_image.h"
 #include "platform/os/os_clock.h"
 

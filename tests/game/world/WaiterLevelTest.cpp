@@ -6,9 +6,9 @@
 #include "game/GameRun.h"
 #include "game/app/TAppLevelSession.h"
 #include "game/core/game_tables.h"
-#include "game/world/TCharacterHolder.h"
-#include "game/world/TItem.h"
-#include "game/world/TWaiter.h"
+#include "game/world/characters/TCharacterHolder.h"
+#include "game/world/items/TItem.h"
+#include "game/world/characters/TWaiter.h"
 #include "platform/gpu/golden_image.h"
 #include "platform/os/os_clock.h"
 

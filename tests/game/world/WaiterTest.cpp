@@ -21,13 +21,13 @@
 #include "game/effects/TSpriteHolder.h"
 #include "game/world/FixtureStation.h"
 #include "game/world/LevelPlayFixture.h"
-#include "game/world/TCharacterHolder.h"
-#include "game/world/TCustomer.h"
-#include "game/world/TItem.h"
-#include "game/world/TPathGraph.h"
-#include "game/world/TStationHolder.h"
-#include "game/world/TTable.h"
-#include "game/world/TWaiter.h"
+#include "game/world/characters/TCharacterHolder.h"
+#include "game/world/characters/TCustomer.h"
+#include "game/world/items/TItem.h"
+#include "game/world/path/TPathGraph.h"
+#include "game/world/stations/TStationHolder.h"
+#include "game/world/stations/TTable.h"
+#include "game/world/characters/TWaiter.h"
 
 #include <tinyxml.h>
 

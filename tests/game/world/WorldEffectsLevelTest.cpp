@@ -22,11 +22,11 @@
 #include "game/effects/TFXProduceStar.h"
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteSystemElement.h"
-#include "game/world/TCharacterHolder.h"
-#include "game/world/TCustomer.h"
-#include "game/world/TItem.h"
-#include "game/world/TItemHolder.h"
-#include "game/world/TWaiter.h"
+#include "game/world/characters/TCharacterHolder.h"
+#include "game/world/characters/TCustomer.h"
+#include "game/world/items/TItem.h"
+#include "game/world/items/TItemHolder.h"
+#include "game/world/characters/TWaiter.h"
 #include "platform/os/os_clock.h"
 
 #include <gtest/gtest.h>

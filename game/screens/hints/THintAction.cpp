@@ -1,0 +1,137 @@
+#include "game/screens/hints/THintAction.h"
+
+#include "core/foundation/log.h"
+#include "game/core/TLevelSession.h"
+#include "game/core/TTaskHolder.h"
+#include "game/core/game_tables.h"
+#include "game/core/game_utils.h"
+#include "game/world/characters/TCharacterHolder.h"
+#include "game/world/items/TItemHolder.h"
+#include "game/world/stations/TStationHolder.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+using OC50::TString;
+
+namespace {
+
+// In kind order.
+constexpr const char* kHintActionNames[] = {
+    "lock_customers",   "unlock_customers", "lock_timer",       "unlock_timer",
+    "set_timer",        "lock_object",      "unlock_object",    "lock_all_objects",
+    "unlock_all_objects", "lock_all_items", "unlock_all_items",
+};
+
+// A level runs minutes: an hour is more than any hint needs to give it.
+constexpr double kMaxTimerSeconds = 3600.0;
+
+// "time" of a "set_timer": absent or empty reads 0. Anything else outside 0 to an hour (a
+// number beyond a float, which read 0 and ended the level at once, or no number at all) is held
+// to it, with a line naming the file and the value.
+float TimerSeconds(const TiXmlElement* element) {
+    const TString text = AttributeText(element, "time");
+    if (text.IsEmpty())
+        return 0.0f;
+    char* end = nullptr;
+    const double read = std::strtod(text.CStr(), &end);
+    const bool number = end != text.CStr() && !std::isnan(read);
+    const double held = number ? std::clamp(read, 0.0, kMaxTimerSeconds) : 0.0;
+    if (!number || held != read) {
+        const TiXmlDocument* document = element->GetDocument();
+        OC50::WriteLog(TString::Format("Warning: THintAction: \"%s\" set_timer time \"%s\" is outside 0 to %d s; "
+                                       "%g is used",
+                                       document && document->Value() ? document->Value() : "", text,
+                                       int(kMaxTimerSeconds), held));
+    }
+    return float(held);
+}
+
+} // namespace
+
+int32_t ParseHintActionKind(const TString& name) {
+    for (int32_t kind = 0; kind < THintAction::kNoHintAction; ++kind)
+        if (name == TString(kHintActionNames[kind]))
+            return kind;
+    return THintAction::kNoHintAction;
+}
+
+THintAction::THintAction(const TiXmlElement* element) {
+    m_kind = element && element->Value() ? ParseHintActionKind(element->Value()) : kNoHintAction;
+    if (m_kind == kSetTimer) {
+        THintTimerParams params;
+        params.time = TimerSeconds(element);
+        m_params = params;
+    } else if (m_kind == kLockObject || m_kind == kUnlockObject) {
+        THintObjectParams params;
+        const TString type = AttributeText(element, "type");
+        params.kind = type.IsEmpty() ? TStationHolder::kAnyKind : GetStationKindByName(type);
+        params.index = AttributeInt(element, "index", TStationHolder::kAnyIndex);
+        m_params = params;
+    }
+}
+
+void THintAction::Execute() {
+    TLevelSession* session = TLevelSession::GetInstance();
+    if (!session)
+        return;
+    TCharacterHolder* characters = session->GetCharacterHolder();
+    TTaskHolder* tasks = session->GetTaskHolder();
+    TStationHolder* stations = session->GetStationHolder();
+    TItemHolder* items = session->GetItemHolder();
+    switch (m_kind) {
+    case kLockCustomers:
+        if (characters) {
+            characters->LockCustomers();
+            characters->LockMonkeys();
+        }
+        break;
+    case kUnlockCustomers:
+        if (characters) {
+            characters->UnlockCustomers();
+            characters->UnlockMonkeys();
+        }
+        break;
+    case kLockTimer:
+        if (tasks)
+            tasks->StopClock();
+        break;
+    case kUnlockTimer:
+        if (tasks)
+            tasks->ResumeClock();
+        break;
+    case kSetTimer:
+        if (const THintTimerParams* params = GetTimerParams(); params && tasks)
+            tasks->SetTimeLeft(params->time);
+        break;
+    case kLockObject:
+        if (const THintObjectParams* params = GetObjectParams(); params && stations)
+            stations->LockStation(params->kind, params->index);
+        break;
+    case kUnlockObject:
+        if (const THintObjectParams* params = GetObjectParams(); params && stations)
+            stations->UnlockStation(params->kind, params->index);
+        break;
+    case kLockAllObjects:
+        if (stations)
+            stations->LockAll();
+        break;
+    case kUnlockAllObjects:
+        if (stations)
+            stations->UnlockAll();
+        break;
+    case kLockAllItems:
+        if (items)
+            items->LockAll();
+        break;
+    case kUnlockAllItems:
+        if (items)
+            items->UnlockAll();
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,135 @@
+#include "game/screens/hints/THintHolder.h"
+
+#include "core/foundation/TString.h"
+#include "core/foundation/log.h"
+#include "game/core/TGlobals.h"
+#include "game/core/TLevelSession.h"
+#include "game/core/TResourceManager.h"
+#include "game/core/TTaskHolder.h"
+#include "game/core/data_ranges.h"
+#include "game/core/game_lua.h"
+#include "game/core/player_progress.h"
+#include "game/screens/hints/THintScript.h"
+#include "game/screens/hints/TPanelHint.h"
+#include "game/screens/hints/TTimedHintQueue.h"
+#include "game/world/characters/TCharacterHolder.h"
+#include "game/world/items/TItemHolder.h"
+#include "game/world/stations/TStationHolder.h"
+
+#include <tinyxml.h>
+
+
+TGameGlobals<THintHolder> THintHolder::LuaGlobals() {
+    static constexpr TGameGlobal<THintHolder> kGlobals[] = {
+        {"ButtonClick", &PushGameMember<&THintHolder::ButtonClick>,
+         "dismisses the level's hint bubble when it shows a button; false when none does"},
+    };
+    return kGlobals;
+}
+
+THintHolder::THintHolder() {
+    BindGameGlobals(*this, LuaGlobals());
+    Load();
+}
+
+THintHolder::~THintHolder() {
+    m_queue.clear();
+    m_current.reset();
+    UnbindGameGlobals(*this, LuaGlobals());
+}
+
+void THintHolder::Load() {
+    if (AreTutorialsOff())
+        return;
+    TResourceManager* resources = TResourceManager::GetInstance();
+    const OC50::TString path = OC50::TString::Format("config/hints/level%02d.xml", GetLevelNumber());
+    TiXmlDocument* document = resources ? resources->GetXmlDocument(path) : nullptr;
+    const TiXmlElement* root = document ? document->FirstChildElement("root") : nullptr;
+    for (const TiXmlElement* script = root ? root->FirstChildElement() : nullptr; script;
+         script = script->NextSiblingElement()) {
+        // As many as the screens' tutorials keep: a document cannot size the queue at will.
+        if (m_queue.size() >= TTimedHintQueue::kMaxHints) {
+            OC50::WriteLog(OC50::TString::Format("Warning: THintHolder: more than %d hint scripts in \"%s\"; the rest "
+                                                 "are left out",
+                                                 int(TTimedHintQueue::kMaxHints), path));
+            break;
+        }
+        m_queue.push_back(std::make_unique<THintScript>(script));
+    }
+}
+
+void THintHolder::Update() {
+    if (AreTutorialsOff() || (IsLevelWindingUp() && (m_current || !m_queue.empty()))) {
+        Stop();
+        return;
+    }
+    BoundClockHold();
+    if (m_current) {
+        m_current->Update();
+        if (m_current && m_current->IsDone())
+            m_current.reset();
+    }
+    if (!m_current && !m_queue.empty()) {
+        m_current = std::move(m_queue.front());
+        m_queue.pop_front();
+    }
+}
+
+bool THintHolder::IsLevelWindingUp() {
+    TLevelSession* session = TLevelSession::GetInstance();
+    TTaskHolder* tasks = session ? session->GetTaskHolder() : nullptr;
+    TCharacterHolder* characters = session ? session->GetCharacterHolder() : nullptr;
+    return tasks && tasks->GetTimeLeftFraction() <= 0.0f &&
+           (!characters || (characters->GetCustomerCount() == 0 && characters->GetMonkeyCount() == 0));
+}
+
+void THintHolder::BoundClockHold() {
+    TLevelSession* session = TLevelSession::GetInstance();
+    TTaskHolder* tasks = session ? session->GetTaskHolder() : nullptr;
+    if (!tasks || !tasks->IsClockStopped()) {
+        m_clockHeld = 0.0;
+        return;
+    }
+    m_clockHeld += TGlobals::GetInstance()->GetGameTimer().GetDelta();
+    if (m_clockHeld <= kMaxClockHoldSeconds)
+        return;
+    WriteWarningOnce(OC50::TString::Format(
+        "Warning: config/hints/level%02d.xml: a hint held the level's clock %g s; the clock runs again",
+        GetLevelNumber(), kMaxClockHoldSeconds));
+    tasks->ResumeClock();
+    m_clockHeld = 0.0;
+}
+
+void THintHolder::Stop() {
+    if (m_current) {
+        // Off the holder first: an event its finish actions set off finds no script.
+        std::unique_ptr<THintScript> current = std::move(m_current);
+        current->Finish();
+    }
+    if (TLevelSession* session = TLevelSession::GetInstance()) {
+        if (TStationHolder* stations = session->GetStationHolder())
+            stations->UnlockAll();
+        if (TItemHolder* items = session->GetItemHolder())
+            items->UnlockAll();
+        if (TCharacterHolder* characters = session->GetCharacterHolder()) {
+            characters->UnlockCustomers();
+            characters->UnlockMonkeys();
+        }
+        if (TTaskHolder* tasks = session->GetTaskHolder())
+            tasks->ResumeClock();
+    }
+    m_queue.clear();
+}
+
+bool THintHolder::ButtonClick() {
+    TPanelHint* panel = m_current ? m_current->GetPanel() : nullptr;
+    if (!panel || !panel->IsShown() || !panel->HasButton())
+        return false;
+    panel->Dismiss();
+    return true;
+}
+
+void THintHolder::OnObjectEvent(int32_t sourceKind, const void* record) {
+    if (m_current)
+        m_current->OnObjectEvent(sourceKind, record);
+}

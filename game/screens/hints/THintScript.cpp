@@ -1,0 +1,95 @@
+#include "game/screens/hints/THintScript.h"
+
+#include "game/screens/hints/THintAction.h"
+#include "game/screens/hints/THintCondition.h"
+#include "game/screens/hints/TPanelHint.h"
+
+#include <tinyxml.h>
+
+namespace {
+
+template <class TList, class TEntry>
+void LoadHintList(const TiXmlElement* script, const char* name, TList& list) {
+    const TiXmlElement* parent = script ? script->FirstChildElement(name) : nullptr;
+    for (const TiXmlElement* child = parent ? parent->FirstChildElement() : nullptr; child;
+         child = child->NextSiblingElement())
+        list.push_back(std::make_unique<TEntry>(child));
+}
+
+} // namespace
+
+THintScript::THintScript(const TiXmlElement* element) { Load(element); }
+
+THintScript::~THintScript() {
+    m_startConditions.clear();
+    m_startActions.clear();
+    m_finishConditions.clear();
+    m_finishActions.clear();
+    m_panel.reset();
+}
+
+void THintScript::Load(const TiXmlElement* element) {
+    m_panel = std::make_unique<TPanelHint>(element ? element->FirstChildElement("panel") : nullptr);
+    LoadHintList<TConditions, THintCondition>(element, "start_conditions", m_startConditions);
+    LoadHintList<TActions, THintAction>(element, "start_actions", m_startActions);
+    LoadHintList<TConditions, THintCondition>(element, "finish_conditions", m_finishConditions);
+    LoadHintList<TActions, THintAction>(element, "finish_actions", m_finishActions);
+}
+
+void THintScript::OnObjectEvent(int32_t sourceKind, const void* record) {
+    TConditions* pending = m_state == kWaiting ? &m_startConditions
+                           : m_state == kRunning ? &m_finishConditions
+                                                 : nullptr;
+    if (pending && !pending->empty())
+        pending->front()->OnObjectEvent(sourceKind, record);
+}
+
+void THintScript::Start() {
+    if (!m_panel)
+        return;
+    m_panel->Show();
+    RunActions(m_startActions);
+    m_state = kRunning;
+}
+
+void THintScript::Finish() {
+    if (!m_panel)
+        return;
+    m_panel->Hide();
+    RunActions(m_finishActions);
+    m_state = kFinished;
+}
+
+void THintScript::Update() {
+    if (m_panel) {
+        m_panel->Update();
+        if (m_panel->IsFinished()) {
+            m_panel.reset();
+            RunActions(m_finishActions);
+        }
+    }
+    if (m_state == kWaiting && UpdateConditions(m_startConditions))
+        Start();
+    if (m_state == kRunning && UpdateConditions(m_finishConditions))
+        Finish();
+}
+
+bool THintScript::UpdateConditions(TConditions& conditions) {
+    for (auto it = conditions.begin(); it != conditions.end();) {
+        (*it)->Update();
+        if ((*it)->IsSatisfied())
+            it = conditions.erase(it);
+        else
+            ++it;
+    }
+    return conditions.empty();
+}
+
+void THintScript::RunActions(TActions& actions) {
+    while (!actions.empty()) {
+        // Off the queue before it runs, so it runs once whatever it sets off.
+        std::unique_ptr<THintAction> action = std::move(actions.front());
+        actions.pop_front();
+        action->Execute();
+    }
+}

@@ -1,0 +1,57 @@
+#include "game/screens/hints/hint_event_readers.h"
+
+#include "game/core/game_tables.h"
+#include "game/core/game_utils.h"
+#include "game/world/characters/TCustomer.h"
+#include "game/world/items/TItem.h"
+#include "game/world/characters/TMonkey.h"
+#include "game/world/stations/TStation.h"
+
+#include <tinyxml.h>
+
+using OC50::TString;
+
+namespace {
+
+// The parser's answer for a given name; the wildcard for none.
+template <class Parse>
+int32_t HintNamed(const TiXmlElement* element, const char* name, int32_t wildcard, Parse parse) {
+    const TString text = AttributeText(element, name);
+    return text.IsEmpty() ? wildcard : parse(text);
+}
+
+int32_t HintItemKind(const TiXmlElement* element, const char* name) {
+    return HintNamed(element, name, 0, [](const TString& text) { return int32_t(GetItemKindByName(text)); });
+}
+
+} // namespace
+
+THintCustomerEvent LoadHintCustomerEvent(const TiXmlElement* element) {
+    return THintCustomerEvent(0, AttributeInt(element, "index", THintCustomerEvent::kAnyTable),
+                              AttributeInt(element, "type", THintCustomerEvent::kAnyType),
+                              HintNamed(element, "state", THintCustomerEvent::kAnyState, &TCustomer::ParseState),
+                              HintItemKind(element, "order"));
+}
+
+THintMonkeyEvent LoadHintMonkeyEvent(const TiXmlElement* element) {
+    return THintMonkeyEvent(0, AttributeInt(element, "index", THintMonkeyEvent::kAnyMonkey),
+                            HintNamed(element, "state", THintMonkeyEvent::kAnyState, &TMonkey::ParseState));
+}
+
+THintWaiterEvent LoadHintWaiterEvent(const TiXmlElement* element) {
+    return THintWaiterEvent(0, HintItemKind(element, "item"));
+}
+
+THintStationEvent LoadHintStationEvent(const TiXmlElement* element) {
+    return THintStationEvent(
+        0, AttributeInt(element, "index", THintStationEvent::kAnyIndex),
+        HintNamed(element, "type", THintStationEvent::kAnyKind,
+                  [](const TString& text) { return int32_t(GetStationKindByName(text)); }),
+        HintNamed(element, "action_state", THintStationEvent::kAnyTaskState, &TStation::ParseTaskState),
+        HintItemKind(element, "item"));
+}
+
+THintItemEvent LoadHintItemEvent(const TiXmlElement* element) {
+    return THintItemEvent(0, HintItemKind(element, "item"),
+                          HintNamed(element, "state", THintItemEvent::kAnyState, &TItem::ParseState));
+}

@@ -1,0 +1,72 @@
+#include "game/screens/hud/hud_sprites.h"
+
+#include "core/foundation/log.h"
+#include "game/core/TGameStrings.h"
+#include "game/core/TResourceManager.h"
+#include "game/core/game_utils.h"
+#include "game/effects/TSpriteHolder.h"
+
+#include <tinyxml.h>
+
+using OC50::TString;
+
+const TiXmlElement* FindPanelElement(const char* owner, const char* path, std::initializer_list<const char*> elements) {
+    TResourceManager* resources = TResourceManager::GetInstance();
+    TiXmlDocument* document = resources ? resources->GetXmlDocument(path) : nullptr;
+    if (!document) {
+        OC50::WriteLog(TString::Format("Warning: %s: no document \"%s\"; its panel shows nothing", owner, path));
+        return nullptr;
+    }
+    const TiXmlNode* node = document;
+    for (const char* element : elements) {
+        node = node->FirstChildElement(element);
+        if (!node) {
+            OC50::WriteLog(TString::Format("Warning: %s: \"%s\" has no element \"%s\"; its panel shows nothing",
+                                           owner, path, element));
+            return nullptr;
+        }
+    }
+    return node->ToElement();
+}
+
+const TiXmlElement* FindHudPanelElement(const char* path, const char* element) {
+    return FindPanelElement("HUD", path, {element});
+}
+
+std::shared_ptr<OC50::TTexture> HudTexture(const TiXmlElement* panel, const char* imageKey) {
+    const TString name = AttributeText(panel, imageKey);
+    TResourceManager* resources = TResourceManager::GetInstance();
+    if (name.IsEmpty() || !resources)
+        return nullptr;
+    return resources->GetTexture(name);
+}
+
+OC50::TSpritePtr MakeHudImage(const TiXmlElement* panel, const char* imageKey, const char* posKey, int32_t layer) {
+    OC50::TSpritePtr sprite = OC50::TSprite::Create(layer, HudTexture(panel, imageKey));
+    SetSpritePosition(sprite, ParseVec2(AttributeText(panel, posKey)));
+    return sprite;
+}
+
+OC50::TTextSpritePtr MakeHudText(const TiXmlElement* panel, const char* styleName, int32_t layer,
+                                 uint32_t alignment) {
+    OC50::TTextSpritePtr text = CreateTextSprite(panel->FirstChildElement(styleName), alignment, 0);
+    if (text)
+        text->SetLayer(layer);
+    return text;
+}
+
+void RegisterHudSprite(const OC50::TSpritePtr& sprite, int32_t set) {
+    if (sprite)
+        TSpriteHolder::Instance()->AddSprite(sprite, set);
+}
+
+void UnregisterHudSprite(const OC50::TSpritePtr& sprite, int32_t set) {
+    // The registry may have gone first at shutdown.
+    if (TSpriteHolder* holder = TSpriteHolder::PeekInstance(); holder && sprite)
+        holder->RemoveSprite(sprite, set);
+}
+
+TString HudNumberString(const char* label, int32_t value) {
+    TGameStrings* strings = TGameStrings::GetInstance();
+    return strings ? strings->GetStringXML(label, TString::Format("%d", value), "", "", "", "") : TString();
+}

@@ -1,0 +1,50 @@
+#include "game/screens/menu/TMenuScenery.h"
+
+#include "core/foundation/TString.h"
+#include "core/foundation/log.h"
+#include "game/core/TResourceManager.h"
+#include "game/effects/TGraphics.h"
+#include "game/world/scenery/TSeagullHolder.h"
+#include "game/world/scenery/TShipHolder.h"
+
+#include <tinyxml.h>
+
+namespace {
+
+// The named first child element of a cached configuration document; null without the document
+// (the resource manager names a missing one) or without the element (named here: the scenery
+// would be left out without a word).
+const TiXmlElement* MenuSceneryElement(const char* folder, const char* file, const char* name) {
+    TResourceManager* resources = TResourceManager::GetInstance();
+    const OC50::TString path = OC50::TString::Format("config/%s/%s", folder, file);
+    TiXmlDocument* document = resources ? resources->GetXmlDocument(path) : nullptr;
+    const TiXmlElement* element = document ? document->FirstChildElement(name) : nullptr;
+    if (document && !element)
+        OC50::WriteLog(OC50::TString::Format("Warning: TMenuScenery: \"%s\" has no \"%s\" element; it is left out",
+                                             path, name));
+    return element;
+}
+
+} // namespace
+
+TMenuScenery::TMenuScenery(const char* folder) {
+    if (const TiXmlElement* root = MenuSceneryElement(folder, "environment.xml", "root"))
+        m_environment = std::make_unique<TGraphics>(root);
+    if (const TiXmlElement* ships = MenuSceneryElement(folder, "ships.xml", "ships"))
+        m_ships = std::make_unique<TShipHolder>(ships);
+    if (const TiXmlElement* gulls = MenuSceneryElement(folder, "seagulls.xml", "root"))
+        m_seagulls = std::make_unique<TSeagullHolder>(gulls);
+}
+
+TMenuScenery::~TMenuScenery() {
+    m_environment.reset();
+    m_ships.reset();
+    m_seagulls.reset();
+}
+
+void TMenuScenery::Update() {
+    if (m_ships)
+        m_ships->Update();
+    if (m_seagulls)
+        m_seagulls->Update();
+}

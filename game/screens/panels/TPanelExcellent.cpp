@@ -1,0 +1,7 @@
+#include "game/screens/panels/TPanelExcellent.h"
+
+TPanelExcellent::TPanelExcellent() : TGameWindowType(kNoTarget) {}
+
+TPanelExcellent::~TPanelExcellent() = default;
+
+const char* TPanelExcellent::GetClassName() const { return "TPanelExcellent"; }

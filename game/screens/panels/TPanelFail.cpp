@@ -1,0 +1,7 @@
+#include "game/screens/panels/TPanelFail.h"
+
+TPanelFail::TPanelFail() : TGameWindowType(kGoalTarget) {}
+
+TPanelFail::~TPanelFail() = default;
+
+const char* TPanelFail::GetClassName() const { return "TPanelFail"; }

@@ -1,0 +1,7 @@
+#include "game/screens/panels/TPanelNormal.h"
+
+TPanelNormal::TPanelNormal() : TGameWindowType(kExpertTarget) {}
+
+TPanelNormal::~TPanelNormal() = default;
+
+const char* TPanelNormal::GetClassName() const { return "TPanelNormal"; }

@@ -1,0 +1,77 @@
+#include "game/screens/store/TStoreObject.h"
+
+#include "core/foundation/TColor.h"
+#include "core/foundation/log.h"
+#include "game/core/TResourceManager.h"
+#include "game/core/game_tables.h"
+#include "game/core/game_utils.h"
+#include "game/core/store_config.h"
+#include "game/effects/TGraphics.h"
+#include "game/effects/TSpriteSystemElement.h"
+#include "game/screens/store/TStoreObjectHolder.h"
+#include "game/world/stations/TBlenderEngine.h"
+
+#include <tinyxml.h>
+
+namespace {
+
+constexpr float kStoreHighlightFactor = 1.0f;
+
+bool IsPlacedByCount(int32_t kind) {
+    return kind == kFruit01 || kind == kFruit02 || kind == kBlender || kind == kJuicePlace;
+}
+
+bool NeverHighlighted(int32_t kind) {
+    return kind == kBarCounter || kind == kTable || (kind >= kCoolerTable && kind <= kWaiterFloor);
+}
+
+} // namespace
+
+TStoreObject::TStoreObject(int32_t kind, int32_t level, int32_t index, int32_t extra)
+    : TInteriorObject(kind, level, index, extra), m_extra(extra) {
+    // The base loaded the picture; a constructor reaches only its own class's override.
+    if (GetGraphics())
+        LoadStoreLook(GetStationConfig(kind, level, index, extra));
+}
+
+TStoreObject::~TStoreObject() = default;
+
+void TStoreObject::LoadFromXml(const TiXmlElement* element) {
+    TInteriorObject::LoadFromXml(element);
+    LoadStoreLook(element);
+}
+
+void TStoreObject::LoadStoreLook(const TiXmlElement* element) {
+    const int32_t kind = GetType();
+    if (IsPlacedByCount(kind))
+        SetPosition(ParseVec2(AttributeText(element, OC50::TString::Format("position%02d", m_extra).CStr())));
+    if (kind == kBlenderEngine)
+        LoadEngineIcons();
+}
+
+// The fruit the level just played grows.
+void TStoreObject::LoadEngineIcons() {
+    const TiXmlElement* level = TStoreObjectHolder::PreviousLevel();
+    m_icons = TBlenderEngine::MakeFruitIcons(AttributeInt(level, "fruits_amount01"), AttributeInt(level, "fruits_amount02"));
+}
+
+void TStoreObject::Show() {
+    if (TGraphics* graphics = GetGraphics())
+        graphics->SetVisible(true);
+}
+
+void TStoreObject::Hide() {
+    if (TGraphics* graphics = GetGraphics())
+        graphics->SetVisible(false);
+}
+
+void TStoreObject::SetAlpha(float alpha) {
+    if (TGraphics* graphics = GetGraphics())
+        graphics->SetAlpha(alpha);
+}
+
+void TStoreObject::SetHighlight(bool on) {
+    TGraphics* graphics = GetGraphics();
+    if (graphics && !NeverHighlighted(GetType()))
+        graphics->SetHighlight(on, kStoreHighlightFactor, OC50::TColor(1.0f, 1.0f, 1.0f, 1.0f));
+}

@@ -1,5 +1,0 @@
-#include "game/world/TCoconutBox.h"
-
-#include "game/core/game_tables.h"
-
-TCoconutBox::TCoconutBox() : TStandStation(kCoconutBox, item::kCoconut) {}

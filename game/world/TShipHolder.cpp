@@ -1,5 +1,0 @@
-#include "game/world/TShipHolder.h"
-
-#include "game/world/TShip.h"
-
-TShipHolder::TShipHolder(const TiXmlElement* element) { BuildEach<TShip>(element); }

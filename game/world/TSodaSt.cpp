@@ -1,5 +1,0 @@
-#include "game/world/TSodaSt.h"
-
-#include "game/core/game_tables.h"
-
-TSodaSt::TSodaSt() : TStandStation(kSodaBox, item::kSoda) {}

@@ -1,0 +1,127 @@
+#pragma once
+// The hero the player directs: she walks the path graph to each station the character holder
+// hands her, starts its task on arrival, carries up to four items on a tray shown in a thought
+// cloud over her head, cuts coconuts, lights the fireworks and counts runs of the same service
+// into combos. The stations put items on her tray and take them off. The character holder owns
+// her for the level. Main thread only.
+
+#include "core/foundation/TString.h"
+#include "core/foundation/TVec2.h"
+#include "core/sprites/TSprite.h"
+#include "game/world/characters/TCharacter.h"
+#include "game/world/characters/TIdlePauses.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace OC50 {
+class TAnimatedSprite;
+} // namespace OC50
+class TItem;
+class TStation;
+
+class TWaiter : public TCharacter {
+public:
+    enum EAction : int32_t {
+        kStanding = 0,
+        kWalking = 1,
+        kCutting = 2,
+        kLighting = 3,
+        // Only before the first SetState.
+        kNoAction = 4,
+    };
+    enum EComboAction : int32_t {
+        kComboMenu = 0,
+        kComboOrder = 1,
+        kComboMoney = 2,
+        kComboNone = 3,
+    };
+    static constexpr int32_t kTraySlots = 4;
+
+    // Reads "config/c_waiter.xml", stands and stands at "character_start".
+    TWaiter();
+    ~TWaiter() override;
+
+    int32_t GetType() override { return 0; }
+    void Update(float seconds) override;
+    // The configuration's root: the object, shadow, speeds, times, "items" and "clouds".
+    void LoadFromXml(const TiXmlElement* element) override;
+    // The tray's capacity from the store state and a cloud per item count.
+    void InitFromLevel(const TiXmlElement* element) override;
+    // The layer follows y; the tray items follow her.
+    void SetPosition(OC50::TVec2 position) override;
+    void UpdateAnimation() override;
+
+    // Walks to the station's control point (at once when she is there); null stops her.
+    void SetTarget(TStation* station);
+    TStation* GetTarget() const { return m_target; }
+    bool IsIdle() const { return m_action == kStanding; }
+
+    bool TakeItem(int32_t kind);
+    // The first item of the kind; the ones above move down a slot.
+    void RemoveItem(int32_t kind);
+    void ReplaceItem(int32_t oldKind, int32_t newKind);
+    bool HasItem(int32_t kind) const;
+    void ClearTray();
+    bool HasFreeTraySlot() const { return m_trayCount < m_capacity; }
+    // Each answers a carried kind (0 none): first one that an open order wants, else any.
+    int32_t FindFruitForJuice() const;
+    int32_t FindItemForPipe(int32_t pipe) const;
+    int32_t FindItemForIce() const;
+    // The tray items swell once and shrink back.
+    void ShowTrayFull();
+    // A customer or a monkey was served (0 order taken, 1 order brought, 2 money taken).
+    void CountComboAction(int32_t action, OC50::TVec2 position, int32_t table);
+
+    void SetState(int32_t action);
+
+    int32_t GetAction() const { return m_action; }
+    float GetActionTimer() const { return m_actionTimer; }
+    int32_t GetStandIndex() const { return m_stand.GetIndex(); }
+    int32_t GetStandCount() const { return m_stand.GetCount(); }
+    int32_t GetTrayCount() const { return m_trayCount; }
+    int32_t GetCapacity() const { return m_capacity; }
+    // Null for an empty slot or one at or above the capacity.
+    TItem* GetTrayItem(int32_t slot) const;
+    int32_t GetComboAction() const { return m_comboAction; }
+    int32_t GetComboCount() const { return m_comboCount; }
+    float GetSignalScale() const { return m_signalScale; }
+    float GetSignalDirection() const { return m_signalDirection; }
+    const OC50::TString& GetFolder() const { return m_folder; }
+    const std::shared_ptr<OC50::TAnimatedSprite>& GetBody() const { return m_body; }
+    // Null for a slot at or above the capacity.
+    OC50::TSpritePtr GetCloud(int32_t slot) const;
+
+private:
+    void OnArrive();
+    void UpdateTrayCloud();
+    void SendHintEvent(int32_t kind);
+    // The tray item's place while the tray holds `count` items.
+    OC50::TVec2 ItemOffset(int32_t count, int32_t slot) const;
+    void PlaceItem(TItem& item, int32_t slot);
+    int32_t FirstEmptySlot() const;
+    template <typename TCandidate, typename TWanted>
+    int32_t FindCarried(TCandidate candidate, TWanted wanted) const;
+
+    std::shared_ptr<OC50::TAnimatedSprite> m_body;
+    OC50::TString m_folder;
+    int32_t m_action = kNoAction;
+    float m_actionTimer = 0.0f;
+    float m_cutTime = 0.0f;
+    float m_burnTime = 0.0f;
+    TIdlePauses m_stand;
+    TStation* m_target = nullptr;
+    std::unique_ptr<TItem> m_tray[kTraySlots];
+    OC50::TVec2 m_itemOffsets[kTraySlots][kTraySlots];
+    OC50::TVec2 m_cloudPositions[kTraySlots];
+    int32_t m_trayCount = 0;
+    float m_itemScale = 1.0f;
+    float m_signalMax = 1.0f;
+    float m_signalDirection = 0.0f;
+    float m_signalSpeed = 0.0f;
+    float m_signalScale = 1.0f;
+    OC50::TSpritePtr m_clouds[kTraySlots];
+    int32_t m_capacity = 0;
+    int32_t m_comboAction = kComboNone;
+    int32_t m_comboCount = 0;
+};

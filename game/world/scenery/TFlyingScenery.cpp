@@ -1,0 +1,120 @@
+#include "game/world/scenery/TFlyingScenery.h"
+
+#include "core/foundation/log.h"
+#include "game/core/TGlobals.h"
+#include "game/core/TLevelSession.h"
+#include "game/core/TResourceManager.h"
+#include "game/core/TStoreState.h"
+#include "game/core/TTaskHolder.h"
+#include "game/core/game_utils.h"
+#include "game/effects/TGraphics.h"
+
+#include <tinyxml.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr float kFullTurn = 6.2831855f;
+
+// Whether a move in the direction (its sign) has reached or passed the target; a move of no
+// direction is there at once.
+bool ReachedTarget(float value, float target, float direction) {
+    if (direction > 0.0f)
+        return value >= target;
+    return direction < 0.0f ? value <= target : true;
+}
+
+} // namespace
+
+TFlyingScenery::TFlyingScenery(const TiXmlElement* element) {
+    Load(element);
+    if (TLevelSession::GetInstance())
+        SetState(kTakeOff);
+}
+
+TFlyingScenery::~TFlyingScenery() = default;
+
+void TFlyingScenery::Load(const TiXmlElement* element) {
+    m_graphics = std::make_unique<TGraphics>(element ? element->FirstChildElement("graphics") : nullptr);
+    if (TLevelSession::GetInstance())
+        ReadSettings(element);
+}
+
+void TFlyingScenery::ReadSettings(const TiXmlElement* root) {
+    TStoreState maxState;
+    TiXmlDocument* store = TResourceManager::GetInstance()->GetXmlDocument(OC50::TString("config/{world}/store_state.xml"));
+    const TiXmlElement* storeRoot = store ? store->RootElement() : nullptr;
+    maxState.LoadFromXml(storeRoot ? storeRoot->FirstChildElement("max_store_state") : nullptr);
+    const bool upgraded = TLevelSession::GetInstance()->GetStoreState().wall == maxState.wall;
+    const char* group = upgraded ? "settings_upgraded" : "settings_base";
+    const TiXmlElement* settings = root ? root->FirstChildElement(group) : nullptr;
+    // An empty or negative count picks the first settings, as an empty range answers its low end.
+    const int32_t count = AttributeInt(settings, "num_settings");
+    const int32_t pick = count > 1 ? TGlobals::GetInstance()->GetRandom().Range(1, count) : 1;
+    const OC50::TString name = OC50::TString::Format("settings%02d", pick);
+    const TiXmlElement* chosen = settings ? settings->FirstChildElement(name.CStr()) : nullptr;
+    if (!chosen)
+        OC50::WriteLog(OC50::TString::Format("Warning: TFlyingScenery: no \"%s\" in \"%s\"; it flies with all 0",
+                                             name.CStr(), group));
+    // Numbers that are not finite read 0, so no offset ever becomes one.
+    m_takeOffTime = AttributeSeconds(chosen, "time_takeoff");
+    m_landingTime = AttributeSeconds(chosen, "time_landing");
+    m_altitude = AttributeSeconds(chosen, "flight_altitude");
+    m_flightSpeed = AttributeSeconds(chosen, "flight_speed");
+    m_shakeAmplitude = AttributeSeconds(chosen, "shake_amplitude");
+    m_shakePeriod = AttributeSeconds(chosen, "shake_period");
+}
+
+void TFlyingScenery::SetState(int32_t state) {
+    const int32_t previous = m_state;
+    m_state = state;
+    switch (state) {
+    case kTakeOff:
+        if (m_graphics)
+            m_graphics->AddCustomVector(OC50::TVec2(m_flightSpeed, 0.0f));
+        break;
+    case kFlight:
+        m_phase = 0.0f;
+        m_offset = OC50::TVec2(0.0f, m_altitude);
+        break;
+    case kLanded:
+        if (previous == kLanding && m_graphics)
+            m_graphics->AddCustomVector(OC50::TVec2(-m_flightSpeed, 0.0f));
+        m_offset = OC50::TVec2(0.0f, 0.0f);
+        break;
+    default:
+        break;
+    }
+}
+
+void TFlyingScenery::Update(float seconds) {
+    switch (m_state) {
+    case kTakeOff:
+        if (m_takeOffTime > 0.0f)
+            m_offset.y += m_altitude / m_takeOffTime * seconds;
+        if (m_takeOffTime <= 0.0f || ReachedTarget(m_offset.y, m_altitude, m_altitude))
+            SetState(kFlight);
+        break;
+    case kFlight: {
+        m_phase += seconds;
+        const float shake = m_shakePeriod > 0.0f ? std::sin(m_phase * kFullTurn / m_shakePeriod) : 0.0f;
+        m_offset.y = m_altitude + m_shakeAmplitude * shake;
+        TLevelSession* session = TLevelSession::GetInstance();
+        const TTaskHolder* tasks = session ? session->GetTaskHolder() : nullptr;
+        if (tasks && tasks->GetLevelTime() - tasks->GetTimeElapsed() <= m_landingTime)
+            SetState(kLanding);
+        break;
+    }
+    case kLanding:
+        if (m_landingTime > 0.0f)
+            m_offset.y -= m_altitude / m_landingTime * seconds;
+        if (m_landingTime <= 0.0f || ReachedTarget(m_offset.y, 0.0f, -m_altitude))
+            SetState(kLanded);
+        break;
+    default:
+        break;
+    }
+    if (m_graphics)
+        m_graphics->SetPosition(m_offset);
+}

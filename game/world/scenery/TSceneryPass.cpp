@@ -1,0 +1,49 @@
+#include "game/world/scenery/TSceneryPass.h"
+
+#include "game/core/TGlobals.h"
+#include "game/core/game_utils.h"
+#include "game/effects/TGraphics.h"
+
+#include <cmath>
+
+namespace {
+
+float FiniteOrZero(float value) { return std::isfinite(value) ? value : 0.0f; }
+
+} // namespace
+
+TSceneryPass::~TSceneryPass() = default;
+
+float TSceneryPass::Pick(const OC50::TVec2& range, float t) { return Lerp(range.x, range.y, t); }
+
+OC50::TVec2 TSceneryPass::ReadPair(const TiXmlElement* element, const char* name) {
+    const OC50::TVec2 pair = ParseVec2(AttributeText(element, name));
+    return OC50::TVec2(FiniteOrZero(pair.x), FiniteOrZero(pair.y));
+}
+
+float TSceneryPass::NextRandom() { return TGlobals::GetInstance()->GetRandom().NextFloat(); }
+
+void TSceneryPass::CreateGraphics(const TiXmlElement* element) { m_graphics = std::make_unique<TGraphics>(element); }
+
+void TSceneryPass::Update(float seconds) {
+    if (m_appearDelay > 0.0f) {
+        m_appearDelay -= seconds;
+        return;
+    }
+    SetPosition(GetPosition() + OC50::TVec2(seconds * m_speed * m_direction, 0.0f));
+    const float x = GetPosition().x;
+    if ((m_direction > 0.0f && x >= m_end.x) || (m_direction < 0.0f && x <= m_start.x))
+        Reset();
+}
+
+void TSceneryPass::SetLayer(int32_t layer) {
+    TObject::SetLayer(layer);
+    if (m_graphics)
+        m_graphics->SetLayer(layer);
+}
+
+void TSceneryPass::SetPosition(OC50::TVec2 position) {
+    TObject::SetPosition(position);
+    if (m_graphics)
+        m_graphics->SetPosition(position + GetOffset());
+}

@@ -1,0 +1,71 @@
+#include "game/world/scenery/TWorldEnvironment.h"
+
+#include "core/foundation/log.h"
+#include "game/core/TGlobals.h"
+#include "game/core/TResourceManager.h"
+#include "game/core/player_progress.h"
+#include "game/effects/TGraphics.h"
+#include "game/world/scenery/TFlyingScenery.h"
+#include "game/world/scenery/TSeagullHolder.h"
+#include "game/world/scenery/TShipHolder.h"
+
+#include <tinyxml.h>
+
+#include <string>
+
+namespace {
+
+constexpr int kFlyingWorld = 3;
+
+// The named element of a world's scenery file; null when the file is not there (that part is
+// left out quietly) or holds no such element (named in one line).
+const TiXmlElement* SceneryElement(int world, const char* file, const char* name, bool& exists) {
+    const OC50::TString path = OC50::TString::Format("config/world%02d/%s", world, file);
+    TiXmlDocument* document = TResourceManager::GetInstance()->GetXmlDocument(path);
+    exists = document != nullptr;
+    const TiXmlElement* root = document ? document->RootElement() : nullptr;
+    const TiXmlElement* element = root && std::string(root->Value()) == name ? root : nullptr;
+    if (exists && !element)
+        OC50::WriteLog(OC50::TString::Format("Warning: TWorldEnvironment: \"%s\" has no \"%s\" element", path.CStr(), name));
+    return element;
+}
+
+} // namespace
+
+TWorldEnvironment::TWorldEnvironment() {
+    const int world = GetCurrentWorld();
+    if (world >= 1 && world <= kFlyingWorld)
+        Load(world);
+}
+
+TWorldEnvironment::~TWorldEnvironment() = default;
+
+void TWorldEnvironment::Load(int world) {
+    bool exists = false;
+    const TiXmlElement* root = SceneryElement(world, "environment.xml", "root", exists);
+    if (!exists)
+        OC50::WriteLog(OC50::TString::Format("Warning: TWorldEnvironment: no \"config/world%02d/environment.xml\"", world));
+    m_graphics = std::make_unique<TGraphics>(root);
+    if (const TiXmlElement* ships = SceneryElement(world, "ships.xml", "ships", exists); exists)
+        m_ships = std::make_unique<TShipHolder>(ships);
+    if (const TiXmlElement* gulls = SceneryElement(world, "seagulls.xml", "root", exists); exists)
+        m_seagulls = std::make_unique<TSeagullHolder>(gulls);
+    if (world != kFlyingWorld)
+        return;
+    if (const TiXmlElement* background = SceneryElement(world, "background.xml", "root", exists); exists)
+        m_flying = std::make_unique<TFlyingScenery>(background);
+}
+
+void TWorldEnvironment::Update() {
+    if (m_ships)
+        m_ships->Update();
+    if (m_seagulls)
+        m_seagulls->Update();
+    if (!m_flying)
+        return;
+    m_flying->Update(TGlobals::GetInstance()->GetGameTimer().GetDelta());
+    if (m_ships)
+        m_ships->SetOffset(m_flying->GetOffset());
+    if (m_seagulls)
+        m_seagulls->SetOffset(m_flying->GetOffset());
+}

@@ -1,0 +1,5 @@
+#include "game/world/stations/TSodaSt.h"
+
+#include "game/core/game_tables.h"
+
+TSodaSt::TSodaSt() : TStandStation(kSodaBox, item::kSoda) {}
