@@ -56,7 +56,9 @@ inline int ReadAnimationDescription(const std::uint8_t* data, std::size_t size, 
         OC50::TSettings::SetSetting(OC50::TString("animreadoldscript"), OC50::TString("1"));
         return path;
     }();
-    if (size > (1u << 20)) return 0;
+    // Reading is linear in the input; past 256 KB an input only repeats records a smaller one
+    // holds, and under the sanitizers it would take seconds a unit.
+    if (size > (256u << 10)) return 0;
     const std::string file = std::string("anim") + extension;
     {
         std::ofstream out(folder + "/" + file, std::ios::binary | std::ios::trunc);

@@ -5,6 +5,9 @@
 // and a firework's burst compared with reviewed images.
 #include "core/particles/TLuaParticleSystem.h"
 #include "game/GameRun.h"
+#include "game/screens/THintHolder.h"
+#include "game/screens/THintScript.h"
+#include "game/screens/TPanelHint.h"
 #include "game/app/TAppLevelSession.h"
 #include "game/core/TGlobals.h"
 #include "game/core/TSoundPlayer.h"
@@ -312,8 +315,9 @@ TEST_F(BannersLevelTest, TheGoalsBannerMidStretchAndAFireworksBurstOverTheLevel)
     EXPECT_EQ(std::vector<std::string>(), TroubleLines(Log()));
 }
 
-// Level 1 with its tutorial: the bubble pointing at the tree is up when the goal is reached, and
-// the goal's banner draws over it (banners over bubbles, the layer table).
+// Level 1 with its tutorial: the bubble on the floor pointing at the tree's ripe fruit is up when
+// the goal is reached, and the goal's banner draws above the guests with the bubble still shown
+// (banners over bubbles, the layer table).
 TEST_F(BannersLevelTest, TheGoalsBannerOverTheTutorialsBubble) {
     Probe probe;
     probe.maxFrames = 3000;
@@ -334,10 +338,14 @@ TEST_F(BannersLevelTest, TheGoalsBannerOverTheTutorialsBubble) {
         SendMouseMove(10, 10);
         return true;
     });
-    // The bubble fades in over half a second.
-    probe.steps.push_back([frames = 0]() mutable {
+    // The hint waits for the tree's first ripe fruit, then its bubble fades in; the goal comes
+    // once the bubble is fully shown.
+    probe.steps.push_back([] {
         gBannersNow += 16;
-        return TAppLevelSession::Get()->IsHintShown() && ++frames == 40;
+        const THintHolder* hints = TAppLevelSession::Get()->GetHints();
+        const THintScript* hint = hints ? hints->GetCurrent() : nullptr;
+        const TPanelHint* panel = hint ? hint->GetPanel() : nullptr;
+        return panel && panel->GetState() == TPanelHint::kShown;
     });
     probe.steps.push_back([] {
         TAppLevelSession::Get()->ReachGoal();
@@ -348,7 +356,7 @@ TEST_F(BannersLevelTest, TheGoalsBannerOverTheTutorialsBubble) {
     EXPECT_EQ(0, Run(probe));
     ASSERT_FALSE(probe.timedOut);
     ASSERT_EQ(frame.width, 1024u);
-    EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 170, 120, 580, 210), QZ_GOLDEN_DIR, "banner_goal_over_hint"));
+    EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 10, 200, 730, 370), QZ_GOLDEN_DIR, "banner_goal_over_hint"));
     EXPECT_EQ(std::vector<std::string>(), TroubleLines(Log()));
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/foundation/log.h"
 
+#include <map>
+
 namespace OC50 {
 
 TClassId TKeyFramedAnimation::ClassId() { return reinterpret_cast<TClassId>(&TKeyFramedAnimation::ClassId); }
@@ -21,12 +23,19 @@ void TKeyFramedAnimation::SetDefaultFrameTime(int milliseconds) {
 }
 
 void TKeyFramedAnimation::ResolveJumpTargets() {
+    // Every name's first keyframe, looked up once: a timeline of thousands of named jumps would
+    // otherwise walk the list once per jump.
+    std::map<TString, int> firstNamed;
+    int at = 0;
+    for (auto it = mKeyFrames.Begin(); const T2dKeyFrame* keyFrame = it->Get(); it->Next(), ++at)
+        firstNamed.emplace(keyFrame->name, at);
     for (auto it = mKeyFrames.Begin(); T2dKeyFrame* found = it->Get(); it->Next()) {
         T2dKeyFrame& keyFrame = *found;
         if (keyFrame.type != T2dKeyFrame::kJump) continue;
         const uint32_t first = keyFrame.text.CharAt(0);
         if (first >= '0' && first <= '9') continue;
-        int index = FindKeyFrame(keyFrame.text);
+        const auto named = firstNamed.find(keyFrame.text);
+        int index = named != firstNamed.end() ? named->second : -1;
         if (index < 0) {
             WriteLog(TString::Format(TString("Frame name not found: %s"), keyFrame.text));
             index = 0;

@@ -1,6 +1,8 @@
 #include "core/windows/TLuaMemory.h"
 
 #include <cstdlib>
+#include <mutex>
+#include <string>
 
 #include "core/foundation/TString.h"
 #include "core/foundation/log.h"
@@ -20,9 +22,18 @@ void* TLuaMemory::Allocate(void* self, void* block, std::size_t oldSize, std::si
         memory->mUsed - held + newSize > memory->mCap) {
         if (!memory->mLogged) {
             memory->mLogged = true;
-            WriteLog(TString::FormatPrintf("Warning: %s: a script's memory would pass its %zu MiB; the allocation of "
-                                           "%zu bytes is refused",
-                                           memory->mOwner, memory->mCap >> 20, newSize));
+            const TString line = TString::FormatPrintf("Warning: %s: a script's memory would pass its %zu MiB; the "
+                                                       "allocation of %zu bytes is refused",
+                                                       memory->mOwner, memory->mCap >> 20, newSize);
+            // Several states of one script (each effect playing it) are refused alike: one line
+            // says it, the owner names the script.
+            static std::mutex lastMutex;
+            static std::string last;
+            std::lock_guard<std::mutex> lock(lastMutex);
+            if (last != line.CStr()) {
+                last = line.CStr();
+                WriteLog(line);
+            }
         }
         return nullptr;
     }
