@@ -41,15 +41,19 @@ TFXFireworks::TFXFireworks(TVec2 position, const TiXmlElement* description) {
     if (rocket) {
         m_start = FiniteOr(m_start + FireworksPoint(rocket, "offset"), m_start);
         // Below 0 the rocket bursts at once; higher than this it would climb out of sight.
-        m_height = RangedFloat(rocket, "height", TDataRange{0.0, double(kMaxHeight)}, 0.0f);
-        // A speed the file gives is at least the least one; a missing one is named below.
-        m_speed = RangedFloat(rocket, "speed", TDataRange{double(kMinSpeed), double(kFxSpeed.high)}, 0.0f);
+        m_height = RangedFloat(rocket, "height", TDataRange{-double(kMaxHeight), double(kMaxHeight)}, 0.0f);
+        // A rocket that rises at all rises at least at the least speed; 0 or below is named below.
+        m_speed = RangedFloat(rocket, "speed", TDataRange{-double(kFxSpeed.high), double(kFxSpeed.high)}, 0.0f);
+        if (m_height > 0.0f && m_speed > 0.0f && m_speed < kMinSpeed) {
+            m_speed = kMinSpeed;
+            WarnDataValue(rocket, "speed", double(kMinSpeed), TDataRange{double(kMinSpeed), double(kFxSpeed.high)});
+        }
         m_amplitude = RangedFloat(rocket, "amplitude", kFxSwing, 0.0f);
         m_period = RangedFloat(rocket, "period", kFxTurnSpeed, 0.0f);
         m_rocket = TFxSprite::Create(FireworksLayer(rocket), AttributeText(rocket, "effect"), nullptr);
         // Rising no faster than 0 it would never reach its height, and hold its level for good.
         if (m_height >= 0.0f && m_speed <= 0.0f) {
-            WriteWarningOnce(TString::Format("Warning: TFXFireworks: the rocket of \"%s\" rises at speed \"%s\" and never "
+            WriteWarningOnce(TString::Format("Warning: TFXFireworks: the rocket of \"%s\" rises at speed %s and never "
                                            "reaches its height; it bursts at once",
                                            FireworksDescriptionName(description), AttributeText(rocket, "speed")));
             m_height = -1.0f;

@@ -5,9 +5,9 @@
 // and a firework's burst compared with reviewed images.
 #include "core/particles/TLuaParticleSystem.h"
 #include "game/GameRun.h"
-#include "game/screens/THintHolder.h"
-#include "game/screens/THintScript.h"
-#include "game/screens/TPanelHint.h"
+#include "game/screens/hints/THintHolder.h"
+#include "game/screens/hints/THintScript.h"
+#include "game/screens/hints/TPanelHint.h"
 #include "game/app/TAppLevelSession.h"
 #include "game/core/TGlobals.h"
 #include "game/core/TSoundPlayer.h"

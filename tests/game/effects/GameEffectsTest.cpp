@@ -319,14 +319,15 @@ TEST_F(GameEffectsTest, MovingImagesThatCouldNotArriveLandOnTheirEndPointAtOnce)
     const float nan = std::nanf("");
     const Case cases[] = {
         {"no speed", "<e speed='0' end_scale='2'/>", {0, 0}, {100, 50}, 0, 1, "flies at speed \"0\"", true},
-        {"speed nan", "<e speed='nan' end_scale='2'/>", {0, 0}, {100, 50}, 0, 1, "flies at speed \"nan\"", true},
-        {"speed inf", "<e speed='inf' end_scale='2'/>", {0, 0}, {100, 50}, 0, 1, "flies at speed \"inf\"", true},
+        {"speed nan", "<e speed='nan' end_scale='2'/>", {0, 0}, {100, 50}, 0, 1, "\"speed\" is \"nan\"", true},
+        {"speed inf", "<e speed='inf' end_scale='2'/>", {0, 0}, {100, 50}, 0, 1, "\"speed\" is \"inf\"", true},
         {"no element, after its delay", nullptr, {0, 0}, {100, 50}, 0.04f, 3, "", true},
         {"a way too long to measure", "<e speed='100' end_scale='2'/>", {-3e38f, -3e38f}, {100, 50}, 0, 1,
          "no measurable way", true},
         {"no length", "<e speed='100' end_scale='2'/>", {100, 50}, {100, 50}, 0, 1, "", true},
-        {"start not a number", "<e speed='100000' end_scale='2'/>", {nan, nan}, {100, 50}, nan, 1, "", false},
-        {"a fast speed of -1e30", "<e speed='-1e30' end_scale='2' steepness='1e30'/>", {0, 0}, {100, 50}, 0, 1, "",
+        {"start not a number", "<e speed='10000' end_scale='2'/>", {nan, nan}, {100, 50}, nan, 1, "", false},
+        {"a fast speed of -1e30", "<e speed='-1e30' end_scale='2' steepness='1e30'/>", {0, 0}, {100, 50}, 0, 1,
+         "\"speed\" is \"-1e30\"",
          true},
     };
     for (const Case& c : cases) {
@@ -624,7 +625,8 @@ TEST_F(GameEffectsTest, FlyingGraphicsFloatsItsWayFadesAfterItsFlightAndEndsHidd
         {"missing", "speed='80' time_fly='0.152'", 300.0f, 15},
         {"time_fly -1 fades out once shown", "direction='up' speed='80' time_fly='-1'", 300.0f - step * 6, 6},
         {"nan speed and time", "direction='up' speed='nan' time_fly='nan'", 300.0f, 6},
-        {"speed -1e30 keeps a number", "direction='down' speed='-1e30' time_fly='0'", 300.0f - 1e30f * 0.016f * 6, 6},
+        {"speed -1e30 is held to the fastest", "direction='down' speed='-1e30' time_fly='0'",
+         300.0f - 10000.0f * 0.016f * 6, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -27,15 +27,15 @@ namespace storemodeltest {
 
 using OC50::TVec2;
 
-// Every tag stands at (100 x kind, 100 + 10 x index), 40 by 20 wide.
+// Every tag stands at (60 x kind, 100 + 10 x index), 40 by 20 wide.
 std::string TagElement(const std::string& name, int kind, int index = 0) {
-    return "<" + name + " position='" + std::to_string(100 * kind) + "," + std::to_string(100 + 10 * index) +
+    return "<" + name + " position='" + std::to_string(60 * kind) + "," + std::to_string(100 + 10 * index) +
            "' bbox='-20,-10;20,-10;20,10;-20,10' layer='2000' text_label='l_" + name + "' text_description='d_" +
            name + "'><graphics holder_layer='0'><sprite_tag type='sprite'/><sprite_tag_dis type='sprite'/>"
            "</graphics></" + name + ">";
 }
 
-TVec2 TagPoint(int kind, int index = 0) { return TVec2(100.0f * kind, 100.0f + 10.0f * index); }
+TVec2 TagPoint(int kind, int index = 0) { return TVec2(60.0f * kind, 100.0f + 10.0f * index); }
 
 std::string Join(const std::vector<std::string>& parts) {
     std::string text;

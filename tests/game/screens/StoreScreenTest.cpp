@@ -200,8 +200,8 @@ TEST_F(StoreScreenTest, FromTheLevelsResultThroughABuyIntoTheNextLevel) {
 }
 
 // Whether the antiquary glows: unlock levels against the highest level reached, grades (gold
-// never; stored grades outside 0..3 held to it), piasters against prices (-50 and a missing one
-// qualify, 2^31-1 only with as many piasters).
+// never; stored grades outside 0..3 held to it), piasters against prices (-50 qualifies as 0, a
+// missing one is not for sale, 2^31-1 only with as many piasters).
 TEST_F(StoreScreenTest, TheAntiquaryGlowsWhenAnUnlockedCollectionsNextGradeIsAffordable) {
     UseCollectionsFixture();
     struct Case {
@@ -220,7 +220,7 @@ TEST_F(StoreScreenTest, TheAntiquaryGlowsWhenAnUnlockedCollectionsNextGradeIsAff
         {"grade -1 is none", 5, -1, 0, 99, false},
         {"collection 2 at level 10", 10, 3, 0, 50, true},
         {"collection 5's -50", 20, 3, 0, 0, true},
-        {"collection 5's missing price", 20, 3, 1, 0, true},
+        {"collection 5's missing price: not for sale", 20, 3, 1, 0, false},
         {"collection 5 gold", 20, 3, 3, 0, false},
         {"2^31-1 piasters", 5, 3, 0, INT_MAX, true},
         {"negative piasters", 5, 0, 0, -5, false},
