@@ -327,8 +327,7 @@ TEST_F(GameEffectsTest, MovingImagesThatCouldNotArriveLandOnTheirEndPointAtOnce)
         {"no length", "<e speed='100' end_scale='2'/>", {100, 50}, {100, 50}, 0, 1, "", true},
         {"start not a number", "<e speed='10000' end_scale='2'/>", {nan, nan}, {100, 50}, nan, 1, "", false},
         {"a fast speed of -1e30", "<e speed='-1e30' end_scale='2' steepness='1e30'/>", {0, 0}, {100, 50}, 0, 1,
-         "\"speed\" is \"-1e30\"",
-         true},
+         "\"speed\" is \"-1e30\"", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
