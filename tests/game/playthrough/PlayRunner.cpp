@@ -329,6 +329,15 @@ void Step() {
                                                                 OC50::TSettings::GetSetting("encryptionkey")));
             done();
             continue;
+        case PlayCommand::kExpect: {
+            const std::string unmet = UnmetExpectation(command, TStateDump::Write());
+            if (!unmet.empty()) {
+                Fail(command.line, unmet);
+                return;
+            }
+            done();
+            continue;
+        }
         case PlayCommand::kText: {
             auto* text = dynamic_cast<OC50::TText*>(FindInTopModal(command.text));
             const std::string shown = text ? text->GetText().CStr() : "";

@@ -57,6 +57,16 @@ TEST(PlayScriptTest, LinesThatAreNoCommandFailNamingTheirLine) {
         {"hash", "test.play:1: hash takes one label"},
         {"text title", "test.play:1: text takes a window's name and the text it shows"},
         {"cheats on", "test.play:1: cheats takes nothing"},
+        {"expect", "test.play:1: expect takes a field"},
+        {"expect minigame.score >=", "test.play:1: expect takes a field"},
+        {"expect minigame.score => 1", "test.play:1: expect takes a field"},
+        {"expect minigame.score = 1", "test.play:1: expect takes a field"},
+        {"expect score >= 1", "test.play:1: expect takes a field"},
+        {"expect .score >= 1", "test.play:1: expect takes a field"},
+        {"expect minigame. >= 1", "test.play:1: expect takes a field"},
+        {"expect modal.name < menu", "test.play:1: expect takes a field"},  // text has no order
+        {"expect minigame.score >= 1x", "test.play:1: expect takes a field"},
+        {"expect minigame.score >= nan", "test.play:1: expect takes a field"},
     };
     for (const auto& [text, message] : cases) {
         PlayScript script;
@@ -82,6 +92,45 @@ TEST(PlayScriptTest, CommandsKeepTheirLinesAndArguments) {
     EXPECT_NE(0, script.commands[6].scancode);
     EXPECT_EQ(PlayCommand::kHash, script.commands[7].kind);
     EXPECT_EQ(9, script.commands[7].line);
+}
+
+// An expect line against a dump: the field found by its section and key, compared as a number
+// when the value is one and as the whole text otherwise.
+TEST(PlayScriptTest, ExpectHoldsOrSaysWhatTheDumpHolds) {
+    const std::string dump = "minigame: score=0\nminigame: fruit1.x=512.50\nminigame: state=-1\n"
+                             "modal: name=Level Result\nplayer: money=hex:0a\nplayer: name=Player 1\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"expect minigame.score == 0", ""},
+        {"expect minigame.score == 0.00", ""},
+        {"expect minigame.score >= 0", ""},
+        {"expect minigame.score <= 0", ""},
+        {"expect minigame.score != 1", ""},
+        {"expect minigame.fruit1.x > 512.4", ""},
+        {"expect minigame.fruit1.x < 513", ""},
+        {"expect minigame.state < 0", ""},
+        {"expect modal.name == Level Result", ""},
+        {"expect modal.name != Level", ""},
+        {"expect player.name == Player 1  ", ""},
+        {"expect minigame.score >= 1", "expect minigame.score >= 1 does not hold: minigame.score is 0"},
+        {"expect minigame.score > 0", "expect minigame.score > 0 does not hold: minigame.score is 0"},
+        {"expect minigame.score != 0", "expect minigame.score != 0 does not hold: minigame.score is 0"},
+        {"expect minigame.state >= -0.5", "expect minigame.state >= -0.5 does not hold: minigame.state is -1"},
+        {"expect minigame.fruit1.x == 512.5001", "expect minigame.fruit1.x == 512.5001 does not hold: minigame.fruit1.x is 512.50"},
+        {"expect modal.name == Level", "expect modal.name == Level does not hold: modal.name is \"Level Result\""},
+        {"expect modal.name != Level Result", "expect modal.name != Level Result does not hold: modal.name is \"Level Result\""},
+        {"expect player.money >= 10", "expect player.money >= 10 does not hold: player.money is \"hex:0a\", not a number"},
+        // A key that only begins or ends like the field's is another field.
+        {"expect minigame.scor == 0", "the state dump has no field minigame.scor"},
+        {"expect minigame.fruit1 == 0", "the state dump has no field minigame.fruit1"},
+        {"expect store.money >= 0", "the state dump has no field store.money (nor any of section \"store\")"},
+        {"expect game.score == 0", "the state dump has no field game.score (nor any of section \"game\")"},
+    };
+    for (const auto& [line, unmet] : cases) {
+        const PlayScript script = Parse(line);
+        ASSERT_EQ(1u, script.commands.size()) << line;
+        EXPECT_EQ(PlayCommand::kExpect, script.commands[0].kind) << line;
+        EXPECT_EQ(unmet, UnmetExpectation(script.commands[0], dump)) << line;
+    }
 }
 
 // A fresh start on SDL's offscreen display: the menu asks for the first player, whose dialog
@@ -179,6 +228,28 @@ TEST(PlayRunnerTest, CheatModeStartsAtTheCheatsLine) {
     // The two turns of the first "frames", then the second's two and the turn that ends the run.
     ASSERT_GE(modes.size(), 5u);
     EXPECT_EQ((std::vector<int>{0, 0, 1, 1, 1}), std::vector<int>(modes.end() - 5, modes.end()));
+}
+
+// Expect lines read the running game's dump: those that hold take no turn, and the first that
+// does not stops the run at its line with the value the dump held.
+TEST(PlayRunnerTest, AnExpectThatDoesNotHoldFailsAtItsLine) {
+    const PlayOutcome holds = Play(PLAY_TO_THE_MENU "until mainmenu\nexpect game.part == 1\n"
+                                                    "expect modal.name == _screen_\nexpect frame.turn > 1\nhash menu\n");
+    ASSERT_TRUE(holds.passed) << holds.failure;
+    EXPECT_EQ(0u, holds.state.rfind("hash menu ", 0)) << holds.state;
+
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"expect game.part != 1", "test.play:7: expect game.part != 1 does not hold: game.part is 1"},
+        {"expect modal.name == menu", "test.play:7: expect modal.name == menu does not hold: modal.name is \"_screen_\""},
+        {"expect minigame.score >= 1", "test.play:7: the state dump has no field minigame.score (nor any of section \"minigame\")"},
+    };
+    for (const auto& [line, failure] : cases) {
+        const PlayOutcome outcome = Play(PLAY_TO_THE_MENU "until mainmenu\nexpect game.part == 1\n" + std::string(line) +
+                                         "\nhash never\n");
+        EXPECT_FALSE(outcome.passed) << line;
+        EXPECT_EQ(failure, outcome.failure) << line;
+        EXPECT_EQ("", outcome.state) << "the run stopped there";
+    }
 }
 
 // A short run's state against reviewed files: the same text passes and leaves no file behind; a

@@ -4,7 +4,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <sstream>
 
 namespace qzplay {
@@ -45,7 +47,97 @@ int KeyScancode(const std::string& name) {
     return int(scancode);
 }
 
+constexpr const char* kCompareNames[] = {"==", "!=", "<", "<=", ">", ">="};
+
+// A finite decimal number, the whole word.
+bool ParseDecimal(const std::string& word, double* out) {
+    if (word.empty())
+        return false;
+    double value = 0;
+    const char* end = word.data() + word.size();
+    const auto [stop, problem] = std::from_chars(word.data(), end, value);
+    if (problem != std::errc() || stop != end || !std::isfinite(value))
+        return false;
+    *out = value;
+    return true;
+}
+
+// "section.key", each part non-empty and without blanks.
+bool IsField(const std::string& field) {
+    const size_t dot = field.find('.');
+    return dot != std::string::npos && dot > 0 && dot + 1 < field.size();
+}
+
+// The text after the first `count` words of the line, trimmed.
+std::string AfterWords(const std::string& line, int count) {
+    size_t at = 0;
+    for (int i = 0; i < count; ++i) {
+        at = line.find_first_not_of(" \t", at);
+        at = at == std::string::npos ? line.size() : line.find_first_of(" \t", at);
+        if (at == std::string::npos)
+            return std::string();
+    }
+    return Trim(line.substr(at));
+}
+
+bool ParseExpect(const std::vector<std::string>& words, const std::string& line, PlayCommand* command) {
+    if (words.size() < 4 || !IsField(words[1]))
+        return false;
+    const auto name = std::find(std::begin(kCompareNames), std::end(kCompareNames), words[2]);
+    if (name == std::end(kCompareNames))
+        return false;
+    command->kind = PlayCommand::kExpect;
+    command->text = words[1];
+    command->compare = PlayCommand::Compare(name - std::begin(kCompareNames));
+    command->shown = AfterWords(line, 3);
+    command->numeric = ParseDecimal(command->shown, &command->number);
+    // Text has no order here.
+    return command->numeric || command->compare == PlayCommand::kEqual || command->compare == PlayCommand::kNotEqual;
+}
+
+template <typename T>
+bool Holds(PlayCommand::Compare compare, const T& actual, const T& wanted) {
+    switch (compare) {
+    case PlayCommand::kEqual:
+        return actual == wanted;
+    case PlayCommand::kNotEqual:
+        return actual != wanted;
+    case PlayCommand::kLess:
+        return actual < wanted;
+    case PlayCommand::kLessOrEqual:
+        return actual <= wanted;
+    case PlayCommand::kGreater:
+        return actual > wanted;
+    case PlayCommand::kGreaterOrEqual:
+        return actual >= wanted;
+    }
+    return false;
+}
+
 }  // namespace
+
+std::string UnmetExpectation(const PlayCommand& expect, const std::string& dump) {
+    const size_t dot = expect.text.find('.');
+    const std::string section = expect.text.substr(0, dot) + ": ";
+    const std::string prefix = section + expect.text.substr(dot + 1) + "=";
+    std::istringstream in(dump);
+    bool sectionSeen = false;
+    for (std::string line; std::getline(in, line);) {
+        sectionSeen = sectionSeen || line.rfind(section, 0) == 0;
+        if (line.rfind(prefix, 0) != 0)
+            continue;
+        const std::string actual = line.substr(prefix.size());
+        const std::string claim = "expect " + expect.text + " " + kCompareNames[expect.compare] + " " + expect.shown;
+        double number = 0;
+        if (expect.numeric && !ParseDecimal(actual, &number))
+            return claim + " does not hold: " + expect.text + " is \"" + actual + "\", not a number";
+        if (expect.numeric ? Holds(expect.compare, number, expect.number) : Holds(expect.compare, actual, expect.shown))
+            return std::string();
+        return claim + " does not hold: " + expect.text + " is " + (expect.numeric ? actual : "\"" + actual + "\"");
+    }
+    return "the state dump has no field " + expect.text +
+           (sectionSeen ? std::string() : " (nor any of section \"" + section.substr(0, section.size() - 2) + "\")");
+}
 
 std::string Where(const PlayScript& script, int line) { return script.name + ":" + std::to_string(line) + ": "; }
 
@@ -121,6 +213,10 @@ bool ParsePlayScript(const std::string& name, const std::string& text, PlayScrip
             command.kind = PlayCommand::kCheats;
             if (words.size() != 1)
                 return fail("cheats takes nothing");
+        } else if (verb == "expect") {
+            if (!ParseExpect(words, line, &command))
+                return fail("expect takes a field (section.key), one of == != < <= > >= and a value; "
+                            "< <= > >= only a number");
         } else {
             return fail("unknown command \"" + verb + "\"");
         }

@@ -11,6 +11,10 @@
 //                    run fails
 //   cheats           the developer code of this computer given, as "--cheat" gives it: the cheat
 //                    keys act from here on
+//   expect F OP V    the field F ("section.key") of the game's state dump compared with V by OP,
+//                    one of == != < <= > >=: numerically when V is a number (V must be one for
+//                    the orderings), else as text (the rest of the line); else the run fails,
+//                    naming the value the dump holds
 // Blank lines and lines starting with '#' say nothing.
 
 #include <string>
@@ -19,12 +23,16 @@
 namespace qzplay {
 
 struct PlayCommand {
-    enum Kind { kFrames, kUntil, kPress, kClick, kType, kKey, kHash, kText, kCheats };
+    enum Kind { kFrames, kUntil, kPress, kClick, kType, kKey, kHash, kText, kCheats, kExpect };
+    enum Compare { kEqual, kNotEqual, kLess, kLessOrEqual, kGreater, kGreaterOrEqual };
 
     int line = 0;
     Kind kind = kFrames;
-    std::string text;  // the window, the text typed, the key's name or the label
-    std::string shown; // the text a text window must show
+    std::string text;  // the window, the text typed, the key's name, the label or the field
+    std::string shown; // the text a text window must show, or the value an expected field is compared with
+    Compare compare = kEqual;
+    bool numeric = false;  // of expect: the value is a number
+    double number = 0;
     int count = 0;     // turns of frames and until
     int x = 0;
     int y = 0;
@@ -45,5 +53,8 @@ bool ParsePlayScript(const std::string& name, const std::string& text, PlayScrip
 
 // "<name>:<line>: "
 std::string Where(const PlayScript& script, int line);
+
+// Empty when the expect command holds for the state dump's text; else why not.
+std::string UnmetExpectation(const PlayCommand& expect, const std::string& dump);
 
 }  // namespace qzplay
