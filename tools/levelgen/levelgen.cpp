@@ -640,10 +640,6 @@ void Check(Level& level, const Rules& rules, double previousPace) {
                    " do not fit what a good player earns, " + std::to_string(level.good)};
     SetClock(level, rules, previousPace);
     level.pace = level.visits * 60.0 / level.time;
-#ifdef LEVELGEN_SOFT
-    std::fprintf(stderr, "%d visits %d work %.0f time %.0f pace %.1f step %.2f good %d goal %d expert %d most %d\n", level.number, level.visits, level.work, level.time, level.pace, previousPace > 0 ? level.pace / previousPace : 0.0, level.good, level.goal, level.expert, level.bills + level.tips + level.monkeyCoins);
-    if (false)
-#endif
     if (previousPace > 0 && level.pace > previousPace * kPaceStep)
         throw Fail{where + " asks " + Number(std::round(level.pace * 10) / 10) + " station visits a minute, " +
                    Number(std::round(level.pace / previousPace * 100 - 100)) + " % more than the level before"};
