@@ -56,7 +56,7 @@ constexpr int kClickSettle = 2;
 // Seconds the bot waits, with nothing to do and a full tray, before it empties the tray.
 constexpr double kStuckSeconds = 3.0;
 // A guest in this mood or worse gets water when the cooler is ready.
-constexpr int32_t kWaterMood = 4;
+constexpr int32_t kWaterMood = 5;
 
 std::vector<int> BotLevels() {
     const char* text = std::getenv("QZ_BOT_LEVELS");
@@ -372,8 +372,8 @@ private:
     }
 
     // Water lifts a guest's mood: carried, it goes to the guest in the worst mood; fetched from a
-    // ready cooler once a guest's mood runs low.
-    bool Water(TCharacterHolder& characters) {
+    // ready cooler when nothing else can be done and a guest's mood runs low.
+    bool Water(TCharacterHolder& characters, bool fetch) {
         TCustomer* worst = nullptr;
         int32_t table = -1;
         for (int32_t t = 0; t < TCharacterHolder::kTableCount; ++t) {
@@ -393,7 +393,7 @@ private:
                     return Send({CentreOf(*object), "water to table " + std::to_string(table + 1)});
             return false;
         }
-        if (!worst || worst->GetMood() > kWaterMood || !waiter.HasFreeTraySlot())
+        if (!fetch || !worst || worst->GetMood() > kWaterMood || !waiter.HasFreeTraySlot())
             return false;
         for (const auto& object : stations.GetObjects())
             if (auto* cooler = dynamic_cast<TCooler*>(object.get()); cooler && cooler->GetState() == TCooler::kReady)
@@ -402,7 +402,7 @@ private:
     }
 
     bool Act(TCharacterHolder& characters) {
-        if (Water(characters))
+        if (Water(characters, false))
             return true;
         // What nobody waits for goes into the bin before the tray runs short of room.
         if (BarView look; look.JunkFillsTray(Wants(characters)))
@@ -420,6 +420,8 @@ private:
                 return Send(step.click);
             blocked = blocked || step.need == Need::kBlocked;
         }
+        if (Water(characters, true))
+            return true;
         // A tray full of what nobody waits for, or stuck for long: it goes into the bin.
         if (bar.TrayFull() && (bar.HasUnclaimed() || (blocked && m_clock - m_lastClick > kStuckSeconds)))
             if (TStation* bin = bar.TrashBin())
