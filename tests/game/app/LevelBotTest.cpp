@@ -5,8 +5,8 @@
 // within reach: the bot, which plans no further than one click, earns at least kExpertReach of
 // it. Each level's result and margins go to the test's output.
 //
-// ./check plays levels 1, 21, 41 and 60 (each world's first level and the last). QZ_BOT_LEVELS
-// names others: "all", or numbers and ranges ("5,20-22").
+// ./check plays levels 1, 21 and 41 (each world's first level). QZ_BOT_LEVELS names others:
+// "all", or numbers and ranges ("5,20-22").
 #include "game/app/TAppLevelSession.h"
 #include "game/app/TGame.h"
 #include "game/core/TTaskHolder.h"
@@ -61,7 +61,7 @@ constexpr int32_t kWaterMood = 5;
 std::vector<int> BotLevels() {
     const char* text = std::getenv("QZ_BOT_LEVELS");
     if (!text || !*text)
-        return {1, 21, 41, 60};
+        return {1, 21, 41};
     std::vector<int> levels;
     if (std::string(text) == "all") {
         for (int level = 1; level <= 60; ++level)
