@@ -62,12 +62,18 @@ function(qz_unity target)
   set_source_files_properties(${own} PROPERTIES HEADER_FILE_ONLY ON)
 endfunction()
 
-# qz_library(name DIR dir [LINKS ...]): a static library of every .cpp in a source folder.
+# qz_library(name [DIRS dir...] [TREES dir...] [SOURCES ...] [LINKS ...]): a static library of every
+# .cpp in the source folders DIRS, and in the folders TREES with all their feature folders below.
 function(qz_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;LINKS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;TREES;LINKS;SOURCES" ${ARGN})
   set(srcs ${ARG_SOURCES})
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB dir_srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+    list(APPEND srcs ${dir_srcs})
+  endforeach()
+  foreach(dir IN LISTS ARG_TREES)
+    file(GLOB_RECURSE dir_srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+    list(SORT dir_srcs)
     list(APPEND srcs ${dir_srcs})
   endforeach()
   if(NOT srcs)

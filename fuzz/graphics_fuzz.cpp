@@ -678,7 +678,7 @@ void RunBar(const TiXmlElement* root) {
                 if (frame % 9 == 1)
                     fireworks->SetState(frame % 4 - 1);
                 if (frame % 3 == 0)
-                    fireworks->SetGlowState(frame % 8 - 1);
+                    fireworks->SetGlowPhase(frame % 8 - 1);
                 if (frame % 10 == 7)
                     fireworks->OnClick();
                 if (frame % 12 == 8)
@@ -707,7 +707,7 @@ void RunAnimals(std::vector<std::unique_ptr<TObject>>& objects) {
             monkey->SetState(state);
         monkey->SetState(TMonkey::kOrderWait);
         for (int32_t phase : {0, 2, 0, 1, 3, 5, -1, 2})
-            monkey->SetGlowState(phase);
+            monkey->SetGlowPhase(phase);
         monkey->SetGlow(true);
         monkey->SetDelayed();
         monkey->UpdateDelay(1e30f);

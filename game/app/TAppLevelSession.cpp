@@ -54,56 +54,37 @@ TAppLevelSession::TAppLevelSession() {
     // orders holders (world layer) come before the task holder; the effect holder (effects
     // layer) and the hint and trophy holders (screens layer) after it.
     m_worldEnvironment = new TWorldEnvironment();
+    Own(m_worldEnvironment);
     m_stationHolder = new TStationHolder();
+    Own(m_stationHolder);
     m_characterHolder = new TCharacterHolder();
+    Own(m_characterHolder);
     m_itemHolder = new TItemHolder();
+    Own(m_itemHolder);
     m_ordersHolder = new TOrdersHolder();
+    Own(m_ordersHolder);
     m_taskHolder = new TTaskHolder();
+    Own(m_taskHolder);
     m_effectHolder = new TEffectHolder();
+    Own(m_effectHolder);
     m_hints = new THintHolder();
     m_hintHolder = m_hints;
+    OnEnd([this] {
+        THintHolder* hints = m_hints;
+        m_hints = nullptr;
+        if (m_hintHolder == hints)
+            m_hintHolder = nullptr;
+        delete hints;
+    });
+    // The trophy holder gives back the level's pause it holds, through this session.
     m_trophyHolder = new TTrophyHolder();
+    Own(m_trophyHolder);
+    // The path graph goes last: the holders' characters stand on it until they go.
+    Own(m_pathGraph);
     SetInputBlocked(false);
 }
 
-TAppLevelSession::~TAppLevelSession() {
-    // Each holder's pointer is cleared before it goes, so a sibling that reaches it from a
-    // destructor finds none. Order: the world environment, the station, character, item and
-    // orders holders, the task holder, the effect, hint and trophy holders, the path graph.
-    TWorldEnvironment* environment = m_worldEnvironment;
-    m_worldEnvironment = nullptr;
-    delete environment;
-    TStationHolder* stations = m_stationHolder;
-    m_stationHolder = nullptr;
-    delete stations;
-    TCharacterHolder* characters = m_characterHolder;
-    m_characterHolder = nullptr;
-    delete characters;
-    TItemHolder* items = m_itemHolder;
-    m_itemHolder = nullptr;
-    delete items;
-    TOrdersHolder* orders = m_ordersHolder;
-    m_ordersHolder = nullptr;
-    delete orders;
-    TTaskHolder* tasks = m_taskHolder;
-    m_taskHolder = nullptr;
-    delete tasks;
-    TEffectHolder* effects = m_effectHolder;
-    m_effectHolder = nullptr;
-    delete effects;
-    THintHolder* hints = m_hints;
-    m_hints = nullptr;
-    if (m_hintHolder == hints)
-        m_hintHolder = nullptr;
-    delete hints;
-    // The trophy holder gives back the level's pause it holds, through this session.
-    TTrophyCounters* trophies = m_trophyHolder;
-    m_trophyHolder = nullptr;
-    delete trophies;
-    TPathGraph* graph = m_pathGraph;
-    m_pathGraph = nullptr;
-    delete graph;
-}
+TAppLevelSession::~TAppLevelSession() { EndOwned(); }
 
 void TAppLevelSession::Update() {
     // The world environment's and the effect holder's steps come first. Then characters,

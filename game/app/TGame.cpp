@@ -25,7 +25,7 @@ constexpr const char* kOpenStore = "SwapToModal('scripts/game/store.lua');SetFoc
 
 TGame::TGame()
     : TGameWindowType({"SendGameMessage", "game/game_ui/blackbox", "DoModal('scripts/game/start.lua')",
-                       "DoModal('scripts/game/pause.lua')"}) {}
+                       "DoModal('scripts/game/pause.lua')", kNextLevel}) {}
 
 TGame::~TGame() {
     // The level's HUD goes first.
@@ -63,7 +63,7 @@ void TGame::OpenFinishPanel() {
     if (!session)
         return;
     const int32_t result = session->GetResult();
-    SetState(kResultPanel);
+    SetState(kFinishPanel);
     ShowTutorialsOff(false);
     TSoundPlayer* sounds = TSoundPlayer::GetInstance();
     if (result == 2 && session->AreAllTasksDone()) {

@@ -18,7 +18,6 @@ class TLevelHud;
 
 class TGame : public TGameWindowType<TGame, TSessionScreen> {
 public:
-    static constexpr int32_t kResultPanel = kFinishPanel;
     // What follows the fade-out.
     enum EAction : int32_t {
         kPreviousLevel = 0,

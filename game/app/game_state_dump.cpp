@@ -249,7 +249,7 @@ void AddGameStateSections() {
         if (!window)
             return;
         dump.Add("state", window->GetState());
-        dump.Add("exit", window->GetExitAction());
+        dump.Add("exit", window->GetPendingAction());
         const TMiniGameSession* session = window->GetSession();
         if (!session)
             return;
@@ -257,6 +257,7 @@ void AddGameStateSections() {
         dump.Add("score", session->GetScore());
         if (const TMiniGameObjectHolder* objects = session->GetObjectHolder()) {
             dump.Add("count", objects->GetCollectedCount());
+            dump.Add("glasses", objects->GetFullGlassCount());
             int index = 0;
             for (const auto& fruit : objects->GetObjects()) {
                 const std::string prefix = "fruit" + std::to_string(++index) + ".";
@@ -414,7 +415,7 @@ void AddGameStateSections() {
             }
             if (auto* salute = dynamic_cast<TSalute*>(object.get())) {
                 dump.Add(prefix + "state", salute->GetState());
-                dump.Add(prefix + "glow", salute->GetGlowState());
+                dump.Add(prefix + "glow", salute->GetGlowPhase());
                 dump.Add(prefix + "spray", salute->GetSprayTimer());
             }
             dump.Add(prefix + "locked", object->IsLocked());

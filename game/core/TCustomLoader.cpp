@@ -6,7 +6,6 @@
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
 #include "core/sprites/TSprite.h"
-#include "core/windows/TModalWindow.h"
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowScript.h"
 #include "core/windows/TWindowStyle.h"
@@ -18,8 +17,7 @@ using OC50::TString;
 
 namespace {
 
-constexpr int kTimerPeriodMs = 10;
-constexpr int kTimerMode = 1;
+constexpr int kLoadStepPeriodMs = 10;
 constexpr int32_t kProgressLayer = 10;
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
@@ -41,23 +39,14 @@ float CurrentProgress() {
 
 } // namespace
 
-OC50::TWindow* TCustomLoader::Create() { return new TCustomLoader(); }
-
-OC50::TClassId TCustomLoader::ClassId() { return reinterpret_cast<OC50::TClassId>(&TCustomLoader::Create); }
+TCustomLoader::TCustomLoader() : TGameWindowType(kLoadStepPeriodMs, true) {}
 
 TCustomLoader::~TCustomLoader() { m_progressSprite.reset(); }
 
 const char* TCustomLoader::GetClassName() const { return "TCustomLoader"; }
 
-bool TCustomLoader::IsKindOf(OC50::TClassId id) const { return id == ClassId() || TWindow::IsKindOf(id); }
-
-bool TCustomLoader::IsA(OC50::TClassId id) const { return IsKindOf(id); }
-
 void TCustomLoader::Init(OC50::TWindowStyle& style) {
-    TWindow::Init(style);
-    if (OC50::TModalWindow* modal = GetParentModal())
-        modal->SetDefaultFocus(this);
-    SetTimer(kTimerPeriodMs, kTimerMode);
+    TScreenWindow::Init(style);
     if (TResourceManager* resources = TResourceManager::GetInstance())
         resources->PrepareGamePart();
     const OC50::TVec2 position = ParseVec2(style.GetString("progress_pos", ""));

@@ -3,7 +3,8 @@
 // "scripts/loader.lua"): it queues the new part's asset group, loads it in slices from its timer
 // while it shows a black screen and a bar that grows from left to right, and then runs the
 // part's screen script. Style key: "progress_pos", the bar's top left corner.
-#include "core/windows/TWindow.h"
+#include "game/core/TGameWindowType.h"
+#include "game/core/TScreenWindow.h"
 
 #include <memory>
 
@@ -11,17 +12,13 @@ namespace OC50 {
 class TSprite;
 }
 
-class TCustomLoader : public OC50::TWindow {
+class TCustomLoader : public TGameWindowType<TCustomLoader, TScreenWindow> {
 public:
-    static OC50::TWindow* Create();
-    static OC50::TClassId ClassId();
-
-    TCustomLoader() = default;
+    // A load step every 10 ms.
+    TCustomLoader();
     ~TCustomLoader() override;
 
     const char* GetClassName() const override;
-    bool IsKindOf(OC50::TClassId id) const override;
-    bool IsA(OC50::TClassId id) const override;
     void Init(OC50::TWindowStyle& style) override;
     void Draw() override;
     void PostDraw() override;

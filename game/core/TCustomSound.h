@@ -35,7 +35,6 @@ public:
     int32_t GetMaxRefs() const { return m_maxRefs; }
     float GetVolume() const { return m_volume; }
     float GetDelay() const { return m_delay; }
-    float GetDelayLeft() const { return m_delayLeft; }
     const std::list<std::shared_ptr<OC50::TSoundInstance>>& GetInstances() const { return m_instances; }
 
 private:

@@ -45,6 +45,13 @@ TLevelSession::TLevelSession() {
     sInstance = this;
 }
 
+void TLevelSession::EndOwned() {
+    std::vector<std::function<void()>> ends;
+    ends.swap(m_ends);
+    for (const std::function<void()>& end : ends)
+        end();
+}
+
 TLevelSession::~TLevelSession() {
     TTaskHolder* tasks = m_taskHolder;
     m_taskHolder = nullptr;

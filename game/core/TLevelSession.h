@@ -10,6 +10,8 @@
 #include "game/core/TStoreState.h"
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 // The one rule of every level and mini-game level: it ends at the latest when it has been played
 // (on the game timer) its level time and this grace, whatever its files and scripts hold. Each
@@ -101,7 +103,24 @@ protected:
     bool m_levelEnded = false;
     bool m_inputBlocked = false;
 
+    // The session owns what `slot` points at: EndOwned deletes it, clearing the slot first so that
+    // a sibling reaching it from a destructor finds none.
+    template <class T>
+    void Own(T*& slot) {
+        OnEnd([&slot] {
+            T* held = slot;
+            slot = nullptr;
+            delete held;
+        });
+    }
+    // A step of EndOwned of the session's own.
+    void OnEnd(std::function<void()> end) { m_ends.push_back(std::move(end)); }
+    // What the session owns goes, in the order it was given; the deriving session calls it first
+    // in its destructor, while it is still whole for the holders that reach it.
+    void EndOwned();
+
 private:
+    std::vector<std::function<void()>> m_ends;
     TInstanceSerial m_serial;
     static TLevelSession* sInstance;
     static TCreator sCreator;

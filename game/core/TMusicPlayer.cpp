@@ -37,10 +37,6 @@ void TMusicPlayer::Destroy() {
     sInstance = nullptr;
 }
 
-const char* TMusicPlayer::GetTrackName(int32_t track) {
-    return track >= 0 && track < kTrackCount ? kTrackNames[track] : "";
-}
-
 TMusicPlayer::TMusicPlayer() {
     m_worldTurn = TGlobals::GetInstance()->GetRandom().Range(1, 3);
     for (const char* name : kTrackNames)

@@ -43,7 +43,6 @@ public:
     void Stop();
     void SetMusicPause(bool pause);
 
-    static const char* GetTrackName(int32_t track);
     const std::shared_ptr<OC50::TSoundInstance>& GetPlaying() const { return m_playing; }
     // The track requested last, -1 before any.
     int32_t GetCurrentTrack() const { return m_current; }

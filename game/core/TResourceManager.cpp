@@ -141,6 +141,14 @@ TiXmlDocument* TResourceManager::GetXmlDocument(TString path) {
     return found == m_xmlDocuments.end() ? nullptr : found->second.get();
 }
 
+const TiXmlElement* TResourceManager::FindConfigRoot(TString path, const char* rootName) {
+    TResourceManager* resources = GetInstance();
+    const TiXmlDocument* document = resources ? resources->GetXmlDocument(std::move(path)) : nullptr;
+    if (!document)
+        return nullptr;
+    return rootName ? document->FirstChildElement(rootName) : document->RootElement();
+}
+
 int32_t TResourceManager::GetMiniGameForLevel(int32_t level) const {
     const auto found = m_miniGameStarts.find(level);
     return found == m_miniGameStarts.end() ? 0 : found->second;

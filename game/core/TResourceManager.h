@@ -15,6 +15,7 @@
 #include <vector>
 
 class TiXmlDocument;
+class TiXmlElement;
 
 namespace OC50 {
 class TAnimatedTexture;
@@ -54,6 +55,10 @@ public:
     // it and keeps it, at the same address, until the manager goes: ReloadConfig re-reads it in
     // place.
     TiXmlDocument* GetXmlDocument(OC50::TString path);
+    // The top element of a cached configuration document named `rootName` ("root" in most of the
+    // game's files; null takes the first whatever its name); null while there is no manager, no
+    // such document or no such element.
+    static const TiXmlElement* FindConfigRoot(OC50::TString path, const char* rootName = "root");
     // 0 when no table entry follows the level.
     int32_t GetMiniGameForLevel(int32_t level) const;
     int32_t GetCutSceneForLevel(int32_t level) const;

@@ -4,14 +4,15 @@
 
 namespace {
 
-constexpr int kScreenTimerPeriodMs = 16;
 constexpr int kScreenTimerRepeating = 1;
 
 } // namespace
 
 void TScreenWindow::Init(OC50::TWindowStyle& style) {
     TWindow::Init(style);
-    SetTimer(kScreenTimerPeriodMs, kScreenTimerRepeating);
+    SetTimer(m_timerPeriodMs, kScreenTimerRepeating);
+    if (!m_takesDefaultFocus)
+        return;
     if (OC50::TModalWindow* modal = GetParentModal())
         modal->SetDefaultFocus(this);
 }

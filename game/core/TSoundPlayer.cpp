@@ -55,9 +55,7 @@ TSoundPlayer::~TSoundPlayer() {
 }
 
 void TSoundPlayer::ReadSounds() {
-    TResourceManager* resources = TResourceManager::GetInstance();
-    TiXmlDocument* document = resources ? resources->GetXmlDocument("config/sounds.xml") : nullptr;
-    const TiXmlElement* root = document ? document->FirstChildElement("sounds") : nullptr;
+    const TiXmlElement* root = TResourceManager::FindConfigRoot("config/sounds.xml", "sounds");
     if (!root) {
         OC50::WriteLog("Warning: TSoundPlayer: config/sounds.xml has no \"sounds\" element; no effects");
         return;

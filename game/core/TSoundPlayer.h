@@ -33,7 +33,6 @@ public:
 
     // Null for a name of no effect.
     TCustomSound* GetSound(const OC50::TString& name) const;
-    std::size_t GetSoundCount() const { return m_sounds.size(); }
 
 private:
     TSoundPlayer();

@@ -38,9 +38,7 @@ const TiXmlElement* FindLevelElement(int level) { return FindNumberedLevelElemen
 
 // Every reader of a level looks its element up, so what the file lacks is named once a level.
 const TiXmlElement* FindNumberedLevelElement(const char* path, const char* format, int level) {
-    TResourceManager* resources = TResourceManager::GetInstance();
-    TiXmlDocument* document = resources ? resources->GetXmlDocument(path) : nullptr;
-    const TiXmlElement* levels = document ? document->FirstChildElement("levels") : nullptr;
+    const TiXmlElement* levels = TResourceManager::FindConfigRoot(path, "levels");
     if (!levels) {
         WriteWarningOnce(TString::Format("Warning: %s is not loaded or has no \"levels\" element; level %d is empty",
                                        path, level));

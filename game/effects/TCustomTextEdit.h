@@ -36,9 +36,6 @@ public:
     // about to be made) is above 0, else hides and disables it.
     void UpdateEnableWindow(int change);
 
-    bool IsCleared() const { return m_cleared; }
-    const OC50::TString& GetEnableWindowName() const { return m_enableWindow; }
-
 private:
     void ClearInitialText();
     void PlayTypingSound();

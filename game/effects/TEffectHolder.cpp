@@ -196,8 +196,7 @@ void TEffectHolder::AddItemCollectFx(int32_t kind, int32_t value, TVec2 position
     AddEffect(new TFXFlyText(start, FindFxElement(kLevelFxParams, "text_item_collect", "AddItemCollectFx"),
                              HolderString("fx_item_collect", text), -1));
     AddEffect(new TFXCollectItem(image, start, end, kind, value, startDelay));
-    if (TSoundPlayer* sound = TSoundPlayer::GetInstance())
-        sound->PlaySound("audio/sfx/item_fly.ogg");
+    PlayGameSound("audio/sfx/item_fly.ogg");
 }
 
 void TEffectHolder::AddStarProduceFx(int32_t count, TVec2 position, int32_t table) {

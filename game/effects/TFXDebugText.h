@@ -19,7 +19,6 @@ public:
     void Update() override;
 
     const OC50::TTextSpritePtr& GetSprite() const { return m_sprite; }
-    float GetSeconds() const { return m_seconds; }
 
 private:
     OC50::TTextSpritePtr m_sprite;

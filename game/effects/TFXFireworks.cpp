@@ -33,11 +33,6 @@ const char* FireworksDescriptionName(const TiXmlElement* description) {
     return description ? description->Value() : "(none)";
 }
 
-void PlayFireworksSound(const TString& name) {
-    if (TSoundPlayer* sounds = TSoundPlayer::GetInstance())
-        sounds->PlaySound(name);
-}
-
 } // namespace
 
 TFXFireworks::TFXFireworks(TVec2 position, const TiXmlElement* description) {
@@ -129,9 +124,9 @@ void TFXFireworks::Burst() {
     const int32_t cheered = guests ? guests->CheerSeatedGuests() : 0;
     TLevelSession* session = TLevelSession::GetInstance();
     const int32_t salute = session ? session->GetStoreState().salute : 0;
-    PlayFireworksSound(TString::Format("audio/sfx/firework0%d.ogg", salute));
+    PlayGameSound(TString::Format("audio/sfx/firework0%d.ogg", salute));
     if (cheered > 0)
-        PlayFireworksSound(TString("audio/sfx/firework_mood_up.ogg"));
+        PlayGameSound(TString("audio/sfx/firework_mood_up.ogg"));
     if (m_rocket)
         m_rocket->SetVisible(false);
     m_state = kBursting;

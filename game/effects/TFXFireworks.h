@@ -45,7 +45,6 @@ public:
     OC50::TVec2 GetPosition() const { return m_position; }
     float GetPhase() const { return m_phase; }
     const TFxSpritePtr& GetRocket() const { return m_rocket; }
-    const std::vector<TBurst>& GetBurstList() const { return m_burstList; }
     const std::list<std::unique_ptr<TFXGameEffect>>& GetBursts() const { return m_bursts; }
 
 private:

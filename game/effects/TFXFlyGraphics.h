@@ -28,7 +28,6 @@ public:
 
     float GetDirection() const { return m_direction; }
     float GetSpeed() const { return m_speed; }
-    float GetFlightTime() const { return m_flightTime; }
     OC50::TVec2 GetPosition() const { return m_position; }
 
 private:

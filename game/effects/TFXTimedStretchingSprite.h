@@ -24,7 +24,6 @@ public:
     OC50::TVec2 GetScale() const { return m_scale; }
     float GetWidth() const { return m_width; }
     float GetHeight() const { return m_height; }
-    float GetStretchTime() const { return m_stretchTime; }
     const OC50::TSpritePtr& GetSprite() const { return m_sprite; }
 
 protected:

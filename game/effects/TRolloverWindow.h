@@ -20,7 +20,6 @@ public:
     void Show(bool on);
 
     bool IsHovering() const { return m_hovering; }
-    const OC50::TString& GetTargetName() const { return m_target; }
 
 private:
     // Leaves the hovering state: the flag goes first, since untracking calls OnMouseLeave.

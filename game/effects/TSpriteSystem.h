@@ -26,7 +26,6 @@ public:
     void SetLayer(int32_t n);
 
     int32_t GetBaseLayer() const { return m_baseLayer; }
-    const OC50::TVec2& GetBasePosition() const { return m_basePosition; }
     int32_t GetHolderLayer() const { return m_holderLayer; }
     bool GetVisibleWish() const { return m_visibleWish; }
     bool IsRegistered() const { return m_registered; }

@@ -24,9 +24,7 @@ float FxGameTime() {
 }
 
 const TiXmlElement* FindFxElement(const char* file, const char* name, const char* caller) {
-    TResourceManager* resources = TResourceManager::GetInstance();
-    TiXmlDocument* doc = resources ? resources->GetXmlDocument(TString(file)) : nullptr;
-    const TiXmlElement* root = doc ? doc->FirstChildElement("effects") : nullptr;
+    const TiXmlElement* root = TResourceManager::FindConfigRoot(file, "effects");
     const TiXmlElement* element = root ? root->FirstChildElement(name) : nullptr;
     if (!element)
         OC50::WriteLog(TString::Format("Warning: %s: no element \"%s\" in %s", caller, name, file));

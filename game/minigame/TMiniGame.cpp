@@ -24,7 +24,8 @@ constexpr int kMgLastLevel = 6;
 
 TMiniGame::TMiniGame()
     : TGameWindowType({"SendMiniGameMessage", "minigame/game_ui/blackbox",
-                       "DoModal('scripts/minigame/start.lua')", "DoModal('scripts/minigame/pause.lua')"}) {}
+                       "DoModal('scripts/minigame/start.lua')", "DoModal('scripts/minigame/pause.lua')",
+                       kNextLevel}) {}
 
 TMiniGame::~TMiniGame() {
     m_hud.reset();
@@ -62,7 +63,7 @@ void TMiniGame::OpenFinishPanel() {
 
 void TMiniGame::OnLeavingMessage(const TString& message) {
     if (message == "prev_level")
-        Leave(kPrevLevel);
+        Leave(kPreviousLevel);
     else if (message == "next_level")
         Leave(GetMgLevelNumber() == kMgLastLevel ? kMainMenu : kNextLevel);
     else if (message == "restart_level")
@@ -73,9 +74,9 @@ void TMiniGame::OnLeavingMessage(const TString& message) {
         Leave(kMainMenu);
 }
 
-void TMiniGame::Leave(int32_t exitAction) {
+void TMiniGame::Leave(int32_t action) {
     SetGameCursor(0);
-    TSessionScreen::Leave(exitAction);
+    TSessionScreen::Leave(action);
 }
 
 void TMiniGame::DestroySession() {
@@ -105,8 +106,8 @@ void TMiniGame::EndLevel() {
 }
 
 void TMiniGame::CarryOutAction() {
-    switch (GetExitAction()) {
-    case kPrevLevel:
+    switch (GetPendingAction()) {
+    case kPreviousLevel:
         AddMgLevelNumber(-1);
         SendMiniGameMessage("show");
         break;

@@ -19,14 +19,9 @@ class TMiniGameHud;
 
 class TMiniGame : public TGameWindowType<TMiniGame, TSessionScreen> {
 public:
-    enum EState : int32_t {
-        kShowing = kFadingIn,
-        kGameplay = kPlaying,
-        kClosing = kFadingOut,
-    };
     // What follows the closing fade.
-    enum EExitAction : int32_t {
-        kPrevLevel = 0,
+    enum EAction : int32_t {
+        kPreviousLevel = 0,
         kNextLevel = 1,
         kRestartLevel = 2,
         kMainGame = 3,
@@ -47,11 +42,9 @@ public:
     // Taken in any state; texts it does not know are ignored.
     void SendMiniGameMessage(OC50::TString message) { SendSessionMessage(message); }
 
-    int32_t GetExitAction() const { return GetPendingAction(); }
     // The window's session while it is the running one.
     TMiniGameSession* GetSession() const { return m_session.IfRunning(TMiniGameSession::GetInstance()); }
     TMiniGameHud* GetHud() const { return m_hud.get(); }
-    const std::shared_ptr<OC50::TSprite>& GetBlackBox() const { return GetOverlay(); }
 
     // The Lua text that leads back to the main game: the level screen for the first level of a
     // world and levels 1-3, else the store.
@@ -67,7 +60,7 @@ private:
     void EndLevel() override;
     void CarryOutAction() override;
     // The hand over a fruit goes with play.
-    void Leave(int32_t exitAction) override;
+    void Leave(int32_t action) override;
     void DestroySession();
 
     TMadeInstance<TMiniGameSession> m_session;

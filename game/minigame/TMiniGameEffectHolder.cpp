@@ -30,8 +30,7 @@ OC50::TVec2 MgFxPoint(const char* name) {
 }
 
 void PlayMgFlySound() {
-    if (TSoundPlayer* sounds = TSoundPlayer::GetInstance())
-        sounds->PlaySound(kMgFlySound);
+    PlayGameSound(kMgFlySound);
 }
 
 // The margin's value as an integer within reach of the game's generator.

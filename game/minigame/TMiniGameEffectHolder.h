@@ -51,7 +51,6 @@ public:
     // No listed effect runs.
     bool IsEmpty() const { return m_effects.empty(); }
     const std::list<std::unique_ptr<TFXGameEffect>>& GetEffects() const { return m_effects; }
-    TFXGameEffect* GetLevelStart() const { return m_levelStart.get(); }
     TFXGameEffect* GetGlassIn() const { return m_glass.get(); }
     // The last throw-away end point.
     OC50::TVec2 GetLastThrowAwayEnd() const { return m_lastThrowAwayEnd; }

@@ -46,9 +46,7 @@ TMiniGameGlass::TMiniGameGlass(int32_t kind) : m_type(kind) {
     m_icon = MakeGlassPart(m_root, 4, TString::Format("minigame/objects/fruit%02d", number));
     m_sparkle = TFxSprite::Create(5, "fx/star_glass.lua");
     m_root->AddChild(m_sparkle);
-    TResourceManager* resources = TResourceManager::GetInstance();
-    TiXmlDocument* document = resources ? resources->GetXmlDocument(kMgGlassPath) : nullptr;
-    LoadFromXml(document ? document->FirstChildElement("root") : nullptr);
+    LoadFromXml(TResourceManager::FindConfigRoot(kMgGlassPath));
     SetProgress(0.0f);
 }
 

@@ -30,14 +30,11 @@ public:
     void SetVisible(bool visible);
 
     const OC50::TSpritePtr& GetRoot() const { return m_root; }
-    const OC50::TSpritePtr& GetRear() const { return m_rear; }
-    const OC50::TSpritePtr& GetFront() const { return m_front; }
     const OC50::TSpritePtr& GetProgress() const { return m_progress; }
     const OC50::TSpritePtr& GetSurface() const { return m_surface; }
     const OC50::TSpritePtr& GetIcon() const { return m_icon; }
     const TFxSpritePtr& GetSparkle() const { return m_sparkle; }
     uint32_t GetProgressHeight() const { return m_progressHeight; }
-    uint32_t GetProgressMinHeight() const { return m_progressMinHeight; }
 
 private:
     int32_t m_type = 0;

@@ -48,11 +48,7 @@ public:
     void SetSpriteVisible(bool visible);
 
     const std::shared_ptr<TSpriteHL>& GetSprite() const { return m_sprite; }
-    const TFxSpritePtr& GetTrail() const { return m_trail; }
-    OC50::TVec2 GetVelocity() const { return m_velocity; }
     OC50::TVec2 GetFocus() const { return m_focus; }
-    float GetGravity() const { return m_gravity; }
-    float GetMarginTop() const { return m_marginTop; }
     bool IsTutorial() const { return m_tutorial; }
 
 private:

@@ -29,9 +29,7 @@ const char* EmitterElementName(int32_t index) {
 
 TMiniGameObjectEmitter::TMiniGameObjectEmitter(int32_t index) {
     const char* name = EmitterElementName(index);
-    TResourceManager* resources = TResourceManager::GetInstance();
-    TiXmlDocument* document = resources && name ? resources->GetXmlDocument(kMgEmittersPath) : nullptr;
-    const TiXmlElement* root = document ? document->FirstChildElement("root") : nullptr;
+    const TiXmlElement* root = name ? TResourceManager::FindConfigRoot(kMgEmittersPath) : nullptr;
     if (root)
         LoadPoints(root->FirstChildElement(name));
 }

@@ -44,20 +44,13 @@ int32_t WaveCount(OC50::TVec2 range, float t, const char* what) {
 }
 
 OC50::TVec2 EmitterFilePoint(const char* name) {
-    TResourceManager* resources = TResourceManager::GetInstance();
-    TiXmlDocument* document = resources ? resources->GetXmlDocument(TMiniGameObjectHolder::kEmitterFile) : nullptr;
-    return RangedPair(document ? document->FirstChildElement("root") : nullptr, name, TMiniGameObject::kMgPlace,
+    return RangedPair(TResourceManager::FindConfigRoot(TMiniGameObjectHolder::kEmitterFile), name, TMiniGameObject::kMgPlace,
                       OC50::TVec2(0.0f, 0.0f));
 }
 
 TMiniGameEffectHolder* MgEffects() {
     TMiniGameSession* session = TMiniGameSession::GetInstance();
     return session ? session->GetEffectHolder() : nullptr;
-}
-
-void PlayMgSound(const char* name) {
-    if (TSoundPlayer* sounds = TSoundPlayer::GetInstance())
-        sounds->PlaySound(name);
 }
 
 } // namespace
@@ -97,13 +90,6 @@ void TMiniGameObjectHolder::CreateEmitters() {
     for (int32_t index = 0; index < kMgStartEmitterCount; ++index)
         m_emitters[index] = std::make_unique<TMiniGameObjectEmitter>(index);
     m_focusEmitter = std::make_unique<TMiniGameObjectEmitter>(TMiniGameObjectEmitter::kFocus);
-}
-
-TMiniGameObjectEmitter* TMiniGameObjectHolder::GetEmitter(int32_t index) const {
-    if (index == TMiniGameObjectEmitter::kFocus)
-        return m_focusEmitter.get();
-    const auto found = m_emitters.find(index);
-    return found == m_emitters.end() ? nullptr : found->second.get();
 }
 
 void TMiniGameObjectHolder::Update() {
@@ -209,14 +195,14 @@ bool TMiniGameObjectHolder::OnClick(const OC50::TPoint& point) {
             effects->AddObjectClick(at);
             effects->AddThrowAwayObject(kind, at);
         }
-        PlayMgSound("audio/sfx/mg_wrong_click.ogg");
+        PlayGameSound("audio/sfx/mg_wrong_click.ogg");
         m_collected = 0;
     } else {
         if (effects) {
             effects->AddGoalObjectClick(at);
             effects->AddCollectObject(kind, at);
         }
-        PlayMgSound("audio/sfx/mg_right_click.ogg");
+        PlayGameSound("audio/sfx/mg_right_click.ogg");
     }
     fruit->OnClick();
     return true;
@@ -227,11 +213,12 @@ void TMiniGameObjectHolder::OnObjectCollected() {
     if (m_collected < m_goalPoints)
         return;
     m_collected = 0;
+    ++m_fullGlasses;
     if (TMiniGameEffectHolder* effects = MgEffects()) {
         effects->AddGlassFull();
         effects->AddGlassOut(m_goalType);
     }
-    PlayMgSound("audio/sfx/mg_juice_ready.ogg");
+    PlayGameSound("audio/sfx/mg_juice_ready.ogg");
 }
 
 void TMiniGameObjectHolder::LockAll() {

@@ -58,11 +58,10 @@ public:
     int32_t GetGoalType() const { return m_goalType; }
     int32_t GetGoalPoints() const { return m_goalPoints; }
     int32_t GetCollectedCount() const { return m_collected; }
+    // The glasses filled in this level.
+    int32_t GetFullGlassCount() const { return m_fullGlasses; }
     float GetSpeed() const { return m_speed; }
-    int32_t GetTotalNumber() const { return m_totalNumber; }
-    int32_t GetGoalNumber() const { return m_goalNumber; }
     OC50::TVec2 GetTutorialActivationPosition() const { return m_tutorialActivationPosition; }
-    TMiniGameObjectEmitter* GetEmitter(int32_t index) const;
 
 private:
     void CreateEmitters();
@@ -81,6 +80,7 @@ private:
     int32_t m_goalType = 0;
     int32_t m_goalPoints = 0;
     int32_t m_collected = 0;
+    int32_t m_fullGlasses = 0;
     std::map<int32_t, std::unique_ptr<TMiniGameObjectEmitter>> m_emitters;
     std::unique_ptr<TMiniGameObjectEmitter> m_focusEmitter;
     bool m_firstFruitPending = true;

@@ -206,9 +206,7 @@ void TMiniGameSession::LoadHints() {
         OC50::LuaBindMember(L, "MiniGameHintButtonClick", this, &TMiniGameSession::MiniGameHintButtonClick);
         m_hintsBound = true;
     }
-    TResourceManager* resources = TResourceManager::GetInstance();
-    TiXmlDocument* document = resources ? resources->GetXmlDocument(kMgHintFile) : nullptr;
-    const TiXmlElement* root = document ? document->FirstChildElement("root") : nullptr;
+    const TiXmlElement* root = TResourceManager::FindConfigRoot(kMgHintFile);
     if (!root) {
         OC50::WriteLog(TString::Format("Warning: TMiniGameSession: no \"root\" element in \"%s\"; no hints", kMgHintFile));
         return;

@@ -72,9 +72,7 @@ public:
     float GetTimeLeft() const { return float(m_timeLeft); }
     void ClearTimeLeft() { m_timeLeft = 0.0; }
     void ResetTimeLeft() { m_timeLeft = m_levelTime; }
-    void SetTimerFrozen(bool frozen) { m_timerFrozen = frozen; }
     bool IsFinished() const { return m_finished; }
-    bool IsTickPending() const { return m_tickPending; }
 
     void SetMousePosition(const OC50::TPoint& point) { m_mousePosition = point; }
     const OC50::TPoint& GetMousePosition() const { return m_mousePosition; }

@@ -12,9 +12,7 @@
 #include <cmath>
 
 const TiXmlElement* FindMgObjectElement() {
-    TResourceManager* resources = TResourceManager::GetInstance();
-    TiXmlDocument* document = resources ? resources->GetXmlDocument(kMgObjectFilePath) : nullptr;
-    return document ? document->FirstChildElement("object") : nullptr;
+    return TResourceManager::FindConfigRoot(kMgObjectFilePath, "object");
 }
 
 OC50::TVec2 ReadMgSpeedOffRange() {

@@ -21,9 +21,7 @@ constexpr const char* kGradeElements[TCollectionItem::kGold + 1] = {"item_none",
                                                                    "item_gold"};
 
 const TiXmlElement* CollectionRoot(const TString& path) {
-    TResourceManager* resources = TResourceManager::GetInstance();
-    TiXmlDocument* document = resources ? resources->GetXmlDocument(path) : nullptr;
-    return document ? document->FirstChildElement("root") : nullptr;
+    return TResourceManager::FindConfigRoot(path);
 }
 
 // An absent colour keeps the white the item starts with.

@@ -54,10 +54,8 @@ public:
 
     int32_t GetCollection() const { return m_collection; }
     int32_t GetGrade() const { return m_grade; }
-    int32_t GetNextGrade() const { return m_nextGrade; }
     int32_t GetShownGrade() const { return m_shownGrade; }
     const OC50::TColor& GetAvailableColor() const { return m_availableColor; }
-    const OC50::TColor& GetUnavailableColor() const { return m_unavailableColor; }
     TGraphics* GetGraphics() const { return m_graphics.get(); }
 
 private:

@@ -34,9 +34,7 @@ constexpr int8_t kCollectionsReloadKey = 0x52; // 'R'
 constexpr int32_t kCheatPiasters = 10;
 
 const TiXmlElement* CollectionsDocumentRoot(const char* path) {
-    TResourceManager* resources = TResourceManager::GetInstance();
-    TiXmlDocument* document = resources ? resources->GetXmlDocument(path) : nullptr;
-    return document ? document->FirstChildElement("root") : nullptr;
+    return TResourceManager::FindConfigRoot(path);
 }
 
 TSpriteSystemElement* CollectionsElement(TGraphics* graphics, const TString& name) {
@@ -77,7 +75,6 @@ TCollections::TCollections() {
     const int32_t furthest = GetMaxLevelNumber();
     for (int32_t c = 0; c < TCollectionItem::kCollectionCount; ++c) {
         const int32_t unlock = AttributeInt(root, TString::Format("unlock_level%02d", c + 1).CStr());
-        m_unlockLevels[size_t(c)] = unlock;
         if (TSpriteSystemElement* text = CollectionsElement(m_graphics.get(), TString::Format("door_text%02d", c + 1)))
             text->SetText(CollectionsString("lbl_collection_door", TString::Format("%d", unlock)));
         if (furthest < unlock)
@@ -131,10 +128,6 @@ void TCollections::LoadTutorial() {
         return;
     }
     m_hints.Load(hints, "CollectionsHintButtonClick()");
-}
-
-int32_t TCollections::GetUnlockLevel(int32_t collection) const {
-    return collection >= 0 && collection < TCollectionItem::kCollectionCount ? m_unlockLevels[size_t(collection)] : 0;
 }
 
 TCollectionItem* TCollections::GetItem(int32_t collection) const {

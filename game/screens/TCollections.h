@@ -72,7 +72,6 @@ public:
     TPanelTrophy* GetTrophyPanel() const { return m_trophyPanel.get(); }
     const std::deque<int32_t>& GetTrophyQueue() const { return m_trophyQueue; }
     const TTimedHintQueue& GetHints() const { return m_hints; }
-    int32_t GetUnlockLevel(int32_t collection) const;
     bool IsModal() const { return m_modal; }
     bool IsHintLocked() const { return m_hintLock; }
     bool IsReloadOnClose() const { return m_reload; }
@@ -90,7 +89,6 @@ private:
 
     std::unique_ptr<TGraphics> m_graphics;
     std::array<std::unique_ptr<TCollectionItem>, TCollectionItem::kCollectionCount> m_items;
-    std::array<int32_t, TCollectionItem::kCollectionCount> m_unlockLevels{};
     TCollectionItem* m_hovered = nullptr;
     bool m_reload = false;
     bool m_modal = false;

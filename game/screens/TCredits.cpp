@@ -2,23 +2,11 @@
 
 #include "core/windows/TWindowManager.h"
 
-namespace {
-
-constexpr int kCreditsTimerPeriodMs = 16;
-constexpr int kCreditsTimerRepeating = 1;
-
-} // namespace
-
-TCredits::TCredits() = default;
+TCredits::TCredits() : TGameWindowType(kTimerPeriodMs, false) {}
 
 TCredits::~TCredits() = default;
 
 const char* TCredits::GetClassName() const { return "TCredits"; }
-
-void TCredits::Init(OC50::TWindowStyle& style) {
-    TWindow::Init(style);
-    SetTimer(kCreditsTimerPeriodMs, kCreditsTimerRepeating);
-}
 
 void TCredits::Draw() {}
 

@@ -2,7 +2,6 @@
 
 #include "core/render/TDrawSpec.h"
 #include "core/render/TRenderer.h"
-#include "core/windows/TModalWindow.h"
 #include "core/windows/TText.h"
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowStyle.h"
@@ -16,8 +15,6 @@ using OC50::TString;
 
 namespace {
 
-constexpr int kPanelTimerPeriodMs = 16;
-constexpr int kPanelTimerRepeating = 1;
 constexpr int32_t kPanelSpriteLayer = 1;
 
 OC50::TSpritePtr MakePanelSprite(std::shared_ptr<OC50::TTexture> texture) {
@@ -42,13 +39,6 @@ TLevelPanel::TLevelPanel(bool withPiaster) {
 }
 
 TLevelPanel::~TLevelPanel() = default;
-
-void TLevelPanel::Init(OC50::TWindowStyle& style) {
-    TWindow::Init(style);
-    SetTimer(kPanelTimerPeriodMs, kPanelTimerRepeating);
-    if (OC50::TModalWindow* modal = GetParentModal())
-        modal->SetDefaultFocus(this);
-}
 
 void TLevelPanel::Draw() {}
 

@@ -7,7 +7,7 @@
 #include "core/foundation/TPoint.h"
 #include "core/foundation/TString.h"
 #include "core/sprites/TSprite.h"
-#include "core/windows/TWindow.h"
+#include "game/core/TScreenWindow.h"
 
 #include <cstdint>
 #include <functional>
@@ -15,14 +15,12 @@
 class TTaskHolder;
 struct TLevelTask;
 
-class TLevelPanel : public OC50::TWindow {
+class TLevelPanel : public TScreenWindow {
 public:
     static constexpr int32_t kTaskSlots = 2;
 
     ~TLevelPanel() override;
 
-    // A repeating 16 ms timer and the dialog's default focus.
-    void Init(OC50::TWindowStyle& style) override;
     // The children draw; the panel itself draws nothing.
     void Draw() override;
     // The task sprites in slot order, then the piaster sprite.

@@ -73,10 +73,6 @@ public:
     // World and index from 0; null when missing or gone.
     OC50::TButton* GetLevelButton(int32_t world, int32_t level) const;
     OC50::TImage* GetPhoto(int32_t world, int32_t photo) const;
-    const OC50::TPoint& GetLevelPosition(int32_t world, int32_t level) const { return m_levelPositions[world][level]; }
-    const OC50::TPoint& GetPhotoPosition(int32_t world, int32_t photo) const { return m_photoPositions[world][photo]; }
-    // Layer to (world, photo) from 0.
-    const std::map<int32_t, OC50::TPoint>& GetPhotoOrder() const { return m_photoOrder; }
 
 private:
     // Handles, since a script may destroy a child window while the map lives.

@@ -57,7 +57,6 @@ public:
     bool IsClosed() const { return m_closed; }
 
     int32_t GetState() const { return m_state; }
-    bool HasButtons() const { return m_buttonsUp; }
     OC50::TVec2 GetBuyButtonPosition() const { return m_buyButtonPosition; }
     OC50::TVec2 GetCancelButtonPosition() const { return m_cancelButtonPosition; }
     const OC50::TSpritePtr& GetPanelSprite() const { return m_panel; }

@@ -48,9 +48,7 @@ const THintArrowDirection& FindArrowDirection(const TString& name) {
 }
 
 const TiXmlElement* FindHintPanelLook() {
-    TResourceManager* resources = TResourceManager::GetInstance();
-    TiXmlDocument* document = resources ? resources->GetXmlDocument(kHintPanelDocument) : nullptr;
-    return document ? document->FirstChildElement("panel_hint") : nullptr;
+    return TResourceManager::FindConfigRoot(kHintPanelDocument, "panel_hint");
 }
 
 // A number that is not finite would move the arrow, or the fade, nowhere for good.

@@ -10,19 +10,11 @@
 
 using OC50::TString;
 
-OC50::TWindow* TPanelStart::Create() { return new TPanelStart(); }
-
-OC50::TClassId TPanelStart::ClassId() { return reinterpret_cast<OC50::TClassId>(&TPanelStart::Create); }
-
-TPanelStart::TPanelStart() : TLevelPanel(false) {}
+TPanelStart::TPanelStart() : TGameWindowType(false) {}
 
 TPanelStart::~TPanelStart() = default;
 
 const char* TPanelStart::GetClassName() const { return "TPanelStart"; }
-
-bool TPanelStart::IsKindOf(OC50::TClassId id) const { return id == ClassId() || TWindow::IsKindOf(id); }
-
-bool TPanelStart::IsA(OC50::TClassId id) const { return IsKindOf(id); }
 
 void TPanelStart::PostChildrenInit(OC50::TWindowStyle& style) {
     TWindow::PostChildrenInit(style);

@@ -26,9 +26,7 @@ constexpr int32_t kTrophyPanelLayer = 5300;
 constexpr int32_t kTrophyImageLayer = 1;
 
 const TiXmlElement* FindTrophyPanelElement() {
-    TResourceManager* resources = TResourceManager::GetInstance();
-    TiXmlDocument* document = resources ? resources->GetXmlDocument(kTrophyPanelDocument) : nullptr;
-    const TiXmlElement* root = document ? document->FirstChildElement("root") : nullptr;
+    const TiXmlElement* root = TResourceManager::FindConfigRoot(kTrophyPanelDocument);
     const TiXmlElement* panel = root ? root->FirstChildElement("panel") : nullptr;
     if (!panel)
         OC50::WriteLog(TString::Format("Warning: \"%s\" has no element \"panel\" under \"root\"; the trophy panel "
@@ -167,6 +165,5 @@ void StepTrophyPanels(std::unique_ptr<TPanelTrophy>& panel, std::deque<int32_t>&
         return;
     panel = std::make_unique<TPanelTrophy>(queue.front(), holderLayer);
     queue.pop_front();
-    if (TSoundPlayer* sounds = TSoundPlayer::GetInstance())
-        sounds->PlaySound("audio/sfx/trophy_collected.ogg");
+    PlayGameSound("audio/sfx/trophy_collected.ogg");
 }

@@ -49,7 +49,6 @@ public:
 
     int32_t GetFrom() const { return m_from; }
     int32_t GetTo() const { return m_to; }
-    bool HasGraphics() const { return m_graphics != nullptr; }
     TGraphics* GetGraphics() const { return m_graphics.get(); }
     const std::vector<TStoreObject*>& GetCurrentObjects() const { return m_current; }
     const std::vector<TStoreObject*>& GetUpgradeObjects() const { return m_upgrade; }

@@ -26,7 +26,8 @@ constexpr float kFadeOutSpeed = 3.0f;
 
 } // namespace
 
-TSessionScreen::TSessionScreen(const TScripts& scripts) : m_scripts(scripts) {
+TSessionScreen::TSessionScreen(const TScripts& scripts)
+    : m_scripts(scripts), m_pendingAction(scripts.nextLevelAction) {
     if (lua_State* L = GameLuaState())
         OC50::LuaBindMember(L, m_scripts.messageFunction, this, &TSessionScreen::SendSessionMessage);
 }

@@ -58,12 +58,13 @@ public:
 
 protected:
     // What differs between the windows' shared steps; the message function is bound under its
-    // name.
+    // name. Each window numbers its own actions: "hide" before any other leaves for its next level.
     struct TScripts {
         const char* messageFunction;
         const char* overlayTexture;
         const char* startPanel;
         const char* pausePanel;
+        int32_t nextLevelAction;
     };
     explicit TSessionScreen(const TScripts& scripts);
 
@@ -98,8 +99,7 @@ protected:
 private:
     TScripts m_scripts;
     int32_t m_state = kFadingIn;
-    // Both windows' "next level".
-    int32_t m_pendingAction = 1;
+    int32_t m_pendingAction;
     float m_fadeAlpha = 1.0f;
     std::shared_ptr<OC50::TSprite> m_overlay;
     bool m_holdsGamePause = false;

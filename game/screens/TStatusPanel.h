@@ -46,14 +46,12 @@ public:
     const OC50::TTextSpritePtr& GetScoreText() const { return m_scoreText; }
     const OC50::TTextSpritePtr& GetScoreShadow() const { return m_scoreShadow; }
     const OC50::TTextSpritePtr& GetPiastersText() const { return m_piastersText; }
-    const OC50::TTextSpritePtr& GetPiastersShadow() const { return m_piastersShadow; }
     const OC50::TSpritePtr& GetBar() const { return m_bar; }
     const OC50::TSpritePtr& GetBarCover() const { return m_barCover; }
     const OC50::TTextSpritePtr& GetGoalLabel() const { return m_goalLabel; }
     const OC50::TTextSpritePtr& GetGoalValue() const { return m_goalValue; }
     const OC50::TTextSpritePtr& GetTaskText(int32_t line) const { return m_taskTexts[line]; }
     const OC50::TSpritePtr& GetTaskCheck(int32_t line) const { return m_taskChecks[line]; }
-    float GetCompleteAlpha() const { return m_completeAlpha; }
 
 private:
     OC50::TSpritePtr m_statusImage;

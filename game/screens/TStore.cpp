@@ -33,9 +33,7 @@ constexpr const char* kStartLevelText = "SetCurrentGameMode(0); SwapToModal('scr
 constexpr const char* kOpenCollectionsText = "DoModal('scripts/game/collections.lua');";
 
 const TiXmlElement* CollectionsRoot(const char* path) {
-    TResourceManager* resources = TResourceManager::GetInstance();
-    TiXmlDocument* document = resources ? resources->GetXmlDocument(TString(path)) : nullptr;
-    return document ? document->FirstChildElement("root") : nullptr;
+    return TResourceManager::FindConfigRoot(path);
 }
 
 } // namespace

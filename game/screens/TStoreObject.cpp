@@ -9,6 +9,7 @@
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteSystemElement.h"
 #include "game/screens/TStoreObjectHolder.h"
+#include "game/world/TBlenderEngine.h"
 
 #include <tinyxml.h>
 
@@ -48,31 +49,10 @@ void TStoreObject::LoadStoreLook(const TiXmlElement* element) {
         LoadEngineIcons();
 }
 
-// The fruit the level just played grows: both trees' icon, else the first tree's.
+// The fruit the level just played grows.
 void TStoreObject::LoadEngineIcons() {
     const TiXmlElement* level = TStoreObjectHolder::PreviousLevel();
-    const int32_t fruits01 = AttributeInt(level, "fruits_amount01");
-    const int32_t fruits02 = AttributeInt(level, "fruits_amount02");
-    TResourceManager* resources = TResourceManager::GetInstance();
-    TiXmlDocument* document =
-        resources ? resources->GetXmlDocument(OC50::TString("config/{world}/o_blenderengine.xml")) : nullptr;
-    const TiXmlElement* root = document ? document->FirstChildElement("root") : nullptr;
-    const TiXmlElement* icons = root ? root->FirstChildElement("icons") : nullptr;
-    if (!icons) {
-        OC50::WriteLog("Warning: TStoreObject: the blender engine has no \"icons\" element; no fruit icon shows");
-        return;
-    }
-    m_icons = std::make_unique<TGraphics>(icons->FirstChildElement("graphics"));
-    TSpriteSystemElement* one = m_icons->FindElement("icon_lvl1");
-    TSpriteSystemElement* two = m_icons->FindElement("icon_lvl2");
-    if (one)
-        one->SetVisible(false);
-    if (two)
-        two->SetVisible(false);
-    if (fruits02 >= 1 && two)
-        two->SetVisible(true);
-    else if (fruits02 < 1 && fruits01 > 0 && one)
-        one->SetVisible(true);
+    m_icons = TBlenderEngine::MakeFruitIcons(AttributeInt(level, "fruits_amount01"), AttributeInt(level, "fruits_amount02"));
 }
 
 void TStoreObject::Show() {

@@ -98,7 +98,6 @@ public:
     TPanelBuy* GetBuyPanel() const { return m_panel.get(); }
     bool IsModal() const { return m_modal; }
     float GetPanelShowDelay() const { return m_panelShowDelay; }
-    float GetHoverTimer() const { return m_hoverTimer; }
     TTimedHint* GetRunningHint() const { return m_tutorial.GetRunning(); }
     size_t GetHintQueueSize() const { return m_tutorial.GetQueueSize(); }
 

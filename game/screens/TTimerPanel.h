@@ -39,7 +39,6 @@ public:
     const OC50::TTextSpritePtr& GetTimeText() const { return m_timeText; }
     const OC50::TSpritePtr& GetClosedSign() const { return m_closedSign; }
     const OC50::TTextSpritePtr& GetClosedText() const { return m_closedText; }
-    const OC50::TTextSpritePtr& GetClosedShadow() const { return m_closedShadow; }
 
 private:
     OC50::TSpritePtr m_panel;

@@ -36,9 +36,7 @@ float RoomItemAlpha(float alpha) {
 const char* TTrophyRoomItem::GetDocumentPath() { return kTrophyRoomDocument; }
 
 const TiXmlElement* TTrophyRoomItem::FindDocumentRoot() {
-    TResourceManager* resources = TResourceManager::GetInstance();
-    TiXmlDocument* document = resources ? resources->GetXmlDocument(kTrophyRoomDocument) : nullptr;
-    return document ? document->FirstChildElement("root") : nullptr;
+    return TResourceManager::FindConfigRoot(kTrophyRoomDocument);
 }
 
 TTrophyRoomItem::TTrophyRoomItem(const TiXmlElement* element) { LoadFromXml(element); }

@@ -21,9 +21,7 @@ constexpr int kBartenderNormalBlend = 0;
 TBartender::TBartender() {
     // The waiter wears the chosen hero's looks, the bartender the other one's.
     m_folder = TString(GetMainCharacterNumber() == 0 ? "characters/ned/" : "characters/mirra/");
-    TResourceManager* resources = TResourceManager::GetInstance();
-    TiXmlDocument* config = resources ? resources->GetXmlDocument(TString(kBartenderConfigPath)) : nullptr;
-    const TiXmlElement* root = config ? config->FirstChildElement("root") : nullptr;
+    const TiXmlElement* root = TResourceManager::FindConfigRoot(kBartenderConfigPath);
     if (!root)
         OC50::WriteLog(TString::Format("Warning: TBartender: %s has no \"root\" element; the bartender stands at 0,0",
                                        kBartenderConfigPath));

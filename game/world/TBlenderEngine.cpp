@@ -25,9 +25,7 @@ constexpr const char* kEngineFile = "config/{world}/o_blenderengine.xml";
 // The icons' graphics element of the engine's file; null, named in a "Warning: " line, when the
 // file has none.
 const TiXmlElement* FindIconsElement() {
-    TResourceManager* resources = TResourceManager::GetInstance();
-    TiXmlDocument* document = resources ? resources->GetXmlDocument(OC50::TString(kEngineFile)) : nullptr;
-    const TiXmlElement* root = document ? document->FirstChildElement("root") : nullptr;
+    const TiXmlElement* root = TResourceManager::FindConfigRoot(kEngineFile);
     const TiXmlElement* icons = root ? root->FirstChildElement("icons") : nullptr;
     const TiXmlElement* graphics = icons ? icons->FirstChildElement("graphics") : nullptr;
     if (!graphics)
@@ -51,25 +49,31 @@ TBlenderEngine::TBlenderEngine(int32_t level, int32_t blenderCount, int32_t plac
         m_blenders.push_back(std::make_unique<TBlender>(i, level, this, blenderCount));
     for (int32_t j = 0; j < placeCount; ++j)
         m_places.push_back(std::make_unique<TItemTray>(kJuicePlace, j, placeCount));
-    if (const TiXmlElement* graphics = FindIconsElement()) {
-        m_icons = std::make_unique<TGraphics>(graphics);
-        const OC50::TString owner("TBlenderEngine: the icons");
-        TSpriteSystemElement* first = TGraphics::FindElementOrWarn(m_icons.get(), "icon_lvl1", owner);
-        TSpriteSystemElement* second = TGraphics::FindElementOrWarn(m_icons.get(), "icon_lvl2", owner);
-        if (first)
-            first->SetVisible(false);
+    // The icon tells which fruits the level's trees bear.
+    TLevelSession* session = TLevelSession::GetInstance();
+    const TStoreState store = session ? session->GetStoreState() : TStoreState();
+    m_icons = MakeFruitIcons(store.fruits_amount01, store.fruits_amount02);
+}
+
+std::unique_ptr<TGraphics> TBlenderEngine::MakeFruitIcons(int32_t fruits01, int32_t fruits02) {
+    const TiXmlElement* graphics = FindIconsElement();
+    if (!graphics)
+        return nullptr;
+    auto icons = std::make_unique<TGraphics>(graphics);
+    const OC50::TString owner("TBlenderEngine: the icons");
+    TSpriteSystemElement* first = TGraphics::FindElementOrWarn(icons.get(), "icon_lvl1", owner);
+    TSpriteSystemElement* second = TGraphics::FindElementOrWarn(icons.get(), "icon_lvl2", owner);
+    if (first)
+        first->SetVisible(false);
+    if (second)
+        second->SetVisible(false);
+    if (fruits02 > 0) {
         if (second)
-            second->SetVisible(false);
-        // The icon tells which fruits the level's trees bear.
-        TLevelSession* session = TLevelSession::GetInstance();
-        const TStoreState store = session ? session->GetStoreState() : TStoreState();
-        if (store.fruits_amount02 > 0) {
-            if (second)
-                second->SetVisible(true);
-        } else if (store.fruits_amount01 > 0 && first) {
-            first->SetVisible(true);
-        }
+            second->SetVisible(true);
+    } else if (fruits01 > 0 && first) {
+        first->SetVisible(true);
     }
+    return icons;
 }
 
 TBlenderEngine::~TBlenderEngine() {

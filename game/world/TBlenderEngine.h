@@ -71,6 +71,11 @@ public:
     // Null when the file has no "icons".
     TGraphics* GetIcons() const { return m_icons.get(); }
 
+    // The fruit icon of the world's engine file, the store's too: the second tree's icon when it
+    // bears fruit, else the first tree's when it does, else none shown. Null, named in a
+    // "Warning: " line, when the file has no "icons" graphics.
+    static std::unique_ptr<TGraphics> MakeFruitIcons(int32_t fruits01, int32_t fruits02);
+
 private:
     void SetLocks(int32_t kind, int32_t index, bool locked);
 

@@ -59,9 +59,7 @@ const char* const kWaveOffsetNames[4] = {"off_fx_dec_wave_up", "off_fx_dec_wave_
                                          "off_fx_inc_wave_down"};
 
 const TiXmlElement* CustomerConfigRoot() {
-    TResourceManager* resources = TResourceManager::GetInstance();
-    TiXmlDocument* document = resources ? resources->GetXmlDocument(TString(kCustomerConfigPath)) : nullptr;
-    return document ? document->FirstChildElement("root") : nullptr;
+    return TResourceManager::FindConfigRoot(kCustomerConfigPath);
 }
 
 TVec2 CustomerVector(const TiXmlElement* element, const char* name) {

@@ -36,13 +36,6 @@ public:
         kDisappear = 9,
         kNoState = 10,
     };
-    enum EGlowPhase : int32_t {
-        kGlowFadeIn = TOrderGlow::kFadeIn,
-        kGlowLit = TOrderGlow::kLit,
-        kGlowFadeOut = TOrderGlow::kFadeOut,
-        kGlowDark = TOrderGlow::kDark,
-        kGlowOff = TOrderGlow::kOff,
-    };
 
     static constexpr int32_t kMaxMood = 10;
     static constexpr int32_t kMaxOrders = 6;
@@ -98,7 +91,6 @@ public:
     float GetMoodPeriod() const { return m_moodPeriod; }
     int32_t GetAngryExitPenalty() const { return m_angryPenalty; }
     const std::vector<int32_t>& GetOrders() const { return m_orders; }
-    const OC50::TString& GetArtFolder() const { return m_folder; }
     TGraphics* GetCloud() const { return m_cloud.get(); }
     TItem* GetOrderItem() const { return m_orderItem.get(); }
     TItem* GetNextItem() const { return m_nextItem.get(); }

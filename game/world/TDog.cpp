@@ -43,9 +43,7 @@ TVec2 DogStart() {
 } // namespace
 
 TDog::TDog() {
-    TResourceManager* resources = TResourceManager::GetInstance();
-    TiXmlDocument* config = resources ? resources->GetXmlDocument(TString(kDogConfigPath)) : nullptr;
-    const TiXmlElement* root = config ? config->FirstChildElement("root") : nullptr;
+    const TiXmlElement* root = TResourceManager::FindConfigRoot(kDogConfigPath);
     if (!root)
         OC50::WriteLog(TString::Format("Warning: TDog: %s has no \"root\" element; the dog sits", kDogConfigPath));
     LoadFromXml(root);

@@ -38,12 +38,6 @@ public:
 
     const OC50::TVec2& GetOffset() const { return m_offset; }
     int32_t GetState() const { return m_state; }
-    float GetTakeOffTime() const { return m_takeOffTime; }
-    float GetLandingTime() const { return m_landingTime; }
-    float GetAltitude() const { return m_altitude; }
-    float GetFlightSpeed() const { return m_flightSpeed; }
-    float GetShakeAmplitude() const { return m_shakeAmplitude; }
-    float GetShakePeriod() const { return m_shakePeriod; }
     // Null without a "graphics" element.
     TGraphics* GetGraphics() const { return m_graphics.get(); }
 

@@ -31,7 +31,6 @@ public:
     virtual void CreateGraphics(const TiXmlElement* element);
 
     bool IsRipe() const { return m_remaining == 0.0f; }
-    float GetAgeingTime() const { return m_ageing; }
     float GetRemaining() const { return m_remaining; }
     // Null without a "graphics" element.
     TGraphics* GetGraphics() const { return m_graphics.get(); }

@@ -30,7 +30,6 @@ public:
 
     int32_t GetIndex() const { return m_index; }
     int32_t GetCount() const { return m_count; }
-    const OC50::TVec2& GetRange() const { return m_range; }
 
 private:
     OC50::TVec2 m_range;

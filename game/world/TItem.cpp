@@ -62,9 +62,7 @@ bool TItem::CanTakePipe(int32_t kind) {
 }
 
 TItem::TItem(OC50::TVec2 position, int32_t kind) : m_serial(gNextItemSerial++) {
-    TResourceManager* resources = TResourceManager::GetInstance();
-    TiXmlDocument* document = resources ? resources->GetXmlDocument(OC50::TString("config/{world}/o_item.xml")) : nullptr;
-    const TiXmlElement* root = document ? document->FirstChildElement("root") : nullptr;
+    const TiXmlElement* root = TResourceManager::FindConfigRoot("config/{world}/o_item.xml");
     LoadFromXml(root ? root->FirstChildElement("lvl1") : nullptr);
     SetKind(kind);
     SetPosition(position);

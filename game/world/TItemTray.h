@@ -50,7 +50,6 @@ public:
     TItem* GetItem() const { return m_item.get(); }
     OC50::TVec2 GetItemOffset() const { return m_itemOffset; }
     OC50::TVec2 GetItemScale() const { return m_itemScale; }
-    int32_t GetItemLayerOffset() const { return m_itemLayerOffset; }
 
     // Puts the item on the first place: the items on the leading full places move one place
     // along, each with the waiter's pick-ups queued for it (and her walk there), and with every

@@ -78,9 +78,7 @@ TVec2 TMonkey::WalkPoint(const char* pattern, int32_t number) {
 }
 
 TMonkey::TMonkey(int32_t index) : m_index(index) {
-    TResourceManager* resources = TResourceManager::GetInstance();
-    TiXmlDocument* config = resources ? resources->GetXmlDocument(TString(kMonkeyConfigPath)) : nullptr;
-    const TiXmlElement* root = config ? config->FirstChildElement("root") : nullptr;
+    const TiXmlElement* root = TResourceManager::FindConfigRoot(kMonkeyConfigPath);
     if (!root)
         WarnMonkeyConfig("\"root\" element");
     LoadFromXml(root);

@@ -56,7 +56,7 @@ public:
     bool IsDelayed() const { return m_delayed; }
     void SetDelayed() { m_delayed = true; }
     void SetGlow(bool on) { m_glow.SetWanted(on); }
-    void SetGlowState(int32_t phase) { m_glow.SetPhase(phase); }
+    void SetGlowPhase(int32_t phase) { m_glow.SetPhase(phase); }
 
     int32_t GetIndex() override { return m_index; }
     int32_t GetState() const { return m_state; }

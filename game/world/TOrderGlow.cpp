@@ -35,24 +35,24 @@ void TOrderGlow::Attach(TGraphics* cloud, TItem* item, float itemScale) {
 
 void TOrderGlow::SetWanted(bool on) {
     if (on && !m_wanted)
-        SetPhase(kFadeIn);
+        SetPhase(TGlowFade::kFadeIn);
     else if (!on && m_wanted)
-        SetPhase(kFadeOut);
+        SetPhase(TGlowFade::kFadeOut);
     m_wanted = on;
 }
 
 void TOrderGlow::SetPhase(int32_t phase) {
     m_fade.SetPhase(phase);
-    if (GetPhase() == kOff)
+    if (GetPhase() == TGlowFade::kOff)
         ShowOff();
 }
 
 void TOrderGlow::Update(float seconds) {
     // A step that is no number would make the brightness none too.
-    if (GetPhase() == kOff || !std::isfinite(seconds))
+    if (GetPhase() == TGlowFade::kOff || !std::isfinite(seconds))
         return;
     m_fade.Step(seconds, m_wanted);
-    if (GetPhase() == kOff)
+    if (GetPhase() == TGlowFade::kOff)
         ShowOff();
     else
         Apply();

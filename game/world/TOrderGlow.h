@@ -14,14 +14,6 @@ class TiXmlElement;
 
 class TOrderGlow {
 public:
-    enum EPhase : int32_t {
-        kFadeIn = TGlowFade::kFadeIn,
-        kLit = TGlowFade::kLit,
-        kFadeOut = TGlowFade::kFadeOut,
-        kDark = TGlowFade::kDark,
-        kOff = TGlowFade::kOff,
-    };
-
     // `glowDepth` is how far down the "cloud_glow" element's scale reaches (-1 its whole tree).
     explicit TOrderGlow(int32_t glowDepth) : m_glowDepth(glowDepth) {}
 
@@ -37,7 +29,6 @@ public:
     void SetPhase(int32_t phase);
     void Update(float seconds);
 
-    bool IsWanted() const { return m_wanted; }
     int32_t GetPhase() const { return m_fade.GetPhase(); }
     float GetTimer() const { return m_fade.GetTimer(); }
     float GetValue() const { return m_fade.GetValue(); }

@@ -35,9 +35,7 @@ float GlowSeconds(const TiXmlElement* element, const char* name) {
 
 TSalute::TSalute(int32_t level) : TStation(level, 0) {
     LoadFromXml(GetStationConfig(kSalute, level, 0, 0));
-    TResourceManager* resources = TResourceManager::GetInstance();
-    TiXmlDocument* document = resources ? resources->GetXmlDocument(OC50::TString(kSaluteFile)) : nullptr;
-    const TiXmlElement* root = document ? document->FirstChildElement("root") : nullptr;
+    const TiXmlElement* root = TResourceManager::FindConfigRoot(kSaluteFile);
     m_glow.SetTimes(GlowSeconds(root, "hl_fade_in_time"), GlowSeconds(root, "hl_active_time"),
                     GlowSeconds(root, "hl_fade_out_time"), GlowSeconds(root, "hl_hidden_time"));
     // Below 0 the sprays would never stop: they stop at the next update, as with 0.
@@ -67,7 +65,7 @@ void TSalute::SetState(int32_t state) {
             m_ready->StopAndHide();
         if (m_sparkle)
             m_sparkle->Stop(-1);
-        SetGlowState(kGlowFadeOut);
+        SetGlowPhase(TGlowFade::kFadeOut);
         m_glowWanted = false;
     } else if (state == kReady) {
         if (m_state != kReady)
@@ -78,15 +76,15 @@ void TSalute::SetState(int32_t state) {
             m_sparkle->Play(OC50::TString("main"), -1);
         if (m_empty)
             m_empty->StopAndHide();
-        SetGlowState(kGlowFadeIn);
+        SetGlowPhase(TGlowFade::kFadeIn);
         m_glowWanted = true;
     }
     m_state = state;
 }
 
-void TSalute::SetGlowState(int32_t glowState) {
-    m_glow.SetPhase(glowState);
-    if (m_glow.GetPhase() == kGlowOff)
+void TSalute::SetGlowPhase(int32_t phase) {
+    m_glow.SetPhase(phase);
+    if (m_glow.GetPhase() == TGlowFade::kOff)
         if (TGraphics* graphics = GetGraphics())
             graphics->SetHighlight(false, 1.0f, OC50::TColor(1.0f, 1.0f, 1.0f, 1.0f));
 }
@@ -114,7 +112,7 @@ void TSalute::Update(float seconds) {
             SetState(kReady);
         return;
     }
-    if (m_state != kReady || GetGlowState() == kGlowSteady || GetGlowState() == kGlowOff)
+    if (m_state != kReady || GetGlowPhase() == TGlowFade::kSteady || GetGlowPhase() == TGlowFade::kOff)
         return;
     m_glow.Step(seconds, m_glowWanted);
     if (TGraphics* graphics = GetGraphics())
@@ -125,10 +123,10 @@ bool TSalute::HitTest(OC50::TVec2 point) {
     const bool hit = !IsLocked() && m_state == kReady && TObject::HitTest(point);
     if (TGraphics* graphics = GetGraphics())
         graphics->SetHighlight(hit, 1.0f, OC50::TColor(1.0f, 1.0f, 1.0f, 1.0f));
-    if (hit && GetGlowState() != kGlowOff)
-        SetGlowState(kGlowSteady);
-    else if (!hit && GetGlowState() == kGlowSteady)
-        SetGlowState(kGlowFadeIn);
+    if (hit && GetGlowPhase() != TGlowFade::kOff)
+        SetGlowPhase(TGlowFade::kSteady);
+    else if (!hit && GetGlowPhase() == TGlowFade::kSteady)
+        SetGlowPhase(TGlowFade::kFadeIn);
     return hit;
 }
 
@@ -136,7 +134,7 @@ void TSalute::OnClick() {
     if (IsLocked() || m_state != kReady)
         return;
     EnqueueForWaiter();
-    SetGlowState(kGlowOff);
+    SetGlowPhase(TGlowFade::kOff);
 }
 
 void TSalute::StartTask() {

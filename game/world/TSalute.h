@@ -16,14 +16,6 @@ class TSpriteSystemElement;
 class TSalute : public TStation {
 public:
     enum EState : int32_t { kCharging = 0, kReady = 1, kNotLoaded = 2 };
-    enum EGlowState : int32_t {
-        kGlowFadeIn = TGlowFade::kFadeIn,
-        kGlowActive = TGlowFade::kLit,
-        kGlowFadeOut = TGlowFade::kFadeOut,
-        kGlowHidden = TGlowFade::kDark,
-        kGlowSteady = TGlowFade::kSteady,
-        kGlowOff = TGlowFade::kOff,
-    };
 
     // The upgrade level (the store word "salute"), which also picks the fireworks; loads
     // "lvl<level>" of the world's "o_salute" file and the root's glow and spray times.
@@ -47,14 +39,13 @@ public:
 
     int32_t GetState() const { return m_state; }
     void SetState(int32_t state);
-    void SetGlowState(int32_t glowState);
+    void SetGlowPhase(int32_t phase);
 
-    int32_t GetGlowState() const { return m_glow.GetPhase(); }
+    int32_t GetGlowPhase() const { return m_glow.GetPhase(); }
     float GetGlowLevel() const { return m_glow.GetValue(); }
     float GetGlowTimer() const { return m_glow.GetTimer(); }
     bool IsGlowWanted() const { return m_glowWanted; }
     float GetSprayTimer() const { return m_sprayTimer; }
-    float GetActiveTime() const { return m_activeTime; }
 
 private:
     int32_t m_state = kNotLoaded;

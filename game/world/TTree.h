@@ -36,11 +36,9 @@ public:
     // and the tray-full signal shows.
     void FinishTask() override;
 
-    int32_t GetFruitKind() const { return m_fruitKind; }
     int32_t GetSlotCount() const { return m_slots; }
     // Null for an empty slot or one outside the slots in use.
     TFruit* GetFruit(int32_t slot) const;
-    float GetGrowthTimer() const { return m_growthTimer; }
 
 private:
     // The lowest slot in use holding a ripe fruit; -1 for none.

@@ -49,9 +49,7 @@ TLevelSession* WaiterSession() { return TLevelSession::GetInstance(); }
 
 TWaiter::TWaiter() {
     m_folder = TString(GetMainCharacterNumber() == 0 ? "characters/mirra/" : "characters/ned/");
-    TResourceManager* resources = TResourceManager::GetInstance();
-    TiXmlDocument* config = resources ? resources->GetXmlDocument(TString(kWaiterConfigPath)) : nullptr;
-    const TiXmlElement* root = config ? config->FirstChildElement("root") : nullptr;
+    const TiXmlElement* root = TResourceManager::FindConfigRoot(kWaiterConfigPath);
     if (!root)
         OC50::WriteLog(TString::Format("Warning: TWaiter: %s has no \"root\" element; the waiter stands", kWaiterConfigPath));
     LoadFromXml(root);

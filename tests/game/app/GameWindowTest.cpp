@@ -500,7 +500,7 @@ TEST_F(GameWindowTest, TheDeveloperKeysActOnlyInCheatMode) {
                 // A level whose time is ended shows its time-up banner (about 2.7 s) before its
                 // result panel.
                 const bool ends = (row.key == 'Y' && cheats) || (row.key == 'T' && !cheats);
-                if (++frames < 3 || (ends && Game()->GetState() != TGame::kResultPanel && frames < 400))
+                if (++frames < 3 || (ends && Game()->GetState() != TGame::kFinishPanel && frames < 400))
                     return false;
                 seen.push_back(std::string(cheats ? "" : "off ") + row.what + ": " + Describe(Game()) + " | " + Ran());
                 if (row.key == 'N' && cheats) {

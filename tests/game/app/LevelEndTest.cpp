@@ -210,7 +210,7 @@ TEST_P(LevelEndTest, LevelOneEndsWithItsResultWhateverItsFilesHold) {
         if (frame == 1 && row.extra == kPlayEffects)
             PlayEffects();
     };
-    hooks.atResult = [] { return LevelWindow()->GetState() == TGame::kResultPanel; };
+    hooks.atResult = [] { return LevelWindow()->GetState() == TGame::kFinishPanel; };
     hooks.holding = Holding;
     endtable::TableRun table(rows, bases, assets, hooks);
     probe.steps.push_back([&table] {

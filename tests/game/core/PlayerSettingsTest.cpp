@@ -182,6 +182,8 @@ TEST_F(PlayerSettingsTest, ProfileEdgeCases) {
             {"not after passing it", [] { SettingsPrefs()->SetInt("level1_result", 1, -2, false); }, "",
              Lua("IsNeedComic01()"), "false"},
             {"no developer mode in the sample tree", nullptr, "", Lua("CheatsEnabled()"), "false"},
+            {"the game offers no survey", nullptr, "",
+             [] { return std::string(Settings()->IsSurveyEnabled() ? "true" : "false"); }, "false"},
         });
     };
     EXPECT_EQ(0, Run(probe));

@@ -276,6 +276,8 @@ TEST_F(BannersAndFireworksTest, AStretchingPictureWithoutATextureKeepsItsScaleAn
         EXPECT_FALSE(part.GetSprite()->IsVisible());
         EXPECT_EQ(0.0f, part.GetWidth());
         EXPECT_EQ(c.flags, part.GetSprite()->GetDrawSpec().flags);
+        EXPECT_EQ((c.flags & OC50::TDrawSpec::kDrawFlipHorizontal) != 0, part.IsFlipHorizontal());
+        EXPECT_EQ((c.flags & OC50::TDrawSpec::kDrawFlipVertical) != 0, part.IsFlipVertical());
         for (int frame = 1; frame <= 5; ++frame) {
             Frame();
             part.Update();

@@ -305,7 +305,7 @@ TEST_F(MiniGameGlassSlideTest, AGlassFilledAtTimeUpSlidesOutAndPaysOnePiasterBef
     auto piasters = std::make_shared<std::set<const void*>>();
     auto sliding = std::make_shared<int>(0);
     Add(probe, [&seen, piasters, sliding] {
-        if (MiniGame()->GetState() != TMiniGame::kGameplay) {
+        if (MiniGame()->GetState() != TMiniGame::kPlaying) {
             seen.push_back("ended: state " + std::to_string(MiniGame()->GetState()) + " score " +
                            std::to_string(MiniGame()->GetSession()->GetScore()));
             return true;
@@ -362,7 +362,7 @@ TEST_F(MiniGameGlassSlideTest, LeavingMidSlidePaysNothingAndAGlassDeletedMidSlid
                        std::to_string(CountPiasters()));
         Send("restart_level");
     });
-    Add(probe, [] { return MiniGame()->GetState() == TMiniGame::kShowing; });
+    Add(probe, [] { return MiniGame()->GetState() == TMiniGame::kFadingIn; });
     Do(probe, [&seen] {
         seen.push_back("restarted: score " + std::to_string(MiniGame()->GetSession()->GetScore()) + " effects " +
                        std::to_string(Effects().GetEffects().size()) + " glass in " +

@@ -384,7 +384,8 @@ TEST_F(MiniGamePlayTest, AGoalClickBurstsFliesAndCountsOnArrivalAndLeavingMidCha
         }
         if (flying)
             return false;
-        seen.push_back("arrived: count " + std::to_string(Holder().GetCollectedCount()) + " bursts" + bursts + Ran());
+        seen.push_back("arrived: count " + std::to_string(Holder().GetCollectedCount()) + " glasses " +
+                       std::to_string(Holder().GetFullGlassCount()) + " bursts" + bursts + Ran());
         return true;
     });
     // Mid-chain: a goal fruit into the glass, then the pause dialog's restart.
@@ -399,9 +400,10 @@ TEST_F(MiniGamePlayTest, AGoalClickBurstsFliesAndCountsOnArrivalAndLeavingMidCha
         return false;
     });
     Do(probe, [] { Send("restart_level"); });
-    Add(probe, [] { return MiniGame()->GetState() == TMiniGame::kShowing; });
+    Add(probe, [] { return MiniGame()->GetState() == TMiniGame::kFadingIn; });
     Do(probe, [&seen] {
-        seen.push_back("restarted: count " + std::to_string(Holder().GetCollectedCount()) + " score " +
+        seen.push_back("restarted: count " + std::to_string(Holder().GetCollectedCount()) + " glasses " +
+                       std::to_string(Holder().GetFullGlassCount()) + " score " +
                        std::to_string(MiniGame()->GetSession()->GetScore()) + " effects " +
                        std::to_string(Effects().GetEffects().size()));
     });
@@ -411,8 +413,8 @@ TEST_F(MiniGamePlayTest, AGoalClickBurstsFliesAndCountsOnArrivalAndLeavingMidCha
     EXPECT_EQ("after click: banner 0", seen[1]);
     EXPECT_EQ("clicked: burst flight count 2 +item_fly.ogg +mg_right_click.ogg", seen[2]);
     // The click's burst still runs beside the glass-full one.
-    EXPECT_EQ("arrived: count 0 bursts fx/sparkle.lua fx/sparkle.lua +mg_juice_ready.ogg", seen[3]);
-    EXPECT_EQ("restarted: count 0 score 0 effects 0", seen[4]);
+    EXPECT_EQ("arrived: count 0 glasses 1 bursts fx/sparkle.lua fx/sparkle.lua +mg_juice_ready.ogg", seen[3]);
+    EXPECT_EQ("restarted: count 0 glasses 0 score 0 effects 0", seen[4]);
     // The flight of a fruit from inside the screen to the glass takes well under a second.
     EXPECT_GT(*frames, 3);
     EXPECT_LT(*frames, 60);

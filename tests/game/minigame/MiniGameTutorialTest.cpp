@@ -422,7 +422,7 @@ TEST_F(MiniGameTutorialTest, StartPanelStartsPlayAndFinishPanelPaysTheImprovemen
                        TextureOf("image_result"));
         ClickPanelChild("play");
     });
-    AddUntil(probe, [] { return MiniGame()->GetState() == TMiniGame::kGameplay && !TopModalChild("image_fruit"); });
+    AddUntil(probe, [] { return MiniGame()->GetState() == TMiniGame::kPlaying && !TopModalChild("image_fruit"); });
     for (const TCase& c : cases) {
         Do(probe, [c] {
             OC50::TPrefsDB* prefs = TPlayerSettings::GetInstance()->GetPrefsDB();
@@ -520,7 +520,7 @@ TEST_F(MiniGameTutorialTest, StartPanelAndFinishPanelWithANewBestAsDrawn) {
         LuaDo("DoPopModal('scripts/minigame/start.lua')");
         Send("gameplay");
     });
-    AddUntil(probe, [] { return MiniGame()->GetState() == TMiniGame::kGameplay && !TopModalChild("image_fruit"); });
+    AddUntil(probe, [] { return MiniGame()->GetState() == TMiniGame::kPlaying && !TopModalChild("image_fruit"); });
     Do(probe, [] {
         Session().SetScore(3);
         Session().ClearTimeLeft();

@@ -140,7 +140,7 @@ TEST_F(MiniGameWindowTest, EachMessageInEachStateSetsStateExitAndPause) {
                 if (state == 0)
                     effects.push_back(std::string(message) + ": " + once);
                 TMiniGame* window = MiniGame();
-                row += " " + std::to_string(window->GetState()) + "/" + std::to_string(window->GetExitAction()) +
+                row += " " + std::to_string(window->GetState()) + "/" + std::to_string(window->GetPendingAction()) +
                        "/" + std::to_string(PauseCount());
             }
             rows.push_back(row);
@@ -202,7 +202,7 @@ TEST_F(MiniGameWindowTest, ClosingExitsLeadToTheirLevelsAndParts) {
                 Send("show");
                 return true;
             }
-            if (window->GetState() != TMiniGame::kShowing)
+            if (window->GetState() != TMiniGame::kFadingIn)
                 return false;
             seen.push_back(message + ": level " + std::to_string(GetMgLevelNumber()) + " after " +
                            std::to_string(*steps));
@@ -327,7 +327,7 @@ TEST_F(MiniGameWindowTest, ClockedLevelTicksOnceBelowFiveSecondsAndEndsWhenItsTi
     Add(probe, [&frames] {
         TMiniGameSession* session = MiniGame()->GetSession();
         frames.push_back({session->GetTimeLeft(), Ran(), MiniGame()->GetState()});
-        return MiniGame()->GetState() != TMiniGame::kGameplay;
+        return MiniGame()->GetState() != TMiniGame::kPlaying;
     });
     EXPECT_EQ(0, Run(probe));
     ASSERT_GT(frames.size(), 2u);
@@ -447,7 +447,7 @@ TEST_F(MiniGameWindowTest, BadMessagesEscapeCursorAndCheatKeys) {
     std::vector<std::string> seen;
     auto describe = [] {
         TMiniGame* window = MiniGame();
-        return std::to_string(window->GetState()) + "/" + std::to_string(window->GetExitAction()) + " " + Ran();
+        return std::to_string(window->GetState()) + "/" + std::to_string(window->GetPendingAction()) + " " + Ran();
     };
     Do(probe, [&] {
         Send("start_panel");

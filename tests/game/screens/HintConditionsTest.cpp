@@ -223,6 +223,13 @@ TEST_F(HintConditionsTest, TheFirstPollWithoutALevel) {
         std::unique_ptr<THintCondition> condition = Make<THintCondition>(element);
         condition->Update();
         EXPECT_EQ(satisfied, condition->IsSatisfied()) << element;
+        // Set by hand, a condition holds without being polled; set back, it is polled again.
+        condition->SetSatisfied(true);
+        condition->Update();
+        EXPECT_TRUE(condition->IsSatisfied()) << element << ", set";
+        condition->SetSatisfied(false);
+        condition->Update();
+        EXPECT_EQ(satisfied, condition->IsSatisfied()) << element << ", set back";
     }
 }
 

@@ -88,7 +88,8 @@ protected:
         SetPlainLevels();
         // Only the tutorial's test has the hints hold the tags.
         Prefs().SetInt("tutorialsoff", 1, -2, false);
-        WatchWarnings({"Warning: TStoreObjectHolder", "Warning: TPriceTag", "Warning: TStoreObject:"});
+        WatchWarnings({"Warning: TStoreObjectHolder", "Warning: TPriceTag", "Warning: TStoreObject:",
+                       "Warning: TBlenderEngine: the engine's file"});
     }
     void TearDown() override {
         TStoreObjectHolder::Destroy();

@@ -262,30 +262,30 @@ TEST_F(BarLevelTest, LevelSixTheStarsChargeTheFireworksTheWaiterLightsThemAndThe
         seen.push_back(std::string("ready: ") +
                        (Look(Salute(), "salute_ready")->GetSprite()->IsVisible() ? "ready shown" : "") +
                        (Look(Salute(), "fx_ready")->IsAnimating(-1) ? ", sparkling" : "") + ", glow " +
-                       std::to_string(Salute().GetGlowState()));
+                       std::to_string(Salute().GetGlowPhase()));
         return true;
     });
     AddUntil(probe, [&seen] {
-        if (Salute().GetGlowState() != TSalute::kGlowActive)
+        if (Salute().GetGlowPhase() != TGlowFade::kLit)
             return false;
         seen.push_back("pulse lit");
         return true;
     });
     AddInput(probe, [] { SendMouseMove(kSaluteX, kSaluteY); });
     AddUntil(probe, [&seen] {
-        seen.push_back("under the pointer: glow " + std::to_string(Salute().GetGlowState()));
+        seen.push_back("under the pointer: glow " + std::to_string(Salute().GetGlowPhase()));
         return true;
     });
     AddInput(probe, [] { SendMouseMove(10, 10); });
     AddUntil(probe, [&seen] {
-        seen.push_back("left: glow " + std::to_string(Salute().GetGlowState()));
+        seen.push_back("left: glow " + std::to_string(Salute().GetGlowPhase()));
         return true;
     });
     AddClick(probe, kSaluteX, kSaluteY);
     AddUntil(probe, [&seen] {
         if (Waiter().GetAction() != TWaiter::kLighting)
             return false;
-        seen.push_back("lighting: glow " + std::to_string(Salute().GetGlowState()));
+        seen.push_back("lighting: glow " + std::to_string(Salute().GetGlowPhase()));
         return true;
     });
     AddUntil(probe, [&seen] {
@@ -388,7 +388,7 @@ TEST_F(BarLevelTest, TheReadyFireworksAreDrawn) {
     qztest::Image frame;
     StartClockedLevel(probe, 6);
     AddInput(probe, [] { Tasks().AddBonus(Tasks().GetMaxBonus()); });
-    AddUntil(probe, [] { return Salute().GetGlowState() == TSalute::kGlowActive; });
+    AddUntil(probe, [] { return Salute().GetGlowPhase() == TGlowFade::kLit; });
     AddCapture(probe, capture, frame);
     EXPECT_EQ(0, Run(probe));
     ASSERT_FALSE(probe.timedOut);

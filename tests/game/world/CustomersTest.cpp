@@ -426,10 +426,10 @@ TEST_F(CustomersTest, TheGlowPulsesWhileAQueuedStationCanServeAndEndsPhasesOfNoT
     stationfixture::FixtureStation menu(6, 1, 0, &none, TCustomer::kRequestMenu);
     stationfixture::FixtureStation soda(3, 1, 0, &none, item::kSoda);
     Characters().EnqueueStation(&soda);
-    EXPECT_EQ(TCustomer::kGlowOff, guest->GetGlowPhase()) << "soda is not what it waits for";
+    EXPECT_EQ(TGlowFade::kOff, guest->GetGlowPhase()) << "soda is not what it waits for";
     Characters().EnqueueStation(&menu);
     EXPECT_EQ(1, menu.GetTaskCount());
-    EXPECT_EQ(TCustomer::kGlowFadeIn, guest->GetGlowPhase());
+    EXPECT_EQ(TGlowFade::kFadeIn, guest->GetGlowPhase());
     // Phases through fade in (0.2), lit (0.3), fade out (0.2), dark (0.3), fade in again.
     std::string phases;
     for (int i = 0; i < 11; ++i) {
@@ -438,13 +438,13 @@ TEST_F(CustomersTest, TheGlowPulsesWhileAQueuedStationCanServeAndEndsPhasesOfNoT
     }
     EXPECT_EQ("01112233300", phases);
     Characters().RemoveFromQueue(&menu);
-    EXPECT_EQ(TCustomer::kGlowFadeOut, guest->GetGlowPhase());
+    EXPECT_EQ(TGlowFade::kFadeOut, guest->GetGlowPhase());
     Step(3);
-    EXPECT_EQ(TCustomer::kGlowOff, guest->GetGlowPhase());
+    EXPECT_EQ(TGlowFade::kOff, guest->GetGlowPhase());
     EXPECT_EQ(0.0f, guest->GetGlowValue());
     Characters().ReplaceInQueue(&soda, &menu);
     EXPECT_EQ(std::vector<TStation*>{&menu}, Characters().GetStationQueue());
-    EXPECT_EQ(TCustomer::kGlowFadeIn, guest->GetGlowPhase());
+    EXPECT_EQ(TGlowFade::kFadeIn, guest->GetGlowPhase());
 
     // Glow times of 0: in frames of no time every phase ends at once and no value is NaN.
     SetLevelFile("<levels/>");

@@ -193,7 +193,7 @@ TEST_F(MonkeysTest, AMonkeyComesAtItsTimeWaitsAndIsFedThroughItsTable) {
     // The waiter brings its fruit: it glows from the moment she carries it.
     Waiter().TakeItem(item::kFruit01);
     Characters().UpdateHighlights();
-    EXPECT_EQ(TOrderGlow::kFadeIn, waiting->GetGlow().GetPhase());
+    EXPECT_EQ(TGlowFade::kFadeIn, waiting->GetGlow().GetPhase());
     Table(0)->OnClick();
     const float patience = waiting->GetTimer();
     // 300 px at 100 px a second; its patience holds all the way.
@@ -310,7 +310,7 @@ TEST_F(MonkeysTest, TheGlowFadesInAndOutInTurnAndKeepsItsBrightnessAcrossATurn) 
     const TOrderGlow& glow = monkey->GetGlow();
     TSpriteSystemElement* ring = monkey->GetCloud()->FindElement(OC50::TString("cloud_glow"));
     ASSERT_NE(nullptr, ring);
-    EXPECT_EQ(TOrderGlow::kOff, glow.GetPhase());
+    EXPECT_EQ(TGlowFade::kOff, glow.GetPhase());
     // Phase, brightness and timer after each step: a switch, or a frame of 0.1 s. The times are
     // 0.25 in, 0.35 lit, 0.45 out, 0.35 dark; after a switch the brightness is what the new
     // fade's timer stands for.
@@ -321,34 +321,34 @@ TEST_F(MonkeysTest, TheGlowFadesInAndOutInTurnAndKeepsItsBrightnessAcrossATurn) 
         float timer;
     };
     const Stage stages[] = {
-        {1, TOrderGlow::kFadeIn, 0.0f, 0.25f},
-        {-1, TOrderGlow::kFadeIn, 0.4f, 0.15f},
+        {1, TGlowFade::kFadeIn, 0.0f, 0.25f},
+        {-1, TGlowFade::kFadeIn, 0.4f, 0.15f},
         // Off during the fade in: the fade out goes on from the same brightness.
-        {0, TOrderGlow::kFadeOut, 0.4f, 0.18f},
-        {-1, TOrderGlow::kFadeOut, 0.177778f, 0.08f},
+        {0, TGlowFade::kFadeOut, 0.4f, 0.18f},
+        {-1, TGlowFade::kFadeOut, 0.177778f, 0.08f},
         // On again during the fade out: so does the fade in.
-        {1, TOrderGlow::kFadeIn, 0.177778f, 0.205556f},
-        {-1, TOrderGlow::kFadeIn, 0.577778f, 0.105556f},
-        {-1, TOrderGlow::kFadeIn, 0.977778f, 0.005556f},
-        {-1, TOrderGlow::kLit, 1.0f, 0.35f},
-        {-1, TOrderGlow::kLit, 1.0f, 0.25f},
-        {-1, TOrderGlow::kLit, 1.0f, 0.15f},
-        {-1, TOrderGlow::kLit, 1.0f, 0.05f},
-        {-1, TOrderGlow::kFadeOut, 1.0f, 0.45f},
-        {-1, TOrderGlow::kFadeOut, 0.777778f, 0.35f},
-        {-1, TOrderGlow::kFadeOut, 0.555556f, 0.25f},
-        {-1, TOrderGlow::kFadeOut, 0.333333f, 0.15f},
-        {-1, TOrderGlow::kFadeOut, 0.111111f, 0.05f},
-        {-1, TOrderGlow::kDark, 0.0f, 0.35f},
-        {-1, TOrderGlow::kDark, 0.0f, 0.25f},
-        {-1, TOrderGlow::kDark, 0.0f, 0.15f},
-        {-1, TOrderGlow::kDark, 0.0f, 0.05f},
-        {-1, TOrderGlow::kFadeIn, 0.0f, 0.25f},
-        {-1, TOrderGlow::kFadeIn, 0.4f, 0.15f},
+        {1, TGlowFade::kFadeIn, 0.177778f, 0.205556f},
+        {-1, TGlowFade::kFadeIn, 0.577778f, 0.105556f},
+        {-1, TGlowFade::kFadeIn, 0.977778f, 0.005556f},
+        {-1, TGlowFade::kLit, 1.0f, 0.35f},
+        {-1, TGlowFade::kLit, 1.0f, 0.25f},
+        {-1, TGlowFade::kLit, 1.0f, 0.15f},
+        {-1, TGlowFade::kLit, 1.0f, 0.05f},
+        {-1, TGlowFade::kFadeOut, 1.0f, 0.45f},
+        {-1, TGlowFade::kFadeOut, 0.777778f, 0.35f},
+        {-1, TGlowFade::kFadeOut, 0.555556f, 0.25f},
+        {-1, TGlowFade::kFadeOut, 0.333333f, 0.15f},
+        {-1, TGlowFade::kFadeOut, 0.111111f, 0.05f},
+        {-1, TGlowFade::kDark, 0.0f, 0.35f},
+        {-1, TGlowFade::kDark, 0.0f, 0.25f},
+        {-1, TGlowFade::kDark, 0.0f, 0.15f},
+        {-1, TGlowFade::kDark, 0.0f, 0.05f},
+        {-1, TGlowFade::kFadeIn, 0.0f, 0.25f},
+        {-1, TGlowFade::kFadeIn, 0.4f, 0.15f},
         // Off for good: the fade out, then off.
-        {0, TOrderGlow::kFadeOut, 0.4f, 0.18f},
-        {-1, TOrderGlow::kFadeOut, 0.177778f, 0.08f},
-        {-1, TOrderGlow::kOff, 0.0f, 0.0f},
+        {0, TGlowFade::kFadeOut, 0.4f, 0.18f},
+        {-1, TGlowFade::kFadeOut, 0.177778f, 0.08f},
+        {-1, TGlowFade::kOff, 0.0f, 0.0f},
     };
     const auto ringAlpha = [ring] { return ring->GetSprite()->GetDrawSpec().alpha; };
     const auto itemScale = [monkey] { return monkey->GetOrderItem()->GetSprite()->GetDrawSpec().matrix[0].x; };
@@ -363,9 +363,9 @@ TEST_F(MonkeysTest, TheGlowFadesInAndOutInTurnAndKeepsItsBrightnessAcrossATurn) 
         EXPECT_NEAR(stage.timer, glow.GetTimer(), 1e-4f);
         float value = glow.GetValue();
         if (stage.switchTo >= 0)
-            value = stage.phase == TOrderGlow::kFadeOut ? glow.GetTimer() / 0.45f : 1.0f - glow.GetTimer() / 0.25f;
+            value = stage.phase == TGlowFade::kFadeOut ? glow.GetTimer() / 0.45f : 1.0f - glow.GetTimer() / 0.25f;
         EXPECT_NEAR(stage.value, value, 1e-4f);
-        if (stage.switchTo < 0 && stage.phase != TOrderGlow::kOff) {
+        if (stage.switchTo < 0 && stage.phase != TGlowFade::kOff) {
             EXPECT_NEAR(stage.value, ringAlpha(), 1e-4f);
             EXPECT_NEAR(0.8f + 0.2f * stage.value, itemScale(), 1e-4f);
         }
@@ -375,7 +375,7 @@ TEST_F(MonkeysTest, TheGlowFadesInAndOutInTurnAndKeepsItsBrightnessAcrossATurn) 
     // The glow's swell reaches the ring inside it.
     monkey->SetGlow(true);
     Step(3);
-    ASSERT_EQ(TOrderGlow::kLit, glow.GetPhase());
+    ASSERT_EQ(TGlowFade::kLit, glow.GetPhase());
     EXPECT_NEAR(1.1f, ring->GetChildren().front()->GetSprite()->GetDrawSpec().matrix[0].x, 1e-4f);
 }
 
@@ -408,12 +408,12 @@ TEST_F(MonkeysTest, GlowTimesOfNoneOrNoNumberSwitchAtOnceAndHugePulsesStayNumber
         EXPECT_EQ("123012", phases);
         monkey->SetGlow(false);
         Step();
-        EXPECT_EQ(TOrderGlow::kOff, monkey->GetGlow().GetPhase());
+        EXPECT_EQ(TGlowFade::kOff, monkey->GetGlow().GetPhase());
         // Turning round half way through a fade of no time.
-        monkey->SetGlowState(TOrderGlow::kFadeOut);
-        monkey->SetGlowState(TOrderGlow::kFadeIn);
+        monkey->SetGlowPhase(TGlowFade::kFadeOut);
+        monkey->SetGlowPhase(TGlowFade::kFadeIn);
         EXPECT_TRUE(std::isfinite(monkey->GetGlow().GetTimer()));
-        monkey->SetGlowState(TOrderGlow::kFadeOut);
+        monkey->SetGlowPhase(TGlowFade::kFadeOut);
         EXPECT_TRUE(std::isfinite(monkey->GetGlow().GetTimer()));
     }
 }

@@ -63,12 +63,12 @@ protected:
     }
     // The glow phases the fireworks pass through over the frames.
     std::string GlowPhases(int frames) {
-        std::string text = std::to_string(Salute().GetGlowState());
-        int32_t last = Salute().GetGlowState();
+        std::string text = std::to_string(Salute().GetGlowPhase());
+        int32_t last = Salute().GetGlowPhase();
         for (int i = 0; i < frames; ++i) {
             Step();
-            if (Salute().GetGlowState() != last) {
-                last = Salute().GetGlowState();
+            if (Salute().GetGlowPhase() != last) {
+                last = Salute().GetGlowPhase();
                 text += ">" + std::to_string(last);
             }
         }
@@ -101,7 +101,7 @@ TEST_F(SaluteTest, TheFireworksAreReadyInTheFrameTheBonusIsFullAndPulse) {
     EXPECT_TRUE(Look("salute_ready")->GetSprite()->IsVisible());
     EXPECT_TRUE(Salute().IsGlowWanted());
     // A fade-in of 2 s, lit 1 s, a fade-out of 1 s, dark 1 s, and round again.
-    EXPECT_EQ(TSalute::kGlowFadeIn, Salute().GetGlowState());
+    EXPECT_EQ(TGlowFade::kFadeIn, Salute().GetGlowPhase());
     Step(10);
     EXPECT_NEAR(0.5f, Salute().GetGlowLevel(), 0.01f);
     EXPECT_TRUE(Salute().GetGraphics()->IsHighlighted());
@@ -117,31 +117,31 @@ TEST_F(SaluteTest, UnderThePointerTheGlowHoldsAndATurnedFadeGoesOnFromTheSameBri
     StartLevel(kSaluteLevel);
     Charge();
     Step(25);
-    ASSERT_EQ(TSalute::kGlowActive, Salute().GetGlowState());
+    ASSERT_EQ(TGlowFade::kLit, Salute().GetGlowPhase());
     m_session->SetMousePosition(OC50::TPoint(600, 600));
     Step();
-    EXPECT_EQ(TSalute::kGlowSteady, Salute().GetGlowState());
+    EXPECT_EQ(TGlowFade::kSteady, Salute().GetGlowPhase());
     Step(30);
-    EXPECT_EQ(TSalute::kGlowSteady, Salute().GetGlowState());
+    EXPECT_EQ(TGlowFade::kSteady, Salute().GetGlowPhase());
     EXPECT_EQ(1.0f, Salute().GetGlowLevel());
     EXPECT_TRUE(Salute().GetGraphics()->IsHighlighted());
     // Away, the pulse resumes with a fade-in from full brightness: lit at once.
     m_session->SetMousePosition(OC50::TPoint(10, 10));
     Step();
-    EXPECT_EQ(TSalute::kGlowActive, Salute().GetGlowState());
+    EXPECT_EQ(TGlowFade::kLit, Salute().GetGlowPhase());
     EXPECT_EQ(1.0f, Salute().GetGlowLevel());
     // Half way through the fade-out (1 s) a fade-in (2 s) goes on from one half.
-    FramesUntil([this] { return Salute().GetGlowState() == TSalute::kGlowFadeOut; }, 20);
+    FramesUntil([this] { return Salute().GetGlowPhase() == TGlowFade::kFadeOut; }, 20);
     Step(5);
-    ASSERT_EQ(TSalute::kGlowFadeOut, Salute().GetGlowState());
+    ASSERT_EQ(TGlowFade::kFadeOut, Salute().GetGlowPhase());
     const float before = Salute().GetGlowLevel();
     EXPECT_NEAR(0.5f, before, 0.01f);
-    Salute().SetGlowState(TSalute::kGlowFadeIn);
+    Salute().SetGlowPhase(TGlowFade::kFadeIn);
     EXPECT_NEAR(1.0f, Salute().GetGlowTimer(), 0.02f);
     Step();
     EXPECT_NEAR(before + 0.05f, Salute().GetGlowLevel(), 0.02f);
     // And a fade-in turned round goes on as a fade-out from where it is.
-    Salute().SetGlowState(TSalute::kGlowFadeOut);
+    Salute().SetGlowPhase(TGlowFade::kFadeOut);
     EXPECT_NEAR(Salute().GetGlowLevel(), Salute().GetGlowTimer(), 0.02f);
     EXPECT_TRUE(m_warnings.empty()) << m_warnings.front();
 }
@@ -153,7 +153,7 @@ TEST_F(SaluteTest, TheWaiterLightsTheReadyFireworksAndTheyGoOff) {
     ASSERT_EQ(TSalute::kReady, Salute().GetState());
     // The click queues her and puts the glow out.
     EXPECT_TRUE(Stations().OnClick(TVec2(600, 600)));
-    EXPECT_EQ(TSalute::kGlowOff, Salute().GetGlowState());
+    EXPECT_EQ(TGlowFade::kOff, Salute().GetGlowPhase());
     EXPECT_FALSE(Salute().GetGraphics()->IsHighlighted());
     EXPECT_EQ(1, Salute().GetTaskCount());
     Events().clear();

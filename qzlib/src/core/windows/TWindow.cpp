@@ -528,9 +528,9 @@ bool PlaceFromStyle(const TWindowStyle& style, bool force, bool hasParent, const
     if (align < 0) align = 0;
     const bool centre = (align & axis.centreBit) != 0;
     const bool far = (align & axis.farBit) != 0;
-    const bool relative = s < 0 || s >= 120000 || p >= 40000 || centre || far;
+    const bool relative = s < 0 || s >= TWindow::kFirstFarEdgeCode || p >= TWindow::kFirstCenterCode || centre || far;
     if (hasParent && relative && axis.parentExtent == 0) return false;
-    if (!force && s == 0 && (centre || far || p >= 40000)) return false;
+    if (!force && s == 0 && (centre || far || p >= TWindow::kFirstCenterCode)) return false;
     TWindow::PlaceAxis(p, s, hasParent, axis.parentExtent, centre, far);
     return true;
 }
@@ -556,7 +556,7 @@ void TWindow::ApplyAlignY(TWindowStyle& style, bool force) {
 }
 
 void TWindow::PlaceAxis(int64_t& p, int64_t& s, bool hasParent, int64_t parentExtent, bool centre, bool far) {
-    const bool centred = p >= 40000 && p < 120000;
+    const bool centred = p >= kFirstCenterCode && p < kFirstFarEdgeCode;
     if (!centred) {
         if (centre) {
             if (s == 0) return;
@@ -567,11 +567,11 @@ void TWindow::PlaceAxis(int64_t& p, int64_t& s, bool hasParent, int64_t parentEx
         }
     }
     if (!hasParent) return;
-    if (s >= 120000) {
-        if (p >= 40000)
+    if (s >= kFirstFarEdgeCode) {
+        if (p >= kFirstCenterCode)
             ResolveCoordAndSize(p, s, parentExtent);
         else
-            s = parentExtent + (s - 160000) - p;
+            s = parentExtent + (s - kMax) - p;
         return;
     }
     if (s >= 0) {
@@ -579,13 +579,13 @@ void TWindow::PlaceAxis(int64_t& p, int64_t& s, bool hasParent, int64_t parentEx
         return;
     }
     s = -s;
-    if (s >= 120000) {
+    if (s >= kFirstFarEdgeCode) {
         // Reaching to the far edge from before the position has no sensible reading: the size
         // is taken as reaching from the position to the far edge, as a positive one would.
-        if (p >= 40000)
+        if (p >= kFirstCenterCode)
             ResolveCoordAndSize(p, s, parentExtent);
         else
-            s = parentExtent + (s - 160000) - p;
+            s = parentExtent + (s - kMax) - p;
         return;
     }
     ResolveCoord(p, s, parentExtent);
@@ -593,19 +593,19 @@ void TWindow::PlaceAxis(int64_t& p, int64_t& s, bool hasParent, int64_t parentEx
 }
 
 void TWindow::ResolveCoord(int64_t& p, int64_t ownSize, int64_t parentExtent) {
-    if (p >= 120000)
-        p = parentExtent + (p - 160000);
-    else if (p >= 40000)
-        p = (parentExtent - ownSize) / 2 + (p - 80000);
+    if (p >= kFirstFarEdgeCode)
+        p = parentExtent + (p - kMax);
+    else if (p >= kFirstCenterCode)
+        p = (parentExtent - ownSize) / 2 + (p - kCenter);
 }
 
 void TWindow::ResolveCoordAndSize(int64_t& p, int64_t& s, int64_t parentExtent) {
-    if (p >= 120000) {
-        p = parentExtent + (p - 160000);
-        s = parentExtent + (s - 160000) - p;
-    } else if (p >= 40000) {
-        const int64_t c = p - 80000;
-        const int64_t m = s - 160000;
+    if (p >= kFirstFarEdgeCode) {
+        p = parentExtent + (p - kMax);
+        s = parentExtent + (s - kMax) - p;
+    } else if (p >= kFirstCenterCode) {
+        const int64_t c = p - kCenter;
+        const int64_t m = s - kMax;
         const int64_t h = m / 2;
         if (c >= 0) {
             p = 2 * c - h;
@@ -615,7 +615,7 @@ void TWindow::ResolveCoordAndSize(int64_t& p, int64_t& s, int64_t parentExtent) 
             s = parentExtent + m + 2 * c;
         }
     } else {
-        s = parentExtent + (s - 160000) - p;
+        s = parentExtent + (s - kMax) - p;
     }
 }
 

@@ -66,9 +66,14 @@ public:
     static constexpr uint32_t kChangeableFlags = 0x00FFFF08;
     static constexpr uint32_t kFixedFlags = 0xFF0000F7;
 
-    // Position and size encodings of window descriptions.
+    // Position and size encodings of window descriptions, named as the dialog scripts name them:
+    // a value within kCodeReach of kCenter is an offset from the centre, one from
+    // kMax - kCodeReach up an offset from the far edge (kMax puts it on the edge).
     static constexpr int kCenter = 80000;
     static constexpr int kMax = 160000;
+    static constexpr int kCodeReach = 40000;
+    static constexpr int kFirstCenterCode = kCenter - kCodeReach;
+    static constexpr int kFirstFarEdgeCode = kMax - kCodeReach;
 
     static TWindow* Create();
     static TClassId ClassId();

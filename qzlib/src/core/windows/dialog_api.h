@@ -15,8 +15,8 @@ TString TagHotKey(const TString& key, const TString& label);
 // empty.
 void StripKeyFromLabel(const TString& label, TString& stripped, TString& key);
 
-// A coordinate of SetPosition: from 120000 up counted from the parent's far edge (kMax puts
-// the edge on it), from 40000 centred (kCenter), else as given.
+// A coordinate of SetPosition: from TWindow::kFirstFarEdgeCode up counted from the parent's far edge
+// (kMax puts the edge on it), from TWindow::kFirstCenterCode centred (kCenter), else as given.
 int ResolvePositionCode(int value, int ownExtent, int parentExtent);
 
 } // namespace OC50
