@@ -1,14 +1,16 @@
 // levelgen: writes the sample game's level file and the configuration the later worlds share
 // with world 1.
 //
-//   levelgen levels <table> <items_costs.xml> <out.xml>
+//   levelgen levels <table> <config folder> <out.xml>
 //     Reads the level table (tools/levelgen/levels.txt, described at its top) and writes the
 //     level file: each level's equipment, tasks, customer and monkey lines, its length and its
 //     goal and expert money. Guests of a level without hand-written ones are drawn from what the
-//     level's equipment makes, by a generator seeded with the level number; the goal and expert
-//     values are shares of the most the guests can pay (their bills, the best tips, the monkeys'
-//     coins), so every level can be won. A level the table gets wrong stops the build with the
-//     table's line.
+//     level's equipment makes, by a generator seeded with the level number. What an order takes
+//     comes from the game's configuration (config/): the stations it visits, their work and
+//     blend times, the walk between them on world 1's path at the waiter's speed. The level's
+//     clock is that work with some slack, so the pace it asks (station visits a minute) rises
+//     over a world; goal and expert are shares of what a good player earns by the game's tip
+//     rule. A level the table gets wrong, or whose pace jumps, stops the build naming it.
 //
 //   levelgen world <number> <world 1 folder> <out folder> <file>...
 //     Writes each named file of world 1's configuration for world <number>: the same layout,
@@ -46,6 +48,7 @@ constexpr int kLevelsPerWorld = 20;
 // served monkey drops a gold coin.
 constexpr const char* kTypeZeroTip = "coin_extra";
 constexpr const char* kBestTip = "coin_gold";
+constexpr const char* kGoodTip = "coin_silver";
 constexpr const char* kMonkeyCoin = "coin_gold";
 
 using Store = std::map<std::string, int>;
@@ -119,7 +122,7 @@ struct Carry {
     std::vector<int> monkeys = {0, 0};
     int ordersMin = 1, ordersMax = 1;
     std::vector<int> types = {0};
-    double wait = 12, pace = 30;
+    double wait = 12;
     int bonus = 10;
 };
 
@@ -142,6 +145,11 @@ struct Level {
     bool done = false;
     int bills = 0, tips = 0, monkeyCoins = 0;
     int orderCount = 0;
+    int visits = 0;      // station clicks a player makes
+    double work = 0;     // seconds those keep the waiter
+    double pace = 0;     // visits a minute of the clock
+    int good = 0;        // what a good player earns
+    int lost = 0;        // guests a good player loses
 };
 
 struct Fail {
@@ -270,8 +278,8 @@ void Generate(Level& level, const std::map<std::string, int>& costs) {
     for (int g = 0; g < level.guestCount; ++g) {
         Guest guest;
         guest.line = g % c.lines + 1;
-        const int place = g / c.lines;
-        guest.arrival = 2 + 7 * (guest.line - 1) + place * c.pace + random.Below(5);
+        // Kept as a small spread on the arrival worked out once the clock is known.
+        guest.arrival = random.Below(5);
         guest.type = c.types[size_t(random.Below(int(c.types.size())))];
         guest.wait = c.wait;
         const int count = c.ordersMin + random.Below(c.ordersMax - c.ordersMin + 1);
@@ -289,42 +297,298 @@ void Generate(Level& level, const std::map<std::string, int>& costs) {
                 throw Fail{"line " + std::to_string(level.row) + ": monkeys but no fruit tree"};
             Monkey monkey;
             monkey.line = line + 1;
-            monkey.arrival = 20 + 25 * line + m * 2 * c.pace + random.Below(6);
+            monkey.arrival = random.Below(6);  // a spread, as the guests'
             monkey.wait = 25;
             monkey.order = fruits[size_t(random.Below(int(fruits.size())))];
             level.monkeys.push_back(monkey);
         }
 }
 
-// Seconds a table holds a guest served without delay, and the waiter's own work for it.
-double TableSeconds(const Guest& guest) { return 14 + 9 * double(guest.orders.size()); }
-double WaiterSeconds(const Guest& guest) { return 6 + 5 * double(guest.orders.size()); }
+// The game's rules an order follows, read from its configuration: where each station is worked
+// from, how long its work and blends take, the walk points and the waiter's speed, the guests'
+// own state times, the money values.
+struct Visit {
+    std::string point;  // walk point the station is worked from
+    double work = 0;    // seconds there before she can go on (a cut, a blend, the ice)
+};
 
-// How long a player who serves at once needs: every line seated in turn (a late guest waits
-// its delay after the table frees), and the waiter's work with some slack, more in a world's
-// first levels.
-double NeededTime(const Level& level) {
+struct Rules {
+    std::map<std::string, int> costs;
+    double speed = 0;
+    std::map<std::string, size_t> points;
+    std::vector<std::vector<double>> distance;  // shortest walk between points, in pixels
+    std::map<std::string, std::vector<Visit>> bases;
+    std::vector<Visit> ice;
+    std::map<int, Visit> pipes;
+    std::vector<std::string> tables;
+    std::string monkeyServe;
+    std::string hall;
+    // Per level type: appear, read the menu, pay, leave and fade.
+    std::map<int, double> guestOwnSeconds;
+};
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw Fail{"cannot read " + path};
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The start tag of the first element of that name ("<name ...>"), or "".
+std::string StartTag(const std::string& text, const std::string& name) {
+    for (size_t at = text.find("<" + name); at != std::string::npos; at = text.find("<" + name, at + 1)) {
+        const char next = at + name.size() + 1 < text.size() ? text[at + name.size() + 1] : '>';
+        if (next == ' ' || next == '\n' || next == '>' || next == '/')
+            return text.substr(at, text.find('>', at) - at);
+    }
+    return "";
+}
+
+std::string Attribute(const std::string& tag, const std::string& name) {
+    for (size_t at = tag.find(name + "=\""); at != std::string::npos; at = tag.find(name + "=\"", at + 1))
+        if (at > 0 && std::isspace(static_cast<unsigned char>(tag[at - 1]))) {
+            const size_t start = at + name.size() + 2;
+            return tag.substr(start, tag.find('"', start) - start);
+        }
+    return "";
+}
+
+// An attribute of an element of a configuration file, which must be there.
+std::string Config(const std::string& folder, const std::string& file, const std::string& element,
+                   const std::string& name) {
+    const std::string tag = StartTag(ReadText(folder + "/" + file), element);
+    const std::string value = Attribute(tag, name);
+    if (value.empty())
+        throw Fail{file + ": no " + element + " " + name};
+    return value;
+}
+
+double ConfigSeconds(const std::string& folder, const std::string& file, const std::string& element,
+                     const std::string& name) {
+    const double value = std::atof(Config(folder, file, element, name).c_str());
+    if (!(value >= 0 && value <= 600))
+        throw Fail{file + ": " + element + " " + name + " is no time"};
+    return value;
+}
+
+// The walk points of a path file and the shortest walk between every two of them.
+void ReadPath(const std::string& path, Rules& rules) {
+    const std::string text = ReadText(path);
+    std::vector<std::pair<double, double>> at;
+    for (size_t p = text.find("<p "); p != std::string::npos; p = text.find("<p ", p + 1)) {
+        const std::string tag = text.substr(p, text.find('>', p) - p);
+        const size_t end = text.find("</p>", p);
+        const std::string name = Attribute(StartTag(text.substr(p, end - p), "properties"), "name");
+        rules.points[name] = at.size();
+        at.push_back({std::atof(Attribute(tag, "x").c_str()), std::atof(Attribute(tag, "y").c_str())});
+    }
+    const size_t n = at.size();
+    const double far = 1e12;
+    rules.distance.assign(n, std::vector<double>(n, far));
+    for (size_t i = 0; i < n; ++i)
+        rules.distance[i][i] = 0;
+    for (size_t l = text.find("<l "); l != std::string::npos; l = text.find("<l ", l + 1)) {
+        const std::string tag = text.substr(l, text.find('>', l) - l);
+        const size_t a = size_t(std::atoi(Attribute(tag, "p1").c_str()));
+        const size_t b = size_t(std::atoi(Attribute(tag, "p2").c_str()));
+        if (a >= n || b >= n)
+            throw Fail{path + ": a link to no point"};
+        const double length = std::hypot(at[a].first - at[b].first, at[a].second - at[b].second);
+        rules.distance[a][b] = rules.distance[b][a] = length;
+    }
+    for (size_t k = 0; k < n; ++k)
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = 0; j < n; ++j)
+                rules.distance[i][j] = std::min(rules.distance[i][j], rules.distance[i][k] + rules.distance[k][j]);
+}
+
+Rules ReadRules(const std::string& config) {
+    Rules rules;
+    rules.costs = ReadCosts(config + "/items_costs.xml");
+    ReadPath(config + "/world01/path.xml", rules);
+    // The least grade a level may have of each station: the slowest blends and work.
+    rules.speed = ConfigSeconds(config, "c_waiter.xml", "root", "speed");
+    if (rules.speed < 40)
+        throw Fail{"c_waiter.xml: speed below 40"};
+    const std::string world = "world01/";
+    const auto point = [&](const std::string& file, const std::string& element) {
+        const std::string name = Config(config, world + file, element, "control_pnt");
+        if (!rules.points.count(name))
+            throw Fail{file + ": control point " + name + " is no walk point"};
+        return name;
+    };
+    rules.bases["soda"] = {{point("o_soda_st.xml", "lvl1"), 0}};
+    rules.bases["icecream"] = {{point("o_ice_cream_st.xml", "lvl1"), 0}};
+    rules.bases["coconut"] = {{point("o_coconut_box.xml", "lvl1"),
+                               ConfigSeconds(config, "c_waiter.xml", "root", "time_cut_coconut")}};
+    const std::string juiceBar = point("o_blenderengine.xml", "lvl1");
+    const std::string barCounter = point("o_barblender.xml", "lvl1");
+    for (int n = 1; n <= 2; ++n) {
+        const std::string fruit = "fruit0" + std::to_string(n);
+        const Visit tree{point("o_tree0" + std::to_string(n) + ".xml", "tree_lvl1"), 0};
+        rules.bases[fruit] = {tree};
+        // The fruit goes into a blender; the juice comes out on a juice place.
+        rules.bases["juice0" + std::to_string(n)] = {
+            tree, {juiceBar, ConfigSeconds(config, world + "o_blenderengine.xml", "lvl1", "time_blend_" + fruit)},
+            {juiceBar, 0}};
+    }
+    for (int n = 1; n <= 4; ++n) {
+        // Ordered at a drink plate, blended by the bartender, taken from a drink place.
+        rules.bases["drink0" + std::to_string(n)] = {
+            {barCounter, ConfigSeconds(config, world + "o_barblender.xml", "lvl1", "time_blend0" + std::to_string(n))},
+            {barCounter, 0}};
+    }
+    const std::string iceBox = point("o_ice_st01.xml", "lvl1_01");
+    rules.ice = {{iceBox, ConfigSeconds(config, world + "o_ice_st01.xml", "lvl1_01", "time_work")}, {iceBox, 0}};
+    for (int n = 1; n <= 3; ++n)
+        rules.pipes[n] = {point("o_pipetray0" + std::to_string(n) + ".xml", "lvl1"), 0};
+    for (int n = 1; n <= kLines; ++n)
+        rules.tables.push_back(point("o_table0" + std::to_string(n) + ".xml", "lvl1"));
+    rules.monkeyServe = point("o_monkeytable01.xml", "lvl1");
+    rules.hall = "hall";
+    if (!rules.points.count(rules.hall))
+        throw Fail{"world01/path.xml: no point \"hall\""};
+    for (int type = 0; type <= 6; ++type) {
+        const std::string element = "customer0" + std::to_string(type + 1);
+        double own = 0;
+        for (const char* state : {"time_appear", "time_order", "time_pay", "time_exit_happy", "time_disappear"})
+            own += ConfigSeconds(config, "c_customers.xml", element, state);
+        rules.guestOwnSeconds[type] = own;
+    }
+    return rules;
+}
+
+double Walk(const Rules& rules, const std::string& from, const std::string& to) {
+    return rules.distance[rules.points.at(from)][rules.points.at(to)] / rules.speed;
+}
+
+// What an order keeps the waiter doing, from her guest's table round the stations it visits and
+// back: the walk, the work and blends she waits for, and the clicks.
+struct Errand {
+    double seconds = 0;
+    int visits = 0;
+};
+
+Errand Follow(const Rules& rules, const std::string& start, const std::vector<Visit>& visits) {
+    Errand errand;
+    std::string at = start;
+    for (const Visit& visit : visits) {
+        errand.seconds += Walk(rules, at, visit.point) + visit.work;
+        at = visit.point;
+        ++errand.visits;
+    }
+    errand.seconds += Walk(rules, at, start);
+    ++errand.visits;  // back where she started: the table, the monkey
+    return errand;
+}
+
+Errand OrderErrand(const Rules& rules, const std::string& name, const std::string& table) {
+    std::string base = name;
+    int pipe = 0;
+    bool ice = false;
+    if (const size_t at = base.find("_pipe0"); at != std::string::npos) {
+        pipe = std::atoi(base.c_str() + at + 6);
+        base.erase(at);
+    }
+    if (base.size() > 4 && base.compare(base.size() - 4, 4, "_ice") == 0) {
+        ice = true;
+        base.erase(base.size() - 4);
+    }
+    std::vector<Visit> visits = rules.bases.at(base);
+    if (ice)
+        visits.insert(visits.end(), rules.ice.begin(), rules.ice.end());
+    if (pipe)
+        visits.push_back(rules.pipes.at(pipe));
+    return Follow(rules, table, visits);
+}
+
+// A guest's errands: the menu and the money (a walk in from the hall and back each), each order.
+Errand GuestErrand(const Rules& rules, const Guest& guest) {
+    const std::string& table = rules.tables[size_t(guest.line - 1)];
+    Errand errand = Follow(rules, rules.hall, {{table, 0}});
+    errand.seconds *= 2;
+    errand.visits = 2;
+    for (const std::string& order : guest.orders) {
+        const Errand one = OrderErrand(rules, order, table);
+        errand.seconds += one.seconds;
+        errand.visits += one.visits;
+    }
+    return errand;
+}
+
+// Seconds a table holds a guest served at once: the guest's own states and the waiter's work.
+double TableSeconds(const Rules& rules, const Guest& guest) {
+    return rules.guestOwnSeconds.at(guest.type) + GuestErrand(rules, guest).seconds;
+}
+
+Errand MonkeyErrand(const Rules& rules, const Monkey& monkey) {
+    Errand errand = Follow(rules, rules.hall, {rules.bases.at(monkey.order).front(), {rules.monkeyServe, 0}});
+    --errand.visits;  // back in the hall is no click
+    return errand;
+}
+
+// When the last guest leaves: every line seated in turn, a late guest after its delay.
+double LastLeaves(const Level& level, const Rules& rules) {
     double finish = 0;
-    double work = 0;
     for (int line = 1; line <= kLines; ++line) {
         double free = 0;
         for (const Guest& guest : level.guests) {
             if (guest.line != line)
                 continue;
             const double seated = guest.arrival >= free ? guest.arrival : free + guest.wait;
-            free = seated + TableSeconds(guest);
-            work += WaiterSeconds(guest);
+            free = seated + TableSeconds(rules, guest);
         }
         finish = std::max(finish, free);
     }
-    work += 8 * double(level.monkeys.size());
-    const int inWorld = (level.number - 1) % kLevelsPerWorld;
-    const double slack = 1.3 - 0.2 * inWorld / (kLevelsPerWorld - 1);
-    return std::max(finish + 10, work * slack + 15);
+    return finish;
 }
 
-void Check(Level& level, const std::map<std::string, int>& costs) {
+// The most a level's pace may ask more than its world's level before; and what the generator
+// aims under it, so a given time has room.
+constexpr double kPaceStep = 1.15;
+constexpr double kPaceAim = 1.12;
+// A good player loses one guest in so many.
+constexpr int kGuestsPerLoss = 8;
+
+// The level's clock from its work, and the drawn guests' and monkeys' arrivals spread over it in
+// the order of their work.
+void SetClock(Level& level, const Rules& rules, double previousPace) {
+    const int inWorld = (level.number - 1) % kLevelsPerWorld;
+    // The slack over the work: roomy in a world's first level, tight in its last.
+    const double slack = 1.3 - 0.25 * inWorld / (kLevelsPerWorld - 1);
+    double clock = level.work * slack + 15;
+    if (previousPace > 0)
+        clock = std::max(clock, level.visits * 60.0 / (previousPace * kPaceAim));
+    if (!level.handWritten) {
+        // The last guest comes in time to be served: the arrivals fill the clock but that guest's
+        // own time.
+        double done = 0;
+        const double span = std::max(10.0, clock - 10 - TableSeconds(rules, level.guests.back()));
+        double total = 0;
+        for (const Guest& guest : level.guests)
+            total += GuestErrand(rules, guest).seconds;
+        for (Guest& guest : level.guests) {
+            guest.arrival = 2 + std::floor(span * done / total) + guest.arrival;
+            done += GuestErrand(rules, guest).seconds;
+        }
+        for (int line = 0; line < kMonkeyLines; ++line) {
+            const int count = level.carry.monkeys[size_t(line)];
+            int m = 0;
+            for (Monkey& monkey : level.monkeys)
+                if (monkey.line == line + 1)
+                    monkey.arrival = 20 + 25 * line + std::floor((span - 40) * m++ / std::max(1, count)) + monkey.arrival;
+        }
+    }
+    if (level.time < 0)
+        level.time = std::ceil(std::max(clock, LastLeaves(level, rules) + 10) / 10) * 10;
+}
+
+void Check(Level& level, const Rules& rules, double previousPace) {
+    const std::map<std::string, int>& costs = rules.costs;
     const std::string where = "line " + std::to_string(level.row) + ": level " + std::to_string(level.number);
+    std::vector<int> values;  // what each guest pays a good player
     for (const Guest& guest : level.guests) {
         if (guest.line < 1 || guest.line > kLines)
             throw Fail{where + ": a guest of line " + std::to_string(guest.line)};
@@ -332,35 +596,53 @@ void Check(Level& level, const std::map<std::string, int>& costs) {
             throw Fail{where + ": a guest of type " + std::to_string(guest.type)};
         if (guest.orders.empty() || guest.orders.size() > 6)
             throw Fail{where + ": a guest with " + std::to_string(guest.orders.size()) + " orders"};
+        int bill = 0;
         for (const std::string& order : guest.orders) {
             if (!Makeable(order, level.carry.store))
                 throw Fail{where + ": \"" + order + "\" is not made with the level's equipment"};
-            level.bills += Cost(costs, order, level.row);
+            bill += Cost(costs, order, level.row);
             ++level.orderCount;
         }
+        level.bills += bill;
         level.tips += Cost(costs, guest.type == 0 ? kTypeZeroTip : kBestTip, level.row);
+        // A guest served promptly pays a silver tip (type 0 its extra coin).
+        values.push_back(bill + Cost(costs, guest.type == 0 ? kTypeZeroTip : kGoodTip, level.row));
+        const Errand errand = GuestErrand(rules, guest);
+        level.work += errand.seconds;
+        level.visits += errand.visits;
     }
     for (const Monkey& monkey : level.monkeys) {
         if (!Makeable(monkey.order, level.carry.store))
             throw Fail{where + ": a monkey wants \"" + monkey.order + "\", which is not made"};
         level.monkeyCoins += Cost(costs, kMonkeyCoin, level.row);
+        const Errand errand = MonkeyErrand(rules, monkey);
+        level.work += errand.seconds;
+        level.visits += errand.visits;
     }
     const int most = level.bills + level.tips + level.monkeyCoins;
-    // The share of the most that passes, lenient in a world's first levels and a little
-    // tighter in each later world; the expert value 22 % of the most above it.
+    // A good player loses a few guests, the best paying ones here.
+    std::sort(values.rbegin(), values.rend());
+    level.lost = int(values.size()) / kGuestsPerLoss;
+    level.good = level.monkeyCoins;
+    for (size_t g = size_t(level.lost); g < values.size(); ++g)
+        level.good += values[g];
+    // Shares of what a good player earns: the goal lenient in a world's first levels and a little
+    // tighter in each later world; the expert value asks nearly all of it.
     const int world = (level.number - 1) / kLevelsPerWorld;
     const int inWorld = (level.number - 1) % kLevelsPerWorld;
-    const double share = 0.45 + 0.05 * world + 0.15 * inWorld / (kLevelsPerWorld - 1);
+    const double share = 0.5 + 0.05 * world + 0.1 * inWorld / (kLevelsPerWorld - 1);
     if (level.goal < 0)
-        level.goal = RoundTo10(most * share);
+        level.goal = RoundTo10(level.good * share);
     if (level.expert < 0)
-        level.expert = RoundTo10(most * (share + 0.22));
-    if (!(level.goal > 0 && level.goal <= level.expert && level.expert <= most))
+        level.expert = RoundTo10(level.good * (share + 0.25));
+    if (!(level.goal > 0 && level.goal <= level.expert && level.expert <= level.good && level.expert <= most))
         throw Fail{where + ": goal " + std::to_string(level.goal) + " and expert " + std::to_string(level.expert) +
-                   " do not fit the most its guests pay, " + std::to_string(most)};
-    const double needed = NeededTime(level);
-    if (level.time < 0)
-        level.time = std::ceil(needed / 10) * 10;
+                   " do not fit what a good player earns, " + std::to_string(level.good)};
+    SetClock(level, rules, previousPace);
+    level.pace = level.visits * 60.0 / level.time;
+    if (previousPace > 0 && level.pace > previousPace * kPaceStep)
+        throw Fail{where + " asks " + Number(std::round(level.pace * 10) / 10) + " station visits a minute, " +
+                   Number(std::round(level.pace / previousPace * 100 - 100)) + " % more than the level before"};
     int guests = int(level.guests.size());
     for (const auto& [kind, target] : level.taskWords) {
         if (kind == "level_score" && (target == "goal" || target == "expert"))
@@ -430,8 +712,6 @@ void ParseLevelWord(Level& level, const std::string& word) {
             throw Fail{"line " + std::to_string(row) + ": no types"};
     } else if (key == "wait")
         c.wait = ToSeconds(value, row);
-    else if (key == "pace")
-        c.pace = ToSeconds(value, row);
     else if (key == "bonus")
         c.bonus = ToInt(value, row);
     else if (key == "focus")
@@ -455,7 +735,7 @@ void ParseLevelWord(Level& level, const std::string& word) {
         throw Fail{"line " + std::to_string(row) + ": no key \"" + key + "\""};
 }
 
-std::vector<Level> ReadTable(const std::string& path, const std::map<std::string, int>& costs) {
+std::vector<Level> ReadTable(const std::string& path, const Rules& rules) {
     std::ifstream in(path);
     if (!in)
         throw Fail{"cannot read " + path};
@@ -477,9 +757,11 @@ std::vector<Level> ReadTable(const std::string& path, const std::map<std::string
             for (const Monkey& monkey : level.monkeys)
                 ++level.carry.monkeys[size_t(monkey.line - 1)];
         } else {
-            Generate(level, costs);
+            Generate(level, rules.costs);
         }
-        Check(level, costs);
+        // A world's first level may ask less than the world before's last.
+        const bool first = (level.number - 1) % kLevelsPerWorld == 0;
+        Check(level, rules, first ? 0 : levels[levels.size() - 2].pace);
         carry = level.carry;
     };
     for (int row = 1; std::getline(in, text); ++row) {
@@ -558,15 +840,19 @@ void WriteLevels(const std::vector<Level>& levels, const std::string& path) {
            "     bonus cap, the length in seconds of game time, the equipment the bar has at least (the\n"
            "     store words), at most two tasks, the customers of each line (type, arrival in seconds\n"
            "     after the start, the items ordered, the delay after a busy table frees) and the monkeys\n"
-           "     of each monkey line. The note over each level says what it brings and the most its\n"
-           "     guests pay: their bills, the best tips (type 0 always the extra coin) and the\n"
-           "     monkeys' gold coins. -->\n"
+           "     of each monkey line. The note over each level says what it brings, the most its\n"
+           "     guests pay (their bills, the best tips: type 0 always the extra coin; the monkeys'\n"
+           "     gold coins), what a good player earns (silver tips, a few guests lost), the station\n"
+           "     visits its guests and monkeys ask, the seconds those keep the waiter and the pace\n"
+           "     (visits a minute of the level's time). -->\n"
            "<levels>\n";
     for (const Level& level : levels) {
         out << "  <!-- " << level.number << ": " << (level.note.empty() ? "" : level.note + ". ") << level.guests.size()
             << " guests, " << level.orderCount << " orders, " << level.monkeys.size() << " monkeys: bills "
             << level.bills << ", tips " << level.tips << ", monkeys " << level.monkeyCoins << "; at most "
-            << level.bills + level.tips + level.monkeyCoins << ". -->\n";
+            << level.bills + level.tips + level.monkeyCoins << "; a good player " << level.good << " ("
+            << level.lost << " lost). " << level.visits << " visits, " << Number(std::round(level.work))
+            << " s of work, " << Number(std::round(level.pace * 10) / 10) << " a minute. -->\n";
         out << "  <level" << level.number << " goal=\"" << level.goal << "\" expert=\"" << level.expert
             << "\" max_bonus=\"" << level.carry.bonus << "\" level_time=\"" << Number(level.time) << "\"";
         if (level.dog > 0)
@@ -653,8 +939,7 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     try {
         if (mode == "levels" && argc == 5) {
-            const std::map<std::string, int> costs = ReadCosts(argv[3]);
-            WriteLevels(ReadTable(argv[2], costs), argv[4]);
+            WriteLevels(ReadTable(argv[2], ReadRules(argv[3])), argv[4]);
             return 0;
         }
         if (mode == "world" && argc >= 5) {
@@ -671,7 +956,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "levelgen: %s\n", fail.why.c_str());
         return 1;
     }
-    std::fprintf(stderr, "usage: levelgen levels <table> <items_costs.xml> <out.xml>\n"
+    std::fprintf(stderr, "usage: levelgen levels <table> <config folder> <out.xml>\n"
                          "       levelgen world <number> <world 1 folder> <out folder> <file>...\n");
     return 2;
 }

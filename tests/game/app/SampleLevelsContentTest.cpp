@@ -4,7 +4,9 @@
 // builds them. No level logs a "Warning: " line; every target, walk point and character (the
 // waiter wherever she works) lies on the screen and clear of the HUD; every order of every
 // guest is made by a station the level built with the level's store state; the goal and the
-// expert value are within what the guests can pay.
+// expert value are within what the guests can pay, and are shares of what a good player earns
+// by the customers' own tip rule: the goal a fair share of it, the expert value most of it yet
+// no more than is left with a few guests lost.
 #include "game/LevelLayout.h"
 #include "game/app/TAppLevelSession.h"
 #include "game/app/TGame.h"
@@ -23,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,30 @@ constexpr int kLevels = 60;
 // The level's type 0 (customer type 2) always tips the extra coin; no guest tips more than gold
 // otherwise, and a served monkey drops gold.
 constexpr int32_t kTypeZeroCustomer = 2;
+// A guest served promptly leaves in this mood or better (it starts at 6 to 8 and each visit of
+// the waiter lifts it a point).
+constexpr int32_t kGoodPlayMood = 7;
+// A good player loses no more than one guest in this many.
+constexpr int kGuestsPerLoss = 8;
+// The goal asks at least and at most these shares of good play; the expert value at least the
+// last share.
+constexpr double kLeastGoalShare = 0.4;
+constexpr double kMostGoalShare = 0.75;
+constexpr double kLeastExpertShare = 0.6;
+
+// What the guest pays a good player: its bill and the tip the customer's own rule gives in a
+// good player's mood.
+int64_t GoodPlayValue(TCustomer& guest) {
+    const int32_t mood = guest.GetMood();
+    if (mood > kGoodPlayMood)
+        guest.MoodDown(mood - kGoodPlayMood);
+    else if (mood < kGoodPlayMood)
+        guest.MoodUp(kGoodPlayMood - mood);
+    int64_t value = GetItemCost(guest.GetTipCoin());
+    for (const int32_t order : guest.GetOrders())
+        value += GetItemCost(order);
+    return value;
+}
 
 class SampleLevelsContentTest : public ClockedLevelRun {};
 
@@ -95,9 +122,11 @@ LevelCheck CheckLevel(int level) {
     const TCharacterHolder& characters = *session->GetCharacterHolder();
     int guests = 0;
     int64_t most = 0;
+    std::vector<int64_t> values;
     for (int32_t table = 0; table < TCharacterHolder::kTableCount; ++table)
         for (const auto& [arrival, customer] : characters.GetLine(table)) {
             ++guests;
+            values.push_back(GoodPlayValue(*customer));
             most += GetItemCost(customer->GetType() == kTypeZeroCustomer ? TItem::kCoinExtra : TItem::kCoinGold);
             for (const int32_t order : customer->GetOrders()) {
                 most += GetItemCost(order);
@@ -106,8 +135,10 @@ LevelCheck CheckLevel(int level) {
                                              std::to_string(order) + ", which the bar does not make");
             }
         }
+    int64_t monkeyCoins = 0;
     for (int32_t slot = 0; slot < TCharacterHolder::kMonkeySlotCount; ++slot)
         for (const auto& [arrival, monkey] : characters.GetMonkeyLine(slot)) {
+            monkeyCoins += GetItemCost(TItem::kCoinGold);
             most += GetItemCost(TItem::kCoinGold);
             if (!BarMakes(stations, state, monkey->GetOrderKind()))
                 check.problems.push_back("a monkey wants " + std::to_string(monkey->GetOrderKind()) +
@@ -120,6 +151,23 @@ LevelCheck CheckLevel(int level) {
         check.problems.push_back("goal " + std::to_string(tasks.GetGoal()) + " and expert " +
                                  std::to_string(tasks.GetExpert()) + " against the most the guests pay, " +
                                  std::to_string(most));
+    // Good play: every guest served, the monkeys fed; with a few guests lost, the best paying.
+    int64_t good = monkeyCoins;
+    for (const int64_t value : values)
+        good += value;
+    std::sort(values.rbegin(), values.rend());
+    int64_t goodWithLosses = good;
+    for (size_t lost = 0; lost < values.size() / kGuestsPerLoss; ++lost)
+        goodWithLosses -= values[lost];
+    const double goal = tasks.GetGoal();
+    const double expert = tasks.GetExpert();
+    if (goal < kLeastGoalShare * double(good) || goal > kMostGoalShare * double(good))
+        check.problems.push_back("goal " + std::to_string(tasks.GetGoal()) + " is no fair share of good play, " +
+                                 std::to_string(good));
+    if (expert < kLeastExpertShare * double(good) || expert > double(goodWithLosses))
+        check.problems.push_back("expert " + std::to_string(tasks.GetExpert()) + " against good play, " +
+                                 std::to_string(good) + ", and good play with a few guests lost, " +
+                                 std::to_string(goodWithLosses));
     return check;
 }
 
