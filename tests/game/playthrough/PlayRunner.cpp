@@ -17,12 +17,12 @@
 #include "game/LevelBot.h"
 #include "game/app/TAppLevelSession.h"
 #include "game/app/game_entry.h"
+#include "game/core/TSoundPlayer.h"
+#include "game/core/TStateDump.h"
 #include "game/core/TTaskHolder.h"
 #include "game/minigame/TMiniGameObject.h"
 #include "game/minigame/TMiniGameObjectHolder.h"
 #include "game/minigame/TMiniGameSession.h"
-#include "game/core/TSoundPlayer.h"
-#include "game/core/TStateDump.h"
 #include "platform/os/os_clock.h"
 #include "platform/window/window_display.h"
 #include "support/EngineText.h"
@@ -335,9 +335,9 @@ struct Aim {
     int y = 0;
 };
 
-// The oldest goal fruit a click of this turn takes: it reaches the game in the next turn, before
-// or after the fruits move by then, so the point lies on the fruit at both places and off every
-// other fruit at both. A fruit's step is the one it made since the turn before (its gravity adds
+// Where a click sent in this turn takes the oldest goal fruit it can: the click reaches the game
+// in the next turn, before or after the fruits move there, so the point lies on the fruit at both
+// places and off every other fruit at both. A fruit's step is the one it made since the turn before (its gravity adds
 // a fraction of a pixel); while any fruit's step is not known yet nothing is aimed at.
 std::optional<Aim> AimAtGoalFruit(TMiniGameObjectHolder& holder) {
     struct Path {
