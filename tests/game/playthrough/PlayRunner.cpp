@@ -14,9 +14,15 @@
 #include "core/windows/TScreen.h"
 #include "core/windows/TText.h"
 #include "core/windows/TWindowManager.h"
+#include "game/LevelBot.h"
+#include "game/app/TAppLevelSession.h"
 #include "game/app/game_entry.h"
 #include "game/core/TSoundPlayer.h"
 #include "game/core/TStateDump.h"
+#include "game/core/TTaskHolder.h"
+#include "game/minigame/TMiniGameObject.h"
+#include "game/minigame/TMiniGameObjectHolder.h"
+#include "game/minigame/TMiniGameSession.h"
 #include "platform/os/os_clock.h"
 #include "platform/window/window_display.h"
 #include "support/EngineText.h"
@@ -33,6 +39,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <list>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -57,6 +66,10 @@ constexpr uint32_t kParticleKey[] = {0x5eab1a5u, 0x16u, 0x2024u, 0x51u};
 constexpr const char* kNoAudioDriver = "qz_no_audio_device";
 // Real time the loader may take for one turn's loads before the run gives up.
 constexpr auto kLoaderPatience = std::chrono::seconds(120);
+// A fruit that moved further than this since the turn before is another one at the same address.
+constexpr float kMaxFruitStep = 64.0f;
+// Pixels round a catch's point that must lie on its fruit, and off every other one.
+constexpr int kCatchMargin = 4;
 
 std::atomic<uint64_t> gNow{kStartMs};
 
@@ -69,6 +82,16 @@ struct Run {
     int line = 0;              // the line log lines are charged to: the last command that ran
     bool over = false;         // finished or failed; the quit is posted
     std::vector<std::string> sounds;
+
+    // Of a running "bot": the bot and the result it fills.
+    std::unique_ptr<qzgametest::LevelBot> bot;
+    qzgametest::LevelResult botResult;
+    // Of a running "catch": each fruit's place in the turn before, the fruit clicked in the last
+    // turn and where, and the fruits taken so far.
+    std::map<const TMiniGameObject*, OC50::TVec2> fruitsSeen;
+    const TMiniGameObject* aimedFruit = nullptr;
+    SDL_Point aimedAt{0, 0};
+    int caught = 0;
 
     std::mutex logLock;
     std::vector<std::string> watchedLines;  // filled on any thread
@@ -199,7 +222,9 @@ SDL_Event BlankEvent(Uint32 type) {
     return event;
 }
 
-bool PushClick(int x, int y, int line) {
+// The pointer moved to a point of the game's screen; false (and the run fails) when no pixel of
+// the window reaches it.
+bool PushMove(int x, int y, int line, SDL_Point* at = nullptr) {
     const std::optional<SDL_Point> point = WindowPoint(x, y);
     if (!point) {
         Fail(line, "no pixel of the window reaches the game's point " + std::to_string(x) + " " + std::to_string(y));
@@ -210,14 +235,23 @@ bool PushClick(int x, int y, int line) {
     move.motion.x = point->x;
     move.motion.y = point->y;
     SDL_PushEvent(&move);
+    if (at)
+        *at = *point;
+    return true;
+}
+
+bool PushClick(int x, int y, int line) {
+    SDL_Point point;
+    if (!PushMove(x, y, line, &point))
+        return false;
     for (const Uint32 type : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
         SDL_Event button = BlankEvent(type);
         button.button.windowID = WindowId();
         button.button.button = SDL_BUTTON_LEFT;
         button.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
         button.button.clicks = 1;
-        button.button.x = point->x;
-        button.button.y = point->y;
+        button.button.x = point.x;
+        button.button.y = point.y;
         SDL_PushEvent(&button);
     }
     return true;
@@ -249,6 +283,146 @@ void PushKey(int scancode) {
     }
 }
 
+OC50::TRect ScreenRect() {
+    OC50::TWindowManager* manager = Manager();
+    const OC50::TScreen* root = manager ? manager->GetRootWindow() : nullptr;
+    return root ? root->GetGlobalRect() : OC50::TRect();
+}
+
+// The bot's clicks and moves go in as a player's mouse would send them.
+void StartBot(int line) {
+    gRun->botResult = qzgametest::LevelResult();
+    qzgametest::BotInput input;
+    input.click = [line](int x, int y) { PushClick(x, y, line); };
+    input.move = [line](int x, int y) { PushMove(x, y, line); };
+    gRun->bot = std::make_unique<qzgametest::LevelBot>(gRun->botResult, std::move(input));
+}
+
+std::string BotUnfinished(int turns) {
+    std::string why = "the bot's level was not over after " + std::to_string(turns) + " turns";
+    TAppLevelSession* session = TAppLevelSession::Get();
+    const TTaskHolder* tasks = session ? session->GetTaskHolder() : nullptr;
+    if (!tasks)
+        return why + " (no level runs)";
+    char state[128];
+    std::snprintf(state, sizeof state, " (earned %d of goal %d, %.1f s left)", int(tasks->GetEarned()),
+                  int(tasks->GetGoal()), double(tasks->GetTimeLeft()));
+    return why + state;
+}
+
+// The mini-game's fruits, or null outside a mini-game level.
+TMiniGameObjectHolder* MiniGameFruits() {
+    TMiniGameSession* session = TMiniGameSession::GetInstance();
+    return session ? session->GetObjectHolder() : nullptr;
+}
+
+// Whether the point, and the points kCatchMargin round it, lie on the fruit (every one when
+// `all`, else any) now and one turn on, `step` further.
+bool OnFruit(TMiniGameObject& fruit, OC50::TVec2 point, OC50::TVec2 step, bool all) {
+    const float m = float(kCatchMargin);
+    for (const OC50::TVec2 at : {point, point - step})
+        for (const OC50::TVec2 offset : {OC50::TVec2(0, 0), OC50::TVec2(-m, 0), OC50::TVec2(m, 0), OC50::TVec2(0, -m),
+                                         OC50::TVec2(0, m)})
+            // The plain box test: the fruit's own one also switches its highlight.
+            if (fruit.TObject::HitTest(at + offset) != all)
+                return !all;
+    return all;
+}
+
+struct Aim {
+    const TMiniGameObject* fruit = nullptr;
+    int x = 0;
+    int y = 0;
+};
+
+// Where a click sent in this turn takes the oldest goal fruit it can: the click reaches the game
+// in the next turn, before or after the fruits move there, so the point lies on the fruit at both
+// places and off every other fruit at both. A fruit's step is the one it made since the turn before (its gravity adds
+// a fraction of a pixel); while any fruit's step is not known yet nothing is aimed at.
+std::optional<Aim> AimAtGoalFruit(TMiniGameObjectHolder& holder) {
+    struct Path {
+        TMiniGameObject* fruit;
+        OC50::TVec2 step;
+    };
+    std::vector<Path> paths;
+    std::map<const TMiniGameObject*, OC50::TVec2> seen;
+    bool known = true;
+    for (const auto& object : holder.GetObjects()) {
+        TMiniGameObject* fruit = object.get();
+        if (fruit->IsDone())
+            continue;
+        const OC50::TVec2 now = fruit->GetPosition();
+        const auto before = gRun->fruitsSeen.find(fruit);
+        const bool same = before != gRun->fruitsSeen.end() && (now - before->second).Length() <= kMaxFruitStep;
+        paths.push_back({fruit, same ? now - before->second : OC50::TVec2(0, 0)});
+        seen[fruit] = now;
+        known = known && same;
+    }
+    gRun->fruitsSeen.swap(seen);
+    if (!known)
+        return std::nullopt;
+    const OC50::TRect screen = ScreenRect();
+    for (const Path& path : paths) {
+        if (path.fruit->GetType() != holder.GetGoalType() || path.fruit->IsLocked())
+            continue;
+        const OC50::TVec2 middle = path.fruit->GetPosition() + path.step * 0.5f;
+        const int x = int(std::lround(middle.x));
+        const int y = int(std::lround(middle.y));
+        if (x - kCatchMargin < screen.left || y - kCatchMargin < screen.top || x + kCatchMargin >= screen.right ||
+            y + kCatchMargin >= screen.bottom)
+            continue;
+        const OC50::TVec2 point{float(x), float(y)};
+        if (!OnFruit(*path.fruit, point, path.step, true))
+            continue;
+        const bool clear = std::none_of(paths.begin(), paths.end(), [&](const Path& other) {
+            return other.fruit != path.fruit && OnFruit(*other.fruit, point, other.step, false);
+        });
+        if (clear)
+            return Aim{path.fruit, x, y};
+    }
+    return std::nullopt;
+}
+
+const std::list<std::unique_ptr<TMiniGameObject>>& NoFruits() {
+    static const std::list<std::unique_ptr<TMiniGameObject>> none;
+    return none;
+}
+
+// One turn of "catch": false while it runs on, true once its fruits are taken.
+bool CatchStep(const PlayCommand& command) {
+    TMiniGameObjectHolder* holder = MiniGameFruits();
+    if (gRun->aimedFruit) {
+        // Taken: gone from the list, or done and waiting there for the next update.
+        bool taken = true;
+        const OC50::TVec2 aimedAt(float(gRun->aimedAt.x), float(gRun->aimedAt.y));
+        for (const auto& object : holder ? holder->GetObjects() : NoFruits())
+            if (object.get() == gRun->aimedFruit && !object->IsDone() &&
+                (object->GetPosition() - aimedAt).Length() <= kMaxFruitStep)
+                taken = false;
+        if (!taken) {
+            Fail(command.line, "the click at " + std::to_string(gRun->aimedAt.x) + " " +
+                                   std::to_string(gRun->aimedAt.y) + " did not take the goal fruit there");
+            return false;
+        }
+        gRun->aimedFruit = nullptr;
+        ++gRun->caught;
+    }
+    if (gRun->caught >= command.fruits)
+        return true;
+    if (gRun->commandTurns >= command.count) {
+        Fail(command.line, "caught " + std::to_string(gRun->caught) + " of " + std::to_string(command.fruits) +
+                               " goal fruits in " + std::to_string(command.count) + " turns");
+        return false;
+    }
+    ++gRun->commandTurns;
+    const std::optional<Aim> aim = holder ? AimAtGoalFruit(*holder) : std::nullopt;
+    if (aim && PushClick(aim->x, aim->y, command.line)) {
+        gRun->aimedFruit = aim->fruit;
+        gRun->aimedAt = SDL_Point{aim->x, aim->y};
+    }
+    return false;
+}
+
 void Hash(const std::string& label) {
     gRun->outcome->state += HashBlock(label, TStateDump::Write());
     gRun->sounds.clear();
@@ -263,6 +437,10 @@ void Step() {
         const auto done = [] {
             ++gRun->next;
             gRun->commandTurns = 0;
+            gRun->bot.reset();
+            gRun->fruitsSeen.clear();
+            gRun->aimedFruit = nullptr;
+            gRun->caught = 0;
         };
         switch (command.kind) {
         case PlayCommand::kFrames:
@@ -296,9 +474,7 @@ void Step() {
             return;
         }
         case PlayCommand::kClick: {
-            OC50::TWindowManager* manager = Manager();
-            const OC50::TScreen* root = manager ? manager->GetRootWindow() : nullptr;
-            const OC50::TRect screen = root ? root->GetGlobalRect() : OC50::TRect();
+            const OC50::TRect screen = ScreenRect();
             if (command.x < screen.left || command.y < screen.top || command.x >= screen.right ||
                 command.y >= screen.bottom) {
                 Fail(command.line, "the point " + std::to_string(command.x) + " " + std::to_string(command.y) +
@@ -338,6 +514,22 @@ void Step() {
             done();
             continue;
         }
+        case PlayCommand::kBot:
+            if (!gRun->bot)
+                StartBot(command.line);
+            if (gRun->bot->Frame(double(kTurnMs) / 1000.0)) {
+                done();
+                continue;
+            }
+            if (++gRun->commandTurns >= command.count)
+                Fail(command.line, BotUnfinished(command.count));
+            return;
+        case PlayCommand::kCatch:
+            if (CatchStep(command)) {
+                done();
+                continue;
+            }
+            return;
         case PlayCommand::kText: {
             auto* text = dynamic_cast<OC50::TText*>(FindInTopModal(command.text));
             const std::string shown = text ? text->GetText().CStr() : "";

@@ -67,6 +67,15 @@ TEST(PlayScriptTest, LinesThatAreNoCommandFailNamingTheirLine) {
         {"expect modal.name < menu", "test.play:1: expect takes a field"},  // text has no order
         {"expect minigame.score >= 1x", "test.play:1: expect takes a field"},
         {"expect minigame.score >= nan", "test.play:1: expect takes a field"},
+        {"bot 0", "test.play:1: bot takes at most one count of turns"},
+        {"bot many", "test.play:1: bot takes at most one count of turns"},
+        {"bot 5 6", "test.play:1: bot takes at most one count of turns"},
+        {"bot 99999999", "test.play:1: bot takes at most one count of turns"},
+        {"catch 0", "test.play:1: catch takes at most a count of fruits"},
+        {"catch 1001", "test.play:1: catch takes at most a count of fruits"},
+        {"catch two", "test.play:1: catch takes at most a count of fruits"},
+        {"catch 2 0", "test.play:1: catch takes at most a count of fruits"},
+        {"catch 2 30 4", "test.play:1: catch takes at most a count of fruits"},
     };
     for (const auto& [text, message] : cases) {
         PlayScript script;
@@ -80,8 +89,8 @@ TEST(PlayScriptTest, LinesThatAreNoCommandFailNamingTheirLine) {
 TEST(PlayScriptTest, CommandsKeepTheirLinesAndArguments) {
     const PlayScript script =
         Parse("# a comment\r\n  frames 12  \r\nuntil start\nuntil result 40\npress play\nclick 5 -7\n"
-              "type  Ann Lee \nkey Escape\nhash end\n");
-    ASSERT_EQ(8u, script.commands.size());
+              "type  Ann Lee \nkey Escape\nhash end\nbot\nbot 500\ncatch\ncatch 3\ncatch 3 200\n");
+    ASSERT_EQ(13u, script.commands.size());
     EXPECT_EQ(2, script.commands[0].line);
     EXPECT_EQ(12, script.commands[0].count);
     EXPECT_EQ(kDefaultUntilTurns, script.commands[1].count);
@@ -92,6 +101,16 @@ TEST(PlayScriptTest, CommandsKeepTheirLinesAndArguments) {
     EXPECT_NE(0, script.commands[6].scancode);
     EXPECT_EQ(PlayCommand::kHash, script.commands[7].kind);
     EXPECT_EQ(9, script.commands[7].line);
+    EXPECT_EQ(PlayCommand::kBot, script.commands[8].kind);
+    EXPECT_EQ(kDefaultBotTurns, script.commands[8].count);
+    EXPECT_EQ(500, script.commands[9].count);
+    EXPECT_EQ(PlayCommand::kCatch, script.commands[10].kind);
+    EXPECT_EQ(1, script.commands[10].fruits);
+    EXPECT_EQ(kDefaultUntilTurns, script.commands[10].count);
+    EXPECT_EQ(3, script.commands[11].fruits);
+    EXPECT_EQ(kDefaultUntilTurns, script.commands[11].count);
+    EXPECT_EQ(3, script.commands[12].fruits);
+    EXPECT_EQ(200, script.commands[12].count);
 }
 
 // An expect line against a dump: the field found by its section and key, compared as a number
@@ -150,6 +169,9 @@ TEST(PlayRunnerTest, ScriptsTheGameCannotFollowFailAtTheirLine) {
         {PLAY_TO_THE_MENU "until mainmenu\ntext nosuchwindow Sea  Bar", "test.play:6: the window \"nosuchwindow\" shows no text, not \"Sea  Bar\""},
         {PLAY_TO_THE_MENU "until mainmenu\nclick 1024 10", "test.play:6: the point 1024 10 lies outside the game's screen of 1024 by 768"},
         {PLAY_TO_THE_MENU "until mainmenu\nclick -1 10", "test.play:6: the point -1 10 lies outside"},
+        // Neither a level nor a mini-game runs at the menu.
+        {PLAY_TO_THE_MENU "until mainmenu\nbot 30\nhash never", "test.play:6: the bot's level was not over after 30 turns (no level runs)"},
+        {PLAY_TO_THE_MENU "until mainmenu\ncatch 2 30\nhash never", "test.play:6: caught 0 of 2 goal fruits in 30 turns"},
         // The menu's quit button ends the game before the script does.
         {PLAY_TO_THE_MENU "until mainmenu\npress quit\nframes 300\nhash late", "test.play:7: the game ended after"},
     };
@@ -250,6 +272,39 @@ TEST(PlayRunnerTest, AnExpectThatDoesNotHoldFailsAtItsLine) {
         EXPECT_EQ(failure, outcome.failure) << line;
         EXPECT_EQ("", outcome.state) << "the run stopped there";
     }
+}
+
+// A named player's level 1 with its tutorial switched off, up to the bot's first turn.
+#define PLAY_TO_LEVEL_1                                                                                       \
+    "until name\ntype Bot\nframes 2\npress ok\nuntil resolutionfail\npress ok\nuntil play\npress play\n"      \
+    "until btn_start\npress btn_start\nuntil btn_skip\npress btn_skip\nuntil start\npress play\nframes 40\n"   \
+    "press tutorials_off\nframes 2\n"
+
+// The bot plays level 1 to its end, past the goal, and the script goes on from there; a bound
+// shorter than the level fails at the bot's line with the money so far.
+TEST(PlayRunnerTest, TheBotPlaysTheLevelToItsEndOrFailsAtItsBound) {
+    const PlayOutcome won = Play(PLAY_TO_LEVEL_1 "bot\nexpect tasks.earned >= 200\nuntil result 8000\n"
+                                                 "expect player.level1_result >= 1\nhash result\n");
+    ASSERT_TRUE(won.passed) << won.failure;
+    EXPECT_EQ(0u, won.state.rfind("hash result ", 0)) << won.state;
+
+    const PlayOutcome shortBound = Play(PLAY_TO_LEVEL_1 "bot 200\nhash never\n");
+    EXPECT_FALSE(shortBound.passed);
+    EXPECT_EQ(0u, shortBound.failure.rfind("test.play:18: the bot's level was not over after 200 turns (earned 0 of "
+                                           "goal 200, ", 0))
+        << shortBound.failure;
+    EXPECT_EQ("", shortBound.state) << "the run stopped there";
+}
+
+// The meta map's cheat key M opens the first mini-game, tutorial on: its tutorial fruit, stopped
+// under its hint, and then three goal fruits in flight are caught, which fills the glass of four.
+TEST(PlayRunnerTest, CaughtGoalFruitsFillTheMiniGamesGlass) {
+    const PlayOutcome outcome = Play(PLAY_TO_THE_MENU
+                                     "until mainmenu\ncheats\npress play\nuntil btn_start\nkey M\nuntil play 2000\n"
+                                     "press play\ncatch 1 2000\nuntil hint_button 2000\nframes 100\n"
+                                     "expect minigame.count == 1\npress hint_button\ncatch 3\nframes 200\n"
+                                     "expect minigame.glasses == 1\nexpect minigame.score == 1\n");
+    EXPECT_TRUE(outcome.passed) << outcome.failure;
 }
 
 // A short run's state against reviewed files: the same text passes and leaves no file behind; a

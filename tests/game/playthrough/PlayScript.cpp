@@ -213,6 +213,19 @@ bool ParsePlayScript(const std::string& name, const std::string& text, PlayScrip
             command.kind = PlayCommand::kCheats;
             if (words.size() != 1)
                 return fail("cheats takes nothing");
+        } else if (verb == "bot") {
+            command.kind = PlayCommand::kBot;
+            command.count = kDefaultBotTurns;
+            if (words.size() > 2 || (words.size() == 2 && !ParseNumber(words[1], 1, kMaxTurnsPerCommand, &command.count)))
+                return fail("bot takes at most one count of turns from 1 to " + std::to_string(kMaxTurnsPerCommand));
+        } else if (verb == "catch") {
+            command.kind = PlayCommand::kCatch;
+            command.fruits = 1;
+            command.count = kDefaultUntilTurns;
+            if (words.size() > 3 || (words.size() >= 2 && !ParseNumber(words[1], 1, kMaxCatchFruits, &command.fruits)) ||
+                (words.size() == 3 && !ParseNumber(words[2], 1, kMaxTurnsPerCommand, &command.count)))
+                return fail("catch takes at most a count of fruits from 1 to " + std::to_string(kMaxCatchFruits) +
+                            " and a count of turns from 1 to " + std::to_string(kMaxTurnsPerCommand));
         } else if (verb == "expect") {
             if (!ParseExpect(words, line, &command))
                 return fail("expect takes a field (section.key), one of == != < <= > >= and a value; "

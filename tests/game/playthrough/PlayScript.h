@@ -15,6 +15,13 @@
 //                    one of == != < <= > >=: numerically when V is a number (V must be one for
 //                    the orderings), else as text (the rest of the line); else the run fails,
 //                    naming the value the dump holds
+//   bot [N]          the running level played by the test bot, one bot frame a turn, its clicks
+//                    and pointer moves sent as input, until the level is over (fails after N,
+//                    default 60,000)
+//   catch [C] [N]    the next C (default 1) goal fruits of the mini-game clicked in flight, each
+//                    where it will be when the click reaches the game and only while no other
+//                    fruit lies under the pointer (fails after N, default 10,000, or when a click
+//                    does not take its fruit)
 // Blank lines and lines starting with '#' say nothing.
 
 #include <string>
@@ -23,7 +30,7 @@
 namespace qzplay {
 
 struct PlayCommand {
-    enum Kind { kFrames, kUntil, kPress, kClick, kType, kKey, kHash, kText, kCheats, kExpect };
+    enum Kind { kFrames, kUntil, kPress, kClick, kType, kKey, kHash, kText, kCheats, kExpect, kBot, kCatch };
     enum Compare { kEqual, kNotEqual, kLess, kLessOrEqual, kGreater, kGreaterOrEqual };
 
     int line = 0;
@@ -33,7 +40,8 @@ struct PlayCommand {
     Compare compare = kEqual;
     bool numeric = false;  // of expect: the value is a number
     double number = 0;
-    int count = 0;     // turns of frames and until
+    int count = 0;     // turns of frames, until, bot and catch
+    int fruits = 0;    // of catch
     int x = 0;
     int y = 0;
     int scancode = 0;  // of key
@@ -45,6 +53,10 @@ struct PlayScript {
 };
 
 constexpr int kDefaultUntilTurns = 10000;
+// The longest level's clock and its grace at 16 ms a turn, with room.
+constexpr int kDefaultBotTurns = 60000;
+// Fruits one catch may ask for.
+constexpr int kMaxCatchFruits = 1000;
 // No command may ask for more turns: a script always ends.
 constexpr int kMaxTurnsPerCommand = 1000000;
 
