@@ -44,6 +44,7 @@ constexpr double kStuckSeconds = 3.0;
 // whose mood falls to the game's warning gets it before anything is fetched.
 constexpr int32_t kWaterMood = 5;
 constexpr int32_t kUrgentWaterMood = 3;
+constexpr int32_t kCarriedOnly = -1;
 
 TVec2 CentreOf(const TObject& object) {
     const TBoundingBox& box = object.GetBoundingBox();
@@ -391,7 +392,7 @@ private:
     }
 
     // Water lifts a guest's mood: carried, it goes to the guest in the worst mood; fetched from a
-    // ready cooler once the worst mood is down to fetchAtMood (0: not fetched).
+    // ready cooler once the worst mood is down to fetchAtMood (kCarriedOnly: not fetched).
     bool Water(TCharacterHolder& characters, int32_t fetchAtMood) {
         TCustomer* worst = nullptr;
         int32_t table = -1;
@@ -421,7 +422,7 @@ private:
     }
 
     bool Act(TCharacterHolder& characters) {
-        if (Water(characters, 0))
+        if (Water(characters, kCarriedOnly))
             return true;
         const std::vector<Want> wants = Wants(characters);
         // What nobody waits for goes into the bin before the tray runs short of room.

@@ -632,7 +632,7 @@ void Check(Level& level, const Rules& rules, double previousPace) {
     for (size_t g = size_t(level.lost); g < values.size(); ++g)
         level.good += values[g];
     // Shares of what a good player earns: the goal lenient in a world's first levels and a little
-    // tighter in each later world; the expert value asks 16 % of good play more. Good play counts
+    // tighter in each later world; the expert value asks 14 % of good play more. Good play counts
     // a silver tip from every guest, which a guest on long drink errands rarely gives even to a
     // prompt player.
     const int world = (level.number - 1) / kLevelsPerWorld;
@@ -641,7 +641,7 @@ void Check(Level& level, const Rules& rules, double previousPace) {
     if (level.goal < 0)
         level.goal = RoundTo10(level.good * share);
     if (level.expert < 0)
-        level.expert = RoundTo10(level.good * (share + 0.16));
+        level.expert = RoundTo10(level.good * (share + 0.14));
     if (!(level.goal > 0 && level.goal <= level.expert && level.expert <= level.good && level.expert <= most))
         throw Fail{where + ": goal " + std::to_string(level.goal) + " and expert " + std::to_string(level.expert) +
                    " do not fit what a good player earns, " + std::to_string(level.good)};
