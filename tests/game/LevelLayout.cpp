@@ -1,6 +1,8 @@
 #include "game/LevelLayout.h"
 
 #include "core/render/TDrawSpec.h"
+#include "core/sprites/TAnimatedTexture.h"
+#include "core/sprites/TAnimatedTextureData.h"
 #include "core/sprites/TSprite.h"
 #include "core/windows/TWindow.h"
 #include "game/GameRun.h"
@@ -37,6 +39,7 @@
 #include "game/world/stations/TStationHolder.h"
 #include "game/world/stations/TTree.h"
 #include "game/world/characters/TWaiter.h"
+#include "platform/gpu/golden_image.h"
 
 #include <tinyxml.h>
 
@@ -62,6 +65,8 @@ constexpr int kEffectsBand = 4000;
 // The part of a figure a picture drawn over it may cover (the pictures' corners and the figures'
 // edges are see-through).
 constexpr double kFigureCoverable = 0.05;
+// The part of a station she works the waiter may cover, or it of her.
+constexpr double kWorkCoverable = 0.5;
 
 const char* const kKindNames[] = {
     "trash_bin",     "item_tray",     "ice_cream_box", "soda_box",      "cooler",         "tree01",
@@ -167,9 +172,44 @@ LayoutBox PlaceTarget(TItemTray& place, const std::string& owner) {
     return FromRect(KindName(place), owner, r, place.GetLayer());
 }
 
-LayoutBox FigureAt(const std::string& name, const std::string& owner, const OC50::TSpritePtr& body, TVec2 from,
-                   TVec2 to, int layer) {
-    LayoutBox box = FromRect(name, owner, PictureOf(body), layer);
+// The part of an animated sprite's picture that shows something in any frame of its sheet, on
+// the screen: a figure's frames have see-through margins round it. Its columns count either way
+// round, as a walk to the left draws the frames mirrored. The whole picture when the sheet cannot
+// be read.
+TRect ShownPartOf(const OC50::TSpritePtr& sprite) {
+    const TRect picture = PictureOf(sprite);
+    const auto texture = sprite ? std::dynamic_pointer_cast<OC50::TAnimatedTexture>(sprite->GetTexture()) : nullptr;
+    if (!texture || texture->GetFrameCount() <= 0 || picture.right <= picture.left || picture.bottom <= picture.top)
+        return picture;
+    const OC50::TAnimatedTextureData& data = texture->GetData();
+    qztest::Image sheet;
+    const std::string file = std::string(data.folder.CStr()) + data.imageName.CStr();
+    if (!qztest::ReadPng("assets/" + file, sheet) && !qztest::ReadPng(file, sheet))
+        return picture;
+    const TRect first = texture->GetFrameRect(0);
+    const int width = first.right - first.left;
+    const int height = first.bottom - first.top;
+    int left = width, top = height, right = 0, bottom = 0;
+    for (int frame = 0; frame < texture->GetFrameCount(); ++frame) {
+        const TRect r = texture->GetFrameRect(frame);
+        for (int y = std::max(r.top, 0); y < std::min({r.bottom, r.top + height, int(sheet.height)}); ++y)
+            for (int x = std::max(r.left, 0); x < std::min({r.right, r.left + width, int(sheet.width)}); ++x)
+                if (sheet.At(uint32_t(x), uint32_t(y)) >> 24) {
+                    left = std::min({left, x - r.left, r.right - 1 - x});
+                    right = std::max({right, x - r.left + 1, r.right - x});
+                    top = std::min(top, y - r.top);
+                    bottom = std::max(bottom, y - r.top + 1);
+                }
+    }
+    if (right <= left || bottom <= top || width <= 0 || height <= 0)
+        return picture;
+    // The frame stretched over the picture.
+    const auto across = [&](int x) { return picture.left + x * (picture.right - picture.left) / width; };
+    const auto down = [&](int y) { return picture.top + y * (picture.bottom - picture.top) / height; };
+    return TRect(across(left), down(top), across(right), down(bottom));
+}
+
+LayoutBox Moved(LayoutBox box, TVec2 from, TVec2 to) {
     const int dx = int(std::lround(to.x - from.x));
     const int dy = int(std::lround(to.y - from.y));
     box.left += dx;
@@ -177,6 +217,11 @@ LayoutBox FigureAt(const std::string& name, const std::string& owner, const OC50
     box.top += dy;
     box.bottom += dy;
     return box;
+}
+
+LayoutBox FigureAt(const std::string& name, const std::string& owner, const OC50::TSpritePtr& body, TVec2 from,
+                   TVec2 to, int layer) {
+    return Moved(FromRect(name, owner, PictureOf(body), layer), from, to);
 }
 
 std::string PointText(TVec2 p) {
@@ -212,11 +257,21 @@ LevelLayout MeasureLevel() {
         if (!point.IsEmpty())
             workPoints[Str(point)] = graph->GetPointByName(point);
     };
+    // The pictures of the stations worked from each point.
+    std::map<std::string, std::vector<LayoutBox>> worked;
+    const auto workedFrom = [&](TStation& station, const LayoutBox& look) {
+        const std::string point = Str(station.GetControlPoint());
+        std::vector<LayoutBox>& looks = worked[point];
+        if (!point.empty() &&
+            std::none_of(looks.begin(), looks.end(), [&](const LayoutBox& b) { return b.name == look.name; }))
+            looks.push_back(look);
+    };
 
     // The bar: the counter, its blender and places show as one; each place is a target.
     TBarCounter* counter = stations->GetBarCounter();
     TRect bar(0, 0, 0, 0);
     bool barShown = false;
+    std::vector<TStation*> barParts;
     if (counter) {
         AddGraphics(counter->GetGraphics(), bar, barShown);
         for (int32_t i = 0; i < counter->GetPlaceCount(); ++i) {
@@ -224,6 +279,7 @@ LevelLayout MeasureLevel() {
             layout.targets.push_back(PlaceTarget(*place, KindName(*place)));
             AddGraphics(place->GetGraphics(), bar, barShown);
             workPoint(*place);
+            barParts.push_back(place);
         }
     }
 
@@ -241,6 +297,7 @@ LevelLayout MeasureLevel() {
             if (dynamic_cast<TDrinkPlate*>(station)) {
                 layout.targets.push_back(FromRect(name, name, Polygon(object), object.GetLayer()));
                 workPoint(*station);
+                barParts.push_back(station);
             }
             continue;
         }
@@ -252,13 +309,17 @@ LevelLayout MeasureLevel() {
                 if (TFruit* fruit = tree->GetFruit(slot))
                     AddGraphics(fruit->GetGraphics(), look, shown);
         layout.looks.push_back(FromRect(name, name, look, object.GetLayer()));
+        workedFrom(*station, layout.looks.back());
         // A monkey table takes no click itself: its monkey does (added where it waits).
         if (object.GetType() != kMonkeyTable)
             layout.targets.push_back(FromRect(name, name, Polygon(object), object.GetLayer()));
         workPoint(*station);
     }
-    if (counter)
+    if (counter) {
         layout.looks.push_back(FromRect("the bar", "bar", bar, counter->GetLayer()));
+        for (TStation* part : barParts)
+            workedFrom(*part, layout.looks.back());
+    }
 
     // The juice bar: the engine with its blenders, icons and places shows as one; the engine
     // and each place are targets.
@@ -277,15 +338,23 @@ LevelLayout MeasureLevel() {
             AddGraphics(place->GetGraphics(), look, shown);
         }
         layout.looks.push_back(FromRect("the juice bar", "blender_engine", look, engine->GetLayer()));
+        workedFrom(*engine, layout.looks.back());
     }
 
     // The waiter where she starts and at every point she works a station from.
     if (TWaiter* waiter = characters->GetWaiter()) {
         workPoints["character_start"] = graph->GetPointByName(TString("character_start"));
-        for (const auto& [point, at] : workPoints)
+        for (const auto& [point, at] : workPoints) {
             layout.waiter.push_back(FigureAt("the waiter at " + point + " " + PointText(at), "waiter",
                                              waiter->GetBody(), waiter->GetPosition(), at,
                                              OC50::SaturateToInt32(at.y)));
+            const LayoutBox& shown = layout.waiter.back();
+            const LayoutBox figure =
+                Moved(FromRect(shown.name, shown.owner, ShownPartOf(waiter->GetBody()), shown.layer),
+                      waiter->GetPosition(), at);
+            for (const LayoutBox& look : worked[point])
+                layout.atWork.push_back({look, figure});
+        }
     }
     if (TBartender* bartender = characters->GetBartender())
         layout.staying.push_back(FromRect("the bartender", "bar", PictureOf(bartender->GetBody()),
@@ -407,12 +476,29 @@ std::vector<std::string> CheckLevelLayout(const LevelLayout& layout) {
     Append(problems, "cloud",
            qztest::Overlaps(layout.clouds, Joined({&layout.targets, &layout.looks, &layout.staying, &layout.waiter})));
     // The ones who stand somewhere stand apart, and the waiter stands apart from them wherever
-    // she works; nobody stands behind a station's picture, and those who stay cover none.
+    // she works; nobody stands behind a station's picture but the waiter behind the one she
+    // works, and those who stay cover none.
     Append(problems, "figures", qztest::Overlaps(layout.staying));
     Append(problems, "figures", qztest::Overlaps(layout.waiter, layout.staying));
-    Append(problems, "hidden",
-           qztest::Hidden(Joined({&layout.waiter, &layout.staying}), layout.looks, kFigureCoverable));
+    Append(problems, "hidden", qztest::Hidden(layout.staying, layout.looks, kFigureCoverable));
+    for (const LayoutBox& waiter : layout.waiter) {
+        std::vector<LayoutBox> others;
+        for (const LayoutBox& look : layout.looks)
+            if (std::none_of(layout.atWork.begin(), layout.atWork.end(), [&](const LevelLayout::AtWork& work) {
+                    return work.figure.name == waiter.name && work.station.name == look.name;
+                }))
+                others.push_back(look);
+        Append(problems, "hidden", qztest::Hidden({waiter}, others, kFigureCoverable));
+    }
     Append(problems, "figure over a station", qztest::Overlaps(layout.staying, layout.looks));
+    // Both stay in sight while she works a station: she before it, or it before her, covers no
+    // more than half of the other (her figure as its pixels show it).
+    for (const LevelLayout::AtWork& work : layout.atWork) {
+        Append(problems, "waiter over her station",
+               qztest::Hidden({work.station}, {work.figure}, kWorkCoverable));
+        Append(problems, "station over its waiter",
+               qztest::Hidden({work.figure}, {work.station}, kWorkCoverable));
+    }
     // Stations do not cover each other.
     Append(problems, "stations", qztest::Overlaps(layout.looks));
     for (const LayoutBox& box : Joined({&layout.targets, &layout.looks, &layout.waiter, &layout.staying, &layout.clouds}))

@@ -20,6 +20,14 @@ struct LevelLayout {
     std::vector<qztest::LayoutBox> looks;
     // The waiter at every point she works a station from and where she starts.
     std::vector<qztest::LayoutBox> waiter;
+    // Each station's picture (the bar's and the juice bar's as one) with the waiter's figure at
+    // the point she works it from: the part of her picture that shows her (named as her box in
+    // `waiter`).
+    struct AtWork {
+        qztest::LayoutBox station;
+        qztest::LayoutBox figure;
+    };
+    std::vector<AtWork> atWork;
     // The ones who stay where they are: the bartender, the dog where it sits, each table's
     // guest and each monkey at its place.
     std::vector<qztest::LayoutBox> staying;

@@ -3,12 +3,13 @@
 // line's monkey has come; its stations, bar, characters where they stand, clouds and HUD are
 // measured from the running objects (LevelLayout) and must keep the layout's rules: no target
 // smaller than 32 by 32 pixels, no two targets sharing pixels, every guest and waiting monkey
-// taking a click where it shows, nothing the player needs under the HUD, no cloud over anything
-// but its own guest, nobody standing on anybody else or behind a station, no station covering
-// another, and no tutorial bubble of the level's hint file over a guest, a monkey, a cloud, a
-// mood or a station (a bubble over a cloud or a mood hides an order, or a mood falling unseen).
-// A level runs as the player first meets it and, from the second level of its world on, with
-// everything of its world bought.
+// taking a click where it shows, nothing the player needs under the HUD, no cloud over anything but
+// its own guest, nobody standing on anybody else or behind a station (but the waiter behind the one
+// she works), the waiter and the station she works covering no more than half of each other, no
+// station covering another, and no tutorial bubble of the level's hint file over a guest, a monkey,
+// a cloud, a mood or a station (a bubble over a cloud or a mood hides an order, or a mood falling
+// unseen). A level runs as the player first meets it and, from the second level of its world on,
+// with everything of its world bought.
 #include "core/engine/TMainLoop.h"
 #include "core/engine/engine_main.h"
 #include "game/GameRun.h"
@@ -83,6 +84,11 @@ INSTANTIATE_TEST_SUITE_P(World1, SampleLayoutContentTest,
                          testing::Values(LayoutCase{1, false}, LayoutCase{2, false}, LayoutCase{2, true},
                                          LayoutCase{3, false}, LayoutCase{4, false}, LayoutCase{5, false},
                                          LayoutCase{6, false}, LayoutCase{6, true}),
+                         CaseName);
+// The later worlds share world 1's layout with their own art.
+INSTANTIATE_TEST_SUITE_P(Worlds2And3, SampleLayoutContentTest,
+                         testing::Values(LayoutCase{21, false}, LayoutCase{22, true}, LayoutCase{41, false},
+                                         LayoutCase{42, true}),
                          CaseName);
 
 } // namespace
