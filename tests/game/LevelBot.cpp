@@ -40,8 +40,11 @@ using OC50::TVec2;
 constexpr int kClickSettle = 2;
 // Seconds the bot waits, with nothing to do and a full tray, before it empties the tray.
 constexpr double kStuckSeconds = 3.0;
-// A guest in this mood or worse gets water when the cooler is ready.
+// A guest in this mood or worse gets water when the cooler is ready and nothing else waits; one
+// whose mood falls to the game's warning gets it before anything is fetched.
 constexpr int32_t kWaterMood = 5;
+constexpr int32_t kUrgentWaterMood = 3;
+constexpr int32_t kCarriedOnly = -1;
 
 TVec2 CentreOf(const TObject& object) {
     const TBoundingBox& box = object.GetBoundingBox();
@@ -60,6 +63,7 @@ struct Want {
     double since = 0;
     int32_t kind = 0;  // an item, or the menu or the money
     Click deliver;     // the click that serves it
+    bool next = false; // the order the guest's cloud shows after the one it waits for
 };
 
 // What getting an item asks now.
@@ -71,7 +75,8 @@ struct Step {
 };
 
 // The bar as the bot sees it in one frame: the tray, what lies ready on places and boxes, what is
-// being made, the stations by kind. Items are claimed by the wants that take them, in turn.
+// being made, the stations by kind. Items are claimed by the wants that take them, in turn, and a
+// click the view answers counts as made: it takes its tray slot, its fruit, its blender.
 class BarView {
 public:
     BarView() {
@@ -81,7 +86,7 @@ public:
         for (int32_t slot = 0; slot < m_waiter->GetCapacity(); ++slot)
             if (TItem* item = m_waiter->GetTrayItem(slot))
                 m_tray.push_back(item->GetType());
-        m_freeSlot = m_waiter->HasFreeTraySlot();
+        m_freeSlots = int(m_waiter->GetCapacity()) - int(m_tray.size());
         for (const auto& object : m_stations->GetObjects())
             if (auto* station = dynamic_cast<TStation*>(object.get()))
                 m_byKind.insert({station->GetType(), station});
@@ -97,13 +102,23 @@ public:
             }
         }
         if (TBarCounter* counter = m_stations->GetBarCounter()) {
-            for (int32_t i = 0; i < counter->GetPlaceCount(); ++i)
+            // A drink finished while every place holds one pushes the last one off the counter:
+            // no more drinks are ordered than the places hold besides the ones wanted.
+            m_drinkRoom = counter->GetPlaceCount();
+            for (int32_t i = 0; i < counter->GetPlaceCount(); ++i) {
                 AddPlace(counter->GetPlace(i), "drink place");
-            for (TDrinkPlate* plate : counter->GetQueue())
+                if (TItemTray* place = counter->GetPlace(i); place && place->GetItem())
+                    m_placedDrinks.push_back(place->GetItem()->GetType());
+            }
+            for (TDrinkPlate* plate : counter->GetQueue()) {
                 m_making.push_back((plate->GetType() - kDrinkPlate01 + 1) * item::kDrinkStep);
+                --m_drinkRoom;
+            }
             const int32_t blending = counter->GetBarBlender() ? counter->GetBarBlender()->GetState() : 0;
-            if (blending >= TBarBlender::kBlendingFirst && blending <= TBarBlender::kBlendingLast)
+            if (blending >= TBarBlender::kBlendingFirst && blending <= TBarBlender::kBlendingLast) {
                 m_making.push_back(blending * item::kDrinkStep);
+                --m_drinkRoom;
+            }
         }
         for (auto [it, end] = m_byKind.equal_range(kIceBox); it != end; ++it) {
             auto* box = dynamic_cast<TIceSt*>(it->second);
@@ -134,9 +149,13 @@ public:
             return {Need::kInTray, {}};
         for (auto it = m_ready.begin(); it != m_ready.end(); ++it)
             if (it->first == kind) {
+                if (m_freeSlots <= 0)
+                    return {Need::kBlocked, {}};
                 const Click click = it->second;
                 m_ready.erase(it);
-                return m_freeSlot ? Step{Need::kClick, click} : Step{Need::kBlocked, {}};
+                --m_freeSlots;
+
+                return {Need::kClick, click};
             }
         if (Claim(m_making, kind))
             return {Need::kWait, {}};
@@ -154,6 +173,7 @@ public:
                 return {Need::kWait, {}};
             TStation* box = m_freeIceBoxes.back();
             m_freeIceBoxes.pop_back();
+            ++m_freeSlots;
             return {Need::kClick, {CentreOf(*box), "ice box"}};
         }
         if (kind == item::kSoda)
@@ -166,8 +186,10 @@ public:
             const int tree = kind == TItem::kFruit1 ? kTree01 : kTree02;
             if (m_ripe[tree] <= 0)
                 return {Need::kWait, {}};
-            --m_ripe[tree];
-            return StationClick(tree, "tree", true);
+            const Step step = StationClick(tree, "tree", true);
+            if (step.need == Need::kClick)
+                --m_ripe[tree];
+            return step;
         }
         if (kind == TItem::kJuice1 || kind == TItem::kJuice2) {
             const Step fruit = Get(kind == TItem::kJuice1 ? TItem::kFruit1 : TItem::kFruit2);
@@ -176,14 +198,33 @@ public:
             if (!m_freeBlender)
                 return {Need::kWait, {}};
             m_freeBlender = false;
+            ++m_freeSlots;
             return {Need::kClick, {CentreOf(*m_stations->GetBlenderEngine()), "blender"}};
         }
-        if ((kind & TItem::kDrinkMask) == kind && kind != 0)
-            return StationClick(kDrinkPlate01 + kind / item::kDrinkStep - 1, "drink plate", false);
+        if ((kind & TItem::kDrinkMask) == kind && kind != 0) {
+            if (m_drinkRoom <= 0)
+                return {Need::kWait, {}};
+            const Step step = StationClick(kDrinkPlate01 + kind / item::kDrinkStep - 1, "drink plate", false);
+            if (step.need == Need::kClick)
+                --m_drinkRoom;
+            return step;
+        }
         return {Need::kBlocked, {}};
     }
 
-    bool TrayFull() const { return !m_freeSlot; }
+    // Drinks on the places that no want needs make room for others.
+    void CountDrinkRoom(const std::vector<Want>& wants) {
+        for (const int32_t drink : m_placedDrinks)
+            if (std::any_of(wants.begin(), wants.end(), [drink](const Want& want) {
+                    return (want.kind & ~(TItem::kIce | TItem::kPipeMask)) == drink;
+                }))
+                --m_drinkRoom;
+    }
+
+    // Claims a carried item of that kind alone, without planning how else to get one.
+    bool Carries(int32_t kind) { return Claim(m_tray, kind); }
+    int FreeSlots() const { return m_freeSlots; }
+    bool TrayFull() const { return m_freeSlots <= 0; }
     // Whether carried items no want can use should go into the bin (the view is used up by the
     // look).
     bool JunkFillsTray(const std::vector<Want>& wants);
@@ -207,8 +248,11 @@ private:
         const auto found = m_byKind.find(kind);
         if (found == m_byKind.end())
             return {Need::kBlocked, {}};
-        if (takesSlot && !m_freeSlot)
-            return {Need::kBlocked, {}};
+        if (takesSlot) {
+            if (m_freeSlots <= 0)
+                return {Need::kBlocked, {}};
+            --m_freeSlots;
+        }
         return {Need::kClick, {CentreOf(*found->second), what}};
     }
 
@@ -216,10 +260,12 @@ private:
     TWaiter* m_waiter = nullptr;
     std::multimap<int, TStation*> m_byKind;
     std::vector<int32_t> m_tray;
-    bool m_freeSlot = false;
+    int m_freeSlots = 0;
     std::vector<std::pair<int32_t, Click>> m_ready;
     std::vector<int32_t> m_making;
     bool m_freeBlender = false;
+    int m_drinkRoom = 0;
+    std::vector<int32_t> m_placedDrinks;
     std::vector<TStation*> m_freeIceBoxes;
     std::map<int, int> m_ripe;
 };
@@ -268,6 +314,13 @@ public:
             --m_settle;
             return false;
         }
+        // More clicks at the same station go one a frame, as a player's would.
+        if (!m_pending.empty()) {
+            const Click click = m_pending.front();
+            m_pending.erase(m_pending.begin());
+            Send(click);
+            return false;
+        }
         TWaiter* waiter = characters.GetWaiter();
         if (waiter->IsIdle() && !waiter->GetTarget() && characters.GetStationQueue().empty()) {
             if (Act(characters))
@@ -285,12 +338,18 @@ private:
             auto& seen = m_tables[table];
             // A guest keeps its place in the line of those waiting from when it sat down.
             if (guest != seen.guest) {
-                seen = TableSeen{guest, m_clock, false};
+                seen = TableSeen{guest, m_clock, false, false};
             }
             if (guest && !seen.served &&
                 (guest->GetState() == TCustomer::kMoodUp || guest->GetState() == TCustomer::kExitHappy)) {
                 seen.served = true;
                 ++m_result.served;
+            }
+            if (guest && !seen.left && guest->GetState() == TCustomer::kExitAngry) {
+                seen.left = true;
+                if (std::getenv("QZ_BOT_TRACE"))
+                    std::printf("%6.1f table %d: the guest leaves angry, %zu orders left\n", m_clock, table + 1,
+                                guest->GetOrders().size());
             }
         }
         for (int32_t slot = 0; slot < TCharacterHolder::kMonkeySlotCount; ++slot) {
@@ -312,9 +371,12 @@ private:
             if (request == 0)
                 continue;
             for (const auto& object : stations.GetObjects())
-                if (object->GetType() == kTable && object->GetIndex() == table)
-                    wants.push_back({m_tables[table].since, request,
-                                     {CentreOf(*object), "table " + std::to_string(table + 1)}});
+                if (object->GetType() == kTable && object->GetIndex() == table) {
+                    const Click deliver{CentreOf(*object), "table " + std::to_string(table + 1)};
+                    wants.push_back({m_tables[table].since, request, deliver});
+                    if (guest->GetState() == TCustomer::kOrderWait && guest->GetOrders().size() >= 2)
+                        wants.push_back({m_tables[table].since, guest->GetOrders()[1], deliver, true});
+                }
         }
         for (int32_t slot = 0; slot < TCharacterHolder::kMonkeySlotCount; ++slot) {
             TMonkey* monkey = characters.GetMonkey(slot);
@@ -323,13 +385,15 @@ private:
             wants.push_back({m_monkeys[slot].since, monkey->GetWantedItem(),
                              {CentreOf(*monkey), "monkey " + std::to_string(slot + 1)}});
         }
-        std::stable_sort(wants.begin(), wants.end(), [](const Want& a, const Want& b) { return a.since < b.since; });
+        // What is asked now comes first, the longest-waiting first; then the orders shown next.
+        std::stable_sort(wants.begin(), wants.end(),
+                         [](const Want& a, const Want& b) { return a.next != b.next ? b.next : a.since < b.since; });
         return wants;
     }
 
     // Water lifts a guest's mood: carried, it goes to the guest in the worst mood; fetched from a
-    // ready cooler when nothing else can be done and a guest's mood runs low.
-    bool Water(TCharacterHolder& characters, bool fetch) {
+    // ready cooler once the worst mood is down to fetchAtMood (kCarriedOnly: not fetched).
+    bool Water(TCharacterHolder& characters, int32_t fetchAtMood) {
         TCustomer* worst = nullptr;
         int32_t table = -1;
         for (int32_t t = 0; t < TCharacterHolder::kTableCount; ++t) {
@@ -349,7 +413,7 @@ private:
                     return Send({CentreOf(*object), "water to table " + std::to_string(table + 1)});
             return false;
         }
-        if (!fetch || !worst || worst->GetMood() > kWaterMood || !waiter.HasFreeTraySlot())
+        if (!worst || worst->GetMood() > fetchAtMood || !waiter.HasFreeTraySlot())
             return false;
         for (const auto& object : stations.GetObjects())
             if (auto* cooler = dynamic_cast<TCooler*>(object.get()); cooler && cooler->GetState() == TCooler::kReady)
@@ -358,25 +422,44 @@ private:
     }
 
     bool Act(TCharacterHolder& characters) {
-        if (Water(characters, false))
+        if (Water(characters, kCarriedOnly))
             return true;
+        const std::vector<Want> wants = Wants(characters);
         // What nobody waits for goes into the bin before the tray runs short of room.
-        if (BarView look; look.JunkFillsTray(Wants(characters)))
+        if (BarView look; look.JunkFillsTray(wants))
             if (TStation* bin = look.TrashBin())
                 return Send({CentreOf(*bin), "trash bin"});
+        // A menu, a bill or a carried item takes one walk to the table: done first.
+        BarView carried;
+        for (const Want& want : wants)
+            if (!want.next && (IsTableCall(want.kind) || carried.Carries(want.kind)))
+                return Send(want.deliver);
+        if (Water(characters, kUrgentWaterMood))
+            return true;
         BarView bar;
+        bar.CountDrinkRoom(wants);
         bool blocked = false;
-        for (const Want& want : Wants(characters)) {
-            if (want.kind == TCustomer::kRequestMenu || want.kind == TCustomer::kRequestMoney)
-                return Send(want.deliver);
-            const Step step = bar.Get(want.kind);
-            if (step.need == Need::kInTray)
-                return Send(want.deliver);
-            if (step.need == Need::kClick)
-                return Send(step.click);
-            blocked = blocked || step.need == Need::kBlocked;
+        for (size_t w = 0; w < wants.size(); ++w) {
+            if (IsTableCall(wants[w].kind))
+                continue;
+            const Step step = bar.Get(wants[w].kind);
+            blocked = blocked || (step.need == Need::kBlocked && !wants[w].next);
+            // What the next orders need is fetched while a tray slot stays free for what is asked.
+            if (step.need != Need::kClick || (wants[w].next && bar.FreeSlots() < 1))
+                continue;
+            // Other wants that need a click at the same station share the walk.
+            for (size_t other = w + 1; other < wants.size(); ++other) {
+                if (IsTableCall(wants[other].kind))
+                    continue;
+                const Step more = bar.Get(wants[other].kind);
+                if (more.need == Need::kClick && more.click.what == step.click.what &&
+                    more.click.at.x == step.click.at.x && more.click.at.y == step.click.at.y &&
+                    (!wants[other].next || bar.FreeSlots() >= 1))
+                    m_pending.push_back(more.click);
+            }
+            return Send(step.click);
         }
-        if (Water(characters, true))
+        if (Water(characters, kWaterMood))
             return true;
         // A tray full of what nobody waits for, or stuck for long: it goes into the bin.
         if (bar.TrayFull() && (bar.HasUnclaimed() || (blocked && m_clock - m_lastClick > kStuckSeconds)))
@@ -384,6 +467,8 @@ private:
                 return Send({CentreOf(*bin), "trash bin"});
         return false;
     }
+
+    static bool IsTableCall(int32_t kind) { return kind == TCustomer::kRequestMenu || kind == TCustomer::kRequestMoney; }
 
     bool Send(const Click& click) {
         if (std::getenv("QZ_BOT_TRACE")) {
@@ -422,6 +507,7 @@ private:
         TCustomer* guest = nullptr;
         double since = 0;
         bool served = false;
+        bool left = false;
     };
     struct MonkeySeen {
         TMonkey* monkey = nullptr;
@@ -432,6 +518,7 @@ private:
     double m_clock = 0;
     double m_lastClick = 0;
     int m_settle = 0;
+    std::vector<Click> m_pending;
     bool m_counted = false;
     TableSeen m_tables[TCharacterHolder::kTableCount];
     MonkeySeen m_monkeys[TCharacterHolder::kMonkeySlotCount];

@@ -1,9 +1,12 @@
 #pragma once
 // A bot that plays the running level as a prompt player would: whenever the waiter stands with
-// nothing queued it clicks the one station that brings the longest-waiting guest (or monkey)
-// nearer to what it waits for, gives water to a guest whose mood runs low, empties a tray of what
-// nobody waits for, and moves the pointer over every coin and star as soon as one lies there. It
-// sends its input as a player's mouse would, through the callbacks it is given.
+// nothing queued it takes a menu, a bill or a carried item to its table at once, gives water to a
+// guest whose mood falls to the game's warning, else clicks the station that brings the
+// longest-waiting guest (or monkey) nearer to what it waits for, with the other wants that need
+// the same station while the tray has room; with nothing asked it prepares each guest's next
+// order, waters a guest whose mood runs low and empties a tray of what nobody waits for. It
+// moves the pointer over every coin and star as soon as one lies there, and sends its input as
+// a player's mouse would, through the callbacks it is given.
 #include <functional>
 #include <memory>
 

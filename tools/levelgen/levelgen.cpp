@@ -12,6 +12,9 @@
 //     over a world; goal and expert are shares of what a good player earns by the game's tip
 //     rule. A level the table gets wrong, or whose pace jumps, stops the build naming it.
 //
+//   levelgen curve <table> <config folder>
+//     Prints the curve of the levels the table makes as a table of the design notes.
+//
 //   levelgen world <number> <world 1 folder> <out folder> <file>...
 //     Writes each named file of world 1's configuration for world <number>: the same layout,
 //     with the world's own art ("game/world01/" becomes "game/world0N/").
@@ -556,8 +559,10 @@ constexpr int kGuestsPerLoss = 8;
 // the order of their work.
 void SetClock(Level& level, const Rules& rules, double previousPace) {
     const int inWorld = (level.number - 1) % kLevelsPerWorld;
-    // The slack over the work: roomy in a world's first level, tight in its last.
-    const double slack = 1.3 - 0.25 * inWorld / (kLevelsPerWorld - 1);
+    // The slack over the work: roomy in a world's first level, tighter in its last, and never so
+    // tight that guests on long drink errands overlap: a guest waiting unattended loses a mood
+    // point every 2.2 to 4 s and leaves at none.
+    const double slack = 1.7 - 0.3 * inWorld / (kLevelsPerWorld - 1);
     double clock = level.work * slack + 15;
     if (previousPace > 0)
         clock = std::max(clock, level.visits * 60.0 / (previousPace * kPaceAim));
@@ -627,14 +632,16 @@ void Check(Level& level, const Rules& rules, double previousPace) {
     for (size_t g = size_t(level.lost); g < values.size(); ++g)
         level.good += values[g];
     // Shares of what a good player earns: the goal lenient in a world's first levels and a little
-    // tighter in each later world; the expert value asks nearly all of it.
+    // tighter in each later world; the expert value asks 14 % of good play more. Good play counts
+    // a silver tip from every guest, which a guest on long drink errands rarely gives even to a
+    // prompt player.
     const int world = (level.number - 1) / kLevelsPerWorld;
     const int inWorld = (level.number - 1) % kLevelsPerWorld;
-    const double share = 0.5 + 0.05 * world + 0.1 * inWorld / (kLevelsPerWorld - 1);
+    const double share = 0.45 + 0.05 * world + 0.1 * inWorld / (kLevelsPerWorld - 1);
     if (level.goal < 0)
         level.goal = RoundTo10(level.good * share);
     if (level.expert < 0)
-        level.expert = RoundTo10(level.good * (share + 0.25));
+        level.expert = RoundTo10(level.good * (share + 0.14));
     if (!(level.goal > 0 && level.goal <= level.expert && level.expert <= level.good && level.expert <= most))
         throw Fail{where + ": goal " + std::to_string(level.goal) + " and expert " + std::to_string(level.expert) +
                    " do not fit what a good player earns, " + std::to_string(level.good)};
@@ -903,6 +910,27 @@ void WriteLevels(const std::vector<Level>& levels, const std::string& path) {
         throw Fail{"cannot write " + path};
 }
 
+// The curve as a table of the design notes: per level what it brings, its guests, orders and
+// monkeys, the station visits and seconds of work they ask, the clock, the pace (visits a minute)
+// and its step against the level before in the world, good play and the goal's and expert
+// value's shares of it.
+void PrintCurve(const std::vector<Level>& levels) {
+    std::printf("| level | brings | guests | orders | monkeys | visits | work s | time s | pace | step | good play | goal "
+                "| goal %% | expert | expert %% |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    for (size_t i = 0; i < levels.size(); ++i) {
+        const Level& level = levels[i];
+        std::string step;
+        if ((level.number - 1) % kLevelsPerWorld != 0) {
+            const double percent = std::round(level.pace / levels[i - 1].pace * 100 - 100);
+            step = (percent > 0 ? "+" : "") + Number(percent == 0 ? 0.0 : percent) + " %";
+        }
+        std::printf("| %d | %s | %zu | %d | %zu | %d | %.0f | %s | %.1f | %s | %d | %d | %.0f | %d | %.0f |\n",
+                    level.number, level.note.c_str(), level.guests.size(), level.orderCount, level.monkeys.size(),
+                    level.visits, level.work, Number(level.time).c_str(), level.pace, step.c_str(), level.good,
+                    level.goal, 100.0 * level.goal / level.good, level.expert, 100.0 * level.expert / level.good);
+    }
+}
+
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
@@ -942,6 +970,10 @@ int main(int argc, char** argv) {
             WriteLevels(ReadTable(argv[2], ReadRules(argv[3])), argv[4]);
             return 0;
         }
+        if (mode == "curve" && argc == 4) {
+            PrintCurve(ReadTable(argv[2], ReadRules(argv[3])));
+            return 0;
+        }
         if (mode == "world" && argc >= 5) {
             const int world = std::atoi(argv[2]);
             if (world < 2 || world > 3)
@@ -957,6 +989,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::fprintf(stderr, "usage: levelgen levels <table> <config folder> <out.xml>\n"
+                         "       levelgen curve <table> <config folder>\n"
                          "       levelgen world <number> <world 1 folder> <out folder> <file>...\n");
     return 2;
 }

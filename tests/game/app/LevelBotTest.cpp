@@ -1,10 +1,10 @@
 // The bot (game/LevelBot.h) plays sample levels through the running game as a prompt player
 // would, 100 ms a frame. The level's money at its end must reach the goal, and the expert value must be
-// within reach: the bot, which plans no further than one click, earns at least kExpertReach of
-// it. Each level's result and margins go to the test's output.
+// within reach: the bot, which looks no further than each guest's next order, earns at least
+// kExpertReach of it. Each level's result and margins go to the test's output.
 //
-// ./check plays levels 1, 21 and 41 (each world's first level). QZ_BOT_LEVELS names others:
-// "all", or numbers and ranges ("5,20-22").
+// ./check plays levels 1, 21 and 41 (each world's first level) and 60 (the last and busiest).
+// QZ_BOT_LEVELS names others: "all", or numbers and ranges ("5,20-22").
 #include "game/LevelBot.h"
 #include "game/world/ClockedLevelRun.h"
 
@@ -27,7 +27,7 @@ constexpr double kExpertReach = 0.9;
 std::vector<int> BotLevels() {
     const char* text = std::getenv("QZ_BOT_LEVELS");
     if (!text || !*text)
-        return {1, 21, 41};
+        return {1, 21, 41, 60};
     std::vector<int> levels;
     if (std::string(text) == "all") {
         for (int level = 1; level <= 60; ++level)

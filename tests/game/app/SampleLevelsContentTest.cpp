@@ -43,10 +43,11 @@ constexpr int32_t kGoodPlayMood = 7;
 // A good player loses no more than one guest in this many.
 constexpr int kGuestsPerLoss = 8;
 // The goal asks at least and at most these shares of good play; the expert value at least the
-// last share.
+// last share. The least shares are of good play with a few guests lost, as the level generator
+// counts it.
 constexpr double kLeastGoalShare = 0.4;
 constexpr double kMostGoalShare = 0.75;
-constexpr double kLeastExpertShare = 0.6;
+constexpr double kLeastExpertShare = 0.55;
 
 // What the guest pays a good player: its bill and the tip the customer's own rule gives in a
 // good player's mood.
@@ -161,10 +162,10 @@ LevelCheck CheckLevel(int level) {
         goodWithLosses -= values[lost];
     const double goal = tasks.GetGoal();
     const double expert = tasks.GetExpert();
-    if (goal < kLeastGoalShare * double(good) || goal > kMostGoalShare * double(good))
+    if (goal < kLeastGoalShare * double(goodWithLosses) || goal > kMostGoalShare * double(good))
         check.problems.push_back("goal " + std::to_string(tasks.GetGoal()) + " is no fair share of good play, " +
                                  std::to_string(good));
-    if (expert < kLeastExpertShare * double(good) || expert > double(goodWithLosses))
+    if (expert < kLeastExpertShare * double(goodWithLosses) || expert > double(goodWithLosses))
         check.problems.push_back("expert " + std::to_string(tasks.GetExpert()) + " against good play, " +
                                  std::to_string(good) + ", and good play with a few guests lost, " +
                                  std::to_string(goodWithLosses));
