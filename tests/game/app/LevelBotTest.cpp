@@ -56,7 +56,14 @@ TEST_P(LevelBotTest, PromptPlayReachesTheGoalAndNearlyTheExpertValue) {
     Probe probe;
     // The level's clock with the grace, in frames of 100 ms, and the way in.
     probe.maxFrames = 20000;
-    StartClockedLevel(probe, level);
+    // The game's random numbers seeded at the menu and again when the level's clock starts, so
+    // that a level plays the same in every run (the frames before run on the real clock).
+    const auto seed = [level] { TGlobals::GetInstance()->GetRandom().Seed(uint32_t(level)); };
+    StartClockedLevel(probe, level, seed);
+    probe.steps.push_back([seed] {
+        seed();
+        return true;
+    });
     AddUntil(probe, [&bot] { return bot.Frame(0.1); });
     EXPECT_EQ(0, Run(probe));
     ASSERT_TRUE(result.ended) << "level " << level << " did not end";
