@@ -61,21 +61,32 @@ int Word(const Store& store, const char* word) {
     return found == store.end() ? 0 : found->second;
 }
 
+// An item's name split into its base, its pipe (0 for none) and whether it is iced:
+// "<base>[_ice][_pipe0<n>]".
+struct ItemName {
+    std::string base;
+    int pipe = 0;
+    bool ice = false;
+};
+
+ItemName SplitItemName(const std::string& name) {
+    ItemName item{name};
+    if (const size_t at = item.base.find("_pipe0"); at != std::string::npos) {
+        item.pipe = std::atoi(item.base.c_str() + at + 6);
+        item.base.erase(at);
+    }
+    if (item.base.size() > 4 && item.base.compare(item.base.size() - 4, 4, "_ice") == 0) {
+        item.ice = true;
+        item.base.erase(item.base.size() - 4);
+    }
+    return item;
+}
+
 // Whether the bar of that equipment makes the item: its base from a stand, a tree, the coconut
 // box, the juice bar or the bar's drink plates; ice from an ice box (drinks only); pipe n from
 // pipe tray n (coconuts, juices and drinks).
 bool Makeable(const std::string& name, const Store& store) {
-    std::string base = name;
-    int pipe = 0;
-    bool ice = false;
-    if (const size_t at = base.find("_pipe0"); at != std::string::npos) {
-        pipe = std::atoi(base.c_str() + at + 6);
-        base.erase(at);
-    }
-    if (base.size() > 4 && base.compare(base.size() - 4, 4, "_ice") == 0) {
-        ice = true;
-        base.erase(base.size() - 4);
-    }
+    const auto [base, pipe, ice] = SplitItemName(name);
     bool made = false;
     bool takesPipe = false;
     if (base == "soda")
@@ -488,17 +499,7 @@ Errand Follow(const Rules& rules, const std::string& start, const std::vector<Vi
 }
 
 Errand OrderErrand(const Rules& rules, const std::string& name, const std::string& table) {
-    std::string base = name;
-    int pipe = 0;
-    bool ice = false;
-    if (const size_t at = base.find("_pipe0"); at != std::string::npos) {
-        pipe = std::atoi(base.c_str() + at + 6);
-        base.erase(at);
-    }
-    if (base.size() > 4 && base.compare(base.size() - 4, 4, "_ice") == 0) {
-        ice = true;
-        base.erase(base.size() - 4);
-    }
+    const auto [base, pipe, ice] = SplitItemName(name);
     std::vector<Visit> visits = rules.bases.at(base);
     if (ice)
         visits.insert(visits.end(), rules.ice.begin(), rules.ice.end());
