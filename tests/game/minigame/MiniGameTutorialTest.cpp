@@ -398,14 +398,14 @@ TEST_F(MiniGameTutorialTest, StartPanelStartsPlayAndFinishPanelPaysTheImprovemen
         std::string expected;
     };
     const std::vector<TCase> cases = {
-        {0, 0, 10, "earned 0 score 0 glasses new 0 replay 0 best 1 best_value 0 glasses best_earned 0 stored 0 piasters 10"},
-        {3, 0, 10, "earned 3 score 3 glasses new 1 replay 1 best 0 best_value 0 glasses best_earned 0 stored 3 piasters 13"},
-        {5, 3, 10, "earned 2 score 5 glasses new 1 replay 1 best 0 best_value 0 glasses best_earned 0 stored 5 piasters 12"},
-        {2, 5, 10, "earned 0 score 2 glasses new 0 replay 0 best 1 best_value 5 glasses best_earned 5 stored 5 piasters 10"},
-        {5, 5, -4, "earned 0 score 5 glasses new 0 replay 0 best 1 best_value 5 glasses best_earned 5 stored 5 piasters -4"},
-        {INT_MAX, 0, INT_MAX, "earned 2147483647 score 2147483647 glasses new 1 replay 1 best 0 best_value 0 glasses "
+        {0, 0, 10, "earned 0 score Glasses: 0 new 0 replay 0 best 1 best_value Glasses: 0 best_earned 0 stored 0 piasters 10"},
+        {3, 0, 10, "earned 3 score Glasses: 3 new 1 replay 1 best 0 best_value Glasses: 0 best_earned 0 stored 3 piasters 13"},
+        {5, 3, 10, "earned 2 score Glasses: 5 new 1 replay 1 best 0 best_value Glasses: 0 best_earned 0 stored 5 piasters 12"},
+        {2, 5, 10, "earned 0 score Glasses: 2 new 0 replay 0 best 1 best_value Glasses: 5 best_earned 5 stored 5 piasters 10"},
+        {5, 5, -4, "earned 0 score Glasses: 5 new 0 replay 0 best 1 best_value Glasses: 5 best_earned 5 stored 5 piasters -4"},
+        {INT_MAX, 0, INT_MAX, "earned 2147483647 score Glasses: 2147483647 new 1 replay 1 best 0 best_value Glasses: 0 "
                               "best_earned 0 stored 2147483647 piasters 2147483647"},
-        {7, INT_MAX, 1, "earned 0 score 7 glasses new 0 replay 0 best 1 best_value 2147483647 glasses best_earned "
+        {7, INT_MAX, 1, "earned 0 score Glasses: 7 new 0 replay 0 best 1 best_value Glasses: 2147483647 best_earned "
                         "2147483647 stored 2147483647 piasters 1"},
     };
     Probe probe;
@@ -439,7 +439,7 @@ TEST_F(MiniGameTutorialTest, StartPanelStartsPlayAndFinishPanelPaysTheImprovemen
                            std::to_string(Visible("text_replay")) + " best " +
                            std::to_string(Visible("text_highscore") && Visible("image_juice_highscore") &&
                                           Visible("text_highscore_value") && Visible("image_highscore_earned")) +
-                           " best_value " + (Visible("text_highscore_value") ? TextOf("text_highscore_value") : "0 glasses") +
+                           " best_value " + (Visible("text_highscore_value") ? TextOf("text_highscore_value") : "Glasses: 0") +
                            " best_earned " + (Visible("text_highscore_earned") ? TextOf("text_highscore_earned") : "0") +
                            " stored " + std::to_string(GetMgLevelScore(1)) + " piasters " +
                            std::to_string(GetPiastersNumber()));
