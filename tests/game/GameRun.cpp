@@ -50,6 +50,8 @@ int gFrames = 0;
 constexpr uint64_t kTestClockFrameMs = 16;
 std::atomic<uint64_t> gTestNow{0};
 bool gTestClock = false;
+// Whether the running game draws on OpenGL (and frames can be captured).
+bool gDrawsPixels = true;
 // The loading screen loads a step at each tick of its own timer, however fast frames come: its
 // frames do not count toward the probe's limit, and it has this much real time instead.
 constexpr auto kLoadingPatience = std::chrono::seconds(120);
@@ -156,10 +158,14 @@ int GameRun::Run(Probe& probe, const std::string& commandLine) {
     gStep = 0;
     gFrames = 0;
     gLoadingSince.reset();
+    gDrawsPixels = probe.realDisplay;
+    SetDisplayBackend(gDrawsPixels ? "gl" : "null");
     EnginePreInit();
     SetGameSettings();
     const int code = EngineMain(commandLine.c_str(), &ProbeInit, &ProbeMessage, &ProbeDraw, &ProbeUpdate,
                                 &ProbeShutdown, false);
+    SetDisplayBackend("gl");
+    gDrawsPixels = true;
     gProbe = nullptr;
     if (gTestClock) {
         gTestClock = false;
@@ -429,6 +435,8 @@ void AddFrameCapture(Probe& probe, FrameCapture& capture, qztest::Image& frame) 
 }
 
 void FrameCapture::Start() {
+    if (!gDrawsPixels)
+        ADD_FAILURE() << "a frame capture needs the probe's realDisplay: the null display draws nothing";
     const TRect screen = TRenderer::GetInstance()->GetImpl()->GetScreenRect();
     m_texture =
         TSurfaceTexture::Create(uint32_t(screen.GetWidth()), uint32_t(screen.GetHeight()), true, 0, true, true);

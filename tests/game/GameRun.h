@@ -54,6 +54,10 @@ struct Probe {
     // first step. Tests of something else count a 1024 by 768 mode as found.
     bool smallDisplayWarning = false;
     int closes = 1;     // close events sent at the end
+    // The display back end: OpenGL (llvmpipe here) for tests of what is drawn or of the display
+    // itself; the null device for the rest, which records the draws without rasterising them,
+    // as headless play does (rasterising took most of a level test's time).
+    bool realDisplay = false;
     bool timedOut = false;
 };
 

@@ -99,6 +99,7 @@ TEST_F(ClickSparklesTest, AClickStartsTheSampleEffectAndStillPressesTheButton) {
 // still flying as the level fades out, show through the black no brighter than the level does.
 TEST_F(ClickSparklesTest, AClicksSparklesFadeOutUnderTheLevelsVeil) {
     Probe probe;
+    probe.realDisplay = true;
     probe.maxFrames = 3000;
     float drawnAlpha = -1.0f;
     probe.afterDraw = [&drawnAlpha] {

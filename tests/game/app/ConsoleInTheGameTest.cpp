@@ -80,6 +80,7 @@ protected:
 
 TEST_F(ConsoleInTheGameTest, F4OpensAPanelThatShowsItsTextAndTakesTheClicks) {
     Probe probe;
+    probe.realDisplay = true;
     qztest::Image hidden, shown;
     qztest::Image* grab = nullptr;
     bool grabbed = false;

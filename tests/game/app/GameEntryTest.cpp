@@ -47,6 +47,7 @@ class GameEntryTest : public GameRun {};
 
 TEST_F(GameEntryTest, ANewInstallationStartsFullScreenWithLetterboxTitledFromTheStrings) {
     Probe probe;
+    probe.realDisplay = true;
     std::map<std::string, std::string> settings;
     std::string display, title, titleLabel;
     probe.afterInit = [&] {
@@ -146,6 +147,7 @@ TEST_F(GameEntryTest, ADamagedStringsFileIsNamedInTheLogAndTheRowsFoundStillServ
 // own drawing must take the new one's letterbox offset, not the old one's.
 TEST_F(GameEntryTest, ToggleLetterboxInFullScreenSwitchesBothWaysWithoutADeviceError) {
     Probe probe;
+    probe.realDisplay = true;
     std::vector<std::string> seen;
     auto record = [&seen] {
         std::string state = DisplayState();
@@ -183,12 +185,14 @@ TEST_F(GameEntryTest, AStoredWindowChoiceStartsInAWindowAndAltEnterStoresEachSwi
     if (!std::getenv("QZ_GAME_UNDER_XVFB"))
         GTEST_SKIP() << "needs a window system; runs under Xvfb";
     Probe first;
+    first.realDisplay = true;
     first.afterInit = [] {
         TPlayerSettings::GetInstance()->GetPrefsDB()->SetInt("fullscreen", 0, -1, true);
     };
     EXPECT_EQ(0, Run(first));
 
     Probe second;
+    second.realDisplay = true;
     std::vector<std::string> seen;
     second.afterInit = [&] { seen.push_back(DisplayState()); };
     // Each switch: Alt+Enter, then wait for the display; the file read while the game runs.
@@ -214,6 +218,7 @@ TEST_F(GameEntryTest, AStoredWindowChoiceStartsInAWindowAndAltEnterStoresEachSwi
 
 TEST_F(GameEntryTest, FlappingEventsAndThirtyQuitsEndCleanly) {
     Probe probe;
+    probe.realDisplay = true;
     probe.steps.push_back([] {
         for (int i = 0; i < 10; ++i) {
             SendActivate(false);
@@ -248,6 +253,7 @@ TEST_F(GameEntryTest, TheMainMenuBackgroundFillsTheLetterboxedGameAreaOnTheScree
     if (!std::getenv("QZ_GAME_UNDER_XVFB"))
         GTEST_SKIP() << "needs a window system; runs under Xvfb";
     Probe probe;
+    probe.realDisplay = true;
     qztest::Image screen;
     probe.steps.push_back([] {
         OC50::TModalWindow* top = TPlatform::GetInstance()->GetWindowManager()->GetTopModal();

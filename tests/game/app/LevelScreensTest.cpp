@@ -338,6 +338,7 @@ protected:
                       "dofile( 'scripts/game/level_panel.lua' )( 'PanelExcellent', 'level_excellent_title', "
                       "{ 'earned_value', 'goal_value', 'expert_value', 'piasters_value' }, { 'next', 'menu' } )");
         Probe probe;
+        probe.realDisplay = true;
         probe.afterInit = [] { SetCheats(); };
         std::vector<std::string> seen;
         EnterLevel(probe, true, [] { SetLevelTask(5, 1); });
@@ -521,6 +522,7 @@ TEST_F(LevelScreensTest, TheStartPanelAndTheHudAreDrawnAsReviewed) {
     const std::string assets = UseOwnAssets({});
     WriteOwnAsset(assets, "levels/pack01.xml", LevelFileWith("customers_catered=\"4\" level_score=\"250\""));
     Probe probe;
+    probe.realDisplay = true;
     FrameCapture capture;
     qztest::Image frames[4];
     EnterLevel(probe, true, [] { SetLevelTask(5, 1); });

@@ -568,6 +568,7 @@ std::atomic<uint64_t> gMenuNow{0};
 // fill, the sea, the title, the welcome and the buttons (no ship or gull is out yet).
 TEST_F(MainMenuTest, TheMenuAfterSixtyFrames) {
     Probe probe;
+    probe.realDisplay = true;
     probe.afterInit = [] {
         TGlobals::GetInstance()->GetRandom().Seed(20261215u);
         TPlayerSettings::GetInstance()->CreateNewUser("Ann");

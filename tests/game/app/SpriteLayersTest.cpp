@@ -41,6 +41,7 @@ class SpriteLayersTest : public GameRun {};
 
 TEST_F(SpriteLayersTest, ARunningLevelDrawsTheThreeSetsOverItsFill) {
     Probe probe;
+    probe.realDisplay = true;
     probe.maxFrames = 3000;
     std::vector<std::weak_ptr<OC50::TSprite>> registered;
     FrameCapture capture;

@@ -275,6 +275,7 @@ TEST_F(BannersLevelTest, AFireworkOverThreeSeatedGuestsCheersEachOfThemOnce) {
 
 TEST_F(BannersLevelTest, TheGoalsBannerMidStretchAndAFireworksBurstOverTheLevel) {
     Probe probe;
+    probe.realDisplay = true;
     probe.maxFrames = 4000;
     FrameCapture capture;
     qztest::Image banner, burst;
@@ -320,6 +321,7 @@ TEST_F(BannersLevelTest, TheGoalsBannerMidStretchAndAFireworksBurstOverTheLevel)
 // (banners over bubbles, the layer table).
 TEST_F(BannersLevelTest, TheGoalsBannerOverTheTutorialsBubble) {
     Probe probe;
+    probe.realDisplay = true;
     probe.maxFrames = 3000;
     FrameCapture capture;
     qztest::Image frame;

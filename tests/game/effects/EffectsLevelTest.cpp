@@ -217,6 +217,7 @@ TEST_F(EffectsLevelTest, FlightsLandAndCreditInTheFrameTheyEndAndCreditNothingWh
 
 TEST_F(EffectsLevelTest, ACoinInFlightWithItsTrailAndValueAndAComboBannerOverTheLevel) {
     Probe probe;
+    probe.realDisplay = true;
     probe.maxFrames = 3000;
     FrameCapture capture;
     qztest::Image frame;

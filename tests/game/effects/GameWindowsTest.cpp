@@ -472,6 +472,7 @@ std::shared_ptr<OC50::TSurfaceTexture> Square(uint32_t size, uint32_t argb) {
 
 TEST_F(GameWindowsTest, TheMenuSparkleOfAnEffectWindowAfterSixtyFrames) {
     Probe probe;
+    probe.realDisplay = true;
     probe.maxFrames = 2000;
     probe.afterInit = [] {
         static const uint32_t kKey[4] = {0x5eed0001u, 0x5eed0002u, 0x5eed0003u, 0x5eed0004u};
@@ -506,6 +507,7 @@ TEST_F(GameWindowsTest, TheMenuSparkleOfAnEffectWindowAfterSixtyFrames) {
 
 TEST_F(GameWindowsTest, TheCursorWindowDrawsItsSpriteAtThePointerLessTheHotSpotUntilThePointerLeaves) {
     Probe probe;
+    probe.realDisplay = true;
     std::vector<std::string> seen;
     probe.afterInit = [&] {
         TCustomCursor* cursor = TPlayerSettings::GetInstance()->GetCursor();

@@ -68,6 +68,7 @@ protected:
 
 TEST_F(GraphicsLevelTest, AGroupOfEveryKindIsDrawnByTheRegistryFlippedAndHighlightedAtHalfAlpha) {
     Probe probe;
+    probe.realDisplay = true;
     probe.maxFrames = 3000;
     const std::unique_ptr<TiXmlDocument> doc = LoadFixture("graphics_level.xml", QZ_EFFECTS_FIXTURES);
     std::unique_ptr<TGraphics> group;

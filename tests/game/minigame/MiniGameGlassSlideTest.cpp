@@ -252,6 +252,7 @@ TEST_F(MiniGameGlassSlideTest, TheSampleGlassSlidesInOnceTheLevelPlaysPastAClick
 // left 640 by 320.
 TEST_F(MiniGameGlassSlideTest, TheSampleGlassHalfwayInAsDrawn) {
     Probe probe;
+    probe.realDisplay = true;
     StartOnTestClock(probe);
     AddStartPanel(probe);
     // The banner clicked away far from the glass: the click's burst stays out of the picture.

@@ -531,6 +531,7 @@ TEST_F(MiniGamePlayTest, GlassFillsShowTheColumnsBottomRowsWithTheSurfaceOnTop) 
 // are random, are hidden.
 TEST_F(MiniGamePlayTest, GlassesOfTheFiveKindsAtThreeFillsAsDrawn) {
     Probe probe;
+    probe.realDisplay = true;
     StartOnTestClock(probe);
     AddStartPanel(probe);
     std::vector<std::unique_ptr<TMiniGameGlass>> glasses;

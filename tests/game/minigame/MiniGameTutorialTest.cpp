@@ -504,6 +504,7 @@ TEST_F(MiniGameTutorialTest, PanelsWithoutChildrenAndAHudWithoutDocumentsStillPl
 // scenery and the HUD.
 TEST_F(MiniGameTutorialTest, StartPanelAndFinishPanelWithANewBestAsDrawn) {
     Probe probe;
+    probe.realDisplay = true;
     StartOnTestClock(probe);
     Do(probe, [] {
         SwitchTutorialsOff();

@@ -864,6 +864,7 @@ TEST_F(CollectionsTest, BadCollectionFilesAreWarnedAndNeverCrashTheScreen) {
 // OpenGL draws it.
 TEST_F(CollectionsTest, TheSampleScreenMatchesItsReviewedImage) {
     Probe probe;
+    probe.realDisplay = true;
     Profile profile;
     profile.furthest = 2;
     profile.piasters = 500;

@@ -471,6 +471,7 @@ TEST_F(CutSceneTest, TheCheatKeysActOnlyInCheatMode) {
 // has arrived, the second slides in from the right; Skip and Next over them.
 TEST_F(CutSceneTest, TheFirstChapterMidSlideIsDrawnAsReviewed) {
     Probe probe;
+    probe.realDisplay = true;
     StartOnTestClock(probe);
     AddChapter(probe, 1, 1);
     // The step that moved the clock last is run at the next frame: one more than counted here.

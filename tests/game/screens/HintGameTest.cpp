@@ -408,6 +408,7 @@ TEST_F(HintGameTest, ABubbleWithArrowAndButtonMatchesItsReviewedImage) {
                   "<arrow direction='down' position='0,110'/><button/></panel>"
                   "<finish_conditions><waiter item='fruit02'/></finish_conditions></look></root>");
     Probe probe;
+    probe.realDisplay = true;
     EnterPlay(probe, true);
     Each(probe, [] {
         SendMouseMove(4, 4);

@@ -534,6 +534,7 @@ TEST_F(MetaMapTest, ADescriptionWithoutPlacesChildrenOrGlobalsStillBuildsTheMap)
 // looks and fonts), every button with its number, the first two photos out, level 9 selected.
 TEST_F(MetaMapTest, WorldOneAtLevelNineIsDrawnAsReviewed) {
     Probe probe;
+    probe.realDisplay = true;
     AddMenuWait(probe);
     AddMapLoad(probe, [] {
         StoreProgress({9,

@@ -474,6 +474,7 @@ TEST_F(PanelBuyTest, WithoutItsDocumentThePanelStillOpensAndCloses) {
 // cannot buy, each compared with its reviewed image.
 TEST_F(PanelBuyTest, ThePanelIsDrawnAsReviewedAffordableWithItsButtonsAndNot) {
     Probe probe;
+    probe.realDisplay = true;
     probe.afterInit = [] {
         OC50::TPlatform::GetInstance()->GetWindowManager()->AddWindowType("PanelStage", PanelStage::ClassId());
     };

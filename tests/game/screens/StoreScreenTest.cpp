@@ -519,6 +519,7 @@ TEST_F(StoreScreenTest, AClickAtEachPointOfTheFadeOpensTheConfirmationFullyShown
 // tables previewed), and the tables bought (the click sparkles gone).
 TEST_F(StoreScreenTest, TheSampleStoreOfLevelFourIsDrawnAsReviewed) {
     Probe probe;
+    probe.realDisplay = true;
     FrameCapture capture;
     qztest::Image frames[3];
     EnterStoreFromLevel(probe);

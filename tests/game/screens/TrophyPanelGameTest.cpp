@@ -204,6 +204,7 @@ TEST_F(TrophyPanelGameTest, TheDeveloperKeysShowATrophyAndStepTheTipsCounter) {
 // The sample's panel for the first tips trophy over level 1, as OpenGL draws it.
 TEST_F(TrophyPanelGameTest, TheSamplePanelOverLevelOneMatchesItsReviewedImage) {
     Probe probe;
+    probe.realDisplay = true;
     EnterPlay(probe);
     Each(probe, [] {
         Trophies()->QueueTrophy(15);

@@ -604,6 +604,7 @@ TEST_F(TrophyRoomTest, OddDocumentsLeaveItemsOutOrReadSafeValues) {
 // clock the test moves, as OpenGL draws it (no ship or gull is out yet).
 TEST_F(TrophyRoomTest, TheSampleRoomMatchesItsReviewedImage) {
     Probe probe;
+    probe.realDisplay = true;
     probe.maxFrames = 2000;
     probe.afterInit = [] { TGlobals::GetInstance()->GetRandom().Seed(20261215u); };
     AddStep(probe, [] { StoreTrophies({{0, "1"}, {1, "1"}, {18, "1"}}); });

@@ -363,6 +363,7 @@ TEST_F(BarLevelTest, TheBartenderRestartsItsBlendOnlyForAnotherDrinkAndANewDrink
 
 TEST_F(BarLevelTest, TheBarWithTheBartenderBlendingAndADrinkOnItsPlaceIsDrawn) {
     Probe probe;
+    probe.realDisplay = true;
     probe.maxFrames = 3000;
     SeedSea(probe);
     FrameCapture capture;
@@ -382,6 +383,7 @@ TEST_F(BarLevelTest, TheBarWithTheBartenderBlendingAndADrinkOnItsPlaceIsDrawn) {
 
 TEST_F(BarLevelTest, TheReadyFireworksAreDrawn) {
     Probe probe;
+    probe.realDisplay = true;
     probe.maxFrames = 3000;
     SeedSea(probe);
     FrameCapture capture;
@@ -398,6 +400,7 @@ TEST_F(BarLevelTest, TheReadyFireworksAreDrawn) {
 
 TEST_F(BarLevelTest, TheWaiterFetchingADrinkFromTheBarIsDrawn) {
     Probe probe;
+    probe.realDisplay = true;
     probe.maxFrames = 3000;
     SeedSea(probe);
     FrameCapture capture;
@@ -424,6 +427,7 @@ TEST_F(BarLevelTest, TheWaiterFetchingADrinkFromTheBarIsDrawn) {
 
 TEST_F(BarLevelTest, LevelSixsFireworksBurstOverThePlayArea) {
     Probe probe;
+    probe.realDisplay = true;
     probe.maxFrames = 6000;
     probe.afterInit = [] {
         TGlobals::GetInstance()->GetRandom().Seed(7);

@@ -59,6 +59,7 @@ protected:
 
 TEST_F(CustomersLevelTest, TwoSeatedGuestsWithCloudsGlowAndMoodAreDrawnOverTheLevel) {
     Probe probe;
+    probe.realDisplay = true;
     probe.maxFrames = 3000;
     probe.afterInit = [] {
         TLevelSession::SetCreator([]() -> TLevelSession* { return new RecordedCustomersSession(); });
@@ -116,6 +117,7 @@ TEST_F(CustomersLevelTest, TwoSeatedGuestsWithCloudsGlowAndMoodAreDrawnOverTheLe
 // brighten, not only its highlight flag.
 TEST_F(CustomersLevelTest, AHoveredTablesGuestCloudVisiblyLights) {
     Probe probe;
+    probe.realDisplay = true;
     probe.maxFrames = 3000;
     probe.afterInit = [] { TGlobals::GetInstance()->GetRandom().Seed(7); };
     FrameCapture capture;

@@ -74,6 +74,7 @@ protected:
 
 TEST_F(DogLevelTest, TheDogCollectsInOrderTurnsWhenItsTargetIsTakenAndTheStationsServe) {
     Probe probe;
+    probe.realDisplay = true;
     probe.maxFrames = 3000;
     FrameCapture capture;
     qztest::Image frame;

@@ -144,6 +144,7 @@ TEST_F(ItemsLevelTest, ItemsAreCollectedByPointerMovesAgeOutAndKeepTheLevelOpenU
 
 TEST_F(ItemsLevelTest, PulsingAndHighlightedItemsAreDrawnOverTheLevelWindow) {
     Probe probe;
+    probe.realDisplay = true;
     probe.maxFrames = 3000;
     FrameCapture capture;
     qztest::Image frame;

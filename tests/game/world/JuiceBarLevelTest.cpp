@@ -234,6 +234,7 @@ TEST_F(JuiceBarLevelTest, FruitsFromTheTreesBecomeJuicesOnThePlacesAndTheWaiterS
 
 TEST_F(JuiceBarLevelTest, TheBarWithTwoJuicesAndABlenderMidBlendIsDrawn) {
     Probe probe;
+    probe.realDisplay = true;
     probe.maxFrames = 3000;
     SeedSea(probe);
     FrameCapture capture;

@@ -85,6 +85,7 @@ protected:
 
 TEST_F(MonkeysLevelTest, AMonkeyComesWaitsIsFedAndTheNextOneLeavesAngry) {
     Probe probe;
+    probe.realDisplay = true;
     probe.maxFrames = 4000;
     probe.afterInit = [] {
         TLevelSession::SetCreator([]() -> TLevelSession* { return new RecordedMonkeysSession(); });

@@ -330,6 +330,7 @@ TEST_F(StationsLevelTest, PointersFollowTheStationTheBarStaysAndLayersSaturate) 
 
 TEST_F(StationsLevelTest, AStationWithThreePointersAndAHalfFilledBarIsDrawnOverTheLevel) {
     Probe probe;
+    probe.realDisplay = true;
     probe.maxFrames = 3000;
     InstallFixtureKinds(probe);
     FrameCapture capture;

@@ -40,6 +40,7 @@ protected:
 
 TEST_F(WaiterLevelTest, SheRunsToTheClickedTableWithTwoTrayItemsAndTheirCloud) {
     Probe probe;
+    probe.realDisplay = true;
     probe.maxFrames = 3000;
     FrameCapture capture;
     qztest::Image frame;

@@ -208,6 +208,7 @@ TEST_F(WorldLevelTest, LevelOneIsDressedAndItsBinStandsAndTreeWorkInTheRunningGa
 
 TEST_F(WorldLevelTest, TheDressedLevelIsDrawnBeforeTheFirstGuest) {
     Probe probe;
+    probe.realDisplay = true;
     probe.maxFrames = 3000;
     FrameCapture capture;
     qztest::Image frame;
