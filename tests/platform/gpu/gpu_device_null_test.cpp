@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -291,6 +292,19 @@ TEST_F(NullDeviceTest, ClearKeepsToViewportAndScissorAndReadsBack) {
     EXPECT_EQ(dev.ReadPixels(nullptr, {0, 0, 65, 48}, px.data(), 65 * 4), kErrInvalidCall);
     EXPECT_EQ(dev.ReadPixels(nullptr, {0, 0, 64, 48}, px.data(), 63 * 4), kErrInvalidCall);
     EXPECT_EQ(dev.ReadPixels(nullptr, {5, 5, 5, 6}, px.data(), 64 * 4), kErrInvalidCall);
+
+    // A whole-screen clear after the partial one covers it; a reset leaves black, whatever was
+    // cleared before it.
+    ASSERT_EQ(dev.SetRenderState(RenderState::ScissorTestEnable, 0), kOk);
+    ASSERT_EQ(dev.SetViewport({0, 0, 64, 48, 0, 1}), kOk);
+    ASSERT_EQ(dev.Clear(kClearTarget, 0xFF00FF00u, 1.0f), kOk);
+    ASSERT_EQ(dev.ReadPixels(nullptr, {0, 0, 64, 48}, px.data(), 64 * 4), kOk);
+    EXPECT_EQ(std::count(px.begin(), px.end(), 0xFF00FF00u), 64 * 48);
+    ASSERT_EQ(dev.Clear(kClearTarget, 0xFF123456u, 1.0f), kOk);
+    ASSERT_EQ(dev.Reset(PresentParams{32, 16, false, 0}), kOk);
+    std::vector<uint32_t> small(32 * 16);
+    ASSERT_EQ(dev.ReadPixels(nullptr, {0, 0, 32, 16}, small.data(), 32 * 4), kOk);
+    EXPECT_EQ(std::count(small.begin(), small.end(), 0xFF000000u), 32 * 16);
 }
 
 TEST_F(NullDeviceTest, OnlyTheOwningThreadReachesTheDeviceButAnyThreadMakesTextures) {

@@ -46,6 +46,7 @@ Result NullDevice::CheckTextureFormat(Format format, uint32_t usage) const {
 }
 
 Result NullDevice::DoReset(const PresentParams& params) {
+    wholeClear_.reset();
     try {
         backBuffer_.assign(static_cast<size_t>(params.width) * params.height, 0xFF000000u);
     } catch (const std::bad_alloc&) {
@@ -124,8 +125,13 @@ Result NullDevice::DoClear(uint32_t flags, uint32_t argb, float, const Rect& are
         return kOk;
     }
     if (area.top >= area.bottom || area.left >= area.right) return kOk;
-    // One row filled, then copied: headless runs clear the whole screen every frame, debug
-    // builds too.
+    if (area.left == 0 && area.top == 0 && static_cast<uint32_t>(area.right) == params_.width &&
+        static_cast<uint32_t>(area.bottom) == params_.height) {
+        wholeClear_ = argb;
+        return kOk;
+    }
+    SettleBackBuffer();
+    // One row filled, then copied.
     const size_t w = params_.width;
     uint32_t* first = backBuffer_.data() + static_cast<size_t>(area.top) * w + area.left;
     const size_t count = static_cast<size_t>(area.right - area.left);
@@ -133,6 +139,17 @@ Result NullDevice::DoClear(uint32_t flags, uint32_t argb, float, const Rect& are
     for (int32_t y = area.top + 1; y < area.bottom; ++y)
         std::memcpy(first + static_cast<size_t>(y - area.top) * w, first, count * sizeof(uint32_t));
     return kOk;
+}
+
+void NullDevice::SettleBackBuffer() {
+    if (!wholeClear_) return;
+    const uint32_t argb = *wholeClear_;
+    wholeClear_.reset();
+    if (backBuffer_.empty()) return;
+    const size_t w = params_.width;
+    std::fill(backBuffer_.begin(), backBuffer_.begin() + static_cast<std::ptrdiff_t>(w), argb);
+    for (size_t start = w; start < backBuffer_.size(); start += w)
+        std::memcpy(backBuffer_.data() + start, backBuffer_.data(), w * sizeof(uint32_t));
 }
 
 Result NullDevice::DoCreateTexture(Texture& texture) {
@@ -157,6 +174,7 @@ Result NullDevice::DoReadPixels(const TexturePtr& target, const Rect& area, void
         }
         return kOk;
     }
+    SettleBackBuffer();
     for (int32_t y = area.top; y < area.bottom; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y - area.top) * dstPitch);
         for (int32_t x = area.left; x < area.right; ++x)

@@ -4,6 +4,7 @@
 #include "platform/gpu/gpu_device_common.h"
 
 #include <map>
+#include <optional>
 
 namespace qzgpu {
 
@@ -71,6 +72,8 @@ protected:
 
 private:
     static Caps MakeCaps();
+    // Fills the back buffer with a whole-screen clear's colour that is still owed.
+    void SettleBackBuffer();
 
     std::vector<Format> refusedFormats_;
     std::vector<RecordedCall> calls_;
@@ -85,6 +88,9 @@ private:
     std::vector<uint16_t> lastIndices_;
     std::array<TexturePtr, kMaxStages> lastDrawTextures_{};
     std::vector<uint32_t> backBuffer_;  // A8R8G8B8 words, row after row
+    // A clear of the whole back buffer is kept as its colour until a partial clear or a read needs
+    // the pixels: a headless frame clears the screen several times and reads it back rarely.
+    std::optional<uint32_t> wholeClear_;
     CursorRecord cursor_;
 };
 
