@@ -153,12 +153,16 @@ void GameRun::TearDown() {
     std::filesystem::current_path(m_oldCwd);
 }
 
+void StartTestClock();
+
 int GameRun::Run(Probe& probe, const std::string& commandLine) {
     gProbe = &probe;
     gStep = 0;
     gFrames = 0;
     gLoadingSince.reset();
     gDrawsPixels = probe.realDisplay;
+    if (!probe.systemClock)
+        StartTestClock();
     SetDisplayBackend(gDrawsPixels ? "gl" : "null");
     EnginePreInit();
     SetGameSettings();
@@ -324,13 +328,13 @@ void AddWait(Probe& probe, int frames) {
     probe.steps.push_back([frames, n = 0]() mutable { return ++n >= frames; });
 }
 
-void AddTestClock(Probe& probe) {
-    AddStep(probe, [] {
-        gTestNow = qzos::MonotonicMs();
-        gTestClock = true;
-        qzos::SetMonotonicSource([] { return gTestNow.load(); });
-    });
+void StartTestClock() {
+    gTestNow = qzos::MonotonicMs();
+    gTestClock = true;
+    qzos::SetMonotonicSource([] { return gTestNow.load(); });
 }
+
+void AddTestClock(Probe& probe) { AddStep(probe, [] { StartTestClock(); }); }
 
 OC50::TWindow* TopModalChild(const std::string& name) {
     TWindowManager* manager = TWindowManager::Instance();

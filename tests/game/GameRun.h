@@ -58,6 +58,9 @@ struct Probe {
     // itself; the null device for the rest, which records the draws without rasterising them,
     // as headless play does (rasterising took most of a level test's time).
     bool realDisplay = false;
+    // The game's clock: the test's (AddTestClock) from the start, so that fades, timers and
+    // hints take the same frames however fast frames come; the system's for tests of real time.
+    bool systemClock = false;
     bool timedOut = false;
 };
 

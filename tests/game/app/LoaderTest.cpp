@@ -133,6 +133,7 @@ TEST_F(LoaderTest, TheMenuSwapsInOnlyOnceItsLargeImagesHaveDecodedAndTheBarFollo
     };
     std::vector<Frame> frames;
     Probe probe;
+    probe.systemClock = true;  // the bar follows the loader thread's decoding, in real time
     probe.maxFrames = 5000;
     probe.steps.push_back([&] {
         frames.push_back({Resources().GetProgress(), LargeImagesLoading(), MenuShown()});
@@ -163,6 +164,7 @@ TEST_F(LoaderTest, TheMenuSwapsInOnlyOnceItsLargeImagesHaveDecodedAndTheBarFollo
 TEST_F(LoaderTest, ImagesThatASuspendedLoaderThreadParksAreAskedForAgain) {
     ASSERT_NO_FATAL_FAILURE(AddLargeMenuImages());
     Probe probe;
+    probe.systemClock = true;  // the suspension has to come while the loader thread decodes
     probe.maxFrames = 100000;
     int loadingWhenSuspended = -1;
     int loadingAtTheMenu = -1;
@@ -425,6 +427,10 @@ TEST_F(LoaderTest, DamagedImagesOfAGroupAreNamedOneLineEachAndTheMenuStillComes)
         WriteOwnAsset(assets, std::string(name) + ".png", bytes);
 
     Probe probe;
+    // The buttons' folder loads behind the menu at the loader thread's pace, in real time, while
+    // the frames come as fast as the null display draws them.
+    probe.systemClock = true;
+    probe.maxFrames = 20000;
     probe.steps.push_back([] { return MenuShown(); });
     // The buttons' folder loads behind the menu.
     probe.steps.push_back([] { return !Resources().IsLoadingBehind(); });
