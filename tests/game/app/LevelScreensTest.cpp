@@ -224,7 +224,6 @@ TEST_F(LevelScreensTest, TheHudFollowsTheMoneyAgainstGoalAndExpertAndTheClockToC
                         SpriteState(panel->GetTaskSprite(1)));
         return true;
     });
-    AddTestClock(probe);
     PlayHeld(probe);
     probe.steps.push_back([&] {
         TTimerPanel& t = Timer();
@@ -484,7 +483,6 @@ TEST_F(LevelScreensTest, BadPanelDocumentsAndKeysGiveOneWarningAndTheDefaults) {
                            SpriteState(panel->GetTaskSprite(1)));
         return true;
     });
-    AddTestClock(probe);
     PlayHeld(probe);
     probe.steps.push_back([&] {
         EXPECT_EQ(Timer().GetClock(), nullptr);

@@ -221,8 +221,6 @@ TEST_F(StoreLayoutContentTest, TagsBubblesAndPanelsOfTheStoresAndCollectionsStan
     std::vector<std::string> problems;
     std::vector<std::string> hintsSeen;
     probe.steps.push_back([] { return TopModalChild("mainmenu") != nullptr; });
-    // Fades, hints and cut scenes take frames, not real time: the frames come fast on the null display.
-    AddTestClock(probe);
     for (const int level : {4, 5, 6}) {
         AddStep(probe, [level] { ArriveAtStore(level); });
         probe.steps.push_back([] { return TStoreObjectHolder::GetInstance() && TopModalChild("btn_start"); });

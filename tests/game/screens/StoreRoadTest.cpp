@@ -94,8 +94,6 @@ TEST_F(StoreRoadTest, FromTheLevelFourStoreThroughTheCollectionsToTheLevelSixSto
     probe.maxFrames = 12000;
     probe.afterInit = [] { SetCheats(); };
     probe.steps.push_back([] { return TopModalChild("mainmenu") != nullptr; });
-    // Fades, hints and cut scenes take frames, not real time: the frames come fast on the null display.
-    AddTestClock(probe);
     // Levels 1-3 as a player left them: won, scored, some piasters from their tasks.
     AddStep(probe, [] {
         for (int level = 1; level <= 3; ++level) {
