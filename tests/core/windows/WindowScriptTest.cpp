@@ -421,6 +421,8 @@ TEST_F(WindowScriptTest, ScriptsThatWouldCrashFreezeOrReachNativeCodeEndWithOneL
         {"newproxy(true)", "attempt to call global 'newproxy' (a nil value)"},
         // A deferred native past the budget raises in the script that asked for it.
         {"while true do gDeferredCommand = function() while true do end end; Yield() end", budget.c_str()},
+        // Past the budget inside the dialog library: the line is the script's that called it.
+        {"while true do Color(1, 2, 3) end", "\"]:1: script ran"},
     };
     cases.insert(cases.end(), more.begin(), more.end());
     auto count = [&](const std::string& line) {
@@ -466,5 +468,20 @@ TEST_F(WindowScriptTest, ScriptsThatWouldCrashFreezeOrReachNativeCodeEndWithOneL
         StartDialog("function() Note(WaitForMessage().name) end");
         Post("after");
         EXPECT_EQ(Seen(), "after");
+    }
+
+    // An asset list, which a dialog loads while it waits: a script like any other.
+    qztest::MemoryFiles files;
+    StartDialog("function() while true do Note(WaitForMessage().name) end end");
+    for (size_t i = 0; i < std::size(qztest::kHostileScripts); ++i) {
+        const qztest::HostileScript& c = qztest::kHostileScripts[i];
+        SCOPED_TRACE(c.script);
+        const std::string list = "scripts/list" + std::to_string(i) + ".lua";
+        files.Add(list.c_str(), c.script);
+        const int before = count(c.line);
+        script.DoLuaString(TString(("Load('" + list + "', 'List')").c_str()));
+        EXPECT_EQ(count(c.line) - before, 1) << log.Text();
+        Post("next");
+        EXPECT_EQ(Seen(), "next");
     }
 }
