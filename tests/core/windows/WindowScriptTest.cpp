@@ -398,6 +398,22 @@ TEST_F(WindowScriptTest, ScriptsThatNeverWaitAreStoppedAndTheDialogGoesOn) {
     EXPECT_EQ(count() - before, 2);
 }
 
+// A dialog file whose own pcall loop spends the budget and the grace after it: the library's
+// clean-up still pops its modal, and the dialog that opened it gets the error and goes on.
+TEST_F(WindowScriptTest, ADialogFileSpendingTheGraceIsPoppedAndItsCallerGoesOn) {
+    qztest::MemoryFiles files;
+    files.Add("scripts/spends.lua", "MakeDialog{ Window{ name = 'spends', w = 100, h = 100 } }\n"
+                                    "while true do pcall(function() while true do end end) end\n");
+    StartDialog("function() local ok, e = pcall(DoModal, 'scripts/spends.lua') Note(tostring(ok)) Note(e) "
+                "while true do Note(WaitForMessage().name) end end");
+    EXPECT_EQ(Seen(), "false|scripts/spends.lua:2: script ran " + std::to_string(TWindowScript::kInstructionBudget) +
+                          " instructions without waiting")
+        << log.Text();
+    EXPECT_EQ(world.manager.GetTopModal(), dialog);
+    Post("next");
+    EXPECT_EQ(Seen(), "next");
+}
+
 // Scripts that would crash the game, freeze it or reach native code, each run where a script
 // runs: as a command while the dialog waits (a console line), as a queued command, and as the
 // dialog coroutine itself. Each ends with its one line, and the dialog goes on (or, for the
