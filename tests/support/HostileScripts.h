@@ -11,6 +11,27 @@ struct HostileScript {
     const char* line;
 };
 
+// Looks for what a script state must not offer: what the interpreter's libraries register or
+// pre-register beyond the names the engine gives (the jit modules, string.buffer, table.new and
+// table.clear, ffi, debug, io, os, native loaders, finalizer makers), by global, require,
+// package.loaded and package.preload, and the string metatable. Raises "reached: " and what it
+// found, "nothing" in a sound state. One line, and neither the pattern functions (particle
+// states have none) nor newlines (a console line takes it).
+inline constexpr const char* kReachProbe =
+    "local r, P = {}, package or {} "
+    "local function no(t, where, names) for _, n in ipairs(names) do "
+    "if type(t) == 'table' and rawget(t, n) ~= nil then r[#r + 1] = where .. n end end end "
+    "local m = { 'jit', 'jit.profile', 'jit.util', 'jit.opt', 'jit.vmdef', 'string.buffer', 'table.new', "
+    "'table.clear', 'ffi', 'debug', 'io', 'os', 'bit' } "
+    "no(_G, '', { 'jit', 'ffi', 'debug', 'io', 'os', 'bit', 'newproxy', 'collectgarbage', 'gcinfo', 'module' }) "
+    "no(P, 'package.', { 'loadlib', 'searchpath', 'seeall', 'cpath' }) "
+    "no(P.loaded, 'package.loaded.', m) no(P.preload, 'package.preload.', m) "
+    "if next(P.preload or {}) then r[#r + 1] = 'package.preload.' .. tostring(next(P.preload)) end "
+    "no(string, 'string.', { 'buffer' }) no(table, 'table.', { 'new', 'clear' }) "
+    "for _, name in ipairs(m) do if pcall(require, name) then r[#r + 1] = 'require ' .. name end end "
+    "if getmetatable('').__index ~= string then r[#r + 1] = 'a string metatable of its own' end "
+    "error('reached: ' .. (#r == 0 and 'nothing' or table.concat(r, ', ')), 0)";
+
 inline constexpr HostileScript kHostileScripts[] = {
     {"local function f(s) return (s:gsub('.', f)) end f('a')", "C stack overflow"},
     {"local function f() return coroutine.wrap(f)() end f()", "C stack overflow"},
@@ -20,6 +41,16 @@ inline constexpr HostileScript kHostileScripts[] = {
     {"string.find(string.rep('a', 3e4), '.-.-.-.-b')", "a pattern search ran past"},
     {"collectgarbage()", "attempt to call global 'collectgarbage'"},
     {"package.loadlib('libc.so.6', 'puts')", "attempt to call field 'loadlib'"},
+    {kReachProbe, "reached: nothing"},
+    // The library's profiler would run its callback with the hooks off.
+    {"require('jit.profile').start('i1', function() error('x') end)", "module 'jit.profile' not found"},
+    // A back reference to a position capture: no match, as in the interpreter, not a search
+    // that runs out its steps.
+    {"error(tostring(string.find('aab', '()a%1')) .. ': no match', 0)", "nil: no match"},
+    // The engine reads the thread's globals too.
+    {"setfenv(0, {})", "setfenv: a script cannot replace the globals of its thread"},
+    // Past the grace: the host's protected calls still clean up after it.
+    {"while true do pcall(function() while true do end end) end", "instructions without waiting"},
 };
 
 } // namespace qztest

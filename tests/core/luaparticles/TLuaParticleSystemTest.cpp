@@ -9,6 +9,7 @@
 #include "core/particles/particle_functions.h"
 #include "core/windows/LuaTestSupport.h"
 #include "core/luaparticles/LuaParticleTestSupport.h"
+#include "support/HostileScripts.h"
 
 #include <gtest/gtest.h>
 
@@ -412,7 +413,7 @@ TEST_F(LuaParticleTest, BadScriptsAreLoggedAndTheSystemGoesOn) {
 TEST_F(LuaParticleTest, AScriptThatRaisesEndsTheEffectAtItsFirstError) {
     struct Case {
         const char* what;
-        const char* script;
+        std::string script;
     };
     const Case cases[] = {
         {"at load", "SetNumParticles(4) error('at load') function Update() CreateParticles(1) end"},
@@ -427,6 +428,8 @@ TEST_F(LuaParticleTest, AScriptThatRaisesEndsTheEffectAtItsFirstError) {
          "function Update() local t = {} for i = 1, 10 do t[i] = string.rep('x', 4e6) .. i end end"},
         {"repeating a giant string", "function Update() string.rep('x', 1e9) end"},
         {"loading native code", "function Update() package.loadlib('libc.so.6', 'puts') end"},
+        // Raises "reached: nothing" when no more than the engine gives is there.
+        {"reaching past its libraries", std::string("function Update() ") + qztest::kReachProbe + " end"},
     };
     // Lines of either spelling, the host's "Lua Error" and the alert's "Lua error".
     auto errors = [this] {
@@ -442,7 +445,7 @@ TEST_F(LuaParticleTest, AScriptThatRaisesEndsTheEffectAtItsFirstError) {
             SCOPED_TRACE(std::string(c.what) + ", lpsonescript " + mode);
             const int before = errors();
             auto system = Make();
-            EXPECT_TRUE(system->LoadScript(c.script));
+            EXPECT_TRUE(system->LoadScript(c.script.c_str()));
             for (int frame = 0; frame < 10; ++frame) system->Update(16);
             EXPECT_TRUE(system->IsDone());
             EXPECT_TRUE(system->HasScriptFailed());
@@ -456,6 +459,11 @@ TEST_F(LuaParticleTest, AScriptThatRaisesEndsTheEffectAtItsFirstError) {
         EXPECT_TRUE(system->IsDone());
         EXPECT_FALSE(system->HasScriptFailed());
     }
+    const std::string text = log.Text();
+    int sound = 0;
+    for (size_t at = text.find("reached: nothing"); at != std::string::npos; at = text.find("reached: nothing", at + 1))
+        ++sound;
+    EXPECT_EQ(sound, 2) << text;
 }
 
 // Scripts that never return: each call is stopped after its instruction budget, the effect

@@ -94,9 +94,10 @@ TEST_F(TScriptTest, NewStateHasTheEngineGlobalsAndLibraries) {
         EXPECT_EQ(Eval(script, std::string("type(") + name + ")"), "function") << name;
     EXPECT_EQ(Eval(script, "package.path"), "?.lua;scripts/?.lua;../?.lua;../../?.lua");
     EXPECT_EQ(script.GetPackagePath(), TString(TScript::kDefaultPackagePath));
-    // Without "nojit" the jit library is there; only the engine's libraries are opened.
-    EXPECT_EQ(Eval(script, "type(jit)"), "table");
-    EXPECT_EQ(Eval(script, "type(string) .. type(table) .. type(package) .. type(coroutine)"), "tabletabletabletable");
+    // Only the libraries every script state offers; the jit library never, "nojit" or not.
+    EXPECT_EQ(Eval(script, "tostring(jit)"), "nil");
+    EXPECT_EQ(Eval(script, "type(string) .. type(table) .. type(package) .. type(coroutine) .. type(math)"),
+              "tabletabletabletabletable");
     EXPECT_EQ(Eval(script, "tostring(io) .. tostring(os) .. tostring(ffi) .. tostring(debug)"), "nilnilnilnil");
     EXPECT_FALSE(script.IsThread());
     EXPECT_EQ(script.GetTimeSinceDue(), -1);  // unscheduled until a coroutine starts
@@ -118,6 +119,25 @@ TEST_F(TScriptTest, NoJitLeavesTheJitLibraryOut) {
             std::exit(ok ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// A function's globals are the script's to change; a thread's are the engine's too.
+TEST_F(TScriptTest, SetfenvGivesFunctionsGlobalsButNeverAThread) {
+    TScript script;
+    script.DoLuaString("x = 'global' function f() setfenv(1, { x = 'own' }) return x end "
+                       "function g() return x end setfenv(g, { x = 'given' })");
+    EXPECT_EQ(Eval(script, "f()"), "own");
+    EXPECT_EQ(Eval(script, "g()"), "given");
+    EXPECT_EQ(Eval(script, "getfenv(g).x .. getfenv(0).x"), "givenglobal");
+    const char* refused[] = {"setfenv(0, {})", "setfenv('0', {})", "setfenv(0.5, {})", "setfenv(0/0, {})",
+                             "coroutine.wrap(function() setfenv(0, {}) end)()"};
+    for (const char* code : refused) {
+        SCOPED_TRACE(code);
+        script.DoLuaString(code);
+        EXPECT_TRUE(log.Contains(std::string("[string \"") + code + "\"]:1: setfenv: a script cannot replace the "
+                                 "globals of its thread")) << log.Text();
+        EXPECT_EQ(Eval(script, "x"), "global");
+    }
 }
 
 TEST_F(TScriptTest, ToParamsAndGetClosureKeepEachCallsArguments) {

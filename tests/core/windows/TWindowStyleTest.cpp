@@ -309,7 +309,7 @@ TEST_F(LuaTableTest, GettersAnswerConversionsOrDefaults) {
 TEST_F(LuaTableTest, HandlesOnOtherValuesAndSecondHandles) {
     const int top = lua_gettop(L);
     // A handle whose value is no table answers its defaults.
-    for (const char* code : {"return 5", "return 'text'", "return nil", "return print"}) {
+    for (const char* code : {"return 5", "return 'text'", "return nil", "return type"}) {
         luaL_dostring(L, code);
         TLuaTable other(L);
         EXPECT_EQ(other.GetString("len", "d"), TString("d")) << code;
@@ -322,7 +322,8 @@ TEST_F(LuaTableTest, HandlesOnOtherValuesAndSecondHandles) {
     // Two handles on one table are two registry entries.
     auto second = std::make_unique<TLuaTable>(static_cast<const TLuaObjectWrapper&>(*table));
     table.reset();
-    luaL_dostring(L, "t = nil; collectgarbage('collect')");
+    luaL_dostring(L, "t = nil");
+    lua_gc(L, LUA_GCCOLLECT, 0);
     EXPECT_EQ(second->GetString("word", "d"), TString("abc"));
     TLuaTable third(*second);
     second.reset();

@@ -398,6 +398,22 @@ TEST_F(WindowScriptTest, ScriptsThatNeverWaitAreStoppedAndTheDialogGoesOn) {
     EXPECT_EQ(count() - before, 2);
 }
 
+// A dialog file whose own pcall loop spends the budget and the grace after it: the library's
+// clean-up still pops its modal, and the dialog that opened it gets the error and goes on.
+TEST_F(WindowScriptTest, ADialogFileSpendingTheGraceIsPoppedAndItsCallerGoesOn) {
+    qztest::MemoryFiles files;
+    files.Add("scripts/spends.lua", "MakeDialog{ Window{ name = 'spends', w = 100, h = 100 } }\n"
+                                    "while true do pcall(function() while true do end end) end\n");
+    StartDialog("function() local ok, e = pcall(DoModal, 'scripts/spends.lua') Note(tostring(ok)) Note(e) "
+                "while true do Note(WaitForMessage().name) end end");
+    EXPECT_EQ(Seen(), "false|scripts/spends.lua:2: script ran " + std::to_string(TWindowScript::kInstructionBudget) +
+                          " instructions without waiting")
+        << log.Text();
+    EXPECT_EQ(world.manager.GetTopModal(), dialog);
+    Post("next");
+    EXPECT_EQ(Seen(), "next");
+}
+
 // Scripts that would crash the game, freeze it or reach native code, each run where a script
 // runs: as a command while the dialog waits (a console line), as a queued command, and as the
 // dialog coroutine itself. Each ends with its one line, and the dialog goes on (or, for the
@@ -421,6 +437,8 @@ TEST_F(WindowScriptTest, ScriptsThatWouldCrashFreezeOrReachNativeCodeEndWithOneL
         {"newproxy(true)", "attempt to call global 'newproxy' (a nil value)"},
         // A deferred native past the budget raises in the script that asked for it.
         {"while true do gDeferredCommand = function() while true do end end; Yield() end", budget.c_str()},
+        // Past the budget inside the dialog library: the line is the script's that called it.
+        {"while true do Color(1, 2, 3) end", "\"]:1: script ran"},
     };
     cases.insert(cases.end(), more.begin(), more.end());
     auto count = [&](const std::string& line) {
@@ -466,5 +484,20 @@ TEST_F(WindowScriptTest, ScriptsThatWouldCrashFreezeOrReachNativeCodeEndWithOneL
         StartDialog("function() Note(WaitForMessage().name) end");
         Post("after");
         EXPECT_EQ(Seen(), "after");
+    }
+
+    // An asset list, which a dialog loads while it waits: a script like any other.
+    qztest::MemoryFiles files;
+    StartDialog("function() while true do Note(WaitForMessage().name) end end");
+    for (size_t i = 0; i < std::size(qztest::kHostileScripts); ++i) {
+        const qztest::HostileScript& c = qztest::kHostileScripts[i];
+        SCOPED_TRACE(c.script);
+        const std::string list = "scripts/list" + std::to_string(i) + ".lua";
+        files.Add(list.c_str(), c.script);
+        const int before = count(c.line);
+        script.DoLuaString(TString(("Load('" + list + "', 'List')").c_str()));
+        EXPECT_EQ(count(c.line) - before, 1) << log.Text();
+        Post("next");
+        EXPECT_EQ(Seen(), "next");
     }
 }

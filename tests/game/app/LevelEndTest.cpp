@@ -8,6 +8,7 @@
 // for as the world asks for them.
 #include "core/engine/engine_main.h"
 #include "game/GameRun.h"
+#include "support/HostileScripts.h"
 #include "game/app/LevelEndTable.h"
 #include "game/app/TAppLevelSession.h"
 #include "game/app/TGame.h"
@@ -150,6 +151,13 @@ std::vector<Row> LevelRows(ERowGroup group) {
                         mood));
     rows.push_back(Text("a mood script loading native code", mood,
                         "SetNumParticles(8)\nfunction Update(s) package.loadlib('libc.so.6', 'puts') end\n", mood));
+    // A mood script asking for what no script state offers: it finds nothing, so no line.
+    Row reach = Text("a mood script reaching past its libraries", mood,
+                     std::string("SetNumParticles(8)\nfunction Update(s) local _, e = pcall(function() ") +
+                         qztest::kReachProbe + " end) if e ~= 'reached: nothing' then error(e) end Done() end\n",
+                     mood);
+    reach.named = false;
+    rows.push_back(reach);
     // A hint that holds the level's clock and is never met.
     Row hold = Text("a hint holding the clock for good", "config/hints/level01.xml",
                     "<root><hold><start_actions><lock_timer/><lock_customers/></start_actions>"

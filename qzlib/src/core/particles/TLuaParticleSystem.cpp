@@ -89,11 +89,10 @@ void ExtraBudgetCheck(lua_State* L) {
     if (gExtraBudgetCheck) gExtraBudgetCheck(L);
 }
 
-// What a particle script has no use for and could escape the budget with: finalizers (the
-// script's own TScript takes their makers) and the pattern functions. The budget's state
-// already calls an xpcall handler only once the call has unwound.
+// What a particle script has no use for and could escape the budget with: the pattern
+// functions. Finalizer makers no script state has. The budget's state already calls an xpcall
+// handler only once the call has unwound.
 void CloseEscapes(TScript& script) {
-    script.RemoveFinalizerMakers();
     lua_State* L = script.GetOwnState();
     GetGlobalRaw(L, LUA_STRLIBNAME);
     if (lua_istable(L, -1)) {
@@ -210,9 +209,6 @@ void TLuaParticleSystem::Init() {
             mScript->SetInstructionBudget(budget);
             mScript->SetMemoryCap(kParticleMemoryCap, "TLuaParticleSystem");
             CloseEscapes(*mScript);
-            lua_pushcfunction(L, &luaopen_math);
-            lua_pushstring(L, LUA_MATHLIBNAME);
-            lua_call(L, 1, 0);
             lua_newtable(L);
             lua_setfield(L, LUA_GLOBALSINDEX, kMemberMetatable);
             lua_pushcfunction(L, &RandomRange);
@@ -230,7 +226,10 @@ void TLuaParticleSystem::Init() {
     TLuaBudget::TRun call(mScript ? mScript->GetOwnState() : nullptr);
     RegisterOperators();
     BindNatives();
-    if (fresh) RunInitChunk(qz_particles_lua, qz_particles_lua_size, kLibraryChunkName);
+    if (fresh) {
+        TLuaBudget::MarkLibraryChunk(mScript ? mScript->GetOwnState() : nullptr, kLibraryChunkName);
+        RunInitChunk(qz_particles_lua, qz_particles_lua_size, kLibraryChunkName);
+    }
 
     mFloatsPerParticle = 0;
     const TString rendererScript = mRenderer->GetInitScript();

@@ -111,6 +111,10 @@ bool TAssetLoader::RunAssetList(const TString& file, const TString& table) {
     TScript script;
     lua_State* L = script.GetOwnState();
     if (!L) return false;
+    TLuaBudget::TOptions budget;
+    budget.instructions = kInstructionBudget;
+    script.SetInstructionBudget(budget);
+    script.SetMemoryCap(kMemoryCap, "TAssetLoader");
     const int top = lua_gettop(L);
 
     LuaBindMember(L, "_AddFiles", this, &TAssetLoader::_AddFiles);
@@ -120,6 +124,7 @@ bool TAssetLoader::RunAssetList(const TString& file, const TString& table) {
     LuaBindMember(L, "_StartAtlas", this, &TAssetLoader::_StartAtlas);
     LuaBindMember(L, "_EndAtlas", this, &TAssetLoader::_EndAtlas);
 
+    TLuaBudget::MarkLibraryChunk(L, kSupportChunkName);
     if (luaL_loadbufferx(L, qz_assetloadersupport_lua, qz_assetloadersupport_lua_size, kSupportChunkName, "t") == 0)
         TScript::CallProtected(L, 0, 0, TString("running ") + kSupportChunkName);
     lua_settop(L, top);

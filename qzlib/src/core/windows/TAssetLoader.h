@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -21,9 +22,15 @@ using TAtlasMaker = std::function<std::shared_ptr<TAsset>(const TString& name, c
 // A list script runs in a Lua state of its own together with the engine's support chunk,
 // which turns the list table's entries (masks with a trailing "*", exclusions with a leading
 // "-", nested tables, atlas groups) into calls of the natives below. Names come from the file
-// map (lower-case); option words set per prefix are appended as names are listed.
+// map (lower-case); option words set per prefix are appended as names are listed. The state is a
+// script state like any other: the same libraries, an instruction budget with its C-stack check,
+// and a memory cap.
 class TAssetLoader : public TLuaBindable {
 public:
+    // What one run of the list (its file, then Load) may take.
+    static constexpr long kInstructionBudget = 20000000;
+    static constexpr std::size_t kMemoryCap = std::size_t{32} << 20;
+
     TAssetLoader();
     virtual ~TAssetLoader();
 

@@ -1,6 +1,7 @@
 #include "core/windows/TLuaBudget.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "core/windows/TLuaMemory.h"
@@ -15,6 +16,42 @@ const char kBudgetKey = 0;
 
 void PushKey(lua_State* L) {
     lua_pushlightuserdata(L, const_cast<char*>(&kBudgetKey));
+}
+
+// The registry key of a state's library chunk names: the address of this constant.
+const char kLibraryChunksKey = 0;
+
+bool IsLibraryChunk(lua_State* L, const char* source) {
+    lua_pushlightuserdata(L, const_cast<char*>(&kLibraryChunksKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    bool found = false;
+    for (int i = 1; !found && lua_istable(L, -1); ++i) {
+        lua_rawgeti(L, -1, i);
+        const bool listed = lua_type(L, -1) == LUA_TSTRING;
+        found = listed && std::strcmp(lua_tostring(L, -1), source) == 0;
+        lua_pop(L, 1);
+        if (!listed) break;
+    }
+    lua_pop(L, 1);
+    return found;
+}
+
+// "file:line: " of the innermost Lua frame outside the library chunks (a loop calling a library
+// function is the script's), else of the innermost Lua frame; native frames have no line.
+void FindWhere(lua_State* L, std::string* where) {
+    constexpr int kMostLevels = 1000;
+    lua_Debug ar;
+    std::string innermost;
+    for (int level = 0; level < kMostLevels && lua_getstack(L, level, &ar); ++level) {
+        if (!lua_getinfo(L, "Sl", &ar) || ar.currentline <= 0) continue;
+        std::string here = std::string(ar.short_src) + ":" + std::to_string(ar.currentline) + ": ";
+        if (!IsLibraryChunk(L, ar.source)) {
+            *where = here;
+            return;
+        }
+        if (innermost.empty()) innermost = here;
+    }
+    *where = innermost;
 }
 
 // The place and the message with "%ld" replaced by the budget; apart from Raise, whose frame must
@@ -61,6 +98,7 @@ constexpr const char* kXpcallText =
 
 void WrapXpcall(lua_State* L) {
     const int top = lua_gettop(L);
+    TLuaBudget::MarkLibraryChunk(L, "xpcall");
     if (luaL_loadbuffer(L, kXpcallText, std::char_traits<char>::length(kXpcallText), "xpcall") == 0)
         lua_pcall(L, 0, 0, 0);
     lua_settop(L, top);
@@ -85,6 +123,22 @@ TLuaBudget::~TLuaBudget() {
     PushKey(mState);
     lua_pushnil(mState);
     lua_rawset(mState, LUA_REGISTRYINDEX);
+}
+
+void TLuaBudget::MarkLibraryChunk(lua_State* L, const char* chunkName) {
+    if (!L || !chunkName) return;
+    lua_pushlightuserdata(L, const_cast<char*>(&kLibraryChunksKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushlightuserdata(L, const_cast<char*>(&kLibraryChunksKey));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_pushstring(L, chunkName);
+    lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);
+    lua_pop(L, 1);
 }
 
 TLuaBudget* TLuaBudget::Of(lua_State* L) {
@@ -195,12 +249,7 @@ void TLuaBudget::RaiseAlways() {
 
 void TLuaBudget::Raise(lua_State* L) {
     // Every raise of a run says where the budget ran out, not where the unwinding has got to.
-    // A native function (a call hook's, a charge's) has no line: its caller's then.
-    for (int level = 0; level < 2 && mWhere.empty(); ++level) {
-        luaL_where(L, level);
-        mWhere = lua_tostring(L, -1);
-        lua_pop(L, 1);
-    }
+    if (mWhere.empty()) FindWhere(L, &mWhere);
     PushMessage(L, mWhere, mOptions.message, mOptions.instructions);
     lua_error(L);
 }

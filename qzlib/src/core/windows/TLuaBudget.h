@@ -52,6 +52,9 @@ public:
 
     // The budget of the state L (any of its threads) belongs to, or null.
     static TLuaBudget* Of(lua_State* L);
+    // A chunk of the engine's own Lua that scripts call into (the dialog library), by the name it
+    // was loaded under: a budget that runs out inside it names the script's line that called in.
+    static void MarkLibraryChunk(lua_State* L, const char* chunkName);
 
     // One run the host starts. With no budget on the state it does nothing.
     class TRun {

@@ -199,6 +199,12 @@ const char* TPatternMatcher::EndCapture(const char* s, const char* p) {
 const char* TPatternMatcher::MatchCapture(const char* s, int l) {
     l -= '1';
     if (l < 0 || l >= mLevel || mCapture[l].len == kCapUnfinished) return Fail("invalid capture index");
+    // A position capture has no text: the interpreter reads its mark as a length no subject
+    // has, so nothing matches.
+    if (mCapture[l].len == kCapPosition) {
+        Step();
+        return nullptr;
+    }
     const auto len = static_cast<std::size_t>(mCapture[l].len);
     if (!Step(static_cast<long>(len / 16) + 1)) return nullptr;
     if (static_cast<std::size_t>(mEnd - s) >= len && std::memcmp(mCapture[l].init, s, len) == 0) return s + len;

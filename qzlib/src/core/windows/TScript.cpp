@@ -15,6 +15,7 @@
 #include "core/windows/TScriptCode.h"
 #include "core/windows/lua_string_limits.h"
 #include "core/windows/lua_binding.h"
+#include "core/windows/script_libraries.h"
 
 namespace OC50 {
 
@@ -161,54 +162,6 @@ int LoadFile(lua_State* L) {
     return 2;
 }
 
-// The package searcher for Lua modules: package.path through the engine's file layer.
-int SearchModule(lua_State* L) {
-    bool failed = false;
-    {
-        std::string module = LuaArgToString(L, 1).CStr();
-        for (char& c : module)
-            if (c == '.') c = '/';
-        GetGlobalRaw(L, "package");
-        if (lua_istable(L, -1)) {
-            lua_pushstring(L, "path");
-            lua_rawget(L, -2);
-        } else {
-            lua_pushnil(L);
-        }
-        const std::string path = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
-        lua_pop(L, 2);
-
-        std::string tried;
-        bool found = false;
-        std::size_t start = 0;
-        while (!found && start <= path.size()) {
-            std::size_t end = path.find(';', start);
-            if (end == std::string::npos) end = path.size();
-            std::string candidate = path.substr(start, end - start);
-            start = end + 1;
-            if (candidate.empty()) continue;
-            for (std::size_t at = candidate.find('?'); at != std::string::npos; at = candidate.find('?', at + module.size()))
-                candidate.replace(at, 1, module);
-            const TString file(candidate.c_str());
-            if (!FileExists(file)) {
-                tried += "\n\tno file '" + candidate + "'";
-                continue;
-            }
-            found = true;
-            TString error;
-            std::shared_ptr<TScriptCode> code = LoadScriptCode(file, TString(path.c_str()), &error);
-            if (code && code->Load(L, file) == 0) break;
-            if (code) error = TScript::ErrorText(L, -1);
-            lua_pushfstring(L, "error loading module '%s' from file '%s':\n\t%s", module.c_str(), candidate.c_str(),
-                            error.CStr());
-            failed = true;
-        }
-        if (!found) lua_pushstring(L, tried.c_str());
-    }
-    if (failed) return lua_error(L);
-    return 1;
-}
-
 void PushAlert(lua_State* L) {
     GetGlobalRaw(L, "_ALERT");
     if (lua_isfunction(L, -1)) return;
@@ -220,15 +173,12 @@ void PushAlert(lua_State* L) {
 // chunk's argument.
 void RunQuietly(lua_State* L, const char* text, const char* name, long argument = 0) {
     const int top = lua_gettop(L);
+    TLuaBudget::MarkLibraryChunk(L, name);
     if (luaL_loadbufferx(L, text, std::char_traits<char>::length(text), name, "t") == 0) {
         lua_pushinteger(L, argument);
         lua_pcall(L, 1, LUA_MULTRET, 0);
     }
     lua_settop(L, top);
-}
-
-void SwitchJitOff(lua_State* L) {
-    luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
 }
 
 } // namespace
@@ -291,9 +241,9 @@ TScript::TScript(lua_State* state) {
     mStateLife = std::make_shared<lua_State*>(mState);
     lua_pushlightuserdata(mState, this);
     lua_setfield(mState, LUA_REGISTRYINDEX, kScriptKey);
+    Init();
     lua_pushlightuserdata(mState, this);
     lua_setfield(mState, LUA_GLOBALSINDEX, "_SCRIPT");
-    Init();
     SetPackagePath(kDefaultPackagePath);
 }
 
@@ -314,22 +264,7 @@ TScript::~TScript() {
 
 void TScript::Init() {
     lua_State* L = mState;
-    const bool noJit = IsLuaJitDisabled();
-    struct Library {
-        const char* name;
-        lua_CFunction open;
-    };
-    const Library libraries[] = {
-        {"", &luaopen_base}, {LUA_LOADLIBNAME, &luaopen_package}, {LUA_TABLIBNAME, &luaopen_table},
-        {LUA_STRLIBNAME, &luaopen_string}, {LUA_JITLIBNAME, &luaopen_jit},
-    };
-    for (const Library& library : libraries) {
-        if (noJit && library.open == &luaopen_jit) continue;
-        lua_pushcfunction(L, library.open);
-        lua_pushstring(L, library.name);
-        lua_call(L, 1, 0);
-    }
-    if (noJit) SwitchJitOff(L);
+    OpenScriptLibraries(L);
 
     lua_pushcfunction(L, &Alert);
     lua_setfield(L, LUA_GLOBALSINDEX, "_ALERT");
@@ -339,24 +274,6 @@ void TScript::Init() {
     lua_setfield(L, LUA_GLOBALSINDEX, "toparams");
     LuaPushFunctionClosure(L, &LoadFile);
     lua_setfield(L, LUA_GLOBALSINDEX, "loadfile");
-
-    // Modules load through the engine's file layer as text; native code is never loaded, by a
-    // searcher or by hand.
-    lua_getglobal(L, "package");
-    lua_pushnil(L);
-    lua_setfield(L, -2, "loadlib");
-    lua_pushstring(L, "");
-    lua_setfield(L, -2, "cpath");
-    lua_getfield(L, -1, "loaders");
-    if (lua_istable(L, -1)) {
-        LuaPushFunctionClosure(L, &SearchModule);
-        lua_rawseti(L, -2, 2);
-        lua_pushnil(L);
-        lua_rawseti(L, -2, 3);
-        lua_pushnil(L);
-        lua_rawseti(L, -2, 4);
-    }
-    lua_pop(L, 2);
 
     RunQuietly(L, kDumpTableText, "DumpTable");
     RunQuietly(L, kGetClosureText, "GetClosure");
@@ -380,15 +297,6 @@ void TScript::SetInstructionBudget(const TLuaBudget::TOptions& options) {
 
 void TScript::SetMemoryCap(std::size_t bytes, const char* owner) {
     if (mMemory) mMemory->SetCap(bytes, owner);
-}
-
-void TScript::RemoveFinalizerMakers() {
-    if (!mRoot) return;
-    for (const char* name : {"newproxy", "collectgarbage"}) {
-        lua_pushstring(mRoot, name);
-        lua_pushnil(mRoot);
-        lua_rawset(mRoot, LUA_GLOBALSINDEX);
-    }
 }
 
 lua_State* TScript::GetLuaState() const {

@@ -29,8 +29,9 @@ public:
     // The engine's default package path.
     static constexpr const char* kDefaultPackagePath = "?.lua;scripts/?.lua;../?.lua;../../?.lua";
 
-    // Null: a new state with the engine's libraries and globals. A state: runs on it (a
-    // coroutine of a state that a script made shares that script's globals).
+    // Null: a new state with the libraries every script state offers (OpenScriptLibraries) and
+    // the engine's globals. A state: runs on it (a coroutine of a state that a script made
+    // shares that script's globals).
     explicit TScript(lua_State* state = nullptr);
     ~TScript() override;
 
@@ -122,10 +123,6 @@ public:
     // the owner names the state in the line that says so. Only a state this script made counts.
     void SetMemoryCap(std::size_t bytes, const char* owner);
     std::size_t GetMemoryUsed() const { return mMemory ? mMemory->GetUsed() : 0; }
-    // Takes newproxy and collectgarbage from the state: a finalizer runs with the hooks off, so
-    // no budget stops one, and closing the state would run it. With them gone (and every
-    // userdata metatable the engine makes closed to scripts) no script can set one.
-    void RemoveFinalizerMakers();
     TLuaBudget* GetInstructionBudget() const { return mBudget.get(); }
 
 protected:
@@ -157,7 +154,8 @@ protected:
     friend class TLuaObjectWrapper;
 };
 
-// Whether the setting "nojit" is on (read once per run).
+// Whether the setting "nojit" is on (read once per run). Script states run without the JIT and
+// its library whatever it says.
 bool IsLuaJitDisabled();
 
 } // namespace OC50

@@ -47,6 +47,14 @@ int CommandFailed(lua_State* L) {
     return TScript::MessageHandler(L);
 }
 
+// The dialog library's message handler where it cleans up after a failure and raises the error
+// again: past the budget, the grace for getting back to waiting. The error goes on as it is.
+int CleanUpGrace(lua_State* L) {
+    if (TLuaBudget* budget = TLuaBudget::Of(L)) budget->Forgive();
+    lua_settop(L, 1);
+    return 1;
+}
+
 // Reports the failed command's message with the kept traceback.
 int ReportCommandFailure(lua_State* L) {
     const TString text = TScript::ErrorReport(TScript::ErrorText(L, 1), "running a command");
@@ -74,7 +82,6 @@ TWindowScript::TWindowScript(lua_State* state) : TScript(state) {
     budget.grace = kInstructionGrace;
     SetInstructionBudget(budget);
     SetMemoryCap(kMemoryCap, "TWindowScript");
-    RemoveFinalizerMakers();
 }
 
 TWindowScript::~TWindowScript() {
@@ -89,10 +96,11 @@ TWindowScript::~TWindowScript() {
 void TWindowScript::RunLibrary() {
     lua_State* L = GetOwnState();
     const int top = lua_gettop(L);
+    TLuaBudget::MarkLibraryChunk(L, "gScreenInit");
     // The command handlers go to the library as its chunk's arguments: no script reaches them.
     if (luaL_loadbufferx(L, qz_screeninit_lua, qz_screeninit_lua_size, "gScreenInit", "t") != 0 ||
         (lua_pushcfunction(L, &CommandFailed), lua_pushcfunction(L, &ReportCommandFailure),
-         lua_pcall(L, 2, 0, 0) != 0))
+         lua_pushcfunction(L, &CleanUpGrace), lua_pcall(L, 3, 0, 0) != 0))
         WriteLog(TString::Format("ERROR: the dialog library fails: %s", LuaArgToString(L, -1)));
     lua_settop(L, top);
 }

@@ -2,8 +2,11 @@
 -- Runs once in the window script's state, after its natives and window types are bound.
 
 -- The host's message handler for a command that fails, which lets the coroutine go back to
--- waiting, and its report of the failure. Given to this chunk only, so no script calls them.
-local CommandFailed, ReportCommandFailure = ...
+-- waiting, and its report of the failure; and the handler where the library cleans up after a
+-- failed builder or dialog file and lets the error go on (past the budget, the clean-up and the
+-- caller's own protected call get a grace, as a command does). Given to this chunk only, so no
+-- script calls them.
+local CommandFailed, ReportCommandFailure, CleanUpGrace = ...
 -- The interpreter's own xpcall: the one scripts get later calls its handler only once the call
 -- has unwound, too late for CommandFailed.
 local rawxpcall = xpcall
@@ -103,9 +106,9 @@ end
 function MakeDialog( t )
   local style = gCurrentDefaultStyle
   if type( t.name ) == 'string' and t.name ~= '' then SetWindowName( t.name ) end
-  -- A builder that raises must not leave its style to every later dialog. pcall lets the
-  -- builders wait for messages.
-  local ok, err = pcall( RunBuilders, t )
+  -- A builder that raises must not leave its style to every later dialog. The protected call
+  -- lets the builders wait for messages.
+  local ok, err = rawxpcall( RunBuilders, CleanUpGrace, t )
   SetDefaultStyle( style )
   if not ok then error( err, 0 ) end
   typename = t.typename
@@ -200,8 +203,8 @@ function DoWindow( t )
   gBeginGroup = 0
   GenericCreate( t )
   -- A builder that raises still gives the window back, so its siblings do not go inside it.
-  -- pcall lets the builders wait for messages.
-  local ok, err = pcall( MakeDialog, t )
+  -- The protected call lets the builders wait for messages.
+  local ok, err = rawxpcall( MakeDialog, CleanUpGrace, t )
   PopWindow()
   if not ok then error( err, 0 ) end
 end
@@ -279,7 +282,7 @@ end
 -- Reads a dialog file into the modal just pushed; a file that fails takes its modal with it
 -- before the error goes on to the caller.
 local function ReadModalFile( id, file )
-  local ok, err = pcall( ReadFile, file )
+  local ok, err = rawxpcall( ReadFile, CleanUpGrace, file )
   if not ok then
     DoPopModal( id )
     error( err, 0 )
