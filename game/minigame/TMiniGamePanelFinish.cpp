@@ -29,7 +29,7 @@ void TMiniGamePanelFinish::PostChildrenInit(OC50::TWindowStyle& style) {
     SetChildText("text_earned_value", TString::Format("%d", earned));
     if (score > best) {
         for (const char* name : {"text_highscore", "image_juice_highscore", "text_highscore_value",
-                                 "text_highscore_earned", "image_highscore_earned"})
+                                 "highscore_earned_label", "text_highscore_earned", "image_highscore_earned"})
             HideChild(name);
         SetMgLevelScore(score, -1);
         // Held at the int range's end: a stored best far below the score must not wrap it.

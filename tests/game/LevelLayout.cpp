@@ -10,7 +10,9 @@
 #include "game/app/TGame.h"
 #include "game/core/TObject.h"
 #include "game/core/game_tables.h"
+#include "game/core/game_utils.h"
 #include "game/effects/TAnimSpriteHL.h"
+#include "game/effects/TFXTimedStretchingSprite.h"
 #include "game/effects/TGraphics.h"
 #include "game/effects/TSpriteSystem.h"
 #include "game/effects/TSpriteSystemElement.h"
@@ -35,6 +37,7 @@
 #include "game/world/stations/TItemTray.h"
 #include "game/world/characters/TMonkey.h"
 #include "game/world/path/TPathGraph.h"
+#include "game/world/stations/TStandStation.h"
 #include "game/world/stations/TStation.h"
 #include "game/world/stations/TStationHolder.h"
 #include "game/world/stations/TTree.h"
@@ -67,6 +70,10 @@ constexpr int kEffectsBand = 4000;
 constexpr double kFigureCoverable = 0.05;
 // The part of a station she works the waiter may cover, or it of her.
 constexpr double kWorkCoverable = 0.5;
+// The part of an item's place she may cover as she fetches it: the item appears in sight.
+constexpr double kItemPlaceCoverable = 0.05;
+// The level's banners that show while it runs.
+const char* const kRunningBanners[] = {"fx_task_completed", "fx_goal_completed", "fx_expert_completed"};
 
 const char* const kKindNames[] = {
     "trash_bin",     "item_tray",     "ice_cream_box", "soda_box",      "cooler",         "tree01",
@@ -172,6 +179,30 @@ LayoutBox PlaceTarget(TItemTray& place, const std::string& owner) {
     return FromRect(KindName(place), owner, r, place.GetLayer());
 }
 
+// Where an item shows on a place: the place's picture with an item's polygon on it.
+LayoutBox PlaceWithItem(TItemTray& place) {
+    TRect r(0, 0, 0, 0);
+    bool any = false;
+    AddGraphics(place.GetGraphics(), r, any);
+    const TItem item(place.GetPosition() + place.GetItemOffset(), 0x200);
+    AddRect(r, any, Polygon(item));
+    return FromRect("the item on " + KindName(place), KindName(place), r, place.GetLayer());
+}
+
+// The sheet an animated texture cuts its frames from, as the staged art holds it.
+bool ReadSheet(const OC50::TAnimatedTexture& texture, qztest::Image& sheet) {
+    const OC50::TAnimatedTextureData& data = texture.GetData();
+    const std::string file = std::string(data.folder.CStr()) + data.imageName.CStr();
+    return qztest::ReadPng("assets/" + file, sheet) || qztest::ReadPng(file, sheet);
+}
+
+// A box of a frame's pixels stretched over the picture the frame shows in.
+TRect FrameBoxOnScreen(const TRect& picture, int width, int height, int left, int top, int right, int bottom) {
+    const auto across = [&](int x) { return picture.left + x * (picture.right - picture.left) / width; };
+    const auto down = [&](int y) { return picture.top + y * (picture.bottom - picture.top) / height; };
+    return TRect(across(left), down(top), across(right), down(bottom));
+}
+
 // The part of an animated sprite's picture that shows something in any frame of its sheet, on
 // the screen: a figure's frames have see-through margins round it. Its columns count either way
 // round, as a walk to the left draws the frames mirrored. The whole picture when the sheet cannot
@@ -181,10 +212,8 @@ TRect ShownPartOf(const OC50::TSpritePtr& sprite) {
     const auto texture = sprite ? std::dynamic_pointer_cast<OC50::TAnimatedTexture>(sprite->GetTexture()) : nullptr;
     if (!texture || texture->GetFrameCount() <= 0 || picture.right <= picture.left || picture.bottom <= picture.top)
         return picture;
-    const OC50::TAnimatedTextureData& data = texture->GetData();
     qztest::Image sheet;
-    const std::string file = std::string(data.folder.CStr()) + data.imageName.CStr();
-    if (!qztest::ReadPng("assets/" + file, sheet) && !qztest::ReadPng(file, sheet))
+    if (!ReadSheet(*texture, sheet))
         return picture;
     const TRect first = texture->GetFrameRect(0);
     const int width = first.right - first.left;
@@ -203,10 +232,43 @@ TRect ShownPartOf(const OC50::TSpritePtr& sprite) {
     }
     if (right <= left || bottom <= top || width <= 0 || height <= 0)
         return picture;
-    // The frame stretched over the picture.
-    const auto across = [&](int x) { return picture.left + x * (picture.right - picture.left) / width; };
-    const auto down = [&](int y) { return picture.top + y * (picture.bottom - picture.top) / height; };
-    return TRect(across(left), down(top), across(right), down(bottom));
+    return FrameBoxOnScreen(picture, width, height, left, top, right, bottom);
+}
+
+// The part of an animated sprite's picture that changes from its first frame in any other, on the
+// screen: where a stand opens on the item it hands out. Empty when nothing changes or the sheet
+// cannot be read.
+TRect ChangingPartOf(const OC50::TSpritePtr& sprite) {
+    const TRect picture = PictureOf(sprite);
+    const auto texture = sprite ? std::dynamic_pointer_cast<OC50::TAnimatedTexture>(sprite->GetTexture()) : nullptr;
+    if (!texture || texture->GetFrameCount() < 2 || picture.right <= picture.left || picture.bottom <= picture.top)
+        return TRect(0, 0, 0, 0);
+    qztest::Image sheet;
+    if (!ReadSheet(*texture, sheet))
+        return TRect(0, 0, 0, 0);
+    const TRect first = texture->GetFrameRect(0);
+    const int width = first.right - first.left;
+    const int height = first.bottom - first.top;
+    const auto inSheet = [&](int x, int y) { return x >= 0 && y >= 0 && x < int(sheet.width) && y < int(sheet.height); };
+    int left = width, top = height, right = 0, bottom = 0;
+    for (int frame = 1; frame < texture->GetFrameCount(); ++frame) {
+        const TRect r = texture->GetFrameRect(frame);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                if (!inSheet(first.left + x, first.top + y) || !inSheet(r.left + x, r.top + y))
+                    continue;
+                if (sheet.At(uint32_t(first.left + x), uint32_t(first.top + y)) !=
+                    sheet.At(uint32_t(r.left + x), uint32_t(r.top + y))) {
+                    left = std::min(left, x);
+                    right = std::max(right, x + 1);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y + 1);
+                }
+            }
+    }
+    if (right <= left || bottom <= top || width <= 0 || height <= 0)
+        return TRect(0, 0, 0, 0);
+    return FrameBoxOnScreen(picture, width, height, left, top, right, bottom);
 }
 
 LayoutBox Moved(LayoutBox box, TVec2 from, TVec2 to) {
@@ -259,6 +321,12 @@ LevelLayout MeasureLevel() {
     };
     // The pictures of the stations worked from each point.
     std::map<std::string, std::vector<LayoutBox>> worked;
+    // Where the items fetched at each point show up.
+    std::map<std::string, std::vector<LayoutBox>> itemPlacesAt;
+    const auto itemPlace = [&](TStation& station, const LayoutBox& place) {
+        if (!station.GetControlPoint().IsEmpty() && !place.IsEmpty())
+            itemPlacesAt[Str(station.GetControlPoint())].push_back(place);
+    };
     const auto workedFrom = [&](TStation& station, const LayoutBox& look) {
         const std::string point = Str(station.GetControlPoint());
         std::vector<LayoutBox>& looks = worked[point];
@@ -279,6 +347,7 @@ LevelLayout MeasureLevel() {
             layout.targets.push_back(PlaceTarget(*place, KindName(*place)));
             AddGraphics(place->GetGraphics(), bar, barShown);
             workPoint(*place);
+            itemPlace(*place, PlaceWithItem(*place));
             barParts.push_back(place);
         }
     }
@@ -310,6 +379,10 @@ LevelLayout MeasureLevel() {
                     AddGraphics(fruit->GetGraphics(), look, shown);
         layout.looks.push_back(FromRect(name, name, look, object.GetLayer()));
         workedFrom(*station, layout.looks.back());
+        if (dynamic_cast<TStandStation*>(station) && station->GetGraphics())
+            if (TSpriteSystemElement* opens = station->GetGraphics()->FindElement(TString("station")))
+                itemPlace(*station, FromRect("the item in " + name, name, ChangingPartOf(opens->GetSprite()),
+                                             object.GetLayer()));
         // A monkey table takes no click itself: its monkey does (added where it waits).
         if (object.GetType() != kMonkeyTable)
             layout.targets.push_back(FromRect(name, name, Polygon(object), object.GetLayer()));
@@ -336,6 +409,7 @@ LevelLayout MeasureLevel() {
             TItemTray* place = engine->GetPlace(i);
             layout.targets.push_back(PlaceTarget(*place, KindName(*place)));
             AddGraphics(place->GetGraphics(), look, shown);
+            itemPlace(*place, PlaceWithItem(*place));
         }
         layout.looks.push_back(FromRect("the juice bar", "blender_engine", look, engine->GetLayer()));
         workedFrom(*engine, layout.looks.back());
@@ -354,6 +428,8 @@ LevelLayout MeasureLevel() {
                       waiter->GetPosition(), at);
             for (const LayoutBox& look : worked[point])
                 layout.atWork.push_back({look, figure});
+            for (const LayoutBox& place : itemPlacesAt[point])
+                layout.itemPlaces.push_back({place, figure});
         }
     }
     if (TBartender* bartender = characters->GetBartender())
@@ -383,6 +459,27 @@ LevelLayout MeasureLevel() {
         if (OC50::TWindow* button = game->FindChild(TString("tutorials_off"), -1))
             layout.hud.push_back(FromRect("the hints-off button", "hud", button->GetGlobalRect(), 5000));
     }
+
+    if (TResourceManager* resources = TResourceManager::GetInstance())
+        if (TiXmlDocument* effects = resources->GetXmlDocument(TString("config/fx_params.xml")))
+            if (const TiXmlElement* root = effects->FirstChildElement("effects"))
+                for (const char* banner : kRunningBanners) {
+                    const TiXmlElement* element = root->FirstChildElement(banner);
+                    const TiXmlElement* ribbon = element ? element->FirstChildElement("stretching_sprite") : nullptr;
+                    if (!ribbon)
+                        continue;
+                    // Full grown, its anchor on its place.
+                    const TFXTimedStretchingSprite grown(ribbon);
+                    const TVec2 at = ParseVec2(AttributeText(ribbon, "position"));
+                    const TVec2 anchor = ParseVec2(AttributeText(ribbon, "anchor"));
+                    const float left = at.x - anchor.x;
+                    const float top = at.y - anchor.y;
+                    layout.banners.push_back(FromRect(std::string("the ribbon of ") + banner, banner,
+                                                      TRect(int(std::floor(left)), int(std::floor(top)),
+                                                            int(std::ceil(left + grown.GetWidth())),
+                                                            int(std::ceil(top + grown.GetHeight()))),
+                                                      AttributeInt(ribbon, "layer")));
+                }
 
     const std::vector<TVec2>& points = graph->GetPoints();
     for (size_t i = 0; i < points.size(); ++i)
@@ -428,6 +525,11 @@ void AddGuestsAndMonkeys(LevelLayout& layout) {
         layout.clouds.push_back(FromRect("the cloud of " + owner, owner, cloud, guest->GetCloud()->GetLayer()));
         if (const auto& mood = guest->GetMoodSprite())
             layout.moods.push_back(FromRect("the mood of " + owner, owner, PictureOf(mood), mood->GetLayer()));
+        for (const char* badge : {"cloud_number01", "cloud_number02"})
+            if (TSpriteSystemElement* element = guest->GetCloud()->FindElement(TString(badge)))
+                if (const OC50::TSpritePtr& sprite = element->GetSprite())
+                    layout.badges.push_back(FromRect(std::string(badge) + " of the cloud of " + owner, owner,
+                                                     PictureOf(sprite), sprite->GetLayer()));
     }
     for (int32_t slot = 0; slot < TCharacterHolder::kMonkeySlotCount; ++slot) {
         TMonkey* monkey = characters->GetMonkey(slot);
@@ -499,6 +601,27 @@ std::vector<std::string> CheckLevelLayout(const LevelLayout& layout) {
         Append(problems, "station over its waiter",
                qztest::Hidden({work.figure}, {work.station}, kWorkCoverable));
     }
+    // She stands clear of where the item she fetches appears, or it draws over her.
+    for (const LevelLayout::ItemPlace& fetch : layout.itemPlaces)
+        Append(problems, "waiter over an item's place",
+               qztest::Hidden({fetch.place}, {fetch.figure}, kItemPlaceCoverable));
+    // A cloud shows one count of its orders: the badges shown together lie one over the other.
+    std::map<std::string, std::vector<std::string>> inSight;
+    for (const LayoutBox& badge : layout.badges)
+        if (std::none_of(layout.badges.begin(), layout.badges.end(), [&](const LayoutBox& over) {
+                return over.owner == badge.owner && over.layer > badge.layer && over.left <= badge.left &&
+                       over.top <= badge.top && over.right >= badge.right && over.bottom >= badge.bottom;
+            }))
+            inSight[badge.owner].push_back(badge.Describe());
+    for (const auto& [cloud, shown] : inSight)
+        if (shown.size() > 1) {
+            std::string line = "badges: the cloud of " + cloud + " shows " + std::to_string(shown.size()) + " at once:";
+            for (const std::string& badge : shown)
+                line += " " + badge;
+            problems.push_back(line);
+        }
+    // The banners of a running level hide no order, bill or mood.
+    Append(problems, "banner", qztest::Overlaps(layout.banners, Joined({&layout.clouds, &layout.moods})));
     // Stations do not cover each other.
     Append(problems, "stations", qztest::Overlaps(layout.looks));
     for (const LayoutBox& box : Joined({&layout.targets, &layout.looks, &layout.waiter, &layout.staying, &layout.clouds}))

@@ -28,6 +28,14 @@ struct LevelLayout {
         qztest::LayoutBox figure;
     };
     std::vector<AtWork> atWork;
+    // Each place where an item a station hands her shows up (a juice or drink place with its
+    // item, the part of a stand that opens on it) with her figure at the point she fetches it
+    // from.
+    struct ItemPlace {
+        qztest::LayoutBox place;
+        qztest::LayoutBox figure;
+    };
+    std::vector<ItemPlace> itemPlaces;
     // The ones who stay where they are: the bartender, the dog where it sits, each table's
     // guest and each monkey at its place.
     std::vector<qztest::LayoutBox> staying;
@@ -38,6 +46,11 @@ struct LevelLayout {
     std::vector<qztest::LayoutBox> clouds;
     // Each table's guest's mood beside her cloud.
     std::vector<qztest::LayoutBox> moods;
+    // The number badges of each table's guest's cloud, shown or not (owned by her table): with
+    // three orders both show at once.
+    std::vector<qztest::LayoutBox> badges;
+    // The ribbons of the banners that show while the level runs (task, goal, expert), full grown.
+    std::vector<qztest::LayoutBox> banners;
     // The HUD's panels and the button that turns the hints off.
     std::vector<qztest::LayoutBox> hud;
     // Every point of the walk-path graph.
@@ -62,7 +75,9 @@ void AddGuestsAndMonkeys(LevelLayout& layout);
 bool SeenEveryGuestAndMonkey(const LevelLayout& layout);
 // Targets, walk points and characters off the screen or under the HUD, one line each.
 std::vector<std::string> CheckOnScreenAndClearOfHud(const LevelLayout& layout);
-// The layout's problems, one line each; none when it keeps every rule (the ones above too).
+// The layout's problems, one line each; none when it keeps every rule (the ones above too): among
+// them the waiter covers no item's place where she fetches its item, a cloud shows one badge, and
+// the running level's banners cover no cloud or mood.
 std::vector<std::string> CheckLevelLayout(const LevelLayout& layout);
 // The bubble and arrow of every tutorial hint of the running level's hint file, as the game
 // makes them, where they show (each bubble and its arrow share an owner).

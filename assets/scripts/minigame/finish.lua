@@ -1,6 +1,6 @@
 -- The mini-game level's finish panel, opened once the level is over: the score and piasters
--- earned, and either the news of a new best score or the best score so far (the panel window
--- fills them in and hides what does not apply); then the next mini-game level, the same one
+-- earned, and either the news of a new best score or the best score so far with the piasters it
+-- paid (the panel window fills them in and hides what does not apply); then the next mini-game level, the same one
 -- again, or back to the main game.
 dofile( 'scripts/minigame/mg_panel.lua' )( 'mg_finish', nil, {
   { 'next', 'mg_next', 'next_level' },
@@ -10,7 +10,7 @@ dofile( 'scripts/minigame/mg_panel.lua' )( 'mg_finish', nil, {
   type = 'MiniGameFinish', h = 600, image = 'surfaces/mg_finish_panel', buttonTop = 360,
   labels = {
     earned_label = 'mg_finish_earned', text_new_highscore = 'mg_new_highscore',
-    text_replay = 'mg_replay_hint', text_highscore = 'mg_highscore',
+    text_replay = 'mg_replay_hint', text_highscore = 'mg_highscore', highscore_earned_label = 'mg_highscore_earned',
   },
   children = {
     SetStyle( TextStyle ),
@@ -24,7 +24,8 @@ dofile( 'scripts/minigame/mg_panel.lua' )( 'mg_finish', nil, {
     Text { name = 'text_highscore', x = 40, y = 210, w = 400, h = 36 },
     Bitmap { name = 'image_juice_highscore', x = 40, y = 250, w = 48, h = 64 },
     Text { name = 'text_highscore_value', x = 100, y = 262, w = 200, h = 36 },
-    Text { name = 'text_highscore_earned', x = 320, y = 262, w = 60, h = 36 },
-    Bitmap { name = 'image_highscore_earned', x = 380, y = 264, w = 32, h = 32, image = 'minigame/objects/piaster' },
+    Text { name = 'highscore_earned_label', x = 100, y = 306, w = 220, h = 36 },
+    Text { name = 'text_highscore_earned', x = 320, y = 306, w = 60, h = 36 },
+    Bitmap { name = 'image_highscore_earned', x = 380, y = 308, w = 32, h = 32, image = 'minigame/objects/piaster' },
   },
 } )

@@ -5,7 +5,11 @@
 // smaller than 32 by 32 pixels, no two targets sharing pixels, every guest and waiting monkey
 // taking a click where it shows, nothing the player needs under the HUD, no cloud over anything but
 // its own guest, nobody standing on anybody else or behind a station (but the waiter behind the one
-// she works), the waiter and the station she works covering no more than half of each other, no
+// she works), the waiter and the station she works covering no more than half of each other, the
+// place where an item she fetches appears kept in sight at the point she fetches it from (the juice
+// and drink places with their items, the part of a stand that opens on its item), each guest's
+// cloud showing one number badge, the task, goal and expert banners clear of every cloud and mood
+// (a paying guest's cloud and mood stay in sight), no
 // station covering another, and no tutorial bubble of the level's hint file over a guest, a monkey,
 // a cloud, a mood or a station (a bubble over a cloud or a mood hides an order, or a mood falling
 // unseen). A level runs as the player first meets it and, from the second level of its world on,

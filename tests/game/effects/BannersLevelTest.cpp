@@ -135,7 +135,7 @@ TEST_F(BannersLevelTest, EarningsPastTheExpertValueShowTheGoalsBannerThenTheExpe
                                                              : "none";
         if (phases.empty() || phases.back() != phase)
             phases.push_back(phase);
-        // The goal's ribbon grows 880 by 192 px/s on its 440 by 96 px picture, its centre kept
+        // The goal's ribbon grows 880 by 168 px/s on its 440 by 84 px picture, its centre kept
         // on its place.
         if (auto* goal = dynamic_cast<TFXTimedSystem*>(holder.GetGoalEffect()); goal && stretch.size() < 3)
             for (const auto& part : goal->GetParts())
@@ -157,8 +157,8 @@ TEST_F(BannersLevelTest, EarningsPastTheExpertValueShowTheGoalsBannerThenTheExpe
     ASSERT_FALSE(probe.timedOut);
     // The first frame's update ran before the earnings were set.
     EXPECT_EQ((std::vector<std::string>{"none", "goal", "expert", "ended idle"}), phases);
-    EXPECT_EQ((std::vector<std::string>{"440x96 scale 0.232,0.232 at 512,260", "440x96 scale 0.264,0.264 at 512,260",
-                                        "440x96 scale 0.296,0.296 at 512,260"}),
+    EXPECT_EQ((std::vector<std::string>{"440x84 scale 0.232,0.232 at 512,120", "440x84 scale 0.264,0.264 at 512,120",
+                                        "440x84 scale 0.296,0.296 at 512,120"}),
               stretch);
     EXPECT_TRUE(flagsSpent);
     EXPECT_EQ(0u, CountSound("audio/sfx/time_is_up.ogg"));
@@ -311,7 +311,7 @@ TEST_F(BannersLevelTest, TheGoalsBannerMidStretchAndAFireworksBurstOverTheLevel)
     ASSERT_FALSE(probe.timedOut);
     ASSERT_EQ(banner.width, 1024u);
     ASSERT_EQ(burst.width, 1024u);
-    EXPECT_TRUE(qztest::MatchesReference(AreaOf(banner, 262, 190, 500, 140), QZ_GOLDEN_DIR, "banner_goal_stretching"));
+    EXPECT_TRUE(qztest::MatchesReference(AreaOf(banner, 262, 50, 500, 140), QZ_GOLDEN_DIR, "banner_goal_stretching"));
     EXPECT_TRUE(qztest::MatchesReference(AreaOf(burst, 320, 100, 400, 360), QZ_GOLDEN_DIR, "fireworks_burst"));
     EXPECT_EQ(std::vector<std::string>(), TroubleLines(Log()));
 }
@@ -358,7 +358,7 @@ TEST_F(BannersLevelTest, TheGoalsBannerOverTheTutorialsBubble) {
     EXPECT_EQ(0, Run(probe));
     ASSERT_FALSE(probe.timedOut);
     ASSERT_EQ(frame.width, 1024u);
-    EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 10, 200, 730, 370), QZ_GOLDEN_DIR, "banner_goal_over_hint"));
+    EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 10, 60, 730, 510), QZ_GOLDEN_DIR, "banner_goal_over_hint"));
     EXPECT_EQ(std::vector<std::string>(), TroubleLines(Log()));
 }
 

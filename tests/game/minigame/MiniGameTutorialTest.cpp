@@ -389,8 +389,8 @@ TEST_F(MiniGameTutorialTest, HudCountGlassTimeNumberAndClosedSign) {
 }
 
 // The start panel fills its children and Play starts the level; the finish panel's cases: its
-// texts (the piasters earned are those this play pays: none on a replay below the best), what it
-// hides, the stored best score, the piasters and the commit. A stored best of
+// texts (the piasters earned are those this play pays: none on a replay below the best; the best
+// score's piasters under their label), what it hides, the stored best score, the piasters and the commit. A stored best of
 // 2^31-1 is no new best; piasters of 2^31-1 are held there.
 TEST_F(MiniGameTutorialTest, StartPanelStartsPlayAndFinishPanelPaysTheImprovementOnce) {
     struct TCase {
@@ -438,7 +438,9 @@ TEST_F(MiniGameTutorialTest, StartPanelStartsPlayAndFinishPanelPaysTheImprovemen
                            " new " + std::to_string(Visible("text_new_highscore")) + " replay " +
                            std::to_string(Visible("text_replay")) + " best " +
                            std::to_string(Visible("text_highscore") && Visible("image_juice_highscore") &&
-                                          Visible("text_highscore_value") && Visible("image_highscore_earned")) +
+                                          Visible("text_highscore_value") && Visible("image_highscore_earned") &&
+                                          Visible("highscore_earned_label") &&
+                                          !TextOf("highscore_earned_label").empty()) +
                            " best_value " + (Visible("text_highscore_value") ? TextOf("text_highscore_value") : "Glasses: 0") +
                            " best_earned " + (Visible("text_highscore_earned") ? TextOf("text_highscore_earned") : "0") +
                            " stored " + std::to_string(GetMgLevelScore(1)) + " piasters " +
