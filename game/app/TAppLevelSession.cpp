@@ -143,7 +143,7 @@ void TAppLevelSession::Update() {
         if (result == 0) {
             if (m_effectHolder)
                 m_effectHolder->AddTimeIsUpFx();
-            TSoundPlayer::GetInstance()->PlaySound("audio/sfx/time_is_up.ogg");
+            PlayGameSound("audio/sfx/time_is_up.ogg");
         }
         CommitProgress();
     }

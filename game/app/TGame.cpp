@@ -74,15 +74,14 @@ void TGame::OpenFinishPanel() {
     const int32_t result = session->GetResult();
     SetState(kFinishPanel);
     ShowTutorialsOff(false);
-    TSoundPlayer* sounds = TSoundPlayer::GetInstance();
     if (result == 2 && session->AreAllTasksDone()) {
-        sounds->PlaySound("audio/sfx/level_expert.ogg");
+        PlayGameSound("audio/sfx/level_expert.ogg");
         RunPanel("DoModal('scripts/game/excellent.lua')");
     } else if (result == 1 || result == 2) {
-        sounds->PlaySound("audio/sfx/level_goal.ogg");
+        PlayGameSound("audio/sfx/level_goal.ogg");
         RunPanel("DoModal('scripts/game/normal.lua')");
     } else {
-        sounds->PlaySound("audio/sfx/level_fail.ogg");
+        PlayGameSound("audio/sfx/level_fail.ogg");
         RunPanel("DoModal('scripts/game/fail.lua')");
     }
 }

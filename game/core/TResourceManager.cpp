@@ -149,6 +149,28 @@ const TiXmlElement* TResourceManager::FindConfigRoot(TString path, const char* r
     return rootName ? document->FirstChildElement(rootName) : document->RootElement();
 }
 
+const TiXmlElement* TResourceManager::FindConfigElement(TString path, std::initializer_list<const char*> names,
+                                                       const char* owner, const char* consequence, bool optional) {
+    ExpandPath(path);
+    TResourceManager* resources = GetInstance();
+    const TiXmlNode* node = resources ? resources->GetXmlDocument(path) : nullptr;
+    const TString tail = consequence ? TString::Format("; %s", consequence) : TString();
+    if (!node) {
+        if (!optional)
+            OC50::WriteLog(TString::Format("Warning: %s: \"%s\" is not loaded%s", owner, path, tail));
+        return nullptr;
+    }
+    for (const char* name : names) {
+        node = name ? node->FirstChildElement(name) : node->FirstChildElement();
+        if (!node) {
+            const TString what = name ? TString::Format("\"%s\"", name) : TString("top");
+            OC50::WriteLog(TString::Format("Warning: %s: \"%s\" has no %s element%s", owner, path, what, tail));
+            return nullptr;
+        }
+    }
+    return node->ToElement();
+}
+
 int32_t TResourceManager::GetMiniGameForLevel(int32_t level) const {
     const auto found = m_miniGameStarts.find(level);
     return found == m_miniGameStarts.end() ? 0 : found->second;

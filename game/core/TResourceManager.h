@@ -9,6 +9,7 @@
 #include "core/foundation/TString.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <utility>
@@ -59,6 +60,14 @@ public:
     // game's files; null takes the first whatever its name); null while there is no manager, no
     // such document or no such element.
     static const TiXmlElement* FindConfigRoot(OC50::TString path, const char* rootName = "root");
+    // The element at the end of `names` below a cached configuration document, each the first
+    // child element of that name (null: the first whatever its name). Where the document or an
+    // element is missing it answers null with one line, "Warning: <owner>: "<path>" is not
+    // loaded" or "... has no "<name>" element", with "; <consequence>" after it when one is
+    // given; a document the caller may do without (`optional`) goes unsaid.
+    static const TiXmlElement* FindConfigElement(OC50::TString path, std::initializer_list<const char*> names,
+                                                 const char* owner, const char* consequence = nullptr,
+                                                 bool optional = false);
     // 0 when no table entry follows the level.
     int32_t GetMiniGameForLevel(int32_t level) const;
     int32_t GetCutSceneForLevel(int32_t level) const;

@@ -114,23 +114,22 @@ void TTaskHolder::Update() {
             SetLevelTasks(-1);
         }
     }
-    TSoundPlayer* sounds = TSoundPlayer::GetInstance();
     if (m_tickPending && !IsGoalReached() && m_timeLeft < kTickTime) {
-        sounds->PlaySound("audio/sfx/time_tick.ogg");
+        PlayGameSound("audio/sfx/time_tick.ogg");
         m_tickPending = false;
     }
     if (m_expertPending && IsExpertReached()) {
-        sounds->PlaySound("audio/sfx/complete_expert.ogg");
+        PlayGameSound("audio/sfx/complete_expert.ogg");
         m_expertPending = false;
     }
     if (m_goalPending && IsGoalReached()) {
-        sounds->PlaySound("audio/sfx/complete_goal.ogg");
+        PlayGameSound("audio/sfx/complete_goal.ogg");
         m_goalPending = false;
     }
 }
 
 void TTaskHolder::OnTaskDone(const TLevelTask& task) {
-    TSoundPlayer::GetInstance()->PlaySound("audio/sfx/complete_task.ogg");
+    PlayGameSound("audio/sfx/complete_task.ogg");
     const int32_t cost = GetTaskCost(task.kind);
     m_piasters = SaturateToInt32(int64_t(m_piasters) + cost);
     SetPiastersNumber(SaturateToInt32(int64_t(GetPiastersNumber()) + cost));

@@ -50,11 +50,6 @@ int32_t DecimalTextToInt(const char* text) {
                                                    std::numeric_limits<int32_t>::max()));
 }
 
-int32_t AttributeDecimalInt(const TiXmlElement* element, const char* name, int32_t absent) {
-    const char* value = element ? element->Attribute(name) : nullptr;
-    return value && *value ? DecimalTextToInt(value) : absent;
-}
-
 int32_t SaturateToInt32(int64_t value) { return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
 TString AttributeText(const TiXmlElement* element, const char* name) {

@@ -25,8 +25,6 @@ int32_t TextToInt(const OC50::TString& text);
 // A whole number in any decimal form ("1e9", "250.0"), cut toward zero and held to the int
 // range; a text that is no number reads 0. For amounts (prices, costs) that files may write so.
 int32_t DecimalTextToInt(const char* text);
-// The attribute so read; `absent` when it is missing or empty.
-int32_t AttributeDecimalInt(const TiXmlElement* element, const char* name, int32_t absent = 0);
 // The value clamped to the int32 range: sums of game values saturate instead of wrapping.
 int32_t SaturateToInt32(int64_t value);
 

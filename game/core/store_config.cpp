@@ -114,25 +114,7 @@ bool Uses(const Pattern& pattern, Arg arg) { return pattern.first == arg || patt
 
 int Saturate(int64_t value) { return SaturateToInt32(value); }
 
-// The document's first child element of that name; null, with a warning naming what is missing,
-// when the cache lacks the document or the document the element.
-const TiXmlElement* DocumentElement(const char* path, const char* element, const char* who) {
-    TResourceManager* resources = TResourceManager::GetInstance();
-    TString expanded(path);
-    if (resources)
-        resources->ExpandPath(expanded);
-    TiXmlDocument* document = resources ? resources->GetXmlDocument(TString(path)) : nullptr;
-    if (!document) {
-        OC50::WriteLog(TString::Format("Warning: %s: \"%s\" is not loaded", who, expanded.CStr()));
-        return nullptr;
-    }
-    const TiXmlElement* found = document->FirstChildElement(element);
-    if (!found)
-        OC50::WriteLog(TString::Format("Warning: %s: \"%s\" has no \"%s\" element", who, expanded.CStr(), element));
-    return found;
-}
-
-const TiXmlElement* Prices(const char* who) { return DocumentElement(kPricesFile, "prices", who); }
+const TiXmlElement* Prices(const char* who) { return TResourceManager::FindConfigElement(kPricesFile, {"prices"}, who); }
 
 // As the store shows it; an item not for sale adds nothing to a sum.
 int PriceOf(const TiXmlElement* prices, const TString& key) { return std::max(RangedPrice(prices, key.CStr(), 0), 0); }
@@ -204,7 +186,7 @@ std::map<int, int>& ItemCosts() {
 // Each attribute whose name the lookup knows adds its value unless its entry is there already.
 void LoadCostFile(const char* path, const char* who, std::map<int, int>& costs, int (*lookup)(TString),
                   int notFound) {
-    const TiXmlElement* root = DocumentElement(path, "root", who);
+    const TiXmlElement* root = TResourceManager::FindConfigElement(path, {"root"}, who);
     for (const TiXmlAttribute* a = root ? root->FirstAttribute() : nullptr; a; a = a->Next()) {
         const int key = lookup(TString(a->Name()));
         if (key != notFound)
@@ -226,7 +208,7 @@ const TiXmlElement* GetStoreTag(int kind, int level, int index) {
     const KindNames* names = Kind(kind);
     if (!names || !names->key.format)
         return nullptr;
-    const TiXmlElement* tags = DocumentElement(kTagsFile, "tags", "GetStoreTag");
+    const TiXmlElement* tags = TResourceManager::FindConfigElement(kTagsFile, {"tags"}, "GetStoreTag");
     return tags ? tags->FirstChildElement(Fill(names->key, level, index, 0).CStr()) : nullptr;
 }
 
@@ -235,7 +217,7 @@ const TiXmlElement* GetStationConfig(int kind, int level, int index, int layout)
     if (!names || !names->file.format)
         return nullptr;
     const TString file = Fill(names->file, level, index, layout);
-    const TiXmlElement* root = DocumentElement(file.CStr(), "root", "GetStationConfig");
+    const TiXmlElement* root = TResourceManager::FindConfigElement(file, {"root"}, "GetStationConfig");
     return FirstOfName(root, Fill(names->element, level, index, layout).CStr());
 }
 

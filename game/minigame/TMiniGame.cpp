@@ -62,7 +62,7 @@ void TMiniGame::OnGameplay() {
 }
 
 void TMiniGame::OpenFinishPanel() {
-    TSoundPlayer::GetInstance()->PlaySound("audio/sfx/mg_level_finish.ogg");
+    PlayGameSound("audio/sfx/mg_level_finish.ogg");
     // Play has stopped: the hand over a fruit goes.
     SetGameCursor(0);
     SetState(kFinishPanel);

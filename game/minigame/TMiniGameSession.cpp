@@ -127,7 +127,7 @@ void TMiniGameSession::Update() {
     if (!m_timerFrozen)
         m_timeLeft -= seconds;
     if (m_tickPending && m_timeLeft < kMgTickSeconds) {
-        TSoundPlayer::GetInstance()->PlaySound("audio/sfx/time_tick.ogg");
+        PlayGameSound("audio/sfx/time_tick.ogg");
         m_tickPending = false;
     }
     if (IsLevelOver())

@@ -1,6 +1,5 @@
 #include "game/screens/cutscene/TCutScene.h"
 
-#include "core/foundation/log.h"
 #include "core/windows/TWindowManager.h"
 #include "game/core/TGlobals.h"
 #include "game/core/TPlayerSettings.h"
@@ -28,18 +27,8 @@ constexpr int8_t kCutSceneLastChapterKey = 0x34;  // '4'
 
 // The chapter's "root" element; null, with a warning, when the document or its root is missing.
 const TiXmlElement* ChapterRoot(int32_t chapter) {
-    const TString path = TCutScene::GetChapterPath(chapter);
-    TResourceManager* resources = TResourceManager::GetInstance();
-    TiXmlDocument* document = resources ? resources->GetXmlDocument(path) : nullptr;
-    if (!document) {
-        OC50::WriteLog(TString::Format("Warning: TCutScene: %s is not loaded; the chapter has no pages", path));
-        return nullptr;
-    }
-    const TiXmlElement* root = document->FirstChildElement("root");
-    if (!root)
-        OC50::WriteLog(
-            TString::Format("Warning: TCutScene: %s has no \"root\" element; the chapter has no pages", path));
-    return root;
+    return TResourceManager::FindConfigElement(TCutScene::GetChapterPath(chapter), {"root"}, "TCutScene",
+                                               "the chapter has no pages");
 }
 
 } // namespace

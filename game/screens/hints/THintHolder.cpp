@@ -41,10 +41,8 @@ THintHolder::~THintHolder() {
 void THintHolder::Load() {
     if (AreTutorialsOff())
         return;
-    TResourceManager* resources = TResourceManager::GetInstance();
     const OC50::TString path = OC50::TString::Format("config/hints/level%02d.xml", GetLevelNumber());
-    TiXmlDocument* document = resources ? resources->GetXmlDocument(path) : nullptr;
-    const TiXmlElement* root = document ? document->FirstChildElement("root") : nullptr;
+    const TiXmlElement* root = TResourceManager::FindConfigRoot(path);
     for (const TiXmlElement* script = root ? root->FirstChildElement() : nullptr; script;
          script = script->NextSiblingElement()) {
         // As many as the screens' tutorials keep: a document cannot size the queue at will.

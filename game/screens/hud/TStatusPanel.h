@@ -46,8 +46,6 @@ public:
     const OC50::TTextSpritePtr& GetScoreText() const { return m_scoreText; }
     const OC50::TTextSpritePtr& GetScoreShadow() const { return m_scoreShadow; }
     const OC50::TTextSpritePtr& GetPiastersText() const { return m_piastersText; }
-    const OC50::TSpritePtr& GetPiastersImage() const { return m_piastersImage; }
-    const OC50::TTextSpritePtr& GetPiastersShadow() const { return m_piastersShadow; }
     const OC50::TSpritePtr& GetBar() const { return m_bar; }
     const OC50::TSpritePtr& GetBarCover() const { return m_barCover; }
     const OC50::TTextSpritePtr& GetGoalLabel() const { return m_goalLabel; }

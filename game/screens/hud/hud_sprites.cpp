@@ -1,6 +1,5 @@
 #include "game/screens/hud/hud_sprites.h"
 
-#include "core/foundation/log.h"
 #include "game/core/TGameStrings.h"
 #include "game/core/TResourceManager.h"
 #include "game/core/game_utils.h"
@@ -11,22 +10,7 @@
 using OC50::TString;
 
 const TiXmlElement* FindPanelElement(const char* owner, const char* path, std::initializer_list<const char*> elements) {
-    TResourceManager* resources = TResourceManager::GetInstance();
-    TiXmlDocument* document = resources ? resources->GetXmlDocument(path) : nullptr;
-    if (!document) {
-        OC50::WriteLog(TString::Format("Warning: %s: no document \"%s\"; its panel shows nothing", owner, path));
-        return nullptr;
-    }
-    const TiXmlNode* node = document;
-    for (const char* element : elements) {
-        node = node->FirstChildElement(element);
-        if (!node) {
-            OC50::WriteLog(TString::Format("Warning: %s: \"%s\" has no element \"%s\"; its panel shows nothing",
-                                           owner, path, element));
-            return nullptr;
-        }
-    }
-    return node->ToElement();
+    return TResourceManager::FindConfigElement(path, elements, owner, "its panel shows nothing");
 }
 
 const TiXmlElement* FindHudPanelElement(const char* path, const char* element) {

@@ -18,8 +18,8 @@ constexpr int32_t kHudSpriteSet = 0;
 constexpr uint32_t kHudCentreH = OC50::TTextSprite::kAlignCenter;
 constexpr uint32_t kHudCentreV = OC50::TTextSprite::kAlignVCenter;
 
-// The element reached through the nested element names in the cached document; null after one
-// warning, under the owner's name, naming what is missing.
+// The element reached through the nested element names in the cached document; null after the
+// config look-up's warning, under the owner's name, that the panel shows nothing.
 const TiXmlElement* FindPanelElement(const char* owner, const char* path, std::initializer_list<const char*> elements);
 // The panel's element of the cached document; null after one warning naming what is missing.
 const TiXmlElement* FindHudPanelElement(const char* path, const char* element);

@@ -1,7 +1,6 @@
 #include "game/screens/menu/TMenuScenery.h"
 
 #include "core/foundation/TString.h"
-#include "core/foundation/log.h"
 #include "game/core/TResourceManager.h"
 #include "game/effects/TGraphics.h"
 #include "game/world/scenery/TSeagullHolder.h"
@@ -11,18 +10,11 @@
 
 namespace {
 
-// The named first child element of a cached configuration document; null without the document
-// (the resource manager names a missing one) or without the element (named here: the scenery
-// would be left out without a word).
+// The named first child element of a scenery document; null without the document (the menu
+// goes bare without a word) or without the element (named: the scenery would be left out unsaid).
 const TiXmlElement* MenuSceneryElement(const char* folder, const char* file, const char* name) {
-    TResourceManager* resources = TResourceManager::GetInstance();
-    const OC50::TString path = OC50::TString::Format("config/%s/%s", folder, file);
-    TiXmlDocument* document = resources ? resources->GetXmlDocument(path) : nullptr;
-    const TiXmlElement* element = document ? document->FirstChildElement(name) : nullptr;
-    if (document && !element)
-        OC50::WriteLog(OC50::TString::Format("Warning: TMenuScenery: \"%s\" has no \"%s\" element; it is left out",
-                                             path, name));
-    return element;
+    return TResourceManager::FindConfigElement(OC50::TString::Format("config/%s/%s", folder, file), {name},
+                                               "TMenuScenery", "it is left out", true);
 }
 
 } // namespace

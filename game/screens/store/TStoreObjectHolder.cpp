@@ -29,24 +29,10 @@ constexpr int32_t kTutorialCollectionsLevel = 5;
 constexpr int32_t kCursorArrow = 0;
 constexpr int32_t kCursorActive = 1;
 
-// The element at the end of the path below the document's own top element; one "Warning: "
-// line names what is missing.
-const TiXmlElement* StoreElement(const char* path, std::initializer_list<const char*> names) {
-    TResourceManager* resources = TResourceManager::GetInstance();
-    TiXmlDocument* document = resources ? resources->GetXmlDocument(TString(path)) : nullptr;
-    if (!document) {
-        OC50::WriteLog(TString::Format("Warning: TStoreObjectHolder: \"%s\" is not loaded", path));
-        return nullptr;
-    }
-    const TiXmlElement* element = document->RootElement();
-    for (const char* name : names) {
-        element = element ? element->FirstChildElement(name) : nullptr;
-        if (!element) {
-            OC50::WriteLog(TString::Format("Warning: TStoreObjectHolder: \"%s\" has no \"%s\" element", path, name));
-            return nullptr;
-        }
-    }
-    return element;
+// The element at the end of the path below the document's own top element, whatever its name.
+const TiXmlElement* StoreElement(const char* path, const char* name = nullptr) {
+    return name ? TResourceManager::FindConfigElement(path, {nullptr, name}, "TStoreObjectHolder")
+                : TResourceManager::FindConfigElement(path, {nullptr}, "TStoreObjectHolder");
 }
 
 TStoreState StateOf(const TiXmlElement* element) {
@@ -77,7 +63,7 @@ TStoreObjectHolder::TStoreObjectHolder() {
     const int32_t current = GetLevelNumber();
     const int32_t first = GetFirstLevelOfWorld();
     const char* stateFile = "config/{world}/store_state.xml";
-    const TStoreState start = StateOf(StoreElement(stateFile, {"start_store_state"}));
+    const TStoreState start = StateOf(StoreElement(stateFile, "start_store_state"));
     int64_t money = 0;
     // A world has twenty levels: a damaged level number never makes a longer walk. What the
     // world gives at its start was never bought, though no level's state holds it.
@@ -91,13 +77,13 @@ TStoreObjectHolder::TStoreObjectHolder() {
     BoundCounts(m_owned, "owned");
     m_offered = m_owned;
     SetStoreState(m_owned, current);
-    const TStoreState limit = StateOf(StoreElement(stateFile, {"max_store_state"}));
+    const TStoreState limit = StateOf(StoreElement(stateFile, "max_store_state"));
     m_offered.StepUp(limit);
     // A limit below the owned state offers nothing of that word; no word steps down.
     m_offered = m_offered.Max(m_owned);
     BoundCounts(m_offered, "offered");
 
-    const TiXmlElement* panel = StoreElement("config/game_ui/panel_buy.xml", {"panel_buy"});
+    const TiXmlElement* panel = StoreElement("config/game_ui/panel_buy.xml", "panel_buy");
     m_panelShowDelay = std::max(AttributeSeconds(panel, "panel_show_delay"), 0.0f);
 
     BindGameGlobals(*this, LuaGlobals());
@@ -411,9 +397,9 @@ void TStoreObjectHolder::LoadTutorial() {
     const int32_t level = GetLevelNumber();
     const TiXmlElement* parent = nullptr;
     if (level == kTutorialStoreLevel)
-        parent = StoreElement("config/hints/store.xml", {});
+        parent = StoreElement("config/hints/store.xml");
     else if (level == kTutorialCollectionsLevel && GetCollectionItem(0) == 0)
-        parent = StoreElement("config/hints/collections.xml", {"store"});
+        parent = StoreElement("config/hints/collections.xml", "store");
     m_tutorial.Load(parent, "StoreHintButtonClick()");
 }
 

@@ -118,9 +118,7 @@ void NameOrdersTheBarCannotMake(const TiXmlElement* guest) {
 
 TCharacterHolder::TCharacterHolder() {
     const TiXmlElement* level = FindLevelElement(GetLevelNumber());
-    TResourceManager* resources = TResourceManager::GetInstance();
-    TiXmlDocument* config = resources ? resources->GetXmlDocument(TString("config/c_customers.xml")) : nullptr;
-    const TiXmlElement* root = config ? config->FirstChildElement("root") : nullptr;
+    const TiXmlElement* root = TResourceManager::FindConfigRoot("config/c_customers.xml");
     const TiXmlElement* tables = root ? root->FirstChildElement("tables_pos") : nullptr;
     // Without the tables' places nobody is seated (one line); a missing level element is logged
     // by its lookup. Both leave the lines empty.

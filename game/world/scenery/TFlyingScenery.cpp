@@ -43,8 +43,7 @@ void TFlyingScenery::Load(const TiXmlElement* element) {
 
 void TFlyingScenery::ReadSettings(const TiXmlElement* root) {
     TStoreState maxState;
-    TiXmlDocument* store = TResourceManager::GetInstance()->GetXmlDocument(OC50::TString("config/{world}/store_state.xml"));
-    const TiXmlElement* storeRoot = store ? store->RootElement() : nullptr;
+    const TiXmlElement* storeRoot = TResourceManager::FindConfigRoot("config/{world}/store_state.xml", nullptr);
     maxState.LoadFromXml(storeRoot ? storeRoot->FirstChildElement("max_store_state") : nullptr);
     const bool upgraded = TLevelSession::GetInstance()->GetStoreState().wall == maxState.wall;
     const char* group = upgraded ? "settings_upgraded" : "settings_base";

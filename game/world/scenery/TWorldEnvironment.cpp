@@ -1,6 +1,5 @@
 #include "game/world/scenery/TWorldEnvironment.h"
 
-#include "core/foundation/log.h"
 #include "game/core/TGlobals.h"
 #include "game/core/TResourceManager.h"
 #include "game/core/player_progress.h"
@@ -11,23 +10,18 @@
 
 #include <tinyxml.h>
 
-#include <string>
-
 namespace {
 
 constexpr int kFlyingWorld = 3;
 
-// The named element of a world's scenery file; null when the file is not there (that part is
-// left out quietly) or holds no such element (named in one line).
-const TiXmlElement* SceneryElement(int world, const char* file, const char* name, bool& exists) {
+// The named top element of a world's scenery file, null where the file lacks it (named in one
+// line); `exists` tells whether the file is there at all. A world may do without an optional part:
+// its missing file goes unsaid.
+const TiXmlElement* SceneryElement(int world, const char* file, const char* name, bool& exists, bool optional = true) {
     const OC50::TString path = OC50::TString::Format("config/world%02d/%s", world, file);
-    TiXmlDocument* document = TResourceManager::GetInstance()->GetXmlDocument(path);
-    exists = document != nullptr;
-    const TiXmlElement* root = document ? document->RootElement() : nullptr;
-    const TiXmlElement* element = root && std::string(root->Value()) == name ? root : nullptr;
-    if (exists && !element)
-        OC50::WriteLog(OC50::TString::Format("Warning: TWorldEnvironment: \"%s\" has no \"%s\" element", path.CStr(), name));
-    return element;
+    TResourceManager* resources = TResourceManager::GetInstance();
+    exists = resources && resources->GetXmlDocument(path);
+    return TResourceManager::FindConfigElement(path, {name}, "TWorldEnvironment", nullptr, optional);
 }
 
 } // namespace
@@ -42,9 +36,7 @@ TWorldEnvironment::~TWorldEnvironment() = default;
 
 void TWorldEnvironment::Load(int world) {
     bool exists = false;
-    const TiXmlElement* root = SceneryElement(world, "environment.xml", "root", exists);
-    if (!exists)
-        OC50::WriteLog(OC50::TString::Format("Warning: TWorldEnvironment: no \"config/world%02d/environment.xml\"", world));
+    const TiXmlElement* root = SceneryElement(world, "environment.xml", "root", exists, false);
     m_graphics = std::make_unique<TGraphics>(root);
     if (const TiXmlElement* ships = SceneryElement(world, "ships.xml", "ships", exists); exists)
         m_ships = std::make_unique<TShipHolder>(ships);

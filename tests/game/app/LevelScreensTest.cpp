@@ -511,7 +511,7 @@ TEST_F(LevelScreensTest, BadPanelDocumentsAndKeysGiveOneWarningAndTheDefaults) {
     for (size_t at = log.find("Warning: "); at != std::string::npos; at = log.find("Warning: ", at + 1))
         ++warnings;
     EXPECT_EQ(warnings, 1u) << log;
-    EXPECT_NE(log.find("Warning: HUD: \"config/game_ui/panel_timer.xml\" has no element \"panel_timer\""),
+    EXPECT_NE(log.find("Warning: HUD: \"config/game_ui/panel_timer.xml\" has no \"panel_timer\" element"),
               std::string::npos)
         << log;
 }

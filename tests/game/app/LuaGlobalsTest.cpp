@@ -1,7 +1,10 @@
 // The Lua functions the game binds, against the tables that declare them. The running game is
-// walked through every screen by its own buttons and scripts (the menu and its dialogs, the map,
-// a cut scene, a level under its start panel and in play, the store and the collections over it,
-// the mini-game, the loading screen between them): on each, the native functions in the window
+// walked through every screen by its own buttons and scripts, its cheat keys ending a level or a
+// mini-game early (the menu and its dialogs, the new-player dialog over the player choice, the
+// map, a cut scene, a level under its start panel, in play, under its pause dialog and under each
+// result panel, the store and its buy panel, the collections over it and theirs, the mini-game
+// under its start, pause and finish panels, the last level's store, start and result panels, the
+// final scene, the loading screen between them): on each, the native functions in the window
 // script's globals beyond those the engine had bound before the game's init are exactly the
 // names of the tables of the objects alive there, the tutorial buttons' only with the tutorials
 // on; after the game's shutdown none is left but the menu's, whose window the engine ends later.
@@ -20,6 +23,7 @@
 #include "game/minigame/TMiniGame.h"
 #include "game/minigame/TMiniGameSession.h"
 #include "game/screens/menu/TChoosePlayer.h"
+#include "game/screens/collections/TCollectionItem.h"
 #include "game/screens/collections/TCollections.h"
 #include "game/screens/cutscene/TCutScene.h"
 #include "game/screens/hints/THintHolder.h"
@@ -27,6 +31,7 @@
 #include "game/screens/map/TMetaMap.h"
 #include "game/screens/menu/TOptions.h"
 #include "game/screens/store/TStore.h"
+#include "game/screens/store/TPriceTag.h"
 #include "game/screens/store/TStoreObjectHolder.h"
 #include "game/screens/trophies/TTrophyHolder.h"
 
@@ -36,6 +41,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -217,6 +223,8 @@ protected:
         };
         probe.afterInit = [tutorials] {
             TPlayerSettings::GetInstance()->CreateNewUser("Ann");
+            // The cheat keys end a level or a mini-game early.
+            SetCheats();
             if (!tutorials)
                 SwitchTutorialsOff();
         };
@@ -224,7 +232,20 @@ protected:
         AddWait(probe, 30);
         check("main menu", AppWith({&kMainMenu}));
         menuDialog("options", "options", "ok", "options", AppWith({&kMainMenu, &kOptions}));
-        menuDialog("changeplayer", "chooseplayer", "cancel", "player choice", AppWith({&kMainMenu, &kChoosePlayer}));
+        // The player choice, and the new-player dialog over it.
+        const std::vector<const TOwner*> choice = AppWith({&kMainMenu, &kChoosePlayer});
+        AddClickUntil(probe, "changeplayer", [] { return OverMenu("chooseplayer"); });
+        AddWait(probe, 2);
+        check("player choice", choice);
+        AddClickUntil(probe, "newplayer", [] { return Top("newplayerdialog"); });
+        AddWait(probe, 2);
+        check("new-player dialog", choice);
+        AddClickUntil(probe, "cancel", [] { return !Top("newplayerdialog") && Top("chooseplayer"); });
+        AddWait(probe, 2);
+        check("new-player dialog closed", choice);
+        AddClickUntil(probe, "cancel", [] { return Top("mainmenu"); });
+        AddWait(probe, 2);
+        check("player choice closed", AppWith({&kMainMenu}));
         menuDialog("trophies", "trophies", "back", "trophy room", AppWith({&kMainMenu}));
         menuDialog("credits", "credits", "ok", "credits", AppWith({&kMainMenu}));
 
@@ -248,13 +269,49 @@ protected:
         AddWait(probe, 2);
         const std::vector<const TOwner*> level = AppWith({&kGame, &kHintHolder, &kTrophyHolder});
         check("level under its start panel", level);
-        AddClickUntil(probe, "play", [] { return LevelWindow() && LevelWindow()->GetState() == TGame::kPlaying; });
-        AddWait(probe, 2);
+        const auto play = [&] {
+            AddClickUntil(probe, "play", [] { return LevelWindow() && LevelWindow()->GetState() == TGame::kPlaying; });
+            AddWait(probe, 2);
+        };
+        play();
         check("level in play", level);
+        // Escape's pause dialog, which offers the level's own leaving buttons.
+        AddStep(probe, [] { SendChar(27); });
+        probe.steps.push_back([] { return Top("pause"); });
+        AddWait(probe, 2);
+        check("level's pause dialog", level);
+        AddClickUntil(probe, "continue", [] { return !Top("pause"); });
+        AddWait(probe, 2);
+        check("level's pause dialog closed", level);
+        // A result panel brought on by the cheat keys; its class is recorded with it.
+        const auto resultPanel = [&](std::vector<int> keys, const std::string& panel) {
+            AddStep(probe, [keys] {
+                for (const int key : keys)
+                    SendKey(key);
+            });
+            probe.steps.push_back([] { return Top("result"); });
+            AddWait(probe, 2);
+            AddStep(probe, [&] { seen.push_back(std::string("result ") + TopModalChild("result")->GetClassName()); });
+            expected.push_back("result " + panel);
+            check(panel, level);
+        };
+        // The normal and the fail panel here, each left by its Restart; the excellent one ends
+        // the last level.
+        for (const auto& [keys, panel] : {std::pair<std::vector<int>, const char*>{{'G', 'Y'}, "TPanelNormal"},
+                                          std::pair<std::vector<int>, const char*>{{'Y'}, "TPanelFail"}}) {
+            resultPanel(keys, panel);
+            AddClickUntil(probe, "restart", [] { return Top("start"); });
+            AddWait(probe, 2);
+            play();
+        }
 
-        // Level 6's store, whose antiquary opens the collections.
+        // Level 6's store, whose antiquary opens the collections, with money for an upgrade and
+        // piasters for an item.
         hold();
         AddStep(probe, [] {
+            for (int earlier = 1; earlier <= 5; ++earlier)
+                SetLevelScore(2000, earlier);
+            SetPiastersNumber(1000);
             SetLevelNumber(6);
             LuaDo("SetGamePart(3); SwapToModal('scripts/loader.lua');");
         });
@@ -263,9 +320,53 @@ protected:
         AddWait(probe, 2);
         const std::vector<const TOwner*> store = AppWith({&kStore, &kStoreObjects});
         check("store", store);
+        // The buy panel of the first upgrade the player can buy: shown on hovering its tag, its
+        // buttons on a click.
+        const auto buyable = [] {
+            TStoreObjectHolder* holder = TStoreObjectHolder::GetInstance();
+            if (!holder)
+                return std::optional<OC50::TVec2>();
+            for (const std::unique_ptr<TPriceTag>& tag : holder->GetTags())
+                if (tag->CanBuy() && tag->HitTest(tag->GetOfferPosition()))
+                    return std::optional<OC50::TVec2>(tag->GetOfferPosition());
+            return std::optional<OC50::TVec2>();
+        };
+        probe.steps.push_back([buyable] {
+            const std::optional<OC50::TVec2> at = buyable();
+            EXPECT_TRUE(at) << "no upgrade to buy";
+            if (!at)
+                return true;
+            if (TStoreObjectHolder::GetInstance()->GetBuyPanel())
+                SendClick(int(at->x), int(at->y));
+            else
+                SendMouseMove(int(at->x), int(at->y));
+            return Top("button_cancel");
+        });
+        AddWait(probe, 2);
+        check("store's buy panel", store);
+        AddClickUntil(probe, "button_cancel", [] { return !TStoreObjectHolder::GetInstance()->GetBuyPanel(); });
+        AddWait(probe, 2);
         AddClickUntil(probe, "btn_antiquary", [] { return Top("btn_back"); });
         AddWait(probe, 2);
-        check("collections", AppWith({&kStore, &kStoreObjects, &kCollections}));
+        const std::vector<const TOwner*> collections = AppWith({&kStore, &kStoreObjects, &kCollections});
+        check("collections", collections);
+        probe.steps.push_back([] {
+            auto* screen = dynamic_cast<TCollections*>(TopModalChild("collections"));
+            TCollectionItem* item = screen ? screen->GetItem(0) : nullptr;
+            EXPECT_TRUE(item && item->CanBuy()) << "no item to buy";
+            if (!item || !item->CanBuy())
+                return true;
+            const OC50::TVec2 at = item->GetOfferPosition();
+            SendClick(int(at.x), int(at.y));
+            return Top("button_cancel");
+        });
+        AddWait(probe, 2);
+        check("collections' buy panel", collections);
+        AddClickUntil(probe, "button_cancel", [] {
+            auto* screen = dynamic_cast<TCollections*>(TopModalChild("collections"));
+            return screen && !screen->GetBuyPanel();
+        });
+        AddWait(probe, 2);
         AddClickUntil(probe, "btn_back", [] { return Top("btn_antiquary"); });
         AddWait(probe, 2);
         check("collections closed", store);
@@ -277,15 +378,49 @@ protected:
         AddWait(probe, 2);
         const std::vector<const TOwner*> miniGame = AppWith({&kMiniGame, &kMiniGameSession});
         check("mini-game under its start panel", miniGame);
-        AddClickUntil(probe, "play", [] {
+        const auto miniGamePlaying = [] {
             OC50::TWindow* window = OC50::TWindowManager::Instance()->GetRootWindow()->FindChild("minigame", -1);
             auto* game = dynamic_cast<TMiniGame*>(window);
             return game && game->GetState() == TMiniGame::kPlaying;
-        });
+        };
+        AddClickUntil(probe, "play", miniGamePlaying);
         AddWait(probe, 2);
         check("mini-game in play", miniGame);
+        AddStep(probe, [] { SendChar(27); });
+        probe.steps.push_back([] { return Top("pause"); });
+        AddWait(probe, 2);
+        check("mini-game's pause dialog", miniGame);
+        AddClickUntil(probe, "continue", [] { return !Top("pause"); });
+        AddWait(probe, 2);
+        AddStep(probe, [] { SendKey('Y'); });
+        probe.steps.push_back([] { return Top("mg_finish"); });
+        AddWait(probe, 2);
+        check("mini-game's finish panel", miniGame);
+
+        // Back to the bar at the last level, through its store; its excellent panel's Next leads
+        // to the final scene and that to the main menu.
         hold();
-        AddStep(probe, [] { LuaDo("SendMiniGameMessage('main_menu')"); });
+        AddStep(probe, [] { SetLevelNumber(60); });
+        AddClickUntil(probe, "main_game", [] { return !Top("mg_finish"); });
+        loader("the last store");
+        probe.steps.push_back([] { return Top("btn_start"); });
+        AddWait(probe, 2);
+        check("last store", store);
+        // The store swaps to the level window itself: the level's art is loaded already.
+        AddClickUntil(probe, "btn_start", [] { return !Top("btn_start"); });
+        probe.steps.push_back([] { return Top("start"); });
+        AddWait(probe, 2);
+        check("last level under its start panel", level);
+        play();
+        resultPanel({'E', 'P', 'P', 'P', 'Y'}, "TPanelExcellent");
+        hold();
+        AddClickUntil(probe, "next", [] { return !Top("result"); });
+        loader("the final scene");
+        probe.steps.push_back([] { return Top("cutscene"); });
+        AddWait(probe, 2);
+        check("final scene", AppWith({&kCutScene}));
+        hold();
+        AddStep(probe, [] { LuaDo("SkipButtonClick()"); });
         loader("the main menu");
         probe.steps.push_back([] { return Top("mainmenu"); });
         AddWait(probe, 2);
@@ -310,7 +445,14 @@ protected:
             for (const TNames* names : {&owner->always, &owner->tutorial})
                 for (const std::string& name : *names)
                     EXPECT_EQ(0u, engine.count(name)) << owner->name << " " << name << " hides an engine function";
-        EXPECT_EQ(expected, seen);
+        // One line a screen: a failure shows the screens that differ.
+        const auto lines = [](const std::vector<std::string>& rows) {
+            std::string text;
+            for (const std::string& row : rows)
+                text += row + "\n";
+            return text;
+        };
+        EXPECT_EQ(lines(expected), lines(seen));
         return seen;
     }
 };

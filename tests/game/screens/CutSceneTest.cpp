@@ -313,11 +313,11 @@ TEST_F(CutSceneTest, AChapterWithoutPagesRootOrDocumentEndsOnItsFirstStep) {
     const std::string story = ": exit; idle x2" + road;
     EXPECT_EQ(seen, (std::vector<std::string>{"4" + story, "5" + story, "99" + story, "0" + story, "-3" + story}));
     const std::string log = Log();
-    EXPECT_NE(std::string::npos, log.find("Warning: TCutScene: config/cutscenes/chapter05.xml has no \"root\" "
+    EXPECT_NE(std::string::npos, log.find("Warning: TCutScene: \"config/cutscenes/chapter05.xml\" has no \"root\" "
                                           "element; the chapter has no pages"));
     for (const char* chapter : {"99", "00", "-3"})
-        EXPECT_NE(std::string::npos, log.find(std::string("Warning: TCutScene: config/cutscenes/chapter") + chapter +
-                                              ".xml is not loaded; the chapter has no pages"))
+        EXPECT_NE(std::string::npos, log.find(std::string("Warning: TCutScene: \"config/cutscenes/chapter") + chapter +
+                                              ".xml\" is not loaded; the chapter has no pages"))
             << chapter;
     EXPECT_EQ(std::string::npos, log.find("chapter04.xml")) << log;
 }

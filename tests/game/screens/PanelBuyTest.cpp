@@ -423,11 +423,11 @@ TEST_F(PanelBuyTest, BadDocumentsGiveWarningsAndAPanelThatStillOpensAndCloses) {
     // The store screen's object holder reads its show delay from the same document once.
     EXPECT_EQ(Count(log, "Warning: "), 3) << log;
     EXPECT_EQ(Count(log, "Warning: TStoreObjectHolder: \"config/game_ui/panel_buy.xml\""), 1) << log;
-    EXPECT_EQ(Count(log, "Warning: buy panel: \"config/game_ui/panel_buy.xml\" has no element \"root\"; its panel "
+    EXPECT_EQ(Count(log, "Warning: buy panel: \"config/game_ui/panel_buy.xml\" has no \"root\" element; its panel "
                          "shows nothing"),
               1)
         << log;
-    EXPECT_EQ(Count(log, "Warning: buy panel: \"config/game_ui/panel_buy.xml\" has no element \"panel_buy\""), 1)
+    EXPECT_EQ(Count(log, "Warning: buy panel: \"config/game_ui/panel_buy.xml\" has no \"panel_buy\" element"), 1)
         << log;
     // The texts the documents lack, and the image left out, once for each panel.
     EXPECT_EQ(Count(log, "ERROR: CreateTextSprite: no style element"), 3 + 4 + 4) << log;
@@ -465,7 +465,8 @@ TEST_F(PanelBuyTest, WithoutItsDocumentThePanelStillOpensAndCloses) {
     // The store screen's object holder reads its show delay from the same document.
     EXPECT_EQ(Count(log, "Warning: "), 2) << log;
     EXPECT_EQ(Count(log, "Warning: TStoreObjectHolder: \"config/game_ui/panel_buy.xml\" is not loaded"), 1) << log;
-    EXPECT_EQ(Count(log, "Warning: buy panel: no document \"config/game_ui/panel_buy.xml\"; its panel shows nothing"), 1)
+    EXPECT_EQ(Count(log, "Warning: buy panel: \"config/game_ui/panel_buy.xml\" is not loaded; its panel shows nothing"),
+              1)
         << log;
 }
 
