@@ -1,7 +1,7 @@
 // The character holder of the sample's level 1, its first line lengthened to 10, 100 or 1,000
 // guests (copies of its first guest, a second apart), built as a level's start builds it and torn
-// down again: the time that takes, and the memory the built holder holds (the resident set after
-// building it less the one before, in MB, and per guest in KB). A guest's particle effects are
+// down again: the time that takes, and the memory the built holder holds (the heap in use and the
+// resident set after building it less before, in MB, and the heap per guest in KB). A guest's particle effects are
 // built only when it comes, so what a level holds should not grow much with guests still to come.
 // The staged game tree beside the build folder is read as at start-up; no textures are drawn.
 // Memory freed by one size is reused by the next: for each size's figure run it on its own
@@ -18,6 +18,7 @@
 #include "game/world/characters/TCharacterHolder.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <tinyxml.h>
 
 #include <cstdio>
@@ -49,6 +50,12 @@ double ResidentMegabytes() {
         std::fclose(statm);
     }
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The heap in use (LuaJIT's own allocator maps its memory apart: the resident set shows it).
+double HeapMegabytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
 // Line 1 of level 1 in the cached level file, holding `guests` guests.
@@ -98,17 +105,20 @@ void BM_BuildLongGuestLine(benchmark::State& state) {
         state.SkipWithError("the staged level 1 has no guest in line 1");
     } else {
         // Measured on the first holder only: later ones reuse the memory freed before them.
-        double grown = -1.0;
+        double resident = -1.0, heap = 0.0;
         for (auto _ : state) {
-            const double start = ResidentMegabytes();
+            const double residentStart = ResidentMegabytes(), heapStart = HeapMegabytes();
             auto holder = std::make_unique<TCharacterHolder>();
-            if (grown < 0.0)
-                grown = ResidentMegabytes() - start;
+            if (resident < 0.0) {
+                resident = ResidentMegabytes() - residentStart;
+                heap = HeapMegabytes() - heapStart;
+            }
             benchmark::DoNotOptimize(holder->GetLine(0).size());
         }
         state.counters["guests"] = double(guests);
-        state.counters["held_MB"] = grown;
-        state.counters["KB_per_guest"] = grown * 1024.0 / double(guests);
+        state.counters["resident_MB"] = resident;
+        state.counters["heap_MB"] = heap;
+        state.counters["heap_KB_per_guest"] = heap * 1024.0 / double(guests);
     }
     session.reset();
     TMusicPlayer::Destroy();
