@@ -6,7 +6,9 @@
 #include "game/core/TPlayerSettings.h"
 #include "game/core/TSoundPlayer.h"
 #include "game/core/TTaskHolder.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_tables.h"
+#include "game/core/level_file.h"
 #include "game/core/player_progress.h"
 #include "game/core/store_config.h"
 #include "game/effects/TEffectHolder.h"
@@ -22,6 +24,7 @@
 #include "game/world/scenery/TWorldEnvironment.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -84,6 +87,25 @@ TAppLevelSession::TAppLevelSession() {
     // The path graph goes last: the holders' characters stand on it until they go.
     Own(m_pathGraph);
     SetInputBlocked(false);
+    NameMarksOutOfReach();
+}
+
+void TAppLevelSession::NameMarksOutOfReach() {
+    const TiXmlElement* level = FindLevelElement(GetLevelNumber());
+    if (!level || !m_characterHolder || !m_taskHolder)
+        return;
+    const int64_t most = m_characterHolder->GetMostTheyPay(GetStoreState().salute > 0);
+    std::string over;
+    const std::pair<const char*, int32_t> marks[] = {{"goal", m_taskHolder->GetGoal()},
+                                                     {"expert", m_taskHolder->GetExpert()}};
+    for (const auto& [name, value] : marks)
+        if (value > most)
+            over += std::string(over.empty() ? "" : " and ") + "\"" + name + "\" is " + std::to_string(value);
+    if (!over.empty())
+        WarnDataElement(level,
+                        OC50::TString::Format("%s, above the %lld the level's guests and monkeys can pay at most; "
+                                              "not reachable",
+                                              over.c_str(), static_cast<long long>(most)));
 }
 
 TAppLevelSession::~TAppLevelSession() { EndOwned(); }

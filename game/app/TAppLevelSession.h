@@ -89,6 +89,9 @@ public:
 
 private:
     void StepTrophyCounter(ETrophyCounter counter);
+    // A goal or expert value above all the level's guests and monkeys can pay is named at the
+    // start: the level could not be won.
+    void NameMarksOutOfReach();
     // The grace is over: whatever still holds the level ends at once, named in one line.
     void EndWhatHoldsTheLevel();
     void WriteWhatHoldsTheLevel() const;

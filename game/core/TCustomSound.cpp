@@ -6,15 +6,13 @@
 #include "core/sound/TSoundInstance.h"
 #include "game/core/TGlobals.h"
 #include "game/core/TPlayerSettings.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 
-#include <cmath>
 
 namespace {
 
 constexpr int kInstallationSlot = -1;
-
-float FiniteOrZero(float value) { return std::isfinite(value) ? value : 0.0f; }
 
 uint32_t UiTime() { return TGlobals::GetInstance()->GetUITimer().GetClock()->GetTime(); }
 
@@ -34,11 +32,9 @@ float PlayerEffectVolume() {
 
 TCustomSound::TCustomSound(std::shared_ptr<OC50::TSound> sound, const TiXmlElement* element)
     : m_sound(std::move(sound)) {
-    m_maxRefs = AttributeInt(element, "max_refs");
-    m_volume = FiniteOrZero(AttributeText(element, "volume").ToFloat());
-    m_delay = FiniteOrZero(AttributeText(element, "delay").ToFloat());
-    if (m_delay < 0.0f)
-        m_delay = 0.0f;
+    m_maxRefs = RangedInt(element, "max_refs", 0, kMaxSoundRefs, 0);
+    m_volume = RangedFloat(element, "volume", TDataRange{0.0, 1.0}, 0.0f);
+    m_delay = RangedFloat(element, "delay", TDataRange{0.0, kMaxSoundDelay}, 0.0f);
 }
 
 TCustomSound::~TCustomSound() {

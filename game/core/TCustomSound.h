@@ -16,10 +16,15 @@ class TSound;
 class TSoundInstance;
 } // namespace OC50
 
+// More at once is noise; a longer pause would keep an effect silent for the rest of a level.
+constexpr int32_t kMaxSoundRefs = 16;
+constexpr double kMaxSoundDelay = 10.0;
+
 class TCustomSound : public OC50::TAsset {
 public:
-    // Reads "max_refs", "volume" and "delay" from the element (missing: 0). A volume or delay
-    // that is not a finite number, or a negative delay, reads as 0.
+    // Reads "max_refs", "volume" and "delay" from the element (missing: 0), held to
+    // 0..kMaxSoundRefs, 0..1 and 0..kMaxSoundDelay seconds; a text of no number reads 0. Each
+    // value held or read as 0 is named once (data_ranges).
     TCustomSound(std::shared_ptr<OC50::TSound> sound, const TiXmlElement* element);
     ~TCustomSound() override;
 

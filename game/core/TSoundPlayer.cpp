@@ -5,6 +5,7 @@
 #include "core/sound/TSound.h"
 #include "game/core/TCustomSound.h"
 #include "game/core/TResourceManager.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_lua.h"
 #include "game/core/game_utils.h"
 
@@ -65,6 +66,7 @@ void TSoundPlayer::ReadSounds() {
         OC50::WriteLog("Warning: TSoundPlayer: config/sounds.xml has no \"sounds\" element; no effects");
         return;
     }
+    m_listRead = true;
     for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
         const TString name = AttributeText(e, "filename");
         // Effects are always in the effects group: options of the file name are not its own.
@@ -73,6 +75,9 @@ void TSoundPlayer::ReadSounds() {
             OC50::WriteLog(TString::Format("Warning: TSoundPlayer: the options of %s are ignored", name));
         std::shared_ptr<OC50::TSound> sound =
             OC50::TSound::Get(TString::Format("%s?-group=%d", file, kEffectsGroup), true);
+        // Named here, where the file and the element are known; not again when it is played.
+        if (!sound && !file.IsEmpty() && m_named.insert(name).second)
+            WarnDataElement(e, TString::Format("no sound file \"%s\"; the effect is silent", file));
         m_sounds[name] = std::make_unique<TCustomSound>(std::move(sound), e);
     }
 }
@@ -92,6 +97,10 @@ void TSoundPlayer::PlaySound(TString name) {
         return;
     if (TCustomSound* sound = GetSound(name))
         sound->Play();
+    else if (m_listRead && m_named.insert(name).second)
+        OC50::WriteLog(TString::Format("Warning: TSoundPlayer: \"%s\" is no sound of config/sounds.xml; it is not "
+                                       "played",
+                                       name));
 }
 
 void PlayGameSound(const TString& name) { TSoundPlayer::GetInstance()->PlaySound(name); }

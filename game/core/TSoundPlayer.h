@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 class TCustomSound;
 
@@ -23,7 +24,8 @@ public:
     // The Lua functions it binds from its making to its end.
     static TGameGlobals<TSoundPlayer> LuaGlobals();
 
-    // A name of no effect, or the empty name, does nothing.
+    // A name of no effect, or the empty name, does nothing. An effect whose file is missing, and
+    // a name the list read lacks, are named once while the player lives.
     void PlaySound(OC50::TString name);
     // Hears every name PlaySound is asked for, effect or not, before it plays; tests record
     // what the game plays with it. An empty function stops it.
@@ -46,6 +48,9 @@ private:
     void ReadSounds();
 
     std::map<OC50::TString, std::unique_ptr<TCustomSound>> m_sounds;
+    // The names already named as missing: the game asks for its effects many times a level.
+    std::set<OC50::TString> m_named;
+    bool m_listRead = false;
 
     static TSoundPlayer* sInstance;
 };

@@ -172,6 +172,32 @@ TString DescribeElement(const TiXmlElement* element) {
     return TString::Format("%s: %s", file, path.c_str());
 }
 
+TString ElementText(const TiXmlElement* element) {
+    if (!element)
+        return TString("(no element)");
+    std::string text = "<" + std::string(element->Value() ? element->Value() : "");
+    for (const TiXmlAttribute* a = element->FirstAttribute(); a && text.size() <= size_t(kMaxQuotedText);
+         a = a->Next())
+        text += " " + std::string(a->Name()) + "=\"" + a->Value() + "\"";
+    text += element->FirstChild() ? ">" : "/>";
+    if (text.size() > size_t(kMaxQuotedText)) {
+        size_t cut = size_t(kMaxQuotedText);
+        // Not inside a character of several bytes.
+        while (cut > 0 && (uint8_t(text[cut]) & 0xC0) == 0x80)
+            --cut;
+        text = text.substr(0, cut) + "...";
+    }
+    for (char& c : text)
+        if (uint8_t(c) < 0x20)
+            c = ' ';
+    return TString(text.c_str());
+}
+
+bool WarnDataElement(const TiXmlElement* element, const TString& what) {
+    return WriteWarningOnce(
+        TString::Format("Warning: %s %s: %s", DescribeElement(element), ElementText(element), what));
+}
+
 const TiXmlElement* FirstOfName(const TiXmlElement* parent, const char* name) {
     const TiXmlElement* first = parent ? parent->FirstChildElement(name) : nullptr;
     if (first && first->NextSiblingElement(name))

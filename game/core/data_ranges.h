@@ -71,6 +71,16 @@ int32_t RangedPreference(const char* key, int32_t value, int32_t low, int32_t hi
 // of element names from the document's root down to it: "config/c_dog.xml: root".
 OC50::TString DescribeElement(const TiXmlElement* element);
 
+// The element's start tag as the file has it (its name and attributes), cut to kMaxQuotedText
+// bytes with "..." after a cut and with line breaks as spaces: what a line quotes so that the
+// place can be found in the file.
+constexpr int kMaxQuotedText = 160;
+OC50::TString ElementText(const TiXmlElement* element);
+// The one way a line about an element of a data file is written, once a level: "Warning: ", the
+// file and the element's path, its text, then what is wrong and what is done instead. Answers
+// whether it was written.
+bool WarnDataElement(const TiXmlElement* element, const OC50::TString& what);
+
 // The first child element of the name; when another of the same name follows it, one line
 // says the first counts.
 const TiXmlElement* FirstOfName(const TiXmlElement* parent, const char* name);

@@ -258,7 +258,7 @@ void TEffectHolder::AddComboFx(int32_t, int32_t count, TVec2 position) {
     auto* combo = new TFXFlyGraphics(position, element);
     TSpriteSystemElement* text = combo->GetGraphics() ? combo->GetGraphics()->FindElement(TString("text")) : nullptr;
     if (!text) {
-        OC50::WriteLog(TString::Format("Warning: AddComboFx: \"%s\" has no \"text\" element; not shown", key));
+        WarnDataElement(element, "has no graphics element \"text\"; the combo is not shown");
         delete combo;
         return;
     }

@@ -29,8 +29,12 @@ int32_t FireworksLayer(const TiXmlElement* element) {
     return SaturateToInt32(int64_t(AttributeInt(element, "layer")) + TFXFireworks::kLayerBase);
 }
 
-const char* FireworksDescriptionName(const TiXmlElement* description) {
-    return description ? description->Value() : "(none)";
+// A fault of the description, named with its file and text (once a level).
+void WarnFireworks(const TiXmlElement* description, const TString& what) {
+    if (description)
+        WarnDataElement(description, what);
+    else
+        WriteWarningOnce(TString::Format("Warning: TFXFireworks: no description; %s", what));
 }
 
 } // namespace
@@ -53,14 +57,13 @@ TFXFireworks::TFXFireworks(TVec2 position, const TiXmlElement* description) {
         m_rocket = TFxSprite::Create(FireworksLayer(rocket), AttributeText(rocket, "effect"), nullptr);
         // Rising no faster than 0 it would never reach its height, and hold its level for good.
         if (m_height >= 0.0f && m_speed <= 0.0f) {
-            WriteWarningOnce(TString::Format("Warning: TFXFireworks: the rocket of \"%s\" rises at speed %s and never "
-                                           "reaches its height; it bursts at once",
-                                           FireworksDescriptionName(description), AttributeText(rocket, "speed")));
+            WarnDataElement(rocket, TString::Format("the rocket rises at speed %s and never reaches its height; "
+                                                    "it bursts at once",
+                                                    AttributeText(rocket, "speed")));
             m_height = -1.0f;
         }
     } else {
-        OC50::WriteLog(TString::Format("Warning: TFXFireworks: \"%s\" has no \"rocket\"; it bursts at once",
-                                       FireworksDescriptionName(description)));
+        WarnFireworks(description, "has no \"rocket\"; it bursts at once");
     }
     m_position = m_start;
     if (m_rocket) {
@@ -69,14 +72,12 @@ TFXFireworks::TFXFireworks(TVec2 position, const TiXmlElement* description) {
     }
     const TiXmlElement* bursts = description ? description->FirstChildElement("fireworks") : nullptr;
     if (!bursts)
-        OC50::WriteLog(TString::Format("Warning: TFXFireworks: \"%s\" has no \"fireworks\"; it bursts into nothing",
-                                       FireworksDescriptionName(description)));
+        WarnFireworks(description, "has no \"fireworks\"; it bursts into nothing");
     for (const TiXmlElement* child = bursts ? bursts->FirstChildElement() : nullptr; child;
          child = child->NextSiblingElement()) {
         if (m_burstList.size() == kMaxBursts) {
-            OC50::WriteLog(TString::Format("Warning: TFXFireworks: \"%s\" has more than %d bursts; the rest are left "
-                                           "out",
-                                           FireworksDescriptionName(description), int(kMaxBursts)));
+            WarnFireworks(description,
+                          TString::Format("has more than %d bursts; the rest are left out", int(kMaxBursts)));
             break;
         }
         m_burstList.push_back({FireworksPoint(child, "offset"), AttributeText(child, "effect"), FireworksLayer(child)});

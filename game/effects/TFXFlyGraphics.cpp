@@ -13,8 +13,10 @@ TFXFlyGraphics::TFXFlyGraphics(OC50::TVec2 position, const TiXmlElement* element
       m_position(FiniteOr(position, OC50::TVec2())), m_flightTime(FxSeconds(element, "time_fly")) {
     const TiXmlElement* graphics = element ? element->FirstChildElement("graphics") : nullptr;
     if (!graphics) {
-        OC50::WriteLog(OC50::TString::Format("Warning: TFXFlyGraphics: \"%s\" has no \"graphics\"; not shown",
-                                             element ? element->Value() : "(no element)"));
+        if (element)
+            WarnDataElement(element, "has no \"graphics\"; not shown");
+        else
+            OC50::WriteLog("Warning: TFXFlyGraphics: no element; not shown");
         SetDone(true);
         return;
     }

@@ -71,8 +71,8 @@ void TFXMoveImage::LoadParams(const TiXmlElement* element) {
         m_arriveAtOnce = true;
     } else if (!(std::fabs(m_speed) > 0.0f)) {
         // The text as written.
-        WriteWarningOnce(OC50::TString::Format("Warning: TFXMoveImage: \"%s\" flies at speed \"%s\" and lands at once",
-                                               m_image, AttributeText(element, "speed")));
+        WarnDataElement(element, OC50::TString::Format("\"speed\" is \"%s\": its images land at once",
+                                                       AttributeText(element, "speed")));
         m_arriveAtOnce = true;
     } else if (!std::isfinite(m_length)) {
         WriteWarningOnce(OC50::TString::Format(

@@ -1,6 +1,5 @@
 #include "game/effects/TFXTimedSystem.h"
 
-#include "core/foundation/log.h"
 #include "game/effects/TFXTimedLuaEffect.h"
 #include "game/effects/TFXTimedStaticText.h"
 #include "game/effects/TFXTimedStretchingSprite.h"
@@ -11,21 +10,12 @@
 
 namespace {
 
-// Answers how many parts would have waited or lasted for ever.
+// The parts' times are held to 0 and more where they are read (FxSeconds), each named there once:
+// no part waits or lasts for ever.
 template <typename T>
-int AddTimedParts(const TiXmlElement* element, const char* name, std::vector<std::unique_ptr<TFXGameEffect>>& parts) {
-    int endless = 0;
-    for (const TiXmlElement* child = element->FirstChildElement(name); child; child = child->NextSiblingElement(name)) {
-        auto part = std::make_unique<T>(child);
-        if (part->GetStartDelay() < 0.0f || part->GetDuration() < 0.0f)
-            ++endless;
-        if (part->GetStartDelay() < 0.0f)
-            part->SkipDelay();
-        if (part->GetDuration() < 0.0f)
-            part->EndNow();
-        parts.push_back(std::move(part));
-    }
-    return endless;
+void AddTimedParts(const TiXmlElement* element, const char* name, std::vector<std::unique_ptr<TFXGameEffect>>& parts) {
+    for (const TiXmlElement* child = element->FirstChildElement(name); child; child = child->NextSiblingElement(name))
+        parts.push_back(std::make_unique<T>(child));
 }
 
 } // namespace
@@ -33,13 +23,9 @@ int AddTimedParts(const TiXmlElement* element, const char* name, std::vector<std
 TFXTimedSystem::TFXTimedSystem(const TiXmlElement* element) {
     if (!element)
         return;
-    const int endless = AddTimedParts<TFXTimedStaticText>(element, "static_text", m_parts) +
-                        AddTimedParts<TFXTimedLuaEffect>(element, "particles", m_parts) +
-                        AddTimedParts<TFXTimedStretchingSprite>(element, "stretching_sprite", m_parts);
-    if (endless > 0)
-        OC50::WriteLog(OC50::TString::Format("Warning: TFXTimedSystem: %d part(s) of \"%s\" would wait or last for "
-                                             "ever (a start_delay or duration below 0); they run for no time instead",
-                                             endless, element->Value()));
+    AddTimedParts<TFXTimedStaticText>(element, "static_text", m_parts);
+    AddTimedParts<TFXTimedLuaEffect>(element, "particles", m_parts);
+    AddTimedParts<TFXTimedStretchingSprite>(element, "stretching_sprite", m_parts);
 }
 
 TFXTimedSystem::~TFXTimedSystem() = default;

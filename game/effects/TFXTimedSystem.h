@@ -3,8 +3,8 @@
 // particle effects and stretching pictures its element describes, each on its own start delay
 // and duration, run until the last has ended. The parts are made once, from the element's
 // "static_text" children, then its "particles", then its "stretching_sprite" ones; other
-// children are left out. A part whose start delay or duration is below 0 would hold the banner
-// (and its level) for good: it starts or ends at once instead (logged).
+// children are left out. A start delay or duration below 0 is read as 0 (named once a level), so
+// no part holds the banner (and its level) for good.
 
 #include "game/effects/TFXGameEffect.h"
 

@@ -36,17 +36,7 @@ float FxAttributeFloat(const TiXmlElement* element, const char* name) {
 }
 
 float FxSeconds(const TiXmlElement* element, const char* name) {
-    const char* text = element ? element->Attribute(name) : nullptr;
-    double value = 0.0;
-    if (!text)
-        return 0.0f;
-    const TDataRange range{0.0, double(kMaxFxSeconds)};
-    const bool number = ParseDataNumber(text, &value);
-    if (number && value <= range.high)
-        return float(value);
-    const float used = number ? kMaxFxSeconds : 0.0f;
-    WarnDataValue(element, name, used, range);
-    return used;
+    return RangedFloat(element, name, TDataRange{0.0, double(kMaxFxSeconds)}, 0.0f);
 }
 
 float FiniteOr(float value, float fallback) { return std::isfinite(value) ? value : fallback; }

@@ -25,10 +25,10 @@ const TiXmlElement* FindFxElement(const char* file, const char* name, const char
 
 // The attribute as a float; missing, empty or not a finite number reads 0.
 float FxAttributeFloat(const TiXmlElement* element, const char* name);
-// Seconds of an effect's timing (a delay, a duration, a fade): no finite number reads 0 and more
-// than kMaxFxSeconds is that much, each named once (data_ranges); a negative value is the
-// reader's to judge. A level waits for its effects: no timing may keep it for long. The sample's
-// longest lasts 2.2 s.
+// Seconds of an effect's timing (a delay, a duration, a fade), held to 0..kMaxFxSeconds: no
+// finite number reads 0, each value held is named once (data_ranges). A level waits for its
+// effects: no timing may keep it for long, nor wait for ever below 0. The sample's longest lasts
+// 2.2 s.
 constexpr float kMaxFxSeconds = 20.0f;
 // The effect parameters' ranges: speeds in px/s (the sign picks the way), an arc's bend (its
 // height over half the way), turns in radians a second, a wobble's reach in px.

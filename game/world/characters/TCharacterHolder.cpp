@@ -11,12 +11,14 @@
 #include "game/core/game_utils.h"
 #include "game/core/level_file.h"
 #include "game/core/player_progress.h"
+#include "game/core/store_config.h"
 #include "game/world/characters/TBartender.h"
 #include "game/world/characters/TCustomer.h"
 #include "game/world/characters/TDog.h"
 #include "game/world/characters/TMonkey.h"
 #include "game/world/stations/TStation.h"
 #include "game/world/characters/TWaiter.h"
+#include "game/world/items/TItem.h"
 
 #include <tinyxml.h>
 
@@ -146,21 +148,23 @@ void TCharacterHolder::BuildLine(int32_t table, const TiXmlElement* line) {
     int position = 0;
     for (const TiXmlElement* element = line ? line->FirstChildElement() : nullptr; element;
          element = element->NextSiblingElement()) {
-        ++position;
+        if (++position > kMaxLineGuests) {
+            WarnDataElement(line, TString::Format("holds more than %d guests; the rest are left out", kMaxLineGuests));
+            break;
+        }
         const int64_t type = int64_t(AttributeInt(element, "type")) + 2;
         if (type > INT32_MAX || !TCustomer::FindTypeElement(int32_t(type))) {
-            OC50::WriteLog(TString::Format("Warning: TCharacterHolder: customer %d of line%d has type \"%s\", which "
-                                           "has no element in config/c_customers.xml; not built",
-                                           position, int(table + 1), AttributeText(element, "type")));
+            WarnDataElement(element, TString::Format("customer %d of line%d has type \"%s\", which has no element "
+                                                     "in config/c_customers.xml; not built",
+                                                     position, int(table + 1), AttributeText(element, "type")));
             continue;
         }
         auto customer = std::make_unique<TCustomer>(int32_t(type), table);
         customer->SetPosition(m_tablePositions[table]);
         customer->InitFromLevel(element);
         if (customer->GetOrders().empty()) {
-            OC50::WriteLog(TString::Format(
-                "Warning: TCharacterHolder: customer %d of line%d orders nothing the game knows; not built", position,
-                int(table + 1)));
+            WarnDataElement(element, TString::Format("customer %d of line%d orders nothing the game knows; not built",
+                                                     position, int(table + 1)));
             continue;
         }
         NameOrdersTheBarCannotMake(element);
@@ -172,19 +176,38 @@ void TCharacterHolder::BuildMonkeyLine(int32_t slot, const TiXmlElement* line) {
     int position = 0;
     for (const TiXmlElement* element = line ? line->FirstChildElement() : nullptr; element;
          element = element->NextSiblingElement()) {
-        ++position;
+        if (++position > kMaxLineGuests) {
+            WarnDataElement(line, TString::Format("holds more than %d monkeys; the rest are left out", kMaxLineGuests));
+            break;
+        }
         auto monkey = std::make_unique<TMonkey>(slot);
         monkey->InitFromLevel(element);
         // It could never be served, and would only leave angry.
         if (monkey->GetOrderKind() == 0) {
-            OC50::WriteLog(TString::Format("Warning: TCharacterHolder: monkey %d of monkey_line%d orders \"%s\", which "
-                                           "the game does not know; not built",
-                                           position, int(slot + 1), AttributeText(element, "order").CStr()));
+            WarnDataElement(element, TString::Format("monkey %d of monkey_line%d orders \"%s\", which the game does "
+                                                     "not know; not built",
+                                                     position, int(slot + 1), AttributeText(element, "order").CStr()));
             continue;
         }
         NameOrdersTheBarCannotMake(element);
         m_monkeyLines[slot].emplace(ArrivalSeconds(element), std::move(monkey));
     }
+}
+
+int64_t TCharacterHolder::GetMostTheyPay(bool salute) const {
+    int64_t coin = 0;
+    for (int32_t kind : {TItem::kCoinExtra, TItem::kCoinGold, TItem::kCoinSilver, TItem::kCoinCopper})
+        coin = std::max<int64_t>(coin, GetItemCost(kind));
+    int64_t most = 0;
+    for (const TLine& line : m_lines)
+        for (const auto& [arrival, customer] : line) {
+            most += coin * (salute ? 2 : 1);
+            for (int32_t order : customer->GetOrders())
+                most += std::max(0, GetItemCost(order));
+        }
+    for (const TMonkeyLine& line : m_monkeyLines)
+        most += coin * int64_t(line.size());
+    return most;
 }
 
 TCharacterHolder::~TCharacterHolder() {

@@ -29,6 +29,11 @@ public:
     static constexpr int32_t kFirstPipeTrayKind = 20;
     static constexpr int32_t kLastPipeTrayKind = 22;
 
+    // Guests of one line (or monkeys of one monkey line) past this many are left out, named
+    // once: a table serves a guest in ten seconds at best, so even the longest level (an hour)
+    // could not see a third of them.
+    static constexpr int kMaxLineGuests = 1000;
+
     // Arrival time to customer; equal times keep their file order.
     using TLine = std::multimap<float, std::unique_ptr<TCustomer>>;
     using TMonkeyLine = std::multimap<float, std::unique_ptr<TMonkey>>;
@@ -52,6 +57,9 @@ public:
     void DismissAll();
     // n above 0 raises every seated customer's mood by n, else lowers it by -n.
     void ChangeCustomersMood(int32_t n);
+    // The most the level's guests and monkeys still to come can pay: every bill, the best coin of
+    // each guest's tip and each monkey's, and with a salute one such coin more a guest.
+    int64_t GetMostTheyPay(bool salute) const;
     int32_t GetCustomerCount() const { return m_seatedCount; }
     int32_t GetSeatedGuestCount() const override { return m_seatedCount; }
     // Table by table: mood up by the guest's "mood_from_stars", its salute coin, its spray.

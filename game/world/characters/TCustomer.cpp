@@ -170,25 +170,35 @@ TCustomer::TCustomer(int32_t customerType, int32_t table) : m_table(table), m_ty
     m_moodSprite->SetVisible(false);
     SetMoodFrame();
 
+    m_body->AddChild(m_shadow);
+    m_body->AddChild(m_moodSprite);
+    TSpriteHolder::Instance()->AddSprite(m_body, kCustomerRegistryLayer);
+}
+
+void TCustomer::Appear() {
+    BuildEffects();
+    SetState(kAppear);
+}
+
+void TCustomer::BuildEffects() {
+    if (m_spray)
+        return;
     // The customers' effects step on the shared effect task, which the game pause stops.
     TFxSpriteAnimTask* task = TFxSpriteAnimTask::Instance();
     if (task)
-        task->SetClock(clock);
+        task->SetClock(TGlobals::GetInstance()->GetGameTimer().GetClock());
+    TSpriteHolder* sprites = TSpriteHolder::Instance();
     for (int i = 0; i < 4; ++i) {
         m_waves[i] = TFxSprite::Create(kCustomerFxLayer, TString(kWaveEffects[i]), task);
         RunFxScript(m_waves[i], false);
+        SetSpritePosition(m_waves[i], GetPosition() + m_waveOffsets[i]);
+        sprites->AddSprite(m_waves[i], kCustomerRegistryLayer);
     }
     m_spray = TFxSprite::Create(kCustomerFxLayer, TString("fx/mood_salute_spray.lua"), task);
     RunFxScript(m_spray, false);
     SetSpritePosition(m_spray, m_sprayOffset);
-
-    m_body->AddChild(m_shadow);
-    m_body->AddChild(m_moodSprite);
-    m_moodSprite->AddChild(m_spray);
-    TSpriteHolder* sprites = TSpriteHolder::Instance();
-    sprites->AddSprite(m_body, kCustomerRegistryLayer);
-    for (const auto& wave : m_waves)
-        sprites->AddSprite(wave, kCustomerRegistryLayer);
+    if (m_spray)
+        m_moodSprite->AddChild(m_spray);
 }
 
 TCustomer::~TCustomer() {

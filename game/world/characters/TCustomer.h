@@ -58,7 +58,9 @@ public:
     void SetLayer(int32_t layer) override;
     void SetPosition(OC50::TVec2 tablePosition) override;
 
-    void Appear() { SetState(kAppear); }
+    // Its particle effects are built here, not with the guest: a line of guests still to come
+    // holds no Lua state.
+    void Appear();
     bool IsDelayed() const { return m_delayed; }
     void SetDelayed() { m_delayed = true; }
     // Counts the delay down while delayed; true once it is 0.
@@ -97,6 +99,7 @@ public:
     TItem* GetNextItem() const { return m_nextItem.get(); }
     const std::shared_ptr<OC50::TAnimatedSprite>& GetBody() const { return m_body; }
     const std::shared_ptr<OC50::TAnimatedSprite>& GetMoodSprite() const { return m_moodSprite; }
+    // Null until the guest appears (or when the effect's script is refused).
     const std::shared_ptr<TFxSprite>& GetWave(int index) const { return m_waves[index]; }
     const std::shared_ptr<TFxSprite>& GetSaluteSpray() const { return m_spray; }
 
@@ -108,6 +111,7 @@ private:
     void UpdateMoodLook();
     void ShowNextOrders();
     void SetMoodFrame();
+    void BuildEffects();
     int32_t MoodFrame() const;
     void SetBodyAnimation(const char* name, bool play);
     void SetWaves(int first, bool active);

@@ -38,9 +38,11 @@ using endtable::Row;
 // Rows whose effects the level would not make unplayed: the world's calls for them.
 constexpr int kPlayEffects = 1;
 
+// The guest and the monkey pay 215 at most (the fruit and two extra coins): the expert value is
+// within it, or every row would name a level that cannot be mastered.
 constexpr const char* kFixtureLevels = R"(<?xml version="1.0"?>
 <levels>
-  <level1 goal="200" expert="300" max_bonus="10" level_time="4" dog="1"
+  <level1 goal="200" expert="210" max_bonus="10" level_time="4" dog="1"
           waiter_tray_capacity="2" fruits_amount01="2" soda_st="1">
     <tasks customers_catered="4"/>
     <line1><customer type="0" abs_time="0.5" order_1="fruit01" time="2"/></line1>

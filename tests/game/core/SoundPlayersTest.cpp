@@ -17,6 +17,7 @@
 #include "game/core/TMusicPlayer.h"
 #include "game/core/TPlayerSettings.h"
 #include "game/core/TSoundPlayer.h"
+#include "game/core/data_ranges.h"
 #include "platform/audio/audio_device.h"
 
 #include <filesystem>
@@ -36,6 +37,7 @@ constexpr const char* kSounds = R"(<sounds>
   <sound filename="audio/sfx/levelfail.ogg" max_refs="4" volume="nan" delay="-1"/>
   <sound filename="audio/sfx/coin.ogg?group=2,inmemory" max_refs="1" volume="1"/>
   <sound filename="audio/sfx/bad.ogg" max_refs="2" volume="1"/>
+  <sound filename="audio/sfx/gone.ogg" max_refs="1e9" volume="2" delay="1e30"/>
 </sounds>)";
 
 class SoundPlayersTest : public qzgametest::GameAssetTree {
@@ -60,6 +62,8 @@ protected:
         TPlayerSettings::Create();
         TResourceManager::Create();
         TMusicPlayer::Create();
+        // What the list holds wrong is named once a level: each test reads it as the first.
+        ClearWarningsOnce();
         TSoundPlayer::Create();
     }
 
@@ -146,10 +150,13 @@ TEST_F(SoundPlayersTest, TheCurrentPlayersLevelAndMuteSetEachNewInstancesVolume)
 }
 
 TEST_F(SoundPlayersTest, BadSoundElementsAndFilesPlayNothingOrPlaySafely) {
-    const std::string log = Log();
-    EXPECT_EQ(-1, Sounds().GetSound("audio/sfx/levelwin.ogg")->GetMaxRefs());
+    EXPECT_EQ(0, Sounds().GetSound("audio/sfx/levelwin.ogg")->GetMaxRefs());
     Sounds().PlaySound("audio/sfx/levelwin.ogg");
     EXPECT_EQ(0u, Playing("audio/sfx/levelwin.ogg")) << "max_refs -1";
+    const TCustomSound* gone = Sounds().GetSound("audio/sfx/gone.ogg");
+    EXPECT_EQ(kMaxSoundRefs, gone->GetMaxRefs());
+    EXPECT_EQ(1.0f, gone->GetVolume());
+    EXPECT_EQ(float(kMaxSoundDelay), gone->GetDelay()) << "a delay of 1e30 would keep it silent for good";
 
     const TCustomSound* fail = Sounds().GetSound("audio/sfx/levelfail.ogg");
     EXPECT_EQ(0.0f, fail->GetVolume()) << "volume nan";
@@ -163,6 +170,8 @@ TEST_F(SoundPlayersTest, BadSoundElementsAndFilesPlayNothingOrPlaySafely) {
     Sounds().PlaySound("");
     EXPECT_EQ(0u, Playing(""));
     Sounds().PlaySound("no/such.ogg");
+    Sounds().PlaySound("no/such.ogg");
+    Sounds().PlaySound("audio/sfx/gone.ogg");
 
     // Options of a file name do not move the effect out of the effects group.
     Sounds().PlaySound("audio/sfx/coin.ogg?group=2,inmemory");
@@ -171,6 +180,20 @@ TEST_F(SoundPlayersTest, BadSoundElementsAndFilesPlayNothingOrPlaySafely) {
 
     Sounds().PlaySound("audio/sfx/bad.ogg");
     EXPECT_EQ(0u, Playing("audio/sfx/bad.ogg")) << "undecodable";
+
+    // Each value held, each file or name missing, named once with its file and element.
+    const std::string logged = Log();
+    for (const char* named :
+         {"sounds/sound \"max_refs\" is \"-1\"; 0 is used", "sounds/sound \"volume\" is \"nan\"; 0 is used",
+          "sounds/sound \"delay\" is \"-1\"; 0 is used", "sounds/sound \"max_refs\" is \"1e9\"; 16 is used",
+          "sounds/sound \"volume\" is \"2\"; 1 is used", "sounds/sound \"delay\" is \"1e30\"; 10 is used",
+          "sounds/sound <sound filename=\"audio/sfx/gone.ogg\" max_refs=\"1e9\" volume=\"2\" delay=\"1e30\"/>: "
+          "no sound file \"audio/sfx/gone.ogg\"",
+          "Warning: TSoundPlayer: \"no/such.ogg\" is no sound of config/sounds.xml"}) {
+        const size_t at = logged.find(named);
+        EXPECT_NE(std::string::npos, at) << named << "\n" << logged;
+        EXPECT_EQ(std::string::npos, logged.find(named, at + 1)) << named << " twice\n" << logged;
+    }
 
     // No audio device: nothing plays, nothing breaks.
     Sounds().StopSounds();

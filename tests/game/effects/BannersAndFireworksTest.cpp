@@ -150,11 +150,11 @@ TEST_F(BannersAndFireworksTest, AGroupMakesItsPartsInKindOrderAndEndsWithTheLast
         {"fade out of 0.05 s after it", "<g><static_text duration='0.1' fade_out_delay='0.05'/></g>", "T", 11, ""},
         {"start delay, duration not a number: 0, named",
          "<g><static_text start_delay='nan' duration='nan'/></g>", "T", 2, "g/static_text \"start_delay\" is \"nan\""},
-        // Below 0 they would hold their banner (and level) for good.
+        // Below 0 they would hold their banner (and level) for good: 0, named.
         {"negative duration", "<g><static_text duration='-1'/><particles duration='-1'/></g>", "TP", 2,
-         "Warning: TFXTimedSystem: 2 part(s) of \"g\" would wait or last for ever"},
+         "g/particles \"duration\" is \"-1\"; 0 is used"},
         {"negative start delay", "<g><stretching_sprite start_delay='-1' duration='0.05'/></g>", "S", 5,
-         "Warning: TFXTimedSystem: 1 part(s) of \"g\" would wait or last for ever"},
+         "g/stretching_sprite \"start_delay\" is \"-1\"; 0 is used"},
         {"200 parts", "<g>" + Repeat(text, 200) + "</g>", nullptr, 8, ""},
     };
     for (const Case& c : cases) {

@@ -190,12 +190,13 @@ TEST_F(GameEffectsTest, TimedEffectStartsAndFinishesOnceOnTheUITimer) {
         {"zero delay starts at once", "<e start_delay='0' duration='0.016'/>", false, 0, 0, "S1 F2 "},
         // 0 - 0 is 0 or less, and OnFinish runs once although the duration stays on 0.
         {"zero delay and duration while the UI stands", "<e start_delay='0' duration='0'/>", true, 0, 0, "S1 F2 "},
-        {"negative delay waits for SkipDelay", "<e start_delay='-1' duration='0.01'/>", false, 5, 0, "S5 F6 "},
-        {"negative duration waits for EndNow", "<e duration='-1'/>", false, 0, 8, "S1 F8 "},
+        // A file's times below 0 read 0 (named): they would wait for good.
+        {"negative delay reads 0", "<e start_delay='-1' duration='0.01'/>", false, 5, 0, "S1 F2 "},
+        {"negative duration reads 0", "<e duration='-1'/>", false, 0, 8, "S1 F2 "},
         {"missing values read 0", "<e/>", false, 0, 0, "S1 F2 "},
         {"no element", nullptr, false, 0, 0, "S1 F2 "},
         {"nan and inf read 0", "<e start_delay='nan' duration='inf'/>", false, 0, 0, "S1 F2 "},
-        {"a delay of -1e30 waits", "<e start_delay='-1e30' duration='1'/>", false, 0, 0, ""},
+        {"a delay of -1e30 reads 0", "<e start_delay='-1e30' duration='1'/>", false, 0, 0, "S1 "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -318,7 +319,8 @@ TEST_F(GameEffectsTest, MovingImagesThatCouldNotArriveLandOnTheirEndPointAtOnce)
     };
     const float nan = std::nanf("");
     const Case cases[] = {
-        {"no speed", "<e speed='0' end_scale='2'/>", {0, 0}, {100, 50}, 0, 1, "flies at speed \"0\"", true},
+        {"no speed", "<e speed='0' end_scale='2'/>", {0, 0}, {100, 50}, 0, 1,
+         "\"speed\" is \"0\": its images land at once", true},
         {"speed nan", "<e speed='nan' end_scale='2'/>", {0, 0}, {100, 50}, 0, 1, "\"speed\" is \"nan\"", true},
         {"speed inf", "<e speed='inf' end_scale='2'/>", {0, 0}, {100, 50}, 0, 1, "\"speed\" is \"inf\"", true},
         {"no element, after its delay", nullptr, {0, 0}, {100, 50}, 0.04f, 3, "", true},
@@ -595,8 +597,8 @@ TEST_F(GameEffectsTest, TextEffectsWithoutAStyleAreDoneAtOnceWithOneWarning) {
     const std::string log = Log().substr(before);
     for (const char* line : {"Warning: TFXFlyText: no text style for \"+5\"", "Warning: TFXDebugText: no text style",
                              "Warning: TFXPulseText: no text style", "Warning: TFXFlyTextImage: no text style",
-                             "Warning: TFXFlyGraphics: \"fx_combo_2x\" has no \"graphics\"",
-                             "Warning: TFXFlyGraphics: \"(no element)\" has no \"graphics\""})
+                             "fx_combo_2x <fx_combo_2x speed=\"10\"/>: has no \"graphics\"; not shown",
+                             "Warning: TFXFlyGraphics: no element; not shown"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     size_t lines = 0;
     for (size_t at = log.find("Warning"); at != std::string::npos; at = log.find("Warning", at + 1))

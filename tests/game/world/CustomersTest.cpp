@@ -108,7 +108,10 @@ protected:
         Mount();
         ReadConfiguration();
         OC50::SetLogObserver([this](const OC50::TString& line) {
-            if (std::string(line.CStr()).find("Warning: TCharacterHolder") != std::string::npos)
+            const std::string text(line.CStr());
+            if (text.find("Warning: TCharacterHolder") != std::string::npos ||
+                (text.rfind("Warning: levels/pack01.xml: levels/level1/line", 0) == 0 &&
+                 text.find("/c <") != std::string::npos))
                 m_warnings.emplace_back(line.CStr());
         });
     }
@@ -182,6 +185,27 @@ TEST_F(CustomersTest, LinesSeatTheirGuestsByArrivalTimeOneAtATimePerTable) {
     const int frames = FramesUntil([&] { return At(2) != nullptr; });
     EXPECT_NEAR(30.05f, clock + 0.1f * float(frames), 0.1f) << "a guest due after the removal comes at its time";
     EXPECT_TRUE(m_warnings.empty()) << m_warnings.front();
+}
+
+TEST_F(CustomersTest, GuestsStillToComeHoldNoParticleEffectsUntilTheyAppear) {
+    std::string line = "<line1>";
+    for (int i = 0; i < 40; ++i)
+        line += "<c order_1='soda' abs_time='" + std::to_string(0.05 + i) + "'/>";
+    StartLevel(line + "</line1>");
+    auto effectsOf = [](const TCustomer& guest) {
+        int built = guest.GetSaluteSpray() != nullptr;
+        for (int wave = 0; wave < 4; ++wave)
+            built += guest.GetWave(wave) != nullptr;
+        return built;
+    };
+    ASSERT_EQ(40u, Characters().GetLine(0).size());
+    for (const auto& [arrival, guest] : Characters().GetLine(0))
+        EXPECT_EQ(0, effectsOf(*guest)) << arrival;
+    ASSERT_GT(FramesUntil([&] { return At(0) != nullptr; }), 0);
+    EXPECT_EQ(5, effectsOf(*At(0)));
+    EXPECT_FALSE(At(0)->GetSaluteSpray()->IsVisible());
+    for (const auto& [arrival, guest] : Characters().GetLine(0))
+        EXPECT_EQ(0, effectsOf(*guest)) << arrival;
 }
 
 TEST_F(CustomersTest, HoldsStopTheClockAndArrivalsAndTimeUpStopsArrivals) {
@@ -481,8 +505,13 @@ TEST_F(CustomersTest, BadLinesAreLeftOutWithAWarningAndNothingHangs) {
     EXPECT_EQ(6u, m_warnings.size());
     for (const std::string& warning : m_warnings)
         EXPECT_NE(std::string::npos, warning.find("of line1")) << warning;
-    EXPECT_NE(std::string::npos, m_warnings[0].find("customer 1 of line1 has type \"-1\""));
-    EXPECT_NE(std::string::npos, m_warnings[4].find("customer 5 of line1 orders nothing"));
+    // Each names the file, the element and its text.
+    EXPECT_EQ("Warning: levels/pack01.xml: levels/level1/line1/c <c type=\"-1\" order_1=\"soda\"/>: customer 1 of "
+              "line1 has type \"-1\", which has no element in config/c_customers.xml; not built",
+              m_warnings[0]);
+    EXPECT_EQ("Warning: levels/pack01.xml: levels/level1/line1/c <c order_1=\"champagne\"/>: customer 5 of line1 "
+              "orders nothing the game knows; not built",
+              m_warnings[4]);
     EXPECT_EQ(5u, Characters().GetLine(0).size());
     EXPECT_EQ(500u, Characters().GetLine(1).size());
     // The non-finite arrival and the -5 one read 0 (named), in document order.

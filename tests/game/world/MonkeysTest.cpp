@@ -107,7 +107,9 @@ protected:
         Add("config/world01/o_monkeytable02.xml", MonkeyTableFile("monkey_place02", "300,260"));
         Mount();
         ReadConfiguration();
-        WatchWarnings({"Warning: TMonkey", "Warning: TCharacterHolder", "Warning: TCharacter:"});
+        WatchWarnings({"Warning: TMonkey", "Warning: TCharacterHolder", "Warning: TCharacter:",
+                       "Warning: levels/pack01.xml: levels/level1/monkey_line1/monkey <",
+                       "Warning: levels/pack01.xml: levels/level1/monkey_line2/monkey <"});
     }
     void TearDown() override {
         EndLevelPlay();
@@ -480,10 +482,11 @@ TEST_F(MonkeysTest, LongEqualAndNegativeLinesUnknownOrdersAndMissingPointsAreSur
     EXPECT_EQ(50u, Characters().GetMonkeyLine(0).size());
     EXPECT_EQ(1u, Characters().GetMonkeyLine(1).size());
     EXPECT_EQ((std::vector<std::string>{
-                  "Warning: TCharacterHolder: monkey 1 of monkey_line2 orders \"lobster\", which the game does not "
-                  "know; not built",
-                  "Warning: TCharacterHolder: monkey 2 of monkey_line2 orders \"\", which the game does not know; "
-                  "not built"}),
+                  "Warning: levels/pack01.xml: levels/level1/monkey_line2/monkey <monkey abs_time=\"nan\" "
+                  "order=\"lobster\"/>: monkey 1 of monkey_line2 orders \"lobster\", which the game does not know; "
+                  "not built",
+                  "Warning: levels/pack01.xml: levels/level1/monkey_line2/monkey <monkey order=\"\"/>: monkey 2 of "
+                  "monkey_line2 orders \"\", which the game does not know; not built"}),
               m_warnings);
     int arrivals = 0;
     const int frames = FramesUntil(
