@@ -1,7 +1,9 @@
 #include "core/render/TTextureData.h"
 
 #include "core/foundation/TFile.h"
+#include "core/foundation/TMutex.h"
 #include "core/foundation/log.h"
+#include "core/render/TRenderer.h"
 #include "core/render/TSurfaceTexture.h"
 #include "core/render/image_codecs.h"
 #include "core/shell/TSettings.h"
@@ -161,15 +163,20 @@ bool TTextureData::LoadImage(const TString& imageName, const TString& imageMask)
 
     name = imageName;
     this->maskName = TString(maskName.c_str());
+    // Looked at before the storage may take the buffer; an image without alpha shows everywhere.
+    TVisiblePieces pieces;
+    if (flags & kAlpha) pieces = TVisiblePieces::Find(image.pixels, image.width, image.height);
     // Without device storage the texture still counts as loaded.
     if (flags & kKeepPixels) {
         if (!Create(image.width, image.height, false)) return true;
         UploadPixels(image.width, image.height, image.pixels);
         FreeKeptPixels();
         keptPixels = image.Release();
-        return true;
+    } else {
+        CreateWithPixels(image.width, image.height, image.pixels);
     }
-    CreateWithPixels(image.width, image.height, image.pixels);
+    TMutexLock lock(TRenderer::GetRendererLock());
+    visible = std::move(pieces);
     return true;
 }
 
