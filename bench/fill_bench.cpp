@@ -47,7 +47,13 @@ bool RunInit(const char* commandLine) {
     return GameInit(commandLine);
 }
 
+// The warning that the display has no 1024 by 768 mode may come up over the menu.
+bool DismissResolutionWarning() {
+    return qzbench::FindInTopModal("resolutionfail") && qzbench::PressInTopModal("ok");
+}
+
 bool MenuReady() {
+    DismissResolutionWarning();
     return qzbench::FindInTopModal("quit") && qzbench::LoaderIdle();
 }
 
@@ -55,7 +61,7 @@ bool MenuReady() {
 bool Drive(FillRun& run) {
     if (run.step == std::size(kLevelRoad)) return true;
     if (++run.sincePress < kPressGap || !qzbench::LoaderIdle()) return false;
-    if (qzbench::FindInTopModal("resolutionfail") && qzbench::PressInTopModal("ok")) {
+    if (DismissResolutionWarning()) {
         run.sincePress = 0;
         return false;
     }
