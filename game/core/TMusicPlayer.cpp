@@ -39,10 +39,8 @@ void TMusicPlayer::Destroy() {
 
 TMusicPlayer::TMusicPlayer() {
     m_worldTurn = TGlobals::GetInstance()->GetRandom().Range(1, 3);
-    // Decoded behind on the loader thread: the start does not wait for them, and a track played
-    // before it is ready waits only for itself.
     for (const char* name : kTrackNames)
-        m_tracks.AddAsset(name, OC50::TSound::Get(TString::Format("%s?-group=%d", name, kMusicGroup), false));
+        m_tracks.AddAsset(name, OC50::TSound::Get(TString::Format("%s?-group=%d", name, kMusicGroup), true));
     BindGameGlobals(*this, LuaGlobals());
 }
 

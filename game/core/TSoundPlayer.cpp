@@ -71,9 +71,8 @@ void TSoundPlayer::ReadSounds() {
         const TString file = OC50::StripAssetOptions(name);
         if (file != name)
             OC50::WriteLog(TString::Format("Warning: TSoundPlayer: the options of %s are ignored", name));
-        // Decoded behind on the loader thread, as the music is.
         std::shared_ptr<OC50::TSound> sound =
-            OC50::TSound::Get(TString::Format("%s?-group=%d", file, kEffectsGroup), false);
+            OC50::TSound::Get(TString::Format("%s?-group=%d", file, kEffectsGroup), true);
         m_sounds[name] = std::make_unique<TCustomSound>(std::move(sound), e);
     }
 }
