@@ -1,9 +1,7 @@
 #include "core/render/TTextureData.h"
 
 #include "core/foundation/TFile.h"
-#include "core/foundation/TMutex.h"
 #include "core/foundation/log.h"
-#include "core/render/TRenderer.h"
 #include "core/render/TSurfaceTexture.h"
 #include "core/render/image_codecs.h"
 #include "core/shell/TSettings.h"
@@ -175,7 +173,8 @@ bool TTextureData::LoadImage(const TString& imageName, const TString& imageMask)
     } else {
         CreateWithPixels(image.width, image.height, image.pixels);
     }
-    TMutexLock lock(TRenderer::GetRendererLock());
+    // Set once the storage is made (making it forgets the pieces); a draw finds the texture
+    // only when its load has ended.
     visible = std::move(pieces);
     return true;
 }
