@@ -4,8 +4,9 @@
 --     draws the first frame and quits: time the process from exec (e.g. /usr/bin/time)
 --   xvfb-run -a -s "-screen 0 1280x1024x24" love bench/peer <stage/assets> idle [frames]
 --     prints the process CPU per frame over the frames (600) after 60 to warm up
--- The sea, both ships, two gulls, the six buttons' images and labels, the title, the welcome and
--- the highest level, at the menu's places; the engine's own vector fonts have no reader here, so
+-- The sea, both ships, two gulls, the near shore and the frame's border over them (each layer a
+-- whole 1024x768 image, as the peer draws an image), the six buttons' images and labels, the
+-- title, the welcome and the highest level, at the menu's places; the engine's own vector fonts have no reader here, so
 -- the texts use the peer's built-in font at the menu's sizes.
 local assets, mode, frames
 local images, fonts = {}, {}
@@ -27,6 +28,8 @@ function love.load(args)
   images.ship02 = image('mainmenu/ship02')
   images.gull = image('mainmenu/seagull')
   images.gullFrame = love.graphics.newQuad(0, 0, 48, 24, images.gull:getDimensions())
+  images.shore = image('mainmenu/shore')
+  images.frame = image('mainmenu/frame')
   for _, name in ipairs(kButtons) do images[name] = image('buttons/' .. name .. '_up') end
   fonts.title = love.graphics.newFont(48)
   fonts.text = love.graphics.newFont(26)
@@ -46,6 +49,8 @@ function love.draw()
   love.graphics.draw(images.ship02, 700 - 70, 560 - 26)
   love.graphics.draw(images.gull, images.gullFrame, 400, 200, 0, 0.8, 0.8)
   love.graphics.draw(images.gull, images.gullFrame, 620, 240, 0, 0.7, 0.7)
+  love.graphics.draw(images.shore, 0, 0)
+  love.graphics.draw(images.frame, 0, 0)
   centred('Sea Bar', fonts.title, 40, 80, { 0.98, 0.94, 0.82, 1 })
   centred('Welcome, Bench!', fonts.text, 120, 40, { 1, 1, 1, 1 })
   for i, name in ipairs(kButtons) do

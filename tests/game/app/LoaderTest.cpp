@@ -428,9 +428,9 @@ TEST_F(LoaderTest, DamagedImagesOfAGroupAreNamedOneLineEachAndTheMenuStillComes)
 
     Probe probe;
     // The buttons' folder loads behind the menu at the loader thread's pace, in real time, while
-    // the frames come as fast as the null display draws them.
+    // the frames come as fast as the null display draws them (no frame waits out a poll).
     probe.systemClock = true;
-    probe.maxFrames = 20000;
+    probe.maxFrames = 100000;
     probe.steps.push_back([] { return MenuShown(); });
     // The buttons' folder loads behind the menu.
     probe.steps.push_back([] { return !Resources().IsLoadingBehind(); });

@@ -359,3 +359,67 @@ TEST_F(NullDeviceTest, CursorNeedsAnArgbImageWithTheHotSpotInside) {
 }
 
 }  // namespace
+
+namespace {
+
+struct NullScreenVertex {
+    float x, y, z, rhw;
+    uint32_t argb;
+    float u, v;
+};
+static_assert(sizeof(NullScreenVertex) == 28);
+
+// A pre-transformed quad from (l, t) to (r, b), drawn as a fan.
+std::vector<NullScreenVertex> NullScreenQuad(float l, float t, float r, float b) {
+    return {{l, t, 0, 1, 0xFFFFFFFFu, 0, 0}, {r, t, 0, 1, 0xFFFFFFFFu, 1, 0}, {r, b, 0, 1, 0xFFFFFFFFu, 1, 1},
+            {l, b, 0, 1, 0xFFFFFFFFu, 0, 1}};
+}
+
+}  // namespace
+
+// The fragments a draw fills: pixel centres inside its triangles, cut to the viewport and the
+// scissor rectangle; counted only while asked for.
+TEST_F(NullDeviceTest, CountsFragmentsOfTheDrawingArea) {
+    struct Case {
+        const char* what;
+        float l, t, r, b;
+        bool scissor;
+        uint64_t fragments;
+    } const cases[] = {
+        {"the whole target", 0, 0, 64, 48, false, 64 * 48},
+        {"a quad inside", 10, 5, 30, 15, false, 20 * 10},
+        {"half off the left and the top", -10, -8, 10, 8, false, 10 * 8},
+        {"past the target", 60, 40, 100, 100, false, 4 * 8},
+        {"cut to the scissor rectangle", 0, 0, 64, 48, true, 16 * 16},
+        {"edges between pixel centres", 0.4f, 0.6f, 2.6f, 2.4f, false, 3 * 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(dev.SetRenderState(RenderState::ScissorTestEnable, c.scissor ? 1 : 0), kOk);
+        ASSERT_EQ(dev.SetScissorRect(Rect{8, 8, 24, 24}), kOk);
+        const auto quad = NullScreenQuad(c.l, c.t, c.r, c.b);
+        ASSERT_EQ(dev.BeginScene(), kOk);
+        dev.SetFragmentCounting(false);
+        ASSERT_EQ(dev.DrawUser(PrimitiveType::TriangleFan, kFormatScreen, quad.data(), 4), kOk);
+        dev.SetFragmentCounting(true);
+        const uint64_t before = dev.GetIssueCounts().fragments;
+        ASSERT_EQ(dev.DrawUser(PrimitiveType::TriangleFan, kFormatScreen, quad.data(), 4), kOk);
+        EXPECT_EQ(dev.GetIssueCounts().fragments - before, c.fragments);
+        ASSERT_EQ(dev.EndScene(), kOk);
+    }
+    dev.SetFragmentCounting(false);
+
+    // Transformed vertices go through the transforms and the viewport: the unit quad scaled to
+    // clip space covers the whole target.
+    Matrix4 toClip = Matrix4::Identity();
+    toClip.m[0][0] = 2, toClip.m[1][1] = -2, toClip.m[3][0] = -1, toClip.m[3][1] = 1;
+    ASSERT_EQ(dev.SetTransform(TransformKind::Projection, toClip), kOk);
+    ASSERT_EQ(dev.SetRenderState(RenderState::ScissorTestEnable, 0), kOk);
+    dev.SetFragmentCounting(true);
+    const uint64_t before = dev.GetIssueCounts().fragments;
+    const auto unit = Quad();
+    ASSERT_EQ(dev.BeginScene(), kOk);
+    ASSERT_EQ(dev.DrawUser(PrimitiveType::TriangleFan, kFormatColor2d, unit.data(), 4), kOk);
+    ASSERT_EQ(dev.EndScene(), kOk);
+    EXPECT_EQ(dev.GetIssueCounts().fragments - before, 64u * 48u);
+}

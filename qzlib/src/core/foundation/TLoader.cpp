@@ -122,6 +122,11 @@ void TLoader::ProcessNextJob() {
     if (m_enabled.load() && !m_suspended.load()) {
         job->SetLoadState(state);
         m_finished.push_back(std::move(m_currentJob));
+        {
+            std::lock_guard<std::mutex> done(m_doneMutex);
+            ++m_doneCount;
+        }
+        m_done.notify_all();
         return;
     }
     // Caught by a device reset or loss: load it again later, keeping its place among the
@@ -184,11 +189,18 @@ void TLoader::QueueLoad(std::shared_ptr<TAsset> asset, bool wait) {
     {
         TMutexReleaser releaser(gRendererLock.load());
         while (job->GetLoadState() == TAsset::kNotLoaded && !IsNullRenderer()) {
+            uint64_t seen;
+            {
+                std::lock_guard<std::mutex> done(m_doneMutex);
+                seen = m_doneCount;
+            }
             ReleaseFinished();
             if (job->GetLoadState() != TAsset::kNotLoaded) break;
             // Paused (device lost) or shutting down: the job keeps its place and loads later.
             if (!m_enabled.load() || m_stopping.load()) break;
-            std::this_thread::sleep_for(kWaitPoll);
+            // Woken by the end of any job (the poll still notices a pause or a stop).
+            std::unique_lock<std::mutex> done(m_doneMutex);
+            m_done.wait_for(done, kWaitPoll, [&] { return m_doneCount != seen; });
         }
         releaser.Retake();
     }

@@ -5,8 +5,10 @@
 #include "core/foundation/TThread.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace OC50 {
@@ -91,6 +93,12 @@ private:
     std::deque<std::shared_ptr<TAsset>> m_waitedJobs;
     std::deque<std::shared_ptr<TAsset>> m_queue;
     std::vector<std::shared_ptr<TAsset>> m_finished;
+
+    // A waiter wakes as soon as a job ends, not at its next poll: start-up waits on many loads
+    // in a row, and each poll's remainder left both threads idle.
+    std::mutex m_doneMutex;
+    std::condition_variable m_done;
+    uint64_t m_doneCount = 0;
 };
 
 } // namespace OC50

@@ -234,6 +234,7 @@ TDxTextureData::~TDxTextureData() {
 }
 
 bool TDxTextureData::Create(uint32_t w, uint32_t h, bool clear) {
+    visible = {};
     if (!SizeStorage(w, h)) return false;
     if (!IsDeviceReady()) return true;  // Restore makes it once the device is back
     const Format format = StorageFormat();
@@ -248,6 +249,7 @@ Format TDxTextureData::StorageFormat() const {
 }
 
 bool TDxTextureData::CreateWithPixels(uint32_t w, uint32_t h, TColor32*& pixels) {
+    visible = {};
     if (pixels == nullptr) return TTextureData::CreateWithPixels(w, h, pixels);
     if (!SizeStorage(w, h)) return false;
     if (!IsDeviceReady()) return true;
@@ -339,6 +341,7 @@ bool TDxTextureData::CreateDeviceTexture(Format format, TColor32** adopted) {
 bool TDxTextureData::UploadPixels(uint32_t w, uint32_t h, const TColor32* pixels) {
     TMutexLock lock(TRenderer::GetRendererLock());
     if (!mTexture) return false;
+    visible = {};
     return UploadToTexture(w, h, pixels);
 }
 
@@ -375,10 +378,12 @@ bool TDxTextureData::Lock(void** bits, int* pitch, int mode) {
         mReadOnlyLock = true;
     } else if (mode == 0) {
         lockMode = qzgpu::LockMode::ReadWrite;
+        visible = {};
     } else if (mode == 1) {
         lockMode = qzgpu::LockMode::ReadOnly;
         mReadOnlyLock = true;
     } else if (mode == 2) {
+        visible = {};
         lockMode = (flags & kDynamic) ? qzgpu::LockMode::Discard : qzgpu::LockMode::ReadWrite;
     } else {
         return false;

@@ -235,8 +235,50 @@ void TSurfaceTexture::Draw(const TDrawSpec& drawSpec) {
         previous = effect->GetBlendMode();
         effect->SetBlendMode(drawSpec.blendMode);
     }
-    renderer->DrawVertices(kTriangleFan, TVertexSet(quad, 4));
+    if (!DrawVisiblePieces(drawSpec, effect.get(), corners, tex, drawSpec.alpha, drawSpec.color))
+        renderer->DrawVertices(kTriangleFan, TVertexSet(quad, 4));
     if (changeBlend) effect->SetBlendMode(previous);
+}
+
+namespace {
+
+std::atomic<bool> gDrawVisiblePieces{true};
+
+// True when a fragment of texture alpha 0 leaves the target as it was: the alpha reads the
+// texture (modulated), and either the alpha test drops it or the blend weighs it by its alpha.
+// Clamped addressing: a wrapped read would bring the far edge's pixels in.
+bool TransparentDrawsNothing(const TEffect* effect) {
+    const auto* basic = dynamic_cast<const TBasicEffect*>(effect);
+    if (basic == nullptr || basic->GetNext() || basic->GetAddressU() != 0 || basic->GetAddressV() != 0) return false;
+    const int32_t mode = basic->GetBlendMode();
+    if (mode == 1 || mode == 3) return false;
+    return basic->GetAlphaTestRef() != 0 || mode == 0;
+}
+
+}  // namespace
+
+void TSurfaceTexture::SetDrawVisiblePieces(bool on) { gDrawVisiblePieces.store(on); }
+
+bool TSurfaceTexture::DrawVisiblePieces(const TDrawSpec& drawSpec, const TEffect* effect, const TVec2 corners[4],
+                                        const TVec2 tex[2], float alpha, const TColor& color) {
+    if (!gDrawVisiblePieces.load(std::memory_order_relaxed) || !mData->visible.known ||
+        !TransparentDrawsNothing(effect))
+        return false;
+    const TRect source = (drawSpec.flags & TDrawSpec::kDrawSourceRect)
+                             ? drawSpec.sourceRect
+                             : TRect(0, 0, static_cast<int32_t>(mData->width), static_cast<int32_t>(mData->height));
+    TVec2 pieceCorners[TVisiblePieces::kMaxPieces][4];
+    TVec2 pieceTex[TVisiblePieces::kMaxPieces][2];
+    const int count = SplitQuadToPieces(mData->visible, source, corners, tex, pieceCorners, pieceTex,
+                                        static_cast<int>(TVisiblePieces::kMaxPieces));
+    if (count < 0) return false;
+    TRenderer* renderer = TRenderer::PeekInstance();
+    for (int i = 0; i < count; ++i) {
+        TColorVertex quad[4];
+        BuildQuad(quad, pieceCorners[i], pieceTex[i], alpha, color);
+        renderer->DrawVertices(kTriangleFan, TVertexSet(quad, 4));
+    }
+    return true;
 }
 
 void TSurfaceTexture::CopyPixels(int x, int y, const TRect* source, TTexturePtr destination) {

@@ -8,6 +8,8 @@
 
 namespace OC50 {
 
+class TEffect;
+
 class TSurfaceTexture : public TTexture {
 public:
     static TClassId ClassId();
@@ -66,10 +68,17 @@ public:
     virtual void OnCreate() {}
 
     TTextureData* GetData() const { return mData.get(); }
+    // Images draw only their pieces that hold pixels (on by default); off draws them whole, so
+    // that benchmarks can compare the two. Process-wide.
+    static void SetDrawVisiblePieces(bool on);
     void UpdateSourceRect();
 
 private:
     void LoadIfNotLoaded();
+    // Draws the quad as the pieces of the image that hold pixels; false when it is to be drawn
+    // whole (pieces not known or covering it, or an effect under which transparency shows).
+    bool DrawVisiblePieces(const TDrawSpec& drawSpec, const TEffect* effect, const TVec2 corners[4],
+                           const TVec2 tex[2], float alpha, const TColor& color);
 
     std::unique_ptr<TTextureData> mData;
 };

@@ -161,15 +161,21 @@ bool TTextureData::LoadImage(const TString& imageName, const TString& imageMask)
 
     name = imageName;
     this->maskName = TString(maskName.c_str());
+    // Looked at before the storage may take the buffer; an image without alpha shows everywhere.
+    TVisiblePieces pieces;
+    if (flags & kAlpha) pieces = TVisiblePieces::Find(image.pixels, image.width, image.height);
     // Without device storage the texture still counts as loaded.
     if (flags & kKeepPixels) {
         if (!Create(image.width, image.height, false)) return true;
         UploadPixels(image.width, image.height, image.pixels);
         FreeKeptPixels();
         keptPixels = image.Release();
-        return true;
+    } else {
+        CreateWithPixels(image.width, image.height, image.pixels);
     }
-    CreateWithPixels(image.width, image.height, image.pixels);
+    // Set once the storage is made (making it forgets the pieces); a draw finds the texture
+    // only when its load has ended.
+    visible = std::move(pieces);
     return true;
 }
 

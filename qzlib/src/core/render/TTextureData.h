@@ -5,6 +5,7 @@
 #include "core/foundation/TRect.h"
 #include "core/foundation/TString.h"
 #include "core/render/TTexture.h"
+#include "core/render/TVisiblePieces.h"
 
 #include <cstdint>
 #include <memory>
@@ -72,6 +73,8 @@ public:
     // Decoded pixels kept for restoring (keep-pixels flag); freed by the owner.
     TColor32* keptPixels = nullptr;
     TTextureSourceRect sourceRect;
+    // Where a loaded image holds pixels; forgotten whenever the storage is written.
+    TVisiblePieces visible;
     uint8_t flags = 0;
     uint8_t stateFlags = 0;
 

@@ -1,5 +1,7 @@
 #include "platform/gpu/null/gpu_device_null.h"
 
+#include "platform/gpu/null/fragment_count.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -196,6 +198,11 @@ Result NullDevice::DoDraw(const DrawCall& call) {
     lastDraw_.vertices = lastVertices_.data();
     lastDraw_.indices = call.indices ? lastIndices_.data() : nullptr;
     lastDrawTextures_ = textures_;
+    if (fragmentCounting_) {
+        const Matrix4 wvp = transforms_[EnumIndex(TransformKind::World)] * transforms_[EnumIndex(TransformKind::View)] *
+                            transforms_[EnumIndex(TransformKind::Projection)];
+        issued_.fragments += CountFragments(call, wvp, viewport_, ClearArea());
+    }
     return kOk;
 }
 
