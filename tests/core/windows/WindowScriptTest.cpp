@@ -323,6 +323,9 @@ TEST_F(WindowScriptTest, MessagesAndCommandsReachTheDialogCoroutine) {
 // Movie natives answer through deferred commands; a dialog polling one in a long loop must
 // not grow the stack with each answer.
 TEST_F(WindowScriptTest, ADialogDeferringInALongLoopRunsToItsEnd) {
+    // The stack is what is measured, not the time: under the sanitizers the loop takes longer
+    // than a run may.
+    const qztest::ScopedScriptTimeLimit timeLimit(qztest::HostileScript{"", "", qztest::kTimeEnoughMs});
     StartDialog(
         "function() local sum = 0;"
         "  for i = 1, 300000 do gDeferredCommand = function() return i end; sum = sum + Yield() end;"
@@ -423,6 +426,7 @@ TEST_F(WindowScriptTest, ScriptsThatWouldCrashFreezeOrReachNativeCodeEndWithOneL
         {"while true do gDeferredCommand = function() while true do end end; Yield() end", budget.c_str()},
     };
     cases.insert(cases.end(), more.begin(), more.end());
+    cases.push_back(qztest::kLoggingScript);
     auto count = [&](const std::string& line) {
         const std::string text = log.Text();
         int n = 0;
@@ -434,6 +438,7 @@ TEST_F(WindowScriptTest, ScriptsThatWouldCrashFreezeOrReachNativeCodeEndWithOneL
     ASSERT_EQ(script.GetCoroutineState(), TWindowScript::kWaitingForMessage);
     for (const qztest::HostileScript& c : cases) {
         SCOPED_TRACE(c.script);
+        const qztest::ScopedScriptTimeLimit timeLimit(c);
         // A command while the dialog waits, as a console line runs.
         int before = count(c.line);
         script.DoLuaString(TString(c.script));
@@ -458,6 +463,7 @@ TEST_F(WindowScriptTest, ScriptsThatWouldCrashFreezeOrReachNativeCodeEndWithOneL
 
     for (const qztest::HostileScript& c : cases) {
         SCOPED_TRACE(c.script);
+        const qztest::ScopedScriptTimeLimit timeLimit(c);
         // The dialog coroutine itself: it ends with the line, and the next dialog runs.
         const int before = count(c.line);
         StartDialog(std::string("function() ") + c.script + " end");
