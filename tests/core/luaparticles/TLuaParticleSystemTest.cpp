@@ -572,6 +572,36 @@ TEST_F(LuaParticleTest, RecordAndMemberLimitsAreRefusedWithALogLine) {
     }
 }
 
+// A refusal asked for again and again in one call is named once a system; a state filled to its
+// cap, then raising, is one error line and the effect ends.
+TEST_F(LuaParticleTest, RepeatedRefusalsAreNamedOnceAndAFullStateEndsWithItsError) {
+    auto count = [this](const std::string& line) {
+        const std::string text = log.Text();
+        int n = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+        return n;
+    };
+    auto system = Make();
+    ASSERT_TRUE(system->LoadScript("SetNumParticles(2) for i = 1, 1e5 do Allocate(1) SetNumParticles(-1) end"));
+    EXPECT_EQ(count("Allocate after SetNumParticles is refused"), 1);
+    EXPECT_EQ(count("SetNumParticles(-1) refused"), 1);
+    EXPECT_FALSE(system->IsDone());
+
+    const char* const fill =
+        "local m, s, t = 'raised at' .. ' the cap', string.rep('x', 4e6), {} "
+        "pcall(function() for i = 1, 40 do t[i] = s .. i end end) error(m, 0)";
+    for (const std::string& script : {std::string(fill), "function Update() " + std::string(fill) + " end"}) {
+        SCOPED_TRACE(script);
+        const int before = count("raised at the cap");
+        auto full = Make();
+        full->LoadScript(TString(script.c_str()));
+        for (int frame = 0; frame < 3; ++frame) full->Update(16);
+        EXPECT_TRUE(full->IsDone());
+        EXPECT_EQ(count("raised at the cap") - before, 1) << log.Text();
+        EXPECT_EQ(Eval(*full, "1 + 1"), "2");
+    }
+}
+
 TEST_F(LuaParticleTest, StatementsThatCannotRunAreRefusedWhenCompiled) {
     struct Case {
         const char* what;

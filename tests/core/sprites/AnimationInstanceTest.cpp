@@ -290,6 +290,25 @@ TEST_F(InstanceTest, SwitchesWithinAndAcrossTexturesAndTheirBadTargets) {
     EXPECT_FALSE(bad->TakePendingTexture());
 }
 
+// A switch to a timeline that does not exist, inside a jump cycle, is named once an instance and
+// ends the update where it comes round again: the cycle runs once an update, not up to the
+// keyframe allowance with a line each time.
+TEST_F(InstanceTest, ASwitchToAMissingTimelineInACycleIsNamedOnceAndEndsTheUpdate) {
+    const auto cycle = Start(Timeline({Switch("nothere"), Jump("0")}), clock);
+    for (int update = 1; update <= 200; ++update) {
+        At(static_cast<uint64_t>(update) * 16);
+        cycle->Update();
+        EXPECT_EQ(cycle->GetKeyFrameIndex(), 1) << "the update ends at the jump after the switch";
+    }
+    EXPECT_TRUE(cycle->IsRunning());
+    EXPECT_EQ(CountInLog(log, "invalid target animation nothere"), 1);
+    EXPECT_EQ(CountInLog(log, " ran 4096 keyframes in one update"), 0);
+    // Another instance names it again.
+    const auto again = Start(Timeline({Switch("nothere"), Jump("0")}), clock);
+    again->Update();
+    EXPECT_EQ(CountInLog(log, "invalid target animation nothere"), 2);
+}
+
 // Each update ends after its allowance of keyframes; the cycle is logged once per instance,
 // not in every frame for ever.
 TEST_F(InstanceTest, CyclesWithoutTimeEndEachUpdateAndAreLoggedOnce) {
@@ -343,6 +362,7 @@ TEST_F(LuaKeyFrameTest, TextsThatWouldCrashOrFreezeTheGameAreOneLineEach) {
     uint64_t t = 1000;
     for (const qztest::HostileScript& c : qztest::kHostileScripts) {
         SCOPED_TRACE(c.script);
+        const qztest::ScopedScriptTimeLimit timeLimit(c);
         const int before = CountInLog(log, c.line);
         At(t);
         const auto instance = Start(Timeline({Show(1, 50), Lua(c.script), Show(2, 50)}), clock);
@@ -351,6 +371,37 @@ TEST_F(LuaKeyFrameTest, TextsThatWouldCrashOrFreezeTheGameAreOneLineEach) {
         EXPECT_EQ(CountInLog(log, c.line) - before, 1);
         EXPECT_EQ(lua_gettop(L), 0);
     }
+}
+
+// A keyframe whose text raised is named once an instance and passed over after: its timeline
+// comes round at every cycle, and the text would fail (or stall at a limit) each time again. A
+// text's switch to a missing timeline in a cycle is named once and ends each update.
+TEST_F(LuaKeyFrameTest, AFailedKeyframeAndAMissingSwitchInACycleAreNamedOnce) {
+    Run("runs = 0");
+    const auto raising = Start(Timeline({Show(1, 10), Lua("runs = runs + 1 error('the key' .. 'frame raised', 0)"),
+                                         Show(2, 10), Jump("0")}),
+                               clock);
+    for (uint64_t t = 0; t <= 400; t += 10) {
+        At(t);
+        raising->Update();
+    }
+    EXPECT_EQ(CountInLog(log, "the keyframe raised"), 1);
+    EXPECT_EQ(Eval("runs"), "1");
+    EXPECT_TRUE(raising->IsRunning());
+    EXPECT_EQ(Play(*raising, {410, 420}), (Frames{"2", "1"}));
+    // Another instance runs it once more.
+    const auto again = Start(Timeline({Lua("runs = runs + 1 error('the key' .. 'frame raised', 0)"), Show(2, 10)}), clock);
+    again->Update();
+    EXPECT_EQ(CountInLog(log, "the keyframe raised"), 2);
+
+    const auto switching = Start(Timeline({Lua("thisAnim.switchtotimeline = 'x<y>'"), Jump("0")}), clock);
+    for (uint64_t t = 500; t <= 3700; t += 16) {
+        At(t);
+        switching->Update();
+    }
+    EXPECT_EQ(CountInLog(log, "switchtotimeline target timeline [x<y>] not found."), 1);
+    EXPECT_EQ(CountInLog(log, " ran 4096 keyframes in one update"), 0);
+    EXPECT_TRUE(switching->IsRunning());
 }
 
 TEST_F(LuaKeyFrameTest, CommandsDelayTextureFrameDefaultTimeAndPause) {

@@ -323,6 +323,9 @@ TEST_F(WindowScriptTest, MessagesAndCommandsReachTheDialogCoroutine) {
 // Movie natives answer through deferred commands; a dialog polling one in a long loop must
 // not grow the stack with each answer.
 TEST_F(WindowScriptTest, ADialogDeferringInALongLoopRunsToItsEnd) {
+    // The stack is what is measured, not the time: under the sanitizers the loop takes longer
+    // than a run may.
+    const qztest::ScopedScriptTimeLimit timeLimit(qztest::HostileScript{"", "", qztest::kTimeEnoughMs});
     StartDialog(
         "function() local sum = 0;"
         "  for i = 1, 300000 do gDeferredCommand = function() return i end; sum = sum + Yield() end;"
@@ -441,6 +444,7 @@ TEST_F(WindowScriptTest, ScriptsThatWouldCrashFreezeOrReachNativeCodeEndWithOneL
         {"while true do Color(1, 2, 3) end", "\"]:1: script ran"},
     };
     cases.insert(cases.end(), more.begin(), more.end());
+    cases.push_back(qztest::kLoggingScript);
     auto count = [&](const std::string& line) {
         const std::string text = log.Text();
         int n = 0;
@@ -452,6 +456,7 @@ TEST_F(WindowScriptTest, ScriptsThatWouldCrashFreezeOrReachNativeCodeEndWithOneL
     ASSERT_EQ(script.GetCoroutineState(), TWindowScript::kWaitingForMessage);
     for (const qztest::HostileScript& c : cases) {
         SCOPED_TRACE(c.script);
+        const qztest::ScopedScriptTimeLimit timeLimit(c);
         // A command while the dialog waits, as a console line runs.
         int before = count(c.line);
         script.DoLuaString(TString(c.script));
@@ -476,6 +481,7 @@ TEST_F(WindowScriptTest, ScriptsThatWouldCrashFreezeOrReachNativeCodeEndWithOneL
 
     for (const qztest::HostileScript& c : cases) {
         SCOPED_TRACE(c.script);
+        const qztest::ScopedScriptTimeLimit timeLimit(c);
         // The dialog coroutine itself: it ends with the line, and the next dialog runs.
         const int before = count(c.line);
         StartDialog(std::string("function() ") + c.script + " end");

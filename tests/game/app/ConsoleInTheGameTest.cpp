@@ -220,7 +220,9 @@ TEST_F(ConsoleInTheGameTest, LinesThatWouldCrashOrFreezeTheGameShowOneErrorEachA
     for (const qztest::HostileScript& line : lines) {
         probe.steps.push_back([&input, &line] {
             input->SetText(line.script);
+            qztest::UseTimeLimitOf(&line);
             ConsoleHook(OC50::TWindowEvent::Char, OC50::TPoint(0, 0), 13);
+            qztest::UseTimeLimitOf(nullptr);
             return true;
         });
         AddWait(probe, 2);

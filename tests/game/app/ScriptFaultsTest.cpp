@@ -100,13 +100,15 @@ TEST_F(ScriptFaultsTest, DialogFilesThatWouldCrashOrFreezeTheGameEndWithOneLineE
         const std::string file = "scripts/row" + std::to_string(i) + ".lua";
         WriteOwnAsset(assets, file,
                       "MakeDialog{ Window{ name = 'row', w = 100, h = 100 } }\n" + std::string(rows[i].script) + "\n");
-        AddStep(probe, [&, file] {
+        AddStep(probe, [&, file, i] {
             drawn.push_back(draws);
+            qztest::UseTimeLimitOf(&rows[i]);
             LuaDo("DoModal( '" + file + "' )");
         });
         AddWait(probe, 4);
         probe.steps.push_back([] { return TopModalChild("quit") != nullptr; });
         AddStep(probe, [&] {
+            qztest::UseTimeLimitOf(nullptr);
             logs.push_back(Log());
             drawn.back() = draws - drawn.back();
         });

@@ -495,15 +495,23 @@ void TLuaParticleSystem::SetAlpha(float alpha) {
 
 // --- natives ------------------------------------------------------------------------------
 
+void TLuaParticleSystem::NameRefusal(TRefusal kind, const TString& line) {
+    // A script can ask a million times in one call: the first names it.
+    const unsigned bit = 1u << kind;
+    if (mRefusalsNamed & bit) return;
+    mRefusalsNamed |= bit;
+    WriteLog(line);
+}
+
 int TLuaParticleSystem::LuaAllocate(lua_State* L) {
     const double requested = lua_tonumber(L, 1);
     const int n = LuaNumberToInt(requested);
     if (mRecordsMade) {
-        WriteLog("Warning: TLuaParticleSystem: Allocate after SetNumParticles is refused");
+        NameRefusal(kLateAllocate, "Warning: TLuaParticleSystem: Allocate after SetNumParticles is refused");
         return 0;
     }
     if (n < 1 || mFloatsPerParticle + n > kMaxRecordFloats) {
-        WriteLog(TString::FormatPrintf("Warning: TLuaParticleSystem: Allocate(%g) refused: records hold %d of at most %d floats",
+        NameRefusal(kAllocateSize, TString::FormatPrintf("Warning: TLuaParticleSystem: Allocate(%g) refused: records hold %d of at most %d floats",
                                        requested, mFloatsPerParticle, kMaxRecordFloats));
         return 0;
     }
@@ -517,12 +525,12 @@ int TLuaParticleSystem::LuaAllocate(lua_State* L) {
 int TLuaParticleSystem::LuaSetNumParticles(lua_State* L) {
     const double requested = lua_tonumber(L, 1);
     if (std::isnan(requested) || requested < 0.0) {
-        WriteLog(TString::FormatPrintf("Warning: TLuaParticleSystem: SetNumParticles(%g) refused", requested));
+        NameRefusal(kParticleCount, TString::FormatPrintf("Warning: TLuaParticleSystem: SetNumParticles(%g) refused", requested));
         return 0;
     }
     int n = LuaNumberToInt(requested);
     if (n > kMaxParticles) {
-        WriteLog(TString::FormatPrintf("Warning: TLuaParticleSystem: SetNumParticles(%g) capped at %d",
+        NameRefusal(kParticleCount, TString::FormatPrintf("Warning: TLuaParticleSystem: SetNumParticles(%g) capped at %d",
                                        requested, kMaxParticles));
         n = kMaxParticles;
     }
@@ -711,7 +719,7 @@ int TLuaParticleSystem::CompileTable(lua_State* L, int index) {
     const int arguments = lua_gettop(L);
     const size_t argumentCount = lua_istable(L, arguments) ? lua_objlen(L, arguments) : 0;
     if (argumentCount > 255) {
-        WriteLog(TString::Format("Warning: TLuaParticleSystem: a statement with %s of %d arguments is refused (255 at most)",
+        NameRefusal(kArguments, TString::Format("Warning: TLuaParticleSystem: a statement with %s of %d arguments is refused (255 at most)",
                                  name, static_cast<int>(argumentCount)));
         mCompileRefused = true;
         lua_settop(L, arguments - 1);
@@ -779,7 +787,7 @@ void TLuaParticleSystem::Accumulate(std::vector<TParticleStreamEntry>& sequence,
         fits = after.sizes.size() < TParticleEnvironment::kStackSlots && after.floats <= TParticleEnvironment::kStackFloats;
     }
     if (!fits) {
-        WriteLog(TString::FormatPrintf("Warning: TLuaParticleSystem: a %s statement is refused: %s", which,
+        NameRefusal(kStatement, TString::FormatPrintf("Warning: TLuaParticleSystem: a %s statement is refused: %s", which,
                                        mCompileRefused ? "it names an unknown command or has too many arguments"
                                                        : "it needs more than the value stack holds"));
     } else {

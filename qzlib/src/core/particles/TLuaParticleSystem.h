@@ -176,6 +176,10 @@ private:
     std::vector<uint8_t> mCompileResultSizes;
     // A statement of the compile list was refused: the whole list is dropped.
     bool mCompileRefused = false;
+    // The kinds of refusal this system has named (one line each, however often asked).
+    enum TRefusal { kLateAllocate, kAllocateSize, kParticleCount, kArguments, kStatement };
+    unsigned mRefusalsNamed = 0;
+    void NameRefusal(TRefusal kind, const TString& line);
     // Commands being compiled inside one another.
     int mCompileDepth = 0;
     float mAlpha = 1.0f;

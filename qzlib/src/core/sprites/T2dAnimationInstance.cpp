@@ -173,6 +173,35 @@ void T2dAnimationInstance::BeginPass() {
     mAllowance = kKeyFramesPerUpdate;
     mOverrun = false;
     mIllegalJumpsInPass = 0;
+    mFirstBadSwitchTimeline = nullptr;
+    mFirstBadSwitchIndex = -1;
+}
+
+bool T2dAnimationInstance::SwitchFailed(const TString& line, int32_t index) {
+    // A switch in a jump cycle comes round at every pass, thousands of times an update. The
+    // targets a text names are as many as it likes: a few are named, then none.
+    constexpr size_t kNamedTargets = 32;
+    const std::string text = line.CStr();
+    if (mBadSwitchesNamed.size() < kNamedTargets &&
+        std::find(mBadSwitchesNamed.begin(), mBadSwitchesNamed.end(), text) == mBadSwitchesNamed.end()) {
+        mBadSwitchesNamed.push_back(text);
+        WriteLog(line);
+    }
+    const T2dAnimation* timeline = mKeyFramedAnimation.get();
+    if (mFirstBadSwitchIndex == -1) {
+        mFirstBadSwitchTimeline = timeline;
+        mFirstBadSwitchIndex = index;
+        return false;
+    }
+    if (mFirstBadSwitchIndex != index || mFirstBadSwitchTimeline != timeline) return false;
+    mOverrun = true;
+    return true;
+}
+
+bool T2dAnimationInstance::HasLuaKeyFrameFailed() const {
+    for (const auto& [timeline, index] : mFailedLuaKeyFrames)
+        if (index == mKeyFrameIndex && timeline.lock() == mKeyFramedAnimation) return true;
+    return false;
 }
 
 int T2dAnimationInstance::RunKeyFrames() {
@@ -235,9 +264,11 @@ int T2dAnimationInstance::ExecuteKeyFrame() {
     case T2dKeyFrame::kSwitch: {
         const TString target = keyFrame.text;
         if (SwitchToTimeline(target)) return 1;
-        WriteLog(TString::Format(TString("Animation switch-to command has invalid target animation %s"), target));
+        const bool again =
+            SwitchFailed(TString::Format(TString("Animation switch-to command has invalid target animation %s"), target),
+                         mKeyFrameIndex);
         Advance();
-        return EndTest() ? 1 : 0;
+        return EndTest() || again ? 1 : 0;
     }
     case T2dKeyFrame::kLua:
         return RunLuaKeyFrame(keyFrame);
@@ -279,12 +310,14 @@ int T2dAnimationInstance::RunLuaKeyFrame(const T2dKeyFrame& keyFrame) {
         mKeyFrameIndex = mResumeIndex;
         return ExecuteKeyFrame();
     }
-    int32_t next = mKeyFrameIndex + 1;
+    const int32_t index = mKeyFrameIndex;
+    int32_t next = index + 1;
     int result = 0;
     TScript* script = nullptr;
     lua_State* L = KeyFrameState(&script);
-    if (L == nullptr) {
-        // No script to run the text in yet: the keyframe is passed.
+    // No script to run the text in yet, or a text that raised (its line was written, and would
+    // be again at every pass): the keyframe is passed.
+    if (L == nullptr || HasLuaKeyFrameFailed()) {
         mKeyFrameIndex = next;
         return EndTest() ? 1 : 0;
     }
@@ -309,7 +342,8 @@ int T2dAnimationInstance::RunLuaKeyFrame(const T2dKeyFrame& keyFrame) {
     lua_rawset(L, -3);
     lua_rawset(L, table);
 
-    script->RunChunk(text);
+    if (!script->RunChunk(text) && animation)
+        mFailedLuaKeyFrames.emplace_back(animation, index);
 
     // Read from this instance's own table, whatever the text did to the global.
     const TString jumpTo = FieldText(L, table, "jumpto");
@@ -327,13 +361,15 @@ int T2dAnimationInstance::RunLuaKeyFrame(const T2dKeyFrame& keyFrame) {
     lua_settop(L, top);
 
     if (defaultTime != kAbsent) mDefaultTime = LuaNumberToInt(defaultTime);
+    bool switchCameRoundAgain = false;
     if (switchTo.IsNotEmpty()) {
         if (SwitchToTimeline(switchTo)) {
             result = 1;
             next = -1;
         } else {
-            WriteLog(TString::Format(
-                TString("Animation Lua command failed: switchtotimeline target timeline [%s] not found."), switchTo));
+            switchCameRoundAgain = SwitchFailed(TString::Format(
+                TString("Animation Lua command failed: switchtotimeline target timeline [%s] not found."), switchTo),
+                index);
         }
     }
     if (jumpTo.IsNotEmpty()) {
@@ -366,7 +402,7 @@ int T2dAnimationInstance::RunLuaKeyFrame(const T2dKeyFrame& keyFrame) {
         if (delay == kAbsent) result = resolve(T2dKeyFrame::kTimeDefault);
     }
     mKeyFrameIndex = next;
-    return EndTest() ? 1 : result;
+    return EndTest() || switchCameRoundAgain ? 1 : result;
 }
 
 bool T2dAnimationInstance::SwitchToTimeline(const TString& name) {

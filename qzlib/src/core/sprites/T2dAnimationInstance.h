@@ -8,6 +8,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 struct lua_State;
 
@@ -82,6 +85,12 @@ private:
     void BeginPass();
     // Whether the allowance ran out in this pass.
     bool Overrun() const { return mOverrun; }
+    // A switch (of the keyframe at index) whose timeline does not exist: each target named once
+    // an instance; answers whether the first such switch of the pass came round again, and the
+    // update then ends there, as at a broken jump.
+    bool SwitchFailed(const TString& line, int32_t index);
+    // Whether the Lua keyframe at the current index raised before: it is passed over since.
+    bool HasLuaKeyFrameFailed() const;
 
     std::shared_ptr<T2dAnimation> mKeyFramedAnimation;
     int32_t mLastTime = 0;
@@ -104,6 +113,11 @@ private:
     bool mOverrunLogged = false;
     bool mIllegalJumpLogged = false;
     int mIllegalJumpsInPass = 0;
+    std::vector<std::string> mBadSwitchesNamed;
+    const T2dAnimation* mFirstBadSwitchTimeline = nullptr;
+    int32_t mFirstBadSwitchIndex = -1;
+    // The Lua keyframes (timeline, index) that raised.
+    std::vector<std::pair<std::weak_ptr<T2dAnimation>, int32_t>> mFailedLuaKeyFrames;
     // An update reached again from Lua text it runs returns at once.
     bool mInUpdate = false;
     TString mLuaKey;

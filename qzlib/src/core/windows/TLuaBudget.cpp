@@ -4,7 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "core/foundation/TString.h"
+#include "core/foundation/log.h"
 #include "core/windows/TLuaMemory.h"
+#include "core/windows/lua_binding.h"
 #include "platform/os/os_thread.h"
 
 namespace OC50 {
@@ -96,6 +99,46 @@ constexpr const char* kXpcallText =
     "  function xpcall( f, handler, ... ) return finish( handler, pcall( f, ... ) ) end\n"
     "end\n";
 
+std::chrono::milliseconds gTimeLimit{1000};
+
+int LessThan(lua_State* L) {
+    lua_pushboolean(L, lua_lessthan(L, 1, 2));
+    return 1;
+}
+
+// table.sort with the interpreter's own order compares without a call the hook sees: a sort of
+// long strings would run for a minute without one counted instruction. A native order, called
+// for each comparison, is seen and counted.
+int CountedSort(lua_State* L) {
+    lua_settop(L, 2);
+    if (lua_isnil(L, 2)) {
+        lua_pushcfunction(L, &LessThan);
+        lua_replace(L, 2);
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, 2, 0);
+    return 0;
+}
+
+void CountSortComparisons(lua_State* L) {
+    lua_pushstring(L, LUA_TABLIBNAME);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, "sort");
+        lua_rawget(L, -2);
+        if (lua_iscfunction(L, -1)) {
+            lua_pushcclosure(L, &CountedSort, 1);
+            lua_pushstring(L, "sort");
+            lua_insert(L, -2);
+            lua_rawset(L, -3);
+        } else {
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+}
+
 void WrapXpcall(lua_State* L) {
     const int top = lua_gettop(L);
     TLuaBudget::MarkLibraryChunk(L, "xpcall");
@@ -111,6 +154,7 @@ TLuaBudget::TLuaBudget(lua_State* L, const TOptions& options) : mState(L), mOpti
     if (!mState) return;
     KeepJitOff(mState);
     WrapXpcall(mState);
+    CountSortComparisons(mState);
     PushKey(mState);
     lua_pushlightuserdata(mState, this);
     lua_rawset(mState, LUA_REGISTRYINDEX);
@@ -154,7 +198,36 @@ void TLuaBudget::Arm(int every) {
     lua_sethook(mState, &TLuaBudget::Hook, LUA_MASKCOUNT | LUA_MASKCALL, every);
 }
 
+void TLuaBudget::SetTimeLimit(std::chrono::milliseconds limit) {
+    gTimeLimit = limit;
+}
+
+std::chrono::milliseconds TLuaBudget::GetTimeLimit() {
+    return gTimeLimit;
+}
+
+bool TLuaBudget::AllowLogLine(lua_State* L) {
+    TLuaBudget* budget = Of(L);
+    if (!budget || budget->mDepth == 0) return true;
+    if (budget->mLogLines < kLogLinesPerRun) {
+        ++budget->mLogLines;
+        return true;
+    }
+    ++budget->mLogLinesLeftOut;
+    return false;
+}
+
+std::chrono::steady_clock::duration TLuaBudget::Elapsed() const {
+    const auto now = std::chrono::steady_clock::now();
+    return (now - mStart) - (LuaNativeClock().EngineTime(now) - mEngineAtStart);
+}
+
 void TLuaBudget::Reset() {
+    mStart = std::chrono::steady_clock::now();
+    mEngineAtStart = LuaNativeClock().EngineTime(mStart);
+    mSpentAfter = {};
+    mLogLines = 0;
+    mLogLinesLeftOut = 0;
     mRun = 0;
     mGraceLeft = 0;
     mSpent = false;
@@ -171,6 +244,7 @@ void TLuaBudget::Forgive() {
     if (!mSpent || mForgiven) return;
     mForgiven = true;
     mGraceLeft = mOptions.grace;
+    mSpentAfter = Elapsed();
     if (mRaisingAlways && mGraceLeft > 0) {
         mRaisingAlways = false;
         Arm(mOptions.hookEvery);
@@ -202,6 +276,7 @@ void TLuaBudget::Count(lua_State* L, long instructions) {
     if (mRaiseOnce) {
         mRaiseOnce = false;
         mGraceLeft = mOptions.grace;
+        mSpentAfter = Elapsed();
         if (mGraceLeft > 0)
             Arm(mOptions.hookEvery);
         else
@@ -209,16 +284,20 @@ void TLuaBudget::Count(lua_State* L, long instructions) {
         Raise(L);
     }
     if (!mRaisingAlways) {
+        // The grace has a time limit of its own, as long as the run's. Lua run outside the
+        // host's runs has no start to count from.
+        const auto elapsed = mDepth > 0 ? Elapsed() : std::chrono::steady_clock::duration{};
         if (!mSpent) {
             mRun += instructions;
-            if (mRun <= mOptions.instructions) return;
+            if (mRun <= mOptions.instructions && elapsed <= gTimeLimit) return;
             mSpent = true;
+            mSpentAfter = elapsed;
             mGraceLeft = mOptions.grace;
             if (mGraceLeft <= 0) RaiseAlways();
             Raise(L);
         }
         mGraceLeft -= instructions;
-        if (mGraceLeft > 0) return;
+        if (mGraceLeft > 0 && elapsed - mSpentAfter <= gTimeLimit) return;
         RaiseAlways();
     }
     Raise(L);
@@ -255,7 +334,14 @@ void TLuaBudget::Raise(lua_State* L) {
 }
 
 TLuaBudget::TRun::TRun(lua_State* L) : mState(L), mBudget(Of(L)), mMemory(TLuaMemory::Of(L)) {
-    if (mMemory) mMemory->EnterRun();
+    if (mMemory) mEngineWork = mMemory->EnterRun();
+    // Inside an engine's native (a dialog file it runs) the time is the script's again.
+    TLuaNativeClock& clock = LuaNativeClock();
+    mNativeDepth = clock.depth;
+    if (clock.depth > 0) {
+        clock.total += TLuaNativeClock::TClock::now() - clock.openedAt;
+        clock.depth = 0;
+    }
     if (mBudget && mBudget->mDepth++ == 0) {
         mBudget->Reset();
         mBudget->mStackBase = static_cast<const char*>(__builtin_frame_address(0));
@@ -263,12 +349,19 @@ TLuaBudget::TRun::TRun(lua_State* L) : mState(L), mBudget(Of(L)), mMemory(TLuaMe
 }
 
 TLuaBudget::TRun::~TRun() {
-    if (mMemory && mMemory->LeaveRun()) lua_gc(mState, LUA_GCCOLLECT, 0);
+    if (mMemory && mMemory->LeaveRun(mEngineWork)) lua_gc(mState, LUA_GCCOLLECT, 0);
     // Lua run outside the host's runs (a finalizer, a test's look) counts against a fresh budget.
     if (mBudget && --mBudget->mDepth == 0) {
+        if (mBudget->mLogLinesLeftOut > 0)
+            WriteLog(TString::FormatPrintf("Warning: a script's run wrote %ld log lines past the %ld a run may; "
+                                           "they are left out",
+                                           mBudget->mLogLinesLeftOut, kLogLinesPerRun));
         mBudget->Reset();
         mBudget->mStackBase = nullptr;
     }
+    TLuaNativeClock& clock = LuaNativeClock();
+    clock.depth = mNativeDepth;
+    if (clock.depth > 0) clock.openedAt = TLuaNativeClock::TClock::now();
 }
 
 bool TLuaBudget::TRun::Spent() const {

@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <chrono>
 #include <string>
 
 namespace OC50 {
@@ -20,6 +21,12 @@ namespace OC50 {
 // plain Lua error, once a run has taken kScriptStackBytes of it or the thread's stack is within
 // kStackMargin of its end, long before the process would die of it.
 //
+// One instruction can cost milliseconds (comparing or joining strings of megabytes), so a run
+// also has a time limit: the hook reads a steady clock and ends a run past it with the same
+// error. The time the engine's own natives take does not count (TLuaNativeClock). table.sort
+// compares through a native the hook sees, so a sort's comparisons count too. A run's log lines
+// (_ALERT) are bounded; one line at the run's end says how many were left out.
+//
 // A count hook never fires inside JIT-compiled code: the state runs with the JIT off and
 // without the "jit" library, which could switch it on again. Nor does it fire in a message
 // handler called while the budget's error unwinds: the state's xpcall calls its handler once
@@ -31,6 +38,16 @@ public:
     // the error's handler and report.
     static constexpr long kScriptStackBytes = 512 * 1024;
     static constexpr long kStackMargin = 256 * 1024;
+
+    // A run's log lines past this many are left out.
+    static constexpr long kLogLinesPerRun = 100;
+
+    // What a run may take, the engine's natives apart; process-wide (a test sets it lower).
+    static void SetTimeLimit(std::chrono::milliseconds limit);
+    static std::chrono::milliseconds GetTimeLimit();
+    // Whether the script running on L may write one more log line; a line refused is counted
+    // for the run's closing line. True on a state without a budget.
+    static bool AllowLogLine(lua_State* L);
 
     struct TOptions {
         long instructions = 0;
@@ -70,6 +87,8 @@ public:
         lua_State* mState;
         TLuaBudget* mBudget;
         class TLuaMemory* mMemory;
+        int mEngineWork = 0;
+        int mNativeDepth = 0;
     };
 
     bool IsSpent() const { return mSpent; }
@@ -95,6 +114,8 @@ private:
     void Raise(lua_State* L);
     void Arm(int every);
     void Reset();
+    // The run's time so far, the engine's natives apart.
+    std::chrono::steady_clock::duration Elapsed() const;
 
     lua_State* mState;
     TOptions mOptions;
@@ -108,6 +129,11 @@ private:
     bool mRaisedAgain = false;
     int mDepth = 0;
     const char* mStackBase = nullptr;  // where the outermost run began
+    std::chrono::steady_clock::time_point mStart;
+    std::chrono::steady_clock::duration mEngineAtStart{};
+    std::chrono::steady_clock::duration mSpentAfter{};  // the run's time when it was spent
+    long mLogLines = 0;
+    long mLogLinesLeftOut = 0;
 };
 
 } // namespace OC50

@@ -18,7 +18,7 @@ void* TLuaMemory::Allocate(void* self, void* block, std::size_t oldSize, std::si
         return nullptr;
     }
     // Shrinking is never refused: the interpreter counts on it.
-    if (newSize > held && memory->mCap != 0 && memory->mRuns > 0 &&
+    if (newSize > held && memory->mCap != 0 && memory->mRuns > 0 && memory->mEngineWork == 0 &&
         memory->mUsed - held + newSize > memory->mCap) {
         if (!memory->mLogged) {
             memory->mLogged = true;
@@ -49,11 +49,15 @@ TLuaMemory* TLuaMemory::Of(lua_State* L) {
     return lua_getallocf(L, &data) == &TLuaMemory::Allocate ? static_cast<TLuaMemory*>(data) : nullptr;
 }
 
-void TLuaMemory::EnterRun() {
+int TLuaMemory::EnterRun() {
     if (mRuns++ == 0) mLogged = false;
+    const int engineWork = mEngineWork;
+    mEngineWork = 0;
+    return engineWork;
 }
 
-bool TLuaMemory::LeaveRun() {
+bool TLuaMemory::LeaveRun(int enteredIn) {
+    mEngineWork = enteredIn;
     if (mRuns == 0) return false;
     return --mRuns == 0 && mLogged;
 }

@@ -9,7 +9,9 @@ namespace OC50 {
 // The allocator of a Lua state, counting what the state holds. While a run of the host is on
 // (TLuaBudget::TRun) it refuses an allocation that would take the state past its cap: the
 // interpreter raises "not enough memory" in the script, and one line per run says why. Outside
-// runs (the engine pushing values unprotected, closing the state) nothing is refused.
+// runs (the engine pushing values unprotected, closing the state) nothing is refused, nor inside
+// one while the engine does its own work (TEngineWork): its report of a script that filled the
+// state allocates, often unprotected, where a refusal would end the process.
 class TLuaMemory {
 public:
     TLuaMemory() = default;
@@ -29,17 +31,37 @@ public:
     std::size_t GetCap() const { return mCap; }
     std::size_t GetUsed() const { return mUsed; }
 
-    void EnterRun();
+    // Answers what EnterRun hands back to LeaveRun: the engine's work a run starts inside (a
+    // script the report calls) is capped again until the run ends.
+    int EnterRun();
     // Answers whether the outermost run ends having been refused memory: what the script left
     // is garbage the caller collects at once, or the next run would be refused too (the
     // interpreter does not collect before it reports a refusal).
-    bool LeaveRun();
+    bool LeaveRun(int enteredIn);
+
+    // The engine's own work on a state (a message handler, a report, a coroutine it makes): the
+    // cap is lifted while it lasts. Harmless on a state without a counter.
+    class TEngineWork {
+    public:
+        explicit TEngineWork(lua_State* L) : mMemory(Of(L)) {
+            if (mMemory) ++mMemory->mEngineWork;
+        }
+        ~TEngineWork() {
+            if (mMemory) --mMemory->mEngineWork;
+        }
+        TEngineWork(const TEngineWork&) = delete;
+        TEngineWork& operator=(const TEngineWork&) = delete;
+
+    private:
+        TLuaMemory* mMemory;
+    };
 
 private:
     const char* mOwner = "Lua";
     std::size_t mUsed = 0;
     std::size_t mCap = 0;
     int mRuns = 0;
+    int mEngineWork = 0;
     bool mLogged = false;
 };
 

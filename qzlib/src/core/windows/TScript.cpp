@@ -103,7 +103,7 @@ int ToParams(lua_State* L) {
 
 
 int Alert(lua_State* L) {
-    WriteLog(TString::Format("Lua error: %s", TScript::ErrorText(L, 1)));
+    if (TLuaBudget::AllowLogLine(L)) WriteLog(TString::Format("Lua error: %s", TScript::ErrorText(L, 1)));
     return 0;
 }
 
@@ -114,6 +114,7 @@ constexpr const char* kTracebackKey = "qz.traceback";
 } // namespace
 
 int TScript::MessageHandler(lua_State* L) {
+    const TLuaMemory::TEngineWork report(L);
     const TString message = TScript::ErrorText(L, 1);
     luaL_traceback(L, L, nullptr, 1);
     lua_setfield(L, LUA_REGISTRYINDEX, kTracebackKey);
@@ -189,6 +190,7 @@ TString TScript::ErrorText(lua_State* L, int index) {
 }
 
 TString TScript::TakeTraceback(lua_State* L) {
+    const TLuaMemory::TEngineWork report(L);
     lua_getfield(L, LUA_REGISTRYINDEX, kTracebackKey);
     TString traceback = lua_isstring(L, -1) ? LuaArgToString(L, -1) : TString();
     lua_pop(L, 1);
@@ -375,6 +377,8 @@ int TScript::RunOnOwnState() {
     if (GetTimeSinceDue() == -1) Schedule(0, 1);
     mRunningThread.reset();
     if (IsThread()) return 0;
+    // The coroutine is the engine's: a script that filled the state gets its error in it.
+    const TLuaMemory::TEngineWork making(L);
     TLuaThread* thread = CreateThread();
     mRunningThread.reset(thread);
     lua_xmove(L, thread->mState, 1);
@@ -391,6 +395,8 @@ int TScript::CallProtected(lua_State* L, int nargs, int nresults, const TString&
         spent = run.Spent();
     }
     if (status == 0) return 0;
+    // The report is the engine's, however full the script left the state.
+    const TLuaMemory::TEngineWork report(L);
     if (phase.IsNotEmpty() && !(budgetGoesOn && spent)) {
         const TString text = ErrorReport(ErrorText(L, -1), phase);
         ReportError(L, text, text, TakeTraceback(L));
@@ -425,6 +431,8 @@ int TScript::Resume(int nargs) {
         mResuming = false;
     }
     if (status != 0 && status != LUA_YIELD) {
+        // The report is the engine's, however full the script left the state.
+        const TLuaMemory::TEngineWork report(mRoot);
         // The dead coroutine's stack still holds the frames the error went through.
         const TString message = ErrorText(co, -1);
         luaL_traceback(mRoot, co, nullptr, 0);
@@ -488,12 +496,14 @@ TString TScript::ErrorReport(const TString& message, const TString& phase) {
 }
 
 void TScript::ReportFailure(lua_State* L, const char* phase, const TString& code) {
+    const TLuaMemory::TEngineWork report(L);
     if (lua_type(L, -1) != LUA_TSTRING && lua_type(L, -1) != LUA_TNUMBER) return;
     const TString text = ErrorReport(LuaArgToString(L, -1), TString(phase));
     ReportError(L, text, TString::Format("DoLuaString %s %s", text, code), TakeTraceback(L));
 }
 
 void TScript::ReportError(lua_State* L, const TString& text, const TString& logLine, const TString& traceback) {
+    const TLuaMemory::TEngineWork report(L);
     WriteLog(traceback.IsEmpty() ? logLine : logLine + "\n" + traceback);
     const int top = lua_gettop(L);
     GetGlobalRaw(L, "LuaErrorMessage");
@@ -529,6 +539,7 @@ bool TScript::DoLuaFile(const TString& file) {
         return false;
     }
     const int status = RunOnOwnState();
+    const TLuaMemory::TEngineWork report(L);
     if (status != 0 && (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER)) {
         const TString text = ErrorReport(LuaArgToString(L, -1), TString("running ") + file);
         ReportError(L, text, text, TakeTraceback(L));

@@ -57,6 +57,7 @@ int CleanUpGrace(lua_State* L) {
 
 // Reports the failed command's message with the kept traceback.
 int ReportCommandFailure(lua_State* L) {
+    const TLuaMemory::TEngineWork report(L);
     const TString text = TScript::ErrorReport(TScript::ErrorText(L, 1), "running a command");
     TScript::ReportError(L, text, text, TScript::TakeTraceback(L));
     return 0;

@@ -59,11 +59,24 @@ void LuaPushExceptionMessage(lua_State* L, std::exception_ptr error) {
     }
 }
 
+TLuaNativeClock& LuaNativeClock() {
+    thread_local TLuaNativeClock clock;
+    return clock;
+}
+
 namespace lua_binding_detail {
 
 int& NativeCallDepth() {
     thread_local int depth = 0;
     return depth;
+}
+
+void EnterNativeClock() {
+    LuaNativeClock().Enter();
+}
+
+void LeaveNativeClock() {
+    LuaNativeClock().Leave();
 }
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include <lua.hpp>
 
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -52,6 +53,27 @@ void LuaPushString(lua_State* L, const TString& value);
 
 // Pushes the error message of a C++ exception caught at the binding boundary.
 void LuaPushExceptionMessage(lua_State* L, std::exception_ptr error);
+
+// The time the engine's own natives take (a dialog's windows made, a level loaded), which no
+// script's time budget counts: the outermost guarded native call of the thread is timed. A run
+// the host starts inside one (TLuaBudget::TRun) is script time again until it ends.
+struct TLuaNativeClock {
+    using TClock = std::chrono::steady_clock;
+    int depth = 0;
+    TClock::time_point openedAt;
+    TClock::duration total{};
+
+    TClock::duration EngineTime(TClock::time_point now) const {
+        return depth > 0 ? total + (now - openedAt) : total;
+    }
+    void Enter() {
+        if (depth++ == 0) openedAt = TClock::now();
+    }
+    void Leave() {
+        if (--depth == 0) total += TClock::now() - openedAt;
+    }
+};
+TLuaNativeClock& LuaNativeClock();
 
 namespace lua_binding_detail {
 
@@ -112,6 +134,8 @@ constexpr int kMaxNativeDepth = 200;
 
 // The nesting of guarded native calls on this thread (coroutines share the thread's C stack).
 int& NativeCallDepth();
+void EnterNativeClock();
+void LeaveNativeClock();
 
 // Runs a call that may throw; on an exception its message is pushed and true answered. The
 // caller raises the Lua error after this frame is gone, so no destructor is skipped.
@@ -122,10 +146,17 @@ bool CallGuarded(lua_State* L, int& results, F&& call) {
         lua_pushstring(L, "native calls nested too deep");
         return true;
     }
+    // The clock out of line: a recursion through natives nests this frame, which stays small.
     struct TDepthGuard {
         int& depth;
-        explicit TDepthGuard(int& d) : depth(d) { ++depth; }
-        ~TDepthGuard() { --depth; }
+        explicit TDepthGuard(int& d) : depth(d) {
+            ++depth;
+            EnterNativeClock();
+        }
+        ~TDepthGuard() {
+            --depth;
+            LeaveNativeClock();
+        }
     } guard(depth);
     std::exception_ptr error;
     try {
