@@ -6,6 +6,7 @@
 #include "core/sound/TSoundInstance.h"
 #include "game/core/TGlobals.h"
 #include "game/core/TPlayerSettings.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 
 #include <cmath>
@@ -13,8 +14,6 @@
 namespace {
 
 constexpr int kInstallationSlot = -1;
-
-float FiniteOrZero(float value) { return std::isfinite(value) ? value : 0.0f; }
 
 uint32_t UiTime() { return TGlobals::GetInstance()->GetUITimer().GetClock()->GetTime(); }
 
@@ -35,8 +34,8 @@ float PlayerEffectVolume() {
 TCustomSound::TCustomSound(std::shared_ptr<OC50::TSound> sound, const TiXmlElement* element)
     : m_sound(std::move(sound)) {
     m_maxRefs = AttributeInt(element, "max_refs");
-    m_volume = FiniteOrZero(AttributeText(element, "volume").ToFloat());
-    m_delay = FiniteOrZero(AttributeText(element, "delay").ToFloat());
+    m_volume = RangedFloat(element, "volume", TDataRange{0.0, 1.0}, 0.0f);
+    m_delay = RangedFloat(element, "delay", kStateSeconds, 0.0f);
     if (m_delay < 0.0f)
         m_delay = 0.0f;
 }

@@ -32,7 +32,7 @@ const TiXmlElement* FindFxElement(const char* file, const char* name, const char
 }
 
 float FxAttributeFloat(const TiXmlElement* element, const char* name) {
-    return FiniteOr(AttributeText(element, name).ToFloat(), 0.0f);
+    return RangedFloat(element, name, kAnyAmount, 0.0f);
 }
 
 float FxSeconds(const TiXmlElement* element, const char* name) {
@@ -41,7 +41,7 @@ float FxSeconds(const TiXmlElement* element, const char* name) {
     if (!text)
         return 0.0f;
     const TDataRange range{0.0, double(kMaxFxSeconds)};
-    const bool number = ParseDataNumber(text, &value);
+    const bool number = ParseDataNumber(element, name, &value);
     if (number && value <= range.high)
         return float(value);
     const float used = number ? kMaxFxSeconds : 0.0f;
