@@ -7,13 +7,18 @@
 
 #include <vector>
 
+class TiXmlElement;
+
 class TBoundingBox {
 public:
     // No points, the four sides 0.
     TBoundingBox() = default;
 
     // An empty text keeps the polygon as it is; otherwise the points become those of the text,
-    // pairs "x,y" separated by ";" (a missing number reads 0).
+    // pairs "x,y" separated by ";", each read and named as a data file's place (a piece that is
+    // not two numbers reads 0,0).
+    void Parse(const TiXmlElement* element, const char* name);
+    // The same of a text of no file.
     void Parse(const OC50::TString& text);
 
     const std::vector<OC50::TVec2>& GetPoints() const { return m_points; }
@@ -25,5 +30,7 @@ public:
     float bottom = 0.0f;
 
 private:
+    void ParseText(const TiXmlElement* element, const char* name, const OC50::TString& text);
+
     std::vector<OC50::TVec2> m_points;
 };

@@ -49,6 +49,7 @@ void TCustomLoader::Init(OC50::TWindowStyle& style) {
     TScreenWindow::Init(style);
     if (TResourceManager* resources = TResourceManager::GetInstance())
         resources->PrepareGamePart();
+    // Not a data file: the engine's scripts set window styles.
     const OC50::TVec2 position = ParseVec2(style.GetString("progress_pos", ""));
 
     m_progressSprite = OC50::TSprite::Create(kProgressLayer);

@@ -1,6 +1,6 @@
 #include "game/core/TObject.h"
-#include "game/core/data_ranges.h"
 
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 
 #include <tinyxml.h>
@@ -8,8 +8,8 @@
 void TObject::LoadFromXml(const TiXmlElement* element) {
     if (!element)
         return;
-    m_boundingBox.Parse(AttributeText(element, "bbox"));
-    m_highlightAlpha = AttributeText(element, "hl_alpha").ToFloat();
+    m_boundingBox.Parse(element, "bbox");
+    m_highlightAlpha = RangedFloat(element, "hl_alpha", kAlpha, 0.0f);
     // The members directly: a kind's setters would move graphics it has not made yet.
     m_position = RangedPlace(element, "position");
     m_layer = AttributeInt(element, "layer");

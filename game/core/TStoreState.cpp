@@ -53,7 +53,7 @@ int32_t StoreWord(const TiXmlElement* element, const char* name, int32_t absent)
     if (!text)
         return absent;
     double value = 0.0;
-    if (!*text || !ParseDataNumber(text, &value)) {
+    if (!*text || !ParseDataNumber(element, name, &value)) {
         const int32_t used = *text ? 0 : absent;
         WarnDataValue(element, name, double(used), TDataRange{double(INT32_MIN), double(INT32_MAX)});
         return used;

@@ -59,7 +59,9 @@ void TTaskHolder::Load() {
             WriteWarningOnce(TString::Format("Warning: %s has no \"%s\"; 0 is used and reached at once",
                                              DescribeElement(element), mark));
     const TString timeText = AttributeText(element, "level_time");
-    m_levelTime = std::strtod(timeText.CStr(), nullptr);
+    m_levelTime = 0.0;
+    if (!ParseDataNumber(element, "level_time", &m_levelTime))
+        m_levelTime = 0.0;
     // Without time the level's clock could never run out (the fraction would be 0/0): such a
     // level's time is up from the start.
     if (!(m_levelTime > 0.0)) {
@@ -76,7 +78,7 @@ void TTaskHolder::Load() {
     m_timeLeft = m_levelTime;
     m_allTasksDone = m_hasLevel && GetLevelTasks(-1);
 
-    const TiXmlElement* tasks = element ? element->FirstChildElement("tasks") : nullptr;
+    const TiXmlElement* tasks = FirstOfName(element, "tasks");
     if (element && !tasks)
         WriteWarningOnce(TString::Format("Warning: %s has no \"tasks\"; the level has none", DescribeElement(element)));
     for (const TiXmlAttribute* a = tasks ? tasks->FirstAttribute() : nullptr;

@@ -22,16 +22,30 @@ std::unordered_set<std::string>& WrittenWarnings() {
 
 bool gWarningsDropped = false;
 
-bool LeadingNumber(const char* text, double* value) {
+// How much of a text a number reader takes.
+enum class ENumberRead { kNone, kWhole, kLeading };
+
+// The leading number of a text; kLeading when more than blanks follows it ("1,500", "12px").
+ENumberRead ReadLeading(const char* text, double* value) {
     if (!text)
-        return false;
+        return ENumberRead::kNone;
     char* end = nullptr;
     const double parsed = std::strtod(text, &end);
     // "inf" names no amount either.
     if (end == text || !std::isfinite(parsed))
-        return false;
+        return ENumberRead::kNone;
     *value = parsed;
-    return true;
+    while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r')
+        ++end;
+    return *end ? ENumberRead::kLeading : ENumberRead::kWhole;
+}
+
+bool LeadingNumber(const char* text, double* value) { return ReadLeading(text, value) != ENumberRead::kNone; }
+
+// The line of a number the text goes on after: what is read is the leading number.
+void WarnLeading(const TiXmlElement* element, const char* name, const char* text, double read) {
+    WriteWarningOnce(TString::Format("Warning: %s \"%s\" is \"%s\"; %g is read, the rest is no part of the number",
+                                     DescribeElement(element), name, text, read));
 }
 
 void WarnValue(const TiXmlElement* element, const char* name, const char* text, double used, TDataRange range) {
@@ -41,16 +55,21 @@ void WarnValue(const TiXmlElement* element, const char* name, const char* text, 
                                      name, text, used, range.low, range.high));
 }
 
-// The value of one number of an attribute's text, held and reported as RangedNumber says.
+// The value of one number of an attribute's text, held and reported as RangedNumber says: one
+// line at most, the range's when the value is also held.
 double HoldNumber(const TiXmlElement* element, const char* name, const char* text, TDataRange range, double fallback) {
     double value = 0.0;
-    if (!LeadingNumber(text, &value)) {
+    const ENumberRead read = ReadLeading(text, &value);
+    if (read == ENumberRead::kNone) {
         const double used = std::clamp(fallback, range.low, range.high);
         WarnValue(element, name, text, used, range);
         return used;
     }
-    if (value >= range.low && value <= range.high)
+    if (value >= range.low && value <= range.high) {
+        if (read == ENumberRead::kLeading)
+            WarnLeading(element, name, text, value);
         return value;
+    }
     const double used = std::clamp(value, range.low, range.high);
     WarnValue(element, name, text, used, range);
     return used;
@@ -59,6 +78,14 @@ double HoldNumber(const TiXmlElement* element, const char* name, const char* tex
 } // namespace
 
 bool ParseDataNumber(const char* text, double* value) { return LeadingNumber(text, value); }
+
+bool ParseDataNumber(const TiXmlElement* element, const char* name, double* value) {
+    const char* text = element ? element->Attribute(name) : nullptr;
+    const ENumberRead read = ReadLeading(text, value);
+    if (read == ENumberRead::kLeading)
+        WarnLeading(element, name, text, *value);
+    return read != ENumberRead::kNone;
+}
 
 void WarnDataValue(const TiXmlElement* element, const char* name, double used, TDataRange range) {
     WarnValue(element, name, element ? element->Attribute(name) : nullptr, used, range);
@@ -83,29 +110,50 @@ OC50::TVec2 RangedPair(const TiXmlElement* element, const char* name, TDataRange
     const char* text = element ? element->Attribute(name) : nullptr;
     if (!text)
         return fallback;
+    return RangedPairText(element, name, text, range, fallback);
+}
+
+OC50::TVec2 RangedPairText(const TiXmlElement* element, const char* name, const char* text, TDataRange range,
+                           OC50::TVec2 fallback) {
+    if (!text)
+        text = "";
     const std::string whole(text);
     const size_t comma = whole.find(',');
     const std::string first = whole.substr(0, comma);
     const std::string second = comma == std::string::npos ? std::string() : whole.substr(comma + 1);
-    // A half the text leaves out reads its fallback; a pair held or read as its fallback is named
-    // in one line with the whole text, which is what the file holds.
+    // A pair held, read as its fallback or with more after a number is named in one line with
+    // the whole text, which is what the file holds. A text of one number ("300", "300 400") is
+    // no pair: it reads the fallback, as a text of no number does.
     bool named = false;
+    bool leading = false;
+    const bool halves = comma != std::string::npos;
     auto half = [&](const std::string& part, float absent) {
-        if (part.empty() && !whole.empty())
-            return absent;
         double value = 0.0;
-        if (LeadingNumber(part.c_str(), &value) && value >= range.low && value <= range.high)
+        const ENumberRead read = halves ? ReadLeading(part.c_str(), &value) : ENumberRead::kNone;
+        if (read != ENumberRead::kNone && value >= range.low && value <= range.high) {
+            leading = leading || read == ENumberRead::kLeading;
             return float(value);
+        }
         named = true;
-        if (LeadingNumber(part.c_str(), &value))
+        if (read != ENumberRead::kNone)
             return float(std::clamp(value, range.low, range.high));
         return float(std::clamp(double(absent), range.low, range.high));
     };
-    const OC50::TVec2 pair(half(first, fallback.x), half(second, fallback.y));
+    OC50::TVec2 pair(half(first, fallback.x), half(second, fallback.y));
+    if (!halves || first.empty() || second.empty()) {
+        // Half a place is no place.
+        pair = OC50::TVec2(float(std::clamp(double(fallback.x), range.low, range.high)),
+                           float(std::clamp(double(fallback.y), range.low, range.high)));
+        named = true;
+    }
     if (named)
         WriteWarningOnce(TString::Format("Warning: %s \"%s\" is \"%s\"; %g,%g is used (%g..%g)",
                                          DescribeElement(element), name, text, double(pair.x), double(pair.y),
                                          range.low, range.high));
+    else if (leading)
+        WriteWarningOnce(TString::Format("Warning: %s \"%s\" is \"%s\"; %g,%g is read, the rest is no part of "
+                                         "the numbers",
+                                         DescribeElement(element), name, text, double(pair.x), double(pair.y)));
     return pair;
 }
 
@@ -122,11 +170,20 @@ float RangedSeconds(const TiXmlElement* element, const char* name) {
 }
 
 int32_t RangedPrice(const TiXmlElement* element, const char* name, int32_t absent) {
+    return RangedPrice(element, name, absent, kNotForSale);
+}
+
+int32_t RangedPrice(const TiXmlElement* element, const char* name, int32_t absent, int32_t unreadable) {
     const char* text = element ? element->Attribute(name) : nullptr;
     if (!text)
         return absent;
     double value = 0.0;
-    if (!LeadingNumber(text, &value)) {
+    const ENumberRead read = ReadLeading(text, &value);
+    if (read == ENumberRead::kNone) {
+        if (unreadable != kNotForSale) {
+            WarnValue(element, name, text, double(unreadable), TDataRange{0.0, double(kMaxPrice)});
+            return unreadable;
+        }
         // Free would be the worst reading of a price nobody can read.
         WriteWarningOnce(TString::Format("Warning: %s \"%s\" is \"%s\"; not for sale", DescribeElement(element), name,
                                          text));
@@ -134,11 +191,63 @@ int32_t RangedPrice(const TiXmlElement* element, const char* name, int32_t absen
     }
     const TDataRange range{0.0, double(kMaxPrice)};
     const double whole = std::trunc(value);
-    if (whole >= range.low && whole <= range.high)
+    if (whole >= range.low && whole <= range.high) {
+        if (read == ENumberRead::kLeading)
+            WarnLeading(element, name, text, whole);
         return int32_t(whole);
+    }
     const double used = std::clamp(whole, range.low, range.high);
     WarnValue(element, name, text, used, range);
     return int32_t(used);
+}
+
+namespace {
+
+// Whole numbers separated by commas, each held to low..high, into `out` (whose entries past the
+// text keep their values); true when the text is not `least` to `most` such numbers.
+bool HoldPieces(const char* text, int32_t* out, int least, int most, double low, double high) {
+    const std::string whole(text);
+    bool named = false;
+    size_t start = 0;
+    int pieces = 0;
+    for (; start <= whole.size(); ++pieces) {
+        if (pieces == most)
+            return true;
+        const size_t comma = whole.find(',', start);
+        const std::string piece = whole.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        start = comma == std::string::npos ? whole.size() + 1 : comma + 1;
+        double value = 0.0;
+        const ENumberRead read = ReadLeading(piece.c_str(), &value);
+        named = named || read != ENumberRead::kWhole || value < low || value > high;
+        out[pieces] = read == ENumberRead::kNone ? 0 : int32_t(std::clamp(std::trunc(value), low, high));
+    }
+    return named || pieces < least;
+}
+
+} // namespace
+
+OC50::TColor RangedColor(const TiXmlElement* element, const char* name, OC50::TColor absent) {
+    const char* text = element ? element->Attribute(name) : nullptr;
+    if (!text)
+        return absent;
+    int32_t bytes[4] = {0, 0, 0, 255};
+    if (HoldPieces(text, bytes, 3, 4, 0.0, 255.0))
+        WriteWarningOnce(TString::Format("Warning: %s \"%s\" is \"%s\"; %d,%d,%d,%d is used (0..255)",
+                                         DescribeElement(element), name, text, int(bytes[0]), int(bytes[1]),
+                                         int(bytes[2]), int(bytes[3])));
+    OC50::TColor color;
+    color.Set(uint32_t(bytes[0]), uint32_t(bytes[1]), uint32_t(bytes[2]), uint32_t(bytes[3]));
+    return color;
+}
+
+OC50::TRect RangedRect(const TiXmlElement* element, const char* name) {
+    const char* text = element ? element->Attribute(name) : nullptr;
+    int32_t sides[4] = {0, 0, 0, 0};
+    if (text && HoldPieces(text, sides, 4, 4, -kMaxRectSide, kMaxRectSide))
+        WriteWarningOnce(TString::Format("Warning: %s \"%s\" is \"%s\"; %d,%d,%d,%d is used (%g..%g)",
+                                         DescribeElement(element), name, text, int(sides[0]), int(sides[1]),
+                                         int(sides[2]), int(sides[3]), -kMaxRectSide, kMaxRectSide));
+    return OC50::TRect(sides[0], sides[1], sides[2], sides[3]);
 }
 
 TString PriceText(int32_t price) { return price < 0 ? TString("-") : TString::Format("%d", int(price)); }

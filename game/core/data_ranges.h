@@ -7,6 +7,8 @@
 // The same line is written once per level (or mini-game level): the readers run for every object
 // they build. Main thread only.
 
+#include "core/foundation/TColor.h"
+#include "core/foundation/TRect.h"
 #include "core/foundation/TString.h"
 #include "core/foundation/TVec2.h"
 
@@ -31,20 +33,36 @@ constexpr TDataRange kSwellSpeed{0.0, 100.0};
 // Places and offsets on the screen (1024 by 768), with a screen's room around it: a point held here
 // is off the screen at worst, never so far that a walk or a flight to it lasts for minutes.
 constexpr TDataRange kScreenPlace{-1024.0, 2048.0};
+// An opacity; and numbers whose users bound them further on (a hint's, a scenery's or an
+// effect's own numbers), held only to what no file means.
+constexpr TDataRange kAlpha{0.0, 1.0};
+constexpr TDataRange kAnyAmount{-1.0e6, 1.0e6};
 
 // The attribute's number held to the range; `fallback` when it is missing (silently) or no number
-// (logged). A text read only up to its first character that is no part of a number ("12px")
-// counts as the number it starts with, as the engine reads numbers.
+// (logged). A text read only up to its first character that is no part of a number ("12px",
+// "1,500") counts as the number it starts with, as the engine reads numbers, and is named.
 double RangedNumber(const TiXmlElement* element, const char* name, TDataRange range, double fallback);
 float RangedFloat(const TiXmlElement* element, const char* name, TDataRange range, float fallback);
 // Whole numbers: a fraction is cut towards zero.
 int32_t RangedInt(const TiXmlElement* element, const char* name, int32_t low, int32_t high, int32_t fallback);
-// Two numbers separated by a comma, each held to the range; a missing one reads the fallback's.
+// Two numbers separated by a comma, each held to the range. A text that is not two numbers ("300",
+// "300;400", "300 400", "300,") reads the fallback whole and is named.
 OC50::TVec2 RangedPair(const TiXmlElement* element, const char* name, TDataRange range, OC50::TVec2 fallback);
+// The same of one piece of the attribute's text (a point of a list "x,y;x,y"); the line names the
+// piece.
+OC50::TVec2 RangedPairText(const TiXmlElement* element, const char* name, const char* text, TDataRange range,
+                           OC50::TVec2 fallback);
 // A place or an offset "x,y" held to kScreenPlace; missing reads 0,0 silently.
 OC50::TVec2 RangedPlace(const TiXmlElement* element, const char* name);
 // A picture's scale pair "x,y" held to kPictureScale; missing reads 0,0 silently.
 OC50::TVec2 RangedScalePair(const TiXmlElement* element, const char* name);
+// A colour "r,g,b" or "r,g,b,a", each held to 0..255, alpha 255 when left out; a piece of no
+// number reads 0 and fewer than three pieces read 0 for the rest, named. Missing reads `absent`.
+OC50::TColor RangedColor(const TiXmlElement* element, const char* name, OC50::TColor absent);
+// A rectangle "left,top,right,bottom" of whole numbers, each held to -kMaxRectSide..kMaxRectSide;
+// a text that is not four numbers is named, missing ones read 0. Missing reads 0,0,0,0.
+constexpr double kMaxRectSide = 16384.0;
+OC50::TRect RangedRect(const TiXmlElement* element, const char* name);
 // Seconds of a station's or a state's work, held to kStateSeconds; missing reads 0 silently.
 float RangedSeconds(const TiXmlElement* element, const char* name);
 
@@ -54,11 +72,15 @@ float RangedSeconds(const TiXmlElement* element, const char* name);
 constexpr int32_t kMaxPrice = 100000000;
 constexpr int32_t kNotForSale = -1;
 int32_t RangedPrice(const TiXmlElement* element, const char* name, int32_t absent);
+// The same where a text of no number reads `unreadable` (an amount the game pays, read as 0).
+int32_t RangedPrice(const TiXmlElement* element, const char* name, int32_t absent, int32_t unreadable);
 // What a price shows: the number, or "-" for an item not for sale.
 OC50::TString PriceText(int32_t price);
 
 // The leading number of an attribute's text as the readers above take it; false for none (also
-// for "nan" and "inf").
+// for "nan" and "inf"). The element's form names a text that goes on after its number.
+bool ParseDataNumber(const TiXmlElement* element, const char* name, double* value);
+// For a text that comes from no file's element.
 bool ParseDataNumber(const char* text, double* value);
 // The line the readers above write for the attribute of the element, whose value `used` replaces.
 void WarnDataValue(const TiXmlElement* element, const char* name, double used, TDataRange range);

@@ -3,6 +3,7 @@
 #include "core/foundation/log.h"
 #include "core/render/TTexture.h"
 #include "game/core/TBoundingBox.h"
+#include "game/core/data_ranges.h"
 
 #include <tinyxml.h>
 
@@ -61,12 +62,14 @@ int32_t AttributeInt(const TiXmlElement* element, const char* name, int32_t abse
     const char* value = element ? element->Attribute(name) : nullptr;
     if (!value || !*value)
         return absent;
-    return TextToInt(value);
+    return RangedInt(element, name, INT32_MIN, INT32_MAX, 0);
 }
 
 float AttributeSeconds(const TiXmlElement* element, const char* name) {
-    const float value = AttributeText(element, name).ToFloat();
-    return std::isfinite(value) ? value : 0.0f;
+    const char* value = element ? element->Attribute(name) : nullptr;
+    if (!value || !*value)
+        return 0.0f;
+    return RangedFloat(element, name, TDataRange{-kLevelSeconds.high, kLevelSeconds.high}, 0.0f);
 }
 
 float ParseFloatToken(TTextCursor& cursor, float fallback) {
@@ -215,8 +218,8 @@ OC50::TTextSpritePtr CreateTextSprite(const TiXmlElement* style, uint32_t alignm
     const int32_t h = std::max(AttributeInt(style, "h"), 0);
     const int32_t size = AttributeInt(style, "size");
     const int32_t linePadding = AttributeInt(style, "line_padding");
-    const OC50::TColor color = ParseColor(AttributeText(style, "color"));
-    const TVec2 pos = ParseVec2(AttributeText(style, "pos"));
+    const OC50::TColor color = RangedColor(style, "color", OC50::TColor(0.0f, 0.0f, 0.0f, 1.0f));
+    const TVec2 pos = RangedPlace(style, "pos");
 
     OC50::TTextSpritePtr sprite =
         OC50::TTextSprite::Create(static_cast<uint32_t>(w), static_cast<uint32_t>(h), 0, font, size, color, 1);

@@ -18,8 +18,8 @@ class TiXmlElement;
 class TBoundingBox;
 
 // The leading decimal number of a text; 0 when there is none. Out of range saturates, where the
-// engine's ToInt would keep the low 32 bits. Every integer the game reads from XML goes through
-// here.
+// engine's ToInt would keep the low 32 bits. For texts of no data file (stored values); a data
+// file's attributes go through the readers of data_ranges.h, which name their file and element.
 int32_t TextToInt(const char* text);
 int32_t TextToInt(const OC50::TString& text);
 // A whole number in any decimal form ("1e9", "250.0"), cut toward zero and held to the int
@@ -30,10 +30,11 @@ int32_t SaturateToInt32(int64_t value);
 
 // An attribute's text; a missing attribute or element reads as the empty text.
 OC50::TString AttributeText(const TiXmlElement* element, const char* name);
-// TextToInt of the attribute; `absent` when it is missing or empty.
+// The attribute's whole number through the data readers (a text of no number reads 0, named);
+// `absent` when it is missing or empty.
 int32_t AttributeInt(const TiXmlElement* element, const char* name, int32_t absent = 0);
-// A time in seconds; one that is no finite number reads 0, since it would keep a timed state
-// running for good.
+// A number held to an hour either way through the data readers; one that is no finite number reads 0
+// (named), since it would keep a timed state running for good. Missing or empty reads 0.
 float AttributeSeconds(const TiXmlElement* element, const char* name);
 
 float ParseFloatToken(TTextCursor& cursor, float fallback);

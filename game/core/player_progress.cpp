@@ -160,6 +160,7 @@ void SetTrophy(int trophy, bool won) { SetValue(TString::Format("trophy%d", trop
 
 int GetPlayCounter(const char* key) {
     OC50::TPrefsDB* prefs = Prefs();
+    // Not a data file: a stored preference.
     return prefs ? TextToInt(prefs->GetString(key, "0", User(*prefs))) : 0;
 }
 

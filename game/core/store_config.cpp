@@ -189,8 +189,10 @@ void LoadCostFile(const char* path, const char* who, std::map<int, int>& costs, 
     const TiXmlElement* root = TResourceManager::FindConfigElement(path, {"root"}, who);
     for (const TiXmlAttribute* a = root ? root->FirstAttribute() : nullptr; a; a = a->Next()) {
         const int key = lookup(TString(a->Name()));
+        // Held as a price is: a value of no number is worth nothing (and named), so no sum of
+        // the level's money meets the ends of its integer.
         if (key != notFound)
-            costs.emplace(key, DecimalTextToInt(a->Value()));
+            costs.emplace(key, RangedPrice(root, a->Name(), 0, 0));
     }
 }
 

@@ -46,7 +46,7 @@ bool IsTableIndex(int32_t table) { return table >= 0 && table < TEffectHolder::k
 const TiXmlElement* HolderPositions() { return FindFxElement(kLevelFxParams, "positions", "TEffectHolder"); }
 
 TVec2 HolderPoint(const TiXmlElement* positions, const char* name) {
-    return FiniteOr(ParseVec2(AttributeText(positions, name)), TVec2());
+    return RangedPlace(positions, name);
 }
 
 TVec2 TableHolderPoint(const TiXmlElement* positions, const char* format, int32_t table) {

@@ -22,7 +22,7 @@ using OC50::TVec2;
 namespace {
 
 TVec2 FireworksPoint(const TiXmlElement* element, const char* name) {
-    return FiniteOr(ParseVec2(AttributeText(element, name)), TVec2());
+    return RangedPlace(element, name);
 }
 
 int32_t FireworksLayer(const TiXmlElement* element) {

@@ -66,7 +66,7 @@ void TFXMoveImage::LoadParams(const TiXmlElement* element) {
     // mini-game could never end.
     double given = 0.0;
     const char* speedText = element->Attribute("speed");
-    if (!(std::fabs(m_speed) > 0.0f) && speedText && !ParseDataNumber(speedText, &given)) {
+    if (!(std::fabs(m_speed) > 0.0f) && speedText && !ParseDataNumber(element, "speed", &given)) {
         // Named as a speed of no number above.
         m_arriveAtOnce = true;
     } else if (!(std::fabs(m_speed) > 0.0f)) {

@@ -2,6 +2,7 @@
 
 #include "core/windows/TScript.h"
 #include "game/core/TGlobals.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 #include "game/effects/TFxSpriteAnimTask.h"
 #include "game/effects/TSpriteHolder.h"
@@ -15,7 +16,7 @@ TFXTimedLuaEffect::TFXTimedLuaEffect(const TiXmlElement* element)
     TGlobals* globals = TGlobals::GetInstance();
     if (TFxSpriteAnimTask* task = globals ? TFxSpriteAnimTask::Instance() : nullptr)
         task->SetClock(globals->GetUITimer().GetClock());
-    SetSpritePosition(m_sprite, FiniteOr(ParseVec2(AttributeText(element, "position")), OC50::TVec2()));
+    SetSpritePosition(m_sprite, RangedPlace(element, "position"));
     SetActive(false);
     // Nothing shows while it waits.
     m_sprite->SetVisible(false);

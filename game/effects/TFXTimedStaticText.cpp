@@ -1,6 +1,7 @@
 #include "game/effects/TFXTimedStaticText.h"
 
 #include "game/core/TGameStrings.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 #include "game/effects/TSpriteHolder.h"
 
@@ -16,7 +17,7 @@ TFXTimedStaticText::TFXTimedStaticText(const TiXmlElement* element)
         m_sprite->SetText(strings->GetStringXML(AttributeText(element, "label"), TString(), TString(), TString(),
                                                 TString(), TString()));
     m_sprite->SetLayer(AttributeInt(element, "layer"));
-    SetSpritePosition(m_sprite, FiniteOr(ParseVec2(AttributeText(element, "position")), OC50::TVec2()));
+    SetSpritePosition(m_sprite, RangedPlace(element, "position"));
     m_sprite->SetVisible(false);
     TSpriteHolder::Instance()->AddSprite(m_sprite, 0);
 }

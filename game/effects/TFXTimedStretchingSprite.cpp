@@ -2,6 +2,7 @@
 
 #include "core/render/TTexture.h"
 #include "game/core/TResourceManager.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 #include "game/effects/TSpriteHolder.h"
 #include "game/effects/fx_utils.h"
@@ -13,7 +14,7 @@ using OC50::TVec2;
 namespace {
 
 TVec2 StretchPoint(const TiXmlElement* element, const char* name) {
-    return FiniteOr(ParseVec2(AttributeText(element, name)), TVec2());
+    return RangedPlace(element, name);
 }
 
 // The scale grown by the frame's stretch along one side; a side of no length keeps its scale,

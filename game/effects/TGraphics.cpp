@@ -33,13 +33,12 @@ TGraphics::TGraphics(const TiXmlElement* element) {
     const int32_t holderLayer = AttributeInt(element, "holder_layer");
     for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
         AddSpriteSystem(new TSpriteSystem(child, holderLayer));
-    SetPosition(ParseVec2(AttributeText(element, "position")));
+    SetPosition(RangedPlace(element, "position"));
     SetLayer(AttributeInt(element, "layer"));
     if (AttributeText(element, "visible").IsNotEmpty())
         SetVisible(AttributeInt(element, "visible") != 0);
-    const TString alpha = AttributeText(element, "alpha");
-    if (alpha.IsNotEmpty())
-        SetAlpha(alpha.ToFloat());
+    if (AttributeText(element, "alpha").IsNotEmpty())
+        SetAlpha(RangedFloat(element, "alpha", kAlpha, 1.0f));
     // Read first, so a fade the element starts runs on the element's own times.
     m_fadeInTime = RangedFloat(element, "alpha_fade_in_time", TDataRange{0.0, kMaxFxSeconds}, 0.0f);
     m_fadeOutTime = RangedFloat(element, "alpha_fade_out_time", TDataRange{0.0, kMaxFxSeconds}, 0.0f);

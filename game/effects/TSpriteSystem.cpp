@@ -1,6 +1,7 @@
 #include "game/effects/TSpriteSystem.h"
 
 #include "core/foundation/log.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 #include "game/effects/TSpriteHolder.h"
 
@@ -9,9 +10,8 @@ using OC50::TString;
 TSpriteSystem::TSpriteSystem(const TiXmlElement* element, int32_t holderLayer)
     : TSpriteSystemElement(element), m_holderLayer(holderLayer) {
     m_baseLayer = AttributeInt(element, "layer");
-    m_basePosition = ParseVec2(AttributeText(element, "position"));
-    const TString visible = AttributeText(element, "visible");
-    m_visibleWish = visible.IsEmpty() || TextToInt(visible) != 0;
+    m_basePosition = RangedPlace(element, "position");
+    m_visibleWish = AttributeInt(element, "visible", 1) != 0;
     if (holderLayer < 0 || holderLayer >= TSpriteHolder::kLayerCount) {
         // Once here, not at every move and layer change of the group.
         OC50::WriteLog(TString::Format("ERROR: TSpriteSystem \"%s\": holder layer %d is not 0, 1 or 2; not drawn",

@@ -9,6 +9,7 @@
 #include "game/core/TGameStrings.h"
 #include "game/core/TGlobals.h"
 #include "game/core/TResourceManager.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 #include "game/effects/TAnimSpriteHL.h"
 #include "game/effects/TCustomSprite.h"
@@ -74,7 +75,7 @@ TSpritePtr CreateKindSprite(int32_t kind, const TiXmlElement* element, int32_t l
     }
     case TSpriteSystemElement::kKindSpriteHL: {
         std::shared_ptr<TSpriteHL> sprite = TSpriteHL::Create(layer, ElementTexture(texture));
-        sprite->SetAlpha(AttributeText(element, "hl_alpha").ToFloat());
+        sprite->SetAlpha(RangedFloat(element, "hl_alpha", kAlpha, 0.0f));
         return sprite;
     }
     case TSpriteSystemElement::kKindAnimatedSprite: {
@@ -87,7 +88,7 @@ TSpritePtr CreateKindSprite(int32_t kind, const TiXmlElement* element, int32_t l
     case TSpriteSystemElement::kKindAnimSpriteHL: {
         std::shared_ptr<TAnimSpriteHL> sprite = TAnimSpriteHL::Create(layer);
         sprite->SetTexture(ElementAnimatedTexture(texture));
-        sprite->SetAlpha(AttributeText(element, "hl_alpha").ToFloat());
+        sprite->SetAlpha(RangedFloat(element, "hl_alpha", kAlpha, 0.0f));
         StartFrames(*sprite, element);
         return sprite;
     }
@@ -118,9 +119,10 @@ TSpritePtr CreateKindSprite(int32_t kind, const TiXmlElement* element, int32_t l
         TCustomSpritePtr sprite = TCustomSprite::Create(layer, ElementTexture(texture));
         sprite->SetClock(TGlobals::GetInstance()->GetGameTimer().GetClock());
         sprite->GetDrawSpec().sourceRect =
-            ParseIntRect(AttributeText(element, "source_rect"), OC50::TRect(0, 0, 0, 0));
+            RangedRect(element, "source_rect");
         sprite->GetDrawSpec().blendMode = kNormalBlend;
-        sprite->SetCustomVector(ParseVec2(AttributeText(element, "scroll_speed")));
+        sprite->SetCustomVector(
+            RangedPair(element, "scroll_speed", TDataRange{-kScreenSpeed.high, kScreenSpeed.high}, TVec2(0.0f, 0.0f)));
         return sprite;
     }
     default:
@@ -140,7 +142,7 @@ int32_t TSpriteSystemElement::GetKindByName(const TString& type) {
 TSpritePtr TSpriteSystemElement::CreateSprite(const TiXmlElement* element) {
     if (!element)
         return nullptr;
-    const TVec2 position = ParseVec2(AttributeText(element, "position"));
+    const TVec2 position = RangedPlace(element, "position");
     const int32_t layer = AttributeInt(element, "layer");
     const bool flipHorizontal = AttributeInt(element, "flip_horizontal") == 1;
     const bool flipVertical = AttributeInt(element, "flip_vertical") == 1;
@@ -152,19 +154,19 @@ TSpritePtr TSpriteSystemElement::CreateSprite(const TiXmlElement* element) {
     if (!sprite)
         return nullptr;
     if (scale.IsNotEmpty()) {
-        const TVec2 factors = ParseVec2(scale);
+        const TVec2 factors = RangedScalePair(element, "scale");
         SetSpriteScale(sprite, factors.x, factors.y);
     }
     OC50::TDrawSpec& spec = sprite->GetDrawSpec();
     if (alpha.IsNotEmpty())
-        spec.alpha = alpha.ToFloat();
+        spec.alpha = RangedFloat(element, "alpha", kAlpha, 1.0f);
     SetSpritePosition(sprite, position);
     if (flipHorizontal)
         spec.flags |= OC50::TDrawSpec::kDrawFlipHorizontal;
     if (flipVertical)
         spec.flags |= OC50::TDrawSpec::kDrawFlipVertical;
     if (visible.IsNotEmpty())
-        sprite->SetVisible(TextToInt(visible) != 0);
+        sprite->SetVisible(AttributeInt(element, "visible") != 0);
     return sprite;
 }
 

@@ -32,7 +32,7 @@ const TiXmlElement* FindFxElement(const char* file, const char* name, const char
 }
 
 float FxAttributeFloat(const TiXmlElement* element, const char* name) {
-    return FiniteOr(AttributeText(element, name).ToFloat(), 0.0f);
+    return RangedFloat(element, name, kAnyAmount, 0.0f);
 }
 
 float FxSeconds(const TiXmlElement* element, const char* name) {

@@ -1,6 +1,7 @@
 #include "game/minigame/TFXMiniGameGlassSlide.h"
 
 #include "core/foundation/log.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 #include "game/effects/fx_utils.h"
 #include "game/minigame/TMiniGameGlass.h"
@@ -13,8 +14,8 @@ using OC50::TString;
 
 TFXMiniGameGlassSlide::TFXMiniGameGlassSlide(const TiXmlElement* element, const char* name)
     : m_name(name),
-      m_start(FiniteOr(ParseVec2(AttributeText(element, "start_position")), OC50::TVec2(0.0f, 0.0f))),
-      m_end(FiniteOr(ParseVec2(AttributeText(element, "end_position")), OC50::TVec2(0.0f, 0.0f))),
+      m_start(RangedPlace(element, "start_position")),
+      m_end(RangedPlace(element, "end_position")),
       m_layer(AttributeInt(element, "layer")),
       m_speed(FxAttributeFloat(element, "speed")) {
     if (!(m_speed > 0.0f))

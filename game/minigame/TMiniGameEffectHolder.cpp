@@ -2,6 +2,7 @@
 
 #include "game/core/TGlobals.h"
 #include "game/core/TSoundPlayer.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_tables.h"
 #include "game/core/game_utils.h"
 #include "game/effects/TFXLuaEffect.h"
@@ -26,7 +27,7 @@ constexpr const char* kMgFlySound = "audio/sfx/item_fly.ogg";
 
 OC50::TVec2 MgFxPoint(const char* name) {
     const TiXmlElement* positions = FindFxElement(kMiniGameFxParams, "positions", "TMiniGameEffectHolder");
-    return FiniteOr(ParseVec2(AttributeText(positions, name)), OC50::TVec2(0.0f, 0.0f));
+    return RangedPlace(positions, name);
 }
 
 void PlayMgFlySound() {
@@ -103,7 +104,7 @@ void TMiniGameEffectHolder::AddGoalObjectClick(OC50::TVec2 point) { AddClickBurs
 
 void TMiniGameEffectHolder::AddGlassFull() {
     const TiXmlElement* params = FindFxElement(kMiniGameFxParams, "fx_glass_full", "TMiniGameEffectHolder");
-    AddClickBurst("fx_glass_full", FiniteOr(ParseVec2(AttributeText(params, "position")), OC50::TVec2()));
+    AddClickBurst("fx_glass_full", RangedPlace(params, "position"));
 }
 
 void TMiniGameEffectHolder::AddGlassOut(int32_t kind) {

@@ -2,6 +2,7 @@
 
 #include "core/render/TTexture.h"
 #include "game/core/TResourceManager.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 #include "game/effects/TSpriteHolder.h"
 #include "game/effects/fx_utils.h"
@@ -25,7 +26,7 @@ OC50::TSpritePtr MakeGlassPart(const OC50::TSpritePtr& root, int32_t layer, cons
 }
 
 OC50::TVec2 GlassPoint(const TiXmlElement* element, const char* name) {
-    return FiniteOr(ParseVec2(AttributeText(element, name)), OC50::TVec2(0.0f, 0.0f));
+    return RangedPlace(element, name);
 }
 
 } // namespace

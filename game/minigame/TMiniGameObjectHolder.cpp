@@ -61,10 +61,12 @@ TMiniGameObjectHolder::TMiniGameObjectHolder() {
     m_speedRange = RangedPair(level, "speed_range", kMgThrowSpeed, OC50::TVec2(0.0f, 0.0f));
     m_totalNumberRange = RangedPair(level, "total_number_range", kMgWaveCount, OC50::TVec2(0.0f, 0.0f));
     m_goalNumberRange = RangedPair(level, "goal_number_range", kMgWaveCount, OC50::TVec2(0.0f, 0.0f));
-    m_goalType = AttributeInt(level, "goal_type");
     double number = 0.0;
-    if (const char* text = level ? level->Attribute("goal_type") : nullptr; text && !ParseDataNumber(text, &number))
+    m_goalType = 0;
+    if (const char* text = level ? level->Attribute("goal_type") : nullptr; text && !ParseDataNumber(level, "goal_type", &number))
         WarnDataValue(level, "goal_type", 0.0, TDataRange{0.0, double(kKindCount - 1)});
+    else
+        m_goalType = int32_t(std::clamp(std::trunc(number), double(INT32_MIN), double(INT32_MAX)));
     m_goalPoints = RangedInt(level, "goal_points", 0, kMaxGoalPoints, 0);
     if (m_goalType < 0 || m_goalType >= kKindCount) {
         OC50::WriteLog(TString::Format("Warning: TMiniGameObjectHolder: goal_type %d is no fruit kind (0-4); kind 0 "

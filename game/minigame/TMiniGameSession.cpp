@@ -41,7 +41,7 @@ double ReadLevelTime(const TiXmlElement* element) {
     const int level = GetMgLevelNumber();
     const TString text = AttributeText(element, "level_time");
     double seconds = 0.0;
-    if (ParseDataNumber(text.CStr(), &seconds) && seconds > 0.0)
+    if (ParseDataNumber(element, "level_time", &seconds) && seconds > 0.0)
         return seconds > kLevelSeconds.high ? RangedNumber(element, "level_time", kLevelSeconds, 0.0) : seconds;
     OC50::WriteLog(TString::Format("Warning: %s: mini-game level %d has the level_time \"%s\"; the level has no time",
                                    kMgLevelFilePath, level, text));

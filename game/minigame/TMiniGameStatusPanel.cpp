@@ -1,5 +1,6 @@
 #include "game/minigame/TMiniGameStatusPanel.h"
 
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 #include "game/minigame/TMiniGameGlass.h"
 #include "game/minigame/TMiniGameObjectHolder.h"
@@ -42,7 +43,7 @@ TMiniGameStatusPanel::TMiniGameStatusPanel() {
     }
 
     m_glass = std::make_unique<TMiniGameGlass>(SessionGoalType());
-    m_glass->SetPosition(ParseVec2(AttributeText(panel, "pos_glass")));
+    m_glass->SetPosition(RangedPlace(panel, "pos_glass"));
     m_glass->SetLayer(kMgGlassLayer);
     m_glass->SetVisible(false);
 

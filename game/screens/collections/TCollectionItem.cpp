@@ -27,9 +27,8 @@ const TiXmlElement* CollectionRoot(const TString& path) {
 
 // An absent colour keeps the white the item starts with.
 void ReadCollectionColor(const TiXmlElement* element, const char* name, OC50::TColor& color) {
-    const TString text = AttributeText(element, name);
-    if (!text.IsEmpty())
-        color = ParseColor(text);
+    if (!AttributeText(element, name).IsEmpty())
+        color = RangedColor(element, name, color);
 }
 
 void ShowCollectionElement(TSpriteSystemElement* element, bool shown) {

@@ -1,6 +1,7 @@
 #include "game/screens/cutscene/TCutSceneObject.h"
 
 #include "core/foundation/TString.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 #include "game/effects/TGraphics.h"
 
@@ -10,11 +11,8 @@
 
 namespace {
 
-float FiniteOrZero(float value) { return std::isfinite(value) ? value : 0.0f; }
-
 OC50::TVec2 CutScenePoint(const TiXmlElement* element, const char* name) {
-    const OC50::TVec2 point = ParseVec2(AttributeText(element, name));
-    return OC50::TVec2(FiniteOrZero(point.x), FiniteOrZero(point.y));
+    return RangedPlace(element, name);
 }
 
 // The unit vector from one point to the other; (0, 0) for one point. Two far points whose
@@ -34,7 +32,7 @@ OC50::TVec2 CutSceneDirection(const OC50::TVec2& from, const OC50::TVec2& to) {
 } // namespace
 
 TCutSceneObject::TCutSceneObject(const TiXmlElement* element)
-    : m_speed(FiniteOrZero(AttributeText(element, "speed").ToFloat())),
+    : m_speed(RangedFloat(element, "speed", TDataRange{-kScreenSpeed.high, kScreenSpeed.high}, 0.0f)),
       m_delay(std::fmax(AttributeSeconds(element, "delay"), 0.0f)),
       m_startPosition(CutScenePoint(element, "start_position")),
       m_endPosition(CutScenePoint(element, "end_position")),

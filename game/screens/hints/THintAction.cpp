@@ -3,6 +3,7 @@
 #include "core/foundation/log.h"
 #include "game/core/TLevelSession.h"
 #include "game/core/TTaskHolder.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_tables.h"
 #include "game/core/game_utils.h"
 #include "game/world/characters/TCharacterHolder.h"
@@ -36,9 +37,8 @@ float TimerSeconds(const TiXmlElement* element) {
     const TString text = AttributeText(element, "time");
     if (text.IsEmpty())
         return 0.0f;
-    char* end = nullptr;
-    const double read = std::strtod(text.CStr(), &end);
-    const bool number = end != text.CStr() && !std::isnan(read);
+    double read = 0.0;
+    const bool number = ParseDataNumber(element, "time", &read);
     const double held = number ? std::clamp(read, 0.0, kMaxTimerSeconds) : 0.0;
     if (!number || held != read) {
         const TiXmlDocument* document = element->GetDocument();

@@ -6,6 +6,7 @@
 #include "game/core/TGameStrings.h"
 #include "game/core/TGlobals.h"
 #include "game/core/TResourceManager.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 #include "game/effects/TSpriteHolder.h"
 #include "game/screens/panels/panel_buttons.h"
@@ -55,8 +56,7 @@ const TiXmlElement* FindHintPanelLook() {
 float HintNumber(const TiXmlElement* element, const char* name) { return AttributeSeconds(element, name); }
 
 TVec2 HintPoint(const TiXmlElement* element, const char* name) {
-    const TVec2 point = ParseVec2(AttributeText(element, name));
-    return TVec2(std::isfinite(point.x) ? point.x : 0.0f, std::isfinite(point.y) ? point.y : 0.0f);
+    return RangedPlace(element, name);
 }
 
 // The time left of a fade that takes over from another at the same opacity; a fade of no length

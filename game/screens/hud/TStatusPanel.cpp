@@ -4,6 +4,7 @@
 #include "core/render/TTexture.h"
 #include "game/core/TGameStrings.h"
 #include "game/core/TTextCursor.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_tables.h"
 #include "game/core/game_utils.h"
 #include "game/screens/hud/hud_sprites.h"
@@ -26,11 +27,6 @@ constexpr int32_t kBarCoverLayer = 2;
 constexpr int32_t kGoalTextLayer = 5013;
 constexpr int32_t kTaskLineLayer = 5013;
 constexpr int32_t kCheckMadeLayer = 1;
-
-float AttributeFloat(const TiXmlElement* element, const char* name) {
-    TTextCursor cursor(AttributeText(element, name));
-    return ParseFloatToken(cursor, 0.0f);
-}
 
 void SetBothTexts(const OC50::TTextSpritePtr& text, const OC50::TTextSpritePtr& shadow, const TString& value) {
     for (const OC50::TTextSpritePtr& sprite : {text, shadow})
@@ -74,10 +70,10 @@ TStatusPanel::TStatusPanel() {
     m_backTexture = HudTexture(panel, "image_score_back");
     m_normalTexture = HudTexture(panel, "image_score_normal");
     m_expertTexture = HudTexture(panel, "image_score_expert");
-    m_barPosNormal = ParseVec2(AttributeText(panel, "pos_image_score_back_normal"));
-    m_barPosExpert = ParseVec2(AttributeText(panel, "pos_image_score_back_expert"));
-    m_coverOffsetNormal = ParseVec2(AttributeText(panel, "off_image_score_normal"));
-    m_coverOffsetExpert = ParseVec2(AttributeText(panel, "off_image_score_expert"));
+    m_barPosNormal = RangedPlace(panel, "pos_image_score_back_normal");
+    m_barPosExpert = RangedPlace(panel, "pos_image_score_back_expert");
+    m_coverOffsetNormal = RangedPlace(panel, "off_image_score_normal");
+    m_coverOffsetExpert = RangedPlace(panel, "off_image_score_expert");
 
     // The coin beside the piasters' count says what it counts.
     m_piastersImage = MakeHudImage(panel, "image_piasters", "pos_image_piasters", kPiastersTextLayer);
@@ -91,27 +87,27 @@ TStatusPanel::TStatusPanel() {
     // The value takes the label's colours.
     const TiXmlElement* labelStyle = panel->FirstChildElement("text_goal_label");
     m_goalLabel = MakeHudText(panel, "text_goal_label", kGoalTextLayer, centred);
-    m_labelColorNormal = ParseColor(AttributeText(labelStyle, "color_normal"));
-    m_labelColorExpert = ParseColor(AttributeText(labelStyle, "color_expert"));
+    m_labelColorNormal = RangedColor(labelStyle, "color_normal", OC50::TColor(0.0f, 0.0f, 0.0f, 1.0f));
+    m_labelColorExpert = RangedColor(labelStyle, "color_expert", OC50::TColor(0.0f, 0.0f, 0.0f, 1.0f));
     RegisterHudSprite(m_goalLabel);
     m_goalValue = MakeHudText(panel, "text_goal_value", kGoalTextLayer, centred);
     m_valueColorNormal = m_labelColorNormal;
     m_valueColorExpert = m_labelColorExpert;
     RegisterHudSprite(m_goalValue);
 
-    m_completeAlpha = AttributeFloat(panel, "text_complete_alpha");
+    m_completeAlpha = RangedFloat(panel, "text_complete_alpha", kAlpha, 0.0f);
 
     const std::shared_ptr<OC50::TTexture> check = HudTexture(panel, "image_check_complete");
     for (int32_t line = 0; line < kTaskLines; ++line) {
         OC50::TTextSpritePtr& text = m_taskTexts[line];
         text = MakeHudText(panel, "text_task", kTaskLineLayer, 0);
-        SetSpritePosition(text, ParseVec2(AttributeText(panel, TString::Format("pos_task_text%.02d", line + 1).CStr())));
+        SetSpritePosition(text, RangedPlace(panel, TString::Format("pos_task_text%.02d", line + 1).CStr()));
         RegisterHudSprite(text);
 
         OC50::TSpritePtr& mark = m_taskChecks[line];
         mark = OC50::TSprite::Create(kCheckMadeLayer);
         mark->SetTexture(check);
-        SetSpritePosition(mark, ParseVec2(AttributeText(panel, TString::Format("pos_task_check%.02d", line + 1).CStr())));
+        SetSpritePosition(mark, RangedPlace(panel, TString::Format("pos_task_check%.02d", line + 1).CStr()));
         mark->SetLayer(kTaskLineLayer);
         mark->SetVisible(false);
         RegisterHudSprite(mark);

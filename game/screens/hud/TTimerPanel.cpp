@@ -3,6 +3,7 @@
 #include "core/sprites/TAnimatedTexture.h"
 #include "game/core/TGameStrings.h"
 #include "game/core/TResourceManager.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 #include "game/core/player_progress.h"
 #include "game/screens/hud/hud_sprites.h"
@@ -51,7 +52,7 @@ TTimerPanel::TTimerPanel(const TLayout& layout) {
     if (TResourceManager* resources = TResourceManager::GetInstance())
         if (const TString name = AttributeText(panel, "image_clock"); !name.IsEmpty())
             m_clock->SetTexture(resources->GetAnimatedTexture(name));
-    SetSpritePosition(m_clock, ParseVec2(AttributeText(panel, "pos_clock")));
+    SetSpritePosition(m_clock, RangedPlace(panel, "pos_clock"));
     RegisterHudSprite(m_clock);
 
     m_closedSign = MakeHudImage(panel, "image_closed", "pos_closed", kClosedSignLayer);

@@ -2,6 +2,7 @@
 
 #include "game/core/TGameStrings.h"
 #include "game/core/TResourceManager.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 #include "game/effects/TSpriteHolder.h"
 
@@ -27,7 +28,7 @@ std::shared_ptr<OC50::TTexture> HudTexture(const TiXmlElement* panel, const char
 
 OC50::TSpritePtr MakeHudImage(const TiXmlElement* panel, const char* imageKey, const char* posKey, int32_t layer) {
     OC50::TSpritePtr sprite = OC50::TSprite::Create(layer, HudTexture(panel, imageKey));
-    SetSpritePosition(sprite, ParseVec2(AttributeText(panel, posKey)));
+    SetSpritePosition(sprite, RangedPlace(panel, posKey));
     return sprite;
 }
 

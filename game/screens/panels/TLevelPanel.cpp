@@ -75,6 +75,7 @@ void TLevelPanel::SetChildColor(const char* name, const OC50::TColor& color) con
 }
 
 void TLevelPanel::PlaceSprite(const OC50::TSpritePtr& sprite, OC50::TWindowStyle& style, const TString& key) const {
+    // Not a data file: the engine's scripts set window styles.
     OC50::TPoint position = ParseIntPoint(style.GetString(key, ""), OC50::TPoint(0, 0));
     OC50::TPoint origin(0, 0);
     const OC50::TWindow* background = FindChild("background", -1);

@@ -95,13 +95,13 @@ TPanelBuy::TPanelBuy(TBuyOffer* offer, const TTexts& texts)
         m_price = MakeBuyText(panel, "text_price", texts.price, m_panel);
     }
     const TiXmlElement* priceStyle = panel ? panel->FirstChildElement("text_price") : nullptr;
-    m_priceColorDisabled = ParseColor(AttributeText(priceStyle, "color_dis"));
-    m_priceColor = ParseColor(AttributeText(priceStyle, "color"));
+    m_priceColorDisabled = RangedColor(priceStyle, "color_dis", OC50::TColor(0.0f, 0.0f, 0.0f, 1.0f));
+    m_priceColor = RangedColor(priceStyle, "color", OC50::TColor(0.0f, 0.0f, 0.0f, 1.0f));
 
     RegisterHudSprite(m_panel, m_spriteSet);
 
-    m_buyButtonPosition = m_position + ParseVec2(AttributeText(panel, "button_buy_position"));
-    m_cancelButtonPosition = m_position + ParseVec2(AttributeText(panel, "button_cancel_position"));
+    m_buyButtonPosition = m_position + RangedPlace(panel, "button_buy_position");
+    m_cancelButtonPosition = m_position + RangedPlace(panel, "button_cancel_position");
 }
 
 TPanelBuy::~TPanelBuy() {

@@ -3,6 +3,7 @@
 #include "core/foundation/TColor.h"
 #include "core/foundation/log.h"
 #include "game/core/TResourceManager.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_tables.h"
 #include "game/core/game_utils.h"
 #include "game/core/store_config.h"
@@ -44,7 +45,7 @@ void TStoreObject::LoadFromXml(const TiXmlElement* element) {
 void TStoreObject::LoadStoreLook(const TiXmlElement* element) {
     const int32_t kind = GetType();
     if (IsPlacedByCount(kind))
-        SetPosition(ParseVec2(AttributeText(element, OC50::TString::Format("position%02d", m_extra).CStr())));
+        SetPosition(RangedPlace(element, OC50::TString::Format("position%02d", m_extra).CStr()));
     if (kind == kBlenderEngine)
         LoadEngineIcons();
 }

@@ -5,6 +5,7 @@
 #include "game/core/TGlobals.h"
 #include "game/core/TResourceManager.h"
 #include "game/core/TSoundPlayer.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_tables.h"
 #include "game/core/game_utils.h"
 #include "game/effects/TSpriteHolder.h"
@@ -35,11 +36,6 @@ const TiXmlElement* FindTrophyPanelElement() {
     return panel;
 }
 
-// A point that is no finite number would move the panel and its button nowhere.
-OC50::TVec2 FinitePoint(OC50::TVec2 point) {
-    return OC50::TVec2(std::isfinite(point.x) ? point.x : 0.0f, std::isfinite(point.y) ? point.y : 0.0f);
-}
-
 } // namespace
 
 TPanelTrophy::TPanelTrophy(int32_t trophy, int32_t holderLayer) : m_holderLayer(holderLayer) {
@@ -61,7 +57,7 @@ TPanelTrophy::TPanelTrophy(int32_t trophy, int32_t holderLayer) : m_holderLayer(
             m_trophy->SetTexture(resources->GetAnimatedTexture(image));
             m_trophy->Play("main");
         }
-    SetSpritePosition(m_trophy, FinitePoint(ParseVec2(AttributeText(element, "trophy_pos"))));
+    SetSpritePosition(m_trophy, RangedPlace(element, "trophy_pos"));
 
     m_text = CreateTextSprite(element ? element->FirstChildElement("text") : nullptr,
                               OC50::TTextSprite::kAlignCenter, OC50::TTextSprite::kAlignVCenter);
@@ -71,8 +67,8 @@ TPanelTrophy::TPanelTrophy(int32_t trophy, int32_t holderLayer) : m_holderLayer(
     m_shownTime = AttributeSeconds(element, "time");
     m_fadeInTime = AttributeSeconds(element, "fade_in_delay");
     m_fadeOutTime = AttributeSeconds(element, "fade_out_delay");
-    SetPosition(FinitePoint(ParseVec2(AttributeText(element, "position"))));
-    m_buttonPosition = m_position + FinitePoint(ParseVec2(AttributeText(element, "button_pos")));
+    SetPosition(RangedPlace(element, "position"));
+    m_buttonPosition = m_position + RangedPlace(element, "button_pos");
 
     m_panel->AddChild(m_trophy);
     if (m_text)

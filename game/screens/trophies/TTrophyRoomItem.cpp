@@ -4,6 +4,7 @@
 #include "game/core/TGameStrings.h"
 #include "game/core/TGlobals.h"
 #include "game/core/TResourceManager.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 #include "game/effects/TSpriteHolder.h"
 
@@ -20,8 +21,7 @@ constexpr const char* kTrophyRoomDocument = "config/trophies/trophies.xml";
 
 // A position that is no finite number would place the sprite nowhere.
 OC50::TVec2 RoomItemPoint(const TiXmlElement* element, const char* name) {
-    const OC50::TVec2 point = ParseVec2(AttributeText(element, name));
-    return OC50::TVec2(std::isfinite(point.x) ? point.x : 0.0f, std::isfinite(point.y) ? point.y : 0.0f);
+    return RangedPlace(element, name);
 }
 
 // Kept within 0..1: NaN (an endless speed times a zero step) reads 0, so it cannot stick.
@@ -54,7 +54,7 @@ TTrophyRoomItem::~TTrophyRoomItem() {
 void TTrophyRoomItem::LoadFromXml(const TiXmlElement* element) {
     TResourceManager* resources = TResourceManager::GetInstance();
 
-    m_bbox.Parse(AttributeText(element, "bbox"));
+    m_bbox.Parse(element, "bbox");
     m_pos = RoomItemPoint(element, "pos");
 
     m_sprite = OC50::TAnimatedSprite::Create(0);
@@ -77,9 +77,7 @@ void TTrophyRoomItem::LoadFromXml(const TiXmlElement* element) {
     SetSpritePosition(m_panel, RoomItemPoint(element, "panel_pos"));
 
     // An endless speed would turn the opacity into NaN at the first zero step.
-    m_alphaSpeed = AttributeText(panelStyle, "alpha_speed").ToFloat();
-    if (!std::isfinite(m_alphaSpeed))
-        m_alphaSpeed = 0.0f;
+    m_alphaSpeed = RangedFloat(panelStyle, "alpha_speed", kAnyAmount, 0.0f);
 
     if (textStyle) {
         m_text = CreateTextSprite(textStyle, OC50::TTextSprite::kAlignCenter, OC50::TTextSprite::kAlignVCenter);

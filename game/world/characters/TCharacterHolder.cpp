@@ -36,19 +36,24 @@ float ArrivalSeconds(const TiXmlElement* element) {
 }
 
 // Names the line elements of the level beyond its tables ("line6", "monkey_line3"): nobody of
-// them comes.
-void NameLinesWithoutTable(const TiXmlElement* level, int32_t tables, int32_t monkeyTables) {
+// them comes; and the elements no reader of a level knows ("bonus_line1"), which count for nothing.
+void NameLevelElementsLeftOut(const TiXmlElement* level, int32_t tables, int32_t monkeyTables) {
     for (const TiXmlElement* e = level ? level->FirstChildElement() : nullptr; e; e = e->NextSiblingElement()) {
         const std::string name = e->ValueStr();
         const bool monkeys = name.rfind("monkey_line", 0) == 0;
         const size_t digits = monkeys ? 11 : 4;
-        if (!monkeys && name.rfind("line", 0) != 0)
+        if (name == "tasks")
             continue;
+        if (!monkeys && name.rfind("line", 0) != 0) {
+            WriteWarningOnce(TString::Format("Warning: %s is no element of a level; it is left out", DescribeElement(e)));
+            continue;
+        }
         const std::string number = name.substr(digits);
         const int32_t count = monkeys ? monkeyTables : tables;
         const bool known = !number.empty() && number.size() <= 2 && number.find_first_not_of("0123456789") ==
                                                                           std::string::npos &&
-                           number[0] != '0' && std::stoi(number) <= count;
+                           number[0] != '0' &&
+                           (number.size() == 1 ? number[0] - '0' : (number[0] - '0') * 10 + (number[1] - '0')) <= count;
         if (!known)
             WriteWarningOnce(TString::Format("Warning: %s: the level has %d %s; nobody of it comes",
                                              DescribeElement(e), int(count), monkeys ? "monkey lines" : "lines"));
@@ -121,7 +126,7 @@ void NameOrdersTheBarCannotMake(const TiXmlElement* guest) {
 TCharacterHolder::TCharacterHolder() {
     const TiXmlElement* level = FindLevelElement(GetLevelNumber());
     const TiXmlElement* root = TResourceManager::FindConfigRoot("config/c_customers.xml");
-    const TiXmlElement* tables = root ? root->FirstChildElement("tables_pos") : nullptr;
+    const TiXmlElement* tables = FirstOfName(root, "tables_pos");
     // Without the tables' places nobody is seated (one line); a missing level element is logged
     // by its lookup. Both leave the lines empty.
     if (!tables)
@@ -138,7 +143,7 @@ TCharacterHolder::TCharacterHolder() {
     for (int32_t j = 0; j < kMonkeySlotCount; ++j)
         if (level)
             BuildMonkeyLine(j, FirstOfName(level, TString::Format("monkey_line%d", int(j + 1)).CStr()));
-    NameLinesWithoutTable(level, kTableCount, kMonkeySlotCount);
+    NameLevelElementsLeftOut(level, kTableCount, kMonkeySlotCount);
     if (AttributeInt(level, "dog") > 0)
         m_dog = std::make_unique<TDog>();
     TFXHandOver::SetLevelGuests(this);

@@ -19,7 +19,7 @@ void TIdlePauses::Load(const TiXmlElement* element, const char* rangeName, const
     const char* text = element ? element->Attribute(countName) : nullptr;
     double count = 0.0;
     m_countNamed = true;
-    if (text && !ParseDataNumber(text, &count)) {
+    if (text && !ParseDataNumber(element, countName, &count)) {
         WarnDataValue(element, countName, 1.0, counts);
         m_count = 1;
         return;

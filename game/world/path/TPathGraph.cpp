@@ -48,20 +48,25 @@ void TPathGraph::LoadFromDocument(const TiXmlDocument* document) {
     for (const TiXmlElement* point = points ? points->FirstChildElement() : nullptr; point && listed <= kMaxPoints;
          point = point->NextSiblingElement())
         ++listed;
+    // A count below the points listed would leave points out that links and names reach: the
+    // listed points count then, as they do without a count that is a number.
     double given = 0.0;
-    int32_t count = 0;
-    if (root && !ParseDataNumber(root->Attribute("points_quantity"), &given)) {
-        count = std::min(listed, kMaxPoints);
+    int32_t count = std::min(listed, kMaxPoints);
+    if (root && !ParseDataNumber(root, "points_quantity", &given)) {
         const char* text = root->Attribute("points_quantity");
         WriteWarningOnce(TString::Format("Warning: %s \"points_quantity\" is %s%s%s; the %d points it lists are used",
                                          DescribeElement(root), text ? "\"" : "", text ? text : "missing",
                                          text ? "\"" : "", count));
-    } else {
+    } else if (root && given < double(count)) {
+        WriteWarningOnce(TString::Format("Warning: %s \"points_quantity\" is \"%s\", below the %d points it lists; "
+                                         "they are used",
+                                         DescribeElement(root), AttributeText(root, "points_quantity"), count));
+    } else if (root) {
         count = RangedInt(root, "points_quantity", 0, kMaxPoints, 0);
         if (listed < count) {
-            OC50::WriteLog(TString::Format(
-                "Warning: TPathGraph: %s lists %d points of its \"points_quantity\" %d; %d points", m_file, listed,
-                count, listed));
+            WriteWarningOnce(TString::Format("Warning: %s \"points_quantity\" is \"%s\"; it lists %d points, which "
+                                             "are used",
+                                             DescribeElement(root), AttributeText(root, "points_quantity"), listed));
             count = listed;
         }
     }
@@ -71,9 +76,9 @@ void TPathGraph::LoadFromDocument(const TiXmlDocument* document) {
     for (const TiXmlElement* point = points ? points->FirstChildElement() : nullptr; point;
          point = point->NextSiblingElement(), ++index) {
         if (index >= count) {
-            OC50::WriteLog(TString::Format(
-                "Warning: TPathGraph: the path lists more points than its \"points_quantity\" %d; the rest are skipped",
-                count));
+            WriteWarningOnce(TString::Format("Warning: %s: the path lists more points than the %d it holds; the rest "
+                                             "are skipped",
+                                             DescribeElement(point), count));
             break;
         }
         const TiXmlElement* properties = point->FirstChildElement("properties");
@@ -82,7 +87,7 @@ void TPathGraph::LoadFromDocument(const TiXmlDocument* document) {
         // name goes to the first point that has a place (the point's line says it all).
         double x = 0.0;
         double y = 0.0;
-        if (!ParseDataNumber(point->Attribute("x"), &x) || !ParseDataNumber(point->Attribute("y"), &y)) {
+        if (!ParseDataNumber(point, "x", &x) || !ParseDataNumber(point, "y", &y)) {
             m_points[size_t(index)] = TVec2(NAN, NAN);
             WriteWarningOnce(TString::Format("Warning: %s: point %d is at \"%s\",\"%s\"; nobody walks there",
                                              DescribeElement(point), index, AttributeText(point, "x"),
@@ -93,19 +98,34 @@ void TPathGraph::LoadFromDocument(const TiXmlDocument* document) {
         }
         // Held around the screen: a walk to a point far out would outlast the level.
         m_points[size_t(index)] = TVec2(RangedFloat(point, "x", kScreenPlace, 0.0f), RangedFloat(point, "y", kScreenPlace, 0.0f));
-        if (properties)
-            m_names.emplace(name, index);
+        if (properties && !m_names.emplace(name, index).second)
+            WriteWarningOnce(TString::Format("Warning: %s: point %d is named \"%s\" as point %d is; the first counts",
+                                             DescribeElement(properties), index, name, m_names[name]));
     }
 
     for (const TiXmlElement* link = links ? links->FirstChildElement() : nullptr; link;
          link = link->NextSiblingElement()) {
-        const int32_t p1 = AttributeInt(link, "p1");
-        const int32_t p2 = AttributeInt(link, "p2");
-        if (p1 < 0 || p1 >= count || p2 < 0 || p2 >= count) {
-            OC50::WriteLog(TString::Format("Warning: TPathGraph: a link joins %d and %d, outside the %d points; skipped",
-                                           p1, p2, count));
-            continue;
+        // A link's end that is no point's number is named, and the link left out.
+        int32_t ends[2] = {-1, -1};
+        bool whole = true;
+        for (int end = 0; end < 2; ++end) {
+            const char* name = end == 0 ? "p1" : "p2";
+            double number = 0.0;
+            if (ParseDataNumber(link, name, &number) && number >= 0.0 && number < double(count) &&
+                number == std::trunc(number)) {
+                ends[end] = int32_t(number);
+                continue;
+            }
+            WriteWarningOnce(TString::Format("Warning: %s \"%s\" is \"%s\", none of the %d points; the link is "
+                                             "left out",
+                                             DescribeElement(link), name, AttributeText(link, name), count));
+            whole = false;
+            break;
         }
+        if (!whole)
+            continue;
+        const int32_t p1 = ends[0];
+        const int32_t p2 = ends[1];
         const float length = (m_points[size_t(p1)] - m_points[size_t(p2)]).Length();
         if (!std::isfinite(length))
             continue;

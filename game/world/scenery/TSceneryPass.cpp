@@ -1,24 +1,19 @@
 #include "game/world/scenery/TSceneryPass.h"
 
 #include "game/core/TGlobals.h"
+#include "game/core/data_ranges.h"
 #include "game/core/game_utils.h"
 #include "game/effects/TGraphics.h"
 
 #include <cmath>
-
-namespace {
-
-float FiniteOrZero(float value) { return std::isfinite(value) ? value : 0.0f; }
-
-} // namespace
 
 TSceneryPass::~TSceneryPass() = default;
 
 float TSceneryPass::Pick(const OC50::TVec2& range, float t) { return Lerp(range.x, range.y, t); }
 
 OC50::TVec2 TSceneryPass::ReadPair(const TiXmlElement* element, const char* name) {
-    const OC50::TVec2 pair = ParseVec2(AttributeText(element, name));
-    return OC50::TVec2(FiniteOrZero(pair.x), FiniteOrZero(pair.y));
+    // Speeds, heights, scales, layers and seconds of a scenery pass: held to a screen's span.
+    return RangedPair(element, name, kScreenPlace, OC50::TVec2(0.0f, 0.0f));
 }
 
 float TSceneryPass::NextRandom() { return TGlobals::GetInstance()->GetRandom().NextFloat(); }

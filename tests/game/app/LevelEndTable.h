@@ -244,6 +244,8 @@ struct TableHooks {
     std::function<void(const Row&, int frame)> step;  // each frame of play (may do nothing)
     std::function<bool()> atResult;
     std::function<std::string()> holding;    // what keeps the level open, for a failure
+    // Set where the rows' levels end in their own time: whether the grace ended the level.
+    std::function<bool()> graceUsed;
     int restoredPreference = 0;
 };
 
@@ -289,6 +291,9 @@ public:
             EXPECT_TRUE(m_hooks.atResult())
                 << row.what << ": no result after " << m_frames << " frames; " << m_hooks.holding();
             EXPECT_LE(m_frames, m_bound) << row.what;
+            if (m_hooks.graceUsed)
+                EXPECT_FALSE(m_hooks.graceUsed()) << row.what << ": the level ended only by the grace; "
+                                                  << m_hooks.holding();
             m_watch.Check(row);
             WarningWatch::Stop();
             if (!row.file.empty())

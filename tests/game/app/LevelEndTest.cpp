@@ -15,6 +15,7 @@
 #include "game/core/TLevelTask.h"
 #include "game/core/TTaskHolder.h"
 #include "game/core/game_tables.h"
+#include "game/core/store_config.h"
 #include "game/effects/TEffectHolder.h"
 #include "game/world/characters/TCharacterHolder.h"
 #include "game/world/items/TItem.h"
@@ -90,6 +91,25 @@ std::string StationLevels() {
                     "salute=\"1\" pipes_amount=\"1\" coconuts_amount=\"1\">");
 }
 
+// The sample's own level file with level 1's waits shortened (its time 8 s, each guest's patience
+// 2 s), the base of the rows on the sample's own files: they end in the level's own time.
+std::string SampleLevels() {
+    TiXmlDocument document;
+    document.Parse(endtable::Staged("levels/pack01.xml").c_str());
+    TiXmlElement* level = document.RootElement() ? document.RootElement()->FirstChildElement("level1") : nullptr;
+    EXPECT_NE(nullptr, level);
+    if (!level)
+        return std::string();
+    level->SetAttribute("level_time", "8");
+    for (TiXmlElement* line = level->FirstChildElement(); line; line = line->NextSiblingElement())
+        for (TiXmlElement* guest = line->FirstChildElement(); guest; guest = guest->NextSiblingElement())
+            if (guest->Attribute("time"))
+                guest->SetAttribute("time", "2");
+    TiXmlPrinter printer;
+    document.Accept(&printer);
+    return printer.CStr();
+}
+
 // The sample's file with some values set, as a row's base.
 std::string FixtureOf(const std::string& file, const std::string& path,
                       std::initializer_list<std::pair<const char*, const char*>> values) {
@@ -102,7 +122,7 @@ std::string FixtureOf(const std::string& file, const std::string& path,
 // The table in three parts, each a run of its own (ctest runs them side by side): the values the
 // issue found, the scripts and the hints; the characters' files; the path, the effects and the
 // level file.
-enum ERowGroup { kFoundValues, kCharacterFiles, kWorldFiles, kDataRules, kStationFiles };
+enum ERowGroup { kFoundValues, kCharacterFiles, kWorldFiles, kDataRules, kStationFiles, kSampleFiles };
 
 std::vector<Row> LevelRows(ERowGroup group) {
     using endtable::Attr;
@@ -122,7 +142,7 @@ std::vector<Row> LevelRows(ERowGroup group) {
     rows.push_back(Attr("config/c_customers.xml", "root/customer01", "mood_initial", "1e9"));
     rows.push_back(Attr("config/world01/path.xml", "root/points/p", "x", "nan"));
     Row more = Attr("config/world01/path.xml", "root", "points_quantity", "30");
-    more.needle = "\"points_quantity\" 30";
+    more.needle = "\"points_quantity\" is \"30\"";
     rows.push_back(more);
     rows.push_back(Attr("config/c_waiter.xml", "root", "speed", "0"));
     rows.push_back(Attr("config/c_waiter.xml", "root", "speed", "-5"));
@@ -228,6 +248,49 @@ std::vector<Row> LevelRows(ERowGroup group) {
                             "\"order_1\" is \"drink04_ice\", which the level cannot make: it has no drink plate 4"));
         return rows;
     }
+    if (group == kSampleFiles) {
+        const char* items = "config/items_costs.xml";
+        const char* path = "config/world01/path.xml";
+        const char* customers = "config/c_customers.xml";
+        const char* levels = "levels/pack01.xml";
+        // The bar's own prices and rewards: held, a text of no number worth nothing.
+        for (const char* value : {"-1e30", "nan", "1e30"})
+            rows.push_back(Attr(items, "root", "soda", value));
+        rows.push_back(Attr("config/tasks_costs.xml", "root", "customers_catered", "1e30"));
+        // A number with more after it reads its leading number, named with what was read.
+        Row price = Attr(items, "root", "soda", "1,500");
+        price.needle = "\"1,500\"; 1 is read";
+        rows.push_back(price);
+        Row speed = Attr("config/c_waiter.xml", "root", "speed", "220,5");
+        speed.needle = "\"220,5\"; 220 is read";
+        rows.push_back(speed);
+        rows.push_back(Attr(levels, "levels/level1", "goal", "1.000,50"));
+        rows.push_back(Attr(customers, "root/customer01", "mood_initial", "2 5"));
+        // Path counts below the points listed take the listed points; a link to no point and a
+        // second point of one name are named and left out.
+        for (const char* value : {"0", "-3", " 5 "})
+            rows.push_back(Attr(path, "root", "points_quantity", value));
+        rows.push_back(Attr(path, "root/links/l", "p1", "abc"));
+        rows.push_back(Text("two points of one name", path,
+                            Replaced(endtable::Staged(path), "name=\"tree02\"", "name=\"tree01\""),
+                            "is named \"tree01\" as point 7 is; the first counts"));
+        // Places of one number are no place; sprite offsets and the effects' places are places.
+        for (const char* value : {"300", "300;400", "300 400", "300,"})
+            rows.push_back(Attr(customers, "root/tables_pos", "pos02", value));
+        rows.push_back(Attr("config/world01/o_trashbin.xml", "root/lvl1/graphics/station", "position", "nan,nan"));
+        rows.push_back(Attr("config/fx_params.xml", "effects/positions", "money_pos_table01", "300"));
+        // Elements given twice count once, the first; an element no level knows counts not at all.
+        rows.push_back(Text("tasks given twice", levels, WithDuplicate(SampleLevels(), "levels/level1/tasks"),
+                            "levels/level1/tasks is given more than once"));
+        rows.push_back(Text("table places given twice", customers,
+                            WithDuplicate(FixtureOf(customers, "root/customer01",
+                                                    {{"mood_initial", "2"}, {"time_decrease_mood_point", "1"}}),
+                                          "root/tables_pos"),
+                            "root/tables_pos is given more than once"));
+        rows.push_back(Text("an element no level knows", levels, Replaced(SampleLevels(), "<tasks", "<bonus_line1/><tasks"),
+                            "levels/level1/bonus_line1 is no element of a level"));
+        return rows;
+    }
     if (group == kStationFiles) {
         // Every time, scale and place of each station's file; -5 is a place like any, so it
         // meets the amounts alone.
@@ -297,7 +360,9 @@ TEST_P(LevelEndTest, LevelOneEndsWithItsResultWhateverItsFilesHold) {
     const std::string assets = UseOwnAssets({});
     // The row's base of each file: the fixture's where it shortens the waits, else the sample's.
     std::map<std::string, std::string> bases = {
-        {"levels/pack01.xml", GetParam() >= kDataRules ? StationLevels() : kFixtureLevels},
+        {"levels/pack01.xml", GetParam() == kSampleFiles ? SampleLevels()
+                              : GetParam() >= kDataRules ? StationLevels()
+                                                         : kFixtureLevels},
         {"config/c_customers.xml",
          FixtureOf("config/c_customers.xml", "root/customer01", {{"mood_initial", "2"}, {"time_decrease_mood_point", "1"}})},
         {"config/c_monkey.xml", FixtureOf("config/c_monkey.xml", "root", {{"time_stand", "2"}})},
@@ -320,7 +385,11 @@ TEST_P(LevelEndTest, LevelOneEndsWithItsResultWhateverItsFilesHold) {
     });
 
     endtable::TableHooks hooks;
-    hooks.endLevel = [] { TLevelSession::DestroyInstance(); };
+    // The prices and rewards are read again at the next level's start.
+    hooks.endLevel = [] {
+        TLevelSession::DestroyInstance();
+        ForgetCosts();
+    };
     hooks.show = [] { LevelWindow()->SendGameMessage("show"); };
     hooks.atStartPanel = [] { return LevelWindow()->GetState() == TGame::kStartPanel; };
     hooks.play = [] {
@@ -339,6 +408,8 @@ TEST_P(LevelEndTest, LevelOneEndsWithItsResultWhateverItsFilesHold) {
     };
     hooks.atResult = [] { return LevelWindow()->GetState() == TGame::kFinishPanel; };
     hooks.holding = Holding;
+    if (GetParam() == kSampleFiles)
+        hooks.graceUsed = [] { return TAppLevelSession::Get()->IsGraceEnded(); };
     endtable::TableRun table(rows, bases, assets, hooks);
     probe.steps.push_back([&table] {
         gNow += endtable::TableRun::kFrameMs;
@@ -349,10 +420,13 @@ TEST_P(LevelEndTest, LevelOneEndsWithItsResultWhateverItsFilesHold) {
 }
 
 std::string GroupName(const testing::TestParamInfo<ERowGroup>& param) {
-    static const char* const kNames[] = {"FoundValues", "CharacterFiles", "WorldFiles", "DataRules", "StationFiles"};
+    static const char* const kNames[] = {"FoundValues", "CharacterFiles", "WorldFiles",
+                                         "DataRules",   "StationFiles",   "SampleFiles"};
     return kNames[param.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, LevelEndTest, testing::Values(kFoundValues, kCharacterFiles, kWorldFiles, kDataRules, kStationFiles), GroupName);
+INSTANTIATE_TEST_SUITE_P(Rows, LevelEndTest, testing::Values(kFoundValues, kCharacterFiles, kWorldFiles, kDataRules, kStationFiles,
+                                                          kSampleFiles),
+                         GroupName);
 
 } // namespace levelendtest

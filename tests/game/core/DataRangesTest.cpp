@@ -56,7 +56,10 @@ TEST_F(DataRangesTest, NumbersAreHeldToTheirRangeAndNamedWithTheirFileElementAnd
         {"0", 0.0, nullptr},
         {"10", 10.0, nullptr},
         {"12px", 10.0, "\"12px\"; 10 is used (0..10)"},
-        {"3px", 3.0, nullptr},
+        {"3px", 3.0, "\"3px\"; 3 is read, the rest is no part of the number"},
+        {"1,500", 1.0, "\"1,500\"; 1 is read, the rest is no part of the number"},
+        {"1 500", 1.0, "\"1 500\"; 1 is read, the rest is no part of the number"},
+        {" 5 ", 5.0, nullptr},
         {"-5", 0.0, "\"-5\"; 0 is used (0..10)"},
         {"1e30", 10.0, "\"1e30\"; 10 is used (0..10)"},
         {"inf", 7.0, "\"inf\"; 7 is used (0..10)"},
@@ -98,8 +101,10 @@ TEST_F(DataRangesTest, WholeNumbersAndPairsAndStoredValues) {
         size_t warnings;
     };
     const PairRow pairs[] = {
-        {"3,4", 3.0f, 4.0f, 0},  {"3", 3.0f, -1.0f, 0},        {"3,", 3.0f, -1.0f, 0},
-        {",4", -2.0f, 4.0f, 0},  {"1e30,4", 100.0f, 4.0f, 1},  {"abc,nan", -2.0f, -1.0f, 1},
+        // One number is no pair: the fallback, named.
+        {"3,4", 3.0f, 4.0f, 0},   {"3", -2.0f, -1.0f, 1},       {"3,", -2.0f, -1.0f, 1},
+        {",4", -2.0f, -1.0f, 1},  {"3;4", -2.0f, -1.0f, 1},     {"3 4", -2.0f, -1.0f, 1},
+        {"1e30,4", 100.0f, 4.0f, 1},  {"abc,nan", -2.0f, -1.0f, 1},
         {"", -2.0f, -1.0f, 1},   {"-500,500", -100.0f, 100.0f, 1},
     };
     for (const PairRow& row : pairs) {
@@ -118,6 +123,49 @@ TEST_F(DataRangesTest, WholeNumbersAndPairsAndStoredValues) {
                       m_warnings[0]);
         }
     }
+
+    // A pair with more after a number reads the numbers, named with them.
+    m_warnings.clear();
+    const OC50::TVec2 leading = RangedPair(Item("3px,4"), "value", TDataRange{-100.0, 100.0}, OC50::TVec2());
+    EXPECT_EQ(3.0f, leading.x);
+    EXPECT_EQ(4.0f, leading.y);
+    EXPECT_EQ((std::vector<std::string>{"Warning: config/test.xml: root/item \"value\" is \"3px,4\"; 3,4 is read, "
+                                        "the rest is no part of the numbers"}),
+              m_warnings);
+
+    // Prices and amounts: a fraction cut, more after the number named, no number worth nothing
+    // where the caller says so; colours and rectangles piece by piece.
+    m_warnings.clear();
+    EXPECT_EQ(1, RangedPrice(Item("1,500"), "value", 0));
+    EXPECT_EQ(kNotForSale, RangedPrice(Item("nan"), "value", 0));
+    EXPECT_EQ(0, RangedPrice(Item("nan"), "value", 7, 0));
+    EXPECT_EQ(kMaxPrice, RangedPrice(Item("1e30"), "value", 0, 0));
+    EXPECT_EQ(0, RangedPrice(Item("-1e30"), "value", 0, 0));
+    EXPECT_EQ(7, RangedPrice(Item(nullptr), "value", 7, 0));
+    EXPECT_EQ((std::vector<std::string>{
+                  "Warning: config/test.xml: root/item \"value\" is \"1,500\"; 1 is read, the rest is no part of "
+                  "the number",
+                  "Warning: config/test.xml: root/item \"value\" is \"nan\"; not for sale",
+                  "Warning: config/test.xml: root/item \"value\" is \"nan\"; 0 is used (0..1e+08)",
+                  "Warning: config/test.xml: root/item \"value\" is \"1e30\"; 1e+08 is used (0..1e+08)",
+                  "Warning: config/test.xml: root/item \"value\" is \"-1e30\"; 0 is used (0..1e+08)"}),
+              m_warnings);
+    m_warnings.clear();
+    const OC50::TColor white(1.0f, 1.0f, 1.0f, 1.0f);
+    EXPECT_EQ(1.0f, RangedColor(Item("255,0,0"), "value", white).a);
+    EXPECT_EQ(0.0f, RangedColor(Item("255,0,0"), "value", white).g);
+    EXPECT_EQ(1.0f, RangedColor(Item("999,0,0,0"), "value", white).r);
+    EXPECT_EQ(0.0f, RangedColor(Item("1,2"), "value", white).b);
+    EXPECT_EQ(white.g, RangedColor(Item(nullptr), "value", white).g);
+    const auto sides = [](const OC50::TRect& r) { return std::vector<int32_t>{r.left, r.top, r.right, r.bottom}; };
+    EXPECT_EQ((std::vector<int32_t>{0, 0, 1024, 56}), sides(RangedRect(Item("0,0,1024,56"), "value")));
+    EXPECT_EQ((std::vector<int32_t>{0, 0, 16384, 0}), sides(RangedRect(Item("0,abc,1e30"), "value")));
+    EXPECT_EQ((std::vector<std::string>{
+                  "Warning: config/test.xml: root/item \"value\" is \"999,0,0,0\"; 255,0,0,0 is used (0..255)",
+                  "Warning: config/test.xml: root/item \"value\" is \"1,2\"; 1,2,0,255 is used (0..255)",
+                  "Warning: config/test.xml: root/item \"value\" is \"0,abc,1e30\"; 0,0,16384,0 is used "
+                  "(-16384..16384)"}),
+              m_warnings);
 
     m_warnings.clear();
     EXPECT_EQ(6, RangedPreference("mg_level_number", 2147483647, 1, 6));

@@ -160,9 +160,9 @@ TEST(GameUtils, BoundingBoxParse) {
         {"0,0;10,0;10,10; ", {{0, 0}, {10, 0}, {10, 10}}},
         {"0,0;10,0;10,10;  ", {{0, 0}, {10, 0}, {10, 10}}},
         {" 0, 0 ; 10 ,0;10,10", {{0, 0}, {10, 0}, {10, 10}}},
-        // An empty piece between separators is a point at 0, 0.
+        // An empty piece between separators, and a piece of one number, is a point at 0, 0.
         {"5,5;;6,6", {{5, 5}, {0, 0}, {6, 6}}},
-        {"3", {{3, 0}}},
+        {"3", {{0, 0}}},
         // The piece before a lone ";" is one.
         {";", {{0, 0}}},
     };

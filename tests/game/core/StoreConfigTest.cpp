@@ -309,9 +309,10 @@ TEST_F(StoreConfigTest, CostFilesFillTheMapsOnceAndSkipWhatTheyDoNotName) {
     };
     EXPECT_EQ(0, Run(probe));
     EXPECT_EQ(seen, (std::vector<std::string>{
-                        "once: tasks 0=7 6=50 | items 2=-5 8192=10 1048576=2147483647",
-                        "twice: tasks 0=7 6=50 | items 2=-5 8192=10 1048576=2147483647",
-                        "other files: tasks 0=7 4=2 6=50 | items 2=-5 8192=10 98304=4 1048576=2147483647",
+                        // Held as prices: below 0 worth nothing, above the most a price can be held.
+                        "once: tasks 0=7 6=50 | items 8192=10 1048576=100000000",
+                        "twice: tasks 0=7 6=50 | items 8192=10 1048576=100000000",
+                        "other files: tasks 0=7 4=2 6=50 | items 8192=10 98304=4 1048576=100000000",
                         "damaged: tasks | items",
                         "no attributes: tasks | items",
                     }));

@@ -157,7 +157,7 @@ TEST_F(HintConditionsTest, ElementsReadTheirModesWildcardsAndBadNumbers) {
         {"<time delay='2.5'/>", THintTimeCondition::kDelay, 0, 0, 2.5f},
         {"<time/>", THintTimeCondition::kDelay, 0, 0, 0},
         {"<time delay='-1'/>", THintTimeCondition::kDelay, 0, 0, -1},
-        {"<time delay='1e39'/>", THintTimeCondition::kDelay, 0, 0, 0},
+        {"<time delay='1e39'/>", THintTimeCondition::kDelay, 0, 0, 3600},
         {"<time time_elapsed='nan'/>", THintTimeCondition::kElapsed, 0, 0, 0},
         {"<time time_remaining='inf'/>", THintTimeCondition::kRemaining, 0, 0, 0},
     };
@@ -206,7 +206,8 @@ TEST_F(HintConditionsTest, TheFirstPollWithoutALevel) {
         {"<time/>", true},
         {"<time delay='-1'/>", true},
         {"<time delay='nan'/>", true},
-        {"<time delay='1e39'/>", true},
+        // Held to an hour, the most a number of a hint means.
+        {"<time delay='1e39'/>", false},
         {"<time delay='2.5'/>", false},
         {"<weather/>", true},
         {"<time time_elapsed='1'/>", false},

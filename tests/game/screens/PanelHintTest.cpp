@@ -246,7 +246,8 @@ TEST_F(PanelHintTest, TheButtonStandsByThePanelMirroredOrNot) {
         {"<panel position='300,200' flip_horizontal='1' flip_button_pos='-20,5'><button/></panel>", true,
          "ButtonClick()", {280, 205}, true},
         {"<panel position='300,200' flip_horizontal='0'/>", false, "", {240, 218}, false},
-        {"<panel position='1e39,nan'><button/></panel>", true, "ButtonClick()", {-60, 18}, false},
+        // Held to the screen's room: 1e39 at its right end, no number at 0.
+        {"<panel position='1e39,nan'><button/></panel>", true, "ButtonClick()", {1988, 18}, false},
         {"<panel position='300,200'><button/></panel>", true, "CollectionsHintButtonClick()", {240, 218}, false,
          "CollectionsHintButtonClick()"},
         {"<panel position='300,200'><button action='StoreHintButtonClick()'/></panel>", true,

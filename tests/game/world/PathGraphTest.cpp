@@ -88,7 +88,9 @@ TEST_F(PathGraphTest, RoutesFollowTheNextHopsAndEndOnTheTarget) {
     EXPECT_EQ(TPathGraph::kNoLink, graph.GetRouteLength(0, 4));
     EXPECT_EQ(-1, graph.GetNextHop(0, 4));
     EXPECT_EQ(4, graph.GetNextHop(4, 4));
-    EXPECT_TRUE(m_warnings.empty());
+    // The second point named "a" is named once; the first counts.
+    ASSERT_EQ(1u, m_warnings.size());
+    EXPECT_NE(std::string::npos, m_warnings[0].find("is named \"a\" as point 1 is; the first counts")) << m_warnings[0];
 }
 
 TEST_F(PathGraphTest, ARouteIsAppendedToWhatTheListHolds) {
@@ -142,9 +144,11 @@ TEST_F(PathGraphTest, PathFilesThatDisagreeWithThemselvesStayInsideTheTables) {
         const char* route;  // from (0, 0) to (10, 0)
     };
     const Case cases[] = {
-        {"a count of -1", "<root points_quantity='-1'>" + twoPoints + "<links><l p1='0' p2='1'/></links></root>", 0, 3,
+        // A count below the points listed takes them, in one line.
+        {"a count of -1", "<root points_quantity='-1'>" + twoPoints + "<links><l p1='0' p2='1'/></links></root>", 2, 1,
          "0,0 10,0"},
-        {"a count of 0", "<root points_quantity='0'>" + twoPoints + "</root>", 0, 1, "0,0 10,0"},
+        {"a count of 0", "<root points_quantity='0'>" + twoPoints + "</root>", 2, 1, "0,0 10,0"},
+        {"a count of \" 1 \"", "<root points_quantity=' 1 '>" + twoPoints + "</root>", 2, 1, "0,0 10,0"},
         {"a count of 1e9 is held to the tables, then to the points listed",
          "<root points_quantity='1e9'>" + twoPoints + "</root>", 2, 2, "0,0 10,0"},
         {"a count beyond the tables", "<root points_quantity='1000000000'>" + twoPoints + "</root>", 2, 2,
@@ -154,7 +158,10 @@ TEST_F(PathGraphTest, PathFilesThatDisagreeWithThemselvesStayInsideTheTables) {
         {"no count takes the points listed", "<root>" + twoPoints + "</root>", 2, 1, "0,0 10,0"},
         {"fewer points listed than counted", "<root points_quantity='5'>" + twoPoints + "</root>", 2, 1, "0,0 10,0"},
         {"more points than counted, a link to one of them",
-         "<root points_quantity='1'>" + twoPoints + "<links><l p1='0' p2='1'/></links></root>", 1, 2, "0,0 10,0"},
+         "<root points_quantity='1'>" + twoPoints + "<links><l p1='0' p2='1'/></links></root>", 2, 1, "0,0 10,0"},
+        // A link's end that is no point's number is named and the link left out.
+        {"a link to a name", "<root points_quantity='2'>" + twoPoints + "<links><l p1='abc' p2='1'/></links></root>", 2,
+         1, "0,0 10,0"},
         {"links outside the points and to itself",
          "<root points_quantity='2'>" + twoPoints +
              "<links><l p1='0' p2='2'/><l p1='-1' p2='0'/><l p1='1' p2='1'/><l p1='0' p2='1'/></links></root>",
