@@ -709,15 +709,17 @@ void Check(Level& level, const Rules& rules) {
     }
     if (level.goal < 0)
         level.goal = goal;
-    if (level.expert < 0)
+    // A given expert value is tuned by hand and need not follow the bot.
+    const bool expertGiven = level.expert >= 0;
+    if (!expertGiven)
         level.expert = expert;
     if (!(level.goal > 0 && level.goal <= level.expert && level.expert <= most))
         throw Fail{where + ": goal " + std::to_string(level.goal) + " and expert " + std::to_string(level.expert) +
                    " do not fit what the guests pay at most, " + std::to_string(most)};
     if (!level.bot.empty()) {
         const Money money = BotMoney(level);
-        if (level.goal > kGoalOfWorst * money.worst || money.median < level.expert ||
-            money.median > kMostBotOverExpert * level.expert)
+        if (level.goal > kGoalOfWorst * money.worst ||
+            (!expertGiven && (money.median < level.expert || money.median > kMostBotOverExpert * level.expert)))
             throw Fail{where + ": goal " + std::to_string(level.goal) + " and expert " +
                        std::to_string(level.expert) + " against the bot's worst " + std::to_string(money.worst) +
                        " and middle " + Number(money.median)};
