@@ -1,19 +1,21 @@
 // levelgen: writes the sample game's level file and the configuration the later worlds share
 // with world 1.
 //
-//   levelgen levels <table> <config folder> <out.xml>
+//   levelgen levels <table> <config folder> <out.xml> [bot record]
 //     Reads the level table (tools/levelgen/levels.txt, described at its top) and writes the
 //     level file: each level's equipment, tasks, customer and monkey lines, its length and its
-//     goal and expert money. Guests of a level without hand-written ones are drawn from what the
-//     level's equipment makes, by a generator seeded with the level number. What an order takes
-//     comes from the game's configuration (config/): the stations it visits, their work and
-//     blend times, the walk between them on world 1's path at the waiter's speed. The level's
-//     clock is that work with some slack, so the pace it asks (station visits a minute) rises
-//     over a world; goal and expert are shares of what a good player earns by the game's tip
-//     rule. A level the table gets wrong, or whose pace jumps, stops the build naming it.
+//     goal and expert money. What an order takes comes from the game's configuration (config/):
+//     the stations it visits, their work and blend times, the walk between them on world 1's path
+//     at the waiter's speed. A level's load, the share of its clock those errands fill, rises
+//     over each world; its clock is its work over that load. Guests of a level without
+//     hand-written ones are drawn from what the level's equipment makes, by a generator seeded
+//     with the level number, until their errands fill the load of a clock that grows over the
+//     world. The bot record (tools/levelgen/bot.txt) holds what the test bot earned on each
+//     level's seeds: the expert value asks its middle draw, the goal passes its worst. A level the
+//     table gets wrong, or a world whose curve breaks a rule, stops the build naming it.
 //
-//   levelgen curve <table> <config folder>
-//     Prints the curve of the levels the table makes as a table of the design notes.
+//   levelgen curve <table> <config folder> [bot record]
+//     Prints the curve of the levels the table makes as a page of the docs (docs/curve.md).
 //
 //   levelgen world <number> <world 1 folder> <out folder> <file>...
 //     Writes each named file of world 1's configuration for world <number>: the same layout,
@@ -47,6 +49,34 @@ constexpr int kLines = 5;
 constexpr int kMonkeyLines = 2;
 constexpr int kMaxTasks = 2;
 constexpr int kLevelsPerWorld = 20;
+constexpr int kWorlds = 3;
+// The curve. A drawn level's clock aims from kFirstClock seconds in a world's first level to
+// kLastClock in its last; every clock lies within kLeastClock to kMostClock, and a world's
+// twenty together last no more than kMostWorldMinutes. What grows harder is the load: the share
+// of the clock the errands of a level's guests and monkeys fill, aimed from a world's first
+// load to its last. A long level gets fewer guests, not a longer clock.
+constexpr double kFirstClock = 100;
+constexpr double kLastClock = 300;
+constexpr double kLeastClock = 90;
+constexpr double kMostClock = 360;
+constexpr double kMostWorldMinutes = 80;
+constexpr double kFirstLoad[kWorlds] = {0.42, 0.45, 0.48};
+constexpr double kLastLoad[kWorlds] = {0.62, 0.64, 0.66};
+// No level's load falls below this share of the level's before in its world; a world's first
+// level has at most so many of its world's levels easier; its last five levels ask at least so
+// much more load than its first five.
+constexpr double kLeastLoadStep = 0.9;
+constexpr int kMostEasierThanFirst = 2;
+constexpr double kLeastLoadRise = 1.15;
+// Drawn guests of a level.
+constexpr int kLeastDrawnGuests = 3;
+constexpr int kMostDrawnGuests = 40;
+// The bot's money on its seeds: the expert value asks its middle draw's money with this much
+// to spare (and the bot must earn no more than kMostBotOverExpert of it); the goal at most this
+// share of its worst draw.
+constexpr double kBotOverExpert = 1.1;
+constexpr double kMostBotOverExpert = 1.25;
+constexpr double kGoalOfWorst = 0.75;
 // The tip a guest of the level's type 0 always gives, and the best any other guest gives; a
 // served monkey drops a gold coin.
 constexpr const char* kTypeZeroTip = "coin_extra";
@@ -145,7 +175,6 @@ struct Level {
     int row = 0;  // the table's line
     std::string note;
     Carry carry;
-    int guestCount = 0;
     bool handWritten = false;
     std::vector<Guest> guests;
     std::vector<Monkey> monkeys;
@@ -161,9 +190,10 @@ struct Level {
     int orderCount = 0;
     int visits = 0;      // station clicks a player makes
     double work = 0;     // seconds those keep the waiter
-    double pace = 0;     // visits a minute of the clock
+    double load = 0;     // the share of the clock the errands fill
     int good = 0;        // what a good player earns
     int lost = 0;        // guests a good player loses
+    std::vector<int> bot;  // what the bot earned on each seed, as recorded
 };
 
 struct Fail {
@@ -196,6 +226,20 @@ std::string Number(double value) {
 }
 
 int RoundTo10(double value) { return int(std::lround(value / 10.0)) * 10; }
+int FloorTo10(double value) { return int(std::floor(value / 10.0)) * 10; }
+
+// The bot's worst and middle money on a level's seeds.
+struct Money {
+    int worst = 0;
+    double median = 0;
+};
+
+Money BotMoney(const Level& level) {
+    std::vector<int> earned = level.bot;
+    std::sort(earned.begin(), earned.end());
+    const size_t n = earned.size();
+    return {earned.front(), n % 2 ? earned[n / 2] : (earned[n / 2 - 1] + earned[n / 2]) / 2.0};
+}
 
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> parts;
@@ -263,59 +307,6 @@ std::vector<std::string> Menu(const std::map<std::string, int>& costs, const Sto
         if (Makeable(name, store))
             menu.push_back(name);
     return menu;
-}
-
-void Generate(Level& level, const std::map<std::string, int>& costs) {
-    Random random(uint32_t(level.number));
-    const Carry& c = level.carry;
-    const std::vector<std::string> menu = Menu(costs, c.store);
-    if (menu.empty())
-        throw Fail{"line " + std::to_string(level.row) + ": the bar makes nothing"};
-    // Plain items are ordered more often than those with ice or a pipe, and those more often
-    // than those with both; each item of the level's focus (what it brings in) weighs four plain
-    // items more.
-    std::vector<std::string> weighted;
-    for (const std::string& item : menu) {
-        const bool ice = item.find("_ice") != std::string::npos;
-        const bool pipe = item.find("_pipe") != std::string::npos;
-        int weight = ice && pipe ? 1 : ice || pipe ? 2 : 3;
-        if (std::find(level.focus.begin(), level.focus.end(), item) != level.focus.end())
-            weight += 4 * 3;
-        weighted.insert(weighted.end(), size_t(weight), item);
-    }
-    for (const std::string& item : level.focus)
-        if (std::find(menu.begin(), menu.end(), item) == menu.end())
-            throw Fail{"line " + std::to_string(level.row) + ": the focus \"" + item + "\" is not made in level " +
-                       std::to_string(level.number)};
-    if (c.lines < 1 || c.lines > kLines)
-        throw Fail{"line " + std::to_string(level.row) + ": lines must be 1 to 5"};
-    for (int g = 0; g < level.guestCount; ++g) {
-        Guest guest;
-        guest.line = g % c.lines + 1;
-        // Kept as a small spread on the arrival worked out once the clock is known.
-        guest.arrival = random.Below(5);
-        guest.type = c.types[size_t(random.Below(int(c.types.size())))];
-        guest.wait = c.wait;
-        const int count = c.ordersMin + random.Below(c.ordersMax - c.ordersMin + 1);
-        for (int o = 0; o < count; ++o)
-            guest.orders.push_back(weighted[size_t(random.Below(int(weighted.size())))]);
-        level.guests.push_back(guest);
-    }
-    std::vector<std::string> fruits;
-    for (const char* fruit : {"fruit01", "fruit02"})
-        if (Makeable(fruit, c.store))
-            fruits.push_back(fruit);
-    for (int line = 0; line < kMonkeyLines; ++line)
-        for (int m = 0; m < c.monkeys[size_t(line)]; ++m) {
-            if (fruits.empty())
-                throw Fail{"line " + std::to_string(level.row) + ": monkeys but no fruit tree"};
-            Monkey monkey;
-            monkey.line = line + 1;
-            monkey.arrival = random.Below(6);  // a spread, as the guests'
-            monkey.wait = 25;
-            monkey.order = fruits[size_t(random.Below(int(fruits.size())))];
-            level.monkeys.push_back(monkey);
-        }
 }
 
 // The game's rules an order follows, read from its configuration: where each station is worked
@@ -533,6 +524,70 @@ Errand MonkeyErrand(const Rules& rules, const Monkey& monkey) {
     return errand;
 }
 
+// The level's guests and monkeys drawn from what its equipment makes, by a generator seeded
+// with the level number: the monkeys first, then guests until their errands fill about `work`
+// seconds (at least three guests).
+void Generate(Level& level, const Rules& rules, double work) {
+    Random random(uint32_t(level.number));
+    const Carry& c = level.carry;
+    const std::vector<std::string> menu = Menu(rules.costs, c.store);
+    if (menu.empty())
+        throw Fail{"line " + std::to_string(level.row) + ": the bar makes nothing"};
+    // Plain items are ordered more often than those with ice or a pipe, and those more often
+    // than those with both; each item of the level's focus (what it brings in) weighs four plain
+    // items more.
+    std::vector<std::string> weighted;
+    for (const std::string& item : menu) {
+        const bool ice = item.find("_ice") != std::string::npos;
+        const bool pipe = item.find("_pipe") != std::string::npos;
+        int weight = ice && pipe ? 1 : ice || pipe ? 2 : 3;
+        if (std::find(level.focus.begin(), level.focus.end(), item) != level.focus.end())
+            weight += 4 * 3;
+        weighted.insert(weighted.end(), size_t(weight), item);
+    }
+    for (const std::string& item : level.focus)
+        if (std::find(menu.begin(), menu.end(), item) == menu.end())
+            throw Fail{"line " + std::to_string(level.row) + ": the focus \"" + item + "\" is not made in level " +
+                       std::to_string(level.number)};
+    if (c.lines < 1 || c.lines > kLines)
+        throw Fail{"line " + std::to_string(level.row) + ": lines must be 1 to 5"};
+    std::vector<std::string> fruits;
+    for (const char* fruit : {"fruit01", "fruit02"})
+        if (Makeable(fruit, c.store))
+            fruits.push_back(fruit);
+    double filled = 0;
+    for (int line = 0; line < kMonkeyLines; ++line)
+        for (int m = 0; m < c.monkeys[size_t(line)]; ++m) {
+            if (fruits.empty())
+                throw Fail{"line " + std::to_string(level.row) + ": monkeys but no fruit tree"};
+            Monkey monkey;
+            monkey.line = line + 1;
+            monkey.arrival = random.Below(6);  // a spread, as the guests'
+            monkey.wait = 25;
+            monkey.order = fruits[size_t(random.Below(int(fruits.size())))];
+            filled += MonkeyErrand(rules, monkey).seconds;
+            level.monkeys.push_back(monkey);
+        }
+    // Bounded: the clock holds no more than a few dozen guests.
+    for (int g = 0; g < kMostDrawnGuests; ++g) {
+        Guest guest;
+        guest.line = g % c.lines + 1;
+        // Kept as a small spread on the arrival worked out once the clock is known.
+        guest.arrival = random.Below(5);
+        guest.type = c.types[size_t(random.Below(int(c.types.size())))];
+        guest.wait = c.wait;
+        const int count = c.ordersMin + random.Below(c.ordersMax - c.ordersMin + 1);
+        for (int o = 0; o < count; ++o)
+            guest.orders.push_back(weighted[size_t(random.Below(int(weighted.size())))]);
+        // The guest comes when that brings the errands nearer to the aim than it leaves them.
+        const double errand = GuestErrand(rules, guest).seconds;
+        if (g >= kLeastDrawnGuests && filled + errand / 2 > work)
+            break;
+        filled += errand;
+        level.guests.push_back(guest);
+    }
+}
+
 // When the last guest leaves: every line seated in turn, a late guest after its delay.
 double LastLeaves(const Level& level, const Rules& rules) {
     double finish = 0;
@@ -549,24 +604,28 @@ double LastLeaves(const Level& level, const Rules& rules) {
     return finish;
 }
 
-// The most a level's pace may ask more than its world's level before; and what the generator
-// aims under it, so a given time has room.
-constexpr double kPaceStep = 1.15;
-constexpr double kPaceAim = 1.12;
 // A good player loses one guest in so many.
 constexpr int kGuestsPerLoss = 8;
 
-// The level's clock from its work, and the drawn guests' and monkeys' arrivals spread over it in
-// the order of their work.
-void SetClock(Level& level, const Rules& rules, double previousPace) {
-    const int inWorld = (level.number - 1) % kLevelsPerWorld;
-    // The slack over the work: roomy in a world's first level, tighter in its last, and never so
-    // tight that guests on long drink errands overlap: a guest waiting unattended loses a mood
-    // point every 2.2 to 4 s and leaves at none.
-    const double slack = 1.7 - 0.3 * inWorld / (kLevelsPerWorld - 1);
-    double clock = level.work * slack + 15;
-    if (previousPace > 0)
-        clock = std::max(clock, level.visits * 60.0 / (previousPace * kPaceAim));
+// The errands' share of the clock a level aims at: from a world's first level to its last.
+double LoadAim(int number) {
+    const int world = (number - 1) / kLevelsPerWorld;
+    const double along = double((number - 1) % kLevelsPerWorld) / (kLevelsPerWorld - 1);
+    return kFirstLoad[world] + (kLastLoad[world] - kFirstLoad[world]) * along;
+}
+
+// The clock a drawn level aims at, before its guests round it.
+double ClockAim(int number) {
+    const double along = double((number - 1) % kLevelsPerWorld) / (kLevelsPerWorld - 1);
+    return kFirstClock + (kLastClock - kFirstClock) * along;
+}
+
+double CeilTo10(double value) { return std::ceil(value / 10) * 10; }
+
+// The level's clock from its work and the load it aims at, and the drawn guests' and monkeys'
+// arrivals spread over it in the order of their work.
+void SetClock(Level& level, const Rules& rules) {
+    const double clock = std::max(kLeastClock, double(RoundTo10(level.work / LoadAim(level.number))));
     if (!level.handWritten) {
         // The last guest comes in time to be served: the arrivals fill the clock but that guest's
         // own time.
@@ -584,14 +643,15 @@ void SetClock(Level& level, const Rules& rules, double previousPace) {
             int m = 0;
             for (Monkey& monkey : level.monkeys)
                 if (monkey.line == line + 1)
-                    monkey.arrival = 20 + 25 * line + std::floor((span - 40) * m++ / std::max(1, count)) + monkey.arrival;
+                    monkey.arrival = 20 + 25 * line + std::floor(std::max(0.0, span - 40) * m++ / std::max(1, count)) +
+                                     monkey.arrival;
         }
     }
     if (level.time < 0)
-        level.time = std::ceil(std::max(clock, LastLeaves(level, rules) + 10) / 10) * 10;
+        level.time = std::max(clock, CeilTo10(LastLeaves(level, rules) + 10));
 }
 
-void Check(Level& level, const Rules& rules, double previousPace) {
+void Check(Level& level, const Rules& rules) {
     const std::map<std::string, int>& costs = rules.costs;
     const std::string where = "line " + std::to_string(level.row) + ": level " + std::to_string(level.number);
     std::vector<int> values;  // what each guest pays a good player
@@ -632,29 +692,49 @@ void Check(Level& level, const Rules& rules, double previousPace) {
     level.good = level.monkeyCoins;
     for (size_t g = size_t(level.lost); g < values.size(); ++g)
         level.good += values[g];
-    // Shares of what a good player earns: the goal lenient in a world's first levels and a little
-    // tighter in each later world; the expert value asks 14 % of good play more. Good play counts
-    // a silver tip from every guest, which a guest on long drink errands rarely gives even to a
-    // prompt player.
+    // Without the bot's money the goal and the expert value are shares of what a good player
+    // earns: the goal lenient in a world's first levels and a little tighter in each later world;
+    // the expert value asks 14 % of good play more.
     const int world = (level.number - 1) / kLevelsPerWorld;
     const int inWorld = (level.number - 1) % kLevelsPerWorld;
     const double share = 0.45 + 0.05 * world + 0.1 * inWorld / (kLevelsPerWorld - 1);
+    int goal = RoundTo10(level.good * share);
+    int expert = RoundTo10(level.good * (share + 0.14));
+    if (!level.bot.empty()) {
+        // With it, the expert value asks what the bot, a prompt player, earns on its middle draw,
+        // and the goal passes on its worst with room.
+        const Money money = BotMoney(level);
+        expert = FloorTo10(money.median / kBotOverExpert);
+        goal = std::min(goal, FloorTo10(kGoalOfWorst * money.worst));
+    }
     if (level.goal < 0)
-        level.goal = RoundTo10(level.good * share);
-    if (level.expert < 0)
-        level.expert = RoundTo10(level.good * (share + 0.14));
-    if (!(level.goal > 0 && level.goal <= level.expert && level.expert <= level.good && level.expert <= most))
+        level.goal = goal;
+    // A given expert value is tuned by hand and need not follow the bot.
+    const bool expertGiven = level.expert >= 0;
+    if (!expertGiven)
+        level.expert = expert;
+    if (!(level.goal > 0 && level.goal <= level.expert && level.expert <= most))
         throw Fail{where + ": goal " + std::to_string(level.goal) + " and expert " + std::to_string(level.expert) +
-                   " do not fit what a good player earns, " + std::to_string(level.good)};
-    SetClock(level, rules, previousPace);
-    level.pace = level.visits * 60.0 / level.time;
-    if (previousPace > 0 && level.pace > previousPace * kPaceStep)
-        throw Fail{where + " asks " + Number(std::round(level.pace * 10) / 10) + " station visits a minute, " +
-                   Number(std::round(level.pace / previousPace * 100 - 100)) + " % more than the level before"};
+                   " do not fit what the guests pay at most, " + std::to_string(most)};
+    if (!level.bot.empty()) {
+        const Money money = BotMoney(level);
+        if (level.goal > kGoalOfWorst * money.worst ||
+            (!expertGiven && (money.median < level.expert || money.median > kMostBotOverExpert * level.expert)))
+            throw Fail{where + ": goal " + std::to_string(level.goal) + " and expert " +
+                       std::to_string(level.expert) + " against the bot's worst " + std::to_string(money.worst) +
+                       " and middle " + Number(money.median)};
+    }
+    SetClock(level, rules);
+    level.load = level.work / level.time;
+    if (level.time < kLeastClock || level.time > kMostClock)
+        throw Fail{where + " lasts " + Number(level.time) + " s, not " + Number(kLeastClock) + " to " +
+                   Number(kMostClock)};
     int guests = int(level.guests.size());
     for (const auto& [kind, target] : level.taskWords) {
         if (kind == "level_score" && (target == "goal" || target == "expert"))
             level.tasks.push_back({kind, target == "goal" ? level.goal : level.expert});
+        else if (kind == "customers_catered" && !target.empty() && target.back() == '%')
+            level.tasks.push_back({kind, int(std::ceil(guests * ToInt(target.substr(0, target.size() - 1), level.row) / 100.0))});
         else
             level.tasks.push_back({kind, ToInt(target, level.row)});
     }
@@ -695,9 +775,7 @@ void ParseLevelWord(Level& level, const std::string& word) {
                          [&](const char* w) { return name == w; }) == std::end(kStoreWords))
             throw Fail{"line " + std::to_string(row) + ": no store word \"" + name + "\""};
         c.store[name] = ToInt(value, row);
-    } else if (key == "guests")
-        level.guestCount = ToInt(value, row);
-    else if (key == "lines")
+    } else if (key == "lines")
         c.lines = ToInt(value, row);
     else if (key == "monkeys") {
         const std::vector<std::string> counts = Split(value, ',');
@@ -743,7 +821,69 @@ void ParseLevelWord(Level& level, const std::string& word) {
         throw Fail{"line " + std::to_string(row) + ": no key \"" + key + "\""};
 }
 
-std::vector<Level> ReadTable(const std::string& path, const Rules& rules) {
+// What the bot earned, recorded by its test (QZ_BOT_RECORD): "<level> <seed> <money>" a line;
+// the last line of a level and seed counts.
+std::map<int, std::vector<int>> ReadBotRecord(const std::string& path) {
+    std::map<int, std::vector<int>> bot;
+    if (path.empty())
+        return bot;
+    std::ifstream in(path);
+    if (!in)
+        throw Fail{"cannot read " + path};
+    std::map<int, std::map<long, int>> seeds;
+    std::string text;
+    for (int row = 1; std::getline(in, text); ++row) {
+        if (text.empty() || text[0] == '#')
+            continue;
+        std::istringstream words(text);
+        int level = 0, money = 0;
+        long seed = 0;
+        if (!(words >> level >> seed >> money) || level < 1 || level > kWorlds * kLevelsPerWorld || money < 0)
+            throw Fail{path + ": line " + std::to_string(row) + " is no \"<level> <seed> <money>\""};
+        seeds[level][seed] = money;
+    }
+    for (const auto& [level, bySeed] : seeds)
+        for (const auto& [seed, money] : bySeed)
+            bot[level].push_back(money);
+    return bot;
+}
+
+// The curve's rules over each world: the clocks' sum, no sharp step down of the load, the first
+// level among the easiest, the load rising from the first levels to the last.
+void CheckWorlds(const std::vector<Level>& levels) {
+    for (int world = 0; world < kWorlds; ++world) {
+        const auto first = levels.begin() + world * kLevelsPerWorld;
+        const std::string name = "world " + std::to_string(world + 1);
+        double seconds = 0;
+        int easier = 0;
+        double early = 0, late = 0;
+        for (int i = 0; i < kLevelsPerWorld; ++i) {
+            const Level& level = first[i];
+            seconds += level.time;
+            if (i > 0 && level.load < kLeastLoadStep * first[i - 1].load)
+                throw Fail{"line " + std::to_string(level.row) + ": level " + std::to_string(level.number) +
+                           "'s load " + Number(std::round(level.load * 100)) + " % steps down from " +
+                           Number(std::round(first[i - 1].load * 100)) + " % of the level before"};
+            if (i > 0 && level.load < first->load)
+                ++easier;
+            if (i < 5)
+                early += level.load;
+            if (i >= kLevelsPerWorld - 5)
+                late += level.load;
+        }
+        if (easier > kMostEasierThanFirst)
+            throw Fail{name + ": level " + std::to_string(first->number) + " is not among its easiest: " +
+                       std::to_string(easier) + " levels have less load"};
+        if (late < kLeastLoadRise * early)
+            throw Fail{name + ": its last five levels ask no more load than its first five"};
+        if (seconds > kMostWorldMinutes * 60)
+            throw Fail{name + "'s levels last " + Number(std::round(seconds / 60)) + " minutes, more than " +
+                       Number(kMostWorldMinutes)};
+    }
+}
+
+std::vector<Level> ReadTable(const std::string& path, const Rules& rules,
+                             const std::map<int, std::vector<int>>& bot = {}) {
     std::ifstream in(path);
     if (!in)
         throw Fail{"cannot read " + path};
@@ -765,11 +905,11 @@ std::vector<Level> ReadTable(const std::string& path, const Rules& rules) {
             for (const Monkey& monkey : level.monkeys)
                 ++level.carry.monkeys[size_t(monkey.line - 1)];
         } else {
-            Generate(level, rules.costs);
+            Generate(level, rules, LoadAim(level.number) * ClockAim(level.number));
         }
-        // A world's first level may ask less than the world before's last.
-        const bool first = (level.number - 1) % kLevelsPerWorld == 0;
-        Check(level, rules, first ? 0 : levels[levels.size() - 2].pace);
+        if (const auto found = bot.find(level.number); found != bot.end())
+            level.bot = found->second;
+        Check(level, rules);
         carry = level.carry;
     };
     for (int row = 1; std::getline(in, text); ++row) {
@@ -835,8 +975,9 @@ std::vector<Level> ReadTable(const std::string& path, const Rules& rules) {
         }
     }
     finish();
-    if (levels.size() != size_t(3 * kLevelsPerWorld))
+    if (levels.size() != size_t(kWorlds * kLevelsPerWorld))
         throw Fail{"the table has " + std::to_string(levels.size()) + " levels, not 60"};
+    CheckWorlds(levels);
     return levels;
 }
 
@@ -851,8 +992,8 @@ void WriteLevels(const std::vector<Level>& levels, const std::string& path) {
            "     of each monkey line. The note over each level says what it brings, the most its\n"
            "     guests pay (their bills, the best tips: type 0 always the extra coin; the monkeys'\n"
            "     gold coins), what a good player earns (silver tips, a few guests lost), the station\n"
-           "     visits its guests and monkeys ask, the seconds those keep the waiter and the pace\n"
-           "     (visits a minute of the level's time). -->\n"
+           "     visits its guests and monkeys ask, the seconds those keep the waiter and the load\n"
+           "     (the share of the level's time those fill). -->\n"
            "<levels>\n";
     for (const Level& level : levels) {
         out << "  <!-- " << level.number << ": " << (level.note.empty() ? "" : level.note + ". ") << level.guests.size()
@@ -860,7 +1001,7 @@ void WriteLevels(const std::vector<Level>& levels, const std::string& path) {
             << level.bills << ", tips " << level.tips << ", monkeys " << level.monkeyCoins << "; at most "
             << level.bills + level.tips + level.monkeyCoins << "; a good player " << level.good << " ("
             << level.lost << " lost). " << level.visits << " visits, " << Number(std::round(level.work))
-            << " s of work, " << Number(std::round(level.pace * 10) / 10) << " a minute. -->\n";
+            << " s of work, load " << Number(std::round(level.load * 100)) << " %. -->\n";
         out << "  <level" << level.number << " goal=\"" << level.goal << "\" expert=\"" << level.expert
             << "\" max_bonus=\"" << level.carry.bonus << "\" level_time=\"" << Number(level.time) << "\"";
         if (level.dog > 0)
@@ -911,24 +1052,63 @@ void WriteLevels(const std::vector<Level>& levels, const std::string& path) {
         throw Fail{"cannot write " + path};
 }
 
-// The curve as a table of the design notes: per level what it brings, its guests, orders and
-// monkeys, the station visits and seconds of work they ask, the clock, the pace (visits a minute)
-// and its step against the level before in the world, good play and the goal's and expert
-// value's shares of it.
+// The curve as a page of the docs: per level what it brings, its guests, orders and monkeys,
+// the seconds of work they give the waiter, the clock, the load and its step against the level
+// before in the world, good play, the goal and the expert value, and the bot's worst and middle
+// money on its seeds; then each world's minutes.
 void PrintCurve(const std::vector<Level>& levels) {
-    std::printf("| level | brings | guests | orders | monkeys | visits | work s | time s | pace | step | good play | goal "
-                "| goal %% | expert | expert %% |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf(
+        "# The sample's curve\n\n"
+        "Written by `levelgen curve` (tools/levelgen/calibrate.sh writes this file); change\n"
+        "tools/levelgen/levels.txt or the rules in tools/levelgen/levelgen.cpp, not this page.\n\n"
+        "Work: the seconds the errands of the level's guests and monkeys keep the waiter (each order a\n"
+        "walk from its table round the stations it visits and back, its work and blends waited for in\n"
+        "full; the menu and the bill a walk in from the hall each). Load: work against the clock, the\n"
+        "measure of difficulty that rises over each world. Good play: every guest served with a silver\n"
+        "tip, one in eight lost, the monkeys fed. Bot: what the test bot (`LevelBotTest`) earned on the\n"
+        "level's three seeds, worst and middle; the expert value asks the middle with 10 %% to spare,\n"
+        "the goal at most 75 %% of the worst. Bot %%: the middle against the expert value.\n\n"
+        "| level | brings | guests | orders | monkeys | work s | clock s | load %% | step | good play | goal | "
+        "expert | bot worst | bot middle | bot %% |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (size_t i = 0; i < levels.size(); ++i) {
         const Level& level = levels[i];
         std::string step;
         if ((level.number - 1) % kLevelsPerWorld != 0) {
-            const double percent = std::round(level.pace / levels[i - 1].pace * 100 - 100);
+            const double percent = std::round(level.load / levels[i - 1].load * 100 - 100);
             step = (percent > 0 ? "+" : "") + Number(percent == 0 ? 0.0 : percent) + " %";
         }
-        std::printf("| %d | %s | %zu | %d | %zu | %d | %.0f | %s | %.1f | %s | %d | %d | %.0f | %d | %.0f |\n",
+        std::string worst, middle, ratio;
+        if (!level.bot.empty()) {
+            const Money money = BotMoney(level);
+            worst = std::to_string(money.worst);
+            middle = Number(money.median);
+            ratio = Number(std::round(100 * money.median / level.expert));
+        }
+        std::printf("| %d | %s | %zu | %d | %zu | %.0f | %s | %.0f | %s | %d | %d | %d | %s | %s | %s |\n",
                     level.number, level.note.c_str(), level.guests.size(), level.orderCount, level.monkeys.size(),
-                    level.visits, level.work, Number(level.time).c_str(), level.pace, step.c_str(), level.good,
-                    level.goal, 100.0 * level.goal / level.good, level.expert, 100.0 * level.expert / level.good);
+                    level.work, Number(level.time).c_str(), 100 * level.load, step.c_str(), level.good, level.goal,
+                    level.expert, worst.c_str(), middle.c_str(), ratio.c_str());
+    }
+    std::printf("\n| world | minutes | shortest s | longest s | load %% first to last | bot %% of expert |\n"
+                "|---|---|---|---|---|---|\n");
+    for (int world = 0; world < kWorlds; ++world) {
+        double seconds = 0, shortest = 1e9, longest = 0, least = 1e9, most = 0;
+        for (int i = 0; i < kLevelsPerWorld; ++i) {
+            const Level& level = levels[size_t(world * kLevelsPerWorld + i)];
+            seconds += level.time;
+            shortest = std::min(shortest, level.time);
+            longest = std::max(longest, level.time);
+            if (!level.bot.empty()) {
+                const double ratio = 100 * BotMoney(level).median / level.expert;
+                least = std::min(least, ratio);
+                most = std::max(most, ratio);
+            }
+        }
+        const Level& first = levels[size_t(world * kLevelsPerWorld)];
+        const Level& last = levels[size_t(world * kLevelsPerWorld + kLevelsPerWorld - 1)];
+        std::printf("| %d | %.1f | %.0f | %.0f | %.0f to %.0f | %s |\n", world + 1, seconds / 60, shortest, longest,
+                    100 * first.load, 100 * last.load,
+                    most > 0 ? (Number(std::round(least)) + " to " + Number(std::round(most))).c_str() : "");
     }
 }
 
@@ -967,12 +1147,12 @@ void WriteWorldFile(int world, const std::string& from, const std::string& to, c
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     try {
-        if (mode == "levels" && argc == 5) {
-            WriteLevels(ReadTable(argv[2], ReadRules(argv[3])), argv[4]);
+        if (mode == "levels" && (argc == 5 || argc == 6)) {
+            WriteLevels(ReadTable(argv[2], ReadRules(argv[3]), ReadBotRecord(argc == 6 ? argv[5] : "")), argv[4]);
             return 0;
         }
-        if (mode == "curve" && argc == 4) {
-            PrintCurve(ReadTable(argv[2], ReadRules(argv[3])));
+        if (mode == "curve" && (argc == 4 || argc == 5)) {
+            PrintCurve(ReadTable(argv[2], ReadRules(argv[3]), ReadBotRecord(argc == 5 ? argv[4] : "")));
             return 0;
         }
         if (mode == "world" && argc >= 5) {
@@ -989,8 +1169,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "levelgen: %s\n", fail.why.c_str());
         return 1;
     }
-    std::fprintf(stderr, "usage: levelgen levels <table> <config folder> <out.xml>\n"
-                         "       levelgen curve <table> <config folder>\n"
+    std::fprintf(stderr, "usage: levelgen levels <table> <config folder> <out.xml> [bot record]\n"
+                         "       levelgen curve <table> <config folder> [bot record]\n"
                          "       levelgen world <number> <world 1 folder> <out folder> <file>...\n");
     return 2;
 }

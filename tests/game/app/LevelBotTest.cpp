@@ -1,10 +1,14 @@
 // The bot (game/LevelBot.h) plays sample levels through the running game as a prompt player
-// would, 100 ms a frame. The level's money at its end must reach the goal, and the expert value must be
-// within reach: the bot, which looks no further than each guest's next order, earns at least
-// kExpertReach of it. Each level's result and margins go to the test's output.
+// would, 100 ms a frame, each on several draws of the game's random numbers (seeds). On every
+// seed the level's money at its end reaches the goal, and with room: the goal asks no more than
+// kGoalOfWorst of the worst seed's money. The expert value takes that play: the bot's middle
+// money lies between the expert value and kMostOverExpert of it. Each seed's result, the worst
+// and the middle go to the test's output.
 //
-// ./check plays levels 1, 21 and 41 (each world's first level) and 60 (the last and busiest).
-// QZ_BOT_LEVELS names others: "all", or numbers and ranges ("5,20-22").
+// ./check plays levels 1, 21 and 41 (each world's first level) and 60 (the last and busiest) on
+// two seeds. QZ_BOT_LEVELS names others, on three seeds: "all", or numbers and ranges ("5,20-22").
+// QZ_BOT_RECORD names a file each seed's money is added to ("<level> <seed> <money>"), which
+// tools/levelgen reads for the goal and the expert value.
 #include "game/LevelBot.h"
 #include "game/world/ClockedLevelRun.h"
 
@@ -13,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,8 +26,22 @@ namespace {
 
 using namespace qzgametest;
 
-// The share of the expert value the bot must earn at least.
-constexpr double kExpertReach = 0.9;
+// The most the bot's middle money may lie over the expert value; the most of its worst the
+// goal may ask.
+constexpr double kMostOverExpert = 1.25;
+constexpr double kGoalOfWorst = 0.75;
+// Level 1 keeps the expert value tuned for a first-time player, which the bot passes by more.
+constexpr int kTunedExpertLevel = 1;
+// Seeds a level plays on: ./check's levels two, the others three. A level's seeds are its number
+// and that plus a multiple of kSeedStep, as levelgen's record has them.
+constexpr int kCheckSeeds = 2;
+constexpr int kSeeds = 3;
+constexpr uint32_t kSeedStep = 1000;
+
+int SeedCount() {
+    const char* text = std::getenv("QZ_BOT_LEVELS");
+    return text && *text ? kSeeds : kCheckSeeds;
+}
 
 std::vector<int> BotLevels() {
     const char* text = std::getenv("QZ_BOT_LEVELS");
@@ -46,41 +65,75 @@ std::vector<int> BotLevels() {
     return levels;
 }
 
-class LevelBotTest : public ClockedLevelRun, public testing::WithParamInterface<int> {};
+class LevelBotTest : public ClockedLevelRun, public testing::WithParamInterface<int> {
+protected:
+    // One play of the level on the seed, from a new player's empty data folder: the game's random
+    // numbers seeded at the menu and again when the level's clock starts, so that a seed plays the
+    // same in every run (the frames before run on the real clock).
+    LevelResult PlayOnce(int level, uint32_t seed) {
+        std::filesystem::remove_all(std::string(std::getenv("XDG_DATA_HOME")) + "/7tides");
+        LevelResult result;
+        result.level = level;
+        LevelBot bot(result, {[](int x, int y) { SendClick(x, y); }, [](int x, int y) { SendMouseMove(x, y); }});
+        Probe probe;
+        // The level's clock with the grace, in frames of 100 ms, and the way in.
+        probe.maxFrames = 20000;
+        const auto seedGame = [seed] { TGlobals::GetInstance()->GetRandom().Seed(seed); };
+        StartClockedLevel(probe, level, seedGame);
+        probe.steps.push_back([seedGame] {
+            seedGame();
+            return true;
+        });
+        AddUntil(probe, [&bot] { return bot.Frame(0.1); });
+        EXPECT_EQ(0, Run(probe));
+        return result;
+    }
+};
 
-TEST_P(LevelBotTest, PromptPlayReachesTheGoalAndNearlyTheExpertValue) {
+TEST_P(LevelBotTest, PromptPlayPassesEverySeedAndTakesTheExpertValue) {
     const int level = GetParam();
-    LevelResult result;
-    result.level = level;
-    LevelBot bot(result, {[](int x, int y) { SendClick(x, y); }, [](int x, int y) { SendMouseMove(x, y); }});
-    Probe probe;
-    // The level's clock with the grace, in frames of 100 ms, and the way in.
-    probe.maxFrames = 20000;
-    // The game's random numbers seeded at the menu and again when the level's clock starts, so
-    // that a level plays the same in every run (the frames before run on the real clock).
-    const auto seed = [level] { TGlobals::GetInstance()->GetRandom().Seed(uint32_t(level)); };
-    StartClockedLevel(probe, level, seed);
-    probe.steps.push_back([seed] {
-        seed();
-        return true;
-    });
-    AddUntil(probe, [&bot] { return bot.Frame(0.1); });
-    EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(result.ended) << "level " << level << " did not end";
-    const double goalMargin = result.goal > 0 ? 100.0 * (result.earned - result.goal) / result.goal : 0;
-    const double expertMargin = result.expert > 0 ? 100.0 * (result.earned - result.expert) / result.expert : 0;
+    std::vector<int> earned;
+    int goal = 0, expert = 0;
+    const char* record = std::getenv("QZ_BOT_RECORD");
+    for (int s = 0; s < SeedCount(); ++s) {
+        const uint32_t seed = uint32_t(level) + uint32_t(s) * kSeedStep;
+        const LevelResult result = PlayOnce(level, seed);
+        ASSERT_TRUE(result.ended) << "level " << level << " did not end on seed " << seed;
+        goal = result.goal;
+        expert = result.expert;
+        earned.push_back(result.earned);
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "level %d seed %u: earned %d in %.0f s, %d of %d guests served, %d clicks; goal %d (%+.0f %%), "
+                      "expert %d (%+.0f %%)",
+                      level, seed, result.earned, result.seconds, result.served, result.guests, result.clicks,
+                      result.goal, result.goal > 0 ? 100.0 * (result.earned - result.goal) / result.goal : 0.0,
+                      result.expert, result.expert > 0 ? 100.0 * (result.earned - result.expert) / result.expert : 0.0);
+        std::printf("%s\n", line);
+        EXPECT_GE(result.earned, result.goal) << line;
+        if (record && *record) {
+            if (FILE* file = std::fopen(record, "a")) {
+                std::fprintf(file, "%d %u %d\n", level, seed, result.earned);
+                std::fclose(file);
+            }
+        }
+        for (const std::string& problem : LogProblemsNaming(Log(), {"Warning", "not found", "ERROR"}))
+            ADD_FAILURE() << problem;
+    }
+    std::sort(earned.begin(), earned.end());
+    const size_t n = earned.size();
+    const double middle = n % 2 ? earned[n / 2] : (earned[n / 2 - 1] + earned[n / 2]) / 2.0;
     char line[256];
-    std::snprintf(line, sizeof line,
-                  "level %d: earned %d in %.0f s, %d of %d guests served, %d clicks; goal %d (%+.0f %%), expert %d "
-                  "(%+.0f %%)",
-                  level, result.earned, result.seconds, result.served, result.guests, result.clicks, result.goal,
-                  goalMargin, result.expert, expertMargin);
+    std::snprintf(line, sizeof line, "level %d on %zu seeds: worst %d, middle %.0f; goal %d (%.0f %% of the worst), "
+                  "expert %d (the middle %.0f %% of it)",
+                  level, n, earned.front(), middle, goal, earned.front() > 0 ? 100.0 * goal / earned.front() : 0.0,
+                  expert, expert > 0 ? 100.0 * middle / expert : 0.0);
     std::printf("%s\n", line);
     RecordProperty("result", line);
-    EXPECT_GE(result.earned, result.goal) << line;
-    EXPECT_GE(result.earned, kExpertReach * result.expert) << line;
-    for (const std::string& problem : LogProblemsNaming(Log(), {"Warning", "not found", "ERROR"}))
-        ADD_FAILURE() << problem;
+    EXPECT_LE(goal, kGoalOfWorst * earned.front()) << line;
+    EXPECT_GE(middle, expert) << line;
+    if (level != kTunedExpertLevel)
+        EXPECT_LE(middle, kMostOverExpert * expert) << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelBotTest, testing::ValuesIn(BotLevels()),

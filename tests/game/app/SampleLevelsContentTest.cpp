@@ -4,9 +4,8 @@
 // builds them. No level logs a "Warning: " line; every target, walk point and character (the
 // waiter wherever she works) lies on the screen and clear of the HUD; every order of every
 // guest is made by a station the level built with the level's store state; the goal and the
-// expert value are within what the guests can pay, and are shares of what a good player earns
-// by the customers' own tip rule: the goal a fair share of it, the expert value most of it yet
-// no more than is left with a few guests lost.
+// expert value are within what the guests can pay, and against what a good player earns by the
+// customers' own tip rule: the goal a fair share of it, the expert value most of it.
 #include "game/LevelLayout.h"
 #include "game/app/TAppLevelSession.h"
 #include "game/app/TGame.h"
@@ -44,10 +43,12 @@ constexpr int32_t kGoodPlayMood = 7;
 constexpr int kGuestsPerLoss = 8;
 // The goal asks at least and at most these shares of good play; the expert value at least the
 // last share. The least shares are of good play with a few guests lost, as the level generator
-// counts it.
-constexpr double kLeastGoalShare = 0.4;
+// counts it. They are low: the goal passes the bot's worst seed with room and the expert value
+// asks its middle one, and in the levels whose guests order three items beside four monkeys the
+// bot, a prompt player without a plan, keeps little more than a third of good play.
+constexpr double kLeastGoalShare = 0.25;
 constexpr double kMostGoalShare = 0.75;
-constexpr double kLeastExpertShare = 0.55;
+constexpr double kLeastExpertShare = 0.3;
 
 // What the guest pays a good player: its bill and the tip the customer's own rule gives in a
 // good player's mood.
@@ -165,10 +166,11 @@ LevelCheck CheckLevel(int level) {
     if (goal < kLeastGoalShare * double(goodWithLosses) || goal > kMostGoalShare * double(good))
         check.problems.push_back("goal " + std::to_string(tasks.GetGoal()) + " is no fair share of good play, " +
                                  std::to_string(good));
-    if (expert < kLeastExpertShare * double(goodWithLosses) || expert > double(goodWithLosses))
-        check.problems.push_back("expert " + std::to_string(tasks.GetExpert()) + " against good play, " +
-                                 std::to_string(good) + ", and good play with a few guests lost, " +
-                                 std::to_string(goodWithLosses));
+    // No ceiling against good play: the expert value asks what the bot earns, and a prompt
+    // player's gold tips pay more than good play's silver (LevelBotTest holds it to that play).
+    if (expert < kLeastExpertShare * double(goodWithLosses))
+        check.problems.push_back("expert " + std::to_string(tasks.GetExpert()) + " against good play with a few "
+                                 "guests lost, " + std::to_string(goodWithLosses));
     return check;
 }
 
