@@ -454,8 +454,8 @@ TEST_F(LevelScreensTest, TheStartPanelShowsOpenAndDoneTasksAndKeepsTheUiClockGoi
 }
 
 // A timer document without its element, a status document of bad values, a level of goal and
-// expert 0 without tasks, and a start panel whose keys have the wrong Lua types: one warning, the
-// defaults, and a HUD that goes on updating.
+// expert 0 without tasks, and a start panel whose keys have the wrong Lua types: one warning for the
+// missing element and one for each bad value, the defaults, and a HUD that goes on updating.
 TEST_F(LevelScreensTest, BadPanelDocumentsAndKeysGiveOneWarningAndTheDefaults) {
     const std::string assets = UseOwnAssets({});
     WriteOwnAsset(assets, "levels/pack01.xml", LevelFileWith("level_score=\"-5\"", "goal=\"0\" expert=\"0\""));
@@ -510,10 +510,24 @@ TEST_F(LevelScreensTest, BadPanelDocumentsAndKeysGiveOneWarningAndTheDefaults) {
     size_t warnings = 0;
     for (size_t at = log.find("Warning: "); at != std::string::npos; at = log.find("Warning: ", at + 1))
         ++warnings;
-    EXPECT_EQ(warnings, 1u) << log;
-    EXPECT_NE(log.find("Warning: HUD: \"config/game_ui/panel_timer.xml\" has no \"panel_timer\" element"),
-              std::string::npos)
-        << log;
+    // The missing element, and each bad value of the status document once, naming it.
+    const char* const lines[] = {
+        "Warning: HUD: \"config/game_ui/panel_timer.xml\" has no \"panel_timer\" element",
+        "panel_status \"pos_panel_status\" is \"nan,1e39\"",
+        "panel_status \"pos_task_text01\" is \"1e39,-1e39\"",
+        "panel_status \"text_complete_alpha\" is \"nan\"",
+        "panel_status/text_goal_label \"color_normal\" is \"300,-5,x\"",
+        "panel_status/text_piasters \"h\" is \"1e12\"",
+        "panel_status/text_score \"color\" is \"300,-5,x\"",
+        "panel_status/text_score \"pos\" is \"nan,nan\"",
+    };
+    EXPECT_EQ(warnings, std::size(lines)) << log;
+    for (const char* line : lines) {
+        const size_t at = log.find(line);
+        EXPECT_NE(at, std::string::npos) << line << "\n" << log;
+        if (at != std::string::npos)
+            EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "once: " << line;
+    }
 }
 
 // On OpenGL: the start panel, then the HUD at the start of play, with the goal reached and with

@@ -68,7 +68,8 @@ TEST(GameObject, LoadFromXmlCases) {
         {"bare", 3, 0, {0, 0}, 0},
         // Saturated, not cut to the low 32 bits; "x" holds no number.
         {"huge_layer", 3, 0, {0, 0}, INT_MAX},
-        {"negative_layer", 3, -0.25f, {0, 0}, INT_MIN},
+        // A highlight alpha is held to 0..1.
+        {"negative_layer", 3, 0, {0, 0}, INT_MIN},
         {"empty_bbox", 3, 0, {0, 0}, 0},
         {"triangle", 3, 0, {50, 50}, 0},
     };

@@ -164,8 +164,8 @@ TEST_F(TaskHolderTest, ALevelWithoutAPositiveTimeHasItsTimeUpFromTheStart) {
         {"level_time='0'", 0.0f, 0.0f},  {"level_time='-1'", 0.0f, 0.0f},   {"level_time='nan'", 0.0f, 0.0f},
         {"level_time='abc'", 0.0f, 0.0f}, {"level_time=''", 0.0f, 0.0f},      {"", 0.0f, 0.0f},
         {"level_time='10'", 10.0f, 1.0f},
-        // Past an hour a level lasts an hour (logged), however far past.
-        {"level_time='1e30'", 3600.0f, 1.0f}, {"level_time='1e39'", 3600.0f, 1.0f}, {"level_time='inf'", 3600.0f, 1.0f},
+        // Past an hour a level lasts an hour (logged), however far past; "inf" is no number.
+        {"level_time='1e30'", 3600.0f, 1.0f}, {"level_time='1e39'", 3600.0f, 1.0f}, {"level_time='inf'", 0.0f, 0.0f},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.levelTime);

@@ -234,7 +234,7 @@ TEST_F(SpriteSystemTest, TheTextureListIsSizedByItsNumberWithinALimit) {
         {R"(<a type="fx_sprite" textures_number="4"/>)", 4, false},
         {R"(<a type="sprite" textures_number="-1"/>)", 0, false},
         {R"(<a type="sprite" textures_number="100"/>)", 100, false},
-        {R"(<a type="sprite" textures_number="1e9"/>)", 1, false},
+        {R"(<a type="sprite" textures_number="1e9"/>)", 100, true},
         {R"(<a type="sprite" textures_number="1000000000"/>)", 100, true},
     };
     for (const Case& c : cases) {
