@@ -291,9 +291,10 @@ public:
             EXPECT_TRUE(m_hooks.atResult())
                 << row.what << ": no result after " << m_frames << " frames; " << m_hooks.holding();
             EXPECT_LE(m_frames, m_bound) << row.what;
-            if (m_hooks.graceUsed)
+            if (m_hooks.graceUsed) {
                 EXPECT_FALSE(m_hooks.graceUsed()) << row.what << ": the level ended only by the grace; "
                                                   << m_hooks.holding();
+            }
             m_watch.Check(row);
             WarningWatch::Stop();
             if (!row.file.empty())
