@@ -35,10 +35,9 @@ constexpr const char* kBuyButtonsText =
     "          name='button_cancel',x=%d,y=%d,          command= function() %s(); end          }; \n"
     "} \n";
 
-// A fade that never ends would keep the panel from closing, so its owner would keep it for ever.
-float FadeSeconds(const TiXmlElement* panel, const char* name) {
-    return std::max(AttributeSeconds(panel, name), 0.0f);
-}
+// Held to a state's seconds: a fade of an hour (or one that never ends) would keep the panel from
+// closing, so its owner would keep it for that long.
+float FadeSeconds(const TiXmlElement* panel, const char* name) { return RangedSeconds(panel, name); }
 
 // A text sprite of the panel's style child, with the text, hung under the panel image.
 OC50::TTextSpritePtr MakeBuyText(const TiXmlElement* panel, const char* style, const TString& text,

@@ -65,8 +65,9 @@ TPanelTrophy::TPanelTrophy(int32_t trophy, int32_t holderLayer) : m_holderLayer(
         m_text->SetText(GetTrophyText(trophy));
 
     m_shownTime = AttributeSeconds(element, "time");
-    m_fadeInTime = AttributeSeconds(element, "fade_in_delay");
-    m_fadeOutTime = AttributeSeconds(element, "fade_out_delay");
+    // Held to a state's seconds: no button ends a fade, and the level waits under the panel.
+    m_fadeInTime = RangedSeconds(element, "fade_in_delay");
+    m_fadeOutTime = RangedSeconds(element, "fade_out_delay");
     SetPosition(RangedPlace(element, "position"));
     m_buttonPosition = m_position + RangedPlace(element, "button_pos");
 

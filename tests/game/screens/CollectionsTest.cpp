@@ -254,8 +254,9 @@ protected:
     std::vector<std::string> m_sounds;
 };
 
-// The doors' unlock levels -1, "abc" (both 0), 25, none and 6 against the furthest level: a
-// door opens, and its item exists, once the furthest level reaches the unlock level.
+// The doors' unlock levels -1, "abc" (both 0; "abc" named once), 25, none and 6 against the
+// furthest level: a door opens, and its item exists, once the furthest level reaches the unlock
+// level.
 TEST_F(CollectionsTest, DoorsOpenOnceTheFurthestLevelReachesTheirUnlockLevel) {
     const std::string assets = UseOwnAssets({});
     std::string sample = qztest::ReadFile(assets + "/config/collections/collections.xml");
@@ -308,7 +309,7 @@ TEST_F(CollectionsTest, DoorsOpenOnceTheFurthestLevelReachesTheirUnlockLevel) {
     ASSERT_EQ(seen.size(), rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
         EXPECT_EQ(rows[i].expected, seen[i]) << "furthest level " << rows[i].furthest;
-    ExpectCleanLog();
+    ExpectCleanLog({"Warning: config/collections/collections.xml: root \"unlock_level02\" is \"abc\"; 0 is used"});
 }
 
 // The second collection at bronze with 120 piasters and a silver price of 150: bronze shows,

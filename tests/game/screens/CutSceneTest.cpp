@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -387,8 +388,9 @@ TEST_F(CutSceneTest, PicturesShowAfterTheirDelayAndStopExactlyOnTheirEndOnceThey
 }
 
 // Bad numbers read as 0 (a page of "inf" or "nan" seconds ends on its first update, as one of
-// -1 s does), a page of 1e30 s stays until Next; "abc" positions are 0, 0; a negative speed is
-// kept. A thousand pages are all queued, and Skip still ends the chapter.
+// -1 s does), a page of 1e30 s is held to an hour and stays until Next; "abc" positions are 0, 0
+// and a place of 1e39 is held to the screen's room (2048); a negative speed is kept. A thousand
+// pages are all queued, and Skip still ends the chapter.
 TEST_F(CutSceneTest, BadNumbersReadAsZeroAndAThousandPagesAreQueued) {
     Probe probe;
     StartOnTestClock(probe);
@@ -402,7 +404,7 @@ TEST_F(CutSceneTest, BadNumbersReadAsZeroAndAThousandPagesAreQueued) {
                     objects.push_back("speed " + Point(OC50::TVec2(object->GetSpeed(), object->GetDelay())) + " from " +
                                       Point(object->GetStartPosition()) + " to " + Point(object->GetEndPosition()));
             last = page;
-            if (page && page->GetTimeLeft() > 1e29f && ++updates == 5)
+            if (page && page->GetTimeLeft() > 3500.0f && ++updates == 5)
                 scene.NextButtonClick();
         };
         return true;
@@ -420,12 +422,36 @@ TEST_F(CutSceneTest, BadNumbersReadAsZeroAndAThousandPagesAreQueued) {
         return true;
     });
     EXPECT_EQ(0, Run(probe));
-    // Next took the 1e30 s page on its fifth step (four updates): the next page starts at once.
+    // Next took the page held to an hour on its fifth step (four updates): the next page starts at
+    // once.
     EXPECT_EQ("take (999 left, skip); end; take (998 left, skip); run x4; take (997 left, skip); end; "
               "take (996 left, skip); end; take (995 left, skip); end; take (994 left, skip)",
               story);
-    EXPECT_EQ((std::vector<std::string>{"speed -5,0 from 0,0 to 100,0", "speed 0,0 from 0,5 to 0,7"}), objects);
+    EXPECT_EQ((std::vector<std::string>{"speed -5,0 from 0,0 to 100,0", "speed 0,0 from 2048,5 to 0,7"}), objects);
     EXPECT_EQ("Part 3; Swap scripts/loader.lua", ran);
+    // Each bad value named once, with what is used instead.
+    const std::string log = Log();
+    const char* const lines[] = {
+        "root/page/picture \"start_position\" is \"abc\"; 0,0 is used",
+        "root/page \"duration\" is \"1e30\"; 3600 is used",
+        "root/page/picture \"speed\" is \"nan\"; 0 is used",
+        "root/page/picture \"delay\" is \"inf\"; 0 is used",
+        "root/page/picture \"start_position\" is \"1e39,5\"; 2048,5 is used",
+        "root/page/picture \"end_position\" is \"-inf,7\"; 0,7 is used",
+        "root/page \"duration\" is \"inf\"; 0 is used",
+        "root/page \"duration\" is \"nan\"; 0 is used",
+    };
+    size_t warnings = 0;
+    for (size_t at = log.find("Warning: "); at != std::string::npos; at = log.find("Warning: ", at + 1))
+        ++warnings;
+    EXPECT_EQ(warnings, std::size(lines)) << log;
+    for (const char* line : lines) {
+        const std::string whole = std::string("Warning: config/cutscenes/chapter06.xml: ") + line;
+        const size_t at = log.find(whole);
+        EXPECT_NE(at, std::string::npos) << whole << "\n" << log;
+        if (at != std::string::npos)
+            EXPECT_EQ(log.find(whole, at + 1), std::string::npos) << "once: " << whole;
+    }
 }
 
 // In cheat mode R plays the chapter again, N the next, B the previous (not below 1), 2 chapter 2

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -352,9 +353,10 @@ TEST_F(PanelBuyTest, TheButtonsAreMadeOnceCallTheStoreAndGoWithHidingOrThePanel)
 
 // Documents that lack the element or hold bad values, read again in place one after the other
 // (the sample's panel image left out of the tree, so no panel has a texture), each over an offer
-// at the screen's centre: fade times that are no finite number or negative read 0 and end at
-// the first update, the buttons' places saturate into the Lua text, colours clamp, and a panel
-// without its element or texts still runs its states and buttons.
+// at the screen's centre: fade times that are no number or negative read 0 and end at the first
+// update, one of 1e39 s is held to a minute (still fading after ten frames, until the buttons are
+// asked for), the buttons' places are held to the screen's room, colours clamp, each bad value is
+// named once, and a panel without its element or texts still runs its states and buttons.
 TEST_F(PanelBuyTest, BadDocumentsGiveWarningsAndAPanelThatStillOpensAndCloses) {
     const std::string assets = UseOwnAssets({});
     const char* const documents[] = {
@@ -412,16 +414,27 @@ TEST_F(PanelBuyTest, BadDocumentsGiveWarningsAndAPanelThatStillOpensAndCloses) {
                         "<none>, <none>",
                         "-, texts ----, at 512,384, in 1 state 2 alpha -, " + none + ", out 1 state 3 alpha - closed, "
                         "<none>, <none>",
-                        "panel, texts ---p, at 512,384, in 1 state 2 alpha 1.00, made button_buy@2147483647,384 "
-                        "button_cancel@-2147483648,2147483647, out 1 state 3 alpha 0.00 closed, "
+                        "panel, texts ---p, at 512,384, in 1 state 2 alpha 1.00, made button_buy@2560,384 "
+                        "button_cancel@-512,2432, out 1 state 3 alpha 0.00 closed, "
                         "0.00,0.00,0.00,1.00, 1.00,0.00,0.00,1.00",
-                        "panel, texts ----, at 512,384, in 1 state 2 alpha 1.00, " + none +
+                        "panel, texts ----, at 512,384, in 10 state 2 alpha 1.00, " + none +
                             ", out 1 state 3 alpha 0.00 closed, <none>, <none>",
                         "panel, texts ----, at 512,384, in 4 state 2 alpha 1.00, " + none +
                             ", out 2 state 3 alpha 0.00 closed, <none>, <none>"}));
     const std::string log = Log();
     // The store screen's object holder reads its show delay from the same document once.
-    EXPECT_EQ(Count(log, "Warning: "), 3) << log;
+    const char* const values[] = {
+        "root/panel_buy \"fade_in_delay\" is \"nan\"; 0 is used (0..60)",
+        "root/panel_buy \"fade_out_delay\" is \"-1\"; 0 is used (0..60)",
+        "root/panel_buy/text_price \"color\" is \"abc\"; 0,0,0,255 is used",
+        "root/panel_buy/text_price \"color_dis\" is \"300,-5\"; 255,0,0,255 is used",
+        "root/panel_buy \"button_buy_position\" is \"1e30,x\"; 2048,0 is used",
+        "root/panel_buy \"button_cancel_position\" is \"-1e30,1e39\"; -1024,2048 is used",
+        "root/panel_buy \"fade_in_delay\" is \"1e39\"; 60 is used (0..60)",
+    };
+    EXPECT_EQ(Count(log, "Warning: "), 3 + int(std::size(values))) << log;
+    for (const char* value : values)
+        EXPECT_EQ(Count(log, std::string("Warning: config/game_ui/panel_buy.xml: ") + value), 1) << value;
     EXPECT_EQ(Count(log, "Warning: TStoreObjectHolder: \"config/game_ui/panel_buy.xml\""), 1) << log;
     EXPECT_EQ(Count(log, "Warning: buy panel: \"config/game_ui/panel_buy.xml\" has no \"root\" element; its panel "
                          "shows nothing"),

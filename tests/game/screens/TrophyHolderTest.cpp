@@ -326,8 +326,8 @@ TEST_F(TrophyHolderTest, TrophyNumbersOutsideTheTableAreRefusedAndLogged) {
     EXPECT_NE(std::string::npos, Log().find("Warning: AwardTrophy: -2147483648 is no trophy")) << Log();
 }
 
-// Bad panel values: every panel still ends, at once or after OK, its alpha stays within 0..1
-// and its points are numbers.
+// Bad panel values: every panel still ends, at once, after OK or after a fade of 1e39 s held to a
+// minute (named), its alpha stays within 0..1 and its points are numbers.
 TEST_F(TrophyHolderTest, BadPanelValuesStillEndWithoutANaNAlpha) {
     std::vector<std::string> documents;
     for (const std::string name : {"time", "fade_in_delay", "fade_out_delay"})
@@ -350,7 +350,8 @@ TEST_F(TrophyHolderTest, BadPanelValuesStillEndWithoutANaNAlpha) {
         TPanelTrophy panel(5, 1);
         bool alphaInRange = true;
         int frame = 0;
-        for (; frame < 400 && !panel.IsFinished(); ++frame) {
+        // A minute and a second of frames.
+        for (; frame < 3813 && !panel.IsFinished(); ++frame) {
             Frame();
             panel.Update();
             const float alpha = panel.GetPanelSprite()->GetDrawSpec().alpha;
@@ -363,6 +364,12 @@ TEST_F(TrophyHolderTest, BadPanelValuesStillEndWithoutANaNAlpha) {
         EXPECT_TRUE(alphaInRange);
         EXPECT_TRUE(std::isfinite(panel.GetPosition().x) && std::isfinite(panel.GetButtonPosition().x));
     }
+    for (const char* name : {"fade_in_delay", "fade_out_delay"})
+        EXPECT_NE(std::string::npos,
+                  Log().find(std::string("config/game_ui/panel_trophy.xml: root/panel \"") + name +
+                             "\" is \"1e39\"; 60 is used (0..60)"))
+            << name << "\n"
+            << Log();
 }
 
 // The developer keys' operations: the next and previous trophy queue it (0 first, 28 before

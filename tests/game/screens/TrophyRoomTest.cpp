@@ -510,7 +510,8 @@ TEST_F(TrophyRoomTest, HoveringFadesThePanelInAndOutAndPlaysThePicture) {
 // Odd elements and fade speeds of the room's document, and documents without the room's
 // shared elements: nothing fails; positions that are no number read 0, the layer keeps its
 // value, a plain image or none leaves the picture empty; a negative speed never shows the
-// panel, an endless one shows it at once, one that is no finite number reads 0.
+// panel, an endless one (1e30, 1e39: held to a million, named) shows it at once, one that is no
+// number reads 0.
 TEST_F(TrophyRoomTest, OddDocumentsLeaveItemsOutOrReadSafeValues) {
     const std::string assets = UseOwnAssets({});
     WriteOwnAsset(assets, "config/trophies/trophies.xml",
@@ -582,8 +583,8 @@ TEST_F(TrophyRoomTest, OddDocumentsLeaveItemsOutOrReadSafeValues) {
                   "none at 500,300 layer 0",
                   "none at 700,300 layer -2147483648",
                   "speed '-1' reads -1: hovered hidden, left in range",
-                  "speed '1e30' reads 1e+30: hovered shown, left in range",
-                  "speed '1e39' reads 0: hovered hidden, left in range",
+                  "speed '1e30' reads 1e+06: hovered shown, left in range",
+                  "speed '1e39' reads 1e+06: hovered shown, left in range",
                   "speed 'nan' reads 0: hovered hidden, left in range",
                   "speed '' reads 0: hovered hidden, left in range",
                   "speed '0.5' reads 0.5: hovered shown, left in range",
