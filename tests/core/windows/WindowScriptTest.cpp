@@ -498,6 +498,7 @@ TEST_F(WindowScriptTest, ScriptsThatWouldCrashFreezeOrReachNativeCodeEndWithOneL
     for (size_t i = 0; i < std::size(qztest::kHostileScripts); ++i) {
         const qztest::HostileScript& c = qztest::kHostileScripts[i];
         SCOPED_TRACE(c.script);
+        const qztest::ScopedScriptTimeLimit timeLimit(c);
         const std::string list = "scripts/list" + std::to_string(i) + ".lua";
         files.Add(list.c_str(), c.script);
         const int before = count(c.line);

@@ -217,14 +217,26 @@ bool TLuaBudget::AllowLogLine(lua_State* L) {
     return false;
 }
 
-std::chrono::steady_clock::duration TLuaBudget::Elapsed() const {
-    const auto now = std::chrono::steady_clock::now();
+qzos::ThreadCpuClock::duration TLuaBudget::Elapsed() const {
+    const auto now = qzos::ThreadCpuClock::now();
     return (now - mStart) - (LuaNativeClock().EngineTime(now) - mEngineAtStart);
 }
 
+qzos::ThreadCpuClock::duration TLuaBudget::SampledElapsed(long instructions) {
+    constexpr long kInstructionsPerClockRead = 1000;
+    mUnclocked += instructions;
+    if (mUnclocked >= kInstructionsPerClockRead) {
+        mUnclocked = 0;
+        mLastElapsed = Elapsed();
+    }
+    return mLastElapsed;
+}
+
 void TLuaBudget::Reset() {
-    mStart = std::chrono::steady_clock::now();
+    mStart = qzos::ThreadCpuClock::now();
     mEngineAtStart = LuaNativeClock().EngineTime(mStart);
+    mLastElapsed = {};
+    mUnclocked = 0;
     mSpentAfter = {};
     mLogLines = 0;
     mLogLinesLeftOut = 0;
@@ -286,7 +298,7 @@ void TLuaBudget::Count(lua_State* L, long instructions) {
     if (!mRaisingAlways) {
         // The grace has a time limit of its own, as long as the run's. Lua run outside the
         // host's runs has no start to count from.
-        const auto elapsed = mDepth > 0 ? Elapsed() : std::chrono::steady_clock::duration{};
+        const auto elapsed = mDepth > 0 ? SampledElapsed(instructions) : qzos::ThreadCpuClock::duration{};
         if (!mSpent) {
             mRun += instructions;
             if (mRun <= mOptions.instructions && elapsed <= gTimeLimit) return;

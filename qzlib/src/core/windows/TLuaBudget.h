@@ -5,6 +5,8 @@
 #include <chrono>
 #include <string>
 
+#include "platform/os/os_clock.h"
+
 namespace OC50 {
 
 // An instruction budget for one Lua state. Each run the host starts on the state (a call on
@@ -115,7 +117,10 @@ private:
     void Arm(int every);
     void Reset();
     // The run's time so far, the engine's natives apart.
-    std::chrono::steady_clock::duration Elapsed() const;
+    qzos::ThreadCpuClock::duration Elapsed() const;
+    // Elapsed, read once every kInstructionsPerClockRead counted instructions: a clock read costs
+    // more than a call.
+    qzos::ThreadCpuClock::duration SampledElapsed(long instructions);
 
     lua_State* mState;
     TOptions mOptions;
@@ -129,9 +134,11 @@ private:
     bool mRaisedAgain = false;
     int mDepth = 0;
     const char* mStackBase = nullptr;  // where the outermost run began
-    std::chrono::steady_clock::time_point mStart;
-    std::chrono::steady_clock::duration mEngineAtStart{};
-    std::chrono::steady_clock::duration mSpentAfter{};  // the run's time when it was spent
+    qzos::ThreadCpuClock::time_point mStart;
+    qzos::ThreadCpuClock::duration mEngineAtStart{};
+    qzos::ThreadCpuClock::duration mLastElapsed{};
+    long mUnclocked = 0;
+    qzos::ThreadCpuClock::duration mSpentAfter{};  // the run's time when it was spent
     long mLogLines = 0;
     long mLogLinesLeftOut = 0;
 };

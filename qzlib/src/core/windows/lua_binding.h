@@ -8,6 +8,8 @@
 #include <lua.hpp>
 
 #include <chrono>
+
+#include "platform/os/os_clock.h"
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -56,9 +58,10 @@ void LuaPushExceptionMessage(lua_State* L, std::exception_ptr error);
 
 // The time the engine's own natives take (a dialog's windows made, a level loaded), which no
 // script's time budget counts: the outermost guarded native call of the thread is timed. A run
-// the host starts inside one (TLuaBudget::TRun) is script time again until it ends.
+// the host starts inside one (TLuaBudget::TRun) is script time again until it ends. Times are
+// the thread's CPU time.
 struct TLuaNativeClock {
-    using TClock = std::chrono::steady_clock;
+    using TClock = qzos::ThreadCpuClock;
     int depth = 0;
     TClock::time_point openedAt;
     TClock::duration total{};

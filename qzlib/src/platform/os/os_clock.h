@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -11,5 +12,16 @@ uint64_t MonotonicMs();
 using MsSource = std::function<uint64_t()>;
 // An empty source restores the system's monotonic clock.
 void SetMonotonicSource(MsSource source);
+
+// The CPU time the calling thread has used: a script's time limit counts what the script ran, not
+// the time a busy machine kept the thread waiting.
+struct ThreadCpuClock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<ThreadCpuClock>;
+    static constexpr bool is_steady = true;
+    static time_point now() noexcept;
+};
 
 } // namespace qzos
