@@ -55,6 +55,12 @@ void WarnValue(const TiXmlElement* element, const char* name, const char* text, 
                                      name, text, used, range.low, range.high));
 }
 
+// The line of a pair that is held or read as something else than the file's two numbers.
+void WarnPair(const TiXmlElement* element, const char* name, const char* text, OC50::TVec2 pair, TDataRange range) {
+    WriteWarningOnce(TString::Format("Warning: %s \"%s\" is \"%s\"; %g,%g is used (%g..%g)", DescribeElement(element),
+                                     name, text, double(pair.x), double(pair.y), range.low, range.high));
+}
+
 // The value of one number of an attribute's text, held and reported as RangedNumber says: one
 // line at most, the range's when the value is also held.
 double HoldNumber(const TiXmlElement* element, const char* name, const char* text, TDataRange range, double fallback) {
@@ -147,9 +153,7 @@ OC50::TVec2 RangedPairText(const TiXmlElement* element, const char* name, const 
         named = true;
     }
     if (named)
-        WriteWarningOnce(TString::Format("Warning: %s \"%s\" is \"%s\"; %g,%g is used (%g..%g)",
-                                         DescribeElement(element), name, text, double(pair.x), double(pair.y),
-                                         range.low, range.high));
+        WarnPair(element, name, text, pair, range);
     else if (leading)
         WriteWarningOnce(TString::Format("Warning: %s \"%s\" is \"%s\"; %g,%g is read, the rest is no part of "
                                          "the numbers",
@@ -162,7 +166,22 @@ OC50::TVec2 RangedPlace(const TiXmlElement* element, const char* name) {
 }
 
 OC50::TVec2 RangedScalePair(const TiXmlElement* element, const char* name) {
-    return RangedPair(element, name, kPictureScale, OC50::TVec2(0.0f, 0.0f));
+    const char* text = element ? element->Attribute(name) : nullptr;
+    if (!text)
+        return OC50::TVec2(0.0f, 0.0f);
+    // One number is the horizontal scale and the missing vertical one reads 0, as a number list's
+    // missing piece does; a vertical 0 hides the picture, so the line names it.
+    const std::string whole(text);
+    const size_t comma = whole.find(',');
+    const bool oneNumber =
+        comma == std::string::npos || whole.find_first_not_of(" \t\r\n", comma + 1) == std::string::npos;
+    double value = 0.0;
+    if (oneNumber && ReadLeading(whole.substr(0, comma).c_str(), &value) != ENumberRead::kNone) {
+        const OC50::TVec2 scale(float(std::clamp(value, kPictureScale.low, kPictureScale.high)), 0.0f);
+        WarnPair(element, name, text, scale, kPictureScale);
+        return scale;
+    }
+    return RangedPairText(element, name, text, kPictureScale, OC50::TVec2(0.0f, 0.0f));
 }
 
 float RangedSeconds(const TiXmlElement* element, const char* name) {

@@ -54,7 +54,8 @@ OC50::TVec2 RangedPairText(const TiXmlElement* element, const char* name, const 
                            OC50::TVec2 fallback);
 // A place or an offset "x,y" held to kScreenPlace; missing reads 0,0 silently.
 OC50::TVec2 RangedPlace(const TiXmlElement* element, const char* name);
-// A picture's scale pair "x,y" held to kPictureScale; missing reads 0,0 silently.
+// A picture's scale pair "x,y" held to kPictureScale; missing reads 0,0 silently. One number ("2",
+// "2,") is the x scale with a y of 0, named.
 OC50::TVec2 RangedScalePair(const TiXmlElement* element, const char* name);
 // A colour "r,g,b" or "r,g,b,a", each held to 0..255, alpha 255 when left out; a piece of no
 // number reads 0 and fewer than three pieces read 0 for the rest, named. Missing reads `absent`.

@@ -41,16 +41,6 @@ int32_t TextToInt(const char* text) {
 
 int32_t TextToInt(const TString& text) { return TextToInt(text.CStr()); }
 
-int32_t DecimalTextToInt(const char* text) {
-    if (!text)
-        return 0;
-    const double value = std::strtod(text, nullptr);
-    if (std::isnan(value))
-        return 0;
-    return static_cast<int32_t>(std::clamp<double>(std::trunc(value), std::numeric_limits<int32_t>::min(),
-                                                   std::numeric_limits<int32_t>::max()));
-}
-
 int32_t SaturateToInt32(int64_t value) { return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
 TString AttributeText(const TiXmlElement* element, const char* name) {

@@ -22,9 +22,6 @@ class TBoundingBox;
 // file's attributes go through the readers of data_ranges.h, which name their file and element.
 int32_t TextToInt(const char* text);
 int32_t TextToInt(const OC50::TString& text);
-// A whole number in any decimal form ("1e9", "250.0"), cut toward zero and held to the int
-// range; a text that is no number reads 0. For amounts (prices, costs) that files may write so.
-int32_t DecimalTextToInt(const char* text);
 // The value clamped to the int32 range: sums of game values saturate instead of wrapping.
 int32_t SaturateToInt32(int64_t value);
 

@@ -19,7 +19,6 @@ public:
     virtual void EndNow() { m_duration = 0.0f; }
     bool IsStarted() const { return m_started; }
     bool IsFinished() const { return m_finished; }
-    float GetStartDelay() const { return m_startDelay; }
     float GetDuration() const { return m_duration; }
 
 protected:

@@ -28,8 +28,8 @@ const std::vector<Conversion>& Conversions() {
         {std::regex(R"(\b(std::)?(atoi|atol|atoll|atof|strtol|strtoll|strtoul|strtoull|strtod|strtof|strtold|stoi|stol|)"
                     R"(stoll|stoul|stoull|stof|stod|stold|sscanf|from_chars)\s*\()"),
          "a raw conversion of text"},
-        {std::regex(R"(\b(ParseVec2|ParseIntPoint|ParseIntRect|ParseColor|ParseFloatToken|ParseIntToken|TextToInt|)"
-                    R"(DecimalTextToInt)\s*\()"),
+        {std::regex(R"(\b(ParseVec2|ParseIntPoint|ParseIntRect|ParseColor|ParseFloatToken|ParseIntToken|)"
+                    R"(TextToInt)\s*\()"),
          "a reader of a text without its file and element"},
         {std::regex(R"(\.\s*(ToFloat|ToInt|ToDouble)\s*\()"), "a text's own conversion"},
         {std::regex(R"(\bQuery(Int|Float|Double|Unsigned|Bool|Value)Attribute\s*\()"), "TinyXML's own conversion"},

@@ -37,7 +37,6 @@ public:
     bool IsDone() const { return !m_panel; }
 
     int32_t GetState() const { return m_state; }
-    float GetStartDelay() const { return m_startDelay; }
     float GetFinishDelay() const { return m_finishDelay; }
 
 private:

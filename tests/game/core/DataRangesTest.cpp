@@ -99,6 +99,8 @@ TEST_F(DataRangesTest, WholeNumbersAndPairsAndStoredValues) {
         float x;
         float y;
         size_t warnings;
+        // Read as a picture's scale (0..10) rather than a pair of -100..100 falling back to -2,-1.
+        bool scale = false;
     };
     const PairRow pairs[] = {
         // One number is no pair: the fallback, named.
@@ -106,20 +108,26 @@ TEST_F(DataRangesTest, WholeNumbersAndPairsAndStoredValues) {
         {",4", -2.0f, -1.0f, 1},  {"3;4", -2.0f, -1.0f, 1},     {"3 4", -2.0f, -1.0f, 1},
         {"1e30,4", 100.0f, 4.0f, 1},  {"abc,nan", -2.0f, -1.0f, 1},
         {"", -2.0f, -1.0f, 1},   {"-500,500", -100.0f, 100.0f, 1},
+        // A scale of one number is the x scale with a y of 0 (the sprites' meaning), named since
+        // it hides the picture; what is no number still reads 0,0.
+        {"0.5,2", 0.5f, 2.0f, 0, true}, {"2", 2.0f, 0.0f, 1, true}, {"2,", 2.0f, 0.0f, 1, true},
+        {"1e39", 10.0f, 0.0f, 1, true}, {"nan", 0.0f, 0.0f, 1, true}, {"2;3", 2.0f, 0.0f, 1, true},
     };
     for (const PairRow& row : pairs) {
         SCOPED_TRACE(row.text);
         ClearWarningsOnce();
         m_warnings.clear();
         const OC50::TVec2 read =
-            RangedPair(Item(row.text), "value", TDataRange{-100.0, 100.0}, OC50::TVec2(-2.0f, -1.0f));
+            row.scale ? RangedScalePair(Item(row.text), "value")
+                      : RangedPair(Item(row.text), "value", TDataRange{-100.0, 100.0}, OC50::TVec2(-2.0f, -1.0f));
         EXPECT_EQ(row.x, read.x);
         EXPECT_EQ(row.y, read.y);
         // One line for the pair, naming the whole text and what is used.
         ASSERT_EQ(row.warnings, m_warnings.size());
         if (row.warnings) {
             EXPECT_EQ(std::string("Warning: config/test.xml: root/item \"value\" is \"") + row.text + "\"; " +
-                          std::to_string(int(row.x)) + "," + std::to_string(int(row.y)) + " is used (-100..100)",
+                          std::to_string(int(row.x)) + "," + std::to_string(int(row.y)) + " is used " +
+                          (row.scale ? "(0..10)" : "(-100..100)"),
                       m_warnings[0]);
         }
     }

@@ -159,10 +159,11 @@ TEST_F(SpriteSystemTest, EachKindAndItsAttributesMakeTheirSprite) {
         {R"(<tray type="sprite"/>)", "TSprite kind 0 layer 0 scale 1 1 at 0 0 alpha 1 flags 0 blend 0 shown", ""},
         {R"(<a type="sprite" position="12.5,-4" layer="-3" alpha="0.25" visible="0"/>)",
          "TSprite kind 0 layer -3 scale 1 1 at 12.5 -4 alpha 0.25 flags 0 blend 0 hidden", ""},
+        // One number is the x scale, y 0; a scale is held to 0..10 (both named below).
         {R"(<a type="sprite" scale="2"/>)", "TSprite kind 0 layer 0 scale 2 0 at 0 0 alpha 1 flags 0 blend 0 shown",
          ""},
         {R"(<a type="sprite" scale="1e39, 0.5"/>)",
-         "TSprite kind 0 layer 0 scale inf 0.5 at 0 0 alpha 1 flags 0 blend 0 shown", ""},
+         "TSprite kind 0 layer 0 scale 10 0.5 at 0 0 alpha 1 flags 0 blend 0 shown", ""},
         {R"(<a type="sprite" scale="nan"/>)", "TSprite kind 0 layer 0 scale 0 0 at 0 0 alpha 1 flags 0 blend 0 shown",
          ""},
         {R"(<a type="sprite" flip_horizontal="2" flip_vertical="-1"/>)",
@@ -212,6 +213,8 @@ TEST_F(SpriteSystemTest, EachKindAndItsAttributesMakeTheirSprite) {
         EXPECT_EQ(KindDetails(*element), c.details) << c.xml;
         EXPECT_EQ(element->GetSprite()->GetTexture(), nullptr) << c.xml;
     }
+    EXPECT_EQ(1, spritetest::CountInLog(log, "\"scale\" is \"2\"; 2,0 is used (0..10)"));
+    EXPECT_EQ(1, spritetest::CountInLog(log, "\"scale\" is \"1e39, 0.5\"; 10,0.5 is used (0..10)"));
     EXPECT_TRUE(log.Contains("Warning: TFxSprite: effect name refused (only names below the asset folder): ../active"));
     EXPECT_TRUE(log.Contains("Warning: TFxSprite: effect name refused (only names below the asset folder): user:active"));
     EXPECT_EQ(TSpriteSystemElement::CreateSprite(nullptr), nullptr);
@@ -659,8 +662,9 @@ TEST_F(SpriteSystemTest, AGroupIsBuiltFromItsElementsAttributesInOrder) {
          "1 systems at 0 0 layer 0 alpha 1 shown state 2 times 0 0"},
         {R"(<graphics alpha_state="FADE_IN" alpha_fade_in_time="1"/>)",
          "0 systems at 0 0 layer 0 alpha 1 shown state 4 times 1 0"},
+        // An alpha is held to 0..1, named.
         {R"(<graphics alpha_state="" layer="-4" alpha="-0.5"/>)",
-         "0 systems at 0 0 layer -4 alpha -0.5 shown state 4 times 0 0"},
+         "0 systems at 0 0 layer -4 alpha 0 shown state 4 times 0 0"},
     };
     for (const Case& c : cases) {
         TGraphics group(Xml(c.xml));
@@ -672,6 +676,7 @@ TEST_F(SpriteSystemTest, AGroupIsBuiltFromItsElementsAttributesInOrder) {
                       double(group.GetFadeOutTime()));
         EXPECT_EQ(text, std::string(c.group)) << c.xml;
     }
+    EXPECT_EQ(1, spritetest::CountInLog(log, "\"alpha\" is \"-0.5\"; 0 is used (0..1)"));
     const TGraphics empty(nullptr);
     EXPECT_TRUE(empty.GetSpriteSystems().empty());
     EXPECT_EQ(empty.GetAlphaState(), TGraphics::kAlphaOther);

@@ -103,7 +103,7 @@ TEST_F(MiniGameGlassSlideTest, SlidesMoveOnTheGameTimerUntilTheirEndXAndEndAtOnc
         {"speed 0", "start_position='100,50' end_position='300,50' speed='0'" + tail, {16}},
         {"speed -5", "start_position='100,50' end_position='300,50' speed='-5'" + tail, {16}},
         {"speed nan", "start_position='100,50' end_position='300,50' speed='nan'" + tail, {16}},
-        {"speed 1e39", "start_position='100,50' end_position='300,50' speed='1e39'" + tail, {16}},
+        {"speed 1e39", "start_position='100,50' end_position='300,50' speed='1e39'" + tail, {16, 16}},
         {"paused", "start_position='0,3' end_position='40,3' speed='1000'" + tail, {16, 0, 0, 16, 16, 16}},
         {"start nan,1e39", "start_position='nan,1e39' end_position='10,0' speed='1000'" + tail, {16, 16}},
         {"start x", "start_position='x' end_position='10,0' speed='1000'" + tail, {16, 16}},
@@ -180,9 +180,11 @@ TEST_F(MiniGameGlassSlideTest, SlidesMoveOnTheGameTimerUntilTheirEndXAndEndAtOnc
         "layer 5000 kind 2 juice 0 x 100 done at 1 y 50",
         "layer 5000 kind 2 juice 0 x 100 done at 1 y 50",
         "layer 5000 kind 2 juice 0 x 100 done at 1 y 50",
-        "layer 5000 kind 2 juice 0 x 100 done at 1 y 50",
+        // A speed past the effects' range is held to its top, 1e6 px/s, and overshoots at once.
+        "layer 5000 kind 2 juice 0 x 16100 16100 done at 2 y 50",
         "layer 5000 kind 2 juice 0 x 16 16 16 32 48 48 done at 6 y 3",
-        "layer 5000 kind 2 juice 0 x 16 16 done at 2 y 0",
+        // "nan" is no number (0); 1e39 is held to the places' top, 2048.
+        "layer 5000 kind 2 juice 0 x 16 16 done at 2 y 2048",
         "layer 5000 kind 2 juice 0 x 16 16 done at 2 y 0",
         "layer 5000 kind 2 juice 0 x 0 done at 1 y 0",
         "layer -2147478648 kind 2 juice 0 x 16 16 done at 2 y 0",
@@ -195,7 +197,10 @@ TEST_F(MiniGameGlassSlideTest, SlidesMoveOnTheGameTimerUntilTheirEndXAndEndAtOnc
     EXPECT_EQ(expected, seen);
     // Each glass sliding out paid its piaster as it went.
     EXPECT_EQ(2, *piasters);
-    EXPECT_EQ(5u, LogProblemsNaming(Log(), {"TFXMiniGameGlassIn: speed"}).size());
+    EXPECT_EQ(4u, LogProblemsNaming(Log(), {"TFXMiniGameGlassIn: speed"}).size());
+    EXPECT_EQ(1u, LogProblemsNaming(Log(), {"\"speed\" is \"1e39\"; 1e+06 is used (-1e+06..1e+06)"}).size());
+    EXPECT_EQ(1u,
+              LogProblemsNaming(Log(), {"\"start_position\" is \"nan,1e39\"; 0,2048 is used (-1024..2048)"}).size());
     EXPECT_EQ(1u, LogProblemsNaming(Log(), {"without reaching x"}).size());
 }
 
