@@ -5,12 +5,12 @@
 // by the resource manager as at start-up; no textures, nothing drawn.
 #include "core/foundation/TTaskList.h"
 #include "core/foundation/file_map.h"
-#include "game/core/TGlobals.h"
-#include "game/core/TLevelTask.h"
-#include "game/core/TResourceManager.h"
-#include "game/effects/TEffectHolder.h"
-#include "game/effects/TFxSpriteAnimTask.h"
-#include "game/effects/TSpriteHolder.h"
+#include "game/core/runtime/TGlobals.h"
+#include "game/core/level/TLevelTask.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/effects/fx/TEffectHolder.h"
+#include "game/effects/sprites/TFxSpriteAnimTask.h"
+#include "game/effects/sprites/TSpriteHolder.h"
 #include "platform/os/os_clock.h"
 
 #include <benchmark/benchmark.h>

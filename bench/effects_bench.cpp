@@ -5,8 +5,8 @@
 #include "core/foundation/TTaskList.h"
 #include "core/foundation/file_map.h"
 #include "core/sprites/TSprite.h"
-#include "game/effects/TFxSprite.h"
-#include "game/effects/TFxSpriteAnimTask.h"
+#include "game/effects/sprites/TFxSprite.h"
+#include "game/effects/sprites/TFxSpriteAnimTask.h"
 #include "platform/os/os_clock.h"
 
 #include <benchmark/benchmark.h>

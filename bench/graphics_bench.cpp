@@ -3,8 +3,8 @@
 // (10 sprite systems of 20 elements of the plain, highlight, animated and custom kinds, nested
 // up to four levels), and a frame in which 500 registered groups of two systems each get a new
 // position and a new layer, as objects that walk take their layer from their height.
-#include "game/effects/TGraphics.h"
-#include "game/effects/TSpriteHolder.h"
+#include "game/effects/sprites/TGraphics.h"
+#include "game/effects/sprites/TSpriteHolder.h"
 
 #include <tinyxml.h>
 

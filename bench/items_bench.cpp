@@ -3,9 +3,9 @@
 // collected), then the update, in which every item ages and pulses. The item configuration is a
 // file of the file map, read by the resource manager as at start-up; no textures.
 #include "core/foundation/file_map.h"
-#include "game/core/TGlobals.h"
-#include "game/core/TResourceManager.h"
-#include "game/effects/TSpriteHolder.h"
+#include "game/core/runtime/TGlobals.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/effects/sprites/TSpriteHolder.h"
 #include "game/world/items/TItem.h"
 #include "game/world/items/TItemHolder.h"
 

@@ -11,7 +11,7 @@
 #include "BenchGame.h"
 #include "BenchRenderer.h"
 
-#include "game/core/TResourceManager.h"
+#include "game/core/data/TResourceManager.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,9 +4,9 @@
 // same number is measured throughout; a wave is thrown again should they go. The configuration is
 // files of the file map read by the resource manager as at start-up; no textures.
 #include "core/foundation/file_map.h"
-#include "game/core/TGlobals.h"
-#include "game/core/TResourceManager.h"
-#include "game/effects/TSpriteHolder.h"
+#include "game/core/runtime/TGlobals.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/effects/sprites/TSpriteHolder.h"
 #include "game/minigame/TMiniGameObjectHolder.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 // XML, sounds and scripts). The listing runs through the file map as at start-up.
 #include "core/foundation/TString.h"
 #include "core/foundation/file_map.h"
-#include "game/core/TResourceManager.h"
+#include "game/core/data/TResourceManager.h"
 
 #include <benchmark/benchmark.h>
 

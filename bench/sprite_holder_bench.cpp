@@ -6,7 +6,7 @@
 #include "core/render/TSurfaceTexture.h"
 #include "core/render/TTextureData.h"
 #include "core/sprites/TSprite.h"
-#include "game/effects/TSpriteHolder.h"
+#include "game/effects/sprites/TSpriteHolder.h"
 #include "platform/gpu/null/gpu_device_null.h"
 
 #include <benchmark/benchmark.h>

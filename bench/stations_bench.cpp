@@ -5,13 +5,13 @@
 // is read as at start-up (configuration and level file); no textures are drawn.
 #include "core/foundation/file_map.h"
 #include "core/shell/TSettings.h"
-#include "game/core/TGlobals.h"
-#include "game/core/TMusicPlayer.h"
-#include "game/core/TLevelSession.h"
-#include "game/core/TPlayerSettings.h"
-#include "game/core/TResourceManager.h"
-#include "game/core/player_progress.h"
-#include "game/effects/TSpriteHolder.h"
+#include "game/core/runtime/TGlobals.h"
+#include "game/core/sound/TMusicPlayer.h"
+#include "game/core/level/TLevelSession.h"
+#include "game/core/player/TPlayerSettings.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/core/player/player_progress.h"
+#include "game/effects/sprites/TSpriteHolder.h"
 #include "game/world/stations/TStationHolder.h"
 
 #include <benchmark/benchmark.h>

@@ -2,10 +2,10 @@
 // paths and hit polygons; then the text as an XML document whose elements load as store states
 // and game objects, and the first line as every store attribute of one element.
 #include "core/foundation/TXmlDocument.h"
-#include "game/core/TBoundingBox.h"
-#include "game/core/TObject.h"
-#include "game/core/TStoreState.h"
-#include "game/core/game_utils.h"
+#include "game/core/level/TBoundingBox.h"
+#include "game/core/level/TObject.h"
+#include "game/core/player/TStoreState.h"
+#include "game/core/data/game_utils.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,8 +4,8 @@
 // harness fuzzes), the level file taken into the cache as the level part's load takes it, and the
 // running session's creator. Later runs register their files again and reload the cache in place.
 #include "game/app/TAppLevelSession.h"
-#include "game/core/TGlobals.h"
-#include "game/core/TResourceManager.h"
+#include "game/core/runtime/TGlobals.h"
+#include "game/core/data/TResourceManager.h"
 
 inline void StartLevelSessionHarness() {
     TGlobals::Create();

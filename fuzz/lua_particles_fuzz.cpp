@@ -12,8 +12,8 @@
 #include "core/particles/TLuaParticleSystem.h"
 #include "core/render/TRenderer.h"
 #include "core/sprites/TSprite.h"
-#include "game/effects/TFxSprite.h"
-#include "game/effects/TFxSpriteAnimTask.h"
+#include "game/effects/sprites/TFxSprite.h"
+#include "game/effects/sprites/TFxSpriteAnimTask.h"
 #include "platform/os/os_clock.h"
 #include "tests/support/TestPaths.h"
 

@@ -3,7 +3,7 @@
 // and inside the "UpdatePlayerChoices" call with other names around it (the input split at
 // each 0xff byte into names). A literal that ends early, runs code or changes a byte aborts.
 #include "core/foundation/TString.h"
-#include "game/screens/menu/screen_texts.h"
+#include "game/screens/kit/screen_texts.h"
 
 #include <lua.hpp>
 

@@ -6,7 +6,7 @@
 // kept and its accessor answers null. Main thread only.
 
 #include "core/foundation/TPoint.h"
-#include "game/core/TLevelSession.h"
+#include "game/core/level/TLevelSession.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 #include "core/render/TRenderer.h"
 #include "core/windows/TWindowManager.h"
-#include "game/effects/TFxSprite.h"
+#include "game/effects/sprites/TFxSprite.h"
 
 #include <algorithm>
 

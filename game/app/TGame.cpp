@@ -2,13 +2,13 @@
 
 #include "core/shell/TPrefsDB.h"
 #include "core/shell/TWindowEvent.h"
-#include "game/core/TGlobals.h"
-#include "game/core/TPlayerSettings.h"
-#include "game/core/TResourceManager.h"
-#include "game/core/TSoundPlayer.h"
-#include "game/core/player_progress.h"
+#include "game/core/runtime/TGlobals.h"
+#include "game/core/player/TPlayerSettings.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/core/sound/TSoundPlayer.h"
+#include "game/core/player/player_progress.h"
 #include "game/screens/hud/TLevelHud.h"
-#include "game/screens/menu/screen_flow.h"
+#include "game/screens/kit/screen_flow.h"
 
 #include <iterator>
 

@@ -8,7 +8,7 @@
 
 #include "core/foundation/TString.h"
 #include "game/app/TAppLevelSession.h"
-#include "game/core/TGameWindowType.h"
+#include "game/core/screens/TGameWindowType.h"
 #include "game/screens/session/TSessionScreen.h"
 
 #include <cstdint>

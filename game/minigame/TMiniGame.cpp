@@ -1,17 +1,17 @@
 #include "game/minigame/TMiniGame.h"
 
-#include "game/core/TGlobals.h"
-#include "game/core/TPlayerSettings.h"
-#include "game/core/TResourceManager.h"
-#include "game/core/TSoundPlayer.h"
-#include "game/core/game_lua.h"
-#include "game/core/game_tables.h"
-#include "game/core/game_utils.h"
-#include "game/core/player_progress.h"
+#include "game/core/runtime/TGlobals.h"
+#include "game/core/player/TPlayerSettings.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/core/sound/TSoundPlayer.h"
+#include "game/core/runtime/game_lua.h"
+#include "game/core/data/game_tables.h"
+#include "game/core/data/game_utils.h"
+#include "game/core/player/player_progress.h"
 #include "game/minigame/TMiniGameEffectHolder.h"
 #include "game/minigame/TMiniGameHud.h"
 #include "game/minigame/TMiniGameSession.h"
-#include "game/screens/menu/screen_flow.h"
+#include "game/screens/kit/screen_flow.h"
 
 using OC50::TString;
 

@@ -8,7 +8,7 @@
 // thread only.
 
 #include "core/foundation/TString.h"
-#include "game/core/TGameWindowType.h"
+#include "game/core/screens/TGameWindowType.h"
 #include "game/minigame/TMiniGameSession.h"
 #include "game/screens/session/TSessionScreen.h"
 

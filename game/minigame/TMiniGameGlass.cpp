@@ -1,11 +1,11 @@
 #include "game/minigame/TMiniGameGlass.h"
 
 #include "core/render/TTexture.h"
-#include "game/core/TResourceManager.h"
-#include "game/core/data_ranges.h"
-#include "game/core/game_utils.h"
-#include "game/effects/TSpriteHolder.h"
-#include "game/effects/fx_utils.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/core/data/data_ranges.h"
+#include "game/core/data/game_utils.h"
+#include "game/effects/sprites/TSpriteHolder.h"
+#include "game/effects/fx/fx_utils.h"
 
 #include <tinyxml.h>
 

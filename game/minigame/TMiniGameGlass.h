@@ -6,8 +6,8 @@
 
 #include "core/foundation/TVec2.h"
 #include "core/sprites/TSprite.h"
-#include "game/core/TObject.h"
-#include "game/effects/TFxSprite.h"
+#include "game/core/level/TObject.h"
+#include "game/effects/sprites/TFxSprite.h"
 
 #include <cstdint>
 

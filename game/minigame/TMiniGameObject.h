@@ -6,9 +6,9 @@
 // activation point. Main thread only.
 
 #include "core/foundation/TVec2.h"
-#include "game/core/TObject.h"
-#include "game/core/data_ranges.h"
-#include "game/effects/TFxSprite.h"
+#include "game/core/level/TObject.h"
+#include "game/core/data/data_ranges.h"
+#include "game/effects/sprites/TFxSprite.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,10 +1,10 @@
 #include "game/minigame/TMiniGameObjectEmitter.h"
 
-#include "game/core/TGlobals.h"
-#include "game/core/TResourceManager.h"
-#include "game/core/data_ranges.h"
-#include "game/core/game_utils.h"
-#include "game/effects/fx_utils.h"
+#include "game/core/runtime/TGlobals.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/core/data/data_ranges.h"
+#include "game/core/data/game_utils.h"
+#include "game/effects/fx/fx_utils.h"
 #include "game/minigame/TMiniGameObject.h"
 
 #include <tinyxml.h>

@@ -3,11 +3,11 @@
 #include "core/windows/TImage.h"
 #include "core/windows/TText.h"
 #include "core/windows/TWindowManager.h"
-#include "game/core/TGameStrings.h"
-#include "game/core/TGlobals.h"
-#include "game/core/TResourceManager.h"
-#include "game/core/player_progress.h"
-#include "game/screens/menu/screen_flow.h"
+#include "game/core/data/TGameStrings.h"
+#include "game/core/runtime/TGlobals.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/core/player/player_progress.h"
+#include "game/screens/kit/screen_flow.h"
 
 using OC50::TString;
 

@@ -5,7 +5,7 @@
 // another kind, is skipped. Main thread only.
 
 #include "core/foundation/TString.h"
-#include "game/core/TScreenWindow.h"
+#include "game/core/screens/TScreenWindow.h"
 
 #include <cstdint>
 

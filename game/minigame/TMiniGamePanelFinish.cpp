@@ -1,9 +1,9 @@
 #include "game/minigame/TMiniGamePanelFinish.h"
 
 #include "core/shell/TPrefsDB.h"
-#include "game/core/TPlayerSettings.h"
-#include "game/core/game_utils.h"
-#include "game/core/player_progress.h"
+#include "game/core/player/TPlayerSettings.h"
+#include "game/core/data/game_utils.h"
+#include "game/core/player/player_progress.h"
 #include "game/minigame/TMiniGameObjectHolder.h"
 #include "game/minigame/TMiniGameSession.h"
 

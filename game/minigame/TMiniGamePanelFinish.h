@@ -3,7 +3,7 @@
 // the level's best score. A score above the best is stored as the new best, and the player is
 // paid the difference in piasters, once, while the panel is built. Main thread only.
 
-#include "game/core/TGameWindowType.h"
+#include "game/core/screens/TGameWindowType.h"
 #include "game/minigame/TMiniGamePanel.h"
 
 class TMiniGamePanelFinish : public TGameWindowType<TMiniGamePanelFinish, TMiniGamePanel> {

@@ -3,7 +3,7 @@
 // title, the goal fruit and its juice, the goal fruits a glass takes and what a glass pays.
 // Main thread only.
 
-#include "game/core/TGameWindowType.h"
+#include "game/core/screens/TGameWindowType.h"
 #include "game/minigame/TMiniGamePanel.h"
 
 class TMiniGamePanelStart : public TGameWindowType<TMiniGamePanelStart, TMiniGamePanel> {

@@ -7,9 +7,9 @@
 // lives. Main thread only.
 
 #include "core/foundation/TPoint.h"
-#include "game/core/game_lua.h"
-#include "game/core/TInstanceSerial.h"
-#include "game/effects/TFXHandOver.h"
+#include "game/core/runtime/game_lua.h"
+#include "game/core/level/TInstanceSerial.h"
+#include "game/effects/flying/TFXHandOver.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "game/minigame/TMiniGameStatusPanel.h"
 
-#include "game/core/data_ranges.h"
-#include "game/core/game_utils.h"
+#include "game/core/data/data_ranges.h"
+#include "game/core/data/game_utils.h"
 #include "game/minigame/TMiniGameGlass.h"
 #include "game/minigame/TMiniGameObjectHolder.h"
 #include "game/minigame/TMiniGameSession.h"

@@ -1,6 +1,6 @@
 #include "game/minigame/TMiniGameTimerPanel.h"
 
-#include "game/core/player_progress.h"
+#include "game/core/player/player_progress.h"
 
 namespace {
 

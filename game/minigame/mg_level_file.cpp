@@ -1,7 +1,7 @@
 #include "game/minigame/mg_level_file.h"
 
-#include "game/core/level_file.h"
-#include "game/core/player_progress.h"
+#include "game/core/data/level_file.h"
+#include "game/core/player/player_progress.h"
 
 #include <algorithm>
 

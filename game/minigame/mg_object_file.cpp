@@ -1,9 +1,9 @@
 #include "game/minigame/mg_object_file.h"
 
-#include "game/core/TResourceManager.h"
-#include "game/core/data_ranges.h"
-#include "game/core/game_utils.h"
-#include "game/effects/fx_utils.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/core/data/data_ranges.h"
+#include "game/core/data/game_utils.h"
+#include "game/effects/fx/fx_utils.h"
 #include "game/minigame/TMiniGameObject.h"
 
 #include <tinyxml.h>

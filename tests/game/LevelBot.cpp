@@ -1,8 +1,8 @@
 #include "game/LevelBot.h"
 
 #include "game/app/TAppLevelSession.h"
-#include "game/core/TTaskHolder.h"
-#include "game/core/game_tables.h"
+#include "game/core/level/TTaskHolder.h"
+#include "game/core/data/game_tables.h"
 #include "game/world/characters/TCharacterHolder.h"
 #include "game/world/characters/TCustomer.h"
 #include "game/world/characters/TMonkey.h"

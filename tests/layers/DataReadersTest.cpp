@@ -1,5 +1,5 @@
 // Every number, place and name the game reads from a data file goes through the readers of
-// game/core/data_ranges, which know the file and the element and name a bad value: no source file
+// game/core/data/data_ranges, which know the file and the element and name a bad value: no source file
 // of game/ converts a text by other means (a raw atoi, strtod, stoi or sscanf, a text's ToFloat,
 // a local ParseVec2, a reader of a text without its element). A conversion of a text that comes
 // from no data file says so in a comment ("Not a data file: ...") on its line or the line above.
@@ -94,7 +94,7 @@ std::vector<std::string> Breaks(const std::string& path, const std::string& text
 }
 
 bool IsReaderFile(const std::string& relative) {
-    return relative.rfind("game/core/data_ranges.", 0) == 0 || relative.rfind("game/core/game_utils.", 0) == 0;
+    return relative.rfind("game/core/data/data_ranges.", 0) == 0 || relative.rfind("game/core/data/game_utils.", 0) == 0;
 }
 
 TEST(DataReaders, TheCheckNamesEachKindOfConversion) {
@@ -153,7 +153,7 @@ TEST(DataReaders, NoSourceOfTheGameConvertsTextOutsideTheReaders) {
     std::string all;
     for (const std::string& found : breaks)
         all += found + "\n";
-    EXPECT_TRUE(breaks.empty()) << "Conversions of text outside game/core/data_ranges:\n" << all;
+    EXPECT_TRUE(breaks.empty()) << "Conversions of text outside game/core/data/data_ranges:\n" << all;
 }
 
 } // namespace

@@ -1,13 +1,13 @@
 #include "game/screens/collections/TCollectionItem.h"
 
 #include "core/foundation/log.h"
-#include "game/core/TGameStrings.h"
-#include "game/core/TResourceManager.h"
-#include "game/core/data_ranges.h"
-#include "game/core/game_utils.h"
-#include "game/core/player_progress.h"
-#include "game/effects/TGraphics.h"
-#include "game/effects/TSpriteSystemElement.h"
+#include "game/core/data/TGameStrings.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/core/data/data_ranges.h"
+#include "game/core/data/game_utils.h"
+#include "game/core/player/player_progress.h"
+#include "game/effects/sprites/TGraphics.h"
+#include "game/effects/sprites/TSpriteSystemElement.h"
 
 #include <tinyxml.h>
 

@@ -8,7 +8,7 @@
 
 #include "core/foundation/TColor.h"
 #include "core/foundation/TString.h"
-#include "game/core/TObject.h"
+#include "game/core/level/TObject.h"
 #include "game/screens/store/TBuyOffer.h"
 
 #include <cstdint>

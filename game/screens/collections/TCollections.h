@@ -13,9 +13,9 @@
 
 #include "core/foundation/TPoint.h"
 #include "core/foundation/TVec2.h"
-#include "game/core/game_lua.h"
-#include "game/core/TGameWindowType.h"
-#include "game/core/TScreenWindow.h"
+#include "game/core/runtime/game_lua.h"
+#include "game/core/screens/TGameWindowType.h"
+#include "game/core/screens/TScreenWindow.h"
 #include "game/screens/collections/TCollectionItem.h"
 #include "game/screens/hints/TTimedHintQueue.h"
 

@@ -1,7 +1,7 @@
 #include "game/screens/collections/TPanelBuyCollection.h"
 
-#include "game/core/TGameStrings.h"
-#include "game/core/data_ranges.h"
+#include "game/core/data/TGameStrings.h"
+#include "game/core/data/data_ranges.h"
 #include "game/screens/collections/TCollectionItem.h"
 
 using OC50::TString;

@@ -1,13 +1,13 @@
 #include "game/screens/cutscene/TCutScene.h"
 
 #include "core/windows/TWindowManager.h"
-#include "game/core/TGlobals.h"
-#include "game/core/TPlayerSettings.h"
-#include "game/core/TResourceManager.h"
-#include "game/core/game_lua.h"
-#include "game/core/player_progress.h"
-#include "game/effects/TGraphics.h"
-#include "game/screens/menu/screen_flow.h"
+#include "game/core/runtime/TGlobals.h"
+#include "game/core/player/TPlayerSettings.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/core/runtime/game_lua.h"
+#include "game/core/player/player_progress.h"
+#include "game/effects/sprites/TGraphics.h"
+#include "game/screens/kit/screen_flow.h"
 
 #include <tinyxml.h>
 

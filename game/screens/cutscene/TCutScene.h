@@ -7,9 +7,9 @@
 // one, 1-4 that chapter. While it exists it binds the Lua functions "NextButtonClick",
 // "SkipButtonClick". Main thread only.
 
-#include "game/core/game_lua.h"
-#include "game/core/TGameWindowType.h"
-#include "game/core/TScreenWindow.h"
+#include "game/core/runtime/game_lua.h"
+#include "game/core/screens/TGameWindowType.h"
+#include "game/core/screens/TScreenWindow.h"
 #include "game/screens/cutscene/TCutScenePage.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "game/screens/cutscene/TCutSceneObject.h"
 
 #include "core/foundation/TString.h"
-#include "game/core/data_ranges.h"
-#include "game/core/game_utils.h"
-#include "game/effects/TGraphics.h"
+#include "game/core/data/data_ranges.h"
+#include "game/core/data/game_utils.h"
+#include "game/effects/sprites/TGraphics.h"
 
 #include <tinyxml.h>
 

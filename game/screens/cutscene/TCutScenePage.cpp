@@ -1,6 +1,6 @@
 #include "game/screens/cutscene/TCutScenePage.h"
 
-#include "game/core/game_utils.h"
+#include "game/core/data/game_utils.h"
 
 #include <tinyxml.h>
 

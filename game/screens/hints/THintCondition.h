@@ -5,11 +5,11 @@
 // satisfies the time conditions and, where the level can be asked, the customer, monkey,
 // station and waiter ones (an item kind on her tray). Once satisfied it stays so. Main thread only.
 
-#include "game/core/THintCustomerEvent.h"
-#include "game/core/THintItemEvent.h"
-#include "game/core/THintMonkeyEvent.h"
-#include "game/core/THintStationEvent.h"
-#include "game/core/THintWaiterEvent.h"
+#include "game/core/hints/THintCustomerEvent.h"
+#include "game/core/hints/THintItemEvent.h"
+#include "game/core/hints/THintMonkeyEvent.h"
+#include "game/core/hints/THintStationEvent.h"
+#include "game/core/hints/THintWaiterEvent.h"
 
 #include <cstdint>
 #include <variant>

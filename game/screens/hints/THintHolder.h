@@ -10,8 +10,8 @@
 // level's clock lets go after kMaxClockHoldSeconds (named once). While it lives it binds the Lua
 // global "ButtonClick", the default command of a hint's button. Main thread only.
 
-#include "game/core/game_lua.h"
-#include "game/core/THintEvents.h"
+#include "game/core/runtime/game_lua.h"
+#include "game/core/hints/THintEvents.h"
 
 #include <cstddef>
 #include <cstdint>

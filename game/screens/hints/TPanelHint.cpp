@@ -3,14 +3,14 @@
 #include "core/foundation/TMat3.h"
 #include "core/foundation/log.h"
 #include "core/sprites/TAnimatedTexture.h"
-#include "game/core/TGameStrings.h"
-#include "game/core/TGlobals.h"
-#include "game/core/TResourceManager.h"
-#include "game/core/data_ranges.h"
-#include "game/core/game_utils.h"
-#include "game/effects/TSpriteHolder.h"
+#include "game/core/data/TGameStrings.h"
+#include "game/core/runtime/TGlobals.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/core/data/data_ranges.h"
+#include "game/core/data/game_utils.h"
+#include "game/effects/sprites/TSpriteHolder.h"
 #include "game/screens/panels/panel_buttons.h"
-#include "game/screens/menu/screen_texts.h"
+#include "game/screens/kit/screen_texts.h"
 
 #include <tinyxml.h>
 

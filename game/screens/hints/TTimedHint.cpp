@@ -1,8 +1,8 @@
 #include "game/screens/hints/TTimedHint.h"
 
-#include "game/core/TGlobals.h"
-#include "game/core/data_ranges.h"
-#include "game/core/game_utils.h"
+#include "game/core/runtime/TGlobals.h"
+#include "game/core/data/data_ranges.h"
+#include "game/core/data/game_utils.h"
 #include "game/screens/hints/TPanelHint.h"
 
 #include <tinyxml.h>

@@ -2,7 +2,7 @@
 
 #include "core/foundation/log.h"
 #include "core/shell/TPrefsDB.h"
-#include "game/core/TPlayerSettings.h"
+#include "game/core/player/TPlayerSettings.h"
 #include "game/screens/hints/TPanelHint.h"
 #include "game/screens/hints/TTimedHint.h"
 

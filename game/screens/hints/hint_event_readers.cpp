@@ -1,7 +1,7 @@
 #include "game/screens/hints/hint_event_readers.h"
 
-#include "game/core/game_tables.h"
-#include "game/core/game_utils.h"
+#include "game/core/data/game_tables.h"
+#include "game/core/data/game_utils.h"
 #include "game/world/characters/TCustomer.h"
 #include "game/world/items/TItem.h"
 #include "game/world/characters/TMonkey.h"

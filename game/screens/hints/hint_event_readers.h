@@ -5,11 +5,11 @@
 // or empty, and a state or item name that is not known, reads as its field's wildcard; the first
 // field is 0.
 
-#include "game/core/THintCustomerEvent.h"
-#include "game/core/THintItemEvent.h"
-#include "game/core/THintMonkeyEvent.h"
-#include "game/core/THintStationEvent.h"
-#include "game/core/THintWaiterEvent.h"
+#include "game/core/hints/THintCustomerEvent.h"
+#include "game/core/hints/THintItemEvent.h"
+#include "game/core/hints/THintMonkeyEvent.h"
+#include "game/core/hints/THintStationEvent.h"
+#include "game/core/hints/THintWaiterEvent.h"
 
 class TiXmlElement;
 

@@ -1,7 +1,7 @@
 #include "game/screens/hud/TLevelHud.h"
 
-#include "game/core/TLevelSession.h"
-#include "game/core/TTaskHolder.h"
+#include "game/core/level/TLevelSession.h"
+#include "game/core/level/TTaskHolder.h"
 #include "game/screens/hud/TStatusPanel.h"
 #include "game/screens/hud/TTimerPanel.h"
 

@@ -2,11 +2,11 @@
 
 #include "core/render/TDrawSpec.h"
 #include "core/render/TTexture.h"
-#include "game/core/TGameStrings.h"
-#include "game/core/TTextCursor.h"
-#include "game/core/data_ranges.h"
-#include "game/core/game_tables.h"
-#include "game/core/game_utils.h"
+#include "game/core/data/TGameStrings.h"
+#include "game/core/data/TTextCursor.h"
+#include "game/core/data/data_ranges.h"
+#include "game/core/data/game_tables.h"
+#include "game/core/data/game_utils.h"
 #include "game/screens/hud/hud_sprites.h"
 
 #include <tinyxml.h>

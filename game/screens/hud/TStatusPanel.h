@@ -8,7 +8,7 @@
 #include "core/foundation/TVec2.h"
 #include "core/sprites/TSprite.h"
 #include "core/sprites/TTextSprite.h"
-#include "game/core/TTaskHolder.h"
+#include "game/core/level/TTaskHolder.h"
 
 #include <cstdint>
 #include <memory>

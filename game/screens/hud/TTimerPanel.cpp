@@ -1,11 +1,11 @@
 #include "game/screens/hud/TTimerPanel.h"
 
 #include "core/sprites/TAnimatedTexture.h"
-#include "game/core/TGameStrings.h"
-#include "game/core/TResourceManager.h"
-#include "game/core/data_ranges.h"
-#include "game/core/game_utils.h"
-#include "game/core/player_progress.h"
+#include "game/core/data/TGameStrings.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/core/data/data_ranges.h"
+#include "game/core/data/game_utils.h"
+#include "game/core/player/player_progress.h"
 #include "game/screens/hud/hud_sprites.h"
 
 #include <tinyxml.h>

@@ -6,14 +6,14 @@
 #include "core/windows/TText.h"
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowStyle.h"
-#include "game/core/TGameStrings.h"
-#include "game/core/TGlobals.h"
-#include "game/core/TPlayerSettings.h"
-#include "game/core/TResourceManager.h"
-#include "game/core/game_lua.h"
-#include "game/core/player_progress.h"
-#include "game/screens/menu/screen_flow.h"
-#include "game/screens/menu/screen_texts.h"
+#include "game/core/data/TGameStrings.h"
+#include "game/core/runtime/TGlobals.h"
+#include "game/core/player/TPlayerSettings.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/core/runtime/game_lua.h"
+#include "game/core/player/player_progress.h"
+#include "game/screens/kit/screen_flow.h"
+#include "game/screens/kit/screen_texts.h"
 
 #include <algorithm>
 

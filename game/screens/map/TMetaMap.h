@@ -10,9 +10,9 @@
 
 #include "core/foundation/TPoint.h"
 #include "core/windows/TWindowHandle.h"
-#include "game/core/game_lua.h"
-#include "game/core/TGameWindowType.h"
-#include "game/core/TScreenWindow.h"
+#include "game/core/runtime/game_lua.h"
+#include "game/core/screens/TGameWindowType.h"
+#include "game/core/screens/TScreenWindow.h"
 
 #include <cstdint>
 #include <map>

@@ -4,9 +4,9 @@
 #include "core/windows/TButton.h"
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowScript.h"
-#include "game/core/TPlayerSettings.h"
-#include "game/core/game_lua.h"
-#include "game/screens/menu/screen_texts.h"
+#include "game/core/player/TPlayerSettings.h"
+#include "game/core/runtime/game_lua.h"
+#include "game/screens/kit/screen_texts.h"
 
 #include <algorithm>
 #include <vector>

@@ -4,8 +4,8 @@
 // "SetPlayerChoices", "GetCurrentSelectedUser", "GetSelectedPlayerName". Main thread only.
 
 #include "core/foundation/TString.h"
-#include "game/core/game_lua.h"
-#include "game/core/TGameWindowType.h"
+#include "game/core/runtime/game_lua.h"
+#include "game/core/screens/TGameWindowType.h"
 
 class TChoosePlayer : public TGameWindowType<TChoosePlayer>, public OC50::TLuaBindable {
 public:

@@ -3,8 +3,8 @@
 // the window only redraws the screen every 16 ms and leaves the focus to the dialog's button.
 // Main thread only.
 
-#include "game/core/TGameWindowType.h"
-#include "game/core/TScreenWindow.h"
+#include "game/core/screens/TGameWindowType.h"
+#include "game/core/screens/TScreenWindow.h"
 
 class TCredits : public TGameWindowType<TCredits, TScreenWindow> {
 public:

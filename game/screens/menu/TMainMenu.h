@@ -5,9 +5,9 @@
 // cheat mode reloads the configuration and itself on R. While it exists it binds the Lua
 // function "SetWelcomeName". Main thread only.
 
-#include "game/core/game_lua.h"
-#include "game/core/TGameWindowType.h"
-#include "game/core/TScreenWindow.h"
+#include "game/core/runtime/game_lua.h"
+#include "game/core/screens/TGameWindowType.h"
+#include "game/core/screens/TScreenWindow.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #include "game/screens/menu/TMenuScenery.h"
 
 #include "core/foundation/TString.h"
-#include "game/core/TResourceManager.h"
-#include "game/effects/TGraphics.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/effects/sprites/TGraphics.h"
 #include "game/world/scenery/TSeagullHolder.h"
 #include "game/world/scenery/TShipHolder.h"
 

@@ -8,9 +8,9 @@
 #include "core/windows/TButton.h"
 #include "core/windows/TMessage.h"
 #include "core/windows/TSlider.h"
-#include "game/core/TPlayerSettings.h"
-#include "game/core/game_lua.h"
-#include "game/screens/menu/screen_flow.h"
+#include "game/core/player/TPlayerSettings.h"
+#include "game/core/runtime/game_lua.h"
+#include "game/screens/kit/screen_flow.h"
 
 #include <cstring>
 

@@ -4,8 +4,8 @@
 // effects slider with a test click); the Lua function "SaveVolumes", bound while the window
 // exists, stores the sliders. Switching the check boxes is the dialog script's. Main thread only.
 
-#include "game/core/game_lua.h"
-#include "game/core/TGameWindowType.h"
+#include "game/core/runtime/game_lua.h"
+#include "game/core/screens/TGameWindowType.h"
 
 class TOptions : public TGameWindowType<TOptions>, public OC50::TLuaBindable {
 public:

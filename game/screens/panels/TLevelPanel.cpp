@@ -5,11 +5,11 @@
 #include "core/windows/TText.h"
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowStyle.h"
-#include "game/core/TGlobals.h"
-#include "game/core/TResourceManager.h"
-#include "game/core/TTaskHolder.h"
-#include "game/core/game_tables.h"
-#include "game/core/game_utils.h"
+#include "game/core/runtime/TGlobals.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/core/level/TTaskHolder.h"
+#include "game/core/data/game_tables.h"
+#include "game/core/data/game_utils.h"
 
 using OC50::TString;
 

@@ -7,7 +7,7 @@
 #include "core/foundation/TPoint.h"
 #include "core/foundation/TString.h"
 #include "core/sprites/TSprite.h"
-#include "game/core/TScreenWindow.h"
+#include "game/core/screens/TScreenWindow.h"
 
 #include <cstdint>
 #include <functional>

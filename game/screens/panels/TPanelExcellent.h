@@ -2,7 +2,7 @@
 // The window of the level's result dialog of a level played to its expert value with every task done
 // (window type "PanelExcellent").
 
-#include "game/core/TGameWindowType.h"
+#include "game/core/screens/TGameWindowType.h"
 #include "game/screens/panels/TResultPanel.h"
 
 class TPanelExcellent : public TGameWindowType<TPanelExcellent, TResultPanel> {

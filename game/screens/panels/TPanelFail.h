@@ -1,7 +1,7 @@
 #pragma once
 // The window of the level's result dialog of a level whose goal was missed (window type "PanelFail").
 
-#include "game/core/TGameWindowType.h"
+#include "game/core/screens/TGameWindowType.h"
 #include "game/screens/panels/TResultPanel.h"
 
 class TPanelFail : public TGameWindowType<TPanelFail, TResultPanel> {

@@ -1,12 +1,12 @@
 #include "game/screens/panels/TPanelStart.h"
 
 #include "core/windows/TWindowStyle.h"
-#include "game/core/TGameStrings.h"
-#include "game/core/TLevelSession.h"
-#include "game/core/TResourceManager.h"
-#include "game/core/TTaskHolder.h"
-#include "game/core/player_progress.h"
-#include "game/core/store_config.h"
+#include "game/core/data/TGameStrings.h"
+#include "game/core/level/TLevelSession.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/core/level/TTaskHolder.h"
+#include "game/core/player/player_progress.h"
+#include "game/core/data/store_config.h"
 
 using OC50::TString;
 

@@ -3,7 +3,7 @@
 // and expert values and its tasks, with a piaster beside each open task and a check beside each
 // done one. The dialog script owns the buttons; the panel only fills the dialog in, once.
 
-#include "game/core/TGameWindowType.h"
+#include "game/core/screens/TGameWindowType.h"
 #include "game/screens/panels/TLevelPanel.h"
 
 class TPanelStart : public TGameWindowType<TPanelStart, TLevelPanel> {

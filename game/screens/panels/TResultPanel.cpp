@@ -1,9 +1,9 @@
 #include "game/screens/panels/TResultPanel.h"
 
 #include "core/windows/TWindowStyle.h"
-#include "game/core/TLevelSession.h"
-#include "game/core/TResourceManager.h"
-#include "game/core/TTaskHolder.h"
+#include "game/core/level/TLevelSession.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/core/level/TTaskHolder.h"
 
 using OC50::TString;
 

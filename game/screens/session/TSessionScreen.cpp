@@ -4,12 +4,12 @@
 #include "core/render/TRenderer.h"
 #include "core/sprites/TSprite.h"
 #include "core/windows/TWindowManager.h"
-#include "game/core/TGlobals.h"
-#include "game/core/TResourceManager.h"
-#include "game/core/TScreenFade.h"
-#include "game/core/TSoundPlayer.h"
-#include "game/core/game_lua.h"
-#include "game/screens/menu/screen_flow.h"
+#include "game/core/runtime/TGlobals.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/core/screens/TScreenFade.h"
+#include "game/core/sound/TSoundPlayer.h"
+#include "game/core/runtime/game_lua.h"
+#include "game/screens/kit/screen_flow.h"
 
 using OC50::TString;
 

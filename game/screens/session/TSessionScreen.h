@@ -7,9 +7,9 @@
 // what follows the level. Main thread only.
 
 #include "core/foundation/TString.h"
-#include "game/core/TScreenWindow.h"
-#include "game/core/game_lua.h"
-#include "game/core/TInstanceSerial.h"
+#include "game/core/screens/TScreenWindow.h"
+#include "game/core/runtime/game_lua.h"
+#include "game/core/level/TInstanceSerial.h"
 
 #include <cstdint>
 #include <memory>

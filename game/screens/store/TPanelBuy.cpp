@@ -1,14 +1,14 @@
 #include "game/screens/store/TPanelBuy.h"
 
 #include "core/render/TTexture.h"
-#include "game/core/TGameStrings.h"
-#include "game/core/TGlobals.h"
-#include "game/core/TResourceManager.h"
-#include "game/core/data_ranges.h"
-#include "game/core/game_utils.h"
+#include "game/core/data/TGameStrings.h"
+#include "game/core/runtime/TGlobals.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/core/data/data_ranges.h"
+#include "game/core/data/game_utils.h"
 #include "game/screens/store/TBuyOffer.h"
 #include "game/screens/hud/hud_sprites.h"
-#include "game/screens/menu/screen_flow.h"
+#include "game/screens/kit/screen_flow.h"
 
 #include <tinyxml.h>
 

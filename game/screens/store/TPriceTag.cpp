@@ -2,12 +2,12 @@
 
 #include "core/foundation/TColor.h"
 #include "core/foundation/log.h"
-#include "game/core/TGameStrings.h"
-#include "game/core/game_tables.h"
-#include "game/core/game_utils.h"
-#include "game/core/store_config.h"
-#include "game/effects/TGraphics.h"
-#include "game/effects/TSpriteSystemElement.h"
+#include "game/core/data/TGameStrings.h"
+#include "game/core/data/game_tables.h"
+#include "game/core/data/game_utils.h"
+#include "game/core/data/store_config.h"
+#include "game/effects/sprites/TGraphics.h"
+#include "game/effects/sprites/TSpriteSystemElement.h"
 #include "game/screens/store/TStoreObject.h"
 #include "game/screens/store/TStoreObjectHolder.h"
 

@@ -5,7 +5,7 @@
 // the store object holder, which must exist while a tag does. Main thread only.
 
 #include "core/foundation/TString.h"
-#include "game/core/TObject.h"
+#include "game/core/level/TObject.h"
 #include "game/screens/store/TBuyOffer.h"
 
 #include <cstdint>

@@ -7,10 +7,10 @@
 // money. While it exists it binds "ButtonStartClick" and "ButtonAntiquaryClick". Main thread only.
 
 #include "core/foundation/TPoint.h"
-#include "game/core/game_lua.h"
-#include "game/core/TGameWindowType.h"
-#include "game/core/TInstanceSerial.h"
-#include "game/core/TScreenWindow.h"
+#include "game/core/runtime/game_lua.h"
+#include "game/core/screens/TGameWindowType.h"
+#include "game/core/level/TInstanceSerial.h"
+#include "game/core/screens/TScreenWindow.h"
 
 #include <cstdint>
 

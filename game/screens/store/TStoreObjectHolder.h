@@ -8,9 +8,9 @@
 
 #include "core/foundation/TString.h"
 #include "core/foundation/TVec2.h"
-#include "game/core/game_lua.h"
-#include "game/core/TInstanceSerial.h"
-#include "game/core/TStoreState.h"
+#include "game/core/runtime/game_lua.h"
+#include "game/core/level/TInstanceSerial.h"
+#include "game/core/player/TStoreState.h"
 #include "game/screens/hints/TTimedHintQueue.h"
 
 #include <cstdint>

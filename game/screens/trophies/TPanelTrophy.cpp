@@ -2,15 +2,15 @@
 
 #include "core/foundation/log.h"
 #include "core/sprites/TAnimatedTexture.h"
-#include "game/core/TGlobals.h"
-#include "game/core/TResourceManager.h"
-#include "game/core/TSoundPlayer.h"
-#include "game/core/data_ranges.h"
-#include "game/core/game_tables.h"
-#include "game/core/game_utils.h"
-#include "game/effects/TSpriteHolder.h"
+#include "game/core/runtime/TGlobals.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/core/sound/TSoundPlayer.h"
+#include "game/core/data/data_ranges.h"
+#include "game/core/data/game_tables.h"
+#include "game/core/data/game_utils.h"
+#include "game/effects/sprites/TSpriteHolder.h"
 #include "game/screens/panels/panel_buttons.h"
-#include "game/screens/menu/screen_texts.h"
+#include "game/screens/kit/screen_texts.h"
 
 #include <tinyxml.h>
 

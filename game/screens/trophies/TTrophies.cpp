@@ -3,14 +3,14 @@
 #include "core/foundation/log.h"
 #include "core/shell/TWindowEvent.h"
 #include "core/windows/TWindowManager.h"
-#include "game/core/TGlobals.h"
-#include "game/core/TPlayerSettings.h"
-#include "game/core/TResourceManager.h"
-#include "game/core/game_tables.h"
-#include "game/core/player_progress.h"
+#include "game/core/runtime/TGlobals.h"
+#include "game/core/player/TPlayerSettings.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/core/data/game_tables.h"
+#include "game/core/player/player_progress.h"
 #include "game/screens/menu/TMenuScenery.h"
 #include "game/screens/trophies/TTrophyRoomItem.h"
-#include "game/screens/menu/screen_flow.h"
+#include "game/screens/kit/screen_flow.h"
 
 #include <tinyxml.h>
 

@@ -8,8 +8,8 @@
 // once, and R reloads the configuration when the room closes. Its dialog script holds the way
 // back. Main thread only.
 
-#include "game/core/TGameWindowType.h"
-#include "game/core/TScreenWindow.h"
+#include "game/core/screens/TGameWindowType.h"
+#include "game/core/screens/TScreenWindow.h"
 
 #include <memory>
 #include <vector>

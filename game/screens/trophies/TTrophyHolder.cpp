@@ -1,11 +1,11 @@
 #include "game/screens/trophies/TTrophyHolder.h"
 
 #include "core/foundation/log.h"
-#include "game/core/TLevelSession.h"
-#include "game/core/game_lua.h"
-#include "game/core/game_tables.h"
-#include "game/core/game_utils.h"
-#include "game/core/player_progress.h"
+#include "game/core/level/TLevelSession.h"
+#include "game/core/runtime/game_lua.h"
+#include "game/core/data/game_tables.h"
+#include "game/core/data/game_utils.h"
+#include "game/core/player/player_progress.h"
 #include "game/screens/trophies/TPanelTrophy.h"
 
 namespace {

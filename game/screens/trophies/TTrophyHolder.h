@@ -7,8 +7,8 @@
 // at once and committed with the level's result. One per level session; while it lives it
 // binds the Lua global "TrophyButtonOkClick". Main thread only.
 
-#include "game/core/game_lua.h"
-#include "game/core/TTrophyCounters.h"
+#include "game/core/runtime/game_lua.h"
+#include "game/core/level/TTrophyCounters.h"
 
 #include <cstdint>
 #include <deque>

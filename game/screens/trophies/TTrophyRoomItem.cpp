@@ -1,12 +1,12 @@
 #include "game/screens/trophies/TTrophyRoomItem.h"
 
 #include "core/sprites/TAnimatedTexture.h"
-#include "game/core/TGameStrings.h"
-#include "game/core/TGlobals.h"
-#include "game/core/TResourceManager.h"
-#include "game/core/data_ranges.h"
-#include "game/core/game_utils.h"
-#include "game/effects/TSpriteHolder.h"
+#include "game/core/data/TGameStrings.h"
+#include "game/core/runtime/TGlobals.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/core/data/data_ranges.h"
+#include "game/core/data/game_utils.h"
+#include "game/effects/sprites/TSpriteHolder.h"
 
 #include <tinyxml.h>
 

@@ -10,7 +10,7 @@
 #include "core/sprites/TAnimatedSprite.h"
 #include "core/sprites/TSprite.h"
 #include "core/sprites/TTextSprite.h"
-#include "game/core/TBoundingBox.h"
+#include "game/core/level/TBoundingBox.h"
 
 #include <cstdint>
 

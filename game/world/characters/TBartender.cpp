@@ -3,9 +3,9 @@
 #include "core/foundation/log.h"
 #include "core/render/TDrawSpec.h"
 #include "core/sprites/TAnimatedSprite.h"
-#include "game/core/TGlobals.h"
-#include "game/core/TResourceManager.h"
-#include "game/core/player_progress.h"
+#include "game/core/runtime/TGlobals.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/core/player/player_progress.h"
 
 #include <tinyxml.h>
 

@@ -4,11 +4,11 @@
 #include "core/foundation/log.h"
 #include "core/sprites/TAnimatedSprite.h"
 #include "core/sprites/TAnimatedTexture.h"
-#include "game/core/TLevelSession.h"
-#include "game/core/TResourceManager.h"
-#include "game/core/data_ranges.h"
-#include "game/core/game_utils.h"
-#include "game/effects/TSpriteHolder.h"
+#include "game/core/level/TLevelSession.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/core/data/data_ranges.h"
+#include "game/core/data/game_utils.h"
+#include "game/effects/sprites/TSpriteHolder.h"
 
 #include <algorithm>
 

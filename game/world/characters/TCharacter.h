@@ -6,8 +6,8 @@
 
 #include "core/foundation/TVec2.h"
 #include "core/sprites/TSprite.h"
-#include "game/core/TObject.h"
-#include "game/core/data_ranges.h"
+#include "game/core/level/TObject.h"
+#include "game/core/data/data_ranges.h"
 #include "game/world/path/TPathGraph.h"
 
 #include <cstdint>

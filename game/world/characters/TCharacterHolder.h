@@ -7,7 +7,7 @@
 // thread only.
 
 #include "core/foundation/TVec2.h"
-#include "game/effects/TFXHandOver.h"
+#include "game/effects/flying/TFXHandOver.h"
 
 #include <cstdint>
 #include <map>

@@ -6,7 +6,7 @@
 
 #include "core/foundation/TString.h"
 #include "core/foundation/TVec2.h"
-#include "game/core/TObject.h"
+#include "game/core/level/TObject.h"
 #include "game/world/items/TOrderGlow.h"
 #include "game/world/characters/TTimeUpWait.h"
 

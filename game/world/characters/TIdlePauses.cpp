@@ -2,10 +2,10 @@
 
 #include "core/foundation/log.h"
 #include "core/sprites/TAnimatedSprite.h"
-#include "game/core/TGlobals.h"
-#include "game/core/TResourceManager.h"
-#include "game/core/data_ranges.h"
-#include "game/core/game_utils.h"
+#include "game/core/runtime/TGlobals.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/core/data/data_ranges.h"
+#include "game/core/data/game_utils.h"
 
 #include <algorithm>
 #include <cmath>

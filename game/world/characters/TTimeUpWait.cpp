@@ -1,7 +1,7 @@
 #include "game/world/characters/TTimeUpWait.h"
 
-#include "game/core/TLevelSession.h"
-#include "game/core/TTaskHolder.h"
+#include "game/core/level/TLevelSession.h"
+#include "game/core/level/TTaskHolder.h"
 
 bool TTimeUpWait::Step(float seconds) {
     TLevelSession* session = TLevelSession::GetInstance();

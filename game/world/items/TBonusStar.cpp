@@ -1,6 +1,6 @@
 #include "game/world/items/TBonusStar.h"
 
-#include "game/core/TLevelSession.h"
+#include "game/core/level/TLevelSession.h"
 #include "game/world/items/TItemHolder.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 
 #include "core/foundation/TString.h"
 #include "core/foundation/TVec2.h"
-#include "game/core/TObject.h"
+#include "game/core/level/TObject.h"
 
 #include <cstdint>
 #include <memory>

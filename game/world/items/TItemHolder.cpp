@@ -1,8 +1,8 @@
 #include "game/world/items/TItemHolder.h"
 
 #include "core/sprites/TSprite.h"
-#include "game/core/TGlobals.h"
-#include "game/core/TResourceManager.h"
+#include "game/core/runtime/TGlobals.h"
+#include "game/core/data/TResourceManager.h"
 #include "game/world/items/TBonusStar.h"
 #include "game/world/items/TItem.h"
 

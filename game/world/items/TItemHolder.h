@@ -6,7 +6,7 @@
 // that effects carry land in it. Main thread only.
 
 #include "core/foundation/TVec2.h"
-#include "game/effects/TFXHandOver.h"
+#include "game/effects/flying/TFXHandOver.h"
 
 #include <cstdint>
 #include <memory>

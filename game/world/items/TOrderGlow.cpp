@@ -1,10 +1,10 @@
 #include "game/world/items/TOrderGlow.h"
 
 #include "core/foundation/TString.h"
-#include "game/core/data_ranges.h"
-#include "game/core/game_utils.h"
-#include "game/effects/TGraphics.h"
-#include "game/effects/TSpriteSystemElement.h"
+#include "game/core/data/data_ranges.h"
+#include "game/core/data/game_utils.h"
+#include "game/effects/sprites/TGraphics.h"
+#include "game/effects/sprites/TSpriteSystemElement.h"
 #include "game/world/items/TItem.h"
 
 #include <cmath>

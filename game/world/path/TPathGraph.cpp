@@ -1,9 +1,9 @@
 #include "game/world/path/TPathGraph.h"
 
 #include "core/foundation/log.h"
-#include "game/core/TResourceManager.h"
-#include "game/core/data_ranges.h"
-#include "game/core/game_utils.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/core/data/data_ranges.h"
+#include "game/core/data/game_utils.h"
 
 #include <tinyxml.h>
 

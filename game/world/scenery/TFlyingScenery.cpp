@@ -1,13 +1,13 @@
 #include "game/world/scenery/TFlyingScenery.h"
 
 #include "core/foundation/log.h"
-#include "game/core/TGlobals.h"
-#include "game/core/TLevelSession.h"
-#include "game/core/TResourceManager.h"
-#include "game/core/TStoreState.h"
-#include "game/core/TTaskHolder.h"
-#include "game/core/game_utils.h"
-#include "game/effects/TGraphics.h"
+#include "game/core/runtime/TGlobals.h"
+#include "game/core/level/TLevelSession.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/core/player/TStoreState.h"
+#include "game/core/level/TTaskHolder.h"
+#include "game/core/data/game_utils.h"
+#include "game/effects/sprites/TGraphics.h"
 
 #include <tinyxml.h>
 

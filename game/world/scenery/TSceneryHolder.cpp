@@ -1,6 +1,6 @@
 #include "game/world/scenery/TSceneryHolder.h"
 
-#include "game/core/TGlobals.h"
+#include "game/core/runtime/TGlobals.h"
 #include "game/world/scenery/TSceneryPass.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 // so nothing of a configuration document is kept.
 
 #include "core/foundation/TVec2.h"
-#include "game/core/TObject.h"
+#include "game/core/level/TObject.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "game/world/scenery/TSeagull.h"
 
-#include "game/core/game_utils.h"
-#include "game/effects/TGraphics.h"
+#include "game/core/data/game_utils.h"
+#include "game/effects/sprites/TGraphics.h"
 
 #include <tinyxml.h>
 

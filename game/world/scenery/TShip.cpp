@@ -1,6 +1,6 @@
 #include "game/world/scenery/TShip.h"
 
-#include "game/effects/TGraphics.h"
+#include "game/effects/sprites/TGraphics.h"
 
 #include <tinyxml.h>
 

@@ -1,9 +1,9 @@
 #include "game/world/scenery/TWorldEnvironment.h"
 
-#include "game/core/TGlobals.h"
-#include "game/core/TResourceManager.h"
-#include "game/core/player_progress.h"
-#include "game/effects/TGraphics.h"
+#include "game/core/runtime/TGlobals.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/core/player/player_progress.h"
+#include "game/effects/sprites/TGraphics.h"
 #include "game/world/scenery/TFlyingScenery.h"
 #include "game/world/scenery/TSeagullHolder.h"
 #include "game/world/scenery/TShipHolder.h"

@@ -1,9 +1,9 @@
 #include "game/world/stations/TBarCounter.h"
 
 #include "core/foundation/log.h"
-#include "game/core/TLevelSession.h"
-#include "game/core/TTrophyCounters.h"
-#include "game/core/game_tables.h"
+#include "game/core/level/TLevelSession.h"
+#include "game/core/level/TTrophyCounters.h"
+#include "game/core/data/game_tables.h"
 #include "game/world/stations/TBarBlender.h"
 #include "game/world/stations/TDrinkPlate.h"
 #include "game/world/stations/TItemTray.h"

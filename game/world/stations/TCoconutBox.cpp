@@ -1,5 +1,5 @@
 #include "game/world/stations/TCoconutBox.h"
 
-#include "game/core/game_tables.h"
+#include "game/core/data/game_tables.h"
 
 TCoconutBox::TCoconutBox() : TStandStation(kCoconutBox, item::kCoconut) {}

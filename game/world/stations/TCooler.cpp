@@ -1,12 +1,12 @@
 #include "game/world/stations/TCooler.h"
 
-#include "game/core/TSoundPlayer.h"
-#include "game/core/data_ranges.h"
-#include "game/core/game_tables.h"
-#include "game/core/game_utils.h"
-#include "game/core/store_config.h"
-#include "game/effects/TGraphics.h"
-#include "game/effects/TSpriteSystemElement.h"
+#include "game/core/sound/TSoundPlayer.h"
+#include "game/core/data/data_ranges.h"
+#include "game/core/data/game_tables.h"
+#include "game/core/data/game_utils.h"
+#include "game/core/data/store_config.h"
+#include "game/effects/sprites/TGraphics.h"
+#include "game/effects/sprites/TSpriteSystemElement.h"
 #include "game/world/characters/TWaiter.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "game/world/stations/TDrinkPlate.h"
 
-#include "game/core/TLevelSession.h"
-#include "game/core/game_tables.h"
-#include "game/core/store_config.h"
+#include "game/core/level/TLevelSession.h"
+#include "game/core/data/game_tables.h"
+#include "game/core/data/store_config.h"
 #include "game/world/stations/TBarCounter.h"
 #include "game/world/stations/TStationHolder.h"
 

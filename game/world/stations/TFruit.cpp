@@ -1,11 +1,11 @@
 #include "game/world/stations/TFruit.h"
 
 #include "core/foundation/log.h"
-#include "game/core/data_ranges.h"
-#include "game/core/game_utils.h"
-#include "game/core/store_config.h"
-#include "game/effects/TGraphics.h"
-#include "game/effects/TSpriteSystemElement.h"
+#include "game/core/data/data_ranges.h"
+#include "game/core/data/game_utils.h"
+#include "game/core/data/store_config.h"
+#include "game/effects/sprites/TGraphics.h"
+#include "game/effects/sprites/TSpriteSystemElement.h"
 
 #include <tinyxml.h>
 

@@ -3,7 +3,7 @@
 // shows "aged_fruit" and stays ripe until the waiter picks it. Its tree owns it; it is never
 // hovered or clicked.
 
-#include "game/core/TObject.h"
+#include "game/core/level/TObject.h"
 
 #include <memory>
 

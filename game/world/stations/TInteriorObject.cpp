@@ -1,8 +1,8 @@
 #include "game/world/stations/TInteriorObject.h"
 
 #include "core/foundation/log.h"
-#include "game/core/store_config.h"
-#include "game/effects/TGraphics.h"
+#include "game/core/data/store_config.h"
+#include "game/effects/sprites/TGraphics.h"
 
 #include <tinyxml.h>
 

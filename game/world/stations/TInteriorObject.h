@@ -3,7 +3,7 @@
 // carry the stations and the spots where a station is not bought yet. The station holder builds
 // each with a level taken from the store state, so the decor follows the upgrades.
 
-#include "game/core/TObject.h"
+#include "game/core/level/TObject.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #include "game/world/stations/TMonkeyTable.h"
 
-#include "game/core/game_tables.h"
-#include "game/core/TLevelSession.h"
-#include "game/core/store_config.h"
+#include "game/core/data/game_tables.h"
+#include "game/core/level/TLevelSession.h"
+#include "game/core/data/store_config.h"
 #include "game/world/characters/TCharacterHolder.h"
 #include "game/world/characters/TMonkey.h"
 #include "game/world/characters/TWaiter.h"

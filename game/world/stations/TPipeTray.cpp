@@ -1,7 +1,7 @@
 #include "game/world/stations/TPipeTray.h"
 
-#include "game/core/game_tables.h"
-#include "game/core/store_config.h"
+#include "game/core/data/game_tables.h"
+#include "game/core/data/store_config.h"
 #include "game/world/characters/TWaiter.h"
 
 TPipeTray::TPipeTray(int32_t kind) : TStation(1, 0), m_kind(kind) { LoadFromXml(GetStationConfig(kind, 1, 0, 0)); }

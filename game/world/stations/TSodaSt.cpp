@@ -1,5 +1,5 @@
 #include "game/world/stations/TSodaSt.h"
 
-#include "game/core/game_tables.h"
+#include "game/core/data/game_tables.h"
 
 TSodaSt::TSodaSt() : TStandStation(kSodaBox, item::kSoda) {}

@@ -1,6 +1,6 @@
 #include "game/world/stations/TStandStation.h"
 
-#include "game/core/store_config.h"
+#include "game/core/data/store_config.h"
 #include "game/world/characters/TWaiter.h"
 
 TStandStation::TStandStation(int32_t kind, int32_t item) : TStation(1, 0), m_kind(kind), m_item(item) {

@@ -5,7 +5,7 @@
 // through it. One per level, made, driven and deleted by the level session. Main thread only.
 
 #include "core/foundation/TVec2.h"
-#include "game/core/TStoreState.h"
+#include "game/core/player/TStoreState.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,11 +1,11 @@
 #include "game/world/stations/TTree.h"
 
-#include "game/core/TLevelSession.h"
-#include "game/core/data_ranges.h"
-#include "game/core/game_tables.h"
-#include "game/core/game_utils.h"
-#include "game/core/store_config.h"
-#include "game/effects/TEffectHolder.h"
+#include "game/core/level/TLevelSession.h"
+#include "game/core/data/data_ranges.h"
+#include "game/core/data/game_tables.h"
+#include "game/core/data/game_utils.h"
+#include "game/core/data/store_config.h"
+#include "game/effects/fx/TEffectHolder.h"
 #include "game/world/stations/TFruit.h"
 #include "game/world/characters/TWaiter.h"
 

@@ -15,8 +15,8 @@
 #include "game/GameRun.h"
 #include "game/ScreenGrab.h"
 #include "game/app/game_entry.h"
-#include "game/core/TGameStrings.h"
-#include "game/core/TPlayerSettings.h"
+#include "game/core/data/TGameStrings.h"
+#include "game/core/player/TPlayerSettings.h"
 #include "platform/gpu/golden_image.h"
 
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 #include "core/foundation/log.h"
 #include "core/shell/TPrefsDB.h"
 #include "game/GameRun.h"
-#include "game/core/TLevelSession.h"
-#include "game/core/TPlayerSettings.h"
-#include "game/core/TResourceManager.h"
+#include "game/core/level/TLevelSession.h"
+#include "game/core/player/TPlayerSettings.h"
+#include "game/core/data/TResourceManager.h"
 #include "support/TempDir.h"
 
 #include <tinyxml.h>

@@ -5,9 +5,9 @@
 // developer keys' steps.
 #include "game/app/TAppLevelSession.h"
 #include "game/core/LevelFixture.h"
-#include "game/core/THintEvents.h"
-#include "game/core/TTaskHolder.h"
-#include "game/core/player_progress.h"
+#include "game/core/hints/THintEvents.h"
+#include "game/core/level/TTaskHolder.h"
+#include "game/core/player/player_progress.h"
 
 #include <gtest/gtest.h>
 

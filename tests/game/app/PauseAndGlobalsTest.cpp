@@ -7,9 +7,9 @@
 #include "core/shell/TWindowEvent.h"
 #include "game/GameRun.h"
 #include "game/app/game_entry.h"
-#include "game/core/TGlobals.h"
-#include "game/core/TPlayerSettings.h"
-#include "game/core/player_progress.h"
+#include "game/core/runtime/TGlobals.h"
+#include "game/core/player/TPlayerSettings.h"
+#include "game/core/player/player_progress.h"
 #include "platform/os/os_clock.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // whose frame is stuck in a native wait still ends within seconds, and one whose loop runs ends
 // as a quit does; the preference file is the same as before the signal either way.
 #include "game/GameRun.h"
-#include "game/core/TPlayerSettings.h"
+#include "game/core/player/TPlayerSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // animations), every priced store step of world 1 up to level 2 has a price and a tag, the cost
 // files give every task and item a value, and the string table has every task and trophy label.
 #include "game/GameRun.h"
-#include "game/core/TResourceManager.h"
-#include "game/core/game_tables.h"
-#include "game/core/player_progress.h"
-#include "game/core/store_config.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/core/data/game_tables.h"
+#include "game/core/player/player_progress.h"
+#include "game/core/data/store_config.h"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowScript.h"
 #include "game/GameRun.h"
-#include "game/core/player_progress.h"
+#include "game/core/player/player_progress.h"
 #include "game/screens/menu/TMainMenu.h"
 #include "game/screens/map/TMetaMap.h"
-#include "game/screens/menu/screen_texts.h"
+#include "game/screens/kit/screen_texts.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 #include "core/render/TTextureData.h"
 #include "core/sprites/TAnimatedTexture.h"
 #include "game/GameRun.h"
-#include "game/core/game_utils.h"
-#include "game/effects/TAnimSpriteHL.h"
-#include "game/effects/TSpriteHL.h"
-#include "game/effects/TSpriteHolder.h"
+#include "game/core/data/game_utils.h"
+#include "game/effects/sprites/TAnimSpriteHL.h"
+#include "game/effects/sprites/TSpriteHL.h"
+#include "game/effects/sprites/TSpriteHolder.h"
 #include "platform/gpu/golden_image.h"
 
 #include <gtest/gtest.h>

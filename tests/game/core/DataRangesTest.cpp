@@ -3,7 +3,7 @@
 // text; a missing attribute read silently; whole numbers cut and held; pairs read half by half;
 // stored preferences held; and the once-a-level lines kept within their cap.
 #include "core/foundation/log.h"
-#include "game/core/data_ranges.h"
+#include "game/core/data/data_ranges.h"
 
 #include <tinyxml.h>
 

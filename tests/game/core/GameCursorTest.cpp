@@ -7,8 +7,8 @@
 #include "core/shell/TPlatform.h"
 #include "core/shell/TPlatformData.h"
 #include "game/GameRun.h"
-#include "game/core/TResourceManager.h"
-#include "game/core/game_tables.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/core/data/game_tables.h"
 #include "platform/gpu/null/gpu_device_null.h"
 
 #include <gtest/gtest.h>

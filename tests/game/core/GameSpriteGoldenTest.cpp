@@ -8,7 +8,7 @@
 #include "core/render/TTextGraphic.h"
 #include "core/render/TTextureData.h"
 #include "game/core/GameFixtures.h"
-#include "game/core/game_utils.h"
+#include "game/core/data/game_utils.h"
 #include "platform/gpu/golden_image.h"
 
 #include <gtest/gtest.h>

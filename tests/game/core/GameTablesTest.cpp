@@ -4,10 +4,10 @@
 #include "core/shell/TPlatform.h"
 #include "core/shell/TStringTable.h"
 #include "game/GameRun.h"
-#include "game/core/TLevelTask.h"
-#include "game/core/TPlayerSettings.h"
-#include "game/core/game_tables.h"
-#include "game/core/player_progress.h"
+#include "game/core/level/TLevelTask.h"
+#include "game/core/player/TPlayerSettings.h"
+#include "game/core/data/game_tables.h"
+#include "game/core/player/player_progress.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The game's attribute readers, its geometry and path helpers and its sprite helpers, without a
 // GPU.
 #include "game/core/GameFixtures.h"
-#include "game/core/TBoundingBox.h"
-#include "game/core/game_utils.h"
+#include "game/core/level/TBoundingBox.h"
+#include "game/core/data/game_utils.h"
 
 #include "core/render/RendererTestSupport.h"
 #include "core/render/TTextGraphic.h"

@@ -1,10 +1,10 @@
 // The tutorial hints' event records: a condition's record against events, field by field, with
 // each column's wildcard.
-#include "game/core/THintCustomerEvent.h"
-#include "game/core/THintItemEvent.h"
-#include "game/core/THintMonkeyEvent.h"
-#include "game/core/THintStationEvent.h"
-#include "game/core/THintWaiterEvent.h"
+#include "game/core/hints/THintCustomerEvent.h"
+#include "game/core/hints/THintItemEvent.h"
+#include "game/core/hints/THintMonkeyEvent.h"
+#include "game/core/hints/THintStationEvent.h"
+#include "game/core/hints/THintWaiterEvent.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,12 @@
 // on the test's clock, and every sound the game asks for is recorded. Progress goes to the
 // installation's values (no profile).
 #include "core/shell/TPrefsDB.h"
-#include "game/core/TGlobals.h"
-#include "game/core/TLevelSession.h"
-#include "game/core/TPlayerSettings.h"
-#include "game/core/TResourceManager.h"
-#include "game/core/TSoundPlayer.h"
-#include "game/core/store_config.h"
+#include "game/core/runtime/TGlobals.h"
+#include "game/core/level/TLevelSession.h"
+#include "game/core/player/TPlayerSettings.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/core/sound/TSoundPlayer.h"
+#include "game/core/data/store_config.h"
 #include "game/core/GameAssetTree.h"
 
 #include <gtest/gtest.h>

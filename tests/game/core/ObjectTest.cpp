@@ -1,6 +1,6 @@
 // The game object base: its starting values, what it reads from its element and its hit test.
 #include "game/core/GameFixtures.h"
-#include "game/core/TObject.h"
+#include "game/core/level/TObject.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // finish worlds, progress without a profile, and a progress session as the file keeps it.
 #include "core/shell/TPrefsDB.h"
 #include "game/GameRun.h"
-#include "game/core/TPlayerSettings.h"
-#include "game/core/TStoreState.h"
-#include "game/core/player_progress.h"
+#include "game/core/player/TPlayerSettings.h"
+#include "game/core/player/TStoreState.h"
+#include "game/core/player/player_progress.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "core/windows/TWindowManager.h"
 #include "core/shell/TPlatform.h"
 #include "game/GameRun.h"
-#include "game/core/TPlayerSettings.h"
+#include "game/core/player/TPlayerSettings.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -4,11 +4,11 @@
 #include "GameAssetTree.h"
 
 #include "core/foundation/TString.h"
-#include "game/core/TCustomLoader.h"
-#include "game/core/TGlobals.h"
-#include "game/core/TPlayerSettings.h"
-#include "game/core/TResourceManager.h"
-#include "game/core/player_progress.h"
+#include "game/core/screens/TCustomLoader.h"
+#include "game/core/runtime/TGlobals.h"
+#include "game/core/player/TPlayerSettings.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/core/player/player_progress.h"
 
 #include <tinyxml.h>
 

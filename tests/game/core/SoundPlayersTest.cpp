@@ -12,12 +12,12 @@
 #include "core/sound/TSoundInstance.h"
 #include "core/sound/TSoundManager.h"
 #include "core/sound/TSoundSpooler.h"
-#include "game/core/TCustomSound.h"
-#include "game/core/TGlobals.h"
-#include "game/core/TMusicPlayer.h"
-#include "game/core/TPlayerSettings.h"
-#include "game/core/TSoundPlayer.h"
-#include "game/core/data_ranges.h"
+#include "game/core/sound/TCustomSound.h"
+#include "game/core/runtime/TGlobals.h"
+#include "game/core/sound/TMusicPlayer.h"
+#include "game/core/player/TPlayerSettings.h"
+#include "game/core/sound/TSoundPlayer.h"
+#include "game/core/data/data_ranges.h"
 #include "platform/audio/audio_device.h"
 
 #include <filesystem>

@@ -1,6 +1,6 @@
 // The state dump's text: sections in name order whoever adds them first, one line a value,
 // numbers in whole hundredths without "-0.00", values that cannot break a line, and FNV-1a 64.
-#include "game/core/TStateDump.h"
+#include "game/core/runtime/TStateDump.h"
 
 #include <gtest/gtest.h>
 

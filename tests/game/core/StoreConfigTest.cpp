@@ -5,12 +5,12 @@
 #include "core/foundation/file_map.h"
 #include "game/GameRun.h"
 #include "game/core/GameFixtures.h"
-#include "game/core/TPlayerSettings.h"
-#include "game/core/TResourceManager.h"
-#include "game/core/TStoreState.h"
-#include "game/core/game_tables.h"
-#include "game/core/player_progress.h"
-#include "game/core/store_config.h"
+#include "game/core/player/TPlayerSettings.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/core/player/TStoreState.h"
+#include "game/core/data/game_tables.h"
+#include "game/core/player/player_progress.h"
+#include "game/core/data/store_config.h"
 
 #include <tinyxml.h>
 

@@ -1,7 +1,7 @@
 // The store state record: reading it from store elements, stepping it up against limits, the
 // field-wise maximum and the 92-byte stored form.
 #include "game/core/GameFixtures.h"
-#include "game/core/TStoreState.h"
+#include "game/core/player/TStoreState.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // tasks done in an earlier play, levels without time, saturating sums and the one level lookup
 // every reader uses.
 #include "game/core/LevelFixture.h"
-#include "game/core/TTaskHolder.h"
-#include "game/core/level_file.h"
-#include "game/core/player_progress.h"
+#include "game/core/level/TTaskHolder.h"
+#include "game/core/data/level_file.h"
+#include "game/core/player/player_progress.h"
 
 #include <tinyxml.h>
 

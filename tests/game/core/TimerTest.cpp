@@ -1,8 +1,8 @@
 // The frame timers on an injected monotonic clock: frame times and their cap, a clock that stands
 // still, jumps back or wraps, nested pauses, the globals' two timers under a game pause, and the
 // game generator's uniform numbers and the engine of its shuffles.
-#include "game/core/TGlobals.h"
-#include "game/core/TTimer.h"
+#include "game/core/runtime/TGlobals.h"
+#include "game/core/runtime/TTimer.h"
 #include "platform/os/os_clock.h"
 
 #include <gtest/gtest.h>

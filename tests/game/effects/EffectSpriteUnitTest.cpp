@@ -5,9 +5,9 @@
 #include "core/luaparticles/LuaParticleTestSupport.h"
 #include "core/windows/LuaTestSupport.h"
 #include "core/windows/TScript.h"
-#include "game/effects/TCustomSprite.h"
-#include "game/effects/TFxSprite.h"
-#include "game/effects/TFxSpriteAnimTask.h"
+#include "game/effects/sprites/TCustomSprite.h"
+#include "game/effects/sprites/TFxSprite.h"
+#include "game/effects/sprites/TFxSpriteAnimTask.h"
 
 #include <gtest/gtest.h>
 

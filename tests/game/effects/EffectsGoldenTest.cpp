@@ -9,9 +9,9 @@
 #include "core/luaparticles/LuaParticleTestSupport.h"
 #include "core/render/RendererTestSupport.h"
 #include "core/render/TBasicEffect.h"
-#include "game/effects/TCustomSprite.h"
-#include "game/effects/TFxSprite.h"
-#include "game/effects/TFxSpriteAnimTask.h"
+#include "game/effects/sprites/TCustomSprite.h"
+#include "game/effects/sprites/TFxSprite.h"
+#include "game/effects/sprites/TFxSpriteAnimTask.h"
 #include "platform/gpu/golden_image.h"
 #include "platform/os/os_clock.h"
 

@@ -6,8 +6,8 @@
 #include "core/sprites/AnimPlayTestSupport.h"
 #include "core/sprites/SpriteTestSupport.h"
 #include "core/sprites/TAnimatedSprite.h"
-#include "game/effects/TAnimSpriteHL.h"
-#include "game/effects/TSpriteHL.h"
+#include "game/effects/sprites/TAnimSpriteHL.h"
+#include "game/effects/sprites/TSpriteHL.h"
 
 #include <gtest/gtest.h>
 

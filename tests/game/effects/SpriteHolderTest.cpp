@@ -4,7 +4,7 @@
 // block, sprites that change the sets while they draw, and the instance's life.
 #include "core/render/RendererTestSupport.h"
 #include "core/sprites/SpriteTestSupport.h"
-#include "game/effects/TSpriteHolder.h"
+#include "game/effects/sprites/TSpriteHolder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // sample's empty glass sliding in once the level plays, past a click on the start banner; a full
 // glass filled just before time-up sliding out and paying its one piaster before the level ends;
 // the level left mid-slide paying nothing; slides made outside a mini-game.
-#include "game/effects/TFXMiniGameCollectPiaster.h"
-#include "game/effects/fx_utils.h"
+#include "game/minigame/effects/TFXMiniGameCollectPiaster.h"
+#include "game/effects/fx/fx_utils.h"
 #include "game/minigame/MiniGameRun.h"
-#include "game/minigame/TFXMiniGameGlassIn.h"
-#include "game/minigame/TFXMiniGameGlassOut.h"
+#include "game/minigame/effects/TFXMiniGameGlassIn.h"
+#include "game/minigame/effects/TFXMiniGameGlassOut.h"
 #include "game/minigame/TMiniGameEffectHolder.h"
 #include "game/minigame/TMiniGameGlass.h"
 #include "game/minigame/TMiniGameObjectHolder.h"

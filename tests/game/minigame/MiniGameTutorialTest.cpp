@@ -4,7 +4,7 @@
 #include "core/render/TTexture.h"
 #include "core/windows/TImage.h"
 #include "core/windows/TText.h"
-#include "game/effects/TGraphics.h"
+#include "game/effects/sprites/TGraphics.h"
 #include "game/minigame/MiniGameRun.h"
 #include "game/minigame/TMiniGameEffectHolder.h"
 #include "game/minigame/TMiniGameEnvironment.h"
@@ -16,8 +16,8 @@
 #include "game/minigame/TMiniGameTimerPanel.h"
 #include "game/screens/hints/TPanelHint.h"
 #include "game/screens/hints/TTimedHint.h"
-#include "game/core/TGlobals.h"
-#include "game/core/game_utils.h"
+#include "game/core/runtime/TGlobals.h"
+#include "game/core/data/game_utils.h"
 #include "support/TempDir.h"
 
 #include <tinyxml.h>

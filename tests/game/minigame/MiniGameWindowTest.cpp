@@ -2,7 +2,7 @@
 // end, each message in each state, the exits of the closing fade, the level values read through
 // the one lookup, the tick and the end of a clocked level, the window going in every state, and
 // bad messages and keys.
-#include "game/core/game_tables.h"
+#include "game/core/data/game_tables.h"
 #include "game/minigame/MiniGameRun.h"
 #include "support/ReusedAddress.h"
 

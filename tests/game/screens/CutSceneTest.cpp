@@ -7,9 +7,9 @@
 #include "core/windows/TScreen.h"
 #include "core/windows/TWindowManager.h"
 #include "game/GameRun.h"
-#include "game/core/TGlobals.h"
-#include "game/core/player_progress.h"
-#include "game/effects/TGraphics.h"
+#include "game/core/runtime/TGlobals.h"
+#include "game/core/player/player_progress.h"
+#include "game/effects/sprites/TGraphics.h"
 #include "game/screens/cutscene/TCutScene.h"
 #include "platform/os/os_clock.h"
 

@@ -18,7 +18,7 @@
 #include "core/windows/TWindowManager.h"
 #include "game/GameRun.h"
 #include "game/core/GameAssetTree.h"
-#include "game/core/TPlayerSettings.h"
+#include "game/core/player/TPlayerSettings.h"
 #include "game/screens/menu/TChoosePlayer.h"
 #include "game/screens/menu/TCredits.h"
 #include "game/screens/menu/TOptions.h"

@@ -16,9 +16,9 @@
 #include "core/windows/TWindowManager.h"
 #include "core/windows/TWindowScript.h"
 #include "game/GameRun.h"
-#include "game/core/TPlayerSettings.h"
-#include "game/core/TResourceManager.h"
-#include "game/core/player_progress.h"
+#include "game/core/player/TPlayerSettings.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/core/player/player_progress.h"
 #include "game/screens/map/TMetaMap.h"
 
 #include <gtest/gtest.h>

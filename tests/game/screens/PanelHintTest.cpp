@@ -8,8 +8,8 @@
 #include "core/foundation/log.h"
 #include "core/render/TDrawSpec.h"
 #include "game/core/LevelFixture.h"
-#include "game/core/TGlobals.h"
-#include "game/effects/TSpriteHolder.h"
+#include "game/core/runtime/TGlobals.h"
+#include "game/effects/sprites/TSpriteHolder.h"
 #include "game/screens/hints/TPanelHint.h"
 #include "game/screens/hints/TTimedHint.h"
 

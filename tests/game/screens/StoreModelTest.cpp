@@ -4,11 +4,11 @@
 // purchases and looks, the hover's buy panel on the game timer, the confirmation and its Lua
 // buttons, the level-4 and level-5 tutorials, and stored words and files it must survive.
 #include "core/foundation/log.h"
-#include "game/core/game_tables.h"
-#include "game/core/player_progress.h"
-#include "game/effects/TGraphics.h"
-#include "game/effects/TSpriteHolder.h"
-#include "game/effects/TSpriteSystemElement.h"
+#include "game/core/data/game_tables.h"
+#include "game/core/player/player_progress.h"
+#include "game/effects/sprites/TGraphics.h"
+#include "game/effects/sprites/TSpriteHolder.h"
+#include "game/effects/sprites/TSpriteSystemElement.h"
 #include "game/screens/store/TPanelBuy.h"
 #include "game/screens/store/TPriceTag.h"
 #include "game/screens/store/TStoreObject.h"

@@ -4,9 +4,9 @@
 // places (the last one pushed off when all are full, held back while the waiter is about to
 // empty one); the hover and the locks that reach only the places; the bartender's looks,
 // pauses and actions; and the store words and files the bar must survive.
-#include "game/core/game_tables.h"
-#include "game/core/player_progress.h"
-#include "game/effects/TGraphics.h"
+#include "game/core/data/game_tables.h"
+#include "game/core/player/player_progress.h"
+#include "game/effects/sprites/TGraphics.h"
 #include "game/screens/trophies/TTrophyHolder.h"
 #include "game/world/BarFixture.h"
 #include "game/world/stations/TDrinkPlate.h"

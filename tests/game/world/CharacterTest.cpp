@@ -3,7 +3,7 @@
 // the same frame), the empty route, the sprite's whole pixels, the shadow's configuration and a
 // speed of no number.
 #include "core/foundation/log.h"
-#include "game/effects/TSpriteHolder.h"
+#include "game/effects/sprites/TSpriteHolder.h"
 #include "game/world/characters/TCharacter.h"
 
 #include <tinyxml.h>

@@ -6,8 +6,8 @@
 // trash bin pulse.
 #include "game/GameRun.h"
 #include "game/app/TAppLevelSession.h"
-#include "game/core/TGlobals.h"
-#include "game/core/game_tables.h"
+#include "game/core/runtime/TGlobals.h"
+#include "game/core/data/game_tables.h"
 #include "game/world/characters/TCharacterHolder.h"
 #include "game/world/stations/TCooler.h"
 #include "game/world/characters/TDog.h"

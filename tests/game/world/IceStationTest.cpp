@@ -3,10 +3,10 @@
 // drink out, both with a full tray, nothing while the door moves or the drink cools); the drink
 // chosen for ice; the small and the finished item; and the store words and files the stations
 // must survive. The door has no animation in this tree, so each of its moves ends in a frame.
-#include "game/core/game_tables.h"
-#include "game/effects/TGraphics.h"
-#include "game/effects/TSpriteHL.h"
-#include "game/effects/TSpriteSystemElement.h"
+#include "game/core/data/game_tables.h"
+#include "game/effects/sprites/TGraphics.h"
+#include "game/effects/sprites/TSpriteHL.h"
+#include "game/effects/sprites/TSpriteSystemElement.h"
 #include "game/world/BarFixture.h"
 #include "game/world/stations/TIceSt.h"
 #include "game/world/items/TItem.h"

@@ -4,7 +4,7 @@
 #include "core/foundation/log.h"
 #include "game/app/TAppLevelSession.h"
 #include "game/core/LevelFixture.h"
-#include "game/effects/TSpriteHolder.h"
+#include "game/effects/sprites/TSpriteHolder.h"
 #include "game/world/items/TItem.h"
 #include "game/world/characters/TWaiter.h"
 

@@ -3,7 +3,7 @@
 // links given twice, and path files that disagree with their own count or hold no numbers: they
 // are kept to the tables and named, and every route between their points stays bounded.
 #include "core/foundation/log.h"
-#include "game/core/data_ranges.h"
+#include "game/core/data/data_ranges.h"
 #include "game/world/path/TPathGraph.h"
 
 #include <tinyxml.h>

@@ -4,8 +4,8 @@
 // pointer, wherever on it or its drink the pointer is, and a click there fetches its own drink;
 // and moving from a place to a station beside it and back leaves one glow at a time across the
 // listed stations, the bar counter and the blender engine.
-#include "game/core/game_tables.h"
-#include "game/effects/TGraphics.h"
+#include "game/core/data/game_tables.h"
+#include "game/effects/sprites/TGraphics.h"
 #include "game/world/ClockedLevelRun.h"
 #include "game/world/stations/TBarCounter.h"
 #include "game/world/stations/TBlenderEngine.h"

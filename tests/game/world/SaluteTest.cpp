@@ -4,13 +4,13 @@
 // waiter's lighting and the firing (the rocket, the bonus spent, the task and the trophy
 // counted, the sprays' timer); and the files and level values the fireworks must survive.
 #include "core/foundation/TPoint.h"
-#include "game/core/game_tables.h"
-#include "game/effects/TEffectHolder.h"
-#include "game/effects/TGraphics.h"
-#include "game/effects/TSpriteSystemElement.h"
+#include "game/core/data/game_tables.h"
+#include "game/effects/fx/TEffectHolder.h"
+#include "game/effects/sprites/TGraphics.h"
+#include "game/effects/sprites/TSpriteSystemElement.h"
 #include "game/screens/trophies/TTrophyHolder.h"
 #include "game/world/BarFixture.h"
-#include "game/world/items/TSalute.h"
+#include "game/world/stations/TSalute.h"
 
 #include <gtest/gtest.h>
 

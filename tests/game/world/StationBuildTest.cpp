@@ -3,9 +3,9 @@
 // that size its loops kept within the bar's room, and what the holder keeps of the build.
 #include "core/foundation/log.h"
 #include "game/app/TAppLevelSession.h"
-#include "game/core/game_tables.h"
+#include "game/core/data/game_tables.h"
 #include "game/core/LevelFixture.h"
-#include "game/effects/TSpriteHolder.h"
+#include "game/effects/sprites/TSpriteHolder.h"
 #include "game/world/FixtureStation.h"
 #include "game/world/stations/TStationHolder.h"
 

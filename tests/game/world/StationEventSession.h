@@ -3,9 +3,9 @@
 // "<kind>/<index>:<state>", for the world's tests that follow the task protocol of their stations;
 // and the fixture that starts such sessions from a level of store words over the test's files.
 #include "game/app/TAppLevelSession.h"
-#include "game/core/THintEvents.h"
-#include "game/core/THintStationEvent.h"
-#include "game/core/TTaskHolder.h"
+#include "game/core/hints/THintEvents.h"
+#include "game/core/hints/THintStationEvent.h"
+#include "game/core/level/TTaskHolder.h"
 #include "game/world/LevelPlayFixture.h"
 #include "game/world/StationPointers.h"
 #include "game/world/characters/TCharacterHolder.h"

@@ -5,7 +5,7 @@
 // OpenGL and compared with a reviewed image.
 #include "game/GameRun.h"
 #include "game/app/TAppLevelSession.h"
-#include "game/core/game_tables.h"
+#include "game/core/data/game_tables.h"
 #include "game/world/characters/TCharacterHolder.h"
 #include "game/world/items/TItem.h"
 #include "game/world/characters/TWaiter.h"

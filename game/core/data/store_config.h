@@ -1,0 +1,41 @@
+#pragma once
+// The store's prices and price tags ("config/{world}/store_prices.xml", "store_tags.xml"), each
+// object's configuration element in its own file, and the task rewards and item values
+// ("config/tasks_costs.xml", "config/items_costs.xml"). Every document comes from the resource
+// manager's XML cache; none of these opens a file. A document missing from the cache, or
+// without its "prices", "tags" or "root" element, answers 0 or null with a "Warning: " line.
+// Main thread only.
+//
+// `kind` is an object kind (game_tables.h); `level` the upgrade level or, for counted objects,
+// the count; `index` which object of the kind, from 0 (names carry index + 1).
+
+#include "game/core/player/TStoreState.h"
+
+class TiXmlElement;
+
+// 0 for a kind without a price and for a missing attribute; the attribute's leading decimal
+// number held to 0..kMaxPrice, or kNotForSale (-1) for a text of no number (both named). The
+// sums below count an item not for sale as 0.
+int GetStorePrice(int kind, int level, int index);
+// The price tag's element; null for a kind without a price and for a missing element.
+const TiXmlElement* GetStoreTag(int kind, int level, int index);
+// The object's element; null for the item tray, any kind outside 0..33 and a missing element.
+// Only the ice box reads `layout` (the bar's number of ice boxes picks its file).
+const TiXmlElement* GetStationConfig(int kind, int level, int index, int layout);
+
+// The prices of the levels from + 1 up to to; 0 when to is not above from. Only the levels the
+// price file names are visited, and the sum saturates.
+int GetStorePriceSum(int kind, int from, int to, int index);
+// The price of everything `to` has beyond `from`; nothing is refunded. Saturates.
+int GetStoreStateCost(TStoreState from, TStoreState to);
+
+// The process-wide task rewards and item values; loading again only adds what is missing.
+void LoadCosts();
+void LoadTaskCosts();
+void LoadItemCosts();
+// 0 when the kind or code has no entry.
+int GetTaskCost(int taskKind);
+int GetItemCost(int itemCode);
+// Empties both maps, so that tests can load the files again.
+void ForgetCosts();
+

@@ -1,3 +1,0 @@
-#include "game/effects/TFXGameEffect.h"
-
-TFXGameEffect::~TFXGameEffect() = default;

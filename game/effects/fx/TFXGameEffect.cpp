@@ -1,0 +1,3 @@
+#include "game/effects/fx/TFXGameEffect.h"
+
+TFXGameEffect::~TFXGameEffect() = default;
