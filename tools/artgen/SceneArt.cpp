@@ -113,7 +113,8 @@ void Reef(const Piece& p) {
     }
 }
 
-void SunPiece(const Piece& p) { SunDisc(p.c, p.w / 2, p.h / 2, std::min(p.w, p.h) * 0.3, p.colour); }
+// The glow reaches 2.2 radii: the disc is sized so that it fades out inside the picture.
+void SunPiece(const Piece& p) { SunDisc(p.c, p.w / 2, p.h / 2, std::min(p.w, p.h) / 4.4, p.colour); }
 
 // A band of cloud puffs that repeats seamlessly side by side.
 void CloudBand(const Piece& p) {

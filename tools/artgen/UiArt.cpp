@@ -91,7 +91,8 @@ void Button(const Piece& p) {
 }
 
 // A board: a framed face in the colour, its frame in "frame" (else the colour darkened), with
-// studs in the corners; "paper" adds ruled lines.
+// studs in the corners; "paper" adds ruled lines; "coinx"/"coiny" set a piaster there (the
+// count the game writes beside it would otherwise stand without a name).
 void Panel(const Piece& p) {
     cairo_t* cr = p.cr;
     const double l = p.c.line;
@@ -127,6 +128,8 @@ void Panel(const Piece& p) {
             p.c.Ball(Byte(225, 190, 110), std::max(0.6, l * 0.4));
         }
     }
+    if (!p.opt.Get("coinx").empty())
+        Coin(p.c, p.opt.Number("coinx", 0), p.opt.Number("coiny", p.h / 2), p.opt.Number("coinr", 11), Gold(), "hole");
 }
 
 // A rounded tube (a progress bar or a gauge's fill), along its longer side; "hollow" draws a
