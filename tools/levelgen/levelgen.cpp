@@ -709,9 +709,8 @@ void Check(Level& level, const Rules& rules) {
     }
     if (level.goal < 0)
         level.goal = goal;
-    // A given expert value is tuned by hand and need not follow the bot.
-    const bool expertGiven = level.expert >= 0;
-    if (!expertGiven)
+    // A given expert value is tuned by hand, but the bot's middle draw must still land on it.
+    if (level.expert < 0)
         level.expert = expert;
     if (!(level.goal > 0 && level.goal <= level.expert && level.expert <= most))
         throw Fail{where + ": goal " + std::to_string(level.goal) + " and expert " + std::to_string(level.expert) +
@@ -719,7 +718,7 @@ void Check(Level& level, const Rules& rules) {
     if (!level.bot.empty()) {
         const Money money = BotMoney(level);
         if (level.goal > kGoalOfWorst * money.worst ||
-            (!expertGiven && (money.median < level.expert || money.median > kMostBotOverExpert * level.expert)))
+            money.median < level.expert || money.median > kMostBotOverExpert * level.expert)
             throw Fail{where + ": goal " + std::to_string(level.goal) + " and expert " +
                        std::to_string(level.expert) + " against the bot's worst " + std::to_string(money.worst) +
                        " and middle " + Number(money.median)};

@@ -64,7 +64,7 @@ std::vector<Row> Rows() {
                   "time=\"40\"/>: customer 1 of line1 has type \"9\", which has no element in config/c_customers.xml";
     rows.push_back(type);
     // Five guests pay their bills (90) and at best the extra coin each (100): 590 at most.
-    const std::string level = R"(levels/level1 <level1 goal="200" expert="300" max_bonus="10" level_time="120" )"
+    const std::string level = R"(levels/level1 <level1 goal="200" expert="340" max_bonus="10" level_time="120" )"
                               R"(waiter_tray_capacity="2" fruits_amount01="2" soda_st="1">: )";
     for (const std::string mark : {"goal", "expert"}) {
         Row row = Attr(kLevels, "levels/level1", mark, "50000");

@@ -439,7 +439,7 @@ std::string Describe(TGame* game) {
            " bonus " + std::to_string(tasks.GetBonus()) + " task " + (tasks.GetTasks().at(3).done ? "done" : "open");
 }
 
-// Level 1 of the sample (goal 200, expert 300, bonus up to 10, 120 s, one task worth 2), played
+// Level 1 of the sample (goal 200, expert 340, bonus up to 10, 120 s, one task worth 2), played
 // from its start; each key pressed through the window's events, then three frames (or, once the
 // time is ended, until the result panel is up).
 TEST_F(GameWindowTest, TheDeveloperKeysActOnlyInCheatMode) {
@@ -453,7 +453,7 @@ TEST_F(GameWindowTest, TheDeveloperKeysActOnlyInCheatMode) {
         {"Y", 'Y', 0, "state 3 pending 1 | left 0 earned 0 bonus 0 task open | DoModal scripts/game/fail.lua"},
         {"T", 'T', 0, "state 2 pending 1 | left 119 earned 0 bonus 0 task open | "},
         {"G", 'G', 0, "state 2 pending 1 | left 119 earned 200 bonus 0 task open | "},
-        {"E", 'E', 0, "state 2 pending 1 | left 119 earned 300 bonus 0 task open | "},
+        {"E", 'E', 0, "state 2 pending 1 | left 119 earned 340 bonus 0 task open | "},
         {"S", 'S', 0, "state 2 pending 1 | left 119 earned 0 bonus 10 task open | "},
         // Leaving at once: the level's clock has not run.
         {"B", 'B', 0, "state 4 pending 0 | left 120 earned 0 bonus 0 task open | "},

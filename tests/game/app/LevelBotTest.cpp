@@ -30,8 +30,6 @@ using namespace qzgametest;
 // goal may ask.
 constexpr double kMostOverExpert = 1.25;
 constexpr double kGoalOfWorst = 0.75;
-// Level 1 keeps the expert value tuned for a first-time player, which the bot passes by more.
-constexpr int kTunedExpertLevel = 1;
 // Seeds a level plays on: ./check's levels two, the others three. A level's seeds are its number
 // and that plus a multiple of kSeedStep, as levelgen's record has them.
 constexpr int kCheckSeeds = 2;
@@ -132,8 +130,7 @@ TEST_P(LevelBotTest, PromptPlayPassesEverySeedAndTakesTheExpertValue) {
     RecordProperty("result", line);
     EXPECT_LE(goal, kGoalOfWorst * earned.front()) << line;
     EXPECT_GE(middle, expert) << line;
-    if (level != kTunedExpertLevel)
-        EXPECT_LE(middle, kMostOverExpert * expert) << line;
+    EXPECT_LE(middle, kMostOverExpert * expert) << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelBotTest, testing::ValuesIn(BotLevels()),

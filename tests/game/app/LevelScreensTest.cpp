@@ -116,7 +116,7 @@ std::string LevelFileWith(const std::string& tasks, const std::string& values = 
     EXPECT_NE(at, std::string::npos);
     text.replace(at, sampleTasks.size(), "<tasks " + tasks + "/>");
     if (!values.empty()) {
-        const std::string sampleValues = "goal=\"200\" expert=\"300\"";
+        const std::string sampleValues = "goal=\"200\" expert=\"340\"";
         const size_t v = text.find(sampleValues);
         EXPECT_NE(v, std::string::npos);
         text.replace(v, sampleValues.size(), values);
@@ -206,7 +206,7 @@ std::string TaskLine(int line) {
     return SpriteText(s.GetTaskText(line)) + " alpha " + alpha + ", check " + SpriteState(s.GetTaskCheck(line));
 }
 
-// Level 1 of the sample (goal 200, expert 300, 120 s, one task): the start panel with one task,
+// Level 1 of the sample (goal 200, expert 340, 120 s, one task): the start panel with one task,
 // then the HUD through the money it earns and the time it has left.
 TEST_F(LevelScreensTest, TheHudFollowsTheMoneyAgainstGoalAndExpertAndTheClockToClosing) {
     Probe probe;
@@ -234,7 +234,7 @@ TEST_F(LevelScreensTest, TheHudFollowsTheMoneyAgainstGoalAndExpertAndTheClockToC
         return true;
     });
     // Each row waits for the window's own timer step to show the money.
-    for (const int add : {0, 100, 100, 50, 150, INT_MAX}) {
+    for (const int add : {0, 100, 100, 70, 130, INT_MAX}) {
         probe.steps.push_back([add] {
             Tasks().AddMoney(add);
             return true;
@@ -249,7 +249,7 @@ TEST_F(LevelScreensTest, TheHudFollowsTheMoneyAgainstGoalAndExpertAndTheClockToC
     EXPECT_EQ(0, Run(probe));
     EXPECT_EQ(start, (std::vector<std::string>{
                          "title Level 1 @0.35,0.22,0.10,1.00", "goal_value 200 $ @0.25,0.17,0.08,1.00",
-                         "expert_value 300 $ @0.25,0.17,0.08,1.00", "task01 4 customers served @0.25,0.17,0.08,1.00",
+                         "expert_value 340 $ @0.25,0.17,0.08,1.00", "task01 4 customers served @0.25,0.17,0.08,1.00",
                          "task_cost01 2 @0.25,0.17,0.08,1.00", "task02  @0.25,0.17,0.08,1.00",
                          "sprites piasters 772,412 / hidden"}));
     EXPECT_EQ(first, "Level 1; frame 0 of 8, closed hidden; closed text Closed; piasters 0; "
@@ -260,10 +260,10 @@ TEST_F(LevelScreensTest, TheHudFollowsTheMoneyAgainstGoalAndExpertAndTheClockToC
     EXPECT_EQ(money, (std::vector<std::string>{
                          "0: Goal 200 $ " + normal + ", bar score_normal over score_back cut 120, score 0 $/0 $",
                          "100: Goal 200 $ " + normal + ", bar score_normal over score_back cut 60, score 100 $/100 $",
-                         "200: Expert 300 $ " + expert + ", bar score_expert over score_normal cut 120, score 200 $/200 $",
-                         "250: Expert 300 $ " + expert + ", bar score_expert over score_normal cut 60, score 250 $/250 $",
-                         "400: Expert 300 $ " + expert + ", bar score_expert over score_normal cut 0, score 400 $/400 $",
-                         "2147483647: Expert 300 $ " + expert +
+                         "200: Expert 340 $ " + expert + ", bar score_expert over score_normal cut 120, score 200 $/200 $",
+                         "270: Expert 340 $ " + expert + ", bar score_expert over score_normal cut 60, score 270 $/270 $",
+                         "400: Expert 340 $ " + expert + ", bar score_expert over score_normal cut 0, score 400 $/400 $",
+                         "2147483647: Expert 340 $ " + expert +
                              ", bar score_expert over score_normal cut 0, score 2147483647 $/2147483647 $"}));
     const std::string log = Log();
     for (const char* line : {"ERROR", "Warning: ", "not found", "Lua Error"})
@@ -396,7 +396,7 @@ TEST_F(ResultPanelsTest, TheGoalReachedShowsTheNormalPanelWithEarnedAgainstExper
     EXPECT_EQ(PlayToResult({'G', 'Y'}, "level_panel_normal"),
               (std::vector<std::string>{
                   "TPanelNormal", "title Goal reached @0.35,0.22,0.10,1.00", "earned_value 200 $" + kText,
-                  "goal_value <none>", "expert_value 300 $" + kText, "piasters_value 3" + kText,
+                  "goal_value <none>", "expert_value 340 $" + kText, "piasters_value 3" + kText,
                   "task01 4 customers served" + kFailed, "task02 Score of 250 reached" + kDone,
                   "sprites task_check_failed 772,412 / task_check_complete 772,462, piaster piasters 482,352"}));
 }
@@ -404,7 +404,7 @@ TEST_F(ResultPanelsTest, TheGoalReachedShowsTheNormalPanelWithEarnedAgainstExper
 TEST_F(ResultPanelsTest, TheExpertValueWithEveryTaskDoneShowsTheExcellentPanelWithoutTargets) {
     EXPECT_EQ(PlayToResult({'E', 'P', 'Y'}, "level_panel_excellent"),
               (std::vector<std::string>{
-                  "TPanelExcellent", "title Expert! @0.35,0.22,0.10,1.00", "earned_value 300 $" + kText,
+                  "TPanelExcellent", "title Expert! @0.35,0.22,0.10,1.00", "earned_value 340 $" + kText,
                   "goal_value " + kText, "expert_value " + kText, "piasters_value 5" + kText,
                   "task01 4 customers served" + kDone, "task02 Score of 250 reached" + kDone,
                   "sprites task_check_complete 772,412 / task_check_complete 772,462, piaster piasters 482,392"}));
@@ -447,7 +447,7 @@ TEST_F(LevelScreensTest, TheStartPanelShowsOpenAndDoneTasksAndKeepsTheUiClockGoi
     EXPECT_EQ(0, Run(probe));
     EXPECT_EQ(seen, (std::vector<std::string>{
                         "title Level 1 @0.35,0.22,0.10,1.00", "title_shadow Level 1 @0.10,0.05,0.00,0.30",
-                        "goal_value 200 $" + kText, "expert_value 300 $" + kText, "task01 4 customers served" + kText,
+                        "goal_value 200 $" + kText, "expert_value 340 $" + kText, "task01 4 customers served" + kText,
                         "task_cost01 2" + kText, "task02 Score of 250 reached" + kDone, "task_cost02 " + kText,
                         "sprites piasters 772,412 / task_check_complete 772,462"}));
     EXPECT_EQ(hudScore, "0 $");
