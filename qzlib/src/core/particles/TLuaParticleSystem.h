@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/foundation/TString.h"
@@ -150,6 +151,15 @@ private:
     void EndForSpentBudget();
     // The script raised: never called again, done.
     void EndForError();
+    // The loaded file and its code, when the system has a state of its own; else empty.
+    struct TFileRecordKey {
+        std::string file;
+        std::size_t code = 0;
+    };
+    TFileRecordKey RecordKey() const;
+    // Remembers for the file's later runs what this run did that was named (a raise, the
+    // budget, log lines left out).
+    void NoteRun(bool raised, bool spent, bool flooded);
 
     bool mOwnsRenderer = false;
     TParticleRenderer* mRenderer = nullptr;
@@ -159,6 +169,8 @@ private:
     bool mSharedMode = false;
     uint32_t mId = 0;
     std::shared_ptr<TScriptCode> mCode;
+    std::string mRecordFile;
+    std::size_t mRecordCode = 0;
     TString mFolder;
     std::unique_ptr<float[]> mStorage;
     bool mRecordsMade = false;
