@@ -51,7 +51,9 @@ public:
     // effect ends (logged, IsDone) and this answers false. The script's state has no newproxy,
     // collectgarbage or pattern functions (string.find, match, gmatch, gsub), and its xpcall
     // calls the handler once the call has unwound: none of them can run past the budget. A script
-    // that raises while it runs ends the effect too (HasScriptFailed) but counts as loaded.
+    // that raises while it runs ends the effect too (HasScriptFailed) but counts as loaded. A file
+    // that raised or ran past its budget in an earlier system of a state of its own is not run
+    // again while its code is the same: the effect counts as loaded and ends at once, silently.
     virtual bool LoadScript(TString script);
     // Calls the script's Update with the seconds (not once the effect ended for its budget or an
     // error), then animates the particles. Negative milliseconds count as 0. An Update that raises
