@@ -7,6 +7,7 @@
 #include "core/windows/TLuaBudget.h"
 
 #include <chrono>
+#include <cstring>
 
 namespace qztest {
 
@@ -76,6 +77,17 @@ inline constexpr HostileScript kHostileScripts[] = {
 // A script's log lines past what one run may write: one line says how many were left out.
 inline constexpr HostileScript kLoggingScript = {"for i = 1, 1e4 do _ALERT('a line') end",
                                                  "log lines past the 100 a run may"};
+
+// What a row's one line says in a particle state, which names a spent budget its own way and has
+// no pattern functions.
+inline const char* ParticleLineOf(const HostileScript& row) {
+    if (std::strstr(row.line, "instructions without waiting"))
+        return "the script ran past its instruction budget";
+    for (const char* pattern : {"find(", "gsub(", "match("})
+        if (std::strstr(row.script, pattern))
+            return "(a nil value)";
+    return row.line;
+}
 
 // A row's own time limit while it runs.
 class ScopedScriptTimeLimit {

@@ -466,6 +466,53 @@ TEST_F(LuaParticleTest, AScriptThatRaisesEndsTheEffectAtItsFirstError) {
     EXPECT_EQ(sound, 2) << text;
 }
 
+// Effects playing one script file, each in a state of its own: its fault (a raise at load or in
+// Update, the budget) is named by the first, and the later ones end at once without running it;
+// its log lines past a run's bound are named once, and its later runs write none. A changed
+// file runs afresh.
+TEST_F(LuaParticleTest, EffectsPlayingOneFaultyScriptFileNameItsFaultOnce) {
+    struct Case {
+        const char* what;
+        const char* script;
+        const char* line;
+        bool failed;
+        bool done;
+    };
+    const Case cases[] = {
+        {"raising at load", "SetNumParticles(4) error('at load')", "at load", true, true},
+        {"raising in Update", "function Update() error('in update') end", "in update", true, true},
+        {"past its budget", "function Update() while true do end end", "ran past its instruction budget", false, true},
+        {"past its log lines", "function Update() for i = 1, 300 do _ALERT('line') end end", "log lines past the 100",
+         false, false},
+    };
+    auto count = [this](const std::string& what) {
+        const std::string text = log.Text();
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = std::string("fx/faulty_") + std::to_string(&c - cases) + ".lua";
+        files.Add(file.c_str(), c.script);
+        const size_t lines = count("Lua error: line");
+        for (int effect = 0; effect < 3; ++effect) {
+            auto system = Make();
+            EXPECT_TRUE(system->LoadScript(file.c_str()));
+            for (int frame = 0; frame < 3; ++frame) system->Update(16);
+            EXPECT_EQ(system->HasScriptFailed(), c.failed);
+            EXPECT_EQ(system->IsDone(), c.done);
+        }
+        EXPECT_EQ(count(c.line), 1u) << log.Text();
+        EXPECT_EQ(count("Lua error: line") - lines, c.done ? 0u : 100u);
+        files.Add(file.c_str(), std::string(c.script) + "\n");
+        auto system = Make();
+        EXPECT_TRUE(system->LoadScript(file.c_str()));
+        system->Update(16);
+        EXPECT_EQ(count(c.line), 2u) << "the changed file runs again";
+    }
+}
+
 // Scripts that never return: each call is stopped after its instruction budget, the effect
 // ends with one log line and the state stays usable; in either mode.
 TEST_F(LuaParticleTest, EndlessScriptsEndTheEffectWithALogLine) {

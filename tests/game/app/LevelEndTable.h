@@ -9,6 +9,7 @@
 #include "game/core/level/TLevelSession.h"
 #include "game/core/player/TPlayerSettings.h"
 #include "game/core/data/TResourceManager.h"
+#include "support/HostileScripts.h"
 #include "support/TempDir.h"
 
 #include <tinyxml.h>
@@ -46,6 +47,10 @@ struct Row {
     std::string preference;   // a stored value of the current player instead of a file
     int extra = 0;            // a kind of play the row asks of the table (its own numbers)
     bool remove = false;      // the attribute is taken out of the element instead of set
+    // A hostile script's row: its time limit while the row plays.
+    const qztest::HostileScript* script = nullptr;
+    // A text one line of the whole log holds, and no other (the needle then names nothing).
+    std::string line;
 };
 
 inline Row Attr(const std::string& file, const std::string& path, const std::string& attribute,
@@ -188,10 +193,13 @@ inline std::string RowText(const Row& row, const std::string& base) {
 // The row's warnings, as the log gave them.
 class WarningWatch {
 public:
-    void Start() {
+    // `once`: a text to find in every line of the log, not only in the warnings.
+    void Start(const std::string& once = std::string()) {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_lines.clear();
+            m_onceLines.clear();
+            m_once = once;
         }
         // The loader's thread logs too.
         OC50::SetLogObserver([this](const OC50::TString& line) {
@@ -199,6 +207,9 @@ public:
             std::lock_guard<std::mutex> lock(m_mutex);
             if (text.rfind("Warning: ", 0) == 0)
                 m_lines.push_back(text);
+            if (!m_once.empty())
+                for (size_t at = text.find(m_once); at != std::string::npos; at = text.find(m_once, at + 1))
+                    m_onceLines.push_back(text);
         });
     }
     static void Stop() { OC50::SetLogObserver(nullptr); }
@@ -213,7 +224,13 @@ public:
             all += line + "\n";
             naming += line.find(name) != std::string::npos && line.find(row.needle) != std::string::npos;
         }
-        if (!row.named) {
+        if (!row.line.empty()) {
+            std::string found;
+            for (const std::string& line : m_onceLines)
+                found += line + "\n";
+            EXPECT_EQ(1u, m_onceLines.size()) << row.what << ": lines holding \"" << m_once << "\"\n"
+                                              << found << "warnings:\n" << all;
+        } else if (!row.named) {
             EXPECT_EQ(0, naming) << row.what << "\n" << all;
         } else if (row.sweep) {
             EXPECT_GE(naming, 1) << row.what << "\n" << all;
@@ -229,6 +246,8 @@ public:
 private:
     std::mutex m_mutex;
     std::vector<std::string> m_lines;
+    std::string m_once;
+    std::vector<std::string> m_onceLines;
 };
 
 // The run of a table in one game: each row's files written and read again, its level shown and
@@ -270,7 +289,9 @@ public:
                 qzgametest::WriteOwnAsset(m_assets, row.file, RowText(row, m_bases[row.file]));
             if (!row.preference.empty())
                 prefs->SetInt(row.preference.c_str(), std::atoi(row.value.c_str()), prefs->GetCurrentUser(), false);
-            m_watch.Start();
+            m_watch.Start(row.line);
+            if (row.script)
+                qztest::UseTimeLimitOf(row.script);
             TResourceManager::GetInstance()->ReloadConfig();
             m_hooks.show();
             m_phase = kStart;
@@ -297,6 +318,8 @@ public:
             }
             m_watch.Check(row);
             WarningWatch::Stop();
+            if (row.script)
+                qztest::UseTimeLimitOf(nullptr);
             if (!row.file.empty())
                 qzgametest::WriteOwnAsset(m_assets, row.file, m_bases[row.file]);
             if (!row.preference.empty())

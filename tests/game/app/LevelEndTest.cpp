@@ -5,13 +5,16 @@
 // one warning that names the value, and for no warning written twice. The level is the sample's
 // first with a guest, a monkey and the dog, its tutorial on, its waits shortened (4 s, patience of
 // 2 s) where the row's value lies elsewhere; effects the level would not make unplayed are asked
-// for as the world asks for them.
+// for as the world asks for them. Every hostile script (and the one that logs past its lines) runs
+// in a damaged copy of the sample's mood effect and of the effect a click in play starts: one
+// line names it, and the level ends in its own time.
 #include "core/engine/engine_main.h"
 #include "game/GameRun.h"
 #include "support/HostileScripts.h"
 #include "game/app/LevelEndTable.h"
 #include "game/app/TAppLevelSession.h"
 #include "game/app/TGame.h"
+#include "game/app/game_entry.h"
 #include "game/core/level/TLevelTask.h"
 #include "game/core/level/TTaskHolder.h"
 #include "game/core/data/game_tables.h"
@@ -20,6 +23,7 @@
 #include "game/world/characters/TCharacterHolder.h"
 #include "game/world/items/TItem.h"
 #include "game/world/items/TItemHolder.h"
+#include "core/shell/TWindowEvent.h"
 #include "platform/os/os_clock.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +31,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -122,13 +127,62 @@ std::string FixtureOf(const std::string& file, const std::string& path,
 // The table in three parts, each a run of its own (ctest runs them side by side): the values the
 // issue found, the scripts and the hints; the characters' files; the path, the effects and the
 // level file.
-enum ERowGroup { kFoundValues, kCharacterFiles, kWorldFiles, kDataRules, kStationFiles, kSampleFiles };
+enum ERowGroup {
+    kFoundValues,
+    kCharacterFiles,
+    kWorldFiles,
+    kDataRules,
+    kStationFiles,
+    kSampleFiles,
+    kMoodScripts,
+    kClickScripts
+};
+
+// Rows that click once in play, for the click's effect.
+constexpr int kClickOnce = 2;
+
+// The hostile scripts and the logging one, each in a damaged copy of one of the sample's own
+// effect scripts: `damage` answers the copy holding the script.
+std::vector<Row> HostileScriptRows(const std::string& file, const std::function<std::string(const char*)>& damage,
+                                   int extra = 0) {
+    std::vector<const qztest::HostileScript*> scripts;
+    for (const qztest::HostileScript& script : qztest::kHostileScripts)
+        scripts.push_back(&script);
+    scripts.push_back(&qztest::kLoggingScript);
+    std::vector<Row> rows;
+    for (const qztest::HostileScript* script : scripts) {
+        Row row = endtable::Text(file + " holding " + script->script, file, damage(script->script), std::string(), extra);
+        row.script = script;
+        row.line = qztest::ParticleLineOf(*script);
+        rows.push_back(row);
+    }
+    return rows;
+}
 
 std::vector<Row> LevelRows(ERowGroup group) {
     using endtable::Attr;
     using endtable::Preference;
     using endtable::Text;
     std::vector<Row> rows;
+    if (group == kMoodScripts) {
+        // Run as the sample's mood effect loads, after its own lines: the first guest whose mood
+        // falls runs it.
+        const char* mood = "fx/mood_down.lua";
+        const std::string own = endtable::Staged(mood);
+        return HostileScriptRows(mood, [&own](const char* script) { return own + "\n" + script + "\n"; });
+    }
+    if (group == kClickScripts) {
+        // Run at the first step of the effect a click in play starts, before its own lines.
+        const char* click = "fx/click.lua";
+        const std::string own = endtable::Staged(click);
+        return HostileScriptRows(
+            click,
+            [&own](const char* script) {
+                return Replaced(own, "function Update( seconds )\n",
+                                "function Update( seconds )\n" + std::string(script) + "\n");
+            },
+            kClickOnce);
+    }
     // The values the issue found, one at a time.
     const char* fx = "config/fx_params.xml";
     rows.push_back(Attr(fx, "effects/fx_task_completed/static_text", "duration", "1e30", kPlayEffects));
@@ -333,6 +387,16 @@ void PlayEffects() {
     effects->AddDropItemFx(item::kSoda, OC50::TVec2(520.0f, 330.0f));
 }
 
+// A click in play through the game's message hook, above the bar where nothing takes it.
+void ClickInPlay() {
+    OC50::TWindowEvent event;
+    event.point = OC50::TPoint(512, 160);
+    for (const int kind : {OC50::TWindowEvent::Move, OC50::TWindowEvent::LeftDown, OC50::TWindowEvent::LeftUp}) {
+        event.kind = kind;
+        GameMessageHook(&event);
+    }
+}
+
 // What keeps the running level open.
 std::string Holding() {
     TAppLevelSession* session = TAppLevelSession::Get();
@@ -360,9 +424,9 @@ TEST_P(LevelEndTest, LevelOneEndsWithItsResultWhateverItsFilesHold) {
     const std::string assets = UseOwnAssets({});
     // The row's base of each file: the fixture's where it shortens the waits, else the sample's.
     std::map<std::string, std::string> bases = {
-        {"levels/pack01.xml", GetParam() == kSampleFiles ? SampleLevels()
-                              : GetParam() >= kDataRules ? StationLevels()
-                                                         : kFixtureLevels},
+        {"levels/pack01.xml", GetParam() == kSampleFiles                                   ? SampleLevels()
+                              : GetParam() >= kDataRules && GetParam() <= kStationFiles ? StationLevels()
+                                                                                        : kFixtureLevels},
         {"config/c_customers.xml",
          FixtureOf("config/c_customers.xml", "root/customer01", {{"mood_initial", "2"}, {"time_decrease_mood_point", "1"}})},
         {"config/c_monkey.xml", FixtureOf("config/c_monkey.xml", "root", {{"time_stand", "2"}})},
@@ -405,10 +469,12 @@ TEST_P(LevelEndTest, LevelOneEndsWithItsResultWhateverItsFilesHold) {
     hooks.step = [](const Row& row, int frame) {
         if (frame == 1 && row.extra == kPlayEffects)
             PlayEffects();
+        if (frame == 1 && row.extra == kClickOnce)
+            ClickInPlay();
     };
     hooks.atResult = [] { return LevelWindow()->GetState() == TGame::kFinishPanel; };
     hooks.holding = Holding;
-    if (GetParam() == kSampleFiles)
+    if (GetParam() == kSampleFiles || GetParam() == kMoodScripts || GetParam() == kClickScripts)
         hooks.graceUsed = [] { return TAppLevelSession::Get()->IsGraceEnded(); };
     endtable::TableRun table(rows, bases, assets, hooks);
     probe.steps.push_back([&table] {
@@ -417,16 +483,22 @@ TEST_P(LevelEndTest, LevelOneEndsWithItsResultWhateverItsFilesHold) {
     });
     EXPECT_EQ(0, Run(probe));
     EXPECT_EQ(rows.size(), table.Played());
+    if (GetParam() == kMoodScripts || GetParam() == kClickScripts) {
+        // The scripts reached no stored value: the quit stored the game's, every one readable.
+        const std::string prefs = DumpPrefs();
+        EXPECT_NE(std::string::npos, prefs.find("install level_number=1\n")) << prefs;
+        EXPECT_EQ(std::string::npos, prefs.find("<undecipherable>")) << prefs;
+    }
 }
 
 std::string GroupName(const testing::TestParamInfo<ERowGroup>& param) {
-    static const char* const kNames[] = {"FoundValues", "CharacterFiles", "WorldFiles",
-                                         "DataRules",   "StationFiles",   "SampleFiles"};
+    static const char* const kNames[] = {"FoundValues",  "CharacterFiles", "WorldFiles",  "DataRules",
+                                         "StationFiles", "SampleFiles",    "MoodScripts", "ClickScripts"};
     return kNames[param.param];
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, LevelEndTest, testing::Values(kFoundValues, kCharacterFiles, kWorldFiles, kDataRules, kStationFiles,
-                                                          kSampleFiles),
+                                                          kSampleFiles, kMoodScripts, kClickScripts),
                          GroupName);
 
 } // namespace levelendtest

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/foundation/TAssetManager.h"
 #include "core/foundation/TFile.h"
@@ -102,6 +105,23 @@ void CloseEscapes(TScript& script) {
         }
     }
     lua_pop(L, 1);
+}
+
+// What a script file's runs did in systems of their own state, by file: its code, whether it
+// raised or ran past its budget (later systems pass over it) and whether a run wrote past its
+// log lines (later runs write none). Several effects playing one script name its fault once,
+// and none stalls the game again on it. Bounded: past the cap new files are not remembered.
+struct TFileRecord {
+    std::size_t code = 0;
+    bool raised = false;
+    bool spent = false;
+    bool flooded = false;
+};
+constexpr std::size_t kMaxFileRecords = 1024;
+
+std::unordered_map<std::string, TFileRecord>& FileRecords() {
+    static std::unordered_map<std::string, TFileRecord> records;
+    return records;
 }
 
 // An asset that exists and, loaded at once when it was not yet, did not fail.
@@ -351,10 +371,38 @@ void TLuaParticleSystem::ReleaseMemberHandles() {
     lua_settop(L, top);
 }
 
+TLuaParticleSystem::TFileRecordKey TLuaParticleSystem::RecordKey() const {
+    // A shared state holds what other effects left: its faults are not the file's alone.
+    if (mRecordFile.empty() || mUsesSharedScript) return {};
+    return {mRecordFile, mRecordCode};
+}
+
+void TLuaParticleSystem::NoteRun(bool raised, bool spent, bool flooded) {
+    const TFileRecordKey key = RecordKey();
+    if (key.file.empty()) return;
+    if (!raised && !spent && !flooded) return;
+    auto& records = FileRecords();
+    auto found = records.find(key.file);
+    if (found == records.end()) {
+        if (records.size() >= kMaxFileRecords) return;
+        found = records.emplace(key.file, TFileRecord{}).first;
+    }
+    TFileRecord& record = found->second;
+    // A changed file starts afresh.
+    if (record.code != key.code) record = TFileRecord{key.code};
+    record.raised = record.raised || raised;
+    record.spent = record.spent || spent;
+    record.flooded = record.flooded || flooded;
+    if (flooded)
+        if (TLuaBudget* budget = TLuaBudget::Of(mScript->GetOwnState())) budget->SilenceLog();
+}
+
 bool TLuaParticleSystem::LoadScript(TString script) {
     mPendingSpawn = 0.0f;
     mScriptEnded = false;
     mScriptFailed = false;
+    mRecordFile.clear();
+    mRecordCode = 0;
     if (!mScript) return false;
     TLuaBudget::TRun call(mScript ? mScript->GetOwnState() : nullptr);
     bool raised = false;
@@ -379,8 +427,24 @@ bool TLuaParticleSystem::LoadScript(TString script) {
             lua_setfield(L, -2, "path");
         }
         lua_pop(L, 1);
+        mRecordFile = script.CStr();
+        mRecordCode = std::hash<std::string_view>()(std::string_view(mCode->GetBytes(), std::size_t(mCode->GetSize())));
+        const TFileRecordKey key = RecordKey();
+        const auto found = key.file.empty() ? FileRecords().end() : FileRecords().find(key.file);
+        if (found != FileRecords().end() && found->second.code == key.code) {
+            // Named when it first did so: this effect ends at once, without a line.
+            if (found->second.raised || found->second.spent) {
+                mScriptEnded = true;
+                mScriptFailed = found->second.raised;
+                mDone = true;
+                return true;
+            }
+            if (found->second.flooded)
+                if (TLuaBudget* budget = TLuaBudget::Of(L)) budget->SilenceLog();
+        }
         raised = !mScript->DoLuaFile(script);
     }
+    NoteRun(raised && !call.Spent(), call.Spent(), call.LogLinesLeftOut() > 0);
     if (mUsesSharedScript) mScript->DoLuaString(TString::Format("Update%d=Update", static_cast<int>(mId)));
     mDone = false;
     if (call.Spent()) {
@@ -419,6 +483,7 @@ void TLuaParticleSystem::Update(int milliseconds) {
         } else {
             ran = mScript->RunChunk(TString::FormatPrintf("Update(%f);", milliseconds / 1000.0));
         }
+        NoteRun(!ran && !call.Spent(), call.Spent(), call.LogLinesLeftOut() > 0);
         if (call.Spent())
             EndForSpentBudget();
         else if (!ran)

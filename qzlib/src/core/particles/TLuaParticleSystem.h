@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/foundation/TString.h"
@@ -50,7 +51,9 @@ public:
     // effect ends (logged, IsDone) and this answers false. The script's state has no newproxy,
     // collectgarbage or pattern functions (string.find, match, gmatch, gsub), and its xpcall
     // calls the handler once the call has unwound: none of them can run past the budget. A script
-    // that raises while it runs ends the effect too (HasScriptFailed) but counts as loaded.
+    // that raises while it runs ends the effect too (HasScriptFailed) but counts as loaded. A file
+    // that raised or ran past its budget in an earlier system of a state of its own is not run
+    // again while its code is the same: the effect counts as loaded and ends at once, silently.
     virtual bool LoadScript(TString script);
     // Calls the script's Update with the seconds (not once the effect ended for its budget or an
     // error), then animates the particles. Negative milliseconds count as 0. An Update that raises
@@ -150,6 +153,15 @@ private:
     void EndForSpentBudget();
     // The script raised: never called again, done.
     void EndForError();
+    // The loaded file and its code, when the system has a state of its own; else empty.
+    struct TFileRecordKey {
+        std::string file;
+        std::size_t code = 0;
+    };
+    TFileRecordKey RecordKey() const;
+    // Remembers for the file's later runs what this run did that was named (a raise, the
+    // budget, log lines left out).
+    void NoteRun(bool raised, bool spent, bool flooded);
 
     bool mOwnsRenderer = false;
     TParticleRenderer* mRenderer = nullptr;
@@ -159,6 +171,8 @@ private:
     bool mSharedMode = false;
     uint32_t mId = 0;
     std::shared_ptr<TScriptCode> mCode;
+    std::string mRecordFile;
+    std::size_t mRecordCode = 0;
     TString mFolder;
     std::unique_ptr<float[]> mStorage;
     bool mRecordsMade = false;

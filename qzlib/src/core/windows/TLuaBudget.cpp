@@ -209,6 +209,7 @@ std::chrono::milliseconds TLuaBudget::GetTimeLimit() {
 bool TLuaBudget::AllowLogLine(lua_State* L) {
     TLuaBudget* budget = Of(L);
     if (!budget || budget->mDepth == 0) return true;
+    if (budget->mLogSilenced) return false;
     if (budget->mLogLines < kLogLinesPerRun) {
         ++budget->mLogLines;
         return true;
@@ -374,6 +375,10 @@ TLuaBudget::TRun::~TRun() {
     TLuaNativeClock& clock = LuaNativeClock();
     clock.depth = mNativeDepth;
     if (clock.depth > 0) clock.openedAt = TLuaNativeClock::TClock::now();
+}
+
+long TLuaBudget::TRun::LogLinesLeftOut() const {
+    return mBudget ? mBudget->mLogLinesLeftOut : 0;
 }
 
 bool TLuaBudget::TRun::Spent() const {

@@ -84,6 +84,8 @@ public:
         TRun& operator=(const TRun&) = delete;
         // Whether this run (with the runs inside it) ran past the budget.
         bool Spent() const;
+        // Log lines this run has left out so far.
+        long LogLinesLeftOut() const;
 
     private:
         lua_State* mState;
@@ -94,6 +96,9 @@ public:
     };
 
     bool IsSpent() const { return mSpent; }
+    // The state's script was named as writing past its lines before: from now on its runs
+    // write none, and no closing line says so again.
+    void SilenceLog() { mLogSilenced = true; }
     // The run is past its budget and the host has caught the error where the script goes back
     // to waiting: a fresh grace for getting there, once a run.
     void Forgive();
@@ -141,6 +146,7 @@ private:
     qzos::ThreadCpuClock::duration mSpentAfter{};  // the run's time when it was spent
     long mLogLines = 0;
     long mLogLinesLeftOut = 0;
+    bool mLogSilenced = false;
 };
 
 } // namespace OC50
