@@ -69,9 +69,7 @@ TMiniGameObjectHolder::TMiniGameObjectHolder() {
         m_goalType = int32_t(std::clamp(std::trunc(number), double(INT32_MIN), double(INT32_MAX)));
     m_goalPoints = RangedInt(level, "goal_points", 0, kMaxGoalPoints, 0);
     if (m_goalType < 0 || m_goalType >= kKindCount) {
-        OC50::WriteLog(TString::Format("Warning: TMiniGameObjectHolder: goal_type %d is no fruit kind (0-4); kind 0 "
-                                       "is the goal",
-                                       m_goalType));
+        WarnDataElement(level, TString::Format("goal_type %d is no fruit kind (0-4); kind 0 is the goal", m_goalType));
         m_goalType = 0;
     }
     CreateEmitters();

@@ -221,8 +221,8 @@ void TMiniGameSession::LoadHints() {
     }
     for (const TiXmlElement* hint = root->FirstChildElement(); hint; hint = hint->NextSiblingElement()) {
         if (m_hintQueue.size() >= kMaxHints) {
-            OC50::WriteLog(TString::Format("Warning: TMiniGameSession: more than %d hints in \"%s\"; the rest are left out",
-                                           int(kMaxHints), kMgHintFile));
+            WarnDataElement(hint, TString::Format("more than %d hints; this one and the rest are left out",
+                                                  int(kMaxHints)));
             break;
         }
         m_hintQueue.push_back(std::make_unique<TTimedHint>(hint, "MiniGameHintButtonClick()"));

@@ -42,17 +42,24 @@ ENumberRead ReadLeading(const char* text, double* value) {
 
 bool LeadingNumber(const char* text, double* value) { return ReadLeading(text, value) != ENumberRead::kNone; }
 
-// The line of a number the text goes on after: what is read is the leading number.
-void WarnLeading(const TiXmlElement* element, const char* name, const char* text, double read) {
-    WriteWarningOnce(TString::Format("Warning: %s \"%s\" is \"%s\"; %g is read, the rest is no part of the number",
-                                     DescribeElement(element), name, text, read));
+// A number as a line shows it: a whole number's reader as an integer, not as 2.14748e+09.
+TString NumberText(double value, bool whole) {
+    return whole ? TString::Format("%lld", static_cast<long long>(std::trunc(value))) : TString::Format("%g", value);
 }
 
-void WarnValue(const TiXmlElement* element, const char* name, const char* text, double used, TDataRange range) {
+// The line of a number the text goes on after: what is read is the leading number.
+void WarnLeading(const TiXmlElement* element, const char* name, const char* text, double read, bool whole = false) {
+    WriteWarningOnce(TString::Format("Warning: %s \"%s\" is \"%s\"; %s is read, the rest is no part of the number",
+                                     DescribeElement(element), name, text, NumberText(read, whole)));
+}
+
+void WarnValue(const TiXmlElement* element, const char* name, const char* text, double used, TDataRange range,
+               bool whole = false) {
     if (!text)
         text = "";
-    WriteWarningOnce(TString::Format("Warning: %s \"%s\" is \"%s\"; %g is used (%g..%g)", DescribeElement(element),
-                                     name, text, used, range.low, range.high));
+    WriteWarningOnce(TString::Format("Warning: %s \"%s\" is \"%s\"; %s is used (%s..%s)", DescribeElement(element),
+                                     name, text, NumberText(used, whole), NumberText(range.low, whole),
+                                     NumberText(range.high, whole)));
 }
 
 // The line of a pair that is held or read as something else than the file's two numbers.
@@ -63,21 +70,22 @@ void WarnPair(const TiXmlElement* element, const char* name, const char* text, O
 
 // The value of one number of an attribute's text, held and reported as RangedNumber says: one
 // line at most, the range's when the value is also held.
-double HoldNumber(const TiXmlElement* element, const char* name, const char* text, TDataRange range, double fallback) {
+double HoldNumber(const TiXmlElement* element, const char* name, const char* text, TDataRange range, double fallback,
+                  bool whole = false) {
     double value = 0.0;
     const ENumberRead read = ReadLeading(text, &value);
     if (read == ENumberRead::kNone) {
         const double used = std::clamp(fallback, range.low, range.high);
-        WarnValue(element, name, text, used, range);
+        WarnValue(element, name, text, used, range, whole);
         return used;
     }
     if (value >= range.low && value <= range.high) {
         if (read == ENumberRead::kLeading)
-            WarnLeading(element, name, text, value);
+            WarnLeading(element, name, text, value, whole);
         return value;
     }
     const double used = std::clamp(value, range.low, range.high);
-    WarnValue(element, name, text, used, range);
+    WarnValue(element, name, text, used, range, whole);
     return used;
 }
 
@@ -109,7 +117,11 @@ float RangedFloat(const TiXmlElement* element, const char* name, TDataRange rang
 }
 
 int32_t RangedInt(const TiXmlElement* element, const char* name, int32_t low, int32_t high, int32_t fallback) {
-    return int32_t(std::trunc(RangedNumber(element, name, TDataRange{double(low), double(high)}, double(fallback))));
+    const char* text = element ? element->Attribute(name) : nullptr;
+    if (!text)
+        return fallback;
+    return int32_t(
+        std::trunc(HoldNumber(element, name, text, TDataRange{double(low), double(high)}, double(fallback), true)));
 }
 
 OC50::TVec2 RangedPair(const TiXmlElement* element, const char* name, TDataRange range, OC50::TVec2 fallback) {
@@ -321,9 +333,16 @@ TString ElementText(const TiXmlElement* element) {
     return TString(text.c_str());
 }
 
+TString DataElementPlace(const TiXmlElement* element) {
+    return TString::Format("%s %s", DescribeElement(element), ElementText(element));
+}
+
+bool WarnDataPlace(const TString& place, const TString& what) {
+    return WriteWarningOnce(TString::Format("Warning: %s: %s", place, what));
+}
+
 bool WarnDataElement(const TiXmlElement* element, const TString& what) {
-    return WriteWarningOnce(
-        TString::Format("Warning: %s %s: %s", DescribeElement(element), ElementText(element), what));
+    return WarnDataPlace(DataElementPlace(element), what);
 }
 
 const TiXmlElement* FirstOfName(const TiXmlElement* parent, const char* name) {

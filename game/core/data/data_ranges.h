@@ -103,6 +103,11 @@ OC50::TString ElementText(const TiXmlElement* element);
 // file and the element's path, its text, then what is wrong and what is done instead. Answers
 // whether it was written.
 bool WarnDataElement(const TiXmlElement* element, const OC50::TString& what);
+// The file, the element's path and its text as WarnDataElement names them, kept by what writes
+// its line later, when the element's document may have been read again since.
+OC50::TString DataElementPlace(const TiXmlElement* element);
+// WarnDataElement of a kept place.
+bool WarnDataPlace(const OC50::TString& place, const OC50::TString& what);
 
 // The first child element of the name; when another of the same name follows it, one line
 // says the first counts.

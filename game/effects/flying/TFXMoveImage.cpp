@@ -62,6 +62,8 @@ void TFXMoveImage::LoadParams(const TiXmlElement* element) {
     m_arriveAtOnce = !element;
     if (!element)
         return;
+    // A flight may outlast its document's reading (a level read again).
+    m_source = DataElementPlace(element);
     // Only the speed's size counts; without one the image would fly for ever and its level or
     // mini-game could never end.
     double given = 0.0;
@@ -110,8 +112,8 @@ void TFXMoveImage::Update() {
     // A way too long for its speed lands (its result handed over all the same).
     m_flightSeconds += dt;
     if (m_flightSeconds > kMaxFlightSeconds) {
-        WriteWarningOnce(OC50::TString::Format("Warning: TFXMoveImage: \"%s\" flew %g s without arriving; it lands",
-                                               m_image, double(kMaxFlightSeconds)));
+        WarnDataPlace(m_source, OC50::TString::Format("an image flew %g s without arriving; it lands",
+                                                      double(kMaxFlightSeconds)));
         m_travelled = m_length;
     }
     // A frame without time (the game paused) moves nothing and leaves no ghost.

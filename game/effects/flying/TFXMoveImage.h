@@ -87,4 +87,6 @@ private:
     // as soon as it starts.
     bool m_arriveAtOnce = false;
     float m_flightSeconds = 0.0f;
+    // The file, element and text of the flight's numbers, for a line written in flight.
+    OC50::TString m_source;
 };

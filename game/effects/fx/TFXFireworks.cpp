@@ -54,7 +54,7 @@ TFXFireworks::TFXFireworks(TVec2 position, const TiXmlElement* description) {
         }
         m_amplitude = RangedFloat(rocket, "amplitude", kFxSwing, 0.0f);
         m_period = RangedFloat(rocket, "period", kFxTurnSpeed, 0.0f);
-        m_rocket = TFxSprite::Create(FireworksLayer(rocket), AttributeText(rocket, "effect"), nullptr);
+        m_rocket = TFxSprite::Create(FireworksLayer(rocket), AttributeText(rocket, "effect"), nullptr, rocket);
         // Rising no faster than 0 it would never reach its height, and hold its level for good.
         if (m_height >= 0.0f && m_speed <= 0.0f) {
             WarnDataElement(rocket, TString::Format("the rocket rises at speed %s and never reaches its height; "

@@ -8,16 +8,18 @@
 #include "game/effects/sprites/TSpriteHolder.h"
 #include "game/effects/fx/fx_utils.h"
 
-TFXLuaEffect::TFXLuaEffect(float x, float y, const OC50::TString& script, int32_t layer) : m_script(script) {
-    m_sprite = TFxSprite::Create(layer, script, nullptr);
+TFXLuaEffect::TFXLuaEffect(float x, float y, const OC50::TString& script, int32_t layer, const TiXmlElement* source)
+    : m_script(script), m_source(source ? DataElementPlace(source) : OC50::TString()) {
+    m_sprite = TFxSprite::Create(layer, script, nullptr, source);
     TGlobals* globals = TGlobals::GetInstance();
     if (TFxSpriteAnimTask* task = globals ? TFxSpriteAnimTask::Instance() : nullptr)
         task->SetClock(globals->GetGameTimer().GetClock());
     SetSpritePosition(m_sprite, FiniteOr(OC50::TVec2(x, y), OC50::TVec2()));
     TSpriteHolder::Instance()->AddSprite(m_sprite, 0);
     if (m_sprite->GetLoadedEffect().IsEmpty()) {
-        WriteWarningOnce(
-            OC50::TString::Format("Warning: TFXLuaEffect: \"%s\" did not load; the effect ends at once", script));
+        // A script named by a data file is named by the sprite, with the element.
+        if (!source)
+            Warn("did not load; the effect ends at once");
         TFXGameEffect::SetDone(true);
     } else if (m_sprite->GetParticleSystem().HasScriptFailed()) {
         EndForError();
@@ -43,8 +45,7 @@ void TFXLuaEffect::Update() {
     }
     m_seconds += FxGameTime();
     if (m_seconds > kMaxSeconds) {
-        WriteWarningOnce(OC50::TString::Format("Warning: TFXLuaEffect: \"%s\" ran %g s without ending; it is ended",
-                                               m_script, double(kMaxSeconds)));
+        Warn(OC50::TString::Format("ran %g s without ending; it is ended", double(kMaxSeconds)).CStr());
         SetDone(true);
     }
 }
@@ -55,7 +56,13 @@ void TFXLuaEffect::SetDone(bool done) {
 }
 
 void TFXLuaEffect::EndForError() {
-    WriteWarningOnce(
-        OC50::TString::Format("Warning: TFXLuaEffect: \"%s\" raised a Lua error; the effect ends", m_script));
+    Warn("raised a Lua error; the effect ends");
     SetDone(true);
+}
+
+void TFXLuaEffect::Warn(const char* what) {
+    if (m_source.IsEmpty())
+        WriteWarningOnce(OC50::TString::Format("Warning: TFXLuaEffect: \"%s\" %s", m_script, what));
+    else
+        WarnDataPlace(m_source, OC50::TString::Format("effect \"%s\" %s", m_script, what));
 }

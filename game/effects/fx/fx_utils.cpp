@@ -26,8 +26,11 @@ float FxGameTime() {
 const TiXmlElement* FindFxElement(const char* file, const char* name, const char* caller) {
     const TiXmlElement* root = TResourceManager::FindConfigRoot(file, "effects");
     const TiXmlElement* element = root ? root->FirstChildElement(name) : nullptr;
-    if (!element)
-        OC50::WriteLog(TString::Format("Warning: %s: no element \"%s\" in %s", caller, name, file));
+    // Named with the file's root and text, once a level: effects are made again and again.
+    if (!element && root)
+        WarnDataElement(root, TString::Format("has no element \"%s\"; %s goes without it", name, caller));
+    else if (!element)
+        WriteWarningOnce(TString::Format("Warning: %s: %s is not loaded; no element \"%s\"", caller, file, name));
     return element;
 }
 

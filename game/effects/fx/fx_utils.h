@@ -19,8 +19,8 @@ constexpr const char* kMiniGameFxParams = "config/minigame/fx_params.xml";
 float FxUITime();
 float FxGameTime();
 
-// The child of "effects" of the cached document with that name; null with one "Warning: " line
-// naming the element and the file (the caller names itself).
+// The child of "effects" of the cached document with that name; null with one "Warning: " line a
+// level naming the file, its root's text and the element asked for (the caller names itself).
 const TiXmlElement* FindFxElement(const char* file, const char* name, const char* caller);
 
 // The attribute as a float; missing, empty or not a finite number reads 0.

@@ -5,6 +5,7 @@
 #include "core/particles/TParticleCollection.h"
 #include "core/particles/TParticleOutput.h"
 #include "core/windows/TScript.h"
+#include "game/core/data/data_ranges.h"
 #include "game/effects/sprites/TFxSpriteAnimTask.h"
 
 #include <cmath>
@@ -91,12 +92,13 @@ bool TEmitterUp::IsKindOf(OC50::TClassId id) const { return id == ClassId() || T
 
 // ---- the sprite
 
-TFxSpritePtr TFxSprite::Create(int32_t layer, const TString& effect, TFxSpriteAnimTask* task) {
-    return Make(layer, effect, task, nullptr);
+TFxSpritePtr TFxSprite::Create(int32_t layer, const TString& effect, TFxSpriteAnimTask* task,
+                              const TiXmlElement* source) {
+    return Make(layer, effect, task, nullptr, source);
 }
 
 TFxSpritePtr TFxSprite::Make(int32_t layer, const TString& effect, TFxSpriteAnimTask* task,
-                             std::shared_ptr<TPartCount> parts) {
+                             std::shared_ptr<TPartCount> parts, const TiXmlElement* source) {
     TFxSpritePtr sprite = std::make_shared<TFxSprite>(layer);
     // Counted before its script runs, so parts its script makes count against the same effect.
     if (parts) {
@@ -109,7 +111,7 @@ TFxSpritePtr TFxSprite::Make(int32_t layer, const TString& effect, TFxSpriteAnim
     sprite->m_family = TString(family.c_str(), static_cast<int>(family.size()));
     sprite->BindScriptGlobals();
     if (!effect.IsEmpty())
-        sprite->LoadEffect(effect, task, false);
+        sprite->LoadEffect(effect, task, false, source);
     return sprite;
 }
 
@@ -165,7 +167,7 @@ void TFxSprite::BindScriptGlobals() {
     lua_setfield(L, LUA_GLOBALSINDEX, "gParent");
 }
 
-bool TFxSprite::LoadEffect(const TString& name, TFxSpriteAnimTask* task, bool restart) {
+bool TFxSprite::LoadEffect(const TString& name, TFxSpriteAnimTask* task, bool restart, const TiXmlElement* source) {
     if (restart) {
         m_ready = false;
         m_particles.Init();
@@ -173,23 +175,34 @@ bool TFxSprite::LoadEffect(const TString& name, TFxSpriteAnimTask* task, bool re
     }
     if (name.IsEmpty())
         return true;
+    // A name from a data file is named with its element, once a level.
+    auto nameFault = [&name, source](const char* what) {
+        if (source)
+            WarnDataElement(source, TString::Format("effect \"%s\" %s; it shows nothing", name, what));
+        else
+            OC50::WriteLog(TString::Format("Warning: TFxSprite: effect \"%s\" %s; it shows nothing", name, what));
+    };
     const std::string text = OC50::ToStdString(name);
     if (!IsAssetEffectName(text)) {
-        OC50::WriteLog(TString::Format("Warning: TFxSprite: effect name refused (only names below the asset folder): %s", name));
+        nameFault("is refused (only names below the asset folder)");
         return false;
     }
     m_particles.AddExternalParameter("dLocus", &m_locus);
     m_particles.AddExternalParameter("dUp", &m_up);
     const TString script = FindEffectScript(text);
     if (script.IsEmpty()) {
-        OC50::WriteLog(TString::Format("Warning: TFxSprite: effect \"%s\" has no script file; it shows nothing", name));
+        nameFault("has no script file");
         return false;
     }
     ++gFxLoadDepth;
     const bool loaded = m_particles.LoadScript(script);
     --gFxLoadDepth;
-    if (!loaded)
+    if (!loaded) {
+        // The script host names what is wrong in the script; this names who asked for it.
+        if (source)
+            nameFault("did not load");
         return false;
+    }
     m_loadedEffect = name;
     if (!task)
         task = TFxSpriteAnimTask::Instance();

@@ -19,6 +19,7 @@
 
 class TFxSpriteAnimTask;
 class TFxSprite;
+class TiXmlElement;
 using TFxSpritePtr = std::shared_ptr<TFxSprite>;
 
 // What the two inputs share: one vector, pushed as x then y.
@@ -68,8 +69,11 @@ public:
 
     // An effect sprite on the layer running the named effect (none for an empty name), advanced
     // by the task (the shared one when null). The sprite is answered whether or not the script
-    // loads; one that does not draws only its children and is never advanced.
-    static TFxSpritePtr Create(int32_t layer, const OC50::TString& effect, TFxSpriteAnimTask* task = nullptr);
+    // loads; one that does not draws only its children and is never advanced. `source` is the
+    // data file's element that gave the name, if one did: a name that loads nothing is named
+    // with it.
+    static TFxSpritePtr Create(int32_t layer, const OC50::TString& effect, TFxSpriteAnimTask* task = nullptr,
+                               const TiXmlElement* source = nullptr);
     static OC50::TClassId ClassId();
 
     explicit TFxSprite(int32_t layer);
@@ -82,9 +86,10 @@ public:
     // Loads the script ("<name>" when it ends in ".lua", else "<name>.lua", else
     // "fx/<name>.lua") and hands the sprite to the task. With restart the particle system starts
     // afresh first. An empty name answers true and loads nothing; a name with ':', a leading '/'
-    // or a ".." part is refused (logged); a name with no script file gets one "Warning: " line;
-    // false when no script loads.
-    bool LoadEffect(const OC50::TString& name, TFxSpriteAnimTask* task, bool restart);
+    // or a ".." part is refused (logged); a name with no script file gets one "Warning: " line,
+    // and with a source element so does a script that does not load; false when no script loads.
+    bool LoadEffect(const OC50::TString& name, TFxSpriteAnimTask* task, bool restart,
+                    const TiXmlElement* source = nullptr);
     OC50::TLuaParticleSystem& GetParticleSystem() { return m_particles; }
     // Advances the particle system once the sprite has been drawn.
     void Update(int milliseconds);
@@ -119,7 +124,7 @@ private:
 
     // Create for an effect of its own (no count) or for a part counted in its effect's count.
     static TFxSpritePtr Make(int32_t layer, const OC50::TString& effect, TFxSpriteAnimTask* task,
-                             std::shared_ptr<TPartCount> parts);
+                             std::shared_ptr<TPartCount> parts, const TiXmlElement* source = nullptr);
     // "CreateFx" and "gParent" in the script's state; again after a restart gives a fresh state.
     void BindScriptGlobals();
     void CreatePart(float x, float y, int32_t layer, const OC50::TString& spec);

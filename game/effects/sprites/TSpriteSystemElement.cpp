@@ -1,6 +1,5 @@
 #include "game/effects/sprites/TSpriteSystemElement.h"
 
-#include "core/foundation/log.h"
 #include "core/render/TTexture.h"
 #include "core/sprites/TAnimatedSprite.h"
 #include "core/sprites/TAnimatedTexture.h"
@@ -18,8 +17,8 @@
 
 #include <tinyxml.h>
 
-#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 using OC50::TSpritePtr;
@@ -93,7 +92,7 @@ TSpritePtr CreateKindSprite(int32_t kind, const TiXmlElement* element, int32_t l
         return sprite;
     }
     case TSpriteSystemElement::kKindFxSprite: {
-        TFxSpritePtr sprite = TFxSprite::Create(layer, AttributeText(element, "effect"));
+        TFxSpritePtr sprite = TFxSprite::Create(layer, AttributeText(element, "effect"), nullptr, element);
         if (AttributeText(element, "active").IsNotEmpty()) {
             OC50::TScript* script = sprite->GetParticleSystem().GetScript();
             if (script)
@@ -198,9 +197,8 @@ void TSpriteSystemElement::Build(const TiXmlElement* element, int32_t level, boo
     const TiXmlElement* child = element->FirstChildElement();
     if (child && level >= kMaxLevels) {
         if (!depthReported)
-            OC50::WriteLog(TString::Format(
-                "Warning: TSpriteSystemElement: elements nested deeper than %d levels are left out (below \"%s\")",
-                kMaxLevels, m_name));
+            WarnDataElement(element, TString::Format("its elements, nested deeper than %d levels, are left out",
+                                                     kMaxLevels));
         depthReported = true;
         return;
     }
@@ -212,14 +210,7 @@ void TSpriteSystemElement::Build(const TiXmlElement* element, int32_t level, boo
 }
 
 void TSpriteSystemElement::LoadTextures(const TiXmlElement* element) {
-    int32_t count = AttributeInt(element, "textures_number");
-    if (count > kMaxTextures) {
-        OC50::WriteLog(TString::Format(
-            "Warning: TSpriteSystemElement: \"%s\" asks for %d textures; the first %d are kept", m_name, count,
-            kMaxTextures));
-        count = kMaxTextures;
-    }
-    count = std::max(count, 0);
+    const int32_t count = RangedInt(element, "textures_number", 0, kMaxTextures, 0);
     m_textures.assign(static_cast<size_t>(count), nullptr);
     if (m_kind < kKindSprite || m_kind > kKindAnimSpriteHL)
         return;

@@ -40,13 +40,9 @@ float TimerSeconds(const TiXmlElement* element) {
     double read = 0.0;
     const bool number = ParseDataNumber(element, "time", &read);
     const double held = number ? std::clamp(read, 0.0, kMaxTimerSeconds) : 0.0;
-    if (!number || held != read) {
-        const TiXmlDocument* document = element->GetDocument();
-        OC50::WriteLog(TString::Format("Warning: THintAction: \"%s\" set_timer time \"%s\" is outside 0 to %d s; "
-                                       "%g is used",
-                                       document && document->Value() ? document->Value() : "", text,
-                                       int(kMaxTimerSeconds), held));
-    }
+    if (!number || held != read)
+        WarnDataElement(element, TString::Format("set_timer time \"%s\" is outside 0 to %d s; %g is used", text,
+                                                 int(kMaxTimerSeconds), held));
     return float(held);
 }
 

@@ -47,9 +47,8 @@ void THintHolder::Load() {
          script = script->NextSiblingElement()) {
         // As many as the screens' tutorials keep: a document cannot size the queue at will.
         if (m_queue.size() >= TTimedHintQueue::kMaxHints) {
-            OC50::WriteLog(OC50::TString::Format("Warning: THintHolder: more than %d hint scripts in \"%s\"; the rest "
-                                                 "are left out",
-                                                 int(TTimedHintQueue::kMaxHints), path));
+            WarnDataElement(script, OC50::TString::Format("more than %d hint scripts; this one and the rest are left out",
+                                                          int(TTimedHintQueue::kMaxHints)));
             break;
         }
         m_queue.push_back(std::make_unique<THintScript>(script));

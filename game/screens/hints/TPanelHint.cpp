@@ -136,9 +136,8 @@ TPanelHint::TPanelHint(const TiXmlElement* panel, const char* defaultAction) {
 
     m_holderLayer = AttributeInt(panel, "holder_layer");
     if (m_holderLayer < 0 || m_holderLayer >= TSpriteHolder::kLayerCount) {
-        OC50::WriteLog(TString::Format("Warning: TPanelHint: \"holder_layer\" %d is not 0, 1 or 2; the panel shows "
-                                       "on layer 0",
-                                       m_holderLayer));
+        WarnDataElement(panel, TString::Format("\"holder_layer\" %d is not 0, 1 or 2; the panel shows on layer 0",
+                                               m_holderLayer));
         m_holderLayer = 0;
     }
     TSpriteHolder::Instance()->AddSprite(m_panel, m_holderLayer);

@@ -1,10 +1,11 @@
 // Lines that name what a data file holds wrong, played on damaged copies of the sample's own files
 // in the running level 1: each row one damaged value (a guest's order or type, the goal, a line far
-// too long, an effect's time or speed), and for each row one line naming the file, the element and
-// the file's text, no line twice, and the level's result within its own time, the grace unused.
-// The sample's sound list, damaged for the whole run, is named once at start-up however many
-// levels play. The level's clock is cut to a few seconds and the guests' patience shortened (in
-// the guests' file, which no row damages), so that each row plays quickly.
+// too long, an effect's time, speed or element, the guests' order cloud), and for each row one
+// line naming the file, the element and the file's text, no line twice, and the level's result
+// within its own time, the grace unused. The sample's sound list, damaged for the whole run, is
+// named once at start-up however many levels play. The level's clock is cut to a few seconds and
+// the guests' patience shortened (in the guests' file, whose rows damage other values), so that
+// each row plays quickly.
 #include "core/engine/engine_main.h"
 #include "game/GameRun.h"
 #include "game/app/LevelEndTable.h"
@@ -20,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,6 +34,9 @@ using endtable::Row;
 
 constexpr const char* kLevels = "levels/pack01.xml";
 constexpr const char* kFx = "config/fx_params.xml";
+constexpr const char* kCustomers = "config/c_customers.xml";
+// A row's play beyond the table's: a coin flown from the screen's far corner.
+constexpr int kFarCoin = 1;
 // The level's clock once play starts: the first guest (at 2 s) comes, the next ones do not.
 constexpr float kPlaySeconds = 6.0f;
 
@@ -51,7 +57,55 @@ std::string LevelsWithLongLine(int guests) {
     return printer.CStr();
 }
 
-std::vector<Row> Rows() {
+// The text with its element at `path` below the root changed by `edit`.
+std::string Edited(const std::string& text, std::initializer_list<const char*> path,
+                   const std::function<void(TiXmlElement*)>& edit) {
+    TiXmlDocument document;
+    document.Parse(text.c_str());
+    TiXmlElement* element = document.RootElement();
+    for (const char* name : path)
+        element = element ? element->FirstChildElement(name) : nullptr;
+    EXPECT_NE(nullptr, element);
+    if (element)
+        edit(element);
+    TiXmlPrinter printer;
+    document.Accept(&printer);
+    return printer.CStr();
+}
+
+// The guests' order cloud: a count, a flag, an effect of no file, its sprites nested too deep.
+std::vector<Row> CloudRows(const std::string& customers) {
+    using endtable::Attr;
+    std::vector<Row> rows;
+    const char* cloud = "root/order/graphics/cloud_order";
+    const char* glow = "root/order/graphics/cloud_glow";
+    Row textures = Attr(kCustomers, cloud, "textures_number", "1e9");
+    textures.needle = std::string(cloud) + " \"textures_number\" is \"1e9\"; 100 is used (0..100)";
+    rows.push_back(textures);
+    // A whole number read as any: its line shows integers.
+    Row flip = Attr(kCustomers, glow, "flip_horizontal", "1e30");
+    flip.needle = std::string(glow) + " \"flip_horizontal\" is \"1e30\"; 2147483647 is used (-2147483648..2147483647)";
+    rows.push_back(flip);
+    rows.push_back(endtable::Text("the order cloud's glow an effect of no file", kCustomers,
+                                  Edited(customers, {"order", "graphics", "cloud_glow"},
+                                         [](TiXmlElement* element) {
+                                             element->SetAttribute("type", "fx_sprite");
+                                             element->RemoveAttribute("texture");
+                                             element->SetAttribute("effect", "fx/none");
+                                         }),
+                                  std::string(glow) + R"( <cloud_glow type="fx_sprite" alpha="0" effect="fx/none"/>: )"
+                                                      R"(effect "fx/none" has no script file; it shows nothing)"));
+    rows.push_back(endtable::Text("the order cloud nested 70 deep", kCustomers,
+                                  Edited(customers, {"order", "graphics", "cloud_order", "cloud_number02"},
+                                         [](TiXmlElement* element) {
+                                             for (int i = 0; i < 70; ++i)
+                                                 element = element->InsertEndChild(TiXmlElement("deep"))->ToElement();
+                                         }),
+                                  "/deep <deep>: its elements, nested deeper than 64 levels, are left out"));
+    return rows;
+}
+
+std::vector<Row> Rows(const std::string& customers) {
     using endtable::Attr;
     std::vector<Row> rows;
     const char* guest = "levels/level1/line1/customer";
@@ -86,6 +140,22 @@ std::vector<Row> Rows() {
     Row speed = Attr(kFx, "effects/fx_item_collect", "speed", "0");
     speed.needle = "effects/fx_item_collect <fx_item_collect speed=\"0\" start_scale=\"1\"";
     rows.push_back(speed);
+    // A speed too slow for the way from the far corner to the money: the coin lands after 30 s.
+    const std::string collect = R"(<fx_item_collect speed="50" start_scale="1" end_scale="0.6" steepness="0.25" )"
+                                R"(angle_per_sec="6.28" moutin_delay="0.03"/>)";
+    Row slow = Attr(kFx, "effects/fx_item_collect", "speed", "50", kFarCoin);
+    slow.needle = "effects/fx_item_collect " + collect + ": an image flew 30 s without arriving; it lands";
+    rows.push_back(slow);
+    const std::string fx = endtable::Staged(kFx);
+    const size_t from = fx.find("<fx_item_collect ");
+    const size_t to = fx.find("/>", from);
+    EXPECT_NE(std::string::npos, to);
+    rows.push_back(endtable::Text("no element of the collected coin's flight", kFx,
+                                  fx.substr(0, from) + fx.substr(to + 2),
+                                  "config/fx_params.xml: effects <effects>: has no element \"fx_item_collect\"; "
+                                  "TFXCollectItem goes without it"));
+    for (const Row& row : CloudRows(customers))
+        rows.push_back(row);
     return rows;
 }
 
@@ -116,19 +186,19 @@ protected:
 
 TEST_F(DataLinesTest, EachDamagedValueOfTheSamplesFilesIsNamedOnceWithItsFileElementAndText) {
     const std::string assets = UseOwnAssets({});
+    std::string customers = endtable::Staged(kCustomers);
+    customers = endtable::RowText(endtable::Attr(kCustomers, "root/customer01", "mood_initial", "2"), customers);
+    customers =
+        endtable::RowText(endtable::Attr(kCustomers, "root/customer01", "time_decrease_mood_point", "1"), customers);
     std::map<std::string, std::string> bases = {
         {kLevels, endtable::Staged(kLevels)},
         {kFx, endtable::Staged(kFx)},
+        {kCustomers, customers},
     };
-    std::string customers = endtable::Staged("config/c_customers.xml");
-    customers = endtable::RowText(endtable::Attr("config/c_customers.xml", "root/customer01", "mood_initial", "2"),
-                                  customers);
-    customers = endtable::RowText(
-        endtable::Attr("config/c_customers.xml", "root/customer01", "time_decrease_mood_point", "1"), customers);
-    WriteOwnAsset(assets, "config/c_customers.xml", customers);
+    WriteOwnAsset(assets, kCustomers, customers);
     WriteOwnAsset(assets, "config/sounds.xml", DamagedSounds());
     RemoveOwnAsset(assets, "audio/sfx/customer_menu_down.ogg");
-    const std::vector<Row> rows = Rows();
+    const std::vector<Row> rows = Rows(customers);
 
     OC50::SetDisplayBackend("null");
     Probe probe;
@@ -148,13 +218,16 @@ TEST_F(DataLinesTest, EachDamagedValueOfTheSamplesFilesIsNamedOnceWithItsFileEle
         TAppLevelSession::Get()->GetTaskHolder()->SetTimeLeft(kPlaySeconds);
         return double(kPlaySeconds);
     };
-    hooks.step = [](const Row&, int frame) {
+    hooks.step = [](const Row& row, int frame) {
         TEffectHolder* effects = TAppLevelSession::Get()->GetEffectHolder();
         // The task's banner twice a level; a coin collected.
         if (frame == 1 || frame == 30)
             effects->AddTaskCompletedFx(OC50::TVec2(512.0f, 384.0f), TLevelTask(3, 4, 4, true));
         if (frame == 1)
             effects->AddItemCollectFx(TItem::kCoinGold, 0, OC50::TVec2(330.0f, 330.0f), 0.0f);
+        // From the farthest place a file may give: over 2,000 pixels from the money.
+        if (frame == 1 && row.extra == kFarCoin)
+            effects->AddItemCollectFx(TItem::kCoinGold, 0, OC50::TVec2(-1024.0f, -768.0f), 0.0f);
     };
     hooks.atResult = [&rows, &played] {
         if (LevelWindow()->GetState() != TGame::kFinishPanel)

@@ -91,8 +91,18 @@ TEST_F(DataRangesTest, WholeNumbersAndPairsAndStoredValues) {
     // Whole numbers are cut towards zero, then held; the saturated end stays exact.
     EXPECT_EQ(3, RangedInt(Item("3.9"), "value", 0, 100, 1));
     EXPECT_EQ(-3, RangedInt(Item("-3.9"), "value", -10, 100, 1));
-    EXPECT_EQ(2147483647, RangedInt(Item("1e30"), "value", 0, 2147483647, 1));
+    m_warnings.clear();
+    EXPECT_EQ(2147483647, RangedInt(Item("1e30"), "value", INT32_MIN, INT32_MAX, 1));
     EXPECT_EQ(1, RangedInt(Item("abc"), "value", 0, 100, 1));
+    EXPECT_EQ(123456789, RangedInt(Item("123456789.5px"), "value", 0, INT32_MAX, 1));
+    // Their lines show whole numbers as such.
+    EXPECT_EQ((std::vector<std::string>{
+                  "Warning: config/test.xml: root/item \"value\" is \"1e30\"; 2147483647 is used "
+                  "(-2147483648..2147483647)",
+                  "Warning: config/test.xml: root/item \"value\" is \"abc\"; 1 is used (0..100)",
+                  "Warning: config/test.xml: root/item \"value\" is \"123456789.5px\"; 123456789 is read, the rest "
+                  "is no part of the number"}),
+              m_warnings);
 
     struct PairRow {
         const char* text;

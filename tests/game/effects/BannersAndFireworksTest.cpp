@@ -508,7 +508,8 @@ TEST_F(BannersAndFireworksTest, ABannerOrFireworkTheFileLacksIsNotMadeAndItsTurn
         EXPECT_TRUE(holder.IsIdle());
         EXPECT_FALSE((holder.*c.available)());
         const std::string log = Log().substr(before);
-        const std::string line = std::string("no element \"") + c.element + "\" in config/fx_params.xml";
+        const std::string line =
+            std::string("Warning: config/fx_params.xml: effects <effects>: has no element \"") + c.element + "\"";
         EXPECT_NE(log.find(line), std::string::npos) << log;
         // One line: the second call found its turn spent and looked nothing up.
         EXPECT_EQ(log.find("Warning: "), log.rfind("Warning: ")) << log;
@@ -516,13 +517,14 @@ TEST_F(BannersAndFireworksTest, ABannerOrFireworkTheFileLacksIsNotMadeAndItsTurn
     TEffectHolder holder;
     holder.AddFireworksFx(TVec2(300, 500), 9);
     EXPECT_TRUE(holder.IsIdle());
-    EXPECT_NE(Log().find("Warning: AddFireworksFx: no element \"fx_fireworks09\""), std::string::npos);
+    EXPECT_NE(Log().find("Warning: config/fx_params.xml: effects <effects>: has no element \"fx_fireworks09\"; "
+                         "AddFireworksFx goes without it"), std::string::npos);
     // The task's piasters fly without their banner.
     const int32_t kind = GetTaskKindByName("level_score");
     holder.AddTaskCompletedFx(TVec2(512, 384), TLevelTask(kind, 1, 1, true));
     EXPECT_EQ(0u, CountOf<TFXTimedSystem>(holder.GetEffects()));
     EXPECT_EQ(3u, CountOf<TFXCollectItem>(holder.GetEffects()));
-    EXPECT_NE(Log().find("Warning: AddTaskCompletedFx: no element \"fx_task_completed\""), std::string::npos);
+    EXPECT_NE(Log().find("has no element \"fx_task_completed\"; AddTaskCompletedFx goes without it"), std::string::npos);
 }
 
 } // namespace bannersandfireworkstest

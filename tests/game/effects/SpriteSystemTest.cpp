@@ -10,6 +10,7 @@
 #include "core/windows/LuaTestSupport.h"
 #include "core/windows/TScript.h"
 #include "game/core/data/TGameStrings.h"
+#include "game/core/data/data_ranges.h"
 #include "game/core/runtime/TGlobals.h"
 #include "game/effects/sprites/TAnimSpriteHL.h"
 #include "game/effects/sprites/TCustomSprite.h"
@@ -107,6 +108,8 @@ std::string KindDetails(const TSpriteSystemElement& element) {
 class SpriteSystemTest : public spritetest::PlayFixture {
 protected:
     SpriteSystemTest() {
+        // Each test sees its own data lines, written once a level.
+        ClearWarningsOnce();
         TSpriteHolder::Create();
         TFxSpriteAnimTask::SetTaskListWithoutPlatform(&m_tasks);
         m_files.Add("fx/active.lua", kActiveScript);
@@ -215,8 +218,12 @@ TEST_F(SpriteSystemTest, EachKindAndItsAttributesMakeTheirSprite) {
     }
     EXPECT_EQ(1, spritetest::CountInLog(log, "\"scale\" is \"2\"; 2,0 is used (0..10)"));
     EXPECT_EQ(1, spritetest::CountInLog(log, "\"scale\" is \"1e39, 0.5\"; 10,0.5 is used (0..10)"));
-    EXPECT_TRUE(log.Contains("Warning: TFxSprite: effect name refused (only names below the asset folder): ../active"));
-    EXPECT_TRUE(log.Contains("Warning: TFxSprite: effect name refused (only names below the asset folder): user:active"));
+    // Named with the element that gave the name.
+    for (const char* name : {"../active", "user:active"})
+        EXPECT_EQ(1, spritetest::CountInLog(log, std::string("effect=\"") + name + "\"/>: effect \"" +
+                                                     name + "\" is refused (only names below the asset folder); it "
+                                                            "shows nothing"))
+            << name << "\n" << log.Text();
     EXPECT_EQ(TSpriteSystemElement::CreateSprite(nullptr), nullptr);
     EXPECT_EQ(TSpriteSystemElement::CreateSprite(Xml("<a type='spirit'/>")), nullptr);
     const TSpriteSystemElement none(nullptr);
@@ -235,7 +242,7 @@ TEST_F(SpriteSystemTest, TheTextureListIsSizedByItsNumberWithinALimit) {
         {R"(<a type="sprite" textures_number="3" texture01="game/coin_gold"/>)", 3, false},
         {R"(<a type="animated_sprite_hl" textures_number="2"/>)", 2, false},
         {R"(<a type="fx_sprite" textures_number="4"/>)", 4, false},
-        {R"(<a type="sprite" textures_number="-1"/>)", 0, false},
+        {R"(<a type="sprite" textures_number="-1"/>)", 0, true},
         {R"(<a type="sprite" textures_number="100"/>)", 100, false},
         {R"(<a type="sprite" textures_number="1e9"/>)", 100, true},
         {R"(<a type="sprite" textures_number="1000000000"/>)", 100, true},
@@ -250,7 +257,7 @@ TEST_F(SpriteSystemTest, TheTextureListIsSizedByItsNumberWithinALimit) {
         const bool logged = log.Text().size() != before.size();
         EXPECT_EQ(logged, c.logged) << c.xml << "\n" << log.Text();
     }
-    EXPECT_TRUE(log.Contains("Warning: TSpriteSystemElement: \"a\" asks for 1000000000 textures; the first 100 are kept"));
+    EXPECT_TRUE(log.Contains(": a \"textures_number\" is \"1000000000\"; 100 is used (0..100)")) << log.Text();
 }
 
 TEST_F(SpriteSystemTest, DeepTreesStopAtTheLevelLimitAndWideOnesAreBuiltWhole) {
@@ -274,8 +281,9 @@ TEST_F(SpriteSystemTest, DeepTreesStopAtTheLevelLimitAndWideOnesAreBuiltWhole) {
         system.SetScale(2.0f, -1);
         system.SetHighlight(true, 1.0f, TColor(1, 0, 0, 1));
         EXPECT_EQ(spritetest::CountInLog(log, "nested deeper than 64 levels"), 1);
-        EXPECT_TRUE(log.Contains("Warning: TSpriteSystemElement: elements nested deeper than 64 levels are left out "
-                                 "(below \"e63\")"));
+        EXPECT_TRUE(log.Contains("/e62/e63 <e63 type=\"sprite\">: its elements, nested deeper than 64 levels, are "
+                                 "left out"))
+            << log.Text();
     }
 
     // 1,000 children of every kind but the effect's, in document order, sorted by layer as sprites.

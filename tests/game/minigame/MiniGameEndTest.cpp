@@ -46,10 +46,14 @@ std::vector<Row> MiniGameRows() {
                         "<hint02><panel label='hint_minigame02'/></hint02></root>",
                         "\"hint02\" showed"));
     rows.push_back(Preference("mg_level_number", "2147483647"));
+    // Named with the element that asked for the script.
+    const std::string click = "config/minigame/fx_params.xml: effects/fx_goal_object_click <fx_goal_object_click "
+                              "layer=\"10\" effect=\"fx/sparkle.lua\"/>: effect \"fx/sparkle.lua\" ";
     rows.push_back(Text("a click effect never calling Done", "fx/sparkle.lua",
-                        "SetNumParticles(8)\nfunction Update(s) end\n", "fx/sparkle.lua"));
+                        "SetNumParticles(8)\nfunction Update(s) end\n", click + "ran 10 s without ending; it is ended"));
     rows.push_back(Text("a click effect raising in Update", "fx/sparkle.lua",
-                        "SetNumParticles(8)\nfunction Update(s) error('in update') end\n", "fx/sparkle.lua"));
+                        "SetNumParticles(8)\nfunction Update(s) error('in update') end\n",
+                        click + "raised a Lua error; the effect ends"));
     endtable::AddSweeps(rows, levels, "levels/level01");
     endtable::AddSweeps(rows, "config/minigame/object.xml", "object");
     endtable::AddPlaceSweeps(rows, "config/minigame/emitters.xml", "root");

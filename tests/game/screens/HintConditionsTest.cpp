@@ -9,6 +9,7 @@
 #include "game/app/TAppLevelSession.h"
 #include "game/core/LevelFixture.h"
 #include "game/core/level/TTaskHolder.h"
+#include "game/core/data/data_ranges.h"
 #include "game/core/data/game_tables.h"
 #include "game/screens/hints/THintAction.h"
 #include "game/screens/hints/THintCondition.h"
@@ -336,9 +337,11 @@ TEST_F(HintConditionsTest, ActionsReadTheirElementsAndActOnTheLevel) {
     std::vector<std::string> warnings;
     OC50::SetLogObserver([&warnings](const OC50::TString& line) {
         const std::string text = line.CStr();
-        if (text.find("Warning: THintAction") != std::string::npos)
-            warnings.push_back(text.substr(text.find("set_timer")));
+        // Named with the element, whose text holds "set_timer time=".
+        if (text.find("set_timer time \"") != std::string::npos)
+            warnings.push_back(text.substr(text.find("set_timer time \"")));
     });
+    ClearWarningsOnce();
     for (const auto& [element, expected] : steps) {
         Make<THintAction>(element)->Execute();
         EXPECT_EQ(expected, state()) << element;

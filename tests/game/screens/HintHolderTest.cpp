@@ -88,14 +88,14 @@ TEST_F(HintHolderTest, ALevelWithoutAHintFileRunsWithoutHints) {
 
 // A file of thousands of scripts queues as many as the screens' tutorials keep, with one line.
 TEST_F(HintHolderTest, AFileOfThousandsOfScriptsQueuesSixtyFourWithAWarning) {
-    WatchWarnings({"Warning: THintHolder"});
+    WatchWarnings({"Warning: config/hints/level01.xml: root/s"});
     std::string file = "<root>";
     for (int i = 0; i < 5000; ++i)
         file += "<s/>";
     StartLevel(file + "</root>");
     EXPECT_EQ(64u, Hints().GetQueueSize());
-    EXPECT_EQ(std::vector<std::string>{"Warning: THintHolder: more than 64 hint scripts in \"config/hints/level01.xml\"; "
-                                       "the rest are left out"},
+    EXPECT_EQ(std::vector<std::string>{"Warning: config/hints/level01.xml: root/s <s/>: more than 64 hint scripts; this "
+                                       "one and the rest are left out"},
               m_warnings);
 }
 

@@ -7,6 +7,7 @@
 #include "core/foundation/TMat3.h"
 #include "core/foundation/log.h"
 #include "core/render/TDrawSpec.h"
+#include "game/core/data/data_ranges.h"
 #include "game/core/LevelFixture.h"
 #include "game/core/runtime/TGlobals.h"
 #include "game/effects/sprites/TSpriteHolder.h"
@@ -270,15 +271,20 @@ TEST_F(PanelHintTest, TheButtonStandsByThePanelMirroredOrNot) {
 TEST_F(PanelHintTest, AHolderLayerOutsideTheRegistrysSetsIsSetZeroWithAWarning) {
     std::vector<std::string> warnings;
     OC50::SetLogObserver([&warnings](const OC50::TString& line) {
-        if (std::string(line.CStr()).rfind("Warning: TPanelHint", 0) == 0)
+        // Named with the panel's element and text.
+        if (std::string(line.CStr()).find("<panel holder_layer=") != std::string::npos)
             warnings.push_back(line.CStr());
     });
+    ClearWarningsOnce();
     const std::pair<const char*, int32_t> cases[] = {{"", 0}, {"1", 1}, {"2", 2}, {"3", 0}, {"-1", 0}, {"99", 0}};
     for (const auto& [layer, expected] : cases) {
         warnings.clear();
         std::unique_ptr<TPanelHint> panel = MakePanel(std::string("<panel holder_layer='") + layer + "'/>");
         EXPECT_EQ(expected, panel->GetHolderLayer()) << layer;
         EXPECT_EQ(expected == 0 && *layer && std::string(layer) != "0" ? 1u : 0u, warnings.size()) << layer;
+        for (const std::string& line : warnings)
+            EXPECT_NE(std::string::npos, line.find(std::string("\"holder_layer\" ") + layer + " is not 0, 1 or 2"))
+                << line;
     }
     OC50::SetLogObserver(nullptr);
 }
