@@ -229,8 +229,9 @@ TEST_F(GraphicsLevelTest, BadGraphicsInARunningLevelEndInLogLinesAndNeutralAnswe
     for (const char* line : {
              "ERROR: TSpriteSystem \"a\": holder layer 7 is not 0, 1 or 2; not drawn",
              " ##### : Missing string for label 'no_such_label'",
-             "Warning: TFxSprite: effect name refused (only names below the asset folder): ../../settings",
-             "Warning: TSpriteSystemElement: \"g\" asks for 1000000000 textures; the first 100 are kept",
+             "Warning: (no file): graphics/e <e type=\"fx_sprite\" effect=\"../../settings\" active=\"1\"/>: effect "
+             "\"../../settings\" is refused (only names below the asset folder); it shows nothing",
+             "Warning: (no file): graphics/g \"textures_number\" is \"1000000000\"; 100 is used (0..100)",
          })
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     EXPECT_EQ(log.find("TSpriteHolder::"), std::string::npos) << "the registry was never asked for layer 7";
