@@ -1,11 +1,12 @@
 // The game's start up to the main menu's first frame, run through its own entry in this process on
 // the gl device: the time from the process's exec (wall, from the kernel's start time) and the
 // process's CPU time (every thread: the loader and the GL driver's rasteriser included) up to the
-// end of the first frame that draws the main menu; and of the menu part's load, from the loading
+// present of the first frame that draws the main menu; and of the menu part's load, from the loading
 // screen's queue to that frame: the images its group holds, images per second of wall and of CPU
 // time, and per image decoded meanwhile (the group's and those the menu's windows ask for) the
 // bytes of pixels that the CPU zero-filled ahead of writing them, copied or converted, and handed
-// to the driver. One iteration: a start is measured once per process, so
+// to the driver. The time the bench takes to write its player (bench_setup_ms) is not counted.
+// One iteration: a start is measured once per process, so
 // run the program several times and take the median, e.g. under Xvfb:
 //   for i in 1 2 3 4 5; do xvfb-run -a -s "-screen 0 1280x1024x24" build/default/bench/menu_load_bench; done
 #include "BenchGame.h"
@@ -24,11 +25,12 @@ namespace {
 constexpr int kGiveUpFrames = 3000;
 
 struct LoadRun {
-    bool loading = false, done = false;
+    bool loading = false, drawn = false, done = false;
     int frames = 0;
     uint32_t images = 0;
     double loadWall = 0, loadCpu = 0;
     double wallAtMenu = 0, cpuAtMenu = 0;
+    double setupWall = 0, setupCpu = 0;
     double loadWallEnd = 0, loadCpuEnd = 0;
     uint64_t decoded = 0, zeroed = 0, copied = 0, uploaded = 0;
 };
@@ -62,8 +64,13 @@ void Snapshot(uint64_t& decoded, uint64_t& zeroed, uint64_t& copied, uint64_t& u
     uploaded = t.uploaded;
 }
 
+// The bench's player is written into a fresh data folder here (a returning player's is already
+// there): its time is the bench's, kept apart from the game's.
 bool RunInit(const char* commandLine) {
+    const double wall = MonotonicSeconds(), cpu = qzbench::ProcessCpuSeconds();
     qzbench::WriteBenchPlayer();
+    gRun->setupWall = MonotonicSeconds() - wall;
+    gRun->setupCpu = qzbench::ProcessCpuSeconds() - cpu;
     return GameInit(commandLine);
 }
 
@@ -84,8 +91,28 @@ void WatchQueue() {
     }
 }
 
+// The main loop presents after the draw callback and calls the update callback next: the first
+// update after the menu's first frame is the moment that frame is on screen (the software
+// rasteriser does its work at the present).
+void TakeMenuShown(LoadRun& run) {
+    run.wallAtMenu = MonotonicSeconds();
+    run.cpuAtMenu = qzbench::ProcessCpuSeconds();
+    uint64_t d, z, c, u;
+    Snapshot(d, z, c, u);
+    run.decoded = d - run.decoded, run.zeroed = z - run.zeroed, run.copied = c - run.copied,
+    run.uploaded = u - run.uploaded;
+    qzbench::QuitGame();
+}
+
 void RunUpdate(float seconds) {
     LoadRun& run = *gRun;
+    if (run.drawn) {
+        if (!run.done) {
+            run.done = true;
+            TakeMenuShown(run);
+        }
+        return;
+    }
     WatchQueue();
     GameUpdate(seconds);
     WatchQueue();
@@ -95,15 +122,8 @@ void RunUpdate(float seconds) {
 void RunDraw() {
     GameDraw();
     LoadRun& run = *gRun;
-    if (run.done || !run.loading || !qzbench::FindGameWindow("mainmenu")) return;
-    run.done = true;
-    run.wallAtMenu = MonotonicSeconds();
-    run.cpuAtMenu = qzbench::ProcessCpuSeconds();
-    uint64_t d, z, c, u;
-    Snapshot(d, z, c, u);
-    run.decoded = d - run.decoded, run.zeroed = z - run.zeroed, run.copied = c - run.copied,
-    run.uploaded = u - run.uploaded;
-    qzbench::QuitGame();
+    if (run.drawn || !run.loading || !qzbench::FindGameWindow("mainmenu")) return;
+    run.drawn = true;
 }
 
 void BM_StartToMenu(benchmark::State& state) {
@@ -123,8 +143,9 @@ void BM_StartToMenu(benchmark::State& state) {
     }
     const double decoded = run.decoded ? double(run.decoded) : 1.0;
     const double loadWall = run.wallAtMenu - run.loadWall, loadCpu = run.cpuAtMenu - run.loadCpu;
-    state.counters["exec_to_menu_ms"] = (run.wallAtMenu - start) * 1000;
-    state.counters["cpu_to_menu_ms"] = run.cpuAtMenu * 1000;
+    state.counters["exec_to_menu_ms"] = (run.wallAtMenu - start - run.setupWall) * 1000;
+    state.counters["cpu_to_menu_ms"] = (run.cpuAtMenu - run.setupCpu) * 1000;
+    state.counters["bench_setup_ms"] = run.setupWall * 1000;
     state.counters["menu_images"] = run.images;
     state.counters["menu_load_ms"] = loadWall * 1000;
     state.counters["menu_load_cpu_ms"] = loadCpu * 1000;

@@ -1,7 +1,8 @@
 -- The sample main menu drawn by the peer engine from the game's staged images, for the comparison
 -- with the game's own start and menu frame (bench/menu_load_bench, bench/menu_bench):
 --   xvfb-run -a -s "-screen 0 1280x1024x24" love bench/peer <stage/assets> start
---     draws the first frame and quits: time the process from exec (e.g. /usr/bin/time)
+--     draws the first frame, prints the time from the process's exec to that frame's present (as
+--     bench/menu_load_bench does; the kernel's clocks tick in 10 ms) and quits
 --   xvfb-run -a -s "-screen 0 1280x1024x24" love bench/peer <stage/assets> idle [frames]
 --     prints the process CPU per frame over the frames (600) after 60 to warm up
 -- The sea, both ships, two gulls, the near shore and the frame's border over them (each layer a
@@ -62,11 +63,25 @@ function love.draw()
   centred('Highest level: 1', fonts.text, 712, 40, { 1, 1, 1, 1 })
 end
 
+-- Seconds from the process's exec: the boot-time clock less the start time (field 22 of
+-- /proc/self/stat, in ticks of 1/100 s).
+local function secondsSinceExec()
+  local stat = io.open('/proc/self/stat'):read('*a')
+  local fields = {}
+  for field in stat:sub(stat:find(')', 1, true) + 2):gmatch('%S+') do fields[#fields + 1] = field end
+  local uptime = tonumber(io.open('/proc/uptime'):read('*a'):match('^(%S+)'))
+  return uptime - tonumber(fields[20]) / 100
+end
+
 function love.update()
   frame = frame + 1
   if mode == 'start' then
-    -- The first frame is drawn and shown after this update's draw: quit on the next one.
-    if frame == 2 then love.event.quit() end
+    -- The first frame is drawn and shown after this update's draw: the next update comes after
+    -- its present.
+    if frame == 2 then
+      print(string.format('peer_start exec_to_present_ms=%.0f', secondsSinceExec() * 1000))
+      love.event.quit()
+    end
     return
   end
   if frame == 60 then cpuStart = os.clock() end

@@ -219,8 +219,15 @@ void GameDraw() {
 
 void GameUpdate(float seconds) {
     // What later screens need loads while the player reads this one.
-    if (TResourceManager* resources = TResourceManager::GetInstance())
+    if (TResourceManager* resources = TResourceManager::GetInstance()) {
         resources->LoadBehindStep();
+        // The sounds too, from the first frame after the first screen came up: the way to it
+        // waits for nothing it does not show, and its first frame shares no core with them.
+        if (resources->GetQueuedCount() > 0 && resources->GetProgress() == 1.0f) {
+            TMusicPlayer::GetInstance()->QueueLoads();
+            TSoundPlayer::GetInstance()->QueueLoads();
+        }
+    }
     if (OC50::TWindowManager* manager = WindowManager())
         manager->Update(seconds);
 }

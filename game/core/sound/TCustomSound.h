@@ -37,6 +37,7 @@ public:
     void SetPaused(bool pause);
     void Stop();
 
+    const std::shared_ptr<OC50::TSound>& GetSound() const { return m_sound; }
     int32_t GetMaxRefs() const { return m_maxRefs; }
     float GetVolume() const { return m_volume; }
     float GetDelay() const { return m_delay; }

@@ -39,8 +39,18 @@ void TMusicPlayer::Destroy() {
 
 TMusicPlayer::TMusicPlayer() {
     m_worldTurn = TGlobals::GetInstance()->GetRandom().Range(1, 3);
-    for (const char* name : kTrackNames)
-        m_tracks.AddAsset(name, OC50::TSound::Get(TString::Format("%s?-group=%d", name, kMusicGroup), true));
+    // Only the menu's track, the first to play, is asked for now; it loads beside the way to the
+    // menu, the others once QueueLoads is called.
+    for (const char* name : kTrackNames) {
+        const TString soundName = TString::Format("%s?-group=%d", name, kMusicGroup);
+        std::shared_ptr<OC50::TSound> sound;
+        if (name == kTrackNames[kTrackMainMenu]) {
+            sound = OC50::TSound::Get(soundName, false);
+        } else if ((sound = OC50::TSound::GetUnloaded(soundName))) {
+            m_unrequested.push_back(sound);
+        }
+        m_tracks.AddAsset(name, std::move(sound));
+    }
     BindGameGlobals(*this, LuaGlobals());
 }
 
@@ -57,6 +67,13 @@ TMusicPlayer::~TMusicPlayer() {
     Stop();
     m_tracks.Clear();
     UnbindGameGlobals(*this, LuaGlobals());
+}
+
+void TMusicPlayer::QueueLoads() {
+    for (const std::shared_ptr<OC50::TSound>& sound : m_unrequested)
+        if (sound->GetLoadState() == OC50::TAsset::kNotLoaded)
+            sound->RequestLoad(false);
+    m_unrequested.clear();
 }
 
 void TMusicPlayer::PlayTrack(int32_t track) {

@@ -9,10 +9,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace OC50 {
+class TSound;
 class TSoundInstance;
-}
+} // namespace OC50
 
 class TMusicPlayer : public OC50::TLuaBindable {
 public:
@@ -27,7 +29,8 @@ public:
         kTrackCount = 7,
     };
 
-    // Deletes an existing instance and makes a new one, which loads the tracks.
+    // Deletes an existing instance and makes a new one, which asks the loader for the menu's
+    // track.
     static void Create();
     // The instance, made on first use.
     static TMusicPlayer* GetInstance();
@@ -45,6 +48,9 @@ public:
     void PlayWorldMusic();
     void Stop();
     void SetMusicPause(bool pause);
+    // Asks the loader for every track not loaded yet, once; a track played before it loaded is
+    // loaded then.
+    void QueueLoads();
 
     const std::shared_ptr<OC50::TSoundInstance>& GetPlaying() const { return m_playing; }
     // The track requested last, -1 before any.
@@ -67,6 +73,8 @@ private:
     // index, so no world number passes for a fixed track.
     int32_t m_currentWorld = 0;
     int32_t m_worldTurn = 1;
+    // The tracks not asked for yet; QueueLoads empties it.
+    std::vector<std::shared_ptr<OC50::TSound>> m_unrequested;
 
     static TMusicPlayer* sInstance;
 };

@@ -74,7 +74,7 @@ void TSoundPlayer::ReadSounds() {
         if (file != name)
             OC50::WriteLog(TString::Format("Warning: TSoundPlayer: the options of %s are ignored", name));
         std::shared_ptr<OC50::TSound> sound =
-            OC50::TSound::Get(TString::Format("%s?-group=%d", file, kEffectsGroup), true);
+            OC50::TSound::GetUnloaded(TString::Format("%s?-group=%d", file, kEffectsGroup));
         // Named here, where the file and the element are known; not again when it is played.
         if (!sound && !file.IsEmpty() && m_named.insert(name).second)
             WarnDataElement(e, TString::Format("no sound file \"%s\"; the effect is silent", file));
@@ -85,6 +85,19 @@ void TSoundPlayer::ReadSounds() {
 TCustomSound* TSoundPlayer::GetSound(const TString& name) const {
     const auto found = m_sounds.find(name);
     return found == m_sounds.end() ? nullptr : found->second.get();
+}
+
+void TSoundPlayer::QueueLoads() {
+    if (m_loadsQueued)
+        return;
+    m_loadsQueued = true;
+    // Effects of one file share their sound: asked for once.
+    std::set<const OC50::TSound*> asked;
+    for (const auto& entry : m_sounds) {
+        const std::shared_ptr<OC50::TSound>& sound = entry.second->GetSound();
+        if (sound && sound->GetLoadState() == OC50::TAsset::kNotLoaded && asked.insert(sound.get()).second)
+            sound->RequestLoad(false);
+    }
 }
 
 void TSoundPlayer::SetPlayObserver(TPlayObserver observer) { PlayObserver() = std::move(observer); }

@@ -38,6 +38,10 @@ public:
 
     // Null for a name of no effect.
     TCustomSound* GetSound(const OC50::TString& name) const;
+    // The effects are read unloaded, so the way to the first screen does not wait for them:
+    // this asks the loader for every one not loaded yet, once. An effect played before it
+    // loaded is loaded then.
+    void QueueLoads();
 
 private:
     TSoundPlayer();
@@ -51,6 +55,7 @@ private:
     // The names already named as missing: the game asks for its effects many times a level.
     std::set<OC50::TString> m_named;
     bool m_listRead = false;
+    bool m_loadsQueued = false;
 
     static TSoundPlayer* sInstance;
 };

@@ -5,6 +5,7 @@
 
 #include "core/foundation/TAssetManager.h"
 #include "core/foundation/TClock.h"
+#include "core/foundation/TLoader.h"
 #include "core/shell/TSettings.h"
 #include "core/sound/TSound.h"
 #include "core/sound/TSoundInstance.h"
@@ -161,6 +162,26 @@ TEST_F(SoundManagerTest, ARegisteredNameAnswersItsSoundAndStartsNoLoad) {
     }
     EXPECT_EQ(made, TSound::FindRegistered("sound/tone_m22_199?group=3"));
     EXPECT_EQ(nullptr, TSound::FindRegistered("sound/tone_m22_199"));
+}
+
+TEST_F(SoundManagerTest, AnUnloadedSoundIsRegisteredWithoutALoadAndLoadsOnItsFirstPlay) {
+    EXPECT_EQ(nullptr, TSound::GetUnloaded(""));
+    EXPECT_EQ(nullptr, TSound::GetUnloaded("sound/missing"));
+    auto sound = TSound::GetUnloaded("sound/tone_m22_199?group=2");
+    ASSERT_NE(nullptr, sound);
+    EXPECT_EQ(2, sound->GetGroup());
+    EXPECT_EQ(sound, TSound::FindRegistered("sound/tone_m22_199?group=2"));
+    // Nothing was asked of the loader: the sound stays unloaded until it is wanted.
+    ASSERT_NE(nullptr, TLoader::GetInstance());
+    EXPECT_TRUE(TLoader::GetInstance()->IsIdle());
+    EXPECT_EQ(TAsset::kNotLoaded, sound->GetLoadState());
+    EXPECT_EQ(sound, TSound::Get("sound/tone_m22_199?group=2", false));
+    EXPECT_EQ(TAsset::kNotLoaded, sound->GetLoadState());
+
+    // Played before any load: it loads then and plays.
+    EXPECT_NE(nullptr, sound->Play(false, 0.0f));
+    EXPECT_EQ(TAsset::kLoaded, sound->GetLoadState());
+    EXPECT_EQ(1u, m_manager->GetPlayingCount());
 }
 
 TEST_F(SoundManagerTest, ASoundThatFailsToDecodePlaysNothingAndLogsOnce) {

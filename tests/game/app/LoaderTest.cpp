@@ -17,7 +17,9 @@
 #include "game/core/screens/TCustomLoader.h"
 #include "game/core/data/TGameStrings.h"
 #include "game/core/runtime/TGlobals.h"
+#include "game/core/sound/TCustomSound.h"
 #include "game/core/sound/TMusicPlayer.h"
+#include "game/core/sound/TSoundPlayer.h"
 #include "game/core/data/TResourceManager.h"
 #include "platform/gpu/golden_image.h"
 #include "platform/os/os_clock.h"
@@ -27,6 +29,7 @@
 #include <tinyxml.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -41,6 +44,19 @@ namespace {
 using namespace qzgametest;
 
 TResourceManager& Resources() { return *TResourceManager::GetInstance(); }
+
+// The load state of every effect "config/sounds.xml" lists, by file.
+std::vector<std::pair<std::string, int>> EffectLoadStates() {
+    std::vector<std::pair<std::string, int>> states;
+    const TiXmlElement* root = TResourceManager::FindConfigRoot("config/sounds.xml", "sounds");
+    for (const TiXmlElement* e = root ? root->FirstChildElement() : nullptr; e; e = e->NextSiblingElement()) {
+        const char* file = e->Attribute("filename");
+        const TCustomSound* effect = TSoundPlayer::GetInstance()->GetSound(file ? file : "");
+        const bool made = effect && effect->GetSound();
+        states.emplace_back(file ? file : "", made ? effect->GetSound()->GetLoadState() : -1);
+    }
+    return states;
+}
 
 bool MenuShown() {
     OC50::TModalWindow* top = OC50::TPlatform::GetInstance()->GetWindowManager()->GetTopModal();
@@ -203,6 +219,11 @@ TEST_F(LoaderTest, StartUpLoadsTheMenuPartBehindTheLoaderThenTheMenuPlaysItsTrac
         EXPECT_NE(nullptr, Resources().GetCursorTexture("cursor/arrow"));
         EXPECT_NE(nullptr, Resources().GetCursorTexture("cursor/arrow_a"));
         EXPECT_NE(nullptr, Resources().GetXmlDocument("config/sounds.xml"));
+        // The effects are made but not asked for: the way to the menu does not wait for them.
+        const auto effects = EffectLoadStates();
+        EXPECT_GE(effects.size(), 50u);
+        for (const auto& [file, state] : effects)
+            EXPECT_EQ(OC50::TAsset::kNotLoaded, state) << file;
     };
     probe.steps.push_back([&] {
         seen.push_back(Resources().GetProgress());
@@ -233,6 +254,17 @@ TEST_F(LoaderTest, StartUpLoadsTheMenuPartBehindTheLoaderThenTheMenuPlaysItsTrac
             EXPECT_EQ("audio/music/mainmenu.ogg", Str(playing->GetOwner()->GetFileName()));
         }
         return true;
+    });
+    // Asked for once the menu was up, the effects load behind it on the loader thread, frames
+    // going on meanwhile; one never asked for would stay unloaded until the frames run out.
+    probe.maxFrames = 5000;
+    probe.steps.push_back([&] {
+        const auto effects = EffectLoadStates();
+        const bool loading = std::any_of(effects.begin(), effects.end(),
+                                         [](const auto& effect) { return effect.second == OC50::TAsset::kNotLoaded; });
+        if (loading)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return !loading;
     });
     EXPECT_EQ(0, Run(probe));
     ASSERT_GE(seen.size(), 2u);

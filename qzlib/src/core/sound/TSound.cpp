@@ -57,7 +57,7 @@ TSoundName ParseSoundName(const TString& name) {
     return parsed;
 }
 
-std::shared_ptr<TSound> TSound::Get(TString name, bool loadNow) {
+std::shared_ptr<TSound> TSound::GetUnloaded(TString name) {
     if (name.IsEmpty() || name.CStr()[0] == '\0')
         return nullptr;
     const TSoundName parsed = ParseSoundName(name);
@@ -66,7 +66,17 @@ std::shared_ptr<TSound> TSound::Get(TString name, bool loadNow) {
     const TString file = FindSoundFile(parsed.baseName);
     if (file.IsEmpty())
         return nullptr;
-    std::shared_ptr<TSound> sound = Create(name, file, parsed.group, parsed.inMemory);
+    return Create(name, file, parsed.group, parsed.inMemory);
+}
+
+std::shared_ptr<TSound> TSound::Get(TString name, bool loadNow) {
+    if (name.IsEmpty() || name.CStr()[0] == '\0')
+        return nullptr;
+    if (std::shared_ptr<TSound> registered = FindRegistered(name))
+        return registered;
+    std::shared_ptr<TSound> sound = GetUnloaded(name);
+    if (!sound)
+        return nullptr;
     if (loadNow) {
         if (sound->GetLoadState() == kNotLoaded)
             sound->LoadNow();

@@ -28,6 +28,9 @@ class TSound : public TAsset {
 public:
     // Empty for an empty name or when no file is found.
     static std::shared_ptr<TSound> Get(TString name, bool loadNow);
+    // Made and registered like Get, but not asked for: it loads on a RequestLoad or on its first
+    // Play, so a sound not needed yet keeps the loader free for what is.
+    static std::shared_ptr<TSound> GetUnloaded(TString name);
     static std::shared_ptr<TSound> FindRegistered(TString name);
     static std::shared_ptr<TSound> Create(TString name, TString fileName, std::int32_t group, bool inMemory);
     // A loaded sound over a source made elsewhere (a movie's sound track), not registered: it
