@@ -448,20 +448,25 @@ TEST_F(EffectSpritesTest, NamesOutsideTheAssetTreeAreRefusedAndNamesOfNoScriptAr
     EXPECT_TRUE(rawFileResolves);
     EXPECT_TRUE(wrong.empty()) << testing::PrintToString(wrong);
     const std::string log = Log();
+    // One line a bad name, which says whether the name was refused or has no script file. Found by
+    // the line's start: the log cuts a line as long as the long name's.
+    const std::string prefix = "Warning: TFxSprite: effect \"";
+    size_t named = 0;
     for (const NameCase& row : cases) {
         if (row.name.empty())
             continue;
-        const std::string line = "effect name refused (only names below the asset folder): " + row.name.substr(0, 10);
-        EXPECT_EQ(log.find(line) != std::string::npos, row.refused) << row.name.substr(0, 40);
-        const std::string missing = "Warning: TFxSprite: effect \"" + row.name.substr(0, 10);
-        EXPECT_EQ(log.find(missing) != std::string::npos, row.missing) << row.name.substr(0, 40);
+        const size_t at = log.find(prefix + row.name.substr(0, 10));
+        const std::string line = at == std::string::npos ? "" : log.substr(at, log.find('\n', at) - at);
+        const bool refused = line.find("\" is refused (only names below the asset folder); it shows nothing") !=
+                             std::string::npos;
+        EXPECT_EQ(refused, row.refused) << row.name.substr(0, 40);
+        EXPECT_EQ(!line.empty() && !refused, row.missing) << row.name.substr(0, 40);
+        named += row.refused || row.missing ? 1 : 0;
     }
-    // Counted by the line's start: the log cuts a line as long as the long name's.
-    const std::string missingLine = "Warning: TFxSprite: effect \"";
-    size_t missingLines = 0;
-    for (size_t at = log.find(missingLine); at != std::string::npos; at = log.find(missingLine, at + 1))
-        ++missingLines;
-    EXPECT_EQ(2u, missingLines);
+    size_t lines = 0;
+    for (size_t at = log.find(prefix); at != std::string::npos; at = log.find(prefix, at + 1))
+        ++lines;
+    EXPECT_EQ(named, lines);
 }
 
 TEST_F(EffectSpritesTest, ScriptsThatMisuseCreateFxRaiseRecurseOrSpawnEveryStepAreSurvived) {
