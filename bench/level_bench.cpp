@@ -3,9 +3,11 @@
 // the start panel's Play, the level runs 170 frames and is then measured: CPU time per frame of the
 // whole process (the GL driver rasterises on threads of its own) and of the main thread, and what
 // the device issued per frame: draws, texture binds, clears, GL calls and fragments written.
+// changes_only:1 is the game as it runs (each frame drawn where it differs from the one before),
+// changes_only:0 draws every frame whole.
 //
-// BM_FloorFrame is the floor such a frame can come down to: the same frame, read back once,
-// drawn as one full-screen image and presented, unpaced, on a device of its own.
+// BM_FloorFrame is the floor a whole frame can come down to: the same frame, read back once,
+// drawn as one full-screen image and presented, unpaced, on a device of its own, whole every time.
 // BM_FloorInBands draws that image in 54 bands, as one draw or as 54 draws that switch between
 // two copies of it: what batching alone saves, on the same pixels and the same triangle edges.
 // For a real window run it under Xvfb:
@@ -43,6 +45,7 @@ struct LevelRun {
     std::vector<uint8_t> frame;  // the frame before the counted ones, read back
     bool readBack = false;
     bool failed = false;
+    bool changesOnly = true;
 };
 
 LevelRun* gRun = nullptr;
@@ -75,6 +78,7 @@ void RunUpdate(float seconds) {
         return;
     }
     qzgpu::Device* device = qzbench::GameDevice();
+    if (device) device->SetRedrawChangesOnly(run.changesOnly);
     switch (run.phase) {
         case LevelRun::kDriving: Drive(run); break;
         case LevelRun::kSettling:
@@ -127,6 +131,7 @@ std::vector<uint8_t> gLevelFrame;
 void BM_LevelFrame(benchmark::State& state) {
     LevelRun run;
     run.state = &state;
+    run.changesOnly = state.range(0) == 1;
     gRun = &run;
     const bool staged = qzbench::RunGame("qzlevelbench", &RunInit, &RunUpdate, &RunDraw);
     gRun = nullptr;
@@ -138,7 +143,7 @@ void BM_LevelFrame(benchmark::State& state) {
         state.SkipWithError("level 1 did not come up");
         return;
     }
-    gLevelFrame = run.frame;
+    if (!run.frame.empty()) gLevelFrame = run.frame;
     const double frames = run.timedFrames;
     state.counters["process_cpu_ms"] = run.processCpu * 1000 / frames;
     state.counters["main_cpu_ms"] = run.threadCpu * 1000 / frames;
@@ -148,7 +153,7 @@ void BM_LevelFrame(benchmark::State& state) {
     state.counters["gl_calls"] = double(run.counted.driverCalls) / kCountedFrames;
     state.counters["fragments"] = double(run.counted.fragments) / kCountedFrames;
 }
-BENCHMARK(BM_LevelFrame)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelFrame)->ArgName("changes_only")->Arg(1)->Arg(0)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 struct ScreenVertex {
     float x, y, z, rhw;
@@ -177,6 +182,8 @@ std::unique_ptr<qzgpu::Device> FloorDevice(benchmark::State& state) {
     } else if (qzgpu::Failed(qzgpu::CreateDevice("gl", nullptr, qzgpu::PresentParams{kWidth, kHeight, false, 0}, device))) {
         state.SkipWithError("no gl device here");
         device.reset();
+    } else {
+        device->SetRedrawChangesOnly(false);
     }
     return device;
 }

@@ -719,3 +719,182 @@ TEST_F(GlDeviceTest, BlendingIsLeftOffOnlyWhereEveryFragmentIsOpaque) {
         EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_FALSE, c.blendOff);
     }
 }
+
+namespace {
+
+// One frame of a scene that changes a little from frame to frame, the way a level does: a
+// background, sprites in one merged draw of which a few move, a sprite that comes and goes, two
+// see-through quads that swap order, a transformed quad, an indexed draw, a scissored draw and a
+// scissored clear, a texture whose pixels change under unchanged draws, and a render target drawn
+// in the middle of the frame and shown through an unchanged draw.
+struct ChangingScene {
+    TexturePtr background, sprite, changing, target;
+    std::vector<ScreenVertex> sprites;
+    bool lonelyShown = true, swapped = false, redrawTarget = true;
+    float worldX = 0;
+    Rect scissor{8, 8, 40, 30};
+    uint32_t targetColor = 0xFF2040C0u, changingColor = 0xFF00FF00u;
+
+    static void Fill(const TexturePtr& t, uint32_t argb) {
+        LockedRect lr;
+        ASSERT_EQ(t->Lock(LockMode::Discard, lr), kOk);
+        for (uint32_t y = 0; y < t->Height(); ++y)
+            for (uint32_t x = 0; x < t->Width(); ++x)
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.bits) + size_t{y} * static_cast<uint32_t>(lr.pitch))[x] =
+                    argb ^ ((x + y) % 2 ? 0x00303030u : 0);
+        ASSERT_EQ(t->Unlock(), kOk);
+    }
+
+    void Make(Device& dev) {
+        ASSERT_EQ(dev.CreateTexture({8, 8, Format::A8R8G8B8, 0}, background), kOk);
+        ASSERT_EQ(dev.CreateTexture({4, 4, Format::A8R8G8B8, 0}, sprite), kOk);
+        ASSERT_EQ(dev.CreateTexture({4, 4, Format::A8R8G8B8, 0}, changing), kOk);
+        ASSERT_EQ(dev.CreateTexture({8, 8, Format::A8R8G8B8, kUsageRenderTarget}, target), kOk);
+        Fill(background, 0xFF406080u);
+        const auto texels = TexelPattern();
+        LockedRect lr;
+        ASSERT_EQ(sprite->Lock(LockMode::Discard, lr), kOk);
+        for (uint32_t y = 0; y < 4; ++y)
+            std::memcpy(static_cast<uint8_t*>(lr.bits) + size_t{y} * static_cast<uint32_t>(lr.pitch), &texels[y * 4], 16);
+        ASSERT_EQ(sprite->Unlock(), kOk);
+        Fill(changing, changingColor);
+        for (int k = 0; k < 6; ++k) {
+            const float x = 4.0f + 15.0f * k, y = 6.0f + 5.0f * k;
+            const auto q = ScreenQuad(x, y, x + 12, y + 10, Argb(220, 255, 255, 255));
+            for (int i : {0, 1, 2, 0, 2, 3}) sprites.push_back(q[static_cast<size_t>(i)]);
+        }
+    }
+
+    // Changes a few things, as a frame of play does.
+    void Step(uint32_t& seed) {
+        auto next = [&seed](uint32_t n) {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) % n;
+        };
+        const uint32_t moving = next(3);
+        for (uint32_t m = 0; m < moving; ++m) {
+            const size_t k = next(6);
+            const float dx = static_cast<float>(next(9)) * 0.75f - 3.0f, dy = static_cast<float>(next(5)) * 0.5f - 1.0f;
+            for (size_t v = k * 6; v < k * 6 + 6; ++v) {
+                sprites[v].x += dx;
+                sprites[v].y += dy;
+            }
+        }
+        if (next(4) == 0) lonelyShown = !lonelyShown;
+        if (next(4) == 0) swapped = !swapped;
+        if (next(5) == 0) worldX += 3.5f;
+        if (next(6) == 0) scissor = Rect{static_cast<int32_t>(next(20)), static_cast<int32_t>(next(20)), 40, 34};
+        redrawTarget = next(5) == 0;
+        if (redrawTarget) targetColor ^= 0x00FF0000u;
+        if (next(5) == 0) {
+            changingColor ^= 0x0000FF80u;
+            Fill(changing, changingColor);
+        }
+    }
+
+    // The render target is drawn in the frames its colour changes, as a cached picture is.
+    void Draw(Device& dev) {
+        auto set = [&](RenderState s, uint32_t v) { ASSERT_EQ(dev.SetRenderState(s, v), kOk); };
+        auto fan = [&](const std::vector<ScreenVertex>& q) {
+            ASSERT_EQ(dev.DrawUser(PrimitiveType::TriangleFan, kFormatScreen, q.data(), static_cast<uint32_t>(q.size())), kOk);
+        };
+        ASSERT_EQ(dev.Clear(kClearTarget | kClearDepth, Argb(255, 20, 20, 30), 1.0f), kOk);
+        ASSERT_EQ(dev.BeginScene(), kOk);
+        set(RenderState::Lighting, 0);
+        set(RenderState::DepthEnable, 0);
+        set(RenderState::CullMode, static_cast<uint32_t>(CullMode::None));
+        set(RenderState::AlphaBlendEnable, 0);
+        ASSERT_EQ(dev.SetSamplerState(0, SamplerState::MinFilter, static_cast<uint32_t>(TextureFilter::Linear)), kOk);
+        ASSERT_EQ(dev.SetSamplerState(0, SamplerState::MagFilter, static_cast<uint32_t>(TextureFilter::Linear)), kOk);
+        ASSERT_EQ(dev.SetTexture(0, background), kOk);
+        fan(ScreenQuad(0, 0, kW, kH, 0xFFFFFFFFu));
+        // The render target, drawn between the back buffer's draws.
+        if (redrawTarget) {
+            ASSERT_EQ(dev.SetRenderTarget(target), kOk);
+            ASSERT_EQ(dev.Clear(kClearTarget, targetColor, 1.0f), kOk);
+            ASSERT_EQ(dev.SetRenderTarget(nullptr), kOk);
+            redrawTarget = false;
+        }
+        ASSERT_EQ(dev.SetTexture(0, target), kOk);
+        fan(ScreenQuad(50, 30, 62, 44, 0xFFFFFFFFu));
+        // Sprites blended, in one draw.
+        set(RenderState::AlphaBlendEnable, 1);
+        set(RenderState::SrcBlend, static_cast<uint32_t>(BlendFactor::SrcAlpha));
+        set(RenderState::DestBlend, static_cast<uint32_t>(BlendFactor::InvSrcAlpha));
+        ASSERT_EQ(dev.SetStageState(0, StageState::AlphaOp, static_cast<uint32_t>(StageOp::Modulate)), kOk);
+        ASSERT_EQ(dev.SetStageState(0, StageState::AlphaArg2, static_cast<uint32_t>(StageArg::Diffuse)), kOk);
+        ASSERT_EQ(dev.SetTexture(0, sprite), kOk);
+        ASSERT_EQ(dev.DrawUser(PrimitiveType::TriangleList, kFormatScreen, sprites.data(), static_cast<uint32_t>(sprites.size())), kOk);
+        if (lonelyShown) fan(ScreenQuad(30, 2, 44, 12, Argb(160, 255, 200, 200)));
+        ASSERT_EQ(dev.SetTexture(0, changing), kOk);
+        fan(ScreenQuad(2, 34, 14, 46, 0xFFFFFFFFu));
+        // Two see-through quads over each other, in either order.
+        ASSERT_EQ(dev.SetTexture(0, nullptr), kOk);
+        const auto a = ScreenQuad(20, 20, 36, 36, Argb(128, 255, 0, 0)), b = ScreenQuad(28, 26, 44, 42, Argb(128, 0, 0, 255));
+        fan(swapped ? b : a);
+        fan(swapped ? a : b);
+        // Transformed and indexed.
+        ASSERT_EQ(dev.SetTransform(TransformKind::Projection, Ortho2d(kW, kH)), kOk);
+        Matrix4 world = Matrix4::Identity();
+        world.m[3][0] = worldX;
+        ASSERT_EQ(dev.SetTransform(TransformKind::World, world), kOk);
+        const ColorVertex tri[4] = {{4, 14, 0.5f, Argb(200, 250, 250, 0), 0, 0},
+                                    {16, 14, 0.5f, Argb(200, 250, 250, 0), 1, 0},
+                                    {16, 24, 0.5f, Argb(200, 0, 250, 250), 1, 1},
+                                    {4, 24, 0.5f, Argb(200, 0, 250, 250), 0, 1}};
+        const uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
+        ASSERT_EQ(dev.DrawIndexedUser(PrimitiveType::TriangleList, kFormatColor2d, tri, 4, quad, 6), kOk);
+        ASSERT_EQ(dev.SetTransform(TransformKind::World, Matrix4::Identity()), kOk);
+        // Scissored draw and clear.
+        set(RenderState::ScissorTestEnable, 1);
+        ASSERT_EQ(dev.SetScissorRect(scissor), kOk);
+        fan(ScreenQuad(0, 16, kW, 22, Argb(90, 255, 255, 255)));
+        ASSERT_EQ(dev.SetScissorRect({56, 2, 62, 8}), kOk);
+        ASSERT_EQ(dev.Clear(kClearTarget, Argb(255, 255, 128, 0), 1.0f), kOk);
+        set(RenderState::ScissorTestEnable, 0);
+        ASSERT_EQ(dev.EndScene(), kOk);
+    }
+};
+
+}  // namespace
+
+// A frame drawn only where it differs from the one before shows what drawing it whole shows,
+// frame after frame, and writes fewer fragments: none when nothing changed.
+TEST_F(GlDeviceTest, FramesDrawnWhereTheyChangeMatchFramesDrawnWhole) {
+    std::unique_ptr<GlDevice> whole;
+    std::string why;
+    ASSERT_EQ(CreateGlDevice(nullptr, PresentParams{kW, kH, false, 0}, whole, &why), kOk) << why;
+    whole->SetRedrawChangesOnly(false);
+    ChangingScene scenes[2];
+    Device* devices[2] = {dev.get(), whole.get()};
+    for (int d = 0; d < 2; ++d) {
+        scenes[d].Make(*devices[d]);
+        devices[d]->SetFragmentCounting(true);
+    }
+    ASSERT_FALSE(HasFatalFailure());
+    uint32_t seeds[2] = {7, 7};
+    uint64_t changedFragments = 0, wholeFragments = 0;
+    for (int frame = 0; frame < 60; ++frame) {
+        Image images[2];
+        uint64_t fragments[2];
+        for (int d = 0; d < 2; ++d) {
+            if (frame > 0 && frame % 10 != 5) scenes[d].Step(seeds[d]);  // every tenth frame is the one before again
+            const uint64_t before = devices[d]->GetIssueCounts().fragments;
+            scenes[d].Draw(*devices[d]);
+            ASSERT_EQ(devices[d]->Present(), kOk);
+            fragments[d] = devices[d]->GetIssueCounts().fragments - before;
+            images[d] = Image(kW, kH);
+            ASSERT_EQ(devices[d]->ReadPixels(nullptr, {0, 0, int32_t(kW), int32_t(kH)}, images[d].pixels.data(), kW * 4), kOk);
+        }
+        ASSERT_FALSE(HasFatalFailure()) << "frame " << frame;
+        ASSERT_TRUE(MatchesImage(images[0], images[1], "gl_changed_areas_frame" + std::to_string(frame), 0, 0.0))
+            << "frame " << frame;
+        if (frame % 10 == 5) EXPECT_EQ(fragments[0], 0u) << "frame " << frame << " is the one before again";
+        if (frame > 0) {
+            changedFragments += fragments[0];
+            wholeFragments += fragments[1];
+        }
+    }
+    // On a target this small most changes reach a good share of it; a level's are a few sprites.
+    EXPECT_LT(changedFragments * 4, wholeFragments * 3);
+}

@@ -196,15 +196,19 @@ PixelTraffic& GetPixelTraffic() {
     return traffic;
 }
 
+namespace {
+std::atomic<uint64_t> gNextTextureId{1};
+}
+
 Texture::Texture(const TextureDesc& desc, std::vector<uint8_t>&& pixels, uint32_t pitch)
-    : desc_(desc), bytes_(pixels.size()), pitch_(pitch) {
+    : desc_(desc), bytes_(pixels.size()), pitch_(pitch), id_(gNextTextureId.fetch_add(1)) {
     pixels_.reset(static_cast<uint8_t*>(std::malloc(std::max<size_t>(bytes_, 1))));
     if (!pixels_) throw std::bad_alloc();
     if (bytes_ != 0) std::memcpy(pixels_.get(), pixels.data(), bytes_);
 }
 
 Texture::Texture(const TextureDesc& desc, PixelMemory&& pixels, size_t bytes, uint32_t pitch)
-    : desc_(desc), pixels_(std::move(pixels)), bytes_(bytes), pitch_(pitch) {}
+    : desc_(desc), pixels_(std::move(pixels)), bytes_(bytes), pitch_(pitch), id_(gNextTextureId.fetch_add(1)) {}
 
 Texture::~Texture() {
     backend_.reset();
@@ -248,7 +252,10 @@ Result Texture::Unlock() {
     std::lock_guard<std::mutex> g(mutex_);
     if (!locked_) return kErrNotLocked;
     locked_ = false;
-    if (!readOnlyLock_) dirty_ = true;
+    if (!readOnlyLock_) {
+        dirty_ = true;
+        MarkChanged();
+    }
     readOnlyLock_ = false;
     return kOk;
 }

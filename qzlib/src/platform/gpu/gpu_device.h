@@ -240,6 +240,12 @@ public:
     Result Unlock();
     bool IsLocked() const;
 
+    // Unique in the process, never reused.
+    uint64_t Id() const { return id_; }
+    // Counts the changes of the pixels: a write lock's unlock, a draw or clear into the target.
+    uint64_t ContentVersion() const { return version_.load(std::memory_order_acquire); }
+    void MarkChanged() { version_.fetch_add(1, std::memory_order_acq_rel); }
+
     // For back ends (upload and read-back): the caller holds Mutex() while it uses these.
     std::mutex& Mutex() const { return mutex_; }
     bool IsDirtyLocked() const { return dirty_; }
@@ -274,6 +280,8 @@ private:
     std::unique_ptr<TextureBackend> backend_;
     std::shared_ptr<TextureCounters> counters_;
     uint64_t ownerId_ = 0;
+    uint64_t id_;
+    std::atomic<uint64_t> version_{0};
 };
 
 using TexturePtr = std::shared_ptr<Texture>;
@@ -447,6 +455,10 @@ public:
     // driver holds, and only for the texture stages a draw uses. Off, every draw sends them all
     // again, to every stage, so that what the filtering saves can be measured.
     virtual void SetStateFiltering(bool on) = 0;
+    // On (the default), where the back buffer keeps its pixels from one frame to the next, a frame
+    // sent to the back buffer is drawn at Present, and only where it differs from the frame the
+    // buffer holds. Off, every frame is drawn whole as it is sent.
+    virtual void SetRedrawChangesOnly(bool on) = 0;
 };
 
 // Makes a device of the named back end: "gl" (sdlWindow is an SDL_Window* made with the

@@ -51,6 +51,7 @@ void DeviceCommon::ResetStates() {
     material_ = Material{};
     toon_.reset();
     renderTarget_.reset();
+    stateChanged_ = true;
     viewport_ = Viewport{0, 0, params_.width, params_.height, 0.0f, 1.0f};
     scissor_ = Rect{0, 0, static_cast<int32_t>(params_.width), static_cast<int32_t>(params_.height)};
 }
@@ -123,6 +124,8 @@ Result DeviceCommon::Reset(const PresentParams& params) {
     if (lost_ && lostPolls_ > 0) return rec(kErrDeviceLost);
     // From here the old device state is gone whether or not the new mode takes.
     lost_ = true;
+    frameMode_ = FrameMode::Idle;
+    keptValid_ = false;
     lostPolls_ = 0;
     if (Result inj = TakeInjected(CallKind::Reset); Failed(inj)) return rec(inj);
     Result r = DoReset(params);
@@ -152,17 +155,32 @@ Result DeviceCommon::EndScene() {
     auto rec = [&](Result r) { return Record(CallKind::EndScene, 0, 0, 0, r); };
     if (!OnOwnerThread()) return rec(kErrWrongThread);
     if (!inScene_) return rec(kErrInvalidCall);
+    // The scene's deferred ops are drawn inside it: its fragments, uploads and errors are its own.
+    Result drawn = kOk;
+    if (!lost_ && frameMode_ == FrameMode::Deferred) {
+        drawn = DrawDeferred();
+        frameMode_ = FrameMode::Immediate;
+        if (Failed(drawn)) keptValid_ = false;
+    }
     inScene_ = false;
     if (Result inj = TakeInjected(CallKind::EndScene); Failed(inj)) return rec(inj);
-    return rec(lost_ ? kOk : DoEndScene());
+    const Result r = lost_ ? kOk : DoEndScene();
+    return rec(Failed(r) ? r : drawn);
 }
 
 Result DeviceCommon::Present() {
     auto rec = [&](Result r) { return Record(CallKind::Present, 0, 0, 0, r); };
     if (!OnOwnerThread()) return rec(kErrWrongThread);
-    if (lost_) return rec(kErrDeviceLost);
+    if (lost_) {
+        frameMode_ = FrameMode::Idle;
+        keptValid_ = false;
+        return rec(kErrDeviceLost);
+    }
+    const Result drawn = frameMode_ == FrameMode::Deferred ? DrawDeferred() : kOk;
+    EndFrame(Succeeded(drawn));
     if (Result inj = TakeInjected(CallKind::Present); Failed(inj)) return rec(inj);
     Result r = DoPresent();
+    if (Succeeded(r) && Failed(drawn)) r = drawn;
     statTexturesUploaded_ = 0;
     statBytesUploaded_ = 0;
     return rec(r);
@@ -178,7 +196,7 @@ Result DeviceCommon::Clear(uint32_t flags, uint32_t argb, float depth) {
     const Rect area = ClearArea();
     if (area.right <= area.left || area.bottom <= area.top) return rec(kOk);
     ++issued_.clears;
-    return rec(DoClear(flags, argb, depth, area));
+    return rec(IssueClear(flags, argb, depth, area));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -190,6 +208,7 @@ Result DeviceCommon::SetRenderState(RenderState state, uint32_t value) {
     if (EnumIndex(state) >= EnumIndex(RenderState::Count) || !IsValidRenderStateValue(state, value)) return rec(kErrInvalidCall);
     if (Result inj = TakeInjected(CallKind::SetRenderState); Failed(inj)) return rec(inj);
     renderStates_[EnumIndex(state)] = value;
+    stateChanged_ = true;
     return rec(kOk);
 }
 
@@ -204,6 +223,7 @@ Result DeviceCommon::SetSamplerState(uint32_t sampler, SamplerState state, uint3
         return rec(kErrInvalidCall);
     if (Result inj = TakeInjected(CallKind::SetSamplerState); Failed(inj)) return rec(inj);
     samplerStates_[sampler][EnumIndex(state)] = value;
+    stateChanged_ = true;
     return rec(kOk);
 }
 
@@ -219,6 +239,7 @@ Result DeviceCommon::SetStageState(uint32_t stage, StageState state, uint32_t va
         return rec(kErrInvalidCall);
     if (Result inj = TakeInjected(CallKind::SetStageState); Failed(inj)) return rec(inj);
     stageStates_[stage][EnumIndex(state)] = value;
+    stateChanged_ = true;
     return rec(kOk);
 }
 
@@ -233,6 +254,7 @@ Result DeviceCommon::SetTransform(TransformKind kind, const Matrix4& m) {
     if (EnumIndex(kind) >= EnumIndex(TransformKind::Count)) return rec(kErrInvalidCall);
     if (Result inj = TakeInjected(CallKind::SetTransform); Failed(inj)) return rec(inj);
     transforms_[EnumIndex(kind)] = m;
+    stateChanged_ = true;
     return rec(kOk);
 }
 
@@ -251,6 +273,7 @@ Result DeviceCommon::SetViewport(const Viewport& vp) {
     if (!(vp.minZ >= 0.0f && vp.minZ <= 1.0f && vp.maxZ >= 0.0f && vp.maxZ <= 1.0f)) return rec(kErrInvalidCall);
     if (Result inj = TakeInjected(CallKind::SetViewport); Failed(inj)) return rec(inj);
     viewport_ = vp;
+    stateChanged_ = true;
     return rec(kOk);
 }
 
@@ -260,6 +283,7 @@ Result DeviceCommon::SetScissorRect(const Rect& r) {
     if (Result inj = TakeInjected(CallKind::SetScissorRect); Failed(inj)) return rec(inj);
     // Kept as given; an inverted or outside rectangle lets nothing through.
     scissor_ = r;
+    stateChanged_ = true;
     return rec(kOk);
 }
 
@@ -269,6 +293,7 @@ Result DeviceCommon::SetLight(uint32_t index, const Light& light) {
     if (index >= kMaxLights || EnumIndex(light.type) > EnumIndex(LightType::Spot)) return rec(kErrInvalidCall);
     if (Result inj = TakeInjected(CallKind::SetLight); Failed(inj)) return rec(inj);
     lights_[index] = light;
+    stateChanged_ = true;
     return rec(kOk);
 }
 
@@ -278,6 +303,7 @@ Result DeviceCommon::LightEnable(uint32_t index, bool enable) {
     if (index >= kMaxLights) return rec(kErrInvalidCall);
     if (Result inj = TakeInjected(CallKind::LightEnable); Failed(inj)) return rec(inj);
     lightEnabled_[index] = enable;
+    stateChanged_ = true;
     return rec(kOk);
 }
 
@@ -286,6 +312,7 @@ Result DeviceCommon::SetMaterial(const Material& material) {
     if (!OnOwnerThread()) return rec(kErrWrongThread);
     if (Result inj = TakeInjected(CallKind::SetMaterial); Failed(inj)) return rec(inj);
     material_ = material;
+    stateChanged_ = true;
     return rec(kOk);
 }
 
@@ -297,6 +324,7 @@ Result DeviceCommon::SetToonShading(const ToonShading* params) {
         toon_ = *params;
     else
         toon_.reset();
+    stateChanged_ = true;
     return rec(kOk);
 }
 
@@ -383,6 +411,7 @@ Result DeviceCommon::SetTexture(uint32_t stage, const TexturePtr& texture) {
     if (!IsOurs(texture) || (texture && (texture->Desc().usage & kUsageScratch))) return rec(kErrInvalidCall);
     if (Result inj = TakeInjected(CallKind::SetTexture); Failed(inj)) return rec(inj);
     textures_[stage] = texture;
+    stateChanged_ = true;
     return rec(kOk);
 }
 
@@ -391,11 +420,17 @@ Result DeviceCommon::SetRenderTarget(const TexturePtr& target) {
     if (!OnOwnerThread()) return rec(kErrWrongThread);
     if (!IsOurs(target) || (target && !target->IsRenderTarget())) return rec(kErrInvalidCall);
     if (Result inj = TakeInjected(CallKind::SetRenderTarget); Failed(inj)) return rec(inj);
+    // Drawing into a texture the deferred ops may sample: they are drawn first.
+    if (target && frameMode_ == FrameMode::Deferred) {
+        if (Result drawn = DrawDeferred(); Failed(drawn)) keptValid_ = false;
+        frameMode_ = FrameMode::Immediate;
+    }
     Result r = DoSetRenderTarget(target);
     if (Failed(r)) return rec(r);
     renderTarget_ = target;
     viewport_ = Viewport{0, 0, TargetWidth(), TargetHeight(), 0.0f, 1.0f};
     scissor_ = Rect{0, 0, static_cast<int32_t>(TargetWidth()), static_cast<int32_t>(TargetHeight())};
+    stateChanged_ = true;
     return rec(kOk);
 }
 
@@ -411,6 +446,14 @@ Result DeviceCommon::ReadPixels(const TexturePtr& target, const Rect& area, void
     if (uint64_t{dstPitch} < uint64_t(area.right - area.left) * 4) return rec(kErrInvalidCall);
     if (lost_) return rec(kErrDeviceLost);
     if (Result inj = TakeInjected(CallKind::ReadPixels); Failed(inj)) return rec(inj);
+    if (!target && frameMode_ == FrameMode::Deferred) {
+        const Result drawn = DrawDeferred();
+        frameMode_ = FrameMode::Immediate;
+        if (Failed(drawn)) {
+            keptValid_ = false;
+            return rec(drawn);
+        }
+    }
     return rec(DoReadPixels(target, area, dst, dstPitch));
 }
 
@@ -455,7 +498,7 @@ Result DeviceCommon::DrawUser(PrimitiveType type, const VertexFormat& format, co
     if (call.primitiveCount == 0) return rec(kOk);
     ++issued_.draws;
     issued_.primitives += call.primitiveCount;
-    return rec(DoDraw(call));
+    return rec(IssueDraw(call));
 }
 
 Result DeviceCommon::DrawIndexedUser(PrimitiveType type, const VertexFormat& format, const void* vertices,
@@ -471,7 +514,175 @@ Result DeviceCommon::DrawIndexedUser(PrimitiveType type, const VertexFormat& for
     if (call.primitiveCount == 0) return rec(kOk);
     ++issued_.draws;
     issued_.primitives += call.primitiveCount;
-    return rec(DoDraw(call));
+    return rec(IssueDraw(call));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frames drawn where they change.
+
+Result DeviceCommon::IssueDraw(const DrawCall& call) {
+    if (renderTarget_) {
+        renderTarget_->MarkChanged();
+        return DoDraw(call);
+    }
+    StartFrameOps();
+    LimitFrame();
+    if (frameMode_ == FrameMode::Plain) return DoDraw(call);
+    RecordState();
+    frame_.AddDraw(call);
+    return frameMode_ == FrameMode::Immediate ? DoDraw(call) : kOk;
+}
+
+Result DeviceCommon::IssueClear(uint32_t flags, uint32_t argb, float depth, const Rect& area) {
+    if (renderTarget_) {
+        renderTarget_->MarkChanged();
+        return DoClear(flags, argb, depth, area);
+    }
+    StartFrameOps();
+    LimitFrame();
+    if (frameMode_ == FrameMode::Plain) return DoClear(flags, argb, depth, area);
+    RecordState();
+    frame_.AddClear(flags, argb, depth, area);
+    return frameMode_ == FrameMode::Immediate ? DoClear(flags, argb, depth, area) : kOk;
+}
+
+void DeviceCommon::StartFrameOps() {
+    if (frameMode_ != FrameMode::Idle) return;
+    if (redrawChangesOnly_ && KeepsBackBuffer()) {
+        frameMode_ = FrameMode::Deferred;
+        frame_.Start(params_.width, params_.height);
+        stateChanged_ = true;
+    } else {
+        frameMode_ = FrameMode::Plain;
+    }
+}
+
+// A frame that never ends (drawn and read back without a Present) or sends far more than a game
+// frame is drawn as it comes from here on, and not kept.
+void DeviceCommon::LimitFrame() {
+    constexpr size_t kMaxOps = 65536, kMaxBytes = size_t{64} << 20;
+    if (frameMode_ == FrameMode::Plain || (frame_.Ops().size() < kMaxOps && frame_.Bytes() < kMaxBytes)) return;
+    if (frameMode_ == FrameMode::Deferred) (void)DrawDeferred();
+    frameMode_ = FrameMode::Plain;
+    keptValid_ = false;
+}
+
+void DeviceCommon::RecordState() {
+    bool changed = stateChanged_ || !frame_.HasState();
+    if (!changed) {
+        // Pixels written into a bound texture change what the next draw shows.
+        const DrawState& last = frame_.LastState();
+        for (uint32_t s = 0; s < kMaxStages && !changed; ++s)
+            changed = (textures_[s] ? textures_[s]->ContentVersion() : 0) != last.textureVersions[s];
+    }
+    if (!changed) return;
+    frame_.UseState(CaptureState());
+    stateChanged_ = false;
+}
+
+DrawState DeviceCommon::CaptureState() const {
+    DrawState s;
+    s.renderStates = renderStates_;
+    s.samplerStates = samplerStates_;
+    s.stageStates = stageStates_;
+    s.transforms = transforms_;
+    s.lights = lights_;
+    s.lightEnabled = lightEnabled_;
+    s.material = material_;
+    s.toonOn = toon_.has_value();
+    if (toon_) s.toon = *toon_;
+    for (uint32_t i = 0; i < kMaxStages; ++i) {
+        s.textures[i] = textures_[i];
+        s.textureIds[i] = textures_[i] ? textures_[i]->Id() : 0;
+        s.textureVersions[i] = textures_[i] ? textures_[i]->ContentVersion() : 0;
+    }
+    s.viewport = viewport_;
+    s.scissor = scissor_;
+    return s;
+}
+
+void DeviceCommon::RestoreState(const DrawState& s) {
+    renderStates_ = s.renderStates;
+    samplerStates_ = s.samplerStates;
+    stageStates_ = s.stageStates;
+    transforms_ = s.transforms;
+    lights_ = s.lights;
+    lightEnabled_ = s.lightEnabled;
+    material_ = s.material;
+    if (s.toonOn)
+        toon_ = s.toon;
+    else
+        toon_.reset();
+    textures_ = s.textures;
+    viewport_ = s.viewport;
+    scissor_ = s.scissor;
+}
+
+Result DeviceCommon::DrawDeferred() {
+    frame_.RefreshTextureVersions();
+    ChangedArea area;
+    if (keptValid_)
+        area = FindChangedArea(frame_, kept_);
+    else
+        area.whole = true;
+    if (!area.whole && area.rects.empty()) return kOk;
+
+    const DrawState live = CaptureState();
+    const bool liveChanged = stateChanged_;
+    Result first = kOk;
+    auto keep = [&first](Result r) {
+        if (Failed(r) && Succeeded(first)) first = r;
+    };
+    // Outside a scene the replay is a scene of its own (fragment counting brackets scenes).
+    const bool ownScene = !inScene_;
+    if (ownScene) keep(DoBeginScene());
+    const uint32_t scissorTest = EnumIndex(RenderState::ScissorTestEnable);
+    auto run = [&](const FrameOp& op, const Rect* cut) {
+        RestoreState(frame_.StateOf(op));
+        Rect touched = op.bounds;
+        if (cut) {
+            touched = Rect{std::max(touched.left, cut->left), std::max(touched.top, cut->top),
+                           std::min(touched.right, cut->right), std::min(touched.bottom, cut->bottom)};
+            if (touched.right <= touched.left || touched.bottom <= touched.top) return;
+        }
+        if (op.kind == FrameOpKind::Clear) {
+            keep(DoClear(op.clearFlags, op.argb, op.depth, touched));
+            return;
+        }
+        if (cut) {
+            scissor_ = renderStates_[scissorTest] ? Rect{std::max(scissor_.left, cut->left), std::max(scissor_.top, cut->top),
+                                                         std::min(scissor_.right, cut->right),
+                                                         std::min(scissor_.bottom, cut->bottom)}
+                                                  : *cut;
+            if (scissor_.right <= scissor_.left || scissor_.bottom <= scissor_.top) return;
+            renderStates_[scissorTest] = 1;
+        }
+        keep(DoDraw(frame_.CallOf(op)));
+    };
+    if (area.whole) {
+        for (const FrameOp& op : frame_.Ops()) run(op, nullptr);
+    } else {
+        for (const Rect& rect : area.rects)
+            for (const FrameOp& op : frame_.Ops()) run(op, &rect);
+    }
+    if (ownScene) keep(DoEndScene());
+    RestoreState(live);
+    stateChanged_ = liveChanged;
+    return first;
+}
+
+void DeviceCommon::EndFrame(bool drawnWell) {
+    switch (frameMode_) {
+        case FrameMode::Idle: break;
+        case FrameMode::Plain: keptValid_ = false; break;
+        case FrameMode::Deferred:
+        case FrameMode::Immediate:
+            std::swap(kept_, frame_);
+            kept_.DropTextures();
+            keptValid_ = drawnWell;
+            break;
+    }
+    frameMode_ = FrameMode::Idle;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,15 +2,13 @@
 // What every back end shares: argument checks, the state the device holds, the scene and the
 // loss/reset cycle, fault injection and the call record. A back end supplies the hooks.
 #include "platform/gpu/gpu_device.h"
+#include "platform/gpu/gpu_frame_record.h"
 
 #include <atomic>
 #include <optional>
 #include <thread>
 
 namespace qzgpu {
-
-// An enumerator as the index it names.
-constexpr uint32_t EnumIndex(auto e) { return static_cast<uint32_t>(e); }
 
 enum class CallKind : uint32_t {
     TestCooperativeLevel,
@@ -52,17 +50,6 @@ struct RecordedCall {
     uint32_t state = 0;
     uint32_t value = 0;
     Result result = kOk;
-};
-
-// A draw that passed every check, handed to the back end.
-struct DrawCall {
-    PrimitiveType type = PrimitiveType::TriangleList;
-    VertexFormat format;
-    const uint8_t* vertices = nullptr;
-    uint32_t vertexCount = 0;
-    const uint16_t* indices = nullptr;  // null for a plain draw
-    uint32_t indexCount = 0;
-    uint32_t primitiveCount = 0;
 };
 
 class DeviceCommon : public Device {
@@ -122,6 +109,7 @@ public:
     IssueCounts GetIssueCounts() const override { return issued_; }
     void SetFragmentCounting(bool on) override { fragmentCounting_ = on; }
     void SetStateFiltering(bool on) override { stateFiltering_ = on; }
+    void SetRedrawChangesOnly(bool on) override { redrawChangesOnly_ = on; }
 
     // Makes the next `times` calls of a kind fail with `code` (after their argument checks),
     // without reaching the back end. A Reset that is made to fail leaves the device lost.
@@ -147,6 +135,10 @@ protected:
     virtual Result DoSetCursorProperties(uint32_t hotX, uint32_t hotY, Texture& image) = 0;
     virtual void DoSetCursorPosition(int32_t x, int32_t y) = 0;
     virtual void DoShowCursor(bool show) = 0;
+    // True when the back buffer holds, as a frame starts, the pixels of the frame presented last.
+    virtual bool KeepsBackBuffer() const { return false; }
+    // For a back end whose back buffer lost its pixels (made again): the next frame is drawn whole.
+    void ForgetKeptFrame() { keptValid_ = false; }
     // Every call, in order, with its answer.
     virtual void OnCall(const RecordedCall& call) { (void)call; }
 
@@ -195,6 +187,32 @@ private:
                      DrawCall& call) const;
 
     bool IsOurs(const TexturePtr& t) const { return !t || t->OwnerId() == id_; }
+
+    // Frames drawn only where they change (see gpu_frame_record.h). A frame starts with its first
+    // clear or draw into the back buffer: deferred (recorded, drawn at Present) when the back buffer
+    // keeps its pixels, plain otherwise. Something that needs the back buffer's pixels before
+    // Present (a read-back, a switch to a texture target) draws what was deferred and leaves the
+    // rest of the frame immediate, still recorded.
+    enum class FrameMode { Idle, Plain, Deferred, Immediate };
+    // A clear or draw for the back buffer: recorded and drawn as the frame's mode says.
+    Result IssueDraw(const DrawCall& call);
+    Result IssueClear(uint32_t flags, uint32_t argb, float depth, const Rect& area);
+    void StartFrameOps();
+    void LimitFrame();
+    void RecordState();
+    DrawState CaptureState() const;
+    void RestoreState(const DrawState& state);
+    // Draws the deferred ops where the frame differs from the kept one.
+    Result DrawDeferred();
+    // The frame becomes the kept one (or, drawn plain, none is kept).
+    void EndFrame(bool drawnWell);
+
+    FrameMode frameMode_ = FrameMode::Idle;
+    FrameRecord frame_;
+    FrameRecord kept_;
+    bool keptValid_ = false;
+    bool redrawChangesOnly_ = true;
+    bool stateChanged_ = true;
 
     std::thread::id owner_;
     uint64_t id_;

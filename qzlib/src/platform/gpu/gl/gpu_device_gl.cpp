@@ -380,6 +380,9 @@ struct GlDevice::Impl {
     GLuint bbFbo = 0, bbColor = 0, bbDepth = 0;  // our own back buffer (0 when direct), single sample
     GLuint msFbo = 0, msColor = 0, msDepth = 0;  // drawn into when antialiased
     bool bbKeepsAlpha = false;
+    // A swap leaves the window's back buffer as it was: SDL's offscreen windows are single pbuffers,
+    // and Mesa's software rasterisers on X copy their own back image into the window.
+    bool swapKeepsBackBuffer = false;
     GLuint white = 0;
 
     GLuint toonProgram = 0;
@@ -506,6 +509,10 @@ Result CreateGlDevice(SDL_Window* window, const PresentParams& params, std::uniq
     caps.maxMultisamples = static_cast<uint32_t>(std::max(samples, 0));
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     caps.adapterDescription = renderer ? renderer : "";
+    if (const char* driver = SDL_GetCurrentVideoDriver())
+        impl->swapKeepsBackBuffer = std::strcmp(driver, "offscreen") == 0 ||
+                                    (std::strcmp(driver, "x11") == 0 && renderer &&
+                                     (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe")));
     const char* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
     caps.adapterVendor = vendor ? vendor : "";
     caps.driverVersion = version;
@@ -590,6 +597,7 @@ Result GlDevice::CreateBackBuffer(const PresentParams& params) {
         return GL_CALL(gl.CheckFramebufferStatus(GL_FRAMEBUFFER)) == GL_FRAMEBUFFER_COMPLETE;
     };
     impl_->direct = WindowFits(params);
+    ForgetKeptFrame();
     // The back buffer keeps no alpha (reads back as opaque); RGBA only where RGB cannot be drawn to.
     impl_->bbKeepsAlpha = false;
     if (!impl_->direct && !make(impl_->bbFbo, impl_->bbColor, impl_->bbDepth, 0, GL_RGB8)) {
@@ -676,6 +684,8 @@ bool GlDevice::WindowFits(const PresentParams& params) const {
 void GlDevice::BindTargetFramebuffer() { GL_CALL(impl_->gl.BindFramebuffer(GL_FRAMEBUFFER, TargetFramebuffer())); }
 
 bool GlDevice::DrawsIntoWindow() const { return impl_->direct; }
+
+bool GlDevice::KeepsBackBuffer() const { return !impl_->direct || impl_->msFbo != 0 || impl_->swapKeepsBackBuffer; }
 
 bool GlDevice::DrawsWindowRows() const { return !renderTarget_ && impl_->direct; }
 

@@ -47,6 +47,7 @@ protected:
     Result DoSetCursorProperties(uint32_t hotX, uint32_t hotY, Texture& image) override;
     void DoSetCursorPosition(int32_t x, int32_t y) override;
     void DoShowCursor(bool show) override;
+    bool KeepsBackBuffer() const override;
 
 private:
     friend Result CreateGlDevice(SDL_Window* window, const PresentParams& params, std::unique_ptr<GlDevice>& out,

@@ -1,0 +1,409 @@
+#include "platform/gpu/gpu_frame_record.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string_view>
+#include <unordered_map>
+
+namespace qzgpu {
+
+namespace {
+
+// Pixels added around a primitive's box: filtering and the half-pixel rules reach that far.
+constexpr int32_t kMargin = 2;
+constexpr int32_t kLineMargin = 3;
+// The changed area is gathered on a grid of tiles and handed out as at most this many rectangles.
+constexpr int32_t kTile = 16;
+constexpr size_t kMaxRects = 32;
+// Past this share of the target the whole frame is drawn: cutting would save little.
+constexpr double kWholeShare = 0.5;
+
+template <class T>
+bool SameBytes(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+float ReadPositionFloat(const uint8_t* p) {
+    float f;
+    std::memcpy(&f, p, sizeof f);
+    return f;
+}
+
+Rect Intersect(const Rect& a, const Rect& b) {
+    Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+    if (r.right < r.left) r.right = r.left;
+    if (r.bottom < r.top) r.bottom = r.top;
+    return r;
+}
+
+bool IsEmpty(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+uint64_t HashBytes(const void* p, size_t n) {
+    return std::hash<std::string_view>{}(std::string_view(static_cast<const char*>(p), n));
+}
+
+uint64_t Mix(uint64_t h, uint64_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); }
+
+// The area a draw under `state` can reach at all.
+Rect ClipArea(const DrawState& state, bool rhw, uint32_t tw, uint32_t th) {
+    Rect clip{0, 0, static_cast<int32_t>(tw), static_cast<int32_t>(th)};
+    if (!rhw) {
+        const Viewport& vp = state.viewport;
+        clip = Intersect(clip, Rect{static_cast<int32_t>(vp.x), static_cast<int32_t>(vp.y),
+                                    static_cast<int32_t>(vp.x + vp.width), static_cast<int32_t>(vp.y + vp.height)});
+    }
+    if (state.renderStates[EnumIndex(RenderState::ScissorTestEnable)]) clip = Intersect(clip, state.scissor);
+    return clip;
+}
+
+// Grows a box from vertex positions in target pixels; a vertex it cannot place makes it the clip.
+class BoxBuilder {
+public:
+    BoxBuilder(const DrawCall& call, const DrawState& state, uint32_t tw, uint32_t th)
+        : call_(call), state_(state), rhw_((call.format.flags & kVertexPositionRhw) != 0),
+          clip_(ClipArea(state, rhw_, tw, th)) {
+        if (!rhw_)
+            wvp_ = state.transforms[EnumIndex(TransformKind::World)] * state.transforms[EnumIndex(TransformKind::View)] *
+                   state.transforms[EnumIndex(TransformKind::Projection)];
+        if (call.type == PrimitiveType::PointList) whole_ = true;
+        margin_ = (call.type == PrimitiveType::LineList || call.type == PrimitiveType::LineStrip) ? kLineMargin : kMargin;
+    }
+
+    void Reset() {
+        minX_ = minY_ = std::numeric_limits<float>::infinity();
+        maxX_ = maxY_ = -std::numeric_limits<float>::infinity();
+        whole_ = call_.type == PrimitiveType::PointList;
+    }
+
+    void Add(uint32_t vertex) {
+        if (whole_ || vertex >= call_.vertexCount) return;
+        const uint8_t* p = call_.vertices + static_cast<size_t>(vertex) * call_.format.stride;
+        float x = ReadPositionFloat(p), y = ReadPositionFloat(p + 4);
+        if (!rhw_) {
+            const float z = ReadPositionFloat(p + 8);
+            const auto& m = wvp_.m;
+            const float cx = x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0];
+            const float cy = x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1];
+            const float cw = x * m[0][3] + y * m[1][3] + z * m[2][3] + m[3][3];
+            // Behind the eye the projection folds over: such a primitive can reach anywhere.
+            if (!(cw > 1e-6f)) {
+                whole_ = true;
+                return;
+            }
+            const Viewport& vp = state_.viewport;
+            x = static_cast<float>(vp.x) + (cx / cw + 1.0f) * 0.5f * static_cast<float>(vp.width);
+            y = static_cast<float>(vp.y) + (1.0f - cy / cw) * 0.5f * static_cast<float>(vp.height);
+        }
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+            whole_ = true;
+            return;
+        }
+        minX_ = std::min(minX_, x);
+        minY_ = std::min(minY_, y);
+        maxX_ = std::max(maxX_, x);
+        maxY_ = std::max(maxY_, y);
+    }
+
+    Rect Box() const {
+        if (whole_) return clip_;
+        if (minX_ > maxX_) return Rect{};
+        auto pixel = [](float v) { return static_cast<int32_t>(std::clamp(v, -1.0e7f, 1.0e7f)); };
+        const Rect box{pixel(std::floor(minX_)) - margin_, pixel(std::floor(minY_)) - margin_,
+                       pixel(std::ceil(maxX_)) + margin_, pixel(std::ceil(maxY_)) + margin_};
+        return Intersect(box, clip_);
+    }
+
+private:
+    const DrawCall& call_;
+    const DrawState& state_;
+    bool rhw_;
+    Rect clip_;
+    Matrix4 wvp_{};
+    int32_t margin_ = kMargin;
+    bool whole_ = false;
+    float minX_ = std::numeric_limits<float>::infinity(), minY_ = std::numeric_limits<float>::infinity();
+    float maxX_ = -std::numeric_limits<float>::infinity(), maxY_ = -std::numeric_limits<float>::infinity();
+};
+
+// The vertices (through the indices) of primitive `k`; returns how many.
+uint32_t PrimitiveVertices(const DrawCall& call, uint32_t k, uint32_t out[3]) {
+    uint32_t n = 0;
+    switch (call.type) {
+        case PrimitiveType::PointList: out[n++] = k; break;
+        case PrimitiveType::LineList: out[n++] = 2 * k, out[n++] = 2 * k + 1; break;
+        case PrimitiveType::LineStrip: out[n++] = k, out[n++] = k + 1; break;
+        case PrimitiveType::TriangleList: out[n++] = 3 * k, out[n++] = 3 * k + 1, out[n++] = 3 * k + 2; break;
+        case PrimitiveType::TriangleStrip: out[n++] = k, out[n++] = k + 1, out[n++] = k + 2; break;
+        case PrimitiveType::TriangleFan: out[n++] = 0, out[n++] = k + 1, out[n++] = k + 2; break;
+    }
+    if (call.indices)
+        for (uint32_t i = 0; i < n; ++i) out[i] = out[i] < call.indexCount ? call.indices[out[i]] : 0;
+    return n;
+}
+
+// Collects changed rectangles on a grid of tiles over the target.
+class TileGrid {
+public:
+    TileGrid(uint32_t tw, uint32_t th)
+        : width_(static_cast<int32_t>(tw)), height_(static_cast<int32_t>(th)), cols_((width_ + kTile - 1) / kTile),
+          rows_((height_ + kTile - 1) / kTile), marked_(static_cast<size_t>(cols_) * rows_, false) {}
+
+    void Mark(const Rect& r) {
+        const Rect c = Intersect(r, Rect{0, 0, width_, height_});
+        if (IsEmpty(c)) return;
+        for (int32_t y = c.top / kTile; y <= (c.bottom - 1) / kTile; ++y)
+            for (int32_t x = c.left / kTile; x <= (c.right - 1) / kTile; ++x) marked_[static_cast<size_t>(y) * cols_ + x] = true;
+    }
+
+    ChangedArea Area() const {
+        ChangedArea out;
+        size_t count = 0;
+        for (bool b : marked_) count += b;
+        if (count == 0) return out;
+        if (double(count) * kTile * kTile > kWholeShare * double(width_) * height_) {
+            out.whole = true;
+            return out;
+        }
+        // Runs of marked tiles in each row; a run continues the rectangle above with the same span.
+        struct Open {
+            int32_t x0, x1, y0;
+        };
+        std::vector<Open> open, next;
+        auto close = [&](const Open& o, int32_t y1) {
+            out.rects.push_back(Rect{o.x0 * kTile, o.y0 * kTile, std::min(o.x1 * kTile, width_), std::min(y1 * kTile, height_)});
+        };
+        for (int32_t y = 0; y <= rows_; ++y) {
+            next.clear();
+            int32_t x = 0;
+            while (y < rows_ && x < cols_) {
+                if (!marked_[static_cast<size_t>(y) * cols_ + x]) {
+                    ++x;
+                    continue;
+                }
+                const int32_t x0 = x;
+                while (x < cols_ && marked_[static_cast<size_t>(y) * cols_ + x]) ++x;
+                auto same = std::find_if(open.begin(), open.end(), [&](const Open& o) { return o.x0 == x0 && o.x1 == x; });
+                if (same != open.end()) {
+                    next.push_back(*same);
+                    open.erase(same);
+                } else {
+                    next.push_back(Open{x0, x, y});
+                }
+            }
+            for (const Open& o : open) close(o, y);
+            open.swap(next);
+        }
+        if (out.rects.size() > kMaxRects) {
+            // Too many pieces: one box round them all (drawn whole when that is most of the target).
+            Rect box = out.rects.front();
+            for (const Rect& r : out.rects)
+                box = Rect{std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right),
+                           std::max(box.bottom, r.bottom)};
+            out.rects.assign(1, box);
+            if (double(box.right - box.left) * (box.bottom - box.top) > kWholeShare * double(width_) * height_) {
+                out.rects.clear();
+                out.whole = true;
+            }
+        }
+        return out;
+    }
+
+private:
+    int32_t width_, height_, cols_, rows_;
+    std::vector<bool> marked_;
+};
+
+}  // namespace
+
+// The scissor rectangle counts only while the test is on (a target switch resets it).
+bool DrawState::SameAs(const DrawState& o) const {
+    return renderStates == o.renderStates && samplerStates == o.samplerStates && stageStates == o.stageStates &&
+           SameBytes(transforms, o.transforms) && SameBytes(lights, o.lights) && lightEnabled == o.lightEnabled &&
+           SameBytes(material, o.material) && toonOn == o.toonOn && (!toonOn || SameBytes(toon, o.toon)) &&
+           textureIds == o.textureIds && textureVersions == o.textureVersions && SameBytes(viewport, o.viewport) &&
+           (!renderStates[EnumIndex(RenderState::ScissorTestEnable)] || SameBytes(scissor, o.scissor));
+}
+
+void FrameRecord::Start(uint32_t targetWidth, uint32_t targetHeight) {
+    width_ = targetWidth;
+    height_ = targetHeight;
+    ops_.clear();
+    states_.clear();
+    vertices_.clear();
+    indices_.clear();
+}
+
+void FrameRecord::UseState(DrawState&& state) { states_.push_back(std::move(state)); }
+
+void FrameRecord::AddClear(uint32_t flags, uint32_t argb, float depth, const Rect& area) {
+    FrameOp op;
+    op.kind = FrameOpKind::Clear;
+    op.state = states_.empty() ? 0 : static_cast<uint32_t>(states_.size() - 1);
+    op.clearFlags = flags;
+    op.argb = argb;
+    op.depth = depth;
+    op.bounds = Intersect(area, Rect{0, 0, static_cast<int32_t>(width_), static_cast<int32_t>(height_)});
+    op.hash = Mix(Mix(Mix(HashBytes(&op.bounds, sizeof op.bounds), flags), argb), HashBytes(&depth, sizeof depth));
+    ops_.push_back(op);
+}
+
+void FrameRecord::AddDraw(const DrawCall& call) {
+    if (states_.empty()) return;
+    FrameOp op;
+    op.kind = FrameOpKind::Draw;
+    op.state = static_cast<uint32_t>(states_.size() - 1);
+    op.type = call.type;
+    op.format = call.format;
+    op.vertexCount = call.vertexCount;
+    op.indexCount = call.indices ? call.indexCount : 0;
+    op.primitiveCount = call.primitiveCount;
+    const size_t bytes = static_cast<size_t>(call.format.stride) * call.vertexCount;
+    op.vertexOffset = vertices_.size();
+    vertices_.insert(vertices_.end(), call.vertices, call.vertices + bytes);
+    op.indexOffset = indices_.size();
+    if (call.indices) indices_.insert(indices_.end(), call.indices, call.indices + op.indexCount);
+    uint64_t h = HashBytes(call.vertices, bytes);
+    if (call.indices) h = Mix(h, HashBytes(call.indices, op.indexCount * sizeof(uint16_t)));
+    op.hash = Mix(Mix(Mix(h, static_cast<uint64_t>(call.type)), call.format.flags), call.vertexCount);
+    BoxBuilder box(call, states_.back(), width_, height_);
+    for (uint32_t i = 0; i < call.vertexCount; ++i) box.Add(i);
+    op.bounds = box.Box();
+    ops_.push_back(op);
+}
+
+DrawCall FrameRecord::CallOf(const FrameOp& op) const {
+    DrawCall call;
+    call.type = op.type;
+    call.format = op.format;
+    call.vertices = vertices_.data() + op.vertexOffset;
+    call.vertexCount = op.vertexCount;
+    call.indices = op.indexCount ? indices_.data() + op.indexOffset : nullptr;
+    call.indexCount = op.indexCount;
+    call.primitiveCount = op.primitiveCount;
+    return call;
+}
+
+void FrameRecord::RefreshTextureVersions() {
+    for (DrawState& s : states_)
+        for (uint32_t i = 0; i < kMaxStages; ++i)
+            if (s.textures[i]) s.textureVersions[i] = s.textures[i]->ContentVersion();
+}
+
+void FrameRecord::DropTextures() {
+    for (DrawState& s : states_) s.textures.fill(nullptr);
+}
+
+Rect DrawBounds(const DrawCall& call, const DrawState& state, uint32_t targetWidth, uint32_t targetHeight) {
+    BoxBuilder box(call, state, targetWidth, targetHeight);
+    for (uint32_t i = 0; i < call.vertexCount; ++i) box.Add(i);
+    return box.Box();
+}
+
+ChangedArea FindChangedArea(const FrameRecord& now, const FrameRecord& before) {
+    ChangedArea whole;
+    whole.whole = true;
+    if (now.TargetWidth() != before.TargetWidth() || now.TargetHeight() != before.TargetHeight()) return whole;
+    const std::vector<FrameOp>& cur = now.Ops();
+    const std::vector<FrameOp>& old = before.Ops();
+
+    std::unordered_map<uint64_t, bool> alike;
+    auto sameState = [&](const FrameOp& a, const FrameOp& b) {
+        const uint64_t key = (uint64_t{a.state} << 32) | b.state;
+        auto it = alike.find(key);
+        if (it == alike.end()) it = alike.emplace(key, now.StateOf(a).SameAs(before.StateOf(b))).first;
+        return it->second;
+    };
+    // Same primitives from the same vertices and indices, under the same state.
+    auto sameShape = [&](const FrameOp& a, const FrameOp& b) {
+        if (a.kind != FrameOpKind::Draw || b.kind != FrameOpKind::Draw) return false;
+        if (a.type != b.type || a.format.flags != b.format.flags || a.format.stride != b.format.stride ||
+            a.vertexCount != b.vertexCount || a.indexCount != b.indexCount)
+            return false;
+        const DrawCall ca = now.CallOf(a), cb = before.CallOf(b);
+        if (a.indexCount && std::memcmp(ca.indices, cb.indices, a.indexCount * sizeof(uint16_t)) != 0) return false;
+        return sameState(a, b);
+    };
+    auto sameOp = [&](const FrameOp& a, const FrameOp& b) {
+        if (a.kind != b.kind || a.hash != b.hash) return false;
+        if (a.kind == FrameOpKind::Clear)
+            return a.clearFlags == b.clearFlags && a.argb == b.argb && SameBytes(a.depth, b.depth) &&
+                   SameBytes(a.bounds, b.bounds);
+        if (!sameShape(a, b)) return false;
+        const DrawCall ca = now.CallOf(a), cb = before.CallOf(b);
+        return std::memcmp(ca.vertices, cb.vertices, static_cast<size_t>(a.format.stride) * a.vertexCount) == 0;
+    };
+
+    // Pair alike ops in order: each op of this frame takes the first alike op of the other frame
+    // after the last one taken.
+    std::unordered_map<uint64_t, std::vector<uint32_t>> byHash;
+    for (uint32_t j = 0; j < old.size(); ++j) byHash[old[j].hash].push_back(j);
+    std::unordered_map<uint64_t, size_t> cursor;
+    std::vector<std::pair<uint32_t, uint32_t>> anchors;
+    uint32_t next = 0;
+    for (uint32_t i = 0; i < cur.size(); ++i) {
+        auto it = byHash.find(cur[i].hash);
+        if (it == byHash.end()) continue;
+        size_t& pos = cursor[cur[i].hash];
+        const std::vector<uint32_t>& list = it->second;
+        while (pos < list.size() && list[pos] < next) ++pos;
+        for (size_t k = pos; k < list.size(); ++k) {
+            if (sameOp(cur[i], old[list[k]])) {
+                anchors.emplace_back(i, list[k]);
+                next = list[k] + 1;
+                pos = k + 1;
+                break;
+            }
+        }
+    }
+
+    TileGrid grid(now.TargetWidth(), now.TargetHeight());
+    // Between two pairs, the ops left over: those of the same shape, taken in order, add only the
+    // primitives that moved; the others all they can touch.
+    auto gap = [&](uint32_t i0, uint32_t i1, uint32_t j0, uint32_t j1) {
+        uint32_t i = i0, j = j0;
+        for (; i < i1 && j < j1; ++i, ++j) {
+            const FrameOp& a = cur[i];
+            const FrameOp& b = old[j];
+            if (!sameShape(a, b)) {
+                grid.Mark(a.bounds);
+                grid.Mark(b.bounds);
+                continue;
+            }
+            const DrawCall ca = now.CallOf(a), cb = before.CallOf(b);
+            BoxBuilder boxA(ca, now.StateOf(a), now.TargetWidth(), now.TargetHeight());
+            BoxBuilder boxB(cb, before.StateOf(b), before.TargetWidth(), before.TargetHeight());
+            const size_t stride = a.format.stride;
+            for (uint32_t k = 0; k < a.primitiveCount; ++k) {
+                uint32_t v[3];
+                const uint32_t n = PrimitiveVertices(ca, k, v);
+                bool moved = false;
+                for (uint32_t q = 0; q < n && !moved; ++q)
+                    moved = v[q] < a.vertexCount &&
+                            std::memcmp(ca.vertices + v[q] * stride, cb.vertices + v[q] * stride, stride) != 0;
+                if (!moved) continue;
+                boxA.Reset();
+                boxB.Reset();
+                for (uint32_t q = 0; q < n; ++q) {
+                    boxA.Add(v[q]);
+                    boxB.Add(v[q]);
+                }
+                grid.Mark(boxA.Box());
+                grid.Mark(boxB.Box());
+            }
+        }
+        for (; i < i1; ++i) grid.Mark(cur[i].bounds);
+        for (; j < j1; ++j) grid.Mark(old[j].bounds);
+    };
+    uint32_t i0 = 0, j0 = 0;
+    for (const auto& [i, j] : anchors) {
+        gap(i0, i, j0, j);
+        i0 = i + 1;
+        j0 = j + 1;
+    }
+    gap(i0, static_cast<uint32_t>(cur.size()), j0, static_cast<uint32_t>(old.size()));
+    return grid.Area();
+}
+
+}  // namespace qzgpu
