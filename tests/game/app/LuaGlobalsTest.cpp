@@ -10,6 +10,7 @@
 // on; after the game's shutdown none is left but the menu's, whose window the engine ends later.
 #include "core/windows/TModalWindow.h"
 #include "core/windows/TWindowManager.h"
+#include "core/windows/TScreen.h"
 #include "game/GameRun.h"
 #include "game/app/TGame.h"
 #include "game/core/screens/TCustomLoader.h"
