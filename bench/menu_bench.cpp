@@ -4,7 +4,8 @@
 // primitives, clears, GL calls and fragments written.
 //
 // Argument 0 draws as the engine did before: fills as quads, all text through its line segments,
-// and every state sent again before each draw ("before"); 1 draws with the shortcuts ("after").
+// every state sent again before each draw and every frame whole ("before"); 1 draws with the
+// shortcuts, each frame only where it changed ("after").
 // Both start the game afresh in the same run. For a real window run it under Xvfb:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" taskset -c 0,1 build/default/bench/menu_bench
 // Without a window system SDL's offscreen driver shows the same frame full screen.
@@ -77,7 +78,10 @@ void RunUpdate(float seconds) {
     GameUpdate(seconds);
     MenuRun& run = *gRun;
     // The device may be made again (a mode change): each frame makes sure of its switch.
-    if (qzgpu::Device* device = Device()) device->SetStateFiltering(run.shortcuts);
+    if (qzgpu::Device* device = Device()) {
+        device->SetStateFiltering(run.shortcuts);
+        device->SetRedrawChangesOnly(run.shortcuts);
+    }
     if (++run.total > kGiveUpFrames && run.phase < MenuRun::kTimed) {
         run.failed = true;
         run.phase = MenuRun::kDone;

@@ -125,6 +125,7 @@ Result DeviceCommon::Reset(const PresentParams& params) {
     // From here the old device state is gone whether or not the new mode takes.
     lost_ = true;
     frameMode_ = FrameMode::Idle;
+    frame_.Start(0, 0);
     keptValid_ = false;
     lostPolls_ = 0;
     if (Result inj = TakeInjected(CallKind::Reset); Failed(inj)) return rec(inj);
@@ -173,6 +174,7 @@ Result DeviceCommon::Present() {
     if (!OnOwnerThread()) return rec(kErrWrongThread);
     if (lost_) {
         frameMode_ = FrameMode::Idle;
+        frame_.Start(0, 0);
         keptValid_ = false;
         return rec(kErrDeviceLost);
     }
