@@ -723,14 +723,14 @@ TEST_F(GlDeviceTest, BlendingIsLeftOffOnlyWhereEveryFragmentIsOpaque) {
 namespace {
 
 // One frame of a scene that changes a little from frame to frame, the way a level does: a
-// background, sprites in one merged draw of which a few move, a sprite that comes and goes, two
-// see-through quads that swap order, a transformed quad, an indexed draw, a scissored draw and a
+// background, sprites in one merged draw of which a few move and one fades in place, a sprite that
+// comes and goes and is blended now one way, now another, two see-through quads that swap order, a transformed quad, an indexed draw, a scissored draw and a
 // scissored clear, a texture whose pixels change under unchanged draws, and a render target drawn
 // in the middle of the frame and shown through an unchanged draw.
 struct ChangingScene {
     TexturePtr background, sprite, changing, target;
     std::vector<ScreenVertex> sprites;
-    bool lonelyShown = true, swapped = false, redrawTarget = true;
+    bool lonelyShown = true, lonelyAdded = false, swapped = false, redrawTarget = true;
     float worldX = 0;
     Rect scissor{8, 8, 40, 30};
     uint32_t targetColor = 0xFF2040C0u, changingColor = 0xFF00FF00u;
@@ -780,7 +780,9 @@ struct ChangingScene {
                 sprites[v].y += dy;
             }
         }
+        if (next(4) == 0) Fade(next(6));
         if (next(4) == 0) lonelyShown = !lonelyShown;
+        if (next(4) == 0) lonelyAdded = !lonelyAdded;
         if (next(4) == 0) swapped = !swapped;
         if (next(5) == 0) worldX += 3.5f;
         if (next(6) == 0) scissor = Rect{static_cast<int32_t>(next(20)), static_cast<int32_t>(next(20)), 40, 34};
@@ -790,6 +792,20 @@ struct ChangingScene {
             changingColor ^= 0x0000FF80u;
             Fill(changing, changingColor);
         }
+    }
+
+    // Only the vertices' alpha of sprite k changes: the draw keeps its shape.
+    void Fade(size_t k) {
+        const uint32_t alpha = sprites[k * 6].argb >> 24 == 220 ? 110 : 220;
+        for (size_t v = k * 6; v < k * 6 + 6; ++v) sprites[v].argb = Argb(alpha, 255, 255, 255);
+    }
+
+    // A frame where nothing moves: a sprite fades in place and the lonely sprite, shown, is blended
+    // the other way (only a state changes).
+    void StepQuietly(size_t k) {
+        Fade(k);
+        lonelyShown = true;
+        lonelyAdded = !lonelyAdded;
     }
 
     // The render target is drawn in the frames its colour changes, as a cached picture is.
@@ -825,7 +841,11 @@ struct ChangingScene {
         ASSERT_EQ(dev.SetStageState(0, StageState::AlphaArg2, static_cast<uint32_t>(StageArg::Diffuse)), kOk);
         ASSERT_EQ(dev.SetTexture(0, sprite), kOk);
         ASSERT_EQ(dev.DrawUser(PrimitiveType::TriangleList, kFormatScreen, sprites.data(), static_cast<uint32_t>(sprites.size())), kOk);
-        if (lonelyShown) fan(ScreenQuad(30, 2, 44, 12, Argb(160, 255, 200, 200)));
+        if (lonelyShown) {
+            if (lonelyAdded) set(RenderState::DestBlend, static_cast<uint32_t>(BlendFactor::One));
+            fan(ScreenQuad(30, 2, 44, 12, Argb(160, 255, 200, 200)));
+            set(RenderState::DestBlend, static_cast<uint32_t>(BlendFactor::InvSrcAlpha));
+        }
         ASSERT_EQ(dev.SetTexture(0, changing), kOk);
         fan(ScreenQuad(2, 34, 14, 46, 0xFFFFFFFFu));
         // Two see-through quads over each other, in either order.
@@ -878,7 +898,12 @@ TEST_F(GlDeviceTest, FramesDrawnWhereTheyChangeMatchFramesDrawnWhole) {
         Image images[2];
         uint64_t fragments[2];
         for (int d = 0; d < 2; ++d) {
-            if (frame > 0 && frame % 10 != 5) scenes[d].Step(seeds[d]);  // every tenth frame is the one before again
+            // Every tenth frame is the one before again; the three after it change only a fade and
+            // a blend mode, which the changes elsewhere would otherwise hide in frames drawn whole.
+            if (frame % 10 >= 6 && frame % 10 <= 8)
+                scenes[d].StepQuietly(static_cast<size_t>(frame) % 6);
+            else if (frame > 0 && frame % 10 != 5)
+                scenes[d].Step(seeds[d]);
             const uint64_t before = devices[d]->GetIssueCounts().fragments;
             scenes[d].Draw(*devices[d]);
             ASSERT_EQ(devices[d]->Present(), kOk);
@@ -889,7 +914,9 @@ TEST_F(GlDeviceTest, FramesDrawnWhereTheyChangeMatchFramesDrawnWhole) {
         ASSERT_FALSE(HasFatalFailure()) << "frame " << frame;
         ASSERT_TRUE(MatchesImage(images[0], images[1], "gl_changed_areas_frame" + std::to_string(frame), 0, 0.0))
             << "frame " << frame;
-        if (frame % 10 == 5) EXPECT_EQ(fragments[0], 0u) << "frame " << frame << " is the one before again";
+        if (frame % 10 == 5) {
+            EXPECT_EQ(fragments[0], 0u) << "frame " << frame << " is the one before again";
+        }
         if (frame > 0) {
             changedFragments += fragments[0];
             wholeFragments += fragments[1];

@@ -125,11 +125,30 @@ TEST(FrameRecordTest, ChangedAreaCoversWhatChangedAndLeavesTheRest) {
          },
          {firstSprite, moved},
          {lastSprite, corner}},
+        {"one sprite of the merged draw fades in place",
+         [](Frame& f) {
+             for (int i = 0; i < 6; ++i) f.sprites[size_t(i)].argb = 0x80FFFFFFu;
+         },
+         {firstSprite},
+         {lastSprite, corner}},
+        {"one sprite of the merged draw changes colour in place",
+         [](Frame& f) {
+             for (int i = 0; i < 6; ++i) f.sprites[size_t(i)].argb = 0xFFFF0000u;
+         },
+         {firstSprite},
+         {lastSprite, corner}},
+        {"blending turned on",
+         [](Frame& f) { f.state.renderStates[EnumIndex(RenderState::AlphaBlendEnable)] ^= 1; }, {}, {}, true},
+        {"another blend factor",
+         [](Frame& f) {
+             f.state.renderStates[EnumIndex(RenderState::DestBlend)] = static_cast<uint32_t>(BlendFactor::One);
+         },
+         {}, {}, true},
         {"a sprite drawn only now", [](Frame& f) { AddQuad(f.extra, 100, 120, 130, 140); }, {added}, {firstSprite, corner}},
         {"a texture's pixels changed",
          [](Frame& f) {
-             f.state.textureIds[0] = 5;
-             f.state.textureVersions[0] = 2;
+             f.state.textures[0].id = 5;
+             f.state.textures[0].version = 2;
          },
          {}, {}, true},
         {"a vertex past the eye",

@@ -575,7 +575,7 @@ void DeviceCommon::RecordState() {
         // Pixels written into a bound texture change what the next draw shows.
         const DrawState& last = frame_.LastState();
         for (uint32_t s = 0; s < kMaxStages && !changed; ++s)
-            changed = (textures_[s] ? textures_[s]->ContentVersion() : 0) != last.textureVersions[s];
+            changed = (textures_[s] ? textures_[s]->ContentVersion() : 0) != last.textures[s].version;
     }
     if (!changed) return;
     frame_.UseState(CaptureState());
@@ -584,40 +584,16 @@ void DeviceCommon::RecordState() {
 
 DrawState DeviceCommon::CaptureState() const {
     DrawState s;
-    s.renderStates = renderStates_;
-    s.samplerStates = samplerStates_;
-    s.stageStates = stageStates_;
-    s.transforms = transforms_;
-    s.lights = lights_;
-    s.lightEnabled = lightEnabled_;
-    s.material = material_;
-    s.toonOn = toon_.has_value();
-    if (toon_) s.toon = *toon_;
-    for (uint32_t i = 0; i < kMaxStages; ++i) {
-        s.textures[i] = textures_[i];
-        s.textureIds[i] = textures_[i] ? textures_[i]->Id() : 0;
-        s.textureVersions[i] = textures_[i] ? textures_[i]->ContentVersion() : 0;
-    }
-    s.viewport = viewport_;
-    s.scissor = scissor_;
+#define QZGPU_CAPTURE_FIELD(deviceType, stateType, name, when) CaptureField(s.name, name##_);
+    QZGPU_DRAW_STATE_FIELDS(QZGPU_CAPTURE_FIELD)
+#undef QZGPU_CAPTURE_FIELD
     return s;
 }
 
 void DeviceCommon::RestoreState(const DrawState& s) {
-    renderStates_ = s.renderStates;
-    samplerStates_ = s.samplerStates;
-    stageStates_ = s.stageStates;
-    transforms_ = s.transforms;
-    lights_ = s.lights;
-    lightEnabled_ = s.lightEnabled;
-    material_ = s.material;
-    if (s.toonOn)
-        toon_ = s.toon;
-    else
-        toon_.reset();
-    textures_ = s.textures;
-    viewport_ = s.viewport;
-    scissor_ = s.scissor;
+#define QZGPU_RESTORE_FIELD(deviceType, stateType, name, when) RestoreField(name##_, s.name);
+    QZGPU_DRAW_STATE_FIELDS(QZGPU_RESTORE_FIELD)
+#undef QZGPU_RESTORE_FIELD
 }
 
 Result DeviceCommon::DrawDeferred() {

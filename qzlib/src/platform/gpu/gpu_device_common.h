@@ -149,19 +149,12 @@ protected:
     // The area Clear touches: the viewport, cut to the scissor rectangle while the test is on.
     Rect ClearArea() const;
 
-    // Current state, for the back ends to apply.
-    std::array<uint32_t, static_cast<size_t>(RenderState::Count)> renderStates_{};
-    std::array<std::array<uint32_t, static_cast<size_t>(SamplerState::Count)>, kMaxStages> samplerStates_{};
-    std::array<std::array<uint32_t, static_cast<size_t>(StageState::Count)>, kMaxStages> stageStates_{};
-    std::array<Matrix4, static_cast<size_t>(TransformKind::Count)> transforms_{};
-    std::array<Light, kMaxLights> lights_{};
-    std::array<bool, kMaxLights> lightEnabled_{};
-    Material material_{};
-    std::optional<ToonShading> toon_;
-    std::array<TexturePtr, kMaxStages> textures_{};
+    // Current state, for the back ends to apply: the draw state's fields (gpu_frame_record.h), each
+    // as its name with "_", and the render target.
+#define QZGPU_DEVICE_STATE_MEMBER(deviceType, stateType, name, when) deviceType name##_{};
+    QZGPU_DRAW_STATE_FIELDS(QZGPU_DEVICE_STATE_MEMBER)
+#undef QZGPU_DEVICE_STATE_MEMBER
     TexturePtr renderTarget_;
-    Viewport viewport_{};
-    Rect scissor_{};
     Caps caps_;
     PresentParams params_;
     // Set by the back end when the driver refused the swap interval the parameters ask for.

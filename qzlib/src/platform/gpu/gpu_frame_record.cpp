@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 
 namespace qzgpu {
@@ -217,13 +218,31 @@ private:
 
 }  // namespace
 
-// The scissor rectangle counts only while the test is on (a target switch resets it).
+namespace {
+
+template <class T>
+bool SameField(const T& a, const T& b) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return SameBytes(a, b);
+}
+bool SameField(const std::optional<ToonShading>& a, const std::optional<ToonShading>& b) {
+    return a.has_value() == b.has_value() && (!a || SameBytes(*a, *b));
+}
+bool SameField(const StageTextures& a, const StageTextures& b) {
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].id != b[i].id || a[i].version != b[i].version) return false;
+    return true;
+}
+
+}  // namespace
+
 bool DrawState::SameAs(const DrawState& o) const {
-    return renderStates == o.renderStates && samplerStates == o.samplerStates && stageStates == o.stageStates &&
-           SameBytes(transforms, o.transforms) && SameBytes(lights, o.lights) && lightEnabled == o.lightEnabled &&
-           SameBytes(material, o.material) && toonOn == o.toonOn && (!toonOn || SameBytes(toon, o.toon)) &&
-           textureIds == o.textureIds && textureVersions == o.textureVersions && SameBytes(viewport, o.viewport) &&
-           (!renderStates[EnumIndex(RenderState::ScissorTestEnable)] || SameBytes(scissor, o.scissor));
+    const DrawState& s = *this;
+#define QZGPU_SAME_FIELD(deviceType, stateType, name, when) \
+    if ((when) && !SameField(name, o.name)) return false;
+    QZGPU_DRAW_STATE_FIELDS(QZGPU_SAME_FIELD)
+#undef QZGPU_SAME_FIELD
+    return true;
 }
 
 void FrameRecord::Start(uint32_t targetWidth, uint32_t targetHeight) {
@@ -287,12 +306,13 @@ DrawCall FrameRecord::CallOf(const FrameOp& op) const {
 
 void FrameRecord::RefreshTextureVersions() {
     for (DrawState& s : states_)
-        for (uint32_t i = 0; i < kMaxStages; ++i)
-            if (s.textures[i]) s.textureVersions[i] = s.textures[i]->ContentVersion();
+        for (StageTexture& t : s.textures)
+            if (t.texture) t.version = t.texture->ContentVersion();
 }
 
 void FrameRecord::DropTextures() {
-    for (DrawState& s : states_) s.textures.fill(nullptr);
+    for (DrawState& s : states_)
+        for (StageTexture& t : s.textures) t.texture = nullptr;
 }
 
 Rect DrawBounds(const DrawCall& call, const DrawState& state, uint32_t targetWidth, uint32_t targetHeight) {

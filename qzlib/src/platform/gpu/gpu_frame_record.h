@@ -12,29 +12,69 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace qzgpu {
 
-// Everything a draw or clear reads from the device's state. Textures are told apart by their id
-// and the version of their pixels; the pointers only keep the current frame's textures alive.
-struct DrawState {
-    std::array<uint32_t, static_cast<size_t>(RenderState::Count)> renderStates{};
-    std::array<std::array<uint32_t, static_cast<size_t>(SamplerState::Count)>, kMaxStages> samplerStates{};
-    std::array<std::array<uint32_t, static_cast<size_t>(StageState::Count)>, kMaxStages> stageStates{};
-    std::array<Matrix4, static_cast<size_t>(TransformKind::Count)> transforms{};
-    std::array<Light, kMaxLights> lights{};
-    std::array<bool, kMaxLights> lightEnabled{};
-    Material material{};
-    bool toonOn = false;
-    ToonShading toon{};
-    std::array<TexturePtr, kMaxStages> textures{};
-    std::array<uint64_t, kMaxStages> textureIds{};
-    std::array<uint64_t, kMaxStages> textureVersions{};
-    Viewport viewport{};
-    Rect scissor{};
+// A texture stage as a draw reads it: textures are told apart by their id and the version of their
+// pixels; the pointer only keeps the current frame's texture alive.
+struct StageTexture {
+    TexturePtr texture;
+    uint64_t id = 0;
+    uint64_t version = 0;
+};
 
-    // Alike in everything but the pointers.
+using RenderStateValues = std::array<uint32_t, static_cast<size_t>(RenderState::Count)>;
+using SamplerStateValues = std::array<std::array<uint32_t, static_cast<size_t>(SamplerState::Count)>, kMaxStages>;
+using StageStateValues = std::array<std::array<uint32_t, static_cast<size_t>(StageState::Count)>, kMaxStages>;
+using TransformSet = std::array<Matrix4, static_cast<size_t>(TransformKind::Count)>;
+using LightSet = std::array<Light, kMaxLights>;
+using LightSwitches = std::array<bool, kMaxLights>;
+using StageTexturePointers = std::array<TexturePtr, kMaxStages>;
+using StageTextures = std::array<StageTexture, kMaxStages>;
+
+// The device state a draw or clear reads: one row per field, with its type in the device, its type
+// in a DrawState, its name (the device's member adds "_") and when two states must agree on it (`s`
+// is the state compared). The device's members, DrawState, its capture, restore and comparison are
+// all made from this list, so a field added here is kept and compared everywhere.
+#define QZGPU_DRAW_STATE_FIELDS(X)                                                                 \
+    X(RenderStateValues, RenderStateValues, renderStates, true)                                   \
+    X(SamplerStateValues, SamplerStateValues, samplerStates, true)                                \
+    X(StageStateValues, StageStateValues, stageStates, true)                                      \
+    X(TransformSet, TransformSet, transforms, true)                                               \
+    X(LightSet, LightSet, lights, true)                                                           \
+    X(LightSwitches, LightSwitches, lightEnabled, true)                                           \
+    X(Material, Material, material, true)                                                         \
+    X(std::optional<ToonShading>, std::optional<ToonShading>, toon, true)                         \
+    X(StageTexturePointers, StageTextures, textures, true)                                        \
+    X(Viewport, Viewport, viewport, true)                                                         \
+    X(Rect, Rect, scissor, s.renderStates[EnumIndex(RenderState::ScissorTestEnable)] != 0)
+
+// A field of the device state as a DrawState holds it, and back.
+template <class T>
+void CaptureField(T& to, const T& from) {
+    to = from;
+}
+inline void CaptureField(StageTextures& to, const StageTexturePointers& from) {
+    for (size_t i = 0; i < from.size(); ++i)
+        to[i] = StageTexture{from[i], from[i] ? from[i]->Id() : 0, from[i] ? from[i]->ContentVersion() : 0};
+}
+template <class T>
+void RestoreField(T& to, const T& from) {
+    to = from;
+}
+inline void RestoreField(StageTexturePointers& to, const StageTextures& from) {
+    for (size_t i = 0; i < from.size(); ++i) to[i] = from[i].texture;
+}
+
+// Everything a draw or clear reads from the device's state.
+struct DrawState {
+#define QZGPU_DRAW_STATE_MEMBER(deviceType, stateType, name, when) stateType name{};
+    QZGPU_DRAW_STATE_FIELDS(QZGPU_DRAW_STATE_MEMBER)
+#undef QZGPU_DRAW_STATE_MEMBER
+
+    // Alike in every field of the list while it counts (textures by id and version).
     bool SameAs(const DrawState& o) const;
 };
 

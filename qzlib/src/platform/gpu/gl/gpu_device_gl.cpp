@@ -380,8 +380,9 @@ struct GlDevice::Impl {
     GLuint bbFbo = 0, bbColor = 0, bbDepth = 0;  // our own back buffer (0 when direct), single sample
     GLuint msFbo = 0, msColor = 0, msDepth = 0;  // drawn into when antialiased
     bool bbKeepsAlpha = false;
-    // A swap leaves the window's back buffer as it was: SDL's offscreen windows are single pbuffers,
-    // and Mesa's software rasterisers on X copy their own back image into the window.
+    // A swap leaves the window's back buffer as it was (SDL's offscreen windows are single pbuffers;
+    // Mesa's software rasterisers on X copy their own back image into the window): found by
+    // SwapKeepsBackBuffer for each new back buffer drawn into the window.
     bool swapKeepsBackBuffer = false;
     GLuint white = 0;
 
@@ -509,10 +510,6 @@ Result CreateGlDevice(SDL_Window* window, const PresentParams& params, std::uniq
     caps.maxMultisamples = static_cast<uint32_t>(std::max(samples, 0));
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     caps.adapterDescription = renderer ? renderer : "";
-    if (const char* driver = SDL_GetCurrentVideoDriver())
-        impl->swapKeepsBackBuffer = std::strcmp(driver, "offscreen") == 0 ||
-                                    (std::strcmp(driver, "x11") == 0 && renderer &&
-                                     (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe")));
     const char* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
     caps.adapterVendor = vendor ? vendor : "";
     caps.driverVersion = version;
@@ -626,6 +623,7 @@ Result GlDevice::CreateBackBuffer(const PresentParams& params) {
             return kErrNotAvailable;
         }
     }
+    impl_->swapKeepsBackBuffer = impl_->direct && !impl_->msFbo && SwapKeepsBackBuffer(params);
     GL_CALL(gl.BindFramebuffer(GL_FRAMEBUFFER, impl_->msFbo ? impl_->msFbo : impl_->bbFbo));
     GL_CALL(glDisable(GL_SCISSOR_TEST));
     GL_CALL(glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE));
@@ -635,6 +633,30 @@ Result GlDevice::CreateBackBuffer(const PresentParams& params) {
     GL_CALL(glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
     Forget();
     return TakeGlError();
+}
+
+// The window's buffers are asked, not the driver's name: a buffer's age is no help (Mesa answers 0
+// after every swap), so two near-black marks are each cleared into the back buffer, presented and
+// read back. A swap that hands out another buffer, or one it cleared, shows something else at
+// least once, and then every frame is drawn whole.
+bool GlDevice::SwapKeepsBackBuffer(const PresentParams& params) {
+    GlApi& gl = impl_->gl;
+    const GLsizei w = static_cast<GLsizei>(params.width), h = static_cast<GLsizei>(params.height);
+    GL_CALL(gl.BindFramebuffer(GL_FRAMEBUFFER, 0));
+    GL_CALL(glDisable(GL_SCISSOR_TEST));
+    GL_CALL(glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE));
+    std::vector<uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    bool kept = true;
+    for (const uint8_t mark : {1, 2}) {
+        GL_CALL(glClearColor(mark / 255.0f, 0, (3 - mark) / 255.0f, 1));
+        GL_CALL(glClear(GL_COLOR_BUFFER_BIT));
+        SDL_GL_SwapWindow(window_);
+        GL_CALL(glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data()));
+        for (size_t i = 0; i < pixels.size() && kept; i += 4)
+            kept = pixels[i] == mark && pixels[i + 1] == 0 && pixels[i + 2] == 3 - mark;
+    }
+    Forget();
+    return Succeeded(TakeGlError()) && kept;
 }
 
 void GlDevice::DestroyBackBuffer() {

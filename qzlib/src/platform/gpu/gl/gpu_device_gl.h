@@ -59,6 +59,8 @@ private:
     void ApplySwapInterval(const PresentParams& params);
     Result CreateBackBuffer(const PresentParams& params);
     void DestroyBackBuffer();
+    // Whether a swap leaves the window's back buffer (drawn into directly) as it was.
+    bool SwapKeepsBackBuffer(const PresentParams& params);
     void ResolveBackBuffer();
     uint32_t TargetFramebuffer() const;
     void BindTargetFramebuffer();
