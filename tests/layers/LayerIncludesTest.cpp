@@ -329,8 +329,10 @@ public:
             for (size_t i = next++; i < units.size(); i = next++) {
                 const Unit& unit = units[i];
                 std::string out;
+                // -M -MG: a header the build generates and has not made yet (a build of this test
+                // alone) is taken as made, and not followed.
                 const std::string command = "cd " + ShellQuote(unit.directory.string()) + " && " + unit.command +
-                                            " -E -H" + (gnu_ ? " -fdirectives-only" : "") +
+                                            " -M -MG -H" + (gnu_ ? " -fdirectives-only" : "") +
                                             " -o /dev/null -x c++ " + ShellQuote(unit.source.string());
                 const int status = RunCommand(command, out);
                 std::set<Edge> found;
