@@ -482,19 +482,24 @@ private:
     }
 
     // The line of the include that names the file: the first include directive whose text holds
-    // the file's name or, for one through a macro or a link, "?".
+    // the file's name (or its link's), else the first through a macro, else "?".
     static std::string LineOf(const Edge& edge) {
         std::ifstream in(edge.includer);
-        static const std::regex directive("^\\s*#\\s*include");
+        static const std::regex directive("^\\s*#\\s*include"), throughMacro("^\\s*#\\s*include\\s+[A-Za-z_]");
         const std::string name = edge.included.filename().string();
-        std::string line;
+        std::string line, macroLine = "?";
         for (int number = 1; std::getline(in, line); ++number) {
-            if (std::regex_search(line, directive) &&
-                (line.find(name) != std::string::npos || line.find(edge.spelled) != std::string::npos)) {
+            if (!std::regex_search(line, directive)) {
+                continue;
+            }
+            if (line.find(name) != std::string::npos || line.find(edge.spelled) != std::string::npos) {
                 return std::to_string(number);
             }
+            if (macroLine == "?" && std::regex_search(line, throughMacro)) {
+                macroLine = std::to_string(number);
+            }
         }
-        return "?";
+        return macroLine;
     }
 
     fs::path root_, build_;
@@ -685,7 +690,8 @@ TEST(LayerIncludes, EverySpellingIsJudgedWhereItLands) {
         const std::set<std::string> breaks = judge.Breaks(edges, entered);
         EXPECT_EQ(!breaks.empty(), c.broken) << c.path << ": " << c.text;
         for (const std::string& b : breaks) {
-            EXPECT_EQ(b.rfind(c.path, 0), 0u) << b;  // named by the file that includes
+            EXPECT_EQ(b.rfind(c.path, 0), 0u) << b;  // named by the file that includes, with a line
+            EXPECT_EQ(b.find(":?:"), std::string::npos) << b;
         }
     }
 }
