@@ -1,6 +1,7 @@
 #include "core/render/TTextGraphic.h"
 
 #include "core/foundation/TFile.h"
+#include "core/foundation/data_ranges.h"
 #include "core/foundation/log.h"
 #include "core/render/TMiniVecFont.h"
 #include "core/render/TQzMiniVecDraw.h"
@@ -94,8 +95,19 @@ TMiniVecFont* TTextGraphic::GetFont(const TString& name) {
     if (found != fonts.end())
         return static_cast<TMiniVecFont*>(found->second.get());
     std::vector<std::uint8_t> image;
-    if (name == kBuiltinFont || (!ReadFontFile(name, &image) && !ReadFontFile(kDefaultFontFile, &image)))
+    if (name != kBuiltinFont && !ReadFontFile(name, &image)) {
+        const bool fallback = name != kDefaultFontFile && ReadFontFile(kDefaultFontFile, &image);
+        // Named once a name (the registry keeps what it answered); a face left empty asks for the
+        // default.
+        if (name.IsNotEmpty())
+            WriteWarningOnce(TString::Format("Warning: no font file \"%s\"; %s is used", name,
+                                             fallback ? TString::Format("\"%s\"", kDefaultFontFile)
+                                                      : TString("the built-in font")));
+        if (!fallback)
+            image = BuiltinImage();
+    } else if (name == kBuiltinFont) {
         image = BuiltinImage();
+    }
     auto font = std::make_shared<TMiniVecFont>();
     font->Load(std::move(image));
     TMiniVecFont* raw = font.get();
