@@ -24,6 +24,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -120,13 +121,12 @@ std::vector<Row> CloudRows(const std::string& customers) {
     return rows;
 }
 
-// The text styles of the level's status panel and the engine's own description of the standing
-// waiter: each value held to what it sizes, and its line the row's only warning.
+// The text styles of the level's status panel: each value held to what it sizes, and its line the
+// row's only warning.
 std::vector<Row> SizeRows() {
     using endtable::Attr;
     std::vector<Row> rows;
     const char* status = "config/game_ui/panel_status.xml";
-    const char* waiter = "characters/mirra/stand01.xml";
     const struct {
         const char* file;
         const char* path;
@@ -141,12 +141,6 @@ std::vector<Row> SizeRows() {
          "panel_status/text_goal_value \"w\" is \"1e9\"; 1024 is used (0..1024)"},
         {status, "panel_status/text_task", "line_padding", "-1e9",
          "panel_status/text_task \"line_padding\" is \"-1e9\"; -256 is used (-256..256)"},
-        // The standing waiter read one pixel wide; her page is 384 wide.
-        {waiter, "sequence/framelist/frame", "w", "1e9",
-         "sequence/framelist/frame \"w\" is \"1e9\"; 384 is used (0..384)"},
-        {waiter, "sequence/timeline", "frametime", "nan", "sequence/timeline \"frametime\" is \"nan\"; 0 is used (0..60000)"},
-        {waiter, "sequence/timeline", "frametime", "-100",
-         "sequence/timeline \"frametime\" is \"-100\"; 0 is used (0..60000)"},
     };
     for (const auto& size : sizes) {
         Row row = Attr(size.file, size.path, size.attribute, size.value);
@@ -213,6 +207,22 @@ std::vector<Row> Rows(const std::string& customers) {
     return rows;
 }
 
+// The engine's own description of the standing waiter, read as the game starts: her first frame a
+// billion pixels wide (strtoll read 1: she was drawn one pixel wide) and her frames' time no number.
+constexpr const char* kWaiter = "characters/mirra/stand01.xml";
+std::string DamagedWaiter() {
+    std::string text = endtable::Staged(kWaiter);
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{R"(name="f1" x="0" y="0" w="96")",
+                                                                       R"(name="f1" x="0" y="0" w="1e9")"},
+                                   std::pair<std::string, std::string>{R"(frametime="100")", R"(frametime="nan")"}}) {
+        const size_t at = text.find(from);
+        EXPECT_NE(std::string::npos, at) << from;
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
 // The sound list with a volume and a delay of no sense, and an effect whose file is gone.
 std::string DamagedSounds() {
     std::string text = endtable::Staged("config/sounds.xml");
@@ -249,11 +259,11 @@ TEST_F(DataLinesTest, EachDamagedValueOfTheSamplesFilesIsNamedOnceWithItsFileEle
         {kFx, endtable::Staged(kFx)},
         {kCustomers, customers},
         {"config/game_ui/panel_status.xml", endtable::Staged("config/game_ui/panel_status.xml")},
-        {"characters/mirra/stand01.xml", endtable::Staged("characters/mirra/stand01.xml")},
     };
     WriteOwnAsset(assets, kCustomers, customers);
     WriteOwnAsset(assets, "config/sounds.xml", DamagedSounds());
     RemoveOwnAsset(assets, "audio/sfx/customer_menu_down.ogg");
+    WriteOwnAsset(assets, kWaiter, DamagedWaiter());
     // The sound of a level's time running out, cut inside its headers: it does not decode.
     WriteOwnAsset(assets, kCutSound, endtable::Staged(kCutSound).substr(0, 200));
     const std::vector<Row> rows = Rows(customers);
@@ -316,6 +326,15 @@ TEST_F(DataLinesTest, EachDamagedValueOfTheSamplesFilesIsNamedOnceWithItsFileEle
           "volume=\"0.8\" delay=\"0\"/>: no sound file \"audio/sfx/customer_menu_down.ogg\"; the effect is silent"}) {
         EXPECT_EQ(1u, LogProblemsNaming(log, {named}).size()) << named;
     }
+    // The waiter's description: each damaged value held and named once, however many levels
+    // showed her; she stands 384 pixels wide (her page), not one.
+    EXPECT_EQ(1u, LinesHolding(log, {"Warning: characters/mirra/stand01.xml: sequence/framelist/frame \"w\" is \"1e9\"; "
+                                     "384 is used (0..384)"}))
+        << log;
+    EXPECT_EQ(1u, LinesHolding(log, {"Warning: characters/mirra/stand01.xml: sequence/timeline \"frametime\" is \"nan\"; 0 "
+                                     "is used (0..60000)"}))
+        << log;
+    EXPECT_EQ(2u, LinesHolding(log, {"Warning: ", kWaiter})) << log;
     // The cut sound: read once and named once with its element at its first play, not at every
     // level's end.
     EXPECT_EQ(1u, LinesHolding(log, {"TSound Loader: No valid sound file found: ", kCutSound})) << log;
