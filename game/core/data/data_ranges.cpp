@@ -15,78 +15,26 @@ using OC50::TString;
 
 namespace {
 
-std::unordered_set<std::string>& WrittenWarnings() {
-    static std::unordered_set<std::string> written;
-    return written;
-}
+using ENumberRead = OC50::EDataNumber;
 
-bool gWarningsDropped = false;
-
-// How much of a text a number reader takes.
-enum class ENumberRead { kNone, kWhole, kLeading };
-
-// The leading number of a text; kLeading when more than blanks follows it ("1,500", "12px").
-ENumberRead ReadLeading(const char* text, double* value) {
-    if (!text)
-        return ENumberRead::kNone;
-    char* end = nullptr;
-    const double parsed = std::strtod(text, &end);
-    // "inf" names no amount either.
-    if (end == text || !std::isfinite(parsed))
-        return ENumberRead::kNone;
-    *value = parsed;
-    while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r')
-        ++end;
-    return *end ? ENumberRead::kLeading : ENumberRead::kWhole;
-}
+ENumberRead ReadLeading(const char* text, double* value) { return OC50::ReadDataNumber(text, value); }
 
 bool LeadingNumber(const char* text, double* value) { return ReadLeading(text, value) != ENumberRead::kNone; }
 
-// A number as a line shows it: a whole number's reader as an integer, not as 2.14748e+09.
-TString NumberText(double value, bool whole) {
-    return whole ? TString::Format("%lld", static_cast<long long>(std::trunc(value))) : TString::Format("%g", value);
-}
-
 // The line of a number the text goes on after: what is read is the leading number.
 void WarnLeading(const TiXmlElement* element, const char* name, const char* text, double read, bool whole = false) {
-    WriteWarningOnce(TString::Format("Warning: %s \"%s\" is \"%s\"; %s is read, the rest is no part of the number",
-                                     DescribeElement(element), name, text, NumberText(read, whole)));
+    OC50::WarnDataLeading(element, name, text, read, whole);
 }
 
 void WarnValue(const TiXmlElement* element, const char* name, const char* text, double used, TDataRange range,
                bool whole = false) {
-    if (!text)
-        text = "";
-    WriteWarningOnce(TString::Format("Warning: %s \"%s\" is \"%s\"; %s is used (%s..%s)", DescribeElement(element),
-                                     name, text, NumberText(used, whole), NumberText(range.low, whole),
-                                     NumberText(range.high, whole)));
+    OC50::WarnDataNumber(element, name, text, used, range, whole);
 }
 
 // The line of a pair that is held or read as something else than the file's two numbers.
 void WarnPair(const TiXmlElement* element, const char* name, const char* text, OC50::TVec2 pair, TDataRange range) {
     WriteWarningOnce(TString::Format("Warning: %s \"%s\" is \"%s\"; %g,%g is used (%g..%g)", DescribeElement(element),
                                      name, text, double(pair.x), double(pair.y), range.low, range.high));
-}
-
-// The value of one number of an attribute's text, held and reported as RangedNumber says: one
-// line at most, the range's when the value is also held.
-double HoldNumber(const TiXmlElement* element, const char* name, const char* text, TDataRange range, double fallback,
-                  bool whole = false) {
-    double value = 0.0;
-    const ENumberRead read = ReadLeading(text, &value);
-    if (read == ENumberRead::kNone) {
-        const double used = std::clamp(fallback, range.low, range.high);
-        WarnValue(element, name, text, used, range, whole);
-        return used;
-    }
-    if (value >= range.low && value <= range.high) {
-        if (read == ENumberRead::kLeading)
-            WarnLeading(element, name, text, value, whole);
-        return value;
-    }
-    const double used = std::clamp(value, range.low, range.high);
-    WarnValue(element, name, text, used, range, whole);
-    return used;
 }
 
 } // namespace
@@ -103,25 +51,6 @@ bool ParseDataNumber(const TiXmlElement* element, const char* name, double* valu
 
 void WarnDataValue(const TiXmlElement* element, const char* name, double used, TDataRange range) {
     WarnValue(element, name, element ? element->Attribute(name) : nullptr, used, range);
-}
-
-double RangedNumber(const TiXmlElement* element, const char* name, TDataRange range, double fallback) {
-    const char* text = element ? element->Attribute(name) : nullptr;
-    if (!text)
-        return fallback;
-    return HoldNumber(element, name, text, range, fallback);
-}
-
-float RangedFloat(const TiXmlElement* element, const char* name, TDataRange range, float fallback) {
-    return float(RangedNumber(element, name, range, double(fallback)));
-}
-
-int32_t RangedInt(const TiXmlElement* element, const char* name, int32_t low, int32_t high, int32_t fallback) {
-    const char* text = element ? element->Attribute(name) : nullptr;
-    if (!text)
-        return fallback;
-    return int32_t(
-        std::trunc(HoldNumber(element, name, text, TDataRange{double(low), double(high)}, double(fallback), true)));
 }
 
 OC50::TVec2 RangedPair(const TiXmlElement* element, const char* name, TDataRange range, OC50::TVec2 fallback) {
@@ -292,26 +221,6 @@ int32_t RangedPreference(const char* key, int32_t value, int32_t low, int32_t hi
     return used;
 }
 
-TString DescribeElement(const TiXmlElement* element) {
-    if (!element)
-        return TString("(no element)");
-    std::vector<const char*> names;
-    const TiXmlNode* node = element;
-    const TiXmlDocument* document = nullptr;
-    // Documents nest at most TXmlDocument's depth; the walk stops at the document.
-    while (node) {
-        if ((document = node->ToDocument()) != nullptr)
-            break;
-        names.push_back(node->Value() ? node->Value() : "");
-        node = node->Parent();
-    }
-    std::string path;
-    for (auto it = names.rbegin(); it != names.rend(); ++it)
-        path += (path.empty() ? "" : "/") + std::string(*it);
-    const char* file = document && document->Value() && *document->Value() ? document->Value() : "(no file)";
-    return TString::Format("%s: %s", file, path.c_str());
-}
-
 TString ElementText(const TiXmlElement* element) {
     if (!element)
         return TString("(no element)");
@@ -351,26 +260,4 @@ const TiXmlElement* FirstOfName(const TiXmlElement* parent, const char* name) {
         WriteWarningOnce(
             TString::Format("Warning: %s is given more than once; the first counts", DescribeElement(first)));
     return first;
-}
-
-bool WriteWarningOnce(const TString& line) {
-    std::unordered_set<std::string>& written = WrittenWarnings();
-    const std::string text(line.CStr());
-    if (written.count(text) != 0)
-        return false;
-    if (written.size() >= size_t(kMaxOnceWarnings)) {
-        if (!gWarningsDropped)
-            OC50::WriteLog(TString::Format("Warning: more than %d distinct data warnings; the rest are not written",
-                                           kMaxOnceWarnings));
-        gWarningsDropped = true;
-        return false;
-    }
-    written.insert(text);
-    OC50::WriteLog(line);
-    return true;
-}
-
-void ClearWarningsOnce() {
-    WrittenWarnings().clear();
-    gWarningsDropped = false;
 }

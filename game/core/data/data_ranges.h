@@ -8,6 +8,7 @@
 // they build. Main thread only.
 
 #include "core/foundation/TColor.h"
+#include "core/foundation/data_ranges.h"
 #include "core/foundation/TRect.h"
 #include "core/foundation/TString.h"
 #include "core/foundation/TVec2.h"
@@ -16,10 +17,16 @@
 
 class TiXmlElement;
 
-struct TDataRange {
-    double low;
-    double high;
-};
+// The number readers, the element's description and the record of written lines are the
+// engine's (core/foundation/data_ranges.h): its own data files are read the same way.
+using OC50::ClearWarningsOnce;
+using OC50::DescribeElement;
+using OC50::kMaxOnceWarnings;
+using OC50::RangedFloat;
+using OC50::RangedInt;
+using OC50::RangedNumber;
+using OC50::TDataRange;
+using OC50::WriteWarningOnce;
 
 // Common ranges. Seconds of a state, a fade or a delay; a whole level's seconds; screen speeds in
 // pixels a second; scales of a picture; the largest scale of a pulse and the pulse's speed in
@@ -38,13 +45,10 @@ constexpr TDataRange kScreenPlace{-1024.0, 2048.0};
 constexpr TDataRange kAlpha{0.0, 1.0};
 constexpr TDataRange kAnyAmount{-1.0e6, 1.0e6};
 
-// The attribute's number held to the range; `fallback` when it is missing (silently) or no number
-// (logged). A text read only up to its first character that is no part of a number ("12px",
-// "1,500") counts as the number it starts with, as the engine reads numbers, and is named.
-double RangedNumber(const TiXmlElement* element, const char* name, TDataRange range, double fallback);
-float RangedFloat(const TiXmlElement* element, const char* name, TDataRange range, float fallback);
-// Whole numbers: a fraction is cut towards zero.
-int32_t RangedInt(const TiXmlElement* element, const char* name, int32_t low, int32_t high, int32_t fallback);
+// RangedNumber, RangedFloat and RangedInt (the engine's): the attribute's number held to the
+// range; `fallback` when it is missing (silently) or no number (logged). A text read only up to
+// its first character that is no part of a number ("12px", "1,500") counts as the number it
+// starts with, as the engine reads numbers, and is named. Whole numbers cut a fraction.
 // Two numbers separated by a comma, each held to the range. A text that is not two numbers ("300",
 // "300;400", "300 400", "300,") reads the fallback whole and is named.
 OC50::TVec2 RangedPair(const TiXmlElement* element, const char* name, TDataRange range, OC50::TVec2 fallback);
@@ -90,9 +94,9 @@ void WarnDataValue(const TiXmlElement* element, const char* name, double used, T
 // value when it was outside.
 int32_t RangedPreference(const char* key, int32_t value, int32_t low, int32_t high);
 
-// The file of the element's document (its value as the resource manager loaded it) and the path
-// of element names from the document's root down to it: "config/c_dog.xml: root".
-OC50::TString DescribeElement(const TiXmlElement* element);
+// DescribeElement (the engine's): the file of the element's document (its value as the resource
+// manager loaded it) and the path of element names from the document's root down to it:
+// "config/c_dog.xml: root".
 
 // The element's start tag as the file has it (its name and attributes), cut to kMaxQuotedText
 // bytes with "..." after a cut and with line breaks as spaces: what a line quotes so that the
@@ -113,10 +117,6 @@ bool WarnDataPlace(const OC50::TString& place, const OC50::TString& what);
 // says the first counts.
 const TiXmlElement* FirstOfName(const TiXmlElement* parent, const char* name);
 
-// Writes the line unless it was written since the last ClearWarningsOnce; answers whether it was
-// written. At most kMaxOnceWarnings distinct lines are kept; past that one more line says so and
-// the rest are dropped, so a hostile file cannot fill the log or the memory.
-bool WriteWarningOnce(const OC50::TString& line);
-// The level and the mini-game sessions start with no line written.
-void ClearWarningsOnce();
-constexpr int kMaxOnceWarnings = 1024;
+// WriteWarningOnce (the engine's) writes the line unless it was written since the last
+// ClearWarningsOnce; at most kMaxOnceWarnings distinct lines. The level and the mini-game sessions
+// start with no line written, the engine's lines about its own files included.

@@ -203,11 +203,11 @@ OC50::TTextSpritePtr CreateTextSprite(const TiXmlElement* style, uint32_t alignm
         return nullptr;
     }
     const TString font = AttributeText(style, "font");
-    // A negative box side is no box.
-    const int32_t w = std::max(AttributeInt(style, "w"), 0);
-    const int32_t h = std::max(AttributeInt(style, "h"), 0);
-    const int32_t size = AttributeInt(style, "size");
-    const int32_t linePadding = AttributeInt(style, "line_padding");
+    // No box is larger than the screen: a text of a larger one is laid out outside it.
+    const int32_t w = RangedInt(style, "w", 0, kTextBoxW, 0);
+    const int32_t h = RangedInt(style, "h", 0, kTextBoxH, 0);
+    const int32_t size = RangedInt(style, "size", 0, kMaxTextSize, 0);
+    const int32_t linePadding = RangedInt(style, "line_padding", -kMaxTextSize, kMaxTextSize, 0);
     const OC50::TColor color = RangedColor(style, "color", OC50::TColor(0.0f, 0.0f, 0.0f, 1.0f));
     const TVec2 pos = RangedPlace(style, "pos");
 

@@ -60,7 +60,12 @@ OC50::TString GetExtension(const OC50::TString& path);
 OC50::TString RemoveExtension(const OC50::TString& path, const OC50::TString& newEnding);
 
 // A text sprite from a text-style element ("font", "w", "h", "size", "line_padding", "color",
-// "pos") with both alignments added; the caller sets the text. Empty for a null element.
+// "pos") with both alignments added; the caller sets the text. Empty for a null element. The box
+// is held to the screen (0..kTextBoxW by 0..kTextBoxH), the size to 0..kMaxTextSize and the line
+// padding to -kMaxTextSize..kMaxTextSize, each value held named once (data_ranges).
+constexpr int32_t kTextBoxW = 1024;
+constexpr int32_t kTextBoxH = 768;
+constexpr int32_t kMaxTextSize = 256;
 OC50::TTextSpritePtr CreateTextSprite(const TiXmlElement* style, uint32_t alignmentA, uint32_t alignmentB);
 
 // These write only their own matrix entries; a null sprite is ignored.

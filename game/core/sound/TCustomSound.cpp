@@ -31,7 +31,7 @@ float PlayerEffectVolume() {
 } // namespace
 
 TCustomSound::TCustomSound(std::shared_ptr<OC50::TSound> sound, const TiXmlElement* element)
-    : m_sound(std::move(sound)) {
+    : m_sound(std::move(sound)), m_place(DataElementPlace(element)) {
     m_maxRefs = RangedInt(element, "max_refs", 0, kMaxSoundRefs, 0);
     m_volume = RangedFloat(element, "volume", TDataRange{0.0, 1.0}, 0.0f);
     m_delay = RangedFloat(element, "delay", TDataRange{0.0, kMaxSoundDelay}, 0.0f);
@@ -68,8 +68,14 @@ void TCustomSound::Play() {
     m_delayLeft = m_delay;
     m_lastStartUiTime = UiTime();
     std::shared_ptr<OC50::TSoundInstance> instance = m_sound ? m_sound->Play(false, 0.0f) : nullptr;
-    if (!instance)
+    if (!instance) {
+        if (m_sound && m_sound->GetLoadState() == OC50::TAsset::kFailed && !m_failureNamed) {
+            m_failureNamed = true;
+            WarnDataPlace(m_place, OC50::TString::Format("sound file \"%s\" does not decode; the effect is silent",
+                                                         m_sound->GetFileName()));
+        }
         return;
+    }
     instance->SetVolume(PlayerEffectVolume() * m_volume);
     m_instances.push_back(std::move(instance));
 }

@@ -4,6 +4,7 @@
 // instances get their volume from the current player's preferences when they start. Main
 // thread only.
 #include "core/foundation/TAsset.h"
+#include "core/foundation/TString.h"
 
 #include <cstdint>
 #include <list>
@@ -29,7 +30,8 @@ public:
     ~TCustomSound() override;
 
     // Starts one instance unless max refs are playing or the delay since the last start has
-    // not run out.
+    // not run out. A sound whose file does not decode is silent, named with its element at the
+    // first play.
     void Play();
     // Counts the user interface's time that passed off the delay and lets go of finished
     // instances.
@@ -50,6 +52,9 @@ private:
     float m_delay = 0.0f;
     float m_delayLeft = 0.0f;
     std::list<std::shared_ptr<OC50::TSoundInstance>> m_instances;
+    // The element, for the line of a file that does not decode, and whether it was written.
+    OC50::TString m_place;
+    bool m_failureNamed = false;
     // The UI timer's clock at the last start, in milliseconds.
     uint32_t m_lastStartUiTime = 0;
 };

@@ -6,6 +6,7 @@
 #include "game/core/data/TResourceManager.h"
 #include "game/core/player/TStoreState.h"
 #include "game/core/level/TTaskHolder.h"
+#include "game/core/data/data_ranges.h"
 #include "game/core/data/game_utils.h"
 #include "game/effects/sprites/TGraphics.h"
 
@@ -16,6 +17,8 @@
 namespace {
 
 constexpr float kFullTurn = 6.2831855f;
+// Two digits name a setting.
+constexpr int32_t kMaxFlyingSettings = 99;
 
 // Whether a move in the direction (its sign) has reached or passed the target; a move of no
 // direction is there at once.
@@ -48,14 +51,21 @@ void TFlyingScenery::ReadSettings(const TiXmlElement* root) {
     const bool upgraded = TLevelSession::GetInstance()->GetStoreState().wall == maxState.wall;
     const char* group = upgraded ? "settings_upgraded" : "settings_base";
     const TiXmlElement* settings = root ? root->FirstChildElement(group) : nullptr;
-    // An empty or negative count picks the first settings, as an empty range answers its low end.
-    const int32_t count = AttributeInt(settings, "num_settings");
+    // The count is held to the settings listed (settings01, settings02, ... without a gap), so the
+    // pick is always one of them; an empty or negative count picks the first, as an empty range
+    // answers its low end.
+    int32_t listed = 0;
+    while (listed < kMaxFlyingSettings && settings &&
+           settings->FirstChildElement(OC50::TString::Format("settings%02d", listed + 1).CStr()))
+        ++listed;
+    const int32_t count = RangedInt(settings, "num_settings", 0, listed, 0);
     const int32_t pick = count > 1 ? TGlobals::GetInstance()->GetRandom().Range(1, count) : 1;
     const OC50::TString name = OC50::TString::Format("settings%02d", pick);
     const TiXmlElement* chosen = settings ? settings->FirstChildElement(name.CStr()) : nullptr;
-    if (!chosen)
-        OC50::WriteLog(OC50::TString::Format("Warning: TFlyingScenery: no \"%s\" in \"%s\"; it flies with all 0",
-                                             name.CStr(), group));
+    if (!chosen && settings)
+        WarnDataElement(settings, OC50::TString::Format("has no \"%s\"; the scenery flies with all 0", name.CStr()));
+    else if (!chosen)
+        WarnDataElement(root, OC50::TString::Format("has no \"%s\"; the scenery flies with all 0", group));
     // Numbers that are not finite read 0, so no offset ever becomes one.
     m_takeOffTime = AttributeSeconds(chosen, "time_takeoff");
     m_landingTime = AttributeSeconds(chosen, "time_landing");

@@ -1,4 +1,5 @@
 // The ".mvec" reader and the font registry: metrics, look-ups, fall-backs, and damaged images.
+#include "core/foundation/data_ranges.h"
 #include "core/render/TMiniVecFont.h"
 #include "core/render/TTextGraphic.h"
 #include "tests/core/render/RendererTestSupport.h"
@@ -134,6 +135,23 @@ TEST_F(FontRegistryTest, MissingFontsFallBackToTheDefaultFileThenToTheBuiltInFon
     EXPECT_EQ(first, again);
     EXPECT_EQ(first->GetImage(), face);
     EXPECT_EQ(first->GetGlyphCount(), 97);
+}
+
+// A face of no file was replaced in silence: it is named once a name, with what replaces it.
+TEST_F(FontRegistryTest, AMissingFontFileIsNamedOnceWithWhatReplacesIt) {
+    qztest::RendererLog log;
+    ClearWarningsOnce();
+    for (int i = 0; i < 3; ++i) TTextGraphic::GetFont("fonts/none.mvec");
+    TTextGraphic::GetFont("");
+    EXPECT_EQ(log.Take(), std::vector<std::string>{
+                              "Warning: no font file \"fonts/none.mvec\"; the built-in font is used"});
+    TTextGraphic::ClearFonts();
+    ClearWarningsOnce();
+    files.Add("fonts/default.mvec", BuildFont(FaceGlyphs()));
+    TTextGraphic::GetFont("fonts/none.mvec");
+    TTextGraphic::GetFont("fonts/default.mvec");
+    EXPECT_EQ(log.Take(), std::vector<std::string>{
+                              "Warning: no font file \"fonts/none.mvec\"; \"fonts/default.mvec\" is used"});
 }
 
 TEST_F(FontRegistryTest, TheBuiltInFontNeverTouchesTheFileSystem) {

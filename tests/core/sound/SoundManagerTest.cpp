@@ -196,6 +196,26 @@ TEST_F(SoundManagerTest, ASoundThatFailsToDecodePlaysNothingAndLogsOnce) {
     EXPECT_EQ(0u, m_manager->GetPlayingCount());
 }
 
+// A button's click asks for its sound by name at every click and keeps nothing: a sound file cut
+// inside its headers is read and named once, not at every click.
+TEST_F(SoundManagerTest, ACutFilePlayedByNameAtEveryClickIsReadAndNamedOnce) {
+    const std::string click = qztest::ReadFile(std::string(QZ_STAGE_ASSETS) + "/audio/sfx/buttonclick.ogg");
+    ASSERT_GT(click.size(), 200u);
+    AddAsset("sound/cut.ogg", click.substr(0, 200));
+    for (int i = 0; i < 6; ++i) {
+        if (std::shared_ptr<TSound> sound = TSound::Get("sound/cut", false))
+            EXPECT_EQ(nullptr, sound->Play(false, 0.0f)) << i;
+        Frame();
+    }
+    const std::shared_ptr<TSound> kept = TSound::Get("sound/cut", false);
+    ASSERT_NE(nullptr, kept);
+    EXPECT_EQ(TAsset::kFailed, kept->GetLoadState());
+    const std::string log = Log();
+    EXPECT_EQ(1u, Count(log, "TSound Loader: No valid sound file found: sound/cut.ogg")) << log;
+    EXPECT_EQ(1u, Count(log, "OGG file could not be opened")) << log;
+    EXPECT_EQ(0u, m_manager->GetPlayingCount());
+}
+
 TEST_F(SoundManagerTest, VolumesCombineMasterAndGroupUnclamped) {
     m_manager->SetMasterVolume(0.5f);
     m_manager->SetGroupVolume(-1, 0.4f);

@@ -8,10 +8,13 @@
 #include "core/sprites/AnimTestSupport.h"
 #include "core/sprites/TAnimatedTexture.h"
 #include "core/sprites/TKeyFramedAnimation.h"
+#include "core/foundation/data_ranges.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
+#include <functional>
 
 using namespace OC50;
 using spritetest::AnmFrame;
@@ -88,7 +91,7 @@ TEST_F(Description, FramesInheritRegistrationAndTransformNotAlpha) {
         {10, 0, 8, 8, 7, 8, {1, 0, 0, 1, 0, 0}, 1.0f, 0},  // inherited, alpha not
         {0, 0, 8, 8, 7, 8, {0, 0, 0, 0, 0, 0}, 0.0f, 0},   // "regy" alone ignored; empty xform is zeros
         {0, 0, 8, 8, 0, 0, {1, 2, 2, 0, 0, 0}, 1.0f, 0},   // empty "regx" reads 0; two spaces count twice
-        {-100, 900, -5, -6, 0, 0, {1, 2, 3, 4, 5, 6}, 1.0f, 0},
+        {0, 32, 0, 0, 0, 0, {1, 2, 3, 4, 5, 6}, 1.0f, 0},  // held to the 64 by 32 page
     };
     for (size_t i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
@@ -193,11 +196,11 @@ TEST_F(Description, TimelinesAndKeyframes) {
         const char* text;
     } expect[] = {
         {100, 0, T2dKeyFrame::kShowFrame, "", ""},
-        {-2, -1, T2dKeyFrame::kShowFrame, "", ""},
+        {-2, 0, T2dKeyFrame::kShowFrame, "", ""},  // frames count from 1: held to the first
         {-1, 0, T2dKeyFrame::kWait, "", ""},
         {0, 0, T2dKeyFrame::kWait, "", ""},
-        {-7, INT32_MIN, T2dKeyFrame::kShowFrame, "", ""},
-        {INT32_MAX, INT32_MAX - 1, T2dKeyFrame::kShowFrame, "", ""},
+        {0, 0, T2dKeyFrame::kShowFrame, "", ""},      // a time below 0 and a frame below 1 held
+        {60000, 2, T2dKeyFrame::kShowFrame, "", ""},  // a minute at most, the last of three frames
         {-2, 0, T2dKeyFrame::kJump, "j", "10;loop"},
         {-2, 0, T2dKeyFrame::kLua, "", "x = 1"},
         {-2, 0, T2dKeyFrame::kComment, "", "just words"},
@@ -236,6 +239,61 @@ TEST_F(Description, DefaultTimelineImageOptionAndScript) {
     EXPECT_EQ(KeyAt(main, 1).frame, 1);
     EXPECT_EQ(KeyAt(main, 1).time, -2);
     EXPECT_NEAR(main.GetDuration(), 0.1f, 1e-6f);
+}
+
+// The waiter's standing animation as the sample ships it (four frames of 96 by 128 on a 384 by 128
+// page, 100 ms a frame), each row with one damaged value: the value the reader holds, the one line
+// naming the file, the element and the text, and no other warning.
+TEST_F(Description, EachDamagedValueOfAShippedDescriptionIsHeldAndNamedOnce) {
+    const std::string shipped = qztest::ReadFile(std::string(QZ_STAGE_ASSETS) + "/characters/mirra/stand01.xml");
+    ASSERT_NE(std::string::npos, shipped.find(R"(<img name="stand01.png" w="384" h="128"/>)")) << shipped;
+    struct Row {
+        const char* from;
+        const char* to;
+        // The value read, from the texture's data; and the line after the file's name.
+        std::function<int(const TAnimatedTextureData&)> used;
+        int expected;
+        const char* line;
+    };
+    auto frameTime = [](const TAnimatedTextureData& d) {
+        return static_cast<TKeyFramedAnimation&>(*d.animations.at(TString("main"))).GetDefaultFrameTime();
+    };
+    auto firstKey = [](const TAnimatedTextureData& d) {
+        return KeyAt(*d.animations.at(TString("main")), 0).time;
+    };
+    const Row rows[] = {
+        // strtoll read "1e9" as 1: the waiter was drawn one pixel wide.
+        {R"(name="f1" x="0" y="0" w="96")", R"(name="f1" x="0" y="0" w="1e9")",
+         [](const TAnimatedTextureData& d) { return d.frames[0].w; }, 384,
+         R"(sequence/framelist/frame "w" is "1e9"; 384 is used (0..384))"},
+        {R"(name="f2" x="96" y="0" w="96" h="128")", R"(name="f2" x="96" y="0" w="96" h="-128")",
+         [](const TAnimatedTextureData& d) { return d.frames[1].h; }, 0,
+         R"(sequence/framelist/frame "h" is "-128"; 0 is used (0..128))"},
+        {R"(frametime="100")", R"(frametime="nan")", frameTime, 0,
+         R"(sequence/timeline "frametime" is "nan"; 0 is used (0..60000))"},
+        {R"(frametime="100")", R"(frametime="-100")", frameTime, 0,
+         R"(sequence/timeline "frametime" is "-100"; 0 is used (0..60000))"},
+        {R"(<keyframe frame="1" name="start"/>)", R"(<keyframe frame="1" name="start" time="1e30"/>)", firstKey,
+         60000, R"(sequence/timeline/keyframe "time" is "1e30"; 60000 is used (0..60000))"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.to);
+        std::string text = shipped;
+        const size_t at = text.find(row.from);
+        ASSERT_NE(std::string::npos, at);
+        text.replace(at, std::strlen(row.from), row.to);
+        ClearWarningsOnce();
+        log.Take();
+        bool ok = false;
+        auto t = ReadXml(text, &ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(row.expected, row.used(t->GetData()));
+        std::vector<std::string> warnings;
+        for (const std::string& line : log.Take())
+            if (line.rfind("Warning: ", 0) == 0) warnings.push_back(line);
+        ASSERT_EQ(1u, warnings.size()) << testing::PrintToString(warnings);
+        EXPECT_EQ("Warning: user:" + stem + ".xml: " + row.line, warnings[0]);
+    }
 }
 
 TEST_F(Description, HundredThousandFrames) {

@@ -24,6 +24,8 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <utility>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,12 +37,26 @@ using endtable::Row;
 constexpr const char* kLevels = "levels/pack01.xml";
 constexpr const char* kFx = "config/fx_params.xml";
 constexpr const char* kCustomers = "config/c_customers.xml";
+constexpr const char* kCutSound = "audio/sfx/time_is_up.ogg";
 // A row's play beyond the table's: a coin flown from the screen's far corner.
 constexpr int kFarCoin = 1;
 // The level's clock once play starts: the first guest (at 2 s) comes, the next ones do not.
 constexpr float kPlaySeconds = 6.0f;
 
 std::atomic<uint64_t> gNow{0};
+
+// The lines of the log that hold every one of the texts.
+size_t LinesHolding(const std::string& log, std::initializer_list<const char*> texts) {
+    size_t count = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        bool all = true;
+        for (const char* text : texts)
+            all = all && line.find(text) != std::string::npos;
+        count += all;
+    }
+    return count;
+}
 
 // The staged level file with line 1 of level 1 holding `guests` copies of its first guest.
 std::string LevelsWithLongLine(int guests) {
@@ -105,6 +121,36 @@ std::vector<Row> CloudRows(const std::string& customers) {
     return rows;
 }
 
+// The text styles of the level's status panel: each value held to what it sizes, and its line the
+// row's only warning.
+std::vector<Row> SizeRows() {
+    using endtable::Attr;
+    std::vector<Row> rows;
+    const char* status = "config/game_ui/panel_status.xml";
+    const struct {
+        const char* file;
+        const char* path;
+        const char* attribute;
+        const char* value;
+        const char* needle;
+    } sizes[] = {
+        // The money's text a billion points high left only its shadow.
+        {status, "panel_status/text_score", "size", "1e9", "panel_status/text_score \"size\" is \"1e9\"; 256 is used (0..256)"},
+        // The goal laid out in a box a billion wide was drawn outside its own.
+        {status, "panel_status/text_goal_value", "w", "1e9",
+         "panel_status/text_goal_value \"w\" is \"1e9\"; 1024 is used (0..1024)"},
+        {status, "panel_status/text_task", "line_padding", "-1e9",
+         "panel_status/text_task \"line_padding\" is \"-1e9\"; -256 is used (-256..256)"},
+    };
+    for (const auto& size : sizes) {
+        Row row = Attr(size.file, size.path, size.attribute, size.value);
+        row.needle = size.needle;
+        row.alone = true;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 std::vector<Row> Rows(const std::string& customers) {
     using endtable::Attr;
     std::vector<Row> rows;
@@ -156,7 +202,25 @@ std::vector<Row> Rows(const std::string& customers) {
                                   "TFXCollectItem goes without it"));
     for (const Row& row : CloudRows(customers))
         rows.push_back(row);
+    for (const Row& row : SizeRows())
+        rows.push_back(row);
     return rows;
+}
+
+// The engine's own description of the standing waiter, read as the game starts: her first frame a
+// billion pixels wide (strtoll read 1: she was drawn one pixel wide) and her frames' time no number.
+constexpr const char* kWaiter = "characters/mirra/stand01.xml";
+std::string DamagedWaiter() {
+    std::string text = endtable::Staged(kWaiter);
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{R"(name="f1" x="0" y="0" w="96")",
+                                                                       R"(name="f1" x="0" y="0" w="1e9")"},
+                                   std::pair<std::string, std::string>{R"(frametime="100")", R"(frametime="nan")"}}) {
+        const size_t at = text.find(from);
+        EXPECT_NE(std::string::npos, at) << from;
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+    }
+    return text;
 }
 
 // The sound list with a volume and a delay of no sense, and an effect whose file is gone.
@@ -194,10 +258,14 @@ TEST_F(DataLinesTest, EachDamagedValueOfTheSamplesFilesIsNamedOnceWithItsFileEle
         {kLevels, endtable::Staged(kLevels)},
         {kFx, endtable::Staged(kFx)},
         {kCustomers, customers},
+        {"config/game_ui/panel_status.xml", endtable::Staged("config/game_ui/panel_status.xml")},
     };
     WriteOwnAsset(assets, kCustomers, customers);
     WriteOwnAsset(assets, "config/sounds.xml", DamagedSounds());
     RemoveOwnAsset(assets, "audio/sfx/customer_menu_down.ogg");
+    WriteOwnAsset(assets, kWaiter, DamagedWaiter());
+    // The sound of a level's time running out, cut inside its headers: it does not decode.
+    WriteOwnAsset(assets, kCutSound, endtable::Staged(kCutSound).substr(0, 200));
     const std::vector<Row> rows = Rows(customers);
 
     OC50::SetDisplayBackend("null");
@@ -258,6 +326,21 @@ TEST_F(DataLinesTest, EachDamagedValueOfTheSamplesFilesIsNamedOnceWithItsFileEle
           "volume=\"0.8\" delay=\"0\"/>: no sound file \"audio/sfx/customer_menu_down.ogg\"; the effect is silent"}) {
         EXPECT_EQ(1u, LogProblemsNaming(log, {named}).size()) << named;
     }
+    // The waiter's description: each damaged value held and named once, however many levels
+    // showed her; she stands 384 pixels wide (her page), not one.
+    EXPECT_EQ(1u, LinesHolding(log, {"Warning: characters/mirra/stand01.xml: sequence/framelist/frame \"w\" is \"1e9\"; "
+                                     "384 is used (0..384)"}))
+        << log;
+    EXPECT_EQ(1u, LinesHolding(log, {"Warning: characters/mirra/stand01.xml: sequence/timeline \"frametime\" is \"nan\"; 0 "
+                                     "is used (0..60000)"}))
+        << log;
+    EXPECT_EQ(2u, LinesHolding(log, {"Warning: ", kWaiter})) << log;
+    // The cut sound: read once and named once with its element at its first play, not at every
+    // level's end.
+    EXPECT_EQ(1u, LinesHolding(log, {"TSound Loader: No valid sound file found: ", kCutSound})) << log;
+    EXPECT_EQ(1u, LinesHolding(log, {"Warning: config/sounds.xml: sounds/sound <sound filename=\"audio/sfx/time_is_up.ogg\"",
+                                     "sound file \"audio/sfx/time_is_up.ogg\" does not decode; the effect is silent"}))
+        << log;
     EXPECT_EQ(std::string::npos, log.find("past its time")) << "a level needed the grace";
 }
 

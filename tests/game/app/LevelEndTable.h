@@ -51,6 +51,9 @@ struct Row {
     const qztest::HostileScript* script = nullptr;
     // A text one line of the whole log holds, and no other (the needle then names nothing).
     std::string line;
+    // The one damaged value gives the row's only warning, whatever it names: a reader that wrote
+    // its line for every object it built would pass the needle's count alone.
+    bool alone = false;
 };
 
 inline Row Attr(const std::string& file, const std::string& path, const std::string& attribute,
@@ -236,6 +239,9 @@ public:
             EXPECT_GE(naming, 1) << row.what << "\n" << all;
         } else {
             EXPECT_EQ(1, naming) << row.what << "\n" << all;
+        }
+        if (row.alone) {
+            EXPECT_EQ(1u, m_lines.size()) << row.what << ": every warning of the row\n" << all;
         }
         std::vector<std::string> sorted = m_lines;
         std::sort(sorted.begin(), sorted.end());

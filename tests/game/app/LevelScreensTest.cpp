@@ -517,7 +517,9 @@ TEST_F(LevelScreensTest, BadPanelDocumentsAndKeysGiveOneWarningAndTheDefaults) {
         "panel_status \"pos_task_text01\" is \"1e39,-1e39\"",
         "panel_status \"text_complete_alpha\" is \"nan\"",
         "panel_status/text_goal_label \"color_normal\" is \"300,-5,x\"",
-        "panel_status/text_piasters \"h\" is \"1e12\"",
+        "panel_status/text_piasters \"h\" is \"1e12\"; 768 is used (0..768)",
+        // A side below 0 was no box in silence; it is held to 0 and named like any other.
+        "panel_status/text_piasters \"w\" is \"-4\"; 0 is used (0..1024)",
         "panel_status/text_score \"color\" is \"300,-5,x\"",
         "panel_status/text_score \"pos\" is \"nan,nan\"",
     };

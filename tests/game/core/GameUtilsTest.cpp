@@ -334,14 +334,15 @@ TEST(GameUtils, CreateTextSpriteFromAStyleElement) {
     EXPECT_EQ(text->GetRotationAlign(), 0);
     EXPECT_EQ(text->GetText(), TString());
 
-    // Missing attributes: empty font, an empty box, black, at 0, 0; negative sides are no box.
+    // Missing attributes: empty font, an empty box, black, at 0, 0; negative sides are no box and
+    // no side is larger than the screen.
     TiXmlElement bare("style");
     bare.SetAttribute("w", "-5");
     bare.SetAttribute("h", "99999999999");
     OC50::TTextSpritePtr plain = CreateTextSprite(&bare, 0, OC50::TTextSprite::kAlignRight);
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->GetWidth(), 0u);
-    EXPECT_EQ(plain->GetHeight(), static_cast<uint32_t>(INT_MAX));
+    EXPECT_EQ(plain->GetHeight(), static_cast<uint32_t>(kTextBoxH));
     EXPECT_EQ(plain->GetAlignment(), OC50::TTextSprite::kAlignRight);
     EXPECT_EQ(plain->GetTextGraphic()->GetColor(), TColor(0, 0, 0, 1));
     EXPECT_EQ(plain->GetDrawSpec().matrix[2].x, 0.0f);

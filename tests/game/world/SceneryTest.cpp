@@ -16,9 +16,11 @@
 #include "game/world/scenery/TShip.h"
 #include "game/world/scenery/TShipHolder.h"
 #include "game/world/scenery/TWorldEnvironment.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -273,6 +275,54 @@ TEST_F(SceneryTest, TheThirdWorldsSceneryLiftsTheShipsAndLandsBeforeTheLevelEnds
         EXPECT_EQ(c.trace, trace) << c.name;
         EXPECT_TRUE(m_warnings.empty()) << c.name << ": " << m_warnings.front();
     }
+}
+
+// World 3's shipped scenery with a count of settings far beyond the two it lists: the count is held
+// to them, the level flies with one of them (not with no settings at all, as a pick of a missing
+// "settings925596639" did) and lands before its own end, and the value adds one warning to what
+// the undamaged file's level writes (its second level: the first also writes what a start writes
+// once), naming the file, the element and the text.
+TEST_F(SceneryTest, AShippedSettingsCountBeyondTheSettingsListedIsHeldToThemAndNamedOnce) {
+    const std::string shipped = qztest::ReadFile(std::string(QZ_STAGE_DIR) + "/assets/config/world03/background.xml");
+    const std::string count = R"(<settings_base num_settings="2">)";
+    ASSERT_NE(std::string::npos, shipped.find(count));
+    std::string damaged = shipped;
+    damaged.replace(damaged.find(count), count.size(), R"(<settings_base num_settings="1e9">)");
+    std::vector<std::string> lines[3];
+    for (int pass = 0; pass < 3; ++pass) {
+        Add("config/world03/background.xml", pass < 2 ? shipped : damaged);
+        TResourceManager::GetInstance()->ReloadConfig();
+        std::vector<std::string>& warnings = lines[pass];
+        OC50::SetLogObserver([&warnings](const OC50::TString& line) {
+            if (std::string(line.CStr()).rfind("Warning: ", 0) == 0)
+                warnings.push_back(line.CStr());
+        });
+        StartLevel(41, "30");
+        TFlyingScenery* flying = Environment().GetFlyingScenery();
+        ASSERT_NE(nullptr, flying);
+        // Both settings take off within 5 s and fly 20 or 26 pixels up, shaking by 4 or 5.
+        Step(70);
+        EXPECT_EQ(TFlyingScenery::kFlight, flying->GetState()) << pass;
+        EXPECT_LE(flying->GetOffset().y, -15.0f) << pass;
+        EXPECT_GE(flying->GetOffset().y, -31.0f) << pass;
+        // The level's 30 s end it, not the grace.
+        const int frames = FramesUntil([] { return TAppLevelSession::Get()->IsLevelOver(); }, 400);
+        EXPECT_GT(frames, 0) << pass;
+        EXPECT_LE(70 + frames, 302) << pass;
+        OC50::SetLogObserver(nullptr);
+    }
+    std::vector<std::string> added, gone;
+    for (const std::string& line : lines[2])
+        if (std::find(lines[1].begin(), lines[1].end(), line) == lines[1].end())
+            added.push_back(line);
+    for (const std::string& line : lines[1])
+        if (std::find(lines[2].begin(), lines[2].end(), line) == lines[2].end())
+            gone.push_back(line);
+    EXPECT_EQ(lines[1].size() + 1, lines[2].size()) << testing::PrintToString(gone);
+    ASSERT_EQ(1u, added.size()) << testing::PrintToString(lines[2]);
+    EXPECT_EQ("Warning: config/world03/background.xml: root/settings_base \"num_settings\" is \"1e9\"; 2 is used "
+              "(0..2)",
+              added[0]);
 }
 
 } // namespace scenerytest

@@ -1,6 +1,7 @@
 #include "core/render/TTextGraphic.h"
 
 #include "core/foundation/TFile.h"
+#include "core/foundation/data_ranges.h"
 #include "core/foundation/log.h"
 #include "core/render/TMiniVecFont.h"
 #include "core/render/TQzMiniVecDraw.h"
@@ -55,7 +56,8 @@ std::map<TString, std::shared_ptr<void>>& Registry() {
     return standalone;
 }
 
-bool ReadFontFile(const TString& name, std::vector<std::uint8_t>* image) {
+// `refused` (when given) tells a file that is there but not read, whose line is written here.
+bool ReadFontFile(const TString& name, std::vector<std::uint8_t>* image, bool* refused = nullptr) {
     // Faces come from mark-up, which may be typed by the player: a raw "::" path could name any
     // file or device (a FIFO would block the game), so fonts are read from asset names only.
     if (std::strncmp(name.CStr(), "::", 2) == 0)
@@ -63,6 +65,8 @@ bool ReadFontFile(const TString& name, std::vector<std::uint8_t>* image) {
     TFile* file = FileOpen(name, FileModeRead);
     if (!file)
         return false;
+    if (refused)
+        *refused = true;
     FileSeek(file, 0, FileSeekEnd);
     const long size = FileTell(file);
     FileSeek(file, 0, FileSeekStart);
@@ -74,6 +78,8 @@ bool ReadFontFile(const TString& name, std::vector<std::uint8_t>* image) {
         FileClose(file);
         return false;
     }
+    if (refused)
+        *refused = false;
     image->resize(static_cast<std::size_t>(size));
     const unsigned got = size > 0 ? FileRead(file, image->data(), static_cast<unsigned>(size)) : 0;
     image->resize(got);
@@ -94,8 +100,20 @@ TMiniVecFont* TTextGraphic::GetFont(const TString& name) {
     if (found != fonts.end())
         return static_cast<TMiniVecFont*>(found->second.get());
     std::vector<std::uint8_t> image;
-    if (name == kBuiltinFont || (!ReadFontFile(name, &image) && !ReadFontFile(kDefaultFontFile, &image)))
+    bool refused = false;
+    if (name != kBuiltinFont && !ReadFontFile(name, &image, &refused)) {
+        const bool fallback = name != kDefaultFontFile && ReadFontFile(kDefaultFontFile, &image);
+        // Named once a name (the registry keeps what it answered); a face left empty asks for the
+        // default, and a file refused has its own line.
+        if (name.IsNotEmpty() && !refused)
+            WriteWarningOnce(TString::Format("Warning: no font file \"%s\"; %s is used", name,
+                                             fallback ? TString::Format("\"%s\"", kDefaultFontFile)
+                                                      : TString("the built-in font")));
+        if (!fallback)
+            image = BuiltinImage();
+    } else if (name == kBuiltinFont) {
         image = BuiltinImage();
+    }
     auto font = std::make_shared<TMiniVecFont>();
     font->Load(std::move(image));
     TMiniVecFont* raw = font.get();

@@ -148,6 +148,10 @@ bool TSound::DoLoad() {
     }
     WriteLog(TString::Format("TSound Loader: No valid sound file found: %s", m_fileName));
     SetLoadState(kFailed);
+    // The registry keeps no asset alive: without this a sound played by name (a button's click)
+    // would be made, read and named again at every play.
+    if (TSoundManager* manager = TSoundManager::GetInstance())
+        manager->KeepFailedSound(GetSharedThis());
     return false;
 }
 

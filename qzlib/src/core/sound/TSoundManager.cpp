@@ -47,6 +47,8 @@ TSoundManager::~TSoundManager() {
     {
         std::lock_guard<std::mutex> guard(m_finishedSoundsLock);
         sounds.swap(m_finishedSounds);
+        sounds.insert(sounds.end(), m_failedSounds.begin(), m_failedSounds.end());
+        m_failedSounds.clear();
     }
     // Spoolers release their buffers while the device still exists.
     finished.clear();
@@ -57,6 +59,13 @@ TSoundManager::~TSoundManager() {
 }
 
 bool TSoundManager::Init() { return true; }
+
+void TSoundManager::KeepFailedSound(std::shared_ptr<TSound> sound) {
+    if (!sound)
+        return;
+    std::lock_guard<std::mutex> guard(m_finishedSoundsLock);
+    m_failedSounds.push_back(std::move(sound));
+}
 
 void TSoundManager::SetMasterVolume(float volume) {
     {

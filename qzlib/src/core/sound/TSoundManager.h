@@ -64,6 +64,9 @@ public:
     // Keeps a sound reference until the main thread's next OnFrame, so no asset ends on the
     // sound thread.
     void ReleaseOnMainThread(std::shared_ptr<TSound> sound);
+    // Keeps a sound whose file did not load for the manager's life, so that a later request of its
+    // name finds it failed instead of reading (and naming) the file again. Any thread.
+    void KeepFailedSound(std::shared_ptr<TSound> sound);
 
     // The thread that made the manager: the one that owns sounds and instances.
     bool IsMainThread() const { return std::this_thread::get_id() == m_mainThread; }
@@ -86,6 +89,7 @@ private:
     // A leaf lock: spoolers hand their sounds over while holding their own lock.
     std::mutex m_finishedSoundsLock;
     std::vector<std::shared_ptr<TSound>> m_finishedSounds;
+    std::vector<std::shared_ptr<TSound>> m_failedSounds;  // under m_finishedSoundsLock
     int m_frameCounter = 0;
     const std::thread::id m_mainThread = std::this_thread::get_id();
     mutable TMutex m_lock;

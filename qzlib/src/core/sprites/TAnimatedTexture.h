@@ -79,7 +79,8 @@ public:
     bool ReadDescription(const TString& imageName, const TString& maskName);
     bool ReadXmlDescription(const TString& file);
     bool ReadAnmDescription(const TString& file);
-    static std::shared_ptr<TKeyFramedAnimation> ReadTimeline(const TiXmlElement* timeline);
+    // A keyframe's frame is held to the description's `frames`.
+    static std::shared_ptr<TKeyFramedAnimation> ReadTimeline(const TiXmlElement* timeline, int32_t frames);
     void MakeDefaultTimeline();
     bool LoadPageTexture();
     void CreateFrameProxies();

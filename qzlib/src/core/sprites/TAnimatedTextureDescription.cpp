@@ -1,14 +1,16 @@
 // The description files of animated textures: the XML form and the older binary ".anm" form.
 #include "core/foundation/TFile.h"
 #include "core/foundation/TXmlDocument.h"
+#include "core/foundation/data_ranges.h"
 #include "core/foundation/log.h"
+#include "core/render/image_codecs.h"
 #include "core/shell/TSettings.h"
 #include "core/sprites/TAnimatedTexture.h"
 #include "core/sprites/TKeyFramedAnimation.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -20,20 +22,21 @@ namespace {
 
 std::atomic<int> gReadOldScript{-1};
 
-int32_t Saturate(long long value) {
-    return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
+// Places and sizes in a page image: no image is larger than the largest the engine reads.
+constexpr int32_t kSide = static_cast<int32_t>(kMaxImageSide);
+// A frame's or a keyframe's milliseconds: a minute is longer than any frame means.
+constexpr int32_t kMaxFrameMs = 60000;
+
+// A place or a size of the description, held to low..high; 0 when missing.
+int32_t Pixels(const TiXmlElement* element, const char* name, int32_t low, int32_t high) {
+    return RangedInt(element, name, low, std::max(low, high), 0);
 }
 
-// The leading decimal integer, saturated; 0 for none.
-int32_t IntOf(const char* text) {
-    if (text == nullptr) return 0;
-    errno = 0;
-    const long long value = std::strtoll(text, nullptr, 10);
-    if (errno == ERANGE) return text[std::strspn(text, " \t\r\n")] == '-' ? INT32_MIN : INT32_MAX;
-    return Saturate(value);
+// A frame's side of the page image, from its corner `at` to the image's side when the file gives
+// one: a frame wider than its page would draw the page's neighbours and what lies past them.
+int32_t FrameSide(const TiXmlElement* element, const char* name, int32_t at, int32_t imageSide) {
+    return Pixels(element, name, 0, (imageSide > 0 ? imageSide : kSide) - at);
 }
-
-float FloatOf(const char* text) { return text == nullptr ? 0.0f : static_cast<float>(std::strtod(text, nullptr)); }
 
 // Present when given and not empty.
 const char* Present(const TiXmlElement* element, const char* name) {
@@ -179,11 +182,11 @@ bool TAnimatedTexture::ReadXmlDescription(const TString& file) {
         return false;
     }
     if (img->Attribute("regx") != nullptr) {
-        mData->imageRegX = IntOf(img->Attribute("regx"));
-        mData->imageRegY = IntOf(img->Attribute("regy"));
+        mData->imageRegX = Pixels(img, "regx", -kSide, kSide);
+        mData->imageRegY = Pixels(img, "regy", -kSide, kSide);
     }
-    mData->imageW = IntOf(Present(img, "w"));
-    mData->imageH = IntOf(Present(img, "h"));
+    mData->imageW = Present(img, "w") ? Pixels(img, "w", 0, kSide) : 0;
+    mData->imageH = Present(img, "h") ? Pixels(img, "h", 0, kSide) : 0;
     mData->imageName = Text(img, "name");
     mData->maskName = Text(img, "mask");
 
@@ -204,15 +207,17 @@ bool TAnimatedTexture::ReadXmlDescription(const TString& file) {
     for (const TiXmlElement* e = frameList->FirstChildElement("frame"); e; e = e->NextSiblingElement("frame"), ++i) {
         TAnimatedTextureFrame& frame = frames[i];
         const TAnimatedTextureFrame* previous = i > 0 ? &frames[i - 1] : nullptr;
-        frame.x = IntOf(e->Attribute("x"));
-        frame.y = IntOf(e->Attribute("y"));
-        frame.w = IntOf(e->Attribute("w"));
-        frame.h = IntOf(e->Attribute("h"));
+        const int32_t imageW = mData->imageW, imageH = mData->imageH;
+        frame.x = FrameSide(e, "x", 0, imageW);
+        frame.y = FrameSide(e, "y", 0, imageH);
+        frame.w = FrameSide(e, "w", frame.x, imageW);
+        frame.h = FrameSide(e, "h", frame.y, imageH);
         frame.name = Text(e, "name");
-        if (const char* alpha = Present(e, "alpha")) frame.alpha = FloatOf(alpha);
+        // A text of no number reads 0, as it always has; now named.
+        if (Present(e, "alpha")) frame.alpha = RangedFloat(e, "alpha", TDataRange{0.0, 1.0}, 0.0f);
         if (e->Attribute("regx") != nullptr) {
-            frame.regx = IntOf(e->Attribute("regx"));
-            frame.regy = IntOf(e->Attribute("regy"));
+            frame.regx = Pixels(e, "regx", -kSide, kSide);
+            frame.regy = Pixels(e, "regy", -kSide, kSide);
         } else if (previous != nullptr) {
             frame.regx = previous->regx;
             frame.regy = previous->regy;
@@ -223,14 +228,16 @@ bool TAnimatedTexture::ReadXmlDescription(const TString& file) {
             std::memcpy(frame.xform, previous->xform, sizeof(frame.xform));
         }
         for (const TiXmlElement* a = e->FirstChildElement("anchor"); a; a = a->NextSiblingElement("anchor"))
-            frame.anchors.push_back(TFrameAnchor{Text(a, "name"), IntOf(a->Attribute("x")), IntOf(a->Attribute("y"))});
+            frame.anchors.push_back(
+                TFrameAnchor{Text(a, "name"), Pixels(a, "x", -kSide, kSide), Pixels(a, "y", -kSide, kSide)});
     }
     mData->frames = std::move(frames);
 
     const std::shared_ptr<TAnimatedTexture> self = Self();
     if (const TiXmlElement* first = root->FirstChildElement("timeline")) {
         for (const TiXmlElement* t = first; t; t = t->NextSiblingElement("timeline")) {
-            std::shared_ptr<TKeyFramedAnimation> timeline = ReadTimeline(t);
+            std::shared_ptr<TKeyFramedAnimation> timeline =
+                ReadTimeline(t, static_cast<int32_t>(std::min<size_t>(mData->frames.size(), INT32_MAX)));
             timeline->SetTexture(self);
             mData->animations[timeline->GetName()] = std::move(timeline);
         }
@@ -248,15 +255,16 @@ bool TAnimatedTexture::ReadXmlDescription(const TString& file) {
     return true;
 }
 
-std::shared_ptr<TKeyFramedAnimation> TAnimatedTexture::ReadTimeline(const TiXmlElement* element) {
+std::shared_ptr<TKeyFramedAnimation> TAnimatedTexture::ReadTimeline(const TiXmlElement* element, int32_t frames) {
     const char* name = Present(element, "name");
-    auto timeline = std::make_shared<TKeyFramedAnimation>(TString(name != nullptr ? name : "main"),
-                                                          IntOf(Present(element, "frametime")));
+    // 0 when missing: keyframes without a time then wait a millisecond each.
+    const int32_t frameTime = Present(element, "frametime") ? RangedInt(element, "frametime", 0, kMaxFrameMs, 0) : 0;
+    auto timeline = std::make_shared<TKeyFramedAnimation>(TString(name != nullptr ? name : "main"), frameTime);
     for (const TiXmlElement* k = element->FirstChildElement("keyframe"); k; k = k->NextSiblingElement("keyframe")) {
         T2dKeyFrame keyFrame;
-        if (const char* frame = Present(k, "frame")) {
+        if (Present(k, "frame")) {
             keyFrame.type = T2dKeyFrame::kShowFrame;
-            keyFrame.frame = Saturate(static_cast<long long>(IntOf(frame)) - 1);
+            keyFrame.frame = RangedInt(k, "frame", 1, std::max(frames, 1), 1) - 1;
         }
         keyFrame.name = Text(k, "name");
         static const struct {
@@ -276,7 +284,8 @@ std::shared_ptr<TKeyFramedAnimation> TAnimatedTexture::ReadTimeline(const TiXmlE
             }
         }
         if (const char* time = Present(k, "time"))
-            keyFrame.time = std::strcmp(time, "pause") == 0 ? T2dKeyFrame::kTimePause : IntOf(time);
+            keyFrame.time = std::strcmp(time, "pause") == 0 ? T2dKeyFrame::kTimePause
+                                                            : RangedInt(k, "time", 0, kMaxFrameMs, 0);
         timeline->GetKeyFrames().PushBack(keyFrame);
     }
     timeline->ResolveJumpTargets();

@@ -1,0 +1,141 @@
+#include "core/foundation/data_ranges.h"
+
+#include "core/foundation/log.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace OC50 {
+
+namespace {
+
+// The loader thread reads descriptions too.
+struct TWrittenWarnings {
+    std::mutex mutex;
+    std::unordered_set<std::string> lines;
+    bool dropped = false;
+};
+
+TWrittenWarnings& Written() {
+    static TWrittenWarnings written;
+    return written;
+}
+
+// A number as a line shows it: a whole number's reader as an integer, not as 2.14748e+09.
+TString NumberText(double value, bool whole) {
+    return whole ? TString::Format("%lld", static_cast<long long>(std::trunc(value))) : TString::Format("%g", value);
+}
+
+// The value of the attribute's text held to the range, with one line at most.
+double HoldNumber(const TiXmlElement* element, const char* name, const char* text, TDataRange range, double fallback,
+                  bool whole) {
+    double value = 0.0;
+    const EDataNumber read = ReadDataNumber(text, &value);
+    if (read != EDataNumber::kNone && value >= range.low && value <= range.high) {
+        if (read == EDataNumber::kLeading)
+            WarnDataLeading(element, name, text, value, whole);
+        return value;
+    }
+    const double used = std::clamp(read == EDataNumber::kNone ? fallback : value, range.low, range.high);
+    WarnDataNumber(element, name, text, used, range, whole);
+    return used;
+}
+
+}  // namespace
+
+void WarnDataNumber(const TiXmlElement* element, const char* name, const char* text, double used, TDataRange range,
+                    bool whole) {
+    WriteWarningOnce(TString::Format("Warning: %s \"%s\" is \"%s\"; %s is used (%s..%s)", DescribeElement(element), name,
+                                     text ? text : "", NumberText(used, whole), NumberText(range.low, whole),
+                                     NumberText(range.high, whole)));
+}
+
+void WarnDataLeading(const TiXmlElement* element, const char* name, const char* text, double read, bool whole) {
+    WriteWarningOnce(TString::Format("Warning: %s \"%s\" is \"%s\"; %s is read, the rest is no part of the number",
+                                     DescribeElement(element), name, text, NumberText(read, whole)));
+}
+
+EDataNumber ReadDataNumber(const char* text, double* value) {
+    if (!text)
+        return EDataNumber::kNone;
+    char* end = nullptr;
+    const double parsed = std::strtod(text, &end);
+    // "inf" names no amount either.
+    if (end == text || !std::isfinite(parsed))
+        return EDataNumber::kNone;
+    *value = parsed;
+    while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r')
+        ++end;
+    return *end ? EDataNumber::kLeading : EDataNumber::kWhole;
+}
+
+double RangedNumber(const TiXmlElement* element, const char* name, TDataRange range, double fallback) {
+    const char* text = element ? element->Attribute(name) : nullptr;
+    return text ? HoldNumber(element, name, text, range, fallback, false) : fallback;
+}
+
+float RangedFloat(const TiXmlElement* element, const char* name, TDataRange range, float fallback) {
+    return static_cast<float>(RangedNumber(element, name, range, static_cast<double>(fallback)));
+}
+
+int32_t RangedInt(const TiXmlElement* element, const char* name, int32_t low, int32_t high, int32_t fallback) {
+    const char* text = element ? element->Attribute(name) : nullptr;
+    if (!text)
+        return fallback;
+    const TDataRange range{static_cast<double>(low), static_cast<double>(high)};
+    return static_cast<int32_t>(std::trunc(HoldNumber(element, name, text, range, fallback, true)));
+}
+
+TString DescribeElement(const TiXmlElement* element) {
+    if (!element)
+        return TString("(no element)");
+    std::vector<const char*> names;
+    const TiXmlNode* node = element;
+    const TiXmlDocument* document = nullptr;
+    // Documents nest at most TXmlDocument's depth; the walk stops at the document.
+    while (node) {
+        if ((document = node->ToDocument()) != nullptr)
+            break;
+        names.push_back(node->Value() ? node->Value() : "");
+        node = node->Parent();
+    }
+    std::string path;
+    for (auto it = names.rbegin(); it != names.rend(); ++it)
+        path += (path.empty() ? "" : "/") + std::string(*it);
+    const char* file = document && document->Value() && *document->Value() ? document->Value() : "(no file)";
+    return TString::Format("%s: %s", file, path.c_str());
+}
+
+bool WriteWarningOnce(const TString& line) {
+    TWrittenWarnings& written = Written();
+    std::lock_guard<std::mutex> lock(written.mutex);
+    const std::string text(line.CStr());
+    if (written.lines.count(text) != 0)
+        return false;
+    if (written.lines.size() >= static_cast<size_t>(kMaxOnceWarnings)) {
+        if (!written.dropped)
+            WriteLog(TString::Format("Warning: more than %d distinct data warnings; the rest are not written",
+                                     kMaxOnceWarnings));
+        written.dropped = true;
+        return false;
+    }
+    written.lines.insert(text);
+    WriteLog(line);
+    return true;
+}
+
+void ClearWarningsOnce() {
+    TWrittenWarnings& written = Written();
+    std::lock_guard<std::mutex> lock(written.mutex);
+    written.lines.clear();
+    written.dropped = false;
+}
+
+}  // namespace OC50

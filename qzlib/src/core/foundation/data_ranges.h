@@ -1,0 +1,58 @@
+#pragma once
+// The engine's readers of numbers in its own data files (sprite and animation descriptions, and
+// what else the engine reads of XML it ships), held to the range that makes sense for them, the
+// way the game's readers hold the game's files. A value outside its range is held to the nearer
+// end, and a text that is no finite number ("abc", "nan", "inf", "") reads the reader's fallback;
+// either gives one "Warning: " line naming the file, the element, the attribute and the text. A
+// text that goes on after its number ("12px", "1e9" is whole) reads the leading number and is
+// named. A missing attribute reads the fallback without a word.
+//
+// The lines go through one record of written lines shared with the game (WriteWarningOnce), so a
+// line is written once until the record is cleared (the game clears it as a level starts).
+
+#include "core/foundation/TString.h"
+
+#include <cstdint>
+
+class TiXmlElement;
+
+namespace OC50 {
+
+struct TDataRange {
+    double low;
+    double high;
+};
+
+// How much of a text a number reader takes.
+enum class EDataNumber { kNone, kWhole, kLeading };
+
+// The leading number of a text: kNone for none (also "nan" and "inf"), kLeading when more than
+// blanks follows it ("1,500", "12px").
+EDataNumber ReadDataNumber(const char* text, double* value);
+
+// The attribute's number held to the range; `fallback` when it is missing (silently) or no number
+// (named).
+double RangedNumber(const TiXmlElement* element, const char* name, TDataRange range, double fallback);
+float RangedFloat(const TiXmlElement* element, const char* name, TDataRange range, float fallback);
+// Whole numbers: a fraction is cut towards zero.
+int32_t RangedInt(const TiXmlElement* element, const char* name, int32_t low, int32_t high, int32_t fallback);
+
+// The two lines of a number: the one of a value `used` in place of the text (held to the range, or
+// the fallback of a text of no number) and the one of a text that goes on after its number `read`.
+// A whole number's line shows integers.
+void WarnDataNumber(const TiXmlElement* element, const char* name, const char* text, double used, TDataRange range,
+                    bool whole);
+void WarnDataLeading(const TiXmlElement* element, const char* name, const char* text, double read, bool whole);
+
+// The file of the element's document (as it was loaded) and the path of element names from the
+// document's root down to it: "characters/mirra/stand01.xml: sequence/framelist/frame".
+TString DescribeElement(const TiXmlElement* element);
+
+// Writes the line unless it was written since the last ClearWarningsOnce; answers whether it was
+// written. At most kMaxOnceWarnings distinct lines are kept; past that one more line says so and
+// the rest are dropped, so a hostile file cannot fill the log or the memory. Any thread.
+bool WriteWarningOnce(const TString& line);
+void ClearWarningsOnce();
+constexpr int kMaxOnceWarnings = 1024;
+
+}  // namespace OC50
