@@ -219,7 +219,7 @@ bool IsDeclarationPrefix(std::string_view prefix) {
     return named;
 }
 
-void TScan::AddCpp(const std::string& path, std::string_view original, bool declares) {
+void TScan::AddCpp(const std::string& path, std::string_view original, bool declares, bool program) {
     const std::string text = BlankCpp(original);
     int line = 1;
     size_t lineStart = 0;
@@ -254,13 +254,13 @@ void TScan::AddCpp(const std::string& path, std::string_view original, bool decl
             if (declares)
                 m_declarations.push_back({std::string(name), path, line});
         } else {
-            ++m_uses[std::string(name)];
+            ++(program ? m_uses : m_testUses)[std::string(name)];
         }
         i = end;
     }
 }
 
-void TScan::AddLua(std::string_view original) {
+void TScan::AddLua(std::string_view original, bool program) {
     const std::string text = BlankLua(original);
     for (size_t i = 0; i < text.size();) {
         if (!IsIdentStart(text[i]) || (i > 0 && IsIdent(text[i - 1]))) {
@@ -270,7 +270,7 @@ void TScan::AddLua(std::string_view original) {
         size_t end = i;
         while (end < text.size() && IsIdent(text[end]))
             ++end;
-        ++m_uses[text.substr(i, end - i)];
+        ++(program ? m_uses : m_testUses)[text.substr(i, end - i)];
         i = end;
     }
 }
@@ -280,14 +280,21 @@ int TScan::Uses(const std::string& name) const {
     return found == m_uses.end() ? 0 : found->second;
 }
 
+int TScan::TestUses(const std::string& name) const {
+    const auto found = m_testUses.find(name);
+    return found == m_testUses.end() ? 0 : found->second;
+}
+
 std::vector<TDeclaration> TScan::Unused(const std::set<std::string>& allowed) const {
     std::vector<TDeclaration> unused;
     std::set<std::string> named;
     for (const TDeclaration& declaration : m_declarations) {
         if (m_types.count(declaration.name) || allowed.count(declaration.name) || Uses(declaration.name) > 0)
             continue;
-        if (named.insert(declaration.name).second)
+        if (named.insert(declaration.name).second) {
             unused.push_back(declaration);
+            unused.back().testUses = TestUses(declaration.name);
+        }
     }
     return unused;
 }

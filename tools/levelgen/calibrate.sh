@@ -12,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 shard=0
 while [ "$shard" -lt "$jobs" ]; do
   QZ_BOT_LEVELS=all QZ_BOT_RECORD="$work/record$shard" GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$shard \
-    build/default/tests/game_tests --gtest_filter='Levels/LevelBotTest.*' > "$work/log$shard" 2>&1 &
+    build/default/tests/game_tests --gtest_filter='Levels/LevelBotTest.PromptPlay*' > "$work/log$shard" 2>&1 &
   shard=$((shard + 1))
 done
 # The money does not hang on the goal or the expert value: a run with old ones records as well.

@@ -17,6 +17,9 @@
 //   levelgen curve <table> <config folder> [bot record]
 //     Prints the curve of the levels the table makes as a page of the docs (docs/curve.md).
 //
+//   levelgen check-curve <table> <config folder> <bot record> <page>
+//     Fails naming each row of the page that differs from what "levelgen curve" prints.
+//
 //   levelgen world <number> <world 1 folder> <out folder> <file>...
 //     Writes each named file of world 1's configuration for world <number>: the same layout,
 //     with the world's own art ("game/world01/" becomes "game/world0N/").
@@ -24,6 +27,7 @@
 // Same input, same bytes.
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -881,6 +885,23 @@ void CheckWorlds(const std::vector<Level>& levels) {
     }
 }
 
+// The table's top states the load each world rises through; a statement that no longer matches
+// kFirstLoad and kLastLoad stops the build.
+void CheckStatedLoads(const std::string& path) {
+    const std::string text = ReadText(path);
+    std::string want = "from " + Number(std::round(100 * kFirstLoad[0])) + " % to " +
+                       Number(std::round(100 * kLastLoad[0])) + " % (";
+    for (int world = 1; world < kWorlds; ++world)
+        want += Number(std::round(100 * kFirstLoad[world])) + "-" + Number(std::round(100 * kLastLoad[world])) +
+                (world + 1 < kWorlds ? " %, " : " % in worlds 2 and 3)");
+    std::string flat = text;
+    for (const char* from : {"\n# ", "\n#"})
+        for (size_t at = flat.find(from); at != std::string::npos; at = flat.find(from, at + 1))
+            flat.replace(at, std::string(from).size(), " ");
+    if (flat.find(want) == std::string::npos)
+        throw Fail{path + ": its top does not state the loads levelgen aims at: \"" + want + "\""};
+}
+
 std::vector<Level> ReadTable(const std::string& path, const Rules& rules,
                              const std::map<int, std::vector<int>>& bot = {}) {
     std::ifstream in(path);
@@ -1055,11 +1076,31 @@ void WriteLevels(const std::vector<Level>& levels, const std::string& path) {
 // the seconds of work they give the waiter, the clock, the load and its step against the level
 // before in the world, good play, the goal and the expert value, and the bot's worst and middle
 // money on its seeds; then each world's minutes.
-void PrintCurve(const std::vector<Level>& levels) {
-    std::printf(
+// printf into a string.
+void Append(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Append(std::string& out, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int size = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    if (size > 0) {
+        const size_t at = out.size();
+        out.resize(at + size_t(size) + 1);
+        std::vsnprintf(&out[at], size_t(size) + 1, format, again);
+        out.resize(at + size_t(size));
+    }
+    va_end(again);
+}
+
+std::string Curve(const std::vector<Level>& levels) {
+    std::string page;
+    Append(page,
         "# The sample's curve\n\n"
         "Written by `levelgen curve` (tools/levelgen/calibrate.sh writes this file); change\n"
-        "tools/levelgen/levels.txt or the rules in tools/levelgen/levelgen.cpp, not this page.\n\n"
+        "tools/levelgen/levels.txt or the rules in tools/levelgen/levelgen.cpp, not this page. The test\n"
+        "`curve_page` names each row that differs from what levelgen writes.\n\n"
         "Work: the seconds the errands of the level's guests and monkeys keep the waiter (each order a\n"
         "walk from its table round the stations it visits and back, its work and blends waited for in\n"
         "full; the menu and the bill a walk in from the hall each). Load: work against the clock, the\n"
@@ -1083,12 +1124,12 @@ void PrintCurve(const std::vector<Level>& levels) {
             middle = Number(money.median);
             ratio = Number(std::round(100 * money.median / level.expert));
         }
-        std::printf("| %d | %s | %zu | %d | %zu | %.0f | %s | %.0f | %s | %d | %d | %d | %s | %s | %s |\n",
+        Append(page, "| %d | %s | %zu | %d | %zu | %.0f | %s | %.0f | %s | %d | %d | %d | %s | %s | %s |\n",
                     level.number, level.note.c_str(), level.guests.size(), level.orderCount, level.monkeys.size(),
                     level.work, Number(level.time).c_str(), 100 * level.load, step.c_str(), level.good, level.goal,
                     level.expert, worst.c_str(), middle.c_str(), ratio.c_str());
     }
-    std::printf("\n| world | minutes | shortest s | longest s | load %% first to last | bot %% of expert |\n"
+    Append(page, "\n| world | minutes | shortest s | longest s | load %% first to last | bot %% of expert |\n"
                 "|---|---|---|---|---|---|\n");
     for (int world = 0; world < kWorlds; ++world) {
         double seconds = 0, shortest = 1e9, longest = 0, least = 1e9, most = 0;
@@ -1105,10 +1146,58 @@ void PrintCurve(const std::vector<Level>& levels) {
         }
         const Level& first = levels[size_t(world * kLevelsPerWorld)];
         const Level& last = levels[size_t(world * kLevelsPerWorld + kLevelsPerWorld - 1)];
-        std::printf("| %d | %.1f | %.0f | %.0f | %.0f to %.0f | %s |\n", world + 1, seconds / 60, shortest, longest,
+        Append(page, "| %d | %.1f | %.0f | %.0f | %.0f to %.0f | %s |\n", world + 1, seconds / 60, shortest, longest,
                     100 * first.load, 100 * last.load,
                     most > 0 ? (Number(std::round(least)) + " to " + Number(std::round(most))).c_str() : "");
     }
+    return page;
+}
+
+// The page against what levelgen writes: each line that differs, named by its level's or
+// world's row where it is one, both ways; true when none does.
+bool CheckCurve(const std::string& written, const std::string& pagePath) {
+    const std::string page = ReadText(pagePath);
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::stringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            out.push_back(line);
+        return out;
+    };
+    const std::vector<std::string> want = lines(written);
+    const std::vector<std::string> have = lines(page);
+    // A row is named by the table it stands in (the levels', then the worlds') and its first cell.
+    const auto rowName = [](const std::vector<std::string>& text, size_t i) {
+        const std::string& line = text[i];
+        if (line.size() < 4 || line.compare(0, 2, "| ") != 0 || line[2] < '0' || line[2] > '9')
+            return "line " + std::to_string(i + 1);
+        bool worlds = false;
+        for (size_t k = 0; k < i; ++k)
+            worlds = worlds || text[k].compare(0, 9, "| world |") == 0;
+        return std::string(worlds ? "world " : "level ") + std::to_string(std::atoi(line.c_str() + 2)) + "'s row";
+    };
+    int stale = 0;
+    for (size_t i = 0; i < std::max(want.size(), have.size()); ++i) {
+        if (i < want.size() && i < have.size() && want[i] == have[i])
+            continue;
+        ++stale;
+        if (i >= have.size())
+            std::fprintf(stderr, "%s: %s is missing: levelgen writes \"%s\"\n", pagePath.c_str(),
+                         rowName(want, i).c_str(), want[i].c_str());
+        else if (i >= want.size())
+            std::fprintf(stderr, "%s: %s is more than levelgen writes: \"%s\"\n", pagePath.c_str(),
+                         rowName(have, i).c_str(), have[i].c_str());
+        else
+            std::fprintf(stderr, "%s: %s is stale: the page has \"%s\", levelgen writes \"%s\"\n", pagePath.c_str(),
+                         rowName(want, i).c_str(), have[i].c_str(), want[i].c_str());
+    }
+    if (stale > 0)
+        std::fprintf(stderr,
+                     "%s: %d line(s) differ from what levelgen writes; after a change of the level table or the rules "
+                     "write the page again (tools/levelgen/calibrate.sh, or `levelgen curve` alone when the bot's "
+                     "money stays the same)\n",
+                     pagePath.c_str(), stale);
+    return stale == 0;
 }
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
@@ -1147,13 +1236,17 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     try {
         if (mode == "levels" && (argc == 5 || argc == 6)) {
+            CheckStatedLoads(argv[2]);
             WriteLevels(ReadTable(argv[2], ReadRules(argv[3]), ReadBotRecord(argc == 6 ? argv[5] : "")), argv[4]);
             return 0;
         }
         if (mode == "curve" && (argc == 4 || argc == 5)) {
-            PrintCurve(ReadTable(argv[2], ReadRules(argv[3]), ReadBotRecord(argc == 5 ? argv[4] : "")));
+            std::fputs(Curve(ReadTable(argv[2], ReadRules(argv[3]), ReadBotRecord(argc == 5 ? argv[4] : ""))).c_str(),
+                       stdout);
             return 0;
         }
+        if (mode == "check-curve" && argc == 6)
+            return CheckCurve(Curve(ReadTable(argv[2], ReadRules(argv[3]), ReadBotRecord(argv[4]))), argv[5]) ? 0 : 1;
         if (mode == "world" && argc >= 5) {
             const int world = std::atoi(argv[2]);
             if (world < 2 || world > 3)
@@ -1170,6 +1263,7 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "usage: levelgen levels <table> <config folder> <out.xml> [bot record]\n"
                          "       levelgen curve <table> <config folder> [bot record]\n"
+                         "       levelgen check-curve <table> <config folder> <bot record> <page>\n"
                          "       levelgen world <number> <world 1 folder> <out folder> <file>...\n");
     return 2;
 }

@@ -53,7 +53,6 @@ public:
     bool IsSurveyEnabled() const { return false; }
     void SetHighResolutionAvailable(bool available) { m_highResolution = available; }
     bool IsHighResolutionAvailable() const { return m_highResolution; }
-    int GetCurrentGameMode() const { return m_gameMode; }
 
     // The Lua functions' members (bound under the same names).
     bool CheatsEnabled();

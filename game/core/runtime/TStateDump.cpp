@@ -15,8 +15,6 @@ std::map<std::string, TStateDump::TWriter>& Sections() {
 
 void TStateDump::AddSection(const std::string& name, TWriter writer) { Sections()[name] = std::move(writer); }
 
-void TStateDump::RemoveSection(const std::string& name) { Sections().erase(name); }
-
 void TStateDump::ClearSections() { Sections().clear(); }
 
 std::string TStateDump::Write() {

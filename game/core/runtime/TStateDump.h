@@ -18,7 +18,6 @@ public:
 
     // A later section of the same name replaces the earlier one.
     static void AddSection(const std::string& name, TWriter writer);
-    static void RemoveSection(const std::string& name);
     static void ClearSections();
     // Every section's lines.
     static std::string Write();

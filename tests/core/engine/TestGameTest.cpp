@@ -544,14 +544,16 @@ std::vector<int16_t> Samples(const std::string& capture, size_t from, size_t to)
 // The sample tree's splash movie (tools/moviegen: 150 frames of 1024x768 at 30 a second and a
 // 660 Hz tone) through the test game's main-loop script, on the gl device: its frames fill the
 // screen, its tone comes out of the sound output, a key ends it and the sample dialog follows.
-// The key comes after half a second of sound, and the dialog is read after a second more, however
-// slowly a loaded machine's disk driver writes them.
+// Every step waits on what it needs, never on the clock: the key comes after half a second of
+// sound, the next step once the movie has stopped, and the sound after the stop is read from
+// where the capture stood at the stop, however slowly a loaded machine runs the frames or its
+// disk driver writes.
 TEST_F(TestGameTest, TheSplashMovieShowsItsFramesAndToneAndAKeyEndsIt) {
     workFolder = MakeSoundWorkFolder(m_root);
     const std::string capture = m_root.File("capture.raw");
     const std::string shot = m_root.File("movie.ppm");
     const Outcome outcome =
-        RunGame("", "splash,shot=" + shot + ",heard=88200,key,run=1500,heard=176400,dialogtexts,close", "offscreen",
+        RunGame("", "splash,shot=" + shot + ",heard=88200,key,stopped,heard=88200,dialogtexts,close", "offscreen",
                 AudioDriver("disk", "SDL_DISKAUDIOFILE='" + capture + "'"));
     ASSERT_EQ(0, outcome.exitCode) << Output();
     EXPECT_EQ(std::string::npos, outcome.log.find("Lua Error")) << outcome.log;
@@ -561,24 +563,25 @@ TEST_F(TestGameTest, TheSplashMovieShowsItsFramesAndToneAndAKeyEndsIt) {
     const int frame = qzmoviegen::MovieFrameIndex(Argb(shown), 1024, 768);
     EXPECT_TRUE(qztest::ShowsMovieFrame(Argb(shown), 1024, 768, frame));
     EXPECT_LT(frame, 150);
+    // The key stopped the movie while it played: its own end did not.
+    EXPECT_TRUE(InOrder(outcome.log, {"testgame: step key", "testgame: movie stopped while playing",
+                                      "testgame: step stopped", "testgame: dialog texts"}));
     // The tone from the movie's start until the key, then silence: the key ended it early.
     const std::string sound = qztest::ReadFile(capture);
-    // Where the capture stood as each step began: the splash playing, the key just sent, a
-    // moment later.
+    // Where the capture stood as the splash played, as the key was sent and as the movie stopped.
     const size_t started = CaptureAfter(outcome.log, "shot=" + shot);
-    const size_t keyed = CaptureAfter(outcome.log, "run=1500");
-    const size_t after = CaptureAfter(outcome.log, "dialogtexts");
-    ASSERT_NE(std::string::npos, after) << outcome.log;
+    const size_t keyed = CaptureAfter(outcome.log, "key");
+    const size_t stopped = CaptureAfter(outcome.log, "movie stopped while playing");
+    ASSERT_NE(std::string::npos, stopped) << outcome.log;
     ASSERT_LT(started + 44100, keyed) << "less than a quarter of a second of the movie";
     const std::vector<int16_t> tone = Samples(sound, started, keyed);
     EXPECT_NEAR(660.0, qztest::MeasuredPitch(tone.data(), tone.size() / 2, 2, 44100), 660.0 * 0.01);
     EXPECT_GT(Peak(sound, started, keyed), 4000);
-    // The splash hears the key a frame or two later, and the device had mixed ahead: half a second.
-    // Silence is checked up to the capture's end: a loaded machine starves the disk driver, so
-    // the capture may grow only a little while the steps run.
-    const size_t latency = 44100 / 2 * 4;
-    ASSERT_LT(keyed + latency + 44100, sound.size());
-    EXPECT_EQ(0, Peak(sound, keyed + latency, sound.size()));
+    // What the device had mixed when the movie stopped comes out after it: at most a callback
+    // of 1024 frames in the disk driver and its conversion's buffer, well under a quarter second.
+    const size_t mixedAhead = 44100 / 4 * 4;
+    ASSERT_LT(stopped + mixedAhead + 44100, sound.size());
+    EXPECT_EQ(0, Peak(sound, stopped + mixedAhead, sound.size()));
     EXPECT_NE(std::string::npos, outcome.log.find("testgame: dialog texts 'Welcome to the Sea Bar' 'OK' 'Cancel'"))
         << outcome.log;
 }

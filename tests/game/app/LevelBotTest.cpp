@@ -5,8 +5,12 @@
 // money lies between the expert value and kMostOverExpert of it. Each seed's result, the worst
 // and the middle go to the test's output.
 //
+// Those seeds set each level's expert value (tools/levelgen/bot.txt), so the band holds on them by
+// construction: each level also plays one seed calibration never uses and must meet the goal and
+// come within reach of the expert value (kReachOfExpert of it) there too.
+//
 // ./check plays levels 1, 21 and 41 (each world's first level) and 60 (the last and busiest) on
-// two seeds. QZ_BOT_LEVELS names others, on three seeds: "all", or numbers and ranges ("5,20-22").
+// two seeds and the unseen one. QZ_BOT_LEVELS names others, on three seeds: "all", or numbers and ranges ("5,20-22").
 // QZ_BOT_RECORD names a file each seed's money is added to ("<level> <seed> <money>"), which
 // tools/levelgen reads for the goal and the expert value.
 #include "game/LevelBot.h"
@@ -35,6 +39,11 @@ constexpr double kGoalOfWorst = 0.75;
 constexpr int kCheckSeeds = 2;
 constexpr int kSeeds = 3;
 constexpr uint32_t kSeedStep = 1000;
+// The share of the expert value a prompt player reaches on any seed (the bot aims at it too), and
+// the seed no calibration plays: past every level's last seed (60 + 2 x kSeedStep).
+constexpr double kReachOfExpert = 0.9;
+constexpr uint32_t kUnseenSeed = 7919;
+constexpr int kLevels = 60;
 
 int SeedCount() {
     const char* text = std::getenv("QZ_BOT_LEVELS");
@@ -47,7 +56,7 @@ std::vector<int> BotLevels() {
         return {1, 21, 41, 60};
     std::vector<int> levels;
     if (std::string(text) == "all") {
-        for (int level = 1; level <= 60; ++level)
+        for (int level = 1; level <= kLevels; ++level)
             levels.push_back(level);
         return levels;
     }
@@ -57,7 +66,7 @@ std::vector<int> BotLevels() {
         const size_t dash = part.find('-');
         const int first = std::atoi(part.c_str());
         const int last = dash == std::string::npos ? first : std::atoi(part.c_str() + dash + 1);
-        for (int level = std::max(first, 1); level <= std::min(last, 60); ++level)
+        for (int level = std::max(first, 1); level <= std::min(last, kLevels); ++level)
             levels.push_back(level);
     }
     return levels;
@@ -131,6 +140,27 @@ TEST_P(LevelBotTest, PromptPlayPassesEverySeedAndTakesTheExpertValue) {
     EXPECT_LE(goal, kGoalOfWorst * earned.front()) << line;
     EXPECT_GE(middle, expert) << line;
     EXPECT_LE(middle, kMostOverExpert * expert) << line;
+}
+
+// The bounds on a seed that set no expert value: the seed is none of calibration's, and there the
+// bot meets the goal and comes within reach of the expert value.
+TEST_P(LevelBotTest, AnUnseenSeedMeetsTheGoalAndComesWithinReachOfTheExpertValue) {
+    const int level = GetParam();
+    for (int calibrated = 1; calibrated <= kLevels; ++calibrated)
+        for (int s = 0; s < kSeeds; ++s)
+            ASSERT_NE(kUnseenSeed, uint32_t(calibrated) + uint32_t(s) * kSeedStep) << "calibration plays the seed";
+    const LevelResult result = PlayOnce(level, kUnseenSeed);
+    ASSERT_TRUE(result.ended) << "level " << level << " did not end on seed " << kUnseenSeed;
+    char line[256];
+    std::snprintf(line, sizeof line, "level %d on the unseen seed %u: earned %d; goal %d, expert %d (%.0f %% of it)",
+                  level, kUnseenSeed, result.earned, result.goal, result.expert,
+                  result.expert > 0 ? 100.0 * result.earned / result.expert : 0.0);
+    std::printf("%s\n", line);
+    RecordProperty("unseen", line);
+    EXPECT_GE(result.earned, result.goal) << line;
+    EXPECT_GE(result.earned, kReachOfExpert * result.expert) << line;
+    for (const std::string& problem : LogProblemsNaming(Log(), {"Warning", "not found", "ERROR"}))
+        ADD_FAILURE() << problem;
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelBotTest, testing::ValuesIn(BotLevels()),

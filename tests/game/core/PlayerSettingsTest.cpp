@@ -169,8 +169,6 @@ TEST_F(PlayerSettingsTest, ProfileEdgeCases) {
             {"tutorials toggled twice", nullptr, "Make('A') ToggleTutorials() ToggleTutorials()",
              [] { return Stored("tutorialsoff"); }, "0"},
             {"tutorials toggled once", nullptr, "ToggleTutorials()", [] { return Stored("tutorialsoff"); }, "1"},
-            {"SetCurrentGameMode(1) changes nothing", nullptr, "SetCurrentGameMode(1)",
-             [] { return std::to_string(Settings()->GetCurrentGameMode()); }, "0"},
             {"SetGameMode(1) stores 1", nullptr, "SetGameMode(1)",
              [] { return Stored("game_mode") + " " + LuaEval("GetGameMode()"); }, "1 1"},
             {"game mode names", nullptr, "",

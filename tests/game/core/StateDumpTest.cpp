@@ -46,10 +46,9 @@ TEST_F(StateDumpTest, SectionsComeInNameOrderWithTheirLinesInTheOrderWritten) {
     TStateDump::AddSection("modal", nullptr);
     EXPECT_EQ("frame: turn=7\ntasks: time_left=12.35\ntasks: earned=-3\ntasks: done=1\n", TStateDump::Write());
 
-    // The same name again replaces the writer; a removed one says nothing more.
+    // The same name again replaces the writer.
     TStateDump::AddSection("frame", [](TStateDump& dump) { dump.Add("turn", int64_t(8)); });
-    TStateDump::RemoveSection("tasks");
-    EXPECT_EQ("frame: turn=8\n", TStateDump::Write());
+    EXPECT_EQ("frame: turn=8\ntasks: time_left=12.35\ntasks: earned=-3\ntasks: done=1\n", TStateDump::Write());
 }
 
 TEST_F(StateDumpTest, ValuesNeverBreakALine) {
@@ -63,15 +62,14 @@ TEST_F(StateDumpTest, ValuesNeverBreakALine) {
 }
 
 // A writer that adds sections while the dump is written changes the next dump, not this one.
-TEST_F(StateDumpTest, AWriterMayAddAndRemoveSections) {
+TEST_F(StateDumpTest, AWriterMayAddSections) {
     TStateDump::AddSection("a", [](TStateDump& dump) {
         dump.Add("x", int64_t(1));
-        TStateDump::RemoveSection("b");
         TStateDump::AddSection("c", [](TStateDump& inner) { inner.Add("y", int64_t(2)); });
     });
     TStateDump::AddSection("b", [](TStateDump& dump) { dump.Add("z", int64_t(3)); });
     EXPECT_EQ("a: x=1\nb: z=3\n", TStateDump::Write());
-    EXPECT_EQ("a: x=1\nc: y=2\n", TStateDump::Write());
+    EXPECT_EQ("a: x=1\nb: z=3\nc: y=2\n", TStateDump::Write());
 }
 
 }  // namespace

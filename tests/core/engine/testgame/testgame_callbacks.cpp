@@ -36,6 +36,7 @@
 #include "core/sprites/TSprite.h"
 #include "core/sprites/TTextSprite.h"
 #include "core/windows/TButton.h"
+#include "core/windows/TFlashHost.h"
 #include "core/windows/TModalWindow.h"
 #include "core/windows/TScreen.h"
 #include "core/windows/TImage.h"
@@ -132,6 +133,12 @@ struct Game {
     std::chrono::steady_clock::time_point heardLimit{};
     bool waitingForFullScreen = false;
     bool waitingForRestore = false;
+    // "stopped": frames go on, and the next step waits, until no movie plays (or the time limit).
+    bool waitingForMovieStop = false;
+    std::chrono::steady_clock::time_point movieStopLimit{};
+    // Whether a movie host was there, and playing, when last looked at.
+    bool movieShown = false;
+    bool moviePlaying = false;
     std::string shotPath;
     bool soundButtonShown = false;
     TTexturePtr image;
@@ -550,6 +557,9 @@ void RunStep(const std::string& step) {
         if (TGameState* state = TGameState::GetInstance())
             state->SetState(change.substr(0, colon).c_str(),
                             colon == std::string::npos ? "" : change.substr(colon + 1).c_str());
+    } else if (step == "stopped") {
+        gGame->waitingForMovieStop = true;
+        gGame->movieStopLimit = std::chrono::steady_clock::now() + std::chrono::seconds(kHeardLimitSeconds);
     } else if (step == "splash") {
         // Read before the main-loop script ran (gTestGameSplash).
     } else if (step == "close") {
@@ -567,6 +577,11 @@ void RunStep(const std::string& step) {
 void RunScript() {
     if (gGame->waitingForFullScreen || gGame->waitingForRestore || !gGame->shotPath.empty())
         return;
+    if (gGame->waitingForMovieStop) {
+        if (gGame->movieShown && std::chrono::steady_clock::now() < gGame->movieStopLimit)
+            return;
+        gGame->waitingForMovieStop = false;
+    }
     if (gGame->heardUntil > 0) {
         if (CaptureSize() < gGame->heardUntil && std::chrono::steady_clock::now() < gGame->heardLimit)
             return;
@@ -803,6 +818,28 @@ void GameDraw() {
     }
 }
 
+// The movie host of the window script, looked at before and after the window manager's update and
+// after a scripted step: the look that finds the host gone logs "movie stopped while playing" (a
+// key or a close ended it) or "movie stopped after its end", and where the sound capture stood
+// then, so a test reads the sound after the stop from the stop itself, however many frames that
+// took.
+void WatchMovie(TWindowManager* manager) {
+    TWindowScript* script = manager ? manager->GetScript() : nullptr;
+    TFlashHost* host = script ? script->GetMovieHost() : nullptr;
+    if (host) {
+        gGame->movieShown = true;
+        gGame->moviePlaying = host->IsPlaying();
+        return;
+    }
+    if (!gGame->movieShown)
+        return;
+    gGame->movieShown = false;
+    const std::string stop = gGame->moviePlaying ? "movie stopped while playing" : "movie stopped after its end";
+    Log(stop);
+    if (std::getenv("SDL_DISKAUDIOFILE"))
+        Log("capture at " + std::to_string(CaptureSize()) + " after " + stop);
+}
+
 void GameUpdate(float seconds) {
     if (!gGame)
         return;
@@ -818,9 +855,13 @@ void GameUpdate(float seconds) {
         Log("device restored");
         gGame->waitingForRestore = false;
     }
-    if (TWindowManager* manager = TPlatform::GetInstance()->GetWindowManager())
+    TWindowManager* manager = TPlatform::GetInstance()->GetWindowManager();
+    WatchMovie(manager);
+    if (manager)
         manager->Update(seconds);
+    WatchMovie(manager);
     RunScript();
+    WatchMovie(manager);
 }
 
 void GameShutdown() {
