@@ -18,7 +18,6 @@ public:
     float GetScale() const { return m_scale; }
     // 0 standing, +1 growing, -1 shrinking.
     int32_t GetDirection() const { return m_direction; }
-    bool IsRunning() const { return m_direction != 0; }
 
 private:
     float m_rest = 1.0f;

@@ -4,9 +4,10 @@
 // window: its sprite tree is registered in the sprite holder on the layer the hint chooses, so
 // the screen that draws that layer draws it. It fades in and out on the UI timer (a game pause
 // stops neither the fades nor the arrow) and offers its button, "hint_button", only while fully
-// shown; it swells once when asked to (a click the hint turned away). The look of every hint panel comes from "config/game_ui/panel_hint.xml"; the owner
-// (a level's hint script or a timed hint) gives the hint's own "panel" element, steps the panel
-// and deletes it once it is finished. Main thread only.
+// shown; it swells once when asked to (a click the hint turned away). The look of every hint
+// panel comes from "config/game_ui/panel_hint.xml"; the owner (a level's hint script or a timed
+// hint) gives the hint's own "panel" element, steps the panel and deletes it once it is
+// finished. Main thread only.
 
 #include "core/foundation/TString.h"
 #include "core/foundation/TVec2.h"
