@@ -270,7 +270,8 @@ void TAppLevelSession::OnMouseDown(const OC50::TPoint& point) {
     if (m_inputBlocked || m_levelEnded)
         return;
     // Offered to the hint holder first (a shown panel with a button is dismissed), then the
-    // characters, the items and the stations, until one takes it.
+    // characters, the items and the stations, until one takes it; one that a station's lock
+    // turned away goes back to the hint holder.
     const OC50::TVec2 at(static_cast<float>(point.x), static_cast<float>(point.y));
     if (m_hints && m_hints->ButtonClick())
         return;
@@ -279,8 +280,11 @@ void TAppLevelSession::OnMouseDown(const OC50::TPoint& point) {
         return;
     if (m_itemHolder && m_itemHolder->OnClick(at))
         return;
-    if (m_stationHolder)
-        m_stationHolder->OnClick(at);
+    if (!m_stationHolder || m_stationHolder->OnClick(at))
+        return;
+    // A station the tutorial locked turns the click away where the player can see and hear it.
+    if (m_hints && m_stationHolder->IsLockedAt(at))
+        m_hints->OnLockedClick();
 }
 
 void TAppLevelSession::SetPaused(bool pause) {

@@ -527,6 +527,8 @@ void AddGameStateSections() {
             dump.Add("panel.state", panel->GetState());
             dump.Add("panel.alpha", panel->GetAlpha());
             dump.Add("panel.button", panel->HasButton());
+            // The swell of a click its locks turned away.
+            dump.Add("panel.scale", panel->GetPulse().GetScale());
         } else {
             dump.Add("panel.state", "none");
         }

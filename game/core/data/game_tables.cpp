@@ -47,6 +47,12 @@ const char* const kTaskCompletedLabels[kTaskKindCount] = {
     "lbl_task_completed_use_salute",
 };
 
+// The completed label for a target of one, where the count's noun would read wrong in the plural.
+const char* const kTaskCompletedOneLabels[kTaskKindCount] = {
+    nullptr, nullptr, nullptr, "lbl_task_completed_customers_catered_one", "lbl_task_completed_monkey_catered_one",
+    nullptr, "lbl_task_completed_use_salute_one",
+};
+
 const char* const kHintSourceNames[kHintSourceCount] = {
     "time", "customer", "monkey", "waiter", "station", "item", "task_completed",
 };
@@ -195,14 +201,15 @@ TString GetTaskText(TLevelTask task) {
     if (!InRange(task.kind, kTaskKindCount))
         return TString();
     if (task.done)
-        return GameString(kTaskCompletedLabels[task.kind], Decimal(task.target));
+        return GetTaskCompletedText(task);
     return GameString(kTaskLabels[task.kind], Decimal(task.current), Decimal(task.target));
 }
 
 TString GetTaskCompletedText(TLevelTask task) {
     if (!InRange(task.kind, kTaskKindCount))
         return TString();
-    return GameString(kTaskCompletedLabels[task.kind], Decimal(task.target));
+    const char* one = kTaskCompletedOneLabels[task.kind];
+    return GameString(task.target == 1 && one ? one : kTaskCompletedLabels[task.kind], Decimal(task.target));
 }
 
 int GetCollectionItem0() { return GetCollectionItem(0); }

@@ -79,7 +79,11 @@ void THintCondition::OnObjectEvent(int32_t sourceKind, const void* record) {
     case kMonkey: matched = HintRecordMatches<THintMonkeyEvent>(m_record, record); break;
     case kWaiter: matched = HintRecordMatches<THintWaiterEvent>(m_record, record); break;
     case kStation: matched = HintRecordMatches<THintStationEvent>(m_record, record); break;
-    case kItem: matched = HintRecordMatches<THintItemEvent>(m_record, record); break;
+    case kItem: {
+        const THintItemEvent* pattern = std::get_if<THintItemEvent>(&m_record);
+        matched = pattern && record && HintItemEventMatches(*pattern, *static_cast<const THintItemEvent*>(record));
+        break;
+    }
     default: matched = true; break;
     }
     if (matched)

@@ -8,6 +8,7 @@
 #include "game/core/level/TTaskHolder.h"
 #include "game/core/data/data_ranges.h"
 #include "game/core/runtime/game_lua.h"
+#include "game/core/sound/TSoundPlayer.h"
 #include "game/core/player/player_progress.h"
 #include "game/screens/hints/THintScript.h"
 #include "game/screens/hints/TPanelHint.h"
@@ -124,6 +125,12 @@ bool THintHolder::ButtonClick() {
         return false;
     panel->Dismiss();
     return true;
+}
+
+void THintHolder::OnLockedClick() {
+    if (TPanelHint* panel = m_current ? m_current->GetPanel() : nullptr)
+        panel->Pulse();
+    PlayGameSound("audio/sfx/mg_wrong_click.ogg");
 }
 
 void THintHolder::OnObjectEvent(int32_t sourceKind, const void* record) {

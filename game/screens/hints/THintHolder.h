@@ -47,6 +47,9 @@ public:
     // Lua "ButtonClick" and every click of the level: dismisses the running script's panel while
     // it shows with a button, and then answers true (the click goes no further).
     bool ButtonClick();
+    // A click on a place the hints locked: the running bubble swells and the wrong-click sound
+    // plays, so the click is seen to be turned away.
+    void OnLockedClick();
     // To the running script only; dropped without one.
     void OnObjectEvent(int32_t sourceKind, const void* record) override;
     // A running script, also one still waiting for its start conditions.

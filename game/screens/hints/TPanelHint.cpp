@@ -102,6 +102,8 @@ TPanelHint::TPanelHint(const TiXmlElement* panel, const char* defaultAction) {
     m_arrowSpeed = HintNumber(look, "arrow_move_speed");
     m_fadeInTime = HintNumber(look, "fade_in_delay");
     m_fadeOutTime = HintNumber(look, "fade_out_delay");
+    m_pulse.Set(1.0f, RangedFloat(look, "pulse_max_scale", kSwellScale, 1.0f),
+                RangedFloat(look, "pulse_speed", kSwellSpeed, 0.0f));
 
     if (AttributeInt(panel, "flip_horizontal") != 0) {
         m_panel->GetDrawSpec().flags |= OC50::TDrawSpec::kDrawFlipHorizontal;
@@ -202,6 +204,11 @@ void TPanelHint::SetState(int32_t state) {
 
 void TPanelHint::Update() {
     const float dt = TGlobals::GetInstance()->GetUITimer().GetDelta();
+    if (m_pulse.Step(dt)) {
+        OC50::TMat3& matrix = m_panel->GetDrawSpec().matrix;
+        matrix[0].x = m_pulse.GetScale();
+        matrix[1].y = m_pulse.GetScale();
+    }
     switch (m_state) {
     case kFadingIn:
         m_fadeTime -= dt;
@@ -230,6 +237,11 @@ void TPanelHint::Update() {
     default:
         break;
     }
+}
+
+void TPanelHint::Pulse() {
+    if (m_state == kFadingIn || m_state == kShown)
+        m_pulse.Start();
 }
 
 void TPanelHint::SetPosition(const TVec2& position) {

@@ -4,9 +4,10 @@
 // window: its sprite tree is registered in the sprite holder on the layer the hint chooses, so
 // the screen that draws that layer draws it. It fades in and out on the UI timer (a game pause
 // stops neither the fades nor the arrow) and offers its button, "hint_button", only while fully
-// shown. The look of every hint panel comes from "config/game_ui/panel_hint.xml"; the owner
-// (a level's hint script or a timed hint) gives the hint's own "panel" element, steps the panel
-// and deletes it once it is finished. Main thread only.
+// shown; it swells once when asked to (a click the hint turned away). The look of every hint
+// panel comes from "config/game_ui/panel_hint.xml"; the owner (a level's hint script or a timed
+// hint) gives the hint's own "panel" element, steps the panel and deletes it once it is
+// finished. Main thread only.
 
 #include "core/foundation/TString.h"
 #include "core/foundation/TVec2.h"
@@ -14,6 +15,7 @@
 #include "core/sprites/TSprite.h"
 #include "core/sprites/TTextSprite.h"
 #include "core/windows/TWindowHandle.h"
+#include "game/core/runtime/TSwell.h"
 
 #include <cstdint>
 
@@ -39,6 +41,8 @@ public:
     void Hide();
     void Dismiss();
     void SetState(int32_t state);
+    // One swell of the bubble while it shows: a click the hint's locks turned away.
+    void Pulse();
     // One step with the UI timer's frame time.
     void Update();
     void SetPosition(const OC50::TVec2& position);
@@ -53,6 +57,7 @@ public:
     int32_t GetState() const { return m_state; }
     float GetAlpha() const { return m_panel->GetDrawSpec().alpha; }
     float GetFadeTime() const { return m_fadeTime; }
+    const TSwell& GetPulse() const { return m_pulse; }
     const OC50::TVec2& GetPosition() const { return m_position; }
     const OC50::TVec2& GetButtonPosition() const { return m_buttonPosition; }
     const OC50::TString& GetButtonAction() const { return m_buttonAction; }
@@ -83,6 +88,7 @@ private:
     OC50::TVec2 m_arrowDirection{0.0f, -1.0f};
     float m_arrowPhase = 0.0f;
     int32_t m_holderLayer = 0;
+    TSwell m_pulse;
     // The button this panel made, while it lives.
     OC50::TWindowHandle m_button;
 };

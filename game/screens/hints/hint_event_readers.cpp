@@ -24,6 +24,13 @@ int32_t HintItemKind(const TiXmlElement* element, const char* name) {
     return HintNamed(element, name, 0, [](const TString& text) { return int32_t(GetItemKindByName(text)); });
 }
 
+// An item condition's kind: an item's name, or "coin" for any tip coin.
+int32_t HintItemEventKind(const TiXmlElement* element) {
+    if (AttributeText(element, "item") == TString(kHintAnyCoinName))
+        return TItem::kCoinMask;
+    return HintItemKind(element, "item");
+}
+
 } // namespace
 
 THintCustomerEvent LoadHintCustomerEvent(const TiXmlElement* element) {
@@ -52,6 +59,15 @@ THintStationEvent LoadHintStationEvent(const TiXmlElement* element) {
 }
 
 THintItemEvent LoadHintItemEvent(const TiXmlElement* element) {
-    return THintItemEvent(0, HintItemKind(element, "item"),
+    return THintItemEvent(0, HintItemEventKind(element),
                           HintNamed(element, "state", THintItemEvent::kAnyState, &TItem::ParseState));
+}
+
+bool HintItemEventMatches(const THintItemEvent& pattern, const THintItemEvent& event) {
+    if (pattern.itemKind != TItem::kCoinMask)
+        return pattern.Matches(event);
+    THintItemEvent coin = pattern;
+    if (event.itemKind & TItem::kCoinMask)
+        coin.itemKind = event.itemKind;
+    return coin.Matches(event);
 }

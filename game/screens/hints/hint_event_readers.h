@@ -21,5 +21,9 @@ THintMonkeyEvent LoadHintMonkeyEvent(const TiXmlElement* element);
 THintWaiterEvent LoadHintWaiterEvent(const TiXmlElement* element);
 // "index", "type", "action_state", "item".
 THintStationEvent LoadHintStationEvent(const TiXmlElement* element);
-// "item", "state".
+// "item", "state". The item "coin" names any tip coin (copper to extra).
+inline constexpr const char* kHintAnyCoinName = "coin";
 THintItemEvent LoadHintItemEvent(const TiXmlElement* element);
+// The item condition's pattern against an item event: as the record matches, and a pattern that
+// names any coin is met by every coin kind.
+bool HintItemEventMatches(const THintItemEvent& pattern, const THintItemEvent& event);

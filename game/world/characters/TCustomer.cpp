@@ -28,6 +28,7 @@
 #include "game/world/items/TItem.h"
 #include "game/world/items/TOrdersHolder.h"
 #include "game/world/stations/TStation.h"
+#include "game/world/stations/TStationHolder.h"
 #include "game/world/characters/TWaiter.h"
 
 #include <tinyxml.h>
@@ -445,9 +446,14 @@ void TCustomer::UpdateWaiting(float seconds) {
     if (TStation* target = waiter ? waiter->GetTarget() : nullptr)
         if (target->GetType() == kTable && target->GetIndex() == m_table)
             return;
-    if (TTaskHolder* tasks = session ? session->GetTaskHolder() : nullptr)
-        if (tasks->IsClockStopped())
-            return;
+    TTaskHolder* tasks = session ? session->GetTaskHolder() : nullptr;
+    if (tasks && tasks->IsClockStopped())
+        return;
+    // Nor while the tutorial locks her table (she cannot be served until it lets go), as long as
+    // the level has time left: then she leaves as any guest, and the level can end.
+    TStationHolder* stations = session ? session->GetStationHolder() : nullptr;
+    if (stations && stations->IsLocked(kTable, m_table) && tasks && tasks->GetTimeLeftFraction() > 0.0f)
+        return;
     m_moodTimer -= seconds;
     if (m_moodTimer <= 0.0f)
         MoodDown(1);

@@ -85,8 +85,8 @@ void TWaiter::LoadFromXml(const TiXmlElement* element) {
     m_stand.HoldToAnimations(element, "num_stand_animations", (m_folder + "stand").CStr());
     const TiXmlElement* items = element ? element->FirstChildElement("items") : nullptr;
     m_itemScale = RangedFloat(items, "scale", kPictureScale, 0.0f);
-    m_signalMax = RangedFloat(items, "blink_max_scale", kSwellScale, 0.0f);
-    m_signalSpeed = RangedFloat(items, "blink_speed", kSwellSpeed, 0.0f);
+    m_signal.Set(m_itemScale, RangedFloat(items, "blink_max_scale", kSwellScale, 0.0f),
+                 RangedFloat(items, "blink_speed", kSwellSpeed, 0.0f));
     for (int32_t count = 1; count <= kTraySlots; ++count)
         for (int32_t slot = 1; slot <= count; ++slot)
             m_itemOffsets[count - 1][slot - 1] =
@@ -250,29 +250,15 @@ void TWaiter::Update(float seconds) {
     default:
         break;
     }
-    if (m_signalDirection != 0.0f) {
-        m_signalScale += m_signalDirection * seconds * m_signalSpeed;
-        if (m_signalDirection > 0.0f && m_signalScale > m_signalMax) {
-            m_signalScale = m_signalMax;
-            m_signalDirection = -1.0f;
-        } else if (m_signalDirection < 0.0f && m_signalScale < m_itemScale) {
-            m_signalScale = m_itemScale;
-            m_signalDirection = 0.0f;
-        }
-        // Only while the signal runs (and in its last frame, back at the item scale): the items
-        // keep their own scale otherwise.
+    // Only while the signal runs (and in its last frame, back at the item scale): the items keep
+    // their own scale otherwise.
+    if (m_signal.Step(seconds))
         for (int32_t slot = 0; slot < m_capacity; ++slot)
             if (m_tray[slot])
-                m_tray[slot]->SetScale(m_signalScale);
-    }
+                m_tray[slot]->SetScale(m_signal.GetScale());
 }
 
-void TWaiter::ShowTrayFull() {
-    if (m_signalDirection != 0.0f)
-        return;
-    m_signalDirection = 1.0f;
-    m_signalScale = m_itemScale;
-}
+void TWaiter::ShowTrayFull() { m_signal.Start(); }
 
 int32_t TWaiter::FirstEmptySlot() const {
     for (int32_t slot = 0; slot < m_capacity; ++slot)

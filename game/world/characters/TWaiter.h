@@ -8,6 +8,7 @@
 #include "core/foundation/TString.h"
 #include "core/foundation/TVec2.h"
 #include "core/sprites/TSprite.h"
+#include "game/core/runtime/TSwell.h"
 #include "game/world/characters/TCharacter.h"
 #include "game/world/characters/TIdlePauses.h"
 
@@ -85,8 +86,8 @@ public:
     TItem* GetTrayItem(int32_t slot) const;
     int32_t GetComboAction() const { return m_comboAction; }
     int32_t GetComboCount() const { return m_comboCount; }
-    float GetSignalScale() const { return m_signalScale; }
-    float GetSignalDirection() const { return m_signalDirection; }
+    float GetSignalScale() const { return m_signal.GetScale(); }
+    float GetSignalDirection() const { return float(m_signal.GetDirection()); }
     const OC50::TString& GetFolder() const { return m_folder; }
     const std::shared_ptr<OC50::TAnimatedSprite>& GetBody() const { return m_body; }
     // Null for a slot at or above the capacity.
@@ -116,10 +117,7 @@ private:
     OC50::TVec2 m_cloudPositions[kTraySlots];
     int32_t m_trayCount = 0;
     float m_itemScale = 1.0f;
-    float m_signalMax = 1.0f;
-    float m_signalDirection = 0.0f;
-    float m_signalSpeed = 0.0f;
-    float m_signalScale = 1.0f;
+    TSwell m_signal;
     OC50::TSpritePtr m_clouds[kTraySlots];
     int32_t m_capacity = 0;
     int32_t m_comboAction = kComboNone;

@@ -230,6 +230,22 @@ bool TStationHolder::OnClick(OC50::TVec2 point) {
     return true;
 }
 
+bool TStationHolder::IsLocked(int32_t kind, int32_t index) const {
+    return std::any_of(m_objects.begin(), m_objects.end(), [&](const auto& object) {
+        return object->GetType() == kind && (index == kAnyIndex || object->GetIndex() == index) && object->IsLocked();
+    });
+}
+
+bool TStationHolder::IsLockedAt(OC50::TVec2 point) const {
+    // Stations only: the decor (floors, the wall) locks too, but a click on it asks for nothing.
+    const auto lockedAt = [&point](TObject* object) {
+        return dynamic_cast<TStation*>(object) && object->IsLocked() && object->TObject::HitTest(point);
+    };
+    if (lockedAt(m_barCounter.get()) || lockedAt(m_blenderEngine.get()))
+        return true;
+    return std::any_of(m_objects.begin(), m_objects.end(), [&](const auto& object) { return lockedAt(object.get()); });
+}
+
 void TStationHolder::LockAll() {
     // The bar counter's LockAll, then the blender engine's, come first.
     if (m_barCounter)

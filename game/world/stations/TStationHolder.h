@@ -48,6 +48,10 @@ public:
     bool UpdateHover(OC50::TVec2 point);
     // The hovered object at the point, if any, is clicked; true when there was one.
     bool OnClick(OC50::TVec2 point);
+    // An object of the kind and index (-1: any) is locked.
+    bool IsLocked(int32_t kind, int32_t index) const;
+    // A locked station's area holds the point (what a click there would reach, were it not locked).
+    bool IsLockedAt(OC50::TVec2 point) const;
     void SetPaused(bool paused) { m_paused = paused; }
     bool IsPaused() const { return m_paused; }
     void LockAll();

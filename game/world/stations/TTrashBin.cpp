@@ -15,34 +15,21 @@ int32_t TTrashBin::GetType() { return kTrashBin; }
 
 void TTrashBin::LoadFromXml(const TiXmlElement* element) {
     TStation::LoadFromXml(element);
-    m_blinkMax = RangedFloat(element, "blink_max_scale", kSwellScale, 0.0f);
-    m_blinkSpeed = RangedFloat(element, "blink_speed", kSwellSpeed, 0.0f);
+    m_swell.Set(1.0f, RangedFloat(element, "blink_max_scale", kSwellScale, 0.0f),
+                RangedFloat(element, "blink_speed", kSwellSpeed, 0.0f));
     SetPosition(GetPosition());
     SetLayer(GetLayer());
     m_hover = FindHoverElement("station");
 }
 
 void TTrashBin::Update(float seconds) {
-    if (m_direction == 0)
+    if (!m_swell.Step(seconds))
         return;
-    m_scale += static_cast<float>(m_direction) * seconds * m_blinkSpeed;
-    if (m_direction > 0 && m_scale > m_blinkMax) {
-        m_scale = m_blinkMax;
-        m_direction = -1;
-    } else if (m_direction < 0 && m_scale < 1.0f) {
-        m_scale = 1.0f;
-        m_direction = 0;
-    }
     if (TGraphics* graphics = GetGraphics())
-        graphics->SetScale(m_scale);
+        graphics->SetScale(m_swell.GetScale());
 }
 
-void TTrashBin::Blink() {
-    if (m_direction != 0 || !(m_blinkSpeed > 0.0f))
-        return;
-    m_direction = 1;
-    m_scale = 1.0f;
-}
+void TTrashBin::Blink() { m_swell.Start(); }
 
 void TTrashBin::OnClick() { EnqueueForWaiter(); }
 

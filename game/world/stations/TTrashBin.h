@@ -3,6 +3,7 @@
 // signal: when a station cannot hand the waiter an item because her tray is full, the bin pulses
 // once in size to show where to make room.
 
+#include "game/core/runtime/TSwell.h"
 #include "game/world/stations/TStation.h"
 
 class TTrashBin : public TStation {
@@ -26,14 +27,11 @@ public:
     // Starts a pulse unless one runs. A speed that is not above 0 never ends one: no pulse then.
     void Blink() override;
 
-    float GetScale() const { return m_scale; }
+    float GetScale() const { return m_swell.GetScale(); }
     // 0 idle, +1 growing, -1 shrinking.
-    int32_t GetBlinkDirection() const { return m_direction; }
+    int32_t GetBlinkDirection() const { return m_swell.GetDirection(); }
 
 private:
-    float m_blinkMax = 1.0f;
-    int32_t m_direction = 0;
-    float m_blinkSpeed = 0.0f;
-    float m_scale = 1.0f;
+    TSwell m_swell;
     TSpriteSystemElement* m_hover = nullptr;
 };

@@ -89,9 +89,20 @@ TEST_F(SampleTablesContentTest, TheSampleTreeHoldsWhatTheTablesName) {
         ForgetCosts();
 
         for (int kind = 0; kind < kTaskKindCount; ++kind)
-            for (const bool done : {false, true})
-                if (Str(GetTaskText(TLevelTask(kind, 20, 7, done))).find("#####") != std::string::npos)
-                    missing.push_back("text of task " + std::to_string(kind));
+            for (const int target : {20, 1})
+                for (const bool done : {false, true})
+                    if (Str(GetTaskText(TLevelTask(kind, target, 0, done))).find("#####") != std::string::npos)
+                        missing.push_back("text of task " + std::to_string(kind) + " for " + std::to_string(target));
+        // A count of one reads in the singular on the HUD and the result panel.
+        struct Completed {
+            int kind, target;
+            const char* text;
+        };
+        for (const Completed& row : {Completed{3, 1, "1 customer served"}, Completed{4, 1, "1 monkey served"},
+                                     Completed{6, 1, "Fireworks set off once"}, Completed{3, 20, "20 customers served"},
+                                     Completed{6, 2, "Fireworks set off 2 times"}})
+            if (Str(GetTaskCompletedText(TLevelTask(row.kind, row.target, 0, true))) != row.text)
+                missing.push_back(std::string("the completed text \"") + row.text + "\"");
         for (int index = 0; index < kTrophyCount; ++index)
             if (Str(GetTrophyText(index)).find("#####") != std::string::npos || GetTrophyText(index).IsEmpty())
                 missing.push_back("title of trophy " + std::to_string(index));

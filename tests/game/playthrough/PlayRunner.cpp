@@ -498,6 +498,11 @@ void Step() {
             Hash(command.text);
             done();
             continue;
+        case PlayCommand::kStall:
+            // The next turn finds the clock moved on by the stall as well as by its own step.
+            gNow += uint64_t(command.count) * 1000u;
+            done();
+            continue;
         case PlayCommand::kCheats:
             // The code the developer check expects of this computer and the game's key.
             OC50::TSettings::SetSetting("cheatcode",

@@ -209,6 +209,10 @@ bool ParsePlayScript(const std::string& name, const std::string& text, PlayScrip
                 return fail("text takes a window's name and the text it shows");
             command.text = words[1];
             command.shown = Trim(line.substr(line.find(words[1], 4) + words[1].size()));
+        } else if (verb == "stall") {
+            command.kind = PlayCommand::kStall;
+            if (words.size() != 2 || !ParseNumber(words[1], 1, kMaxStallSeconds, &command.count))
+                return fail("stall takes one count of seconds from 1 to " + std::to_string(kMaxStallSeconds));
         } else if (verb == "cheats") {
             command.kind = PlayCommand::kCheats;
             if (words.size() != 1)

@@ -9,6 +9,8 @@
 //   hash LABEL       the game's state dump and its hash recorded under the label
 //   text W TEXT      the text window W of the top modal shows TEXT (the rest of the line); else the
 //                    run fails
+//   stall S          the clock moved on S seconds (1 to 3600) between two turns, as a process stopped
+//                    that long (a debugger, a suspended machine, a slow disk) finds it moved
 //   cheats           the developer code of this computer given, as "--cheat" gives it: the cheat
 //                    keys act from here on
 //   expect F OP V    the field F ("section.key") of the game's state dump compared with V by OP,
@@ -30,7 +32,7 @@
 namespace qzplay {
 
 struct PlayCommand {
-    enum Kind { kFrames, kUntil, kPress, kClick, kType, kKey, kHash, kText, kCheats, kExpect, kBot, kCatch };
+    enum Kind { kFrames, kUntil, kPress, kClick, kType, kKey, kHash, kText, kCheats, kExpect, kBot, kCatch, kStall };
     enum Compare { kEqual, kNotEqual, kLess, kLessOrEqual, kGreater, kGreaterOrEqual };
 
     int line = 0;
@@ -40,7 +42,7 @@ struct PlayCommand {
     Compare compare = kEqual;
     bool numeric = false;  // of expect: the value is a number
     double number = 0;
-    int count = 0;     // turns of frames, until, bot and catch
+    int count = 0;     // turns of frames, until, bot and catch; seconds of stall
     int fruits = 0;    // of catch
     int x = 0;
     int y = 0;
@@ -57,6 +59,8 @@ constexpr int kDefaultUntilTurns = 10000;
 constexpr int kDefaultBotTurns = 60000;
 // Fruits one catch may ask for.
 constexpr int kMaxCatchFruits = 1000;
+// The longest stall a script may ask for.
+constexpr int kMaxStallSeconds = 3600;
 // No command may ask for more turns: a script always ends.
 constexpr int kMaxTurnsPerCommand = 1000000;
 

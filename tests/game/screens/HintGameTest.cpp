@@ -207,7 +207,7 @@ TEST_F(HintGameTest, AnActionThatIsNoLuaIsLoggedAndALevelClickStillDismisses) {
 
 // The sample's level 1: once the tree bears a ripe fruit, every station but the tree is locked and
 // the bubble points left at the tree, no button, the level's "tutorials_off" up; the waiter picks
-// a fruit and all unlock, the bubble fades and the switch goes.
+// a fruit and all unlock, the bubble fades, and the coin's hint waits with the switch still up.
 TEST_F(HintGameTest, LevelOnesHintPointsAtTheTreeUntilTheWaiterHoldsAFruit) {
     Probe probe;
     EnterPlay(probe, true);
@@ -237,16 +237,20 @@ TEST_F(HintGameTest, LevelOnesHintPointsAtTheTreeUntilTheWaiterHoldsAFruit) {
         seen.push_back("fading, locked " + LockedKinds(true));
         return true;
     });
+    // The bubble gone, the next hint (the first tip coin's) waits to start: the tutorial is not over.
     Each(probe, [&] {
-        if (Hints()->HasActiveHint())
+        const THintScript* script = Hints()->GetCurrent();
+        if (!script || script->GetState() != THintScript::kWaiting)
             return false;
-        seen.push_back(std::string("gone, switch ") + (ButtonShown("tutorials_off") ? "up" : "down"));
+        seen.push_back(std::string("gone, next waiting with its bubble ") +
+                       (HintPanelIn(TPanelHint::kHidden) ? "hidden" : "shown") + ", switch " +
+                       (ButtonShown("tutorials_off") ? "up" : "down"));
         return true;
     });
     EXPECT_EQ(0, Run(probe));
     EXPECT_EQ((std::vector<std::string>{"tree bears a ripe fruit", "unlocked " + std::to_string(kTree01),
-                                        "arrow left -1, button no, switch up",
-                                        "fading, locked -", "gone, switch down"}),
+                                        "arrow left -1, button no, switch up", "fading, locked -",
+                                        "gone, next waiting with its bubble hidden, switch up"}),
               seen);
 }
 
