@@ -725,4 +725,36 @@ TEST_F(LuaParticleTest, TexturesAreLookedUpByNameThenInTheScriptsFolder) {
     EXPECT_TRUE(renderer->textures.empty());
 }
 
+// The natives call the engine's own functions, not the library's globals a script replaced:
+// an effect that replaces CompileParameters and _ALERT with loops compiles as any other, at
+// once, and its unknown command is one line; in either mode.
+TEST_F(LuaParticleTest, NativesCallTheEnginesOwnFunctionsNotTheGlobalsAScriptReplaced) {
+    const char* script =
+        "function CompileParameters(list) while true do end end "
+        "function _ALERT(text) while true do end end "
+        "SetNumParticles(4) pScale:Init(fRange(0.4, 0.9)) pScale:Init(pScale + CreateValue('nothing', {})) "
+        "function Update() CreateParticles(2) end";
+    auto count = [this](const std::string& what) {
+        const std::string text = log.Text();
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    for (const char* mode : {"0", "1"}) {
+        SCOPED_TRACE(std::string("lpsonescript ") + mode);
+        qztest::ScopedSetting shared("lpsonescript", mode);
+        const size_t before = count("Type not found: nothing");
+        const size_t spent = count("ran past its");
+        const qztest::ThreadTime time;
+        auto system = Make();
+        EXPECT_TRUE(system->LoadScript(script));
+        system->Update(16);
+        EXPECT_LT(time.Ms(), 2000) << "no loop of the script's ran";
+        EXPECT_EQ(count("Type not found: nothing") - before, 1u) << log.Text();
+        EXPECT_EQ(count("ran past its"), spent) << log.Text();
+        EXPECT_FALSE(system->HasScriptFailed());
+        EXPECT_GT(system->GetCollection()->GetCount(), 0);
+    }
+}
+
 }  // namespace

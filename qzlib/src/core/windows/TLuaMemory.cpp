@@ -32,7 +32,7 @@ void* TLuaMemory::Allocate(void* self, void* block, std::size_t oldSize, std::si
             std::lock_guard<std::mutex> lock(lastMutex);
             if (last != line.CStr()) {
                 last = line.CStr();
-                WriteLog(line);
+                WriteLogPastGate(line);
             }
         }
         return nullptr;

@@ -31,6 +31,13 @@ public:
     std::size_t GetCap() const { return mCap; }
     std::size_t GetUsed() const { return mUsed; }
 
+    // Whether a run starting now should find the state collected first: it holds most of its
+    // cap, and more than after the last such collection (an earlier run's garbage would be
+    // refused memory for; the interpreter does not collect before it reports a refusal).
+    bool WantsCollection() const {
+        return mCap != 0 && mUsed > mCap / 4 * 3 && mUsed > mUsedAfterCollection + mCap / 8;
+    }
+    void Collected() { mUsedAfterCollection = mUsed; }
     // Answers what EnterRun hands back to LeaveRun: the engine's work a run starts inside (a
     // script the report calls) is capped again until the run ends.
     int EnterRun();
@@ -60,6 +67,7 @@ private:
     const char* mOwner = "Lua";
     std::size_t mUsed = 0;
     std::size_t mCap = 0;
+    std::size_t mUsedAfterCollection = 0;
     int mRuns = 0;
     int mEngineWork = 0;
     bool mLogged = false;
