@@ -374,10 +374,6 @@ void TLuaBudget::Raise(lua_State* L) {
 }
 
 TLuaBudget::TRun::TRun(lua_State* L) : mState(L), mBudget(Of(L)), mMemory(TLuaMemory::Of(L)) {
-    if (mMemory && mMemory->WantsCollection()) {
-        lua_gc(mState, LUA_GCCOLLECT, 0);
-        mMemory->Collected();
-    }
     if (mMemory) mEngineWork = mMemory->EnterRun();
     // Inside an engine's native (a dialog file it runs) the time is the script's again.
     TLuaNativeClock& clock = LuaNativeClock();

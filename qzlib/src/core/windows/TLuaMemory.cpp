@@ -59,7 +59,7 @@ int TLuaMemory::EnterRun() {
 bool TLuaMemory::LeaveRun(int enteredIn) {
     mEngineWork = enteredIn;
     if (mRuns == 0) return false;
-    return --mRuns == 0 && mLogged;
+    return --mRuns == 0 && (mLogged || (mCap != 0 && mUsed > mCap / 4 * 3));
 }
 
 } // namespace OC50

@@ -31,19 +31,12 @@ public:
     std::size_t GetCap() const { return mCap; }
     std::size_t GetUsed() const { return mUsed; }
 
-    // Whether a run starting now should find the state collected first: it holds most of its
-    // cap, and more than after the last such collection (an earlier run's garbage would be
-    // refused memory for; the interpreter does not collect before it reports a refusal).
-    bool WantsCollection() const {
-        return mCap != 0 && mUsed > mCap / 4 * 3 && mUsed > mUsedAfterCollection + mCap / 8;
-    }
-    void Collected() { mUsedAfterCollection = mUsed; }
     // Answers what EnterRun hands back to LeaveRun: the engine's work a run starts inside (a
     // script the report calls) is capped again until the run ends.
     int EnterRun();
-    // Answers whether the outermost run ends having been refused memory: what the script left
-    // is garbage the caller collects at once, or the next run would be refused too (the
-    // interpreter does not collect before it reports a refusal).
+    // Answers whether the outermost run ends having been refused memory or holding most of the
+    // cap: what the script left is garbage the caller collects at once, or the next run would be
+    // refused too (the interpreter does not collect before it reports a refusal).
     bool LeaveRun(int enteredIn);
 
     // The engine's own work on a state (a message handler, a report, a coroutine it makes): the
@@ -67,7 +60,6 @@ private:
     const char* mOwner = "Lua";
     std::size_t mUsed = 0;
     std::size_t mCap = 0;
-    std::size_t mUsedAfterCollection = 0;
     int mRuns = 0;
     int mEngineWork = 0;
     bool mLogged = false;
