@@ -779,7 +779,14 @@ int TLuaParticleSystem::CompileTable(lua_State* L, int index) {
         lua_pushvalue(L, index);
     }
     const int arguments = lua_gettop(L);
-    const size_t argumentCount = lua_istable(L, arguments) ? lua_objlen(L, arguments) : 0;
+    if (!lua_istable(L, arguments)) {
+        mCompileRefused = true;
+        const char* type = luaL_typename(L, arguments);
+        lua_settop(L, arguments - 1);
+        lua_pushfstring(L, "the parameters of %s are a %s value, not a table", name.CStr(), type);
+        return -1;
+    }
+    const size_t argumentCount = lua_objlen(L, arguments);
     if (argumentCount > 255) {
         NameRefusal(kArguments, TString::Format("Warning: TLuaParticleSystem: a statement with %s of %d arguments is refused (255 at most)",
                                  name, static_cast<int>(argumentCount)));
