@@ -5,6 +5,7 @@
 // bound) or reach native code, each with what the one line that ends it says. The tests run
 // them wherever scripts run: console lines, dialog files, commands, timelines, effects.
 #include "core/windows/TLuaBudget.h"
+#include "platform/os/os_clock.h"
 
 #include <chrono>
 #include <cstring>
@@ -40,6 +41,8 @@ inline constexpr const char* kReachProbe =
     "if getmetatable('').__index ~= string then r[#r + 1] = 'a string metatable of its own' end "
     "error('reached: ' .. (#r == 0 and 'nothing' or table.concat(r, ', ')), 0)";
 inline constexpr int kTimeEnoughMs = 30000;
+// What the line of a run its time ended says.
+inline constexpr const char* kPastItsTime = "script ran past its time";
 
 inline constexpr HostileScript kHostileScripts[] = {
     {"local function f(s) return (s:gsub('.', f)) end f('a')", "C stack overflow"},
@@ -68,11 +71,41 @@ inline constexpr HostileScript kHostileScripts[] = {
     // One instruction of milliseconds, and a sort whose comparisons the interpreter makes: the
     // run's time ends them.
     {"local a, b = string.rep('x', 1e6) .. 'a', string.rep('x', 1e6) .. 'b' while a < b do end",
-     "instructions without waiting", 200},
+     kPastItsTime, 200},
     {"local t = {} for i = 1, 1e5 do t[i] = string.rep('x', 200) .. (i * 7919 % 1e5) end "
      "for j = 1, 1e3 do table.sort(t) end",
-     "instructions without waiting", 200},
+     kPastItsTime, 200},
+    // A loop of one native: the native's time is the script's (each call copies a name of a
+    // megabyte), so the run's time ends it long before its count would.
+    {"local name = string.rep('x', 1e6) for i = 1, 1e7 do local f = loadfile(name) end", kPastItsTime, 200},
+    // Loops of one costly call, a few instructions each: the clock is read often enough that
+    // the run ends within a little of its time.
+    {"local s = string.rep('x', 4e6) for i = 1, 1e7 do local u = s:upper() end", kPastItsTime, 200},
+    {"local t = {} for i = 1, 64 do t[i] = string.rep('x', 6e4) end for i = 1, 1e7 do local s = table.concat(t) end",
+     kPastItsTime, 200},
+    {"local s = string.rep('x', 4e6) for i = 1, 1e7 do local f = string.format('%s', s) end", kPastItsTime, 200},
 };
+
+// Rows of natives only a window script offers (dialogs, the console, keyframes): loops of a
+// native that logs each call it refuses, whose time is the script's and whose lines the run's
+// allowance bounds.
+inline constexpr HostileScript kWindowNativeLoops[] = {
+    {"for i = 1, 1e7 do PostMessage(1) end", kPastItsTime, 200},
+    {"for i = 1, 1e7 do Load('nosuch.lua', 'T') end", kPastItsTime, 200},
+};
+
+// A script that fills its state to within a few bytes of the cap and keeps it in globals: run
+// twice in a row on one state (the engine's own pushes around the second run must fit), the
+// second run says so and lets it go.
+inline constexpr HostileScript kFullStateScript = {
+    "if gFull then gFull = nil error('a full state ran ' .. 'again', 0) end "
+    "gFull = {} local fill, tables "
+    "function fill(size) local t, s, n = {}, string.rep('x', size), 0 gFull[#gFull + 1] = t "
+    "while true do n = n + 1 t[n] = s .. n end end "
+    "function tables() local t, n = {}, 0 gFull[#gFull + 1] = t while true do n = n + 1 t[n] = {} end end "
+    "for _, size in ipairs({1e6, 1e5, 1e4, 1e3, 100, 10}) do for i = 1, 8 do pcall(fill, size) end end "
+    "for i = 1, 8 do pcall(tables) end",
+    "a full state ran again"};
 
 // A script's log lines past what one run may write: one line says how many were left out.
 inline constexpr HostileScript kLoggingScript = {"for i = 1, 1e4 do _ALERT('a line') end",
@@ -83,10 +116,32 @@ inline constexpr HostileScript kLoggingScript = {"for i = 1, 1e4 do _ALERT('a li
 inline const char* ParticleLineOf(const HostileScript& row) {
     if (std::strstr(row.line, "instructions without waiting"))
         return "the script ran past its instruction budget";
+    if (std::strstr(row.line, kPastItsTime))
+        return "the script ran past its time; the effect ends";
     for (const char* pattern : {"find(", "gsub(", "match("})
         if (std::strstr(row.script, pattern))
             return "(a nil value)";
     return row.line;
+}
+
+// The thread's CPU time since it was made, which a loaded machine does not stretch: what a
+// run's time limit counts.
+class ThreadTime {
+public:
+    long Ms() const {
+        return static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(qzos::ThreadCpuClock::now() - mStart).count());
+    }
+
+private:
+    qzos::ThreadCpuClock::time_point mStart = qzos::ThreadCpuClock::now();
+};
+
+// The most a row ending on its time may take to its line: twice its limit and a little for
+// the report (the sanitizers' slower strings among it). A clock read seldom lets a loop of one
+// costly call run seconds past it.
+inline long MostTimeFor(const HostileScript& row) {
+    return 2L * row.timeLimitMs + 300;
 }
 
 // A row's own time limit while it runs.

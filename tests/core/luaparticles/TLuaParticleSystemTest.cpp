@@ -388,7 +388,7 @@ TEST_F(LuaParticleTest, BadScriptsAreLoggedAndTheSystemGoesOn) {
         {"Init(Value(3)); Anim(Vec2(1, 2))", ""},
         {"local t = {} for i = 1, 500 do t = { t } end Init(t)", "nested too deep"},
         {"local t = {} t[1] = t Init(t)", "nested too deep"},
-        {"Init(CreateValue('add', 5))", "attempt to get length"},
+        {"Init(CreateValue('add', 5))", "the parameters of add are a number value, not a table"},
         {"pPosition:Init(nil + 1)", "attempt to perform arithmetic"},
         {"Spawn(1)", "attempt to call global 'Create'"},
         {"for i = 1, 3 do Anim(fDebug(pPosition, pColor)) end", ""},
@@ -723,6 +723,37 @@ TEST_F(LuaParticleTest, TexturesAreLookedUpByNameThenInTheScriptsFolder) {
     auto system = Make();
     EXPECT_TRUE(system->LoadScript("fx/tex.lua"));
     EXPECT_TRUE(renderer->textures.empty());
+}
+
+// The natives call the engine's own functions, not the library's globals a script replaced:
+// with CompileParameters and _ALERT replaced by loops, CompileParam compiles a command's
+// parameters at once, and an unknown command is one line; in either mode.
+TEST_F(LuaParticleTest, NativesCallTheEnginesOwnFunctionsNotTheGlobalsAScriptReplaced) {
+    const char* script =
+        "function CompileParameters(list) while true do end end "
+        "function _ALERT(text) while true do end end "
+        "SetNumParticles(4) CompileParam(fRange(0.4, 0.9)) CompileParam(CreateValue('nothing', {})) "
+        "function Update() CreateParticles(2) end";
+    auto count = [this](const std::string& what) {
+        const std::string text = log.Text();
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    for (const char* mode : {"0", "1"}) {
+        SCOPED_TRACE(std::string("lpsonescript ") + mode);
+        qztest::ScopedSetting shared("lpsonescript", mode);
+        const size_t before = count("Type not found: nothing");
+        const size_t spent = count("ran past its");
+        const qztest::ThreadTime time;
+        auto system = Make();
+        EXPECT_TRUE(system->LoadScript(script));
+        system->Update(16);
+        EXPECT_LT(time.Ms(), 2000) << "no loop of the script's ran";
+        EXPECT_EQ(count("Type not found: nothing") - before, 1u) << log.Text();
+        EXPECT_EQ(count("ran past its"), spent) << log.Text();
+        EXPECT_FALSE(system->HasScriptFailed());
+    }
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include "support/HostileScripts.h"
 
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 using namespace OC50;
 using namespace spritetest;
@@ -360,17 +362,49 @@ TEST_F(InstanceTest, JumpsToAMissingKeyframeAreLoggedOnceAndEndTheUpdate) {
 // line, and the timeline goes on to its next keyframe.
 TEST_F(LuaKeyFrameTest, TextsThatWouldCrashOrFreezeTheGameAreOneLineEach) {
     uint64_t t = 1000;
-    for (const qztest::HostileScript& c : qztest::kHostileScripts) {
+    std::vector<qztest::HostileScript> rows(std::begin(qztest::kHostileScripts), std::end(qztest::kHostileScripts));
+    rows.insert(rows.end(), std::begin(qztest::kWindowNativeLoops), std::end(qztest::kWindowNativeLoops));
+    for (const qztest::HostileScript& c : rows) {
         SCOPED_TRACE(c.script);
         const qztest::ScopedScriptTimeLimit timeLimit(c);
         const int before = CountInLog(log, c.line);
         At(t);
         const auto instance = Start(Timeline({Show(1, 50), Lua(c.script), Show(2, 50)}), clock);
+        const qztest::ThreadTime time;
         EXPECT_EQ(Play(*instance, {t, t + 50, t + 100}), (Frames{"1", "2", "2 end"}));
+        if (c.timeLimitMs > 0) {
+            EXPECT_LT(time.Ms(), qztest::MostTimeFor(c)) << "the run passes its time by little";
+        }
         t += 1000;
         EXPECT_EQ(CountInLog(log, c.line) - before, 1);
         EXPECT_EQ(lua_gettop(L), 0);
     }
+    // Two keyframes of one pass on a state the first fills and keeps full: the engine's pushes
+    // around the second fit, and it lets the state go.
+    const qztest::HostileScript& full = qztest::kFullStateScript;
+    const int before = CountInLog(log, full.line);
+    At(t);
+    const auto instance = Start(Timeline({Show(1, 50), Lua(full.script), Lua(full.script), Show(2, 50)}), clock);
+    EXPECT_EQ(Play(*instance, {t, t + 50, t + 100}), (Frames{"1", "2", "2 end"}));
+    EXPECT_EQ(CountInLog(log, full.line) - before, 1);
+    EXPECT_EQ(Eval("gFull"), "nil");
+}
+
+// A keyframe that writes past its run's lines does not raise, but would stall and flood at
+// every pass: it is named once an instance and passed over after, as a raising one is.
+TEST_F(LuaKeyFrameTest, AKeyframeThatFloodsTheLogIsNamedOnceAndPassedOver) {
+    Run("runs = 0");
+    const auto flooding = Start(Timeline({Show(1, 10), Lua("runs = runs + 1 for i = 1, 1e4 do _ALERT('a line') end"),
+                                          Show(2, 10), Jump("0")}),
+                                clock);
+    for (uint64_t t = 0; t <= 400; t += 10) {
+        At(t);
+        flooding->Update();
+    }
+    EXPECT_EQ(CountInLog(log, qztest::kLoggingScript.line), 1);
+    EXPECT_EQ(Eval("runs"), "1");
+    EXPECT_TRUE(flooding->IsRunning());
+    EXPECT_EQ(Play(*flooding, {410, 420}), (Frames{"2", "1"}));
 }
 
 // A keyframe whose text raised is named once an instance and passed over after: its timeline

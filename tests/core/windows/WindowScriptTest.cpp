@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/foundation/TTaskList.h"
+#include "core/foundation/log.h"
 #include "core/shell/TWindowEvent.h"
 #include "core/windows/TButton.h"
 #include "core/windows/TLuaFunction.h"
@@ -358,8 +359,8 @@ TEST_F(WindowScriptTest, ScriptsThatNeverWaitAreStoppedAndTheDialogGoesOn) {
     StartDialog("function() while true do local m = WaitForMessage(); if m.name == 'end' then return end; "
                 "Note(m.name) end end");
     ASSERT_EQ(script.GetCoroutineState(), TWindowScript::kWaitingForMessage);
-    const std::string line = "script ran " + std::to_string(TWindowScript::kInstructionBudget) +
-                             " instructions without waiting";
+    // A loop of deferred natives may run out its time before its count.
+    const std::string line = "]:1: script ran ";
     auto count = [&] {
         const std::string text = log.Text();
         int n = 0;
@@ -444,9 +445,20 @@ TEST_F(WindowScriptTest, ScriptsThatWouldCrashFreezeOrReachNativeCodeEndWithOneL
         {"while true do Color(1, 2, 3) end", "\"]:1: script ran"},
     };
     cases.insert(cases.end(), more.begin(), more.end());
+    cases.insert(cases.end(), std::begin(qztest::kWindowNativeLoops), std::end(qztest::kWindowNativeLoops));
     cases.push_back(qztest::kLoggingScript);
+    // Every line written, counted as it is written: the rows write more than the log file keeps
+    // past its start-up part.
+    std::string heard;
+    OC50::SetLogObserver([&heard](const OC50::TString& message) {
+        heard += message.CStr();
+        heard += "\n";
+    });
+    struct TObserverOff {
+        ~TObserverOff() { OC50::SetLogObserver(nullptr); }
+    } observerOff;
     auto count = [&](const std::string& line) {
-        const std::string text = log.Text();
+        const std::string& text = heard;
         int n = 0;
         for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
         return n;
@@ -454,13 +466,33 @@ TEST_F(WindowScriptTest, ScriptsThatWouldCrashFreezeOrReachNativeCodeEndWithOneL
     StartDialog("function() while true do local m = WaitForMessage(); if m.name == 'end' then return end; "
                 "Note(m.name) end end");
     ASSERT_EQ(script.GetCoroutineState(), TWindowScript::kWaitingForMessage);
+    {
+        // A state filled to its cap and kept full: the engine's pushes around the next run fit,
+        // and that run says so and lets it go; the dialog goes on.
+        const qztest::HostileScript& c = qztest::kFullStateScript;
+        const qztest::ScopedScriptTimeLimit timeLimit(c);
+        const int before = count(c.line);
+        script.DoLuaString(TString(c.script));
+        script.DoLuaString(TString(c.script));
+        EXPECT_EQ(count(c.line) - before, 1) << log.Text();
+        EXPECT_EQ(script.GetCoroutineState(), TWindowScript::kWaitingForMessage);
+        Post("next");
+        EXPECT_EQ(Seen(), "next");
+    }
     for (const qztest::HostileScript& c : cases) {
         SCOPED_TRACE(c.script);
         const qztest::ScopedScriptTimeLimit timeLimit(c);
         // A command while the dialog waits, as a console line runs.
         int before = count(c.line);
+        const int linesBefore = count("\n");
+        const qztest::ThreadTime time;
         script.DoLuaString(TString(c.script));
+        if (c.timeLimitMs > 0) {
+            EXPECT_LT(time.Ms(), qztest::MostTimeFor(c)) << "the run passes its time by little";
+        }
         EXPECT_EQ(count(c.line) - before, 1) << log.Text();
+        // The natives' lines too pass the run's allowance.
+        EXPECT_LE(count("\n") - linesBefore, TLuaBudget::kLogLinesPerRun + 20);
         EXPECT_EQ(script.GetCoroutineState(), TWindowScript::kWaitingForMessage);
         Post("next");
         EXPECT_EQ(Seen(), "next");

@@ -22,6 +22,7 @@
 
 #include <cstdlib>
 #include <iterator>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,7 @@ TEST_F(ConsoleInTheGameTest, LinesThatWouldCrashOrFreezeTheGameShowOneErrorEachA
     WriteOwnAsset(assets, "scripts/closes.lua", "MakeDialog{ Window{ name = 'brief', w = 100, h = 100 } }\n"
                                                 "error('the dialog closes')\n");
     std::vector<qztest::HostileScript> lines(std::begin(qztest::kHostileScripts), std::end(qztest::kHostileScripts));
+    lines.insert(lines.end(), std::begin(qztest::kWindowNativeLoops), std::end(qztest::kWindowNativeLoops));
     lines.push_back({"newproxy(true)", "attempt to call global 'newproxy'"});
     // Opens a modal and closes it.
     lines.push_back({"DoModal('scripts/closes.lua')", "the dialog closes"});
@@ -217,16 +219,30 @@ TEST_F(ConsoleInTheGameTest, LinesThatWouldCrashOrFreezeTheGameShowOneErrorEachA
         input = static_cast<OC50::TText*>(OC50::LuaConsole().GetState().inputLine.Get());
         return input != nullptr;
     });
+    std::vector<long> times;
     for (const qztest::HostileScript& line : lines) {
-        probe.steps.push_back([&input, &line] {
+        probe.steps.push_back([&input, &line, &times] {
             input->SetText(line.script);
             qztest::UseTimeLimitOf(&line);
+            const qztest::ThreadTime time;
             ConsoleHook(OC50::TWindowEvent::Char, OC50::TPoint(0, 0), 13);
+            times.push_back(time.Ms());
             qztest::UseTimeLimitOf(nullptr);
             return true;
         });
         AddWait(probe, 2);
     }
+    // Two lines in a row on a state the first fills and keeps full: the engine's pushes around
+    // the second fit, which lets it go; the lines typed after run as ever.
+    const qztest::HostileScript& full = qztest::kFullStateScript;
+    probe.steps.push_back([&input, &full] {
+        for (int twice = 0; twice < 2; ++twice) {
+            input->SetText(full.script);
+            ConsoleHook(OC50::TWindowEvent::Char, OC50::TPoint(0, 0), 13);
+        }
+        return true;
+    });
+    AddWait(probe, 2);
     AddStep(probe, [&] { drawsAfterLines = draws; });
     AddWait(probe, 3);
     // Typed as the window system delivers it: the characters reach the input line.
@@ -243,14 +259,22 @@ TEST_F(ConsoleInTheGameTest, LinesThatWouldCrashOrFreezeTheGameShowOneErrorEachA
     });
     EXPECT_EQ(0, Run(probe, "--cheat=code"));
     EXPECT_FALSE(probe.timedOut);
-    for (const qztest::HostileScript& line : lines) {
+    ASSERT_EQ(times.size(), lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const qztest::HostileScript& line = lines[i];
         SCOPED_TRACE(line.script);
         size_t same = 0;
         for (const qztest::HostileScript& other : lines)
             same += std::string(other.line) == line.line;
-        EXPECT_EQ(same, ConsoleCount(text, line.line)) << text;
+        // The line that says a run wrote past its lines is the log's; the console shows errors.
+        if (!std::strstr(line.line, "log lines past")) EXPECT_EQ(same, ConsoleCount(text, line.line)) << text;
         EXPECT_EQ(same, ConsoleCount(Log(), line.line)) << Log();
+        if (line.timeLimitMs > 0) {
+            EXPECT_LT(times[i], qztest::MostTimeFor(line)) << "the run passes its time by little";
+        }
     }
+    EXPECT_EQ(1u, ConsoleCount(text, full.line)) << text;
+    EXPECT_EQ(1u, ConsoleCount(Log(), full.line)) << Log();
     EXPECT_GE(draws, drawsAfterLines + 3) << "the game goes on drawing";
     EXPECT_EQ("=1", typed) << "typing reaches the input line after a modal opened and closed";
     EXPECT_NE(std::string::npos, text.find("\n=1\n1")) << text;

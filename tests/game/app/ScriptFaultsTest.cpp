@@ -89,12 +89,21 @@ TEST_F(ScriptFaultsTest, DialogFilesThatWouldCrashOrFreezeTheGameEndWithOneLineE
     rows.push_back({"string.rep('x', 1e9)", "string.rep: a result of"});
     rows.push_back({"while true do gDeferredCommand = function() while true do end end; Yield() end",
                     "instructions without waiting"});
+    rows.insert(rows.end(), std::begin(qztest::kWindowNativeLoops), std::end(qztest::kWindowNativeLoops));
+    // A file the dialog file runs under its own pcall, whose own pcall loop spends the grace.
+    rows.push_back({"pcall(dofile, 'scripts/wraps.lua')", "instructions without waiting"});
+    rows.push_back({"pcall(dofile, 'scripts/handles.lua')", "instructions without waiting"});
     const std::string assets = UseOwnAssets({});
+    WriteOwnAsset(assets, "scripts/wraps.lua",
+                  "while true do pcall(coroutine.wrap(function() while true do end end)) end\n");
+    WriteOwnAsset(assets, "scripts/handles.lua",
+                  "while true do xpcall(function() while true do end end, function() while true do end end) end\n");
     Probe probe;
     int draws = 0;
     probe.afterDraw = [&] { ++draws; };
     std::vector<std::string> logs;
     std::vector<int> drawn;
+    std::vector<long> times;
     probe.steps.push_back([] { return TopModalChild("quit") != nullptr; });
     for (size_t i = 0; i < rows.size(); ++i) {
         const std::string file = "scripts/row" + std::to_string(i) + ".lua";
@@ -103,7 +112,9 @@ TEST_F(ScriptFaultsTest, DialogFilesThatWouldCrashOrFreezeTheGameEndWithOneLineE
         AddStep(probe, [&, file, i] {
             drawn.push_back(draws);
             qztest::UseTimeLimitOf(&rows[i]);
+            const qztest::ThreadTime time;
             LuaDo("DoModal( '" + file + "' )");
+            times.push_back(time.Ms());
         });
         AddWait(probe, 4);
         probe.steps.push_back([] { return TopModalChild("quit") != nullptr; });
@@ -125,6 +136,9 @@ TEST_F(ScriptFaultsTest, DialogFilesThatWouldCrashOrFreezeTheGameEndWithOneLineE
         const size_t before = i == 0 ? 0 : Count(logs[i - 1], rows[i].line);
         EXPECT_EQ(1u, Count(logs[i], rows[i].line) - before) << logs[i];
         EXPECT_GE(drawn[i], 4) << "the game goes on drawing";
+        if (rows[i].timeLimitMs > 0) {
+            EXPECT_LT(times[i], qztest::MostTimeFor(rows[i])) << "the run passes its time by little";
+        }
     }
 }
 

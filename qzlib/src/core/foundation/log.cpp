@@ -5,6 +5,7 @@
 #include "platform/os/os_files.h"
 #include "platform/os/os_time.h"
 
+#include <atomic>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -120,7 +121,21 @@ void SetLogDirectory(const char* folder) {
     for (std::string& line : early) WriteLine(std::move(line));
 }
 
+namespace {
+std::atomic<LogLineGate> gLineGate{nullptr};
+} // namespace
+
+void SetLogLineGate(LogLineGate gate) {
+    gLineGate = gate;
+}
+
 void WriteLog(const TString& text) {
+    const LogLineGate gate = gLineGate.load(std::memory_order_relaxed);
+    if (gate && !gate()) return;
+    WriteLogPastGate(text);
+}
+
+void WriteLogPastGate(const TString& text) {
     const TString message = Capped(text);
     TString line = TString::Format("%s: ", qzos::LocalTimeText().c_str());
     line += message;

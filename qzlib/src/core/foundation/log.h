@@ -24,6 +24,14 @@ void HoldEarlyLogLines();
 // Appends "<local time>: <message>\n". Dropped without a sound when the file cannot be written.
 void WriteLog(const TString& message);
 
+// A gate every WriteLog line of the calling thread passes first (a script's run counts the lines
+// written while it is open); false drops the line. Null: every line is written.
+using LogLineGate = bool (*)();
+void SetLogLineGate(LogLineGate gate);
+// WriteLog past the gate: the engine's own report of how a run ended, which the lines the run
+// wrote must not push out.
+void WriteLogPastGate(const TString& message);
+
 // The current log file path; empty while logging is off.
 TString GetLogFilePath();
 

@@ -217,17 +217,17 @@ void TLuaParticleSystem::Init() {
         mUsesSharedScript = true;
     } else {
         ReleaseScript();
-        mScript = new TScript();
+        TScriptLimits limits;
+        limits.budget.instructions = kParticleInstructionBudget;
+        limits.budget.hookEvery = 10;
+        limits.budget.message = "instruction budget spent";
+        limits.budget.extraCheck = &ExtraBudgetCheck;
+        limits.memoryCap = kParticleMemoryCap;
+        limits.owner = "TLuaParticleSystem";
+        mScript = new TScript(nullptr, limits);
         fresh = true;
         lua_State* L = mScript->GetOwnState();
         if (L) {
-            TLuaBudget::TOptions budget;
-            budget.instructions = kParticleInstructionBudget;
-            budget.hookEvery = 10;
-            budget.message = "instruction budget spent";
-            budget.extraCheck = &ExtraBudgetCheck;
-            mScript->SetInstructionBudget(budget);
-            mScript->SetMemoryCap(kParticleMemoryCap, "TLuaParticleSystem");
             CloseEscapes(*mScript);
             lua_newtable(L);
             lua_setfield(L, LUA_GLOBALSINDEX, kMemberMetatable);
@@ -245,7 +245,11 @@ void TLuaParticleSystem::Init() {
 
     TLuaBudget::TRun call(mScript ? mScript->GetOwnState() : nullptr);
     RegisterOperators();
-    BindNatives();
+    {
+        // The engine's closures fit however full an earlier effect left the shared state.
+        const TLuaMemory::TEngineWork binding(mScript ? mScript->GetOwnState() : nullptr);
+        BindNatives();
+    }
     if (fresh) {
         TLuaBudget::MarkLibraryChunk(mScript ? mScript->GetOwnState() : nullptr, kLibraryChunkName);
         RunInitChunk(qz_particles_lua, qz_particles_lua_size, kLibraryChunkName);
@@ -448,7 +452,7 @@ bool TLuaParticleSystem::LoadScript(TString script) {
     if (mUsesSharedScript) mScript->DoLuaString(TString::Format("Update%d=Update", static_cast<int>(mId)));
     mDone = false;
     if (call.Spent()) {
-        EndForSpentBudget();
+        EndForSpentBudget(call.SpentOnTime());
         return false;
     }
     // It ran up to its error (logged by the script host) and counts as loaded, but it is never
@@ -457,8 +461,10 @@ bool TLuaParticleSystem::LoadScript(TString script) {
     return true;
 }
 
-void TLuaParticleSystem::EndForSpentBudget() {
-    WriteLog("Warning: TLuaParticleSystem: the script ran past its instruction budget; the effect ends");
+void TLuaParticleSystem::EndForSpentBudget(bool onTime) {
+    // How the run ended: the lines it wrote do not hide it.
+    WriteLogPastGate(onTime ? "Warning: TLuaParticleSystem: the script ran past its time; the effect ends"
+                            : "Warning: TLuaParticleSystem: the script ran past its instruction budget; the effect ends");
     mScriptEnded = true;
     Done();
 }
@@ -476,6 +482,7 @@ void TLuaParticleSystem::Update(int milliseconds) {
         bool ran = true;
         if (mUsesSharedScript) {
             if (lua_State* L = mScript->GetOwnState()) {
+                const TLuaMemory::TEngineWork binding(L);
                 LuaBindMember(L, "CreateParticles", this, &TLuaParticleSystem::LuaCreateParticles);
                 LuaBindMember(L, "Done", this, &TLuaParticleSystem::LuaDone);
             }
@@ -485,7 +492,7 @@ void TLuaParticleSystem::Update(int milliseconds) {
         }
         NoteRun(!ran && !call.Spent(), call.Spent(), call.LogLinesLeftOut() > 0);
         if (call.Spent())
-            EndForSpentBudget();
+            EndForSpentBudget(call.SpentOnTime());
         else if (!ran)
             // One error line, not one a frame.
             EndForError();
@@ -665,19 +672,9 @@ int TLuaParticleSystem::LuaDone(lua_State*) {
 
 TParticleFunctionPtr TLuaParticleSystem::CreateFunction(const TString& name) {
     if (TParticleFunctionCreator creator = FindParticleFunctionCreator(name)) return creator();
-    // The name goes to the alert as a value: pasted into Lua text it could run as code.
-    lua_State* L = mScript ? mScript->GetOwnState() : nullptr;
-    bool alerted = false;
-    if (L) {
-        const int top = lua_gettop(L);
-        GetGlobalRaw(L, "_ALERT");
-        if (lua_isfunction(L, -1)) {
-            LuaPushString(L, TString("Type not found: ") + name);
-            alerted = lua_pcall(L, 1, 0, 0) == 0;
-        }
-        lua_settop(L, top);
-    }
-    if (!alerted) WriteLog(TString("Type not found: ") + name);
+    // The engine's own line, not the global _ALERT, which the script may have replaced; the
+    // name is a value, never Lua text.
+    WriteLog(TString("Lua error: Type not found: ") + name);
     return nullptr;
 }
 
@@ -782,7 +779,14 @@ int TLuaParticleSystem::CompileTable(lua_State* L, int index) {
         lua_pushvalue(L, index);
     }
     const int arguments = lua_gettop(L);
-    const size_t argumentCount = lua_istable(L, arguments) ? lua_objlen(L, arguments) : 0;
+    if (!lua_istable(L, arguments)) {
+        mCompileRefused = true;
+        const char* type = luaL_typename(L, arguments);
+        lua_settop(L, arguments - 1);
+        lua_pushfstring(L, "the parameters of %s are a %s value, not a table", name.CStr(), type);
+        return -1;
+    }
+    const size_t argumentCount = lua_objlen(L, arguments);
     if (argumentCount > 255) {
         NameRefusal(kArguments, TString::Format("Warning: TLuaParticleSystem: a statement with %s of %d arguments is refused (255 at most)",
                                  name, static_cast<int>(argumentCount)));
@@ -798,22 +802,23 @@ int TLuaParticleSystem::CompileTable(lua_State* L, int index) {
         lua_pushstring(L, "particle statement nested too deep");
         return -1;
     }
-    GetGlobalRaw(L, "CompileParameters");
-    lua_insert(L, arguments);
-    ++mCompileDepth;
-    const int status = lua_pcall(L, 1, 1, 0);
-    --mCompileDepth;
-    if (status != 0) {
-        mCompileRefused = true;
-        return -1;
-    }
+    // Each parameter compiled as CompileParam compiles it, here and not through the library's
+    // Lua, whose globals the script may have replaced.
     uint8_t sizes[255] = {};
-    if (lua_istable(L, -1))
-        for (size_t i = 0; i < argumentCount; ++i) {
-            lua_rawgeti(L, -1, static_cast<int>(i + 1));
-            sizes[i] = static_cast<uint8_t>(LuaNumberToInt(lua_tonumber(L, -1)));
-            lua_pop(L, 1);
+    ++mCompileDepth;
+    for (size_t i = 0; i < argumentCount; ++i) {
+        lua_rawgeti(L, arguments, static_cast<int>(i + 1));
+        const int results = Compile(L, lua_gettop(L));
+        if (results < 0) {
+            // The error's text on top, for the native to raise.
+            --mCompileDepth;
+            mCompileRefused = true;
+            return -1;
         }
+        sizes[i] = results > 0 ? static_cast<uint8_t>(LuaNumberToInt(lua_tonumber(L, -1))) : 0;
+        lua_settop(L, arguments);
+    }
+    --mCompileDepth;
     lua_pop(L, 1);
 
     TParticleFunctionPtr function = CreateFunction(name);

@@ -150,7 +150,7 @@ private:
     void PrepareEnvironment(uint32_t elapsed);
     void ReleaseScript();
     // The script ran past the instruction budget of one call: logged, never called again, done.
-    void EndForSpentBudget();
+    void EndForSpentBudget(bool onTime);
     // The script raised: never called again, done.
     void EndForError();
     // The loaded file and its code, when the system has a state of its own; else empty.

@@ -342,7 +342,12 @@ int T2dAnimationInstance::RunLuaKeyFrame(const T2dKeyFrame& keyFrame) {
     lua_rawset(L, -3);
     lua_rawset(L, table);
 
-    if (!script->RunChunk(text) && animation)
+    // A text whose run (or an asset list's it loaded) wrote past its lines or ran past its
+    // budget, named once at the run's end, is passed over as one that raised: at every pass it
+    // would stall and flood again.
+    const long faultyRuns = TLuaBudget::FaultyRunsEnded();
+    const bool ran = script->RunChunk(text);
+    if ((!ran || TLuaBudget::FaultyRunsEnded() != faultyRuns) && animation)
         mFailedLuaKeyFrames.emplace_back(animation, index);
 
     // Read from this instance's own table, whatever the text did to the global.

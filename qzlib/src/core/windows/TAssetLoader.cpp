@@ -108,13 +108,13 @@ bool TAssetLoader::RunAssetList(const TString& file, const TString& table) {
     }
 
     // The state lives for this run only: nothing bound into it outlives the call.
-    TScript script;
+    TScriptLimits limits;
+    limits.budget.instructions = kInstructionBudget;
+    limits.memoryCap = kMemoryCap;
+    limits.owner = "TAssetLoader";
+    TScript script(nullptr, limits);
     lua_State* L = script.GetOwnState();
     if (!L) return false;
-    TLuaBudget::TOptions budget;
-    budget.instructions = kInstructionBudget;
-    script.SetInstructionBudget(budget);
-    script.SetMemoryCap(kMemoryCap, "TAssetLoader");
     const int top = lua_gettop(L);
 
     LuaBindMember(L, "_AddFiles", this, &TAssetLoader::_AddFiles);

@@ -101,6 +101,14 @@ constexpr const char* kXpcallText =
 
 std::chrono::milliseconds gTimeLimit{1000};
 
+// The budget whose run is the innermost open on this thread: the log lines written meanwhile
+// are its.
+thread_local TLuaBudget* tOpenBudget = nullptr;
+thread_local long tFaultyRunsEnded = 0;
+
+// How often the hook reads the thread's clock, on the wall clock.
+constexpr std::chrono::milliseconds kClockReadEvery{1};
+
 int LessThan(lua_State* L) {
     lua_pushboolean(L, lua_lessthan(L, 1, 2));
     return 1;
@@ -139,8 +147,15 @@ void CountSortComparisons(lua_State* L) {
     lua_pop(L, 1);
 }
 
+// The registry key of the interpreter's own xpcall: the address of this constant.
+const char kRawXpcallKey = 0;
+
 void WrapXpcall(lua_State* L) {
     const int top = lua_gettop(L);
+    lua_pushlightuserdata(L, const_cast<char*>(&kRawXpcallKey));
+    lua_pushstring(L, "xpcall");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    lua_rawset(L, LUA_REGISTRYINDEX);
     TLuaBudget::MarkLibraryChunk(L, "xpcall");
     if (luaL_loadbuffer(L, kXpcallText, std::char_traits<char>::length(kXpcallText), "xpcall") == 0)
         lua_pcall(L, 0, 0, 0);
@@ -151,6 +166,7 @@ void WrapXpcall(lua_State* L) {
 
 TLuaBudget::TLuaBudget(lua_State* L, const TOptions& options) : mState(L), mOptions(options) {
     if (mOptions.hookEvery < 1) mOptions.hookEvery = 1;
+    SetLogLineGate(&TLuaBudget::AllowLine);
     if (!mState) return;
     KeepJitOff(mState);
     WrapXpcall(mState);
@@ -185,6 +201,11 @@ void TLuaBudget::MarkLibraryChunk(lua_State* L, const char* chunkName) {
     lua_pop(L, 1);
 }
 
+void TLuaBudget::PushRawXpcall(lua_State* L) {
+    lua_pushlightuserdata(L, const_cast<char*>(&kRawXpcallKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
 TLuaBudget* TLuaBudget::Of(lua_State* L) {
     if (!L) return nullptr;
     PushKey(L);
@@ -200,14 +221,15 @@ void TLuaBudget::Arm(int every) {
 
 void TLuaBudget::SetTimeLimit(std::chrono::milliseconds limit) {
     gTimeLimit = limit;
+    SetNativeScriptShare(limit / 10);
 }
 
 std::chrono::milliseconds TLuaBudget::GetTimeLimit() {
     return gTimeLimit;
 }
 
-bool TLuaBudget::AllowLogLine(lua_State* L) {
-    TLuaBudget* budget = Of(L);
+bool TLuaBudget::AllowLine() {
+    TLuaBudget* budget = tOpenBudget;
     if (!budget || budget->mDepth == 0) return true;
     if (budget->mLogSilenced) return false;
     if (budget->mLogLines < kLogLinesPerRun) {
@@ -223,13 +245,16 @@ qzos::ThreadCpuClock::duration TLuaBudget::Elapsed() const {
     return (now - mStart) - (LuaNativeClock().EngineTime(now) - mEngineAtStart);
 }
 
-qzos::ThreadCpuClock::duration TLuaBudget::SampledElapsed(long instructions) {
-    constexpr long kInstructionsPerClockRead = 1000;
-    mUnclocked += instructions;
-    if (mUnclocked >= kInstructionsPerClockRead) {
-        mUnclocked = 0;
-        mLastElapsed = Elapsed();
-    }
+qzos::ThreadCpuClock::duration TLuaBudget::ClockedElapsed() {
+    const auto wall = std::chrono::steady_clock::now();
+    if (wall - mLastRead < kClockReadEvery) return mLastElapsed;
+    mLastRead = wall;
+    const auto now = qzos::ThreadCpuClock::now();
+    // Lua run by a native (a function it calls back): the native's time so far is settled, and
+    // what follows is the script's.
+    TLuaNativeClock& clock = LuaNativeClock();
+    if (clock.depth > 0) clock.Close(now);
+    mLastElapsed = (now - mStart) - (clock.EngineTime(now) - mEngineAtStart);
     return mLastElapsed;
 }
 
@@ -237,7 +262,8 @@ void TLuaBudget::Reset() {
     mStart = qzos::ThreadCpuClock::now();
     mEngineAtStart = LuaNativeClock().EngineTime(mStart);
     mLastElapsed = {};
-    mUnclocked = 0;
+    mLastRead = std::chrono::steady_clock::now();
+    mPastTime = false;
     mSpentAfter = {};
     mLogLines = 0;
     mLogLinesLeftOut = 0;
@@ -299,11 +325,12 @@ void TLuaBudget::Count(lua_State* L, long instructions) {
     if (!mRaisingAlways) {
         // The grace has a time limit of its own, as long as the run's. Lua run outside the
         // host's runs has no start to count from.
-        const auto elapsed = mDepth > 0 ? SampledElapsed(instructions) : qzos::ThreadCpuClock::duration{};
+        const auto elapsed = mDepth > 0 ? ClockedElapsed() : qzos::ThreadCpuClock::duration{};
         if (!mSpent) {
             mRun += instructions;
             if (mRun <= mOptions.instructions && elapsed <= gTimeLimit) return;
             mSpent = true;
+            mPastTime = mRun <= mOptions.instructions;
             mSpentAfter = elapsed;
             mGraceLeft = mOptions.grace;
             if (mGraceLeft <= 0) RaiseAlways();
@@ -342,7 +369,7 @@ void TLuaBudget::RaiseAlways() {
 void TLuaBudget::Raise(lua_State* L) {
     // Every raise of a run says where the budget ran out, not where the unwinding has got to.
     if (mWhere.empty()) FindWhere(L, &mWhere);
-    PushMessage(L, mWhere, mOptions.message, mOptions.instructions);
+    PushMessage(L, mWhere, mPastTime ? mOptions.timeMessage : mOptions.message, mOptions.instructions);
     lua_error(L);
 }
 
@@ -352,8 +379,14 @@ TLuaBudget::TRun::TRun(lua_State* L) : mState(L), mBudget(Of(L)), mMemory(TLuaMe
     TLuaNativeClock& clock = LuaNativeClock();
     mNativeDepth = clock.depth;
     if (clock.depth > 0) {
-        clock.total += TLuaNativeClock::TClock::now() - clock.openedAt;
+        clock.Close(TLuaNativeClock::TClock::now());
         clock.depth = 0;
+    }
+    if (mBudget) {
+        mOuterOpen = tOpenBudget;
+        tOpenBudget = mBudget;
+        mInsideOther = mOuterOpen && mOuterOpen != mBudget;
+        if (mInsideOther) mStartedAt = TLuaNativeClock::TClock::now();
     }
     if (mBudget && mBudget->mDepth++ == 0) {
         mBudget->Reset();
@@ -363,8 +396,10 @@ TLuaBudget::TRun::TRun(lua_State* L) : mState(L), mBudget(Of(L)), mMemory(TLuaMe
 
 TLuaBudget::TRun::~TRun() {
     if (mMemory && mMemory->LeaveRun(mEngineWork)) lua_gc(mState, LUA_GCCOLLECT, 0);
+    if (mBudget) tOpenBudget = mOuterOpen;
     // Lua run outside the host's runs (a finalizer, a test's look) counts against a fresh budget.
     if (mBudget && --mBudget->mDepth == 0) {
+        if (mBudget->mSpent || mBudget->mLogLinesLeftOut > 0) ++tFaultyRunsEnded;
         if (mBudget->mLogLinesLeftOut > 0)
             WriteLog(TString::FormatPrintf("Warning: a script's run wrote %ld log lines past the %ld a run may; "
                                            "they are left out",
@@ -373,8 +408,16 @@ TLuaBudget::TRun::~TRun() {
         mBudget->mStackBase = nullptr;
     }
     TLuaNativeClock& clock = LuaNativeClock();
+    const auto now = TLuaNativeClock::TClock::now();
+    // The other state's run has a budget of its own: to the run outside it, it is a native's
+    // call, its time counting up to the share.
+    if (mInsideOther) clock.total += TLuaNativeClock::EnginePart(now - mStartedAt);
     clock.depth = mNativeDepth;
-    if (clock.depth > 0) clock.openedAt = TLuaNativeClock::TClock::now();
+    if (clock.depth > 0) clock.openedAt = now;
+}
+
+long TLuaBudget::FaultyRunsEnded() {
+    return tFaultyRunsEnded;
 }
 
 long TLuaBudget::TRun::LogLinesLeftOut() const {

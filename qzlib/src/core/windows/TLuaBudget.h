@@ -24,10 +24,13 @@ namespace OC50 {
 // kStackMargin of its end, long before the process would die of it.
 //
 // One instruction can cost milliseconds (comparing or joining strings of megabytes), so a run
-// also has a time limit: the hook reads a steady clock and ends a run past it with the same
-// error. The time the engine's own natives take does not count (TLuaNativeClock). table.sort
-// compares through a native the hook sees, so a sort's comparisons count too. A run's log lines
-// (_ALERT) are bounded; one line at the run's end says how many were left out.
+// also has a time limit: the hook reads the thread's clock whenever a millisecond has passed and
+// ends a run past it with its own error ("ran past its time"). The time natives take counts: of
+// one call of the engine's natives up to a tenth of the limit (TLuaNativeClock), the rest being
+// the engine's (one long load); Lua a native calls is script time. table.sort compares through
+// a native the hook sees, so a sort's comparisons count too. Every log line written while a run
+// is open, the natives' too, passes the run's allowance (kLogLinesPerRun); one line at the run's
+// end says how many were left out.
 //
 // A count hook never fires inside JIT-compiled code: the state runs with the JIT off and
 // without the "jit" library, which could switch it on again. Nor does it fire in a message
@@ -47,9 +50,6 @@ public:
     // What a run may take, the engine's natives apart; process-wide (a test sets it lower).
     static void SetTimeLimit(std::chrono::milliseconds limit);
     static std::chrono::milliseconds GetTimeLimit();
-    // Whether the script running on L may write one more log line; a line refused is counted
-    // for the run's closing line. True on a state without a budget.
-    static bool AllowLogLine(lua_State* L);
 
     struct TOptions {
         long instructions = 0;
@@ -58,6 +58,8 @@ public:
         long grace = 0;
         // The error's text after "file:line: "; "%ld" stands for the budget.
         const char* message = "script ran %ld instructions without waiting";
+        // The same when the run's time ended it.
+        const char* timeMessage = "script ran past its time";
         // Run at every hook call, before the count (a fuzz harness's memory limit); may raise.
         void (*extraCheck)(lua_State* L) = nullptr;
     };
@@ -69,6 +71,9 @@ public:
     TLuaBudget(const TLuaBudget&) = delete;
     TLuaBudget& operator=(const TLuaBudget&) = delete;
 
+    // Pushes the interpreter's own xpcall, which calls its handler where the error is raised (the
+    // host's handlers that grant the grace need that), or nil on a state without a budget.
+    static void PushRawXpcall(lua_State* L);
     // The budget of the state L (any of its threads) belongs to, or null.
     static TLuaBudget* Of(lua_State* L);
     // A chunk of the engine's own Lua that scripts call into (the dialog library), by the name it
@@ -82,20 +87,31 @@ public:
         ~TRun();
         TRun(const TRun&) = delete;
         TRun& operator=(const TRun&) = delete;
-        // Whether this run (with the runs inside it) ran past the budget.
+        // Whether this run (with the runs inside it) ran past the budget; on its time.
         bool Spent() const;
+        bool SpentOnTime() const { return mBudget && mBudget->SpentOnTime(); }
         // Log lines this run has left out so far.
         long LogLinesLeftOut() const;
 
     private:
         lua_State* mState;
         TLuaBudget* mBudget;
+        TLuaBudget* mOuterOpen = nullptr;
+        // Inside a run of another state (an asset list a dialog loads): when it began.
+        bool mInsideOther = false;
+        qzos::ThreadCpuClock::time_point mStartedAt;
         class TLuaMemory* mMemory;
         int mEngineWork = 0;
         int mNativeDepth = 0;
     };
 
     bool IsSpent() const { return mSpent; }
+    // How many outermost runs of any budget on this thread have ended past their budget or
+    // writing past their lines: a host that sees it change over a call of its own (a keyframe
+    // whose asset list ran out) passes that call over after.
+    static long FaultyRunsEnded();
+    // Whether the run's time, not its count, spent it.
+    bool SpentOnTime() const { return mSpent && mPastTime; }
     // The state's script was named as writing past its lines before: from now on its runs
     // write none, and no closing line says so again.
     void SilenceLog() { mLogSilenced = true; }
@@ -123,9 +139,12 @@ private:
     void Reset();
     // The run's time so far, the engine's natives apart.
     qzos::ThreadCpuClock::duration Elapsed() const;
-    // Elapsed, read once every kInstructionsPerClockRead counted instructions: a clock read costs
-    // more than a call.
-    qzos::ThreadCpuClock::duration SampledElapsed(long instructions);
+    // Elapsed, read again once a millisecond has passed on the wall clock (the thread's clock
+    // costs more than a call to read, the wall clock little): a run passes its limit by no more
+    // than that and one instruction.
+    qzos::ThreadCpuClock::duration ClockedElapsed();
+    // The log gate: a line written while a run of this thread is open counts against it.
+    static bool AllowLine();
 
     lua_State* mState;
     TOptions mOptions;
@@ -142,7 +161,8 @@ private:
     qzos::ThreadCpuClock::time_point mStart;
     qzos::ThreadCpuClock::duration mEngineAtStart{};
     qzos::ThreadCpuClock::duration mLastElapsed{};
-    long mUnclocked = 0;
+    std::chrono::steady_clock::time_point mLastRead;
+    bool mPastTime = false;
     qzos::ThreadCpuClock::duration mSpentAfter{};  // the run's time when it was spent
     long mLogLines = 0;
     long mLogLinesLeftOut = 0;

@@ -32,7 +32,7 @@ void* TLuaMemory::Allocate(void* self, void* block, std::size_t oldSize, std::si
             std::lock_guard<std::mutex> lock(lastMutex);
             if (last != line.CStr()) {
                 last = line.CStr();
-                WriteLog(line);
+                WriteLogPastGate(line);
             }
         }
         return nullptr;
@@ -59,7 +59,7 @@ int TLuaMemory::EnterRun() {
 bool TLuaMemory::LeaveRun(int enteredIn) {
     mEngineWork = enteredIn;
     if (mRuns == 0) return false;
-    return --mRuns == 0 && mLogged;
+    return --mRuns == 0 && (mLogged || (mCap != 0 && mUsed > mCap / 4 * 3));
 }
 
 } // namespace OC50

@@ -34,9 +34,9 @@ public:
     // Answers what EnterRun hands back to LeaveRun: the engine's work a run starts inside (a
     // script the report calls) is capped again until the run ends.
     int EnterRun();
-    // Answers whether the outermost run ends having been refused memory: what the script left
-    // is garbage the caller collects at once, or the next run would be refused too (the
-    // interpreter does not collect before it reports a refusal).
+    // Answers whether the outermost run ends having been refused memory or holding most of the
+    // cap: what the script left is garbage the caller collects at once, or the next run would be
+    // refused too (the interpreter does not collect before it reports a refusal).
     bool LeaveRun(int enteredIn);
 
     // The engine's own work on a state (a message handler, a report, a coroutine it makes): the

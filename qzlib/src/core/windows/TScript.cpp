@@ -42,8 +42,10 @@ constexpr const char* kDumpTableText =
     "function DumpTable( t ) DebugOut( 'Dump Table: \\n' .. _Internal_DumpTable( t, 2 ) ) end\n"
     "Dumptable = DumpTable\n";
 
-// Each closure keeps its own arguments (count included, so trailing nils survive).
+// Each closure keeps its own arguments (count included, so trailing nils survive). The host
+// calls it as its own work, so it reads no global a script could replace.
 constexpr const char* kGetClosureText =
+    "local select, unpack = select, unpack\n"
     "function GetClosure( f, ... )\n"
     "  local n = select( '#', ... )\n"
     "  local args = { ... }\n"
@@ -103,7 +105,7 @@ int ToParams(lua_State* L) {
 
 
 int Alert(lua_State* L) {
-    if (TLuaBudget::AllowLogLine(L)) WriteLog(TString::Format("Lua error: %s", TScript::ErrorText(L, 1)));
+    WriteLog(TString::Format("Lua error: %s", TScript::ErrorText(L, 1)));
     return 0;
 }
 
@@ -124,10 +126,23 @@ int TScript::MessageHandler(lua_State* L) {
 
 namespace {
 
+// Registry key of the engine's GetClosure, which the host calls: the global a script can replace.
+const char kGetClosureKey = 0;
+
+// Registry key of the message handler, made with the state: a handler pushed for each call
+// would allocate where a script that filled its state has left nothing.
+const char kHandlerKey = 0;
+
 // lua_pcall with the message handler: leaves the results, or the error's text.
 int PcallWithHandler(lua_State* L, int nargs, int nresults) {
     const int base = lua_gettop(L) - nargs;
-    lua_pushcfunction(L, &TScript::MessageHandler);
+    lua_pushlightuserdata(L, const_cast<char*>(&kHandlerKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        const TLuaMemory::TEngineWork pushing(L);
+        lua_pushcfunction(L, &TScript::MessageHandler);
+    }
     lua_insert(L, base);
     const int status = lua_pcall(L, nargs, nresults, base);
     lua_remove(L, base);
@@ -136,7 +151,7 @@ int PcallWithHandler(lua_State* L, int nargs, int nresults) {
 
 
 int Panic(lua_State* L) {
-    WriteLog(TString::Format("ERROR: unprotected Lua error: %s", TScript::ErrorText(L, -1)));
+    WriteLogPastGate(TString::Format("ERROR: unprotected Lua error: %s", TScript::ErrorText(L, -1)));
     return 0;
 }
 
@@ -212,7 +227,7 @@ TScript* TScript::FromState(lua_State* L) {
     return script;
 }
 
-TScript::TScript(lua_State* state) {
+TScript::TScript(lua_State* state, const TScriptLimits& limits) {
     Stop();
     if (state) {
         mState = state;
@@ -227,10 +242,15 @@ TScript::TScript(lua_State* state) {
         // A counted allocator where the interpreter takes one (it does on 64-bit builds with
         // 64-bit object references, as Debian's); else its own, uncounted.
         mMemory = std::make_unique<TLuaMemory>();
+        mMemory->SetCap(limits.memoryCap, limits.owner);
         mState = lua_newstate(&TLuaMemory::Allocate, mMemory.get());
         if (!mState) {
             mMemory.reset();
             mState = luaL_newstate();
+            if (mState)
+                WriteLog(TString::FormatPrintf("Warning: %s: the interpreter takes no counting allocator; the state "
+                                               "has no memory cap",
+                                               limits.owner));
         }
         if (!mState) {
             WriteLog("ERROR: cannot create a Lua state");
@@ -247,6 +267,7 @@ TScript::TScript(lua_State* state) {
     lua_pushlightuserdata(mState, this);
     lua_setfield(mState, LUA_GLOBALSINDEX, "_SCRIPT");
     SetPackagePath(kDefaultPackagePath);
+    mBudget = std::make_unique<TLuaBudget>(mRoot, limits.budget);
 }
 
 TScript::~TScript() {
@@ -268,6 +289,10 @@ void TScript::Init() {
     lua_State* L = mState;
     OpenScriptLibraries(L);
 
+    lua_pushlightuserdata(L, const_cast<char*>(&kHandlerKey));
+    lua_pushcfunction(L, &TScript::MessageHandler);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+
     lua_pushcfunction(L, &Alert);
     lua_setfield(L, LUA_GLOBALSINDEX, "_ALERT");
     LuaPushFunctionClosure(L, &DiscardDebugOutput);
@@ -279,6 +304,9 @@ void TScript::Init() {
 
     RunQuietly(L, kDumpTableText, "DumpTable");
     RunQuietly(L, kGetClosureText, "GetClosure");
+    lua_pushlightuserdata(L, const_cast<char*>(&kGetClosureKey));
+    GetGlobalRaw(L, "GetClosure");
+    lua_rawset(L, LUA_REGISTRYINDEX);
     RunQuietly(L, kFileRunnersText, "FileRunners", kMaxLoadBytes);
     InstallStringLimits(L);
 }
@@ -289,16 +317,6 @@ void TScript::SetPackagePath(const TString& path) {
     if (luaL_loadstring(mRoot, text.CStr()) == 0) lua_pcall(mRoot, 0, 0, 0);
     lua_settop(mRoot, top);
     mPackagePath = path;
-}
-
-void TScript::SetInstructionBudget(const TLuaBudget::TOptions& options) {
-    if (!mRoot || mRoot != mState) return;
-    mBudget.reset();
-    mBudget = std::make_unique<TLuaBudget>(mRoot, options);
-}
-
-void TScript::SetMemoryCap(std::size_t bytes, const char* owner) {
-    if (mMemory) mMemory->SetCap(bytes, owner);
 }
 
 lua_State* TScript::GetLuaState() const {
@@ -349,7 +367,11 @@ int TScript::RunOnOwnState() {
 
     if (IsYielded()) {
         // The coroutine waits: offer the function for later (the window script queues it).
-        GetGlobalRaw(L, "GetClosure");
+        // The engine's work, however full the script left the state (its own GetClosure, not the
+        // global a script may replace); the run that hands the function on is capped again.
+        const TLuaMemory::TEngineWork offering(L);
+        lua_pushlightuserdata(L, const_cast<char*>(&kGetClosureKey));
+        lua_rawget(L, LUA_REGISTRYINDEX);
         if (lua_isfunction(L, -1)) {
             lua_insert(L, -2);
             const int status = PcallWithHandler(L, 1, 1);
@@ -504,16 +526,17 @@ void TScript::ReportFailure(lua_State* L, const char* phase, const TString& code
 
 void TScript::ReportError(lua_State* L, const TString& text, const TString& logLine, const TString& traceback) {
     const TLuaMemory::TEngineWork report(L);
-    WriteLog(traceback.IsEmpty() ? logLine : logLine + "\n" + traceback);
+    // The report of how a run ended: the lines the run wrote do not push it out.
+    WriteLogPastGate(traceback.IsEmpty() ? logLine : logLine + "\n" + traceback);
     const int top = lua_gettop(L);
     GetGlobalRaw(L, "LuaErrorMessage");
     if (!lua_isnil(L, -1)) {
         // Protected: a failing hook must not take the program down; its own failure is only
-        // logged, never handed to itself again.
-        TLuaBudget::TRun run(L);
+        // logged, never handed to itself again. Pushed before the run, as the engine's work.
         lua_pushcfunction(L, &Alert);
         lua_insert(L, -2);
         LuaPushString(L, text);
+        TLuaBudget::TRun run(L);
         lua_pcall(L, 1, 0, -3);
     }
     lua_settop(L, top);

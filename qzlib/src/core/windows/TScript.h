@@ -17,6 +17,19 @@ class TLuaObjectWrapper;
 class TLuaTable;
 class TLuaThread;
 
+// What a state gets when it is made, for good: the budget of every run on it (TLuaBudget) and
+// the most memory it may hold (TLuaMemory), with its owner's name (a constant text) for the
+// line that says so. Each owner gives its own; these are the engine's.
+struct TScriptLimits {
+    static constexpr long kInstructions = 20000000;
+    static constexpr std::size_t kMemoryCap = std::size_t{128} << 20;
+
+    TScriptLimits() { budget.instructions = kInstructions; }
+    TLuaBudget::TOptions budget;
+    std::size_t memoryCap = kMemoryCap;
+    const char* owner = "TScript";
+};
+
 // A Lua state that runs Lua text, files and functions, and a timed task that resumes the one
 // coroutine a run may start (a run answering a function). A native function that waits ends
 // with `return lua_yield(L, n)`; the task resumes the coroutine at every update pass while it
@@ -29,10 +42,10 @@ public:
     // The engine's default package path.
     static constexpr const char* kDefaultPackagePath = "?.lua;scripts/?.lua;../?.lua;../../?.lua";
 
-    // Null: a new state with the libraries every script state offers (OpenScriptLibraries) and
-    // the engine's globals. A state: runs on it (a coroutine of a state that a script made
-    // shares that script's globals).
-    explicit TScript(lua_State* state = nullptr);
+    // Null: a new state with the libraries every script state offers (OpenScriptLibraries), the
+    // engine's globals and the limits; the JIT is off for good. A state: runs on it (a coroutine
+    // of a state that a script made shares that script's globals and limits).
+    explicit TScript(lua_State* state = nullptr, const TScriptLimits& limits = TScriptLimits());
     ~TScript() override;
 
     // The timed step: resumes the coroutine; unschedules once it is no longer suspended.
@@ -116,12 +129,6 @@ public:
 
     const TString& GetPackagePath() const { return mPackagePath; }
 
-    // From here on every run on the state may run that many Lua instructions (TLuaBudget); the
-    // JIT is off for good.
-    void SetInstructionBudget(const TLuaBudget::TOptions& options);
-    // From here on a run on the state may not take the state past that many bytes (TLuaMemory);
-    // the owner names the state in the line that says so. Only a state this script made counts.
-    void SetMemoryCap(std::size_t bytes, const char* owner);
     std::size_t GetMemoryUsed() const { return mMemory ? mMemory->GetUsed() : 0; }
     TLuaBudget* GetInstructionBudget() const { return mBudget.get(); }
 

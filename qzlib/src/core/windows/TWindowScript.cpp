@@ -65,7 +65,20 @@ int ReportCommandFailure(lua_State* L) {
 
 } // namespace
 
-TWindowScript::TWindowScript(lua_State* state) : TScript(state) {
+namespace {
+
+TScriptLimits WindowScriptLimits() {
+    TScriptLimits limits;
+    limits.budget.instructions = TWindowScript::kInstructionBudget;
+    limits.budget.grace = TWindowScript::kInstructionGrace;
+    limits.memoryCap = TWindowScript::kMemoryCap;
+    limits.owner = "TWindowScript";
+    return limits;
+}
+
+} // namespace
+
+TWindowScript::TWindowScript(lua_State* state) : TScript(state, WindowScriptLimits()) {
     lua_State* L = GetOwnState();
     if (!L) return;
     BindNatives();
@@ -77,12 +90,6 @@ TWindowScript::TWindowScript(lua_State* state) : TScript(state) {
     AddWindowType("Window", TWindow::ClassId());
     RegisterLuaMessageMetatable(L);
     RunLibrary();
-    // After the library, which keeps the interpreter's own xpcall for its commands.
-    TLuaBudget::TOptions budget;
-    budget.instructions = kInstructionBudget;
-    budget.grace = kInstructionGrace;
-    SetInstructionBudget(budget);
-    SetMemoryCap(kMemoryCap, "TWindowScript");
 }
 
 TWindowScript::~TWindowScript() {
@@ -98,10 +105,11 @@ void TWindowScript::RunLibrary() {
     lua_State* L = GetOwnState();
     const int top = lua_gettop(L);
     TLuaBudget::MarkLibraryChunk(L, "gScreenInit");
-    // The command handlers go to the library as its chunk's arguments: no script reaches them.
+    // The command handlers and the interpreter's own xpcall go to the library as its chunk's
+    // arguments: no script reaches them.
     if (luaL_loadbufferx(L, qz_screeninit_lua, qz_screeninit_lua_size, "gScreenInit", "t") != 0 ||
         (lua_pushcfunction(L, &CommandFailed), lua_pushcfunction(L, &ReportCommandFailure),
-         lua_pushcfunction(L, &CleanUpGrace), lua_pcall(L, 3, 0, 0) != 0))
+         lua_pushcfunction(L, &CleanUpGrace), TLuaBudget::PushRawXpcall(L), lua_pcall(L, 4, 0, 0) != 0))
         WriteLog(TString::Format("ERROR: the dialog library fails: %s", LuaArgToString(L, -1)));
     lua_settop(L, top);
 }

@@ -2,6 +2,8 @@
 
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <typeinfo>
@@ -57,6 +59,19 @@ void LuaPushExceptionMessage(lua_State* L, std::exception_ptr error) {
     } catch (...) {
         lua_pushstring(L, "native function failed with an unknown exception");
     }
+}
+
+namespace {
+std::atomic<std::int64_t> gNativeScriptShareNs{100'000'000};
+} // namespace
+
+void SetNativeScriptShare(std::chrono::nanoseconds share) {
+    gNativeScriptShareNs = share.count() > 0 ? share.count() : 0;
+}
+
+TLuaNativeClock::TClock::duration TLuaNativeClock::EnginePart(TClock::duration call) {
+    const TClock::duration share{gNativeScriptShareNs.load(std::memory_order_relaxed)};
+    return call > share ? call - share : TClock::duration{};
 }
 
 TLuaNativeClock& LuaNativeClock() {

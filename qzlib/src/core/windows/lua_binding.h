@@ -57,9 +57,11 @@ void LuaPushString(lua_State* L, const TString& value);
 void LuaPushExceptionMessage(lua_State* L, std::exception_ptr error);
 
 // The time the engine's own natives take (a dialog's windows made, a level loaded), which no
-// script's time budget counts: the outermost guarded native call of the thread is timed. A run
-// the host starts inside one (TLuaBudget::TRun) is script time again until it ends. Times are
-// the thread's CPU time.
+// script's time budget counts: the outermost guarded native call of the thread is timed. What
+// one call takes up to NativeScriptShare is the script's all the same, so a loop of calls
+// counts in full while one long load counts as its share. Lua a native calls (a run the host
+// starts inside one, TLuaBudget::TRun, or a function the native calls itself, which the budget's
+// hook sees) is script time again. Times are the thread's CPU time.
 struct TLuaNativeClock {
     using TClock = qzos::ThreadCpuClock;
     int depth = 0;
@@ -67,16 +69,24 @@ struct TLuaNativeClock {
     TClock::duration total{};
 
     TClock::duration EngineTime(TClock::time_point now) const {
-        return depth > 0 ? total + (now - openedAt) : total;
+        return depth > 0 ? total + EnginePart(now - openedAt) : total;
     }
     void Enter() {
         if (depth++ == 0) openedAt = TClock::now();
     }
     void Leave() {
-        if (--depth == 0) total += TClock::now() - openedAt;
+        if (--depth == 0) Close(TClock::now());
     }
+    // The open call's time so far is settled; from now on it is timed afresh.
+    void Close(TClock::time_point now) {
+        total += EnginePart(now - openedAt);
+        openedAt = now;
+    }
+    static TClock::duration EnginePart(TClock::duration call);
 };
 TLuaNativeClock& LuaNativeClock();
+// What one native call takes that counts as the script's (a tenth of the run's time limit).
+void SetNativeScriptShare(std::chrono::nanoseconds share);
 
 namespace lua_binding_detail {
 

@@ -5,11 +5,9 @@
 -- waiting, and its report of the failure; and the handler where the library cleans up after a
 -- failed builder or dialog file and lets the error go on (past the budget, the clean-up and the
 -- caller's own protected call get a grace, as a command does). Given to this chunk only, so no
--- script calls them.
-local CommandFailed, ReportCommandFailure, CleanUpGrace = ...
--- The interpreter's own xpcall: the one scripts get later calls its handler only once the call
--- has unwound, too late for CommandFailed.
-local rawxpcall = xpcall
+-- script calls them. With them the interpreter's own xpcall: the one scripts get calls its
+-- handler only once the call has unwound, too late for CommandFailed.
+local CommandFailed, ReportCommandFailure, CleanUpGrace, rawxpcall = ...
 
 kHAlignLeft, kHAlignCenter, kHAlignRight = 0, 1, 2
 kVAlignTop, kVAlignCenter, kVAlignBottom = 0, 4, 8
