@@ -434,15 +434,23 @@ std::string AudioDriver(const std::string& driver, const std::string& more = std
 
 // The byte offset of the capture the game logged after a step (the n-th such step).
 size_t CaptureAfter(const std::string& log, const std::string& step, int nth = 1) {
+    // Only the capture's own line counts: other lines of the step ("sound instances N after ...")
+    // end the same way.
     const std::string key = " after " + step + "\n";
     size_t at = 0;
-    for (int i = 0; i < nth; ++i) {
+    size_t start = std::string::npos;
+    for (int i = 0; i < nth;) {
         at = log.find(key, at);
         if (at == std::string::npos)
             return std::string::npos;
+        const size_t line = log.rfind('\n', at) + 1;
+        const size_t capture = log.find("testgame: capture at ", line);
         at += key.size();
+        if (capture < at) {
+            start = capture + 21;
+            ++i;
+        }
     }
-    const size_t start = log.rfind("capture at ", at) + 11;
     return static_cast<size_t>(std::stoull(log.substr(start)));
 }
 

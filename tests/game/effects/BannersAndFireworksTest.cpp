@@ -168,7 +168,13 @@ TEST_F(BannersAndFireworksTest, AGroupMakesItsPartsInKindOrderAndEndsWithTheLast
         }
         EXPECT_EQ(c.doneAt, FramesUntilDone(group));
         EXPECT_TRUE(group.GetParts().empty());
-        const std::string log = Log().substr(before);
+        std::string log = Log().substr(before);
+        // The fixture ships no font file: the first text of the run names that once, whichever
+        // case makes it.
+        const size_t font = log.find("Warning: no font file \"fonts/default.mvec\"");
+        if (font != std::string::npos) {
+            log.erase(font, log.find('\n', font) - font);
+        }
         if (*c.warning) {
             EXPECT_NE(log.find(c.warning), std::string::npos) << log;
         } else {
