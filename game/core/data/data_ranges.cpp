@@ -2,7 +2,7 @@
 
 #include "core/foundation/log.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,20 +40,18 @@ ENumberRead ReadLeading(const char* text, double* value) {
     return *end ? ENumberRead::kLeading : ENumberRead::kWhole;
 }
 
-bool LeadingNumber(const char* text, double* value) { return ReadLeading(text, value) != ENumberRead::kNone; }
-
 // A number as a line shows it: a whole number's reader as an integer, not as 2.14748e+09.
 TString NumberText(double value, bool whole) {
     return whole ? TString::Format("%lld", static_cast<long long>(std::trunc(value))) : TString::Format("%g", value);
 }
 
 // The line of a number the text goes on after: what is read is the leading number.
-void WarnLeading(const TiXmlElement* element, const char* name, const char* text, double read, bool whole = false) {
+void WarnLeading(TDataElement element, const char* name, const char* text, double read, bool whole = false) {
     WriteWarningOnce(TString::Format("Warning: %s \"%s\" is \"%s\"; %s is read, the rest is no part of the number",
                                      DescribeElement(element), name, text, NumberText(read, whole)));
 }
 
-void WarnValue(const TiXmlElement* element, const char* name, const char* text, double used, TDataRange range,
+void WarnValue(TDataElement element, const char* name, const char* text, double used, TDataRange range,
                bool whole = false) {
     if (!text)
         text = "";
@@ -63,14 +61,14 @@ void WarnValue(const TiXmlElement* element, const char* name, const char* text, 
 }
 
 // The line of a pair that is held or read as something else than the file's two numbers.
-void WarnPair(const TiXmlElement* element, const char* name, const char* text, OC50::TVec2 pair, TDataRange range) {
+void WarnPair(TDataElement element, const char* name, const char* text, OC50::TVec2 pair, TDataRange range) {
     WriteWarningOnce(TString::Format("Warning: %s \"%s\" is \"%s\"; %g,%g is used (%g..%g)", DescribeElement(element),
                                      name, text, double(pair.x), double(pair.y), range.low, range.high));
 }
 
 // The value of one number of an attribute's text, held and reported as RangedNumber says: one
 // line at most, the range's when the value is also held.
-double HoldNumber(const TiXmlElement* element, const char* name, const char* text, TDataRange range, double fallback,
+double HoldNumber(TDataElement element, const char* name, const char* text, TDataRange range, double fallback,
                   bool whole = false) {
     double value = 0.0;
     const ENumberRead read = ReadLeading(text, &value);
@@ -91,9 +89,7 @@ double HoldNumber(const TiXmlElement* element, const char* name, const char* tex
 
 } // namespace
 
-bool ParseDataNumber(const char* text, double* value) { return LeadingNumber(text, value); }
-
-bool ParseDataNumber(const TiXmlElement* element, const char* name, double* value) {
+bool ParseDataNumber(TDataElement element, const char* name, double* value) {
     const char* text = element ? element->Attribute(name) : nullptr;
     const ENumberRead read = ReadLeading(text, value);
     if (read == ENumberRead::kLeading)
@@ -101,22 +97,22 @@ bool ParseDataNumber(const TiXmlElement* element, const char* name, double* valu
     return read != ENumberRead::kNone;
 }
 
-void WarnDataValue(const TiXmlElement* element, const char* name, double used, TDataRange range) {
+void WarnDataValue(TDataElement element, const char* name, double used, TDataRange range) {
     WarnValue(element, name, element ? element->Attribute(name) : nullptr, used, range);
 }
 
-double RangedNumber(const TiXmlElement* element, const char* name, TDataRange range, double fallback) {
+double RangedNumber(TDataElement element, const char* name, TDataRange range, double fallback) {
     const char* text = element ? element->Attribute(name) : nullptr;
     if (!text)
         return fallback;
     return HoldNumber(element, name, text, range, fallback);
 }
 
-float RangedFloat(const TiXmlElement* element, const char* name, TDataRange range, float fallback) {
+float RangedFloat(TDataElement element, const char* name, TDataRange range, float fallback) {
     return float(RangedNumber(element, name, range, double(fallback)));
 }
 
-int32_t RangedInt(const TiXmlElement* element, const char* name, int32_t low, int32_t high, int32_t fallback) {
+int32_t RangedInt(TDataElement element, const char* name, int32_t low, int32_t high, int32_t fallback) {
     const char* text = element ? element->Attribute(name) : nullptr;
     if (!text)
         return fallback;
@@ -124,14 +120,14 @@ int32_t RangedInt(const TiXmlElement* element, const char* name, int32_t low, in
         std::trunc(HoldNumber(element, name, text, TDataRange{double(low), double(high)}, double(fallback), true)));
 }
 
-OC50::TVec2 RangedPair(const TiXmlElement* element, const char* name, TDataRange range, OC50::TVec2 fallback) {
+OC50::TVec2 RangedPair(TDataElement element, const char* name, TDataRange range, OC50::TVec2 fallback) {
     const char* text = element ? element->Attribute(name) : nullptr;
     if (!text)
         return fallback;
     return RangedPairText(element, name, text, range, fallback);
 }
 
-OC50::TVec2 RangedPairText(const TiXmlElement* element, const char* name, const char* text, TDataRange range,
+OC50::TVec2 RangedPairText(TDataElement element, const char* name, const char* text, TDataRange range,
                            OC50::TVec2 fallback) {
     if (!text)
         text = "";
@@ -173,11 +169,11 @@ OC50::TVec2 RangedPairText(const TiXmlElement* element, const char* name, const 
     return pair;
 }
 
-OC50::TVec2 RangedPlace(const TiXmlElement* element, const char* name) {
+OC50::TVec2 RangedPlace(TDataElement element, const char* name) {
     return RangedPair(element, name, kScreenPlace, OC50::TVec2(0.0f, 0.0f));
 }
 
-OC50::TVec2 RangedScalePair(const TiXmlElement* element, const char* name) {
+OC50::TVec2 RangedScalePair(TDataElement element, const char* name) {
     const char* text = element ? element->Attribute(name) : nullptr;
     if (!text)
         return OC50::TVec2(0.0f, 0.0f);
@@ -196,15 +192,15 @@ OC50::TVec2 RangedScalePair(const TiXmlElement* element, const char* name) {
     return RangedPairText(element, name, text, kPictureScale, OC50::TVec2(0.0f, 0.0f));
 }
 
-float RangedSeconds(const TiXmlElement* element, const char* name) {
+float RangedSeconds(TDataElement element, const char* name) {
     return RangedFloat(element, name, kStateSeconds, 0.0f);
 }
 
-int32_t RangedPrice(const TiXmlElement* element, const char* name, int32_t absent) {
+int32_t RangedPrice(TDataElement element, const char* name, int32_t absent) {
     return RangedPrice(element, name, absent, kNotForSale);
 }
 
-int32_t RangedPrice(const TiXmlElement* element, const char* name, int32_t absent, int32_t unreadable) {
+int32_t RangedPrice(TDataElement element, const char* name, int32_t absent, int32_t unreadable) {
     const char* text = element ? element->Attribute(name) : nullptr;
     if (!text)
         return absent;
@@ -257,7 +253,7 @@ bool HoldPieces(const char* text, int32_t* out, int least, int most, double low,
 
 } // namespace
 
-OC50::TColor RangedColor(const TiXmlElement* element, const char* name, OC50::TColor absent) {
+OC50::TColor RangedColor(TDataElement element, const char* name, OC50::TColor absent) {
     const char* text = element ? element->Attribute(name) : nullptr;
     if (!text)
         return absent;
@@ -271,7 +267,7 @@ OC50::TColor RangedColor(const TiXmlElement* element, const char* name, OC50::TC
     return color;
 }
 
-OC50::TRect RangedRect(const TiXmlElement* element, const char* name) {
+OC50::TRect RangedRect(TDataElement element, const char* name) {
     const char* text = element ? element->Attribute(name) : nullptr;
     int32_t sides[4] = {0, 0, 0, 0};
     if (text && HoldPieces(text, sides, 4, 4, -kMaxRectSide, kMaxRectSide))
@@ -292,48 +288,18 @@ int32_t RangedPreference(const char* key, int32_t value, int32_t low, int32_t hi
     return used;
 }
 
-TString DescribeElement(const TiXmlElement* element) {
+TString DescribeElement(TDataElement element) {
     if (!element)
         return TString("(no element)");
-    std::vector<const char*> names;
-    const TiXmlNode* node = element;
-    const TiXmlDocument* document = nullptr;
-    // Documents nest at most TXmlDocument's depth; the walk stops at the document.
-    while (node) {
-        if ((document = node->ToDocument()) != nullptr)
-            break;
-        names.push_back(node->Value() ? node->Value() : "");
-        node = node->Parent();
-    }
-    std::string path;
-    for (auto it = names.rbegin(); it != names.rend(); ++it)
-        path += (path.empty() ? "" : "/") + std::string(*it);
-    const char* file = document && document->Value() && *document->Value() ? document->Value() : "(no file)";
-    return TString::Format("%s: %s", file, path.c_str());
+    const TString file = element.File();
+    return TString::Format("%s: %s", file.IsEmpty() ? "(no file)" : file.CStr(), element.Path());
 }
 
-TString ElementText(const TiXmlElement* element) {
-    if (!element)
-        return TString("(no element)");
-    std::string text = "<" + std::string(element->Value() ? element->Value() : "");
-    for (const TiXmlAttribute* a = element->FirstAttribute(); a && text.size() <= size_t(kMaxQuotedText);
-         a = a->Next())
-        text += " " + std::string(a->Name()) + "=\"" + a->Value() + "\"";
-    text += element->FirstChild() ? ">" : "/>";
-    if (text.size() > size_t(kMaxQuotedText)) {
-        size_t cut = size_t(kMaxQuotedText);
-        // Not inside a character of several bytes.
-        while (cut > 0 && (uint8_t(text[cut]) & 0xC0) == 0x80)
-            --cut;
-        text = text.substr(0, cut) + "...";
-    }
-    for (char& c : text)
-        if (uint8_t(c) < 0x20)
-            c = ' ';
-    return TString(text.c_str());
+TString ElementText(TDataElement element) {
+    return element ? element.StartTag(size_t(kMaxQuotedText)) : TString("(no element)");
 }
 
-TString DataElementPlace(const TiXmlElement* element) {
+TString DataElementPlace(TDataElement element) {
     return TString::Format("%s %s", DescribeElement(element), ElementText(element));
 }
 
@@ -341,12 +307,30 @@ bool WarnDataPlace(const TString& place, const TString& what) {
     return WriteWarningOnce(TString::Format("Warning: %s: %s", place, what));
 }
 
-bool WarnDataElement(const TiXmlElement* element, const TString& what) {
+bool WarnDataElement(TDataElement element, const TString& what) {
     return WarnDataPlace(DataElementPlace(element), what);
 }
 
-const TiXmlElement* FirstOfName(const TiXmlElement* parent, const char* name) {
-    const TiXmlElement* first = parent ? parent->FirstChildElement(name) : nullptr;
+bool WarnUnknownAttribute(TDataElement element, const char* name) {
+    return WarnDataElement(element, TString::Format("no attribute `%s` of <%s>; it is left out", name, element.Value()));
+}
+
+bool WarnUnknownElement(TDataElement element) {
+    return WarnDataElement(element, TString::Format("no element <%s> in <%s>; it is left out", element.Value(),
+                                                    element.Parent().Value()));
+}
+
+void NameUnknownNames(const OC50::TDataReading& reading, TDataElement within) {
+    for (const OC50::TDataReading::TUnknown& unknown : reading.Unknown(within)) {
+        if (unknown.attribute)
+            WarnUnknownAttribute(unknown.element, unknown.name.CStr());
+        else
+            WarnUnknownElement(unknown.element);
+    }
+}
+
+TDataElement FirstOfName(TDataElement parent, const char* name) {
+    TDataElement first = parent ? parent->FirstChildElement(name) : nullptr;
     if (first && first->NextSiblingElement(name))
         WriteWarningOnce(
             TString::Format("Warning: %s is given more than once; the first counts", DescribeElement(first)));

@@ -11,15 +11,15 @@
 #include "game/core/hints/THintStationEvent.h"
 #include "game/core/hints/THintWaiterEvent.h"
 
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 
 // "index", "type", "state", "order".
-THintCustomerEvent LoadHintCustomerEvent(const TiXmlElement* element);
+THintCustomerEvent LoadHintCustomerEvent(TDataElement element);
 // "index", "state".
-THintMonkeyEvent LoadHintMonkeyEvent(const TiXmlElement* element);
+THintMonkeyEvent LoadHintMonkeyEvent(TDataElement element);
 // "item".
-THintWaiterEvent LoadHintWaiterEvent(const TiXmlElement* element);
+THintWaiterEvent LoadHintWaiterEvent(TDataElement element);
 // "index", "type", "action_state", "item".
-THintStationEvent LoadHintStationEvent(const TiXmlElement* element);
+THintStationEvent LoadHintStationEvent(TDataElement element);
 // "item", "state".
-THintItemEvent LoadHintItemEvent(const TiXmlElement* element);
+THintItemEvent LoadHintItemEvent(TDataElement element);
