@@ -51,6 +51,8 @@ struct Row {
     const qztest::HostileScript* script = nullptr;
     // A text one line of the whole log holds, and no other (the needle then names nothing).
     std::string line;
+    // The row's one bad value gives one warning and no other line besides.
+    bool alone = false;
 };
 
 inline Row Attr(const std::string& file, const std::string& path, const std::string& attribute,
@@ -237,6 +239,8 @@ public:
         } else {
             EXPECT_EQ(1, naming) << row.what << "\n" << all;
         }
+        if (row.alone)
+            EXPECT_EQ(1u, m_lines.size()) << row.what << ": every warning of the row\n" << all;
         std::vector<std::string> sorted = m_lines;
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(sorted.end(), std::adjacent_find(sorted.begin(), sorted.end())) << row.what << " wrote a line twice\n"
