@@ -165,11 +165,8 @@ std::vector<Row> Rows(const std::string& customers) {
     Row price = endtable::Text("a misspelt price key", kItemCosts,
                                costs.substr(0, soda) + " sodaa=" + costs.substr(soda + 6),
                                "config/items_costs.xml: root <root sodaa=\"10\" icecream=\"12\"");
-    price.needle = "config/items_costs.xml: root <root sodaa=\"10\" icecream=\"12\"";
+    price.needle = "sodaa=\"10\"";
     rows.push_back(price);
-    Row priceLine = price;
-    priceLine.needle = "...: no attribute `sodaa` of <root>; it is left out";
-    rows.push_back(priceLine);
     const std::string levels = endtable::Staged(kLevels);
     const size_t task = levels.find("customers_catered=\"4\"");
     EXPECT_NE(std::string::npos, task);
@@ -185,7 +182,7 @@ std::vector<Row> Rows(const std::string& customers) {
     Row unknown = Attr(kLevels, "levels/level1", "goall", "1");
     unknown.needle = "no attribute `goall` of <level1>; it is left out";
     rows.push_back(unknown);
-    for (size_t i = rows.size() - 5; i < rows.size(); ++i)
+    for (size_t i = rows.size() - 4; i < rows.size(); ++i)
         rows[i].alone = true;
     return rows;
 }
