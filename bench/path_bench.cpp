@@ -35,7 +35,7 @@ void BM_PathGraphLoad(benchmark::State& state) {
     document.Parse(GridPath(points).c_str());
     for (auto _ : state) {
         TPathGraph graph;
-        graph.LoadFromDocument(&document);
+        graph.LoadFromTop(document.FirstChildElement());
         benchmark::DoNotOptimize(graph.GetRouteLength(0, points - 1));
     }
     state.counters["points"] = double(points);
@@ -47,7 +47,7 @@ void BM_PathGraphRoutes10000(benchmark::State& state) {
     TiXmlDocument document;
     document.Parse(GridPath(kPoints).c_str());
     TPathGraph graph;
-    graph.LoadFromDocument(&document);
+    graph.LoadFromTop(document.FirstChildElement());
     const auto& points = graph.GetPoints();
     size_t hops = 0;
     for (auto _ : state) {

@@ -50,6 +50,11 @@ TLevelSession* TAppLevelSession::Make() { return new TAppLevelSession(); }
 TAppLevelSession* TAppLevelSession::Get() { return dynamic_cast<TAppLevelSession*>(TLevelSession::GetInstance()); }
 
 TAppLevelSession::TAppLevelSession() {
+    // Every name the level's readers ask of its files is recorded; what the level's element holds
+    // besides (a misspelt attribute or element) is named once the level is built. The
+    // configuration files are read by parts (the variant of the bar's upgrades, an effect when it
+    // is shown): their readers name what they do not know themselves.
+    OC50::TDataReading reading;
     LoadCosts();
     // The walk-path graph of the current world first: the waiter stands on it when she is made.
     m_pathGraph = new TPathGraph();
@@ -88,10 +93,11 @@ TAppLevelSession::TAppLevelSession() {
     Own(m_pathGraph);
     SetInputBlocked(false);
     NameMarksOutOfReach();
+    NameUnknownNames(reading, FindLevelElement(GetLevelNumber()));
 }
 
 void TAppLevelSession::NameMarksOutOfReach() {
-    const TiXmlElement* level = FindLevelElement(GetLevelNumber());
+    TDataElement level = FindLevelElement(GetLevelNumber());
     if (!level || !m_characterHolder || !m_taskHolder)
         return;
     const int64_t most = m_characterHolder->GetMostTheyPay(GetStoreState().salute > 0);

@@ -15,7 +15,7 @@
 #include "game/minigame/effects/TFXMiniGameGlassOut.h"
 #include "game/minigame/mg_object_file.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 
@@ -26,7 +26,7 @@ namespace {
 constexpr const char* kMgFlySound = "audio/sfx/item_fly.ogg";
 
 OC50::TVec2 MgFxPoint(const char* name) {
-    const TiXmlElement* positions = FindFxElement(kMiniGameFxParams, "positions", "TMiniGameEffectHolder");
+    TDataElement positions = FindFxElement(kMiniGameFxParams, "positions", "TMiniGameEffectHolder");
     return RangedPlace(positions, name);
 }
 
@@ -35,7 +35,7 @@ void PlayMgFlySound() {
 }
 
 // The margin's value as an integer within reach of the game's generator.
-int MarginInt(const TiXmlElement* object, const char* name) {
+int MarginInt(TDataElement object, const char* name) {
     return int(std::clamp(FxAttributeFloat(object, name), -1.0e9f, 1.0e9f));
 }
 
@@ -92,7 +92,7 @@ void TMiniGameEffectHolder::AddLevelStart() {
 }
 
 void TMiniGameEffectHolder::AddClickBurst(const char* element, OC50::TVec2 point) {
-    const TiXmlElement* params = FindFxElement(kMiniGameFxParams, element, "TMiniGameEffectHolder");
+    TDataElement params = FindFxElement(kMiniGameFxParams, element, "TMiniGameEffectHolder");
     point = FiniteOr(point, OC50::TVec2(0.0f, 0.0f));
     AddEffect(new TFXLuaEffect(point.x, point.y, AttributeText(params, "effect"),
                                AttributeInt(params, "layer") + kLayerBase, params));
@@ -103,7 +103,7 @@ void TMiniGameEffectHolder::AddObjectClick(OC50::TVec2 point) { AddClickBurst("f
 void TMiniGameEffectHolder::AddGoalObjectClick(OC50::TVec2 point) { AddClickBurst("fx_goal_object_click", point); }
 
 void TMiniGameEffectHolder::AddGlassFull() {
-    const TiXmlElement* params = FindFxElement(kMiniGameFxParams, "fx_glass_full", "TMiniGameEffectHolder");
+    TDataElement params = FindFxElement(kMiniGameFxParams, "fx_glass_full", "TMiniGameEffectHolder");
     AddClickBurst("fx_glass_full", RangedPlace(params, "position"));
 }
 
@@ -118,7 +118,7 @@ void TMiniGameEffectHolder::AddCollectObject(int32_t kind, OC50::TVec2 start) {
 }
 
 void TMiniGameEffectHolder::AddThrowAwayObject(int32_t kind, OC50::TVec2 start) {
-    const TiXmlElement* object = FindMgObjectElement();
+    TDataElement object = FindMgObjectElement();
     const int left = MarginInt(object, "margin_left");
     const int right = MarginInt(object, "margin_right");
     const int top = MarginInt(object, "margin_top");

@@ -7,7 +7,7 @@
 #include "game/effects/sprites/TSpriteHolder.h"
 #include "game/effects/fx/fx_utils.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +25,7 @@ OC50::TSpritePtr MakeGlassPart(const OC50::TSpritePtr& root, int32_t layer, cons
     return part;
 }
 
-OC50::TVec2 GlassPoint(const TiXmlElement* element, const char* name) {
+OC50::TVec2 GlassPoint(TDataElement element, const char* name) {
     return RangedPlace(element, name);
 }
 
@@ -63,7 +63,7 @@ TMiniGameGlass::~TMiniGameGlass() {
     m_root.reset();
 }
 
-void TMiniGameGlass::LoadFromXml(const TiXmlElement* element) {
+void TMiniGameGlass::LoadFromXml(TDataElement element) {
     SetSpritePosition(m_rear, GlassPoint(element, "sprite_back_offset"));
     SetSpritePosition(m_front, GlassPoint(element, "sprite_front_offset"));
     m_progressOffset = GlassPoint(element, "sprite_progress_offset");

@@ -21,7 +21,7 @@ public:
     void Update(float) override {}
     // The parts' offsets, the column's least height, the surface's base and the icon's scale of
     // the element "root"; missing or not finite values read 0.
-    void LoadFromXml(const TiXmlElement* element) override;
+    void LoadFromXml(TDataElement element) override;
     void SetLayer(int32_t layer) override;
     void SetPosition(OC50::TVec2 position) override;
     // The fill from 0 to 1 (above: 1; 0, below or not a number: no juice). The column shows the

@@ -13,7 +13,7 @@
 #include "game/minigame/TMiniGameSession.h"
 #include "game/minigame/mg_object_file.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <cmath>
 
@@ -105,7 +105,7 @@ void TMiniGameObject::OnClick() {
     }
 }
 
-void TMiniGameObject::LoadFromXml(const TiXmlElement* element) {
+void TMiniGameObject::LoadFromXml(TDataElement element) {
     TObject::LoadFromXml(element);
     m_gravity = RangedFloat(element, "gravity", kMgGravity, 0.0f);
     m_marginLeft = RangedFloat(element, "margin_left", kMgPlace, 0.0f);

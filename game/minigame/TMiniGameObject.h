@@ -38,7 +38,7 @@ public:
     void OnClick() override;
     // "bbox", "hl_alpha", "position", "layer", then "gravity", the four margins and "scale",
     // each held to its range (a number that is none reads 0, named).
-    void LoadFromXml(const TiXmlElement* element) override;
+    void LoadFromXml(TDataElement element) override;
     // Not locked, not done and inside its box; the highlight shows exactly when hit.
     bool HitTest(OC50::TVec2 point) override;
     // Re-registers the sprite in set 0 of the sprite registry on the layer.

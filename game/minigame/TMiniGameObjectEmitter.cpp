@@ -7,7 +7,7 @@
 #include "game/effects/fx/fx_utils.h"
 #include "game/minigame/TMiniGameObject.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 
@@ -29,17 +29,17 @@ const char* EmitterElementName(int32_t index) {
 
 TMiniGameObjectEmitter::TMiniGameObjectEmitter(int32_t index) {
     const char* name = EmitterElementName(index);
-    const TiXmlElement* root = name ? TResourceManager::FindConfigRoot(kMgEmittersPath) : nullptr;
+    TDataElement root = name ? TResourceManager::FindConfigRoot(kMgEmittersPath) : nullptr;
     if (root)
         LoadPoints(root->FirstChildElement(name));
 }
 
 TMiniGameObjectEmitter::~TMiniGameObjectEmitter() = default;
 
-void TMiniGameObjectEmitter::LoadPoints(const TiXmlElement* element) {
+void TMiniGameObjectEmitter::LoadPoints(TDataElement element) {
     if (!element)
         return;
-    for (const TiXmlElement* point = element->FirstChildElement(); point; point = point->NextSiblingElement())
+    for (TDataElement point = element->FirstChildElement(); point; point = point->NextSiblingElement())
         m_points.push_back(RangedPair(point, "position", TMiniGameObject::kMgPlace, OC50::TVec2(0.0f, 0.0f)));
 }
 

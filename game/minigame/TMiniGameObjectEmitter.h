@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 
 class TMiniGameObjectEmitter {
 public:
@@ -23,7 +23,7 @@ public:
 
     // Appends the "position" of each child element, in document order; a position that is no
     // pair of finite numbers reads (0, 0).
-    virtual void LoadPoints(const TiXmlElement* element);
+    virtual void LoadPoints(TDataElement element);
     // (0, 0) without points; else the next point of the order, reshuffled once all were used.
     OC50::TVec2 GetNextPoint();
 

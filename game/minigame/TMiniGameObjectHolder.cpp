@@ -14,7 +14,7 @@
 #include "game/minigame/TMiniGameSession.h"
 #include "game/minigame/mg_level_file.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,7 +57,7 @@ TMiniGameEffectHolder* MgEffects() {
 
 TMiniGameObjectHolder::TMiniGameObjectHolder() {
     TMiniGameSession* session = TMiniGameSession::GetInstance();
-    const TiXmlElement* level = session ? session->GetLevelElement() : FindMgLevelElement(GetMgLevelNumber());
+    TDataElement level = session ? session->GetLevelElement() : FindMgLevelElement(GetMgLevelNumber());
     m_speedRange = RangedPair(level, "speed_range", kMgThrowSpeed, OC50::TVec2(0.0f, 0.0f));
     m_totalNumberRange = RangedPair(level, "total_number_range", kMgWaveCount, OC50::TVec2(0.0f, 0.0f));
     m_goalNumberRange = RangedPair(level, "goal_number_range", kMgWaveCount, OC50::TVec2(0.0f, 0.0f));

@@ -20,7 +20,7 @@
 #include "game/screens/hints/TPanelHint.h"
 #include "game/screens/hints/TTimedHint.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <cmath>
 
@@ -37,7 +37,7 @@ constexpr OC50::TPoint kMgNoPointer{-1000, -1000};
 // "level_time" of the current mini-game level. A time that is no positive number would make the
 // time ratio undefined and the level endless: such a level has no time. One past an hour lasts
 // an hour.
-double ReadLevelTime(const TiXmlElement* element) {
+double ReadLevelTime(TDataElement element) {
     const int level = GetMgLevelNumber();
     const TString text = AttributeText(element, "level_time");
     double seconds = 0.0;
@@ -214,12 +214,12 @@ void TMiniGameSession::LoadHints() {
         BindLuaGlobals(L, *this, LuaGlobals(), true);
         m_hintsBound = true;
     }
-    const TiXmlElement* root = TResourceManager::FindConfigRoot(kMgHintFile);
+    TDataElement root = TResourceManager::FindConfigRoot(kMgHintFile);
     if (!root) {
         OC50::WriteLog(TString::Format("Warning: TMiniGameSession: no \"root\" element in \"%s\"; no hints", kMgHintFile));
         return;
     }
-    for (const TiXmlElement* hint = root->FirstChildElement(); hint; hint = hint->NextSiblingElement()) {
+    for (TDataElement hint = root->FirstChildElement(); hint; hint = hint->NextSiblingElement()) {
         if (m_hintQueue.size() >= kMaxHints) {
             WarnDataElement(hint, TString::Format("more than %d hints; this one and the rest are left out",
                                                   int(kMaxHints)));

@@ -20,7 +20,7 @@ class TMiniGameEffectHolder;
 class TMiniGameEnvironment;
 class TMiniGameObjectHolder;
 class TTimedHint;
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 
 class TMiniGameSession : public TFXMiniGameReceiver, public OC50::TLuaBindable {
 public:
@@ -80,7 +80,7 @@ public:
     const OC50::TPoint& GetMousePosition() const { return m_mousePosition; }
 
     // The level's element while the session is built, for its parts; null after.
-    const TiXmlElement* GetLevelElement() const { return m_levelElement; }
+    TDataElement GetLevelElement() const { return m_levelElement; }
 
     bool IsHintQueueEmpty() const { return m_hintQueue.empty(); }
     size_t GetHintQueueSize() const { return m_hintQueue.size(); }
@@ -140,7 +140,7 @@ private:
     bool m_hintsBound = false;
     std::deque<std::unique_ptr<TTimedHint>> m_hintQueue;
     std::unique_ptr<TTimedHint> m_currentHint;
-    const TiXmlElement* m_levelElement = nullptr;
+    TDataElement m_levelElement = nullptr;
     TInstanceSerial m_serial;
 
     static TMiniGameSession* sInstance;

@@ -7,7 +7,7 @@
 #include "game/minigame/TMiniGameSession.h"
 #include "game/screens/hud/hud_sprites.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 using OC50::TString;
 
@@ -28,7 +28,7 @@ int32_t SessionGoalType() {
 } // namespace
 
 TMiniGameStatusPanel::TMiniGameStatusPanel() {
-    const TiXmlElement* panel = FindHudPanelElement("config/game_ui/panel_status_mg.xml", "panel_status");
+    TDataElement panel = FindHudPanelElement("config/game_ui/panel_status_mg.xml", "panel_status");
     const uint32_t centred = kHudCentreH | kHudCentreV;
     if (panel) {
         m_statusImage = MakeHudImage(panel, "image_panel_status", "pos_panel_status", kMgStatusImageLayer);

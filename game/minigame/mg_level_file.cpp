@@ -5,6 +5,6 @@
 
 #include <algorithm>
 
-const TiXmlElement* FindMgLevelElement(int level) {
+TDataElement FindMgLevelElement(int level) {
     return FindNumberedLevelElement(kMgLevelFilePath, "level%02d", std::clamp(level, 1, kMgLevelCount));
 }

@@ -6,12 +6,12 @@
 #include "game/effects/fx/fx_utils.h"
 #include "game/minigame/TMiniGameObject.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 #include <cmath>
 
-const TiXmlElement* FindMgObjectElement() {
+TDataElement FindMgObjectElement() {
     return TResourceManager::FindConfigRoot(kMgObjectFilePath, "object");
 }
 

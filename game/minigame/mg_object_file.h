@@ -4,12 +4,12 @@
 
 #include "core/foundation/TVec2.h"
 
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 
 constexpr const char* kMgObjectFilePath = "config/minigame/object.xml";
 
 // The element "object"; null when the document or the element is missing (its values read 0).
-const TiXmlElement* FindMgObjectElement();
+TDataElement FindMgObjectElement();
 // "speed_off_range", each end truncated to an integer and held within the int range, lower end
 // first; (0, 0) when missing or not finite.
 OC50::TVec2 ReadMgSpeedOffRange();

@@ -141,34 +141,41 @@ TiXmlDocument* TResourceManager::GetXmlDocument(TString path) {
     return found == m_xmlDocuments.end() ? nullptr : found->second.get();
 }
 
-const TiXmlElement* TResourceManager::FindConfigRoot(TString path, const char* rootName) {
+TDataElement TResourceManager::FindConfigRoot(TString path, const char* rootName) {
     TResourceManager* resources = GetInstance();
     const TiXmlDocument* document = resources ? resources->GetXmlDocument(std::move(path)) : nullptr;
     if (!document)
         return nullptr;
-    return rootName ? document->FirstChildElement(rootName) : document->RootElement();
+    return TDataElement(rootName ? document->FirstChildElement(rootName) : document->RootElement());
 }
 
-const TiXmlElement* TResourceManager::FindConfigElement(TString path, std::initializer_list<const char*> names,
+TDataElement TResourceManager::FindConfigElement(TString path, std::initializer_list<const char*> names,
                                                        const char* owner, const char* consequence, bool optional) {
     ExpandPath(path);
     TResourceManager* resources = GetInstance();
-    const TiXmlNode* node = resources ? resources->GetXmlDocument(path) : nullptr;
+    const TiXmlDocument* document = resources ? resources->GetXmlDocument(path) : nullptr;
     const TString tail = consequence ? TString::Format("; %s", consequence) : TString();
-    if (!node) {
+    if (!document) {
         if (!optional)
             OC50::WriteLog(TString::Format("Warning: %s: \"%s\" is not loaded%s", owner, path, tail));
         return nullptr;
     }
+    TDataElement element;
+    bool top = true;
+    // Below the document's own element the names go through the data element, which records them.
     for (const char* name : names) {
-        node = name ? node->FirstChildElement(name) : node->FirstChildElement();
-        if (!node) {
+        if (top)
+            element = TDataElement(name ? document->FirstChildElement(name) : document->FirstChildElement());
+        else
+            element = name ? element->FirstChildElement(name) : element->FirstChildElement();
+        top = false;
+        if (!element) {
             const TString what = name ? TString::Format("\"%s\"", name) : TString("top");
             OC50::WriteLog(TString::Format("Warning: %s: \"%s\" has no %s element%s", owner, path, what, tail));
             return nullptr;
         }
     }
-    return node->ToElement();
+    return element;
 }
 
 int32_t TResourceManager::GetMiniGameForLevel(int32_t level) const {
@@ -413,21 +420,36 @@ void TResourceManager::LoadConfigFolder() {
             LoadXmlDocument(path);
     m_loadQueue.clear();
     m_queuedCount = 0;
-    ReadStartTable(kCutSceneStarts, "chapter", m_cutSceneStarts);
-    ReadStartTable(kMiniGameStarts, "level", m_miniGameStarts);
+    ReadStartTable(kCutSceneStarts, "chapter", m_cutSceneStarts, &GetChapterPath);
+    ReadStartTable(kMiniGameStarts, "level", m_miniGameStarts, nullptr);
 }
 
-void TResourceManager::ReadStartTable(const char* path, const char* valueName, std::map<int32_t, int32_t>& table) {
+TString TResourceManager::GetChapterPath(int32_t chapter) {
+    return TString::Format("config/cutscenes/chapter%02d.xml", chapter);
+}
+
+void TResourceManager::ReadStartTable(const char* path, const char* valueName,
+                                      std::map<int32_t, int32_t>& table, TString (*fileOf)(int32_t)) {
     table.clear();
-    TiXmlDocument* document = GetXmlDocument(path);
-    TiXmlElement* root = document ? document->FirstChildElement("root") : nullptr;
+    OC50::TDataReading reading;
+    TDataElement root = FindConfigRoot(path, "root");
     if (!root) {
         OC50::WriteLog(TString::Format("Warning: TResourceManager: %s has no \"root\" element; no starts read", path));
         return;
     }
-    // The first element naming a level counts.
-    for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement())
-        table.emplace(AttributeInt(e, "start"), AttributeInt(e, valueName));
+    for (TDataElement e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
+        const int32_t start = AttributeInt(e, "start");
+        const int32_t value = AttributeInt(e, valueName);
+        // The first element naming a level counts.
+        if (!table.emplace(start, value).second) {
+            WarnDataElement(e, TString::Format("level %d is given a start before; the first counts", int(start)));
+            continue;
+        }
+        if (fileOf && !GetXmlDocument(fileOf(value)))
+            WarnDataElement(e, TString::Format("\"%s\" %d has no file %s; the scene before level %d has no pages",
+                                               valueName, int(value), fileOf(value), int(start)));
+    }
+    NameUnknownNames(reading);
 }
 
 void TResourceManager::LoadCursors() {
@@ -449,6 +471,6 @@ void TResourceManager::ReloadConfig() {
     if (const OC50::TPlatform* platform = OC50::TPlatform::GetInstance())
         if (OC50::TStringTable* strings = platform->GetStringTable())
             strings->LoadStartupFiles();
-    ReadStartTable(kCutSceneStarts, "chapter", m_cutSceneStarts);
-    ReadStartTable(kMiniGameStarts, "level", m_miniGameStarts);
+    ReadStartTable(kCutSceneStarts, "chapter", m_cutSceneStarts, &GetChapterPath);
+    ReadStartTable(kMiniGameStarts, "level", m_miniGameStarts, nullptr);
 }

@@ -16,7 +16,7 @@
 #include <vector>
 
 class TiXmlDocument;
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 
 namespace OC50 {
 class TAnimatedTexture;
@@ -59,18 +59,20 @@ public:
     // The top element of a cached configuration document named `rootName` ("root" in most of the
     // game's files; null takes the first whatever its name); null while there is no manager, no
     // such document or no such element.
-    static const TiXmlElement* FindConfigRoot(OC50::TString path, const char* rootName = "root");
+    static TDataElement FindConfigRoot(OC50::TString path, const char* rootName = "root");
     // The element at the end of `names` below a cached configuration document, each the first
     // child element of that name (null: the first whatever its name). Where the document or an
     // element is missing it answers null with one line, "Warning: <owner>: "<path>" is not
     // loaded" or "... has no "<name>" element", with "; <consequence>" after it when one is
     // given; a document the caller may do without (`optional`) goes unsaid.
-    static const TiXmlElement* FindConfigElement(OC50::TString path, std::initializer_list<const char*> names,
+    static TDataElement FindConfigElement(OC50::TString path, std::initializer_list<const char*> names,
                                                  const char* owner, const char* consequence = nullptr,
                                                  bool optional = false);
     // 0 when no table entry follows the level.
     int32_t GetMiniGameForLevel(int32_t level) const;
     int32_t GetCutSceneForLevel(int32_t level) const;
+    // The file of a cut-scene chapter: "config/cutscenes/chapter01.xml".
+    static OC50::TString GetChapterPath(int32_t chapter);
     // Replaces every "{world}" with "world0" and the current world's number.
     static void ExpandPath(OC50::TString& path);
 
@@ -138,7 +140,10 @@ private:
     // One "Warning: " line naming an image whose load failed.
     static void ReportFailedImage(const OC50::TString& path, const OC50::TAsset& asset);
     void LoadXmlDocument(const OC50::TString& path);
-    void ReadStartTable(const char* path, const char* valueName, std::map<int32_t, int32_t>& table);
+    // Reads the table's entries. fileOf, when given, is the file of what an entry names; an entry
+    // whose file was not loaded is named here, where its line is known.
+    void ReadStartTable(const char* path, const char* valueName,
+                        std::map<int32_t, int32_t>& table, OC50::TString (*fileOf)(int32_t));
 
     OC50::TAssetMap* m_previousPartMap;
     OC50::TAssetMap* m_currentPartMap;

@@ -2,7 +2,7 @@
 
 #include "core/foundation/log.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,26 +22,24 @@ ENumberRead ReadLeading(const char* text, double* value) { return OC50::ReadData
 bool LeadingNumber(const char* text, double* value) { return ReadLeading(text, value) != ENumberRead::kNone; }
 
 // The line of a number the text goes on after: what is read is the leading number.
-void WarnLeading(const TiXmlElement* element, const char* name, const char* text, double read, bool whole = false) {
+void WarnLeading(TDataElement element, const char* name, const char* text, double read, bool whole = false) {
     OC50::WarnDataLeading(element, name, text, read, whole);
 }
 
-void WarnValue(const TiXmlElement* element, const char* name, const char* text, double used, TDataRange range,
+void WarnValue(TDataElement element, const char* name, const char* text, double used, TDataRange range,
                bool whole = false) {
     OC50::WarnDataNumber(element, name, text, used, range, whole);
 }
 
 // The line of a pair that is held or read as something else than the file's two numbers.
-void WarnPair(const TiXmlElement* element, const char* name, const char* text, OC50::TVec2 pair, TDataRange range) {
+void WarnPair(TDataElement element, const char* name, const char* text, OC50::TVec2 pair, TDataRange range) {
     WriteWarningOnce(TString::Format("Warning: %s \"%s\" is \"%s\"; %g,%g is used (%g..%g)", DescribeElement(element),
                                      name, text, double(pair.x), double(pair.y), range.low, range.high));
 }
 
 } // namespace
 
-bool ParseDataNumber(const char* text, double* value) { return LeadingNumber(text, value); }
-
-bool ParseDataNumber(const TiXmlElement* element, const char* name, double* value) {
+bool ParseDataNumber(TDataElement element, const char* name, double* value) {
     const char* text = element ? element->Attribute(name) : nullptr;
     const ENumberRead read = ReadLeading(text, value);
     if (read == ENumberRead::kLeading)
@@ -49,18 +47,18 @@ bool ParseDataNumber(const TiXmlElement* element, const char* name, double* valu
     return read != ENumberRead::kNone;
 }
 
-void WarnDataValue(const TiXmlElement* element, const char* name, double used, TDataRange range) {
+void WarnDataValue(TDataElement element, const char* name, double used, TDataRange range) {
     WarnValue(element, name, element ? element->Attribute(name) : nullptr, used, range);
 }
 
-OC50::TVec2 RangedPair(const TiXmlElement* element, const char* name, TDataRange range, OC50::TVec2 fallback) {
+OC50::TVec2 RangedPair(TDataElement element, const char* name, TDataRange range, OC50::TVec2 fallback) {
     const char* text = element ? element->Attribute(name) : nullptr;
     if (!text)
         return fallback;
     return RangedPairText(element, name, text, range, fallback);
 }
 
-OC50::TVec2 RangedPairText(const TiXmlElement* element, const char* name, const char* text, TDataRange range,
+OC50::TVec2 RangedPairText(TDataElement element, const char* name, const char* text, TDataRange range,
                            OC50::TVec2 fallback) {
     if (!text)
         text = "";
@@ -102,11 +100,11 @@ OC50::TVec2 RangedPairText(const TiXmlElement* element, const char* name, const 
     return pair;
 }
 
-OC50::TVec2 RangedPlace(const TiXmlElement* element, const char* name) {
+OC50::TVec2 RangedPlace(TDataElement element, const char* name) {
     return RangedPair(element, name, kScreenPlace, OC50::TVec2(0.0f, 0.0f));
 }
 
-OC50::TVec2 RangedScalePair(const TiXmlElement* element, const char* name) {
+OC50::TVec2 RangedScalePair(TDataElement element, const char* name) {
     const char* text = element ? element->Attribute(name) : nullptr;
     if (!text)
         return OC50::TVec2(0.0f, 0.0f);
@@ -125,15 +123,15 @@ OC50::TVec2 RangedScalePair(const TiXmlElement* element, const char* name) {
     return RangedPairText(element, name, text, kPictureScale, OC50::TVec2(0.0f, 0.0f));
 }
 
-float RangedSeconds(const TiXmlElement* element, const char* name) {
+float RangedSeconds(TDataElement element, const char* name) {
     return RangedFloat(element, name, kStateSeconds, 0.0f);
 }
 
-int32_t RangedPrice(const TiXmlElement* element, const char* name, int32_t absent) {
+int32_t RangedPrice(TDataElement element, const char* name, int32_t absent) {
     return RangedPrice(element, name, absent, kNotForSale);
 }
 
-int32_t RangedPrice(const TiXmlElement* element, const char* name, int32_t absent, int32_t unreadable) {
+int32_t RangedPrice(TDataElement element, const char* name, int32_t absent, int32_t unreadable) {
     const char* text = element ? element->Attribute(name) : nullptr;
     if (!text)
         return absent;
@@ -186,7 +184,7 @@ bool HoldPieces(const char* text, int32_t* out, int least, int most, double low,
 
 } // namespace
 
-OC50::TColor RangedColor(const TiXmlElement* element, const char* name, OC50::TColor absent) {
+OC50::TColor RangedColor(TDataElement element, const char* name, OC50::TColor absent) {
     const char* text = element ? element->Attribute(name) : nullptr;
     if (!text)
         return absent;
@@ -200,7 +198,7 @@ OC50::TColor RangedColor(const TiXmlElement* element, const char* name, OC50::TC
     return color;
 }
 
-OC50::TRect RangedRect(const TiXmlElement* element, const char* name) {
+OC50::TRect RangedRect(TDataElement element, const char* name) {
     const char* text = element ? element->Attribute(name) : nullptr;
     int32_t sides[4] = {0, 0, 0, 0};
     if (text && HoldPieces(text, sides, 4, 4, -kMaxRectSide, kMaxRectSide))
@@ -221,28 +219,11 @@ int32_t RangedPreference(const char* key, int32_t value, int32_t low, int32_t hi
     return used;
 }
 
-TString ElementText(const TiXmlElement* element) {
-    if (!element)
-        return TString("(no element)");
-    std::string text = "<" + std::string(element->Value() ? element->Value() : "");
-    for (const TiXmlAttribute* a = element->FirstAttribute(); a && text.size() <= size_t(kMaxQuotedText);
-         a = a->Next())
-        text += " " + std::string(a->Name()) + "=\"" + a->Value() + "\"";
-    text += element->FirstChild() ? ">" : "/>";
-    if (text.size() > size_t(kMaxQuotedText)) {
-        size_t cut = size_t(kMaxQuotedText);
-        // Not inside a character of several bytes.
-        while (cut > 0 && (uint8_t(text[cut]) & 0xC0) == 0x80)
-            --cut;
-        text = text.substr(0, cut) + "...";
-    }
-    for (char& c : text)
-        if (uint8_t(c) < 0x20)
-            c = ' ';
-    return TString(text.c_str());
+TString ElementText(TDataElement element) {
+    return element ? element.StartTag(size_t(kMaxQuotedText)) : TString("(no element)");
 }
 
-TString DataElementPlace(const TiXmlElement* element) {
+TString DataElementPlace(TDataElement element) {
     return TString::Format("%s %s", DescribeElement(element), ElementText(element));
 }
 
@@ -250,12 +231,38 @@ bool WarnDataPlace(const TString& place, const TString& what) {
     return WriteWarningOnce(TString::Format("Warning: %s: %s", place, what));
 }
 
-bool WarnDataElement(const TiXmlElement* element, const TString& what) {
+bool WarnDataElement(TDataElement element, const TString& what) {
     return WarnDataPlace(DataElementPlace(element), what);
 }
 
-const TiXmlElement* FirstOfName(const TiXmlElement* parent, const char* name) {
-    const TiXmlElement* first = parent ? parent->FirstChildElement(name) : nullptr;
+bool WarnUnknownAttribute(TDataElement element, const char* name) {
+    return WarnDataElement(element, TString::Format("no attribute `%s` of <%s>; it is left out", name, element.Value()));
+}
+
+bool WarnUnknownElement(TDataElement element) {
+    return WarnDataElement(element, TString::Format("no element <%s> in <%s>; it is left out", element.Value(),
+                                                    element.Parent().Value()));
+}
+
+void LeaveOutElement(TDataElement element) {
+    // Going through all attributes and children asks for every name.
+    for (TDataAttribute a = element ? element->FirstAttribute() : nullptr; a; a = a->Next()) {
+    }
+    if (element)
+        element->FirstChildElement();
+}
+
+void NameUnknownNames(const OC50::TDataReading& reading, TDataElement within) {
+    for (const OC50::TDataReading::TUnknown& unknown : reading.Unknown(within)) {
+        if (unknown.attribute)
+            WarnUnknownAttribute(unknown.element, unknown.name.CStr());
+        else
+            WarnUnknownElement(unknown.element);
+    }
+}
+
+TDataElement FirstOfName(TDataElement parent, const char* name) {
+    TDataElement first = parent ? parent->FirstChildElement(name) : nullptr;
     if (first && first->NextSiblingElement(name))
         WriteWarningOnce(
             TString::Format("Warning: %s is given more than once; the first counts", DescribeElement(first)));

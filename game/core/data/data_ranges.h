@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 
 // The number readers, the element's description and the record of written lines are the
 // engine's (core/foundation/data_ranges.h): its own data files are read the same way.
@@ -51,44 +51,42 @@ constexpr TDataRange kAnyAmount{-1.0e6, 1.0e6};
 // starts with, as the engine reads numbers, and is named. Whole numbers cut a fraction.
 // Two numbers separated by a comma, each held to the range. A text that is not two numbers ("300",
 // "300;400", "300 400", "300,") reads the fallback whole and is named.
-OC50::TVec2 RangedPair(const TiXmlElement* element, const char* name, TDataRange range, OC50::TVec2 fallback);
+OC50::TVec2 RangedPair(TDataElement element, const char* name, TDataRange range, OC50::TVec2 fallback);
 // The same of one piece of the attribute's text (a point of a list "x,y;x,y"); the line names the
 // piece.
-OC50::TVec2 RangedPairText(const TiXmlElement* element, const char* name, const char* text, TDataRange range,
+OC50::TVec2 RangedPairText(TDataElement element, const char* name, const char* text, TDataRange range,
                            OC50::TVec2 fallback);
 // A place or an offset "x,y" held to kScreenPlace; missing reads 0,0 silently.
-OC50::TVec2 RangedPlace(const TiXmlElement* element, const char* name);
+OC50::TVec2 RangedPlace(TDataElement element, const char* name);
 // A picture's scale pair "x,y" held to kPictureScale; missing reads 0,0 silently. One number ("2",
 // "2,") is the x scale with a y of 0, named.
-OC50::TVec2 RangedScalePair(const TiXmlElement* element, const char* name);
+OC50::TVec2 RangedScalePair(TDataElement element, const char* name);
 // A colour "r,g,b" or "r,g,b,a", each held to 0..255, alpha 255 when left out; a piece of no
 // number reads 0 and fewer than three pieces read 0 for the rest, named. Missing reads `absent`.
-OC50::TColor RangedColor(const TiXmlElement* element, const char* name, OC50::TColor absent);
+OC50::TColor RangedColor(TDataElement element, const char* name, OC50::TColor absent);
 // A rectangle "left,top,right,bottom" of whole numbers, each held to -kMaxRectSide..kMaxRectSide;
 // a text that is not four numbers is named, missing ones read 0. Missing reads 0,0,0,0.
 constexpr double kMaxRectSide = 16384.0;
-OC50::TRect RangedRect(const TiXmlElement* element, const char* name);
+OC50::TRect RangedRect(TDataElement element, const char* name);
 // Seconds of a station's or a state's work, held to kStateSeconds; missing reads 0 silently.
-float RangedSeconds(const TiXmlElement* element, const char* name);
+float RangedSeconds(TDataElement element, const char* name);
 
 // A price or a cost of the store or the collections, whole (a fraction cut) and held to
 // 0..kMaxPrice; a text that is no number reads kNotForSale. Both are named; a missing attribute
 // reads `absent` silently.
 constexpr int32_t kMaxPrice = 100000000;
 constexpr int32_t kNotForSale = -1;
-int32_t RangedPrice(const TiXmlElement* element, const char* name, int32_t absent);
+int32_t RangedPrice(TDataElement element, const char* name, int32_t absent);
 // The same where a text of no number reads `unreadable` (an amount the game pays, read as 0).
-int32_t RangedPrice(const TiXmlElement* element, const char* name, int32_t absent, int32_t unreadable);
+int32_t RangedPrice(TDataElement element, const char* name, int32_t absent, int32_t unreadable);
 // What a price shows: the number, or "-" for an item not for sale.
 OC50::TString PriceText(int32_t price);
 
 // The leading number of an attribute's text as the readers above take it; false for none (also
 // for "nan" and "inf"). The element's form names a text that goes on after its number.
-bool ParseDataNumber(const TiXmlElement* element, const char* name, double* value);
-// For a text that comes from no file's element.
-bool ParseDataNumber(const char* text, double* value);
+bool ParseDataNumber(TDataElement element, const char* name, double* value);
 // The line the readers above write for the attribute of the element, whose value `used` replaces.
-void WarnDataValue(const TiXmlElement* element, const char* name, double used, TDataRange range);
+void WarnDataValue(TDataElement element, const char* name, double used, TDataRange range);
 
 // A stored preference's value held to low..high, with one "Warning: " line naming the key and the
 // value when it was outside.
@@ -102,20 +100,32 @@ int32_t RangedPreference(const char* key, int32_t value, int32_t low, int32_t hi
 // bytes with "..." after a cut and with line breaks as spaces: what a line quotes so that the
 // place can be found in the file.
 constexpr int kMaxQuotedText = 160;
-OC50::TString ElementText(const TiXmlElement* element);
+OC50::TString ElementText(TDataElement element);
 // The one way a line about an element of a data file is written, once a level: "Warning: ", the
 // file and the element's path, its text, then what is wrong and what is done instead. Answers
 // whether it was written.
-bool WarnDataElement(const TiXmlElement* element, const OC50::TString& what);
+bool WarnDataElement(TDataElement element, const OC50::TString& what);
 // The file, the element's path and its text as WarnDataElement names them, kept by what writes
 // its line later, when the element's document may have been read again since.
-OC50::TString DataElementPlace(const TiXmlElement* element);
+OC50::TString DataElementPlace(TDataElement element);
 // WarnDataElement of a kept place.
 bool WarnDataPlace(const OC50::TString& place, const OC50::TString& what);
 
+// The lines for a name an element holds that its reader does not know, each once a level: "no
+// attribute `sodaa` of <root>; it is left out", "no element <tsaks> in <level>; it is left out"
+// (the element's line is about the unknown element itself).
+bool WarnUnknownAttribute(TDataElement element, const char* name);
+bool WarnUnknownElement(TDataElement element);
+// An element left out whole with its own line ("not built"): the names it holds count as known,
+// so no line besides calls them unknown.
+void LeaveOutElement(TDataElement element);
+// Both lines for every name the reading met that no reader asked for (within the element, when
+// one is given).
+void NameUnknownNames(const OC50::TDataReading& reading, TDataElement within = nullptr);
+
 // The first child element of the name; when another of the same name follows it, one line
 // says the first counts.
-const TiXmlElement* FirstOfName(const TiXmlElement* parent, const char* name);
+TDataElement FirstOfName(TDataElement parent, const char* name);
 
 // WriteWarningOnce (the engine's) writes the line unless it was written since the last
 // ClearWarningsOnce; at most kMaxOnceWarnings distinct lines. The level and the mini-game sessions

@@ -5,7 +5,7 @@
 #include "game/core/level/TBoundingBox.h"
 #include "game/core/data/data_ranges.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,19 +43,19 @@ int32_t TextToInt(const TString& text) { return TextToInt(text.CStr()); }
 
 int32_t SaturateToInt32(int64_t value) { return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
-TString AttributeText(const TiXmlElement* element, const char* name) {
+TString AttributeText(TDataElement element, const char* name) {
     const char* value = element ? element->Attribute(name) : nullptr;
     return value ? TString(value) : TString();
 }
 
-int32_t AttributeInt(const TiXmlElement* element, const char* name, int32_t absent) {
+int32_t AttributeInt(TDataElement element, const char* name, int32_t absent) {
     const char* value = element ? element->Attribute(name) : nullptr;
     if (!value || !*value)
         return absent;
     return RangedInt(element, name, INT32_MIN, INT32_MAX, 0);
 }
 
-float AttributeSeconds(const TiXmlElement* element, const char* name) {
+float AttributeSeconds(TDataElement element, const char* name) {
     const char* value = element ? element->Attribute(name) : nullptr;
     if (!value || !*value)
         return 0.0f;
@@ -197,7 +197,7 @@ TString RemoveExtension(const TString& path, const TString& newEnding) {
     return stem;
 }
 
-OC50::TTextSpritePtr CreateTextSprite(const TiXmlElement* style, uint32_t alignmentA, uint32_t alignmentB) {
+OC50::TTextSpritePtr CreateTextSprite(TDataElement style, uint32_t alignmentA, uint32_t alignmentB) {
     if (!style) {
         OC50::WriteLog("ERROR: CreateTextSprite: no style element");
         return nullptr;

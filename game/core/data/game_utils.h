@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 class TBoundingBox;
 
 // The leading decimal number of a text; 0 when there is none. Out of range saturates, where the
@@ -26,13 +26,13 @@ int32_t TextToInt(const OC50::TString& text);
 int32_t SaturateToInt32(int64_t value);
 
 // An attribute's text; a missing attribute or element reads as the empty text.
-OC50::TString AttributeText(const TiXmlElement* element, const char* name);
+OC50::TString AttributeText(TDataElement element, const char* name);
 // The attribute's whole number through the data readers (a text of no number reads 0, named);
 // `absent` when it is missing or empty.
-int32_t AttributeInt(const TiXmlElement* element, const char* name, int32_t absent = 0);
+int32_t AttributeInt(TDataElement element, const char* name, int32_t absent = 0);
 // A number held to an hour either way through the data readers; one that is no finite number reads 0
 // (named), since it would keep a timed state running for good. Missing or empty reads 0.
-float AttributeSeconds(const TiXmlElement* element, const char* name);
+float AttributeSeconds(TDataElement element, const char* name);
 
 float ParseFloatToken(TTextCursor& cursor, float fallback);
 int32_t ParseIntToken(TTextCursor& cursor, int32_t fallback);
@@ -66,7 +66,7 @@ OC50::TString RemoveExtension(const OC50::TString& path, const OC50::TString& ne
 constexpr int32_t kTextBoxW = 1024;
 constexpr int32_t kTextBoxH = 768;
 constexpr int32_t kMaxTextSize = 256;
-OC50::TTextSpritePtr CreateTextSprite(const TiXmlElement* style, uint32_t alignmentA, uint32_t alignmentB);
+OC50::TTextSpritePtr CreateTextSprite(TDataElement style, uint32_t alignmentA, uint32_t alignmentB);
 
 // These write only their own matrix entries; a null sprite is ignored.
 void SetSpriteScale(const OC50::TSpritePtr& sprite, float sx, float sy);

@@ -5,7 +5,7 @@
 #include "game/core/data/TResourceManager.h"
 #include "game/core/data/data_ranges.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <cstring>
 
@@ -34,11 +34,11 @@ int LevelOfElementName(const char* name, const char* format) {
 
 } // namespace
 
-const TiXmlElement* FindLevelElement(int level) { return FindNumberedLevelElement(kLevelFilePath, "level%d", level); }
+TDataElement FindLevelElement(int level) { return FindNumberedLevelElement(kLevelFilePath, "level%d", level); }
 
 // Every reader of a level looks its element up, so what the file lacks is named once a level.
-const TiXmlElement* FindNumberedLevelElement(const char* path, const char* format, int level) {
-    const TiXmlElement* levels = TResourceManager::FindConfigRoot(path, "levels");
+TDataElement FindNumberedLevelElement(const char* path, const char* format, int level) {
+    TDataElement levels = TResourceManager::FindConfigRoot(path, "levels");
     if (!levels) {
         WriteWarningOnce(TString::Format("Warning: %s is not loaded or has no \"levels\" element; level %d is empty",
                                        path, level));
@@ -50,11 +50,11 @@ const TiXmlElement* FindNumberedLevelElement(const char* path, const char* forma
         return nullptr;
     }
     const TString name = TString::Format(format, level);
-    if (const TiXmlElement* exact = FirstOfName(levels, name.CStr()))
+    if (TDataElement exact = FirstOfName(levels, name.CStr()))
         return exact;
-    const TiXmlElement* nearest = nullptr;
+    TDataElement nearest = nullptr;
     int nearestLevel = 0;
-    for (const TiXmlElement* e = levels->FirstChildElement(); e; e = e->NextSiblingElement()) {
+    for (TDataElement e = levels->FirstChildElement(); e; e = e->NextSiblingElement()) {
         const int candidate = LevelOfElementName(e->Value(), format);
         // The first element of a name counts, as in the exact lookup.
         if (candidate > nearestLevel && candidate < level) {

@@ -3,15 +3,15 @@
 // read from the resource manager's document cache (the level part's group loads it). Every
 // reader of a level's element finds it here. Main thread only.
 
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 
 constexpr const char* kLevelFilePath = "levels/pack01.xml";
 
 // The first element named "level<level>". A level the file lacks plays the nearest lower level
 // the file has (a "Warning: " line, once a level, names both); null, with a "Warning: " line, when there is
 // none at or below it, when the level is below 1, or without the document or its "levels".
-const TiXmlElement* FindLevelElement(int level);
+TDataElement FindLevelElement(int level);
 
 // The same lookup in any document whose "levels" element holds one child a level, named as the
 // format (one int conversion after "level", e.g. "level%02d") formats the level number.
-const TiXmlElement* FindNumberedLevelElement(const char* path, const char* format, int level);
+TDataElement FindNumberedLevelElement(const char* path, const char* format, int level);

@@ -6,7 +6,7 @@
 #include "game/core/data/game_tables.h"
 #include "game/core/data/game_utils.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 #include <cctype>
@@ -114,19 +114,19 @@ bool Uses(const Pattern& pattern, Arg arg) { return pattern.first == arg || patt
 
 int Saturate(int64_t value) { return SaturateToInt32(value); }
 
-const TiXmlElement* Prices(const char* who) { return TResourceManager::FindConfigElement(kPricesFile, {"prices"}, who); }
+TDataElement Prices(const char* who) { return TResourceManager::FindConfigElement(kPricesFile, {"prices"}, who); }
 
 // As the store shows it; an item not for sale adds nothing to a sum.
-int PriceOf(const TiXmlElement* prices, const TString& key) { return std::max(RangedPrice(prices, key.CStr(), 0), 0); }
+int PriceOf(TDataElement prices, const TString& key) { return std::max(RangedPrice(prices, key.CStr(), 0), 0); }
 
 // The sum of the prices keyed keyOf(n) for n = from + 1 .. to. Only the attributes the file has
 // are visited, each once: a step is found from the numbers in an attribute's name, so damaged
 // counts in the billions cost no more than a sane one.
-int64_t SumSteps(const TiXmlElement* prices, int64_t from, int64_t to, const std::function<TString(int64_t)>& keyOf) {
+int64_t SumSteps(TDataElement prices, int64_t from, int64_t to, const std::function<TString(int64_t)>& keyOf) {
     if (!prices || to <= from)
         return 0;
     int64_t sum = 0;
-    for (const TiXmlAttribute* a = prices->FirstAttribute(); a; a = a->Next()) {
+    for (TDataAttribute a = prices->FirstAttribute(); a; a = a->Next()) {
         const std::string_view name(a->Name());
         for (size_t at = 0; at < name.size();) {
             const bool negative = name[at] == '-' && at + 1 < name.size() && std::isdigit(uint8_t(name[at + 1]));
@@ -158,7 +158,7 @@ int64_t SumSteps(const TiXmlElement* prices, int64_t from, int64_t to, const std
     return sum;
 }
 
-int64_t PriceSum(const TiXmlElement* prices, int kind, int from, int to, int index) {
+int64_t PriceSum(TDataElement prices, int kind, int from, int to, int index) {
     const KindNames* names = Kind(kind);
     if (!names || !names->key.format || !prices || to <= from)
         return 0;
@@ -169,7 +169,7 @@ int64_t PriceSum(const TiXmlElement* prices, int kind, int from, int to, int ind
 }
 
 // Places counted by their number (drink and juice places): the price of each place from + 1 to to.
-int64_t PlacesSum(const TiXmlElement* prices, int kind, int from, int to) {
+int64_t PlacesSum(TDataElement prices, int kind, int from, int to) {
     return SumSteps(prices, from, to, [&](int64_t place) { return Fill(kKinds[kind].key, 1, place - 1, 0); });
 }
 
@@ -183,16 +183,20 @@ std::map<int, int>& ItemCosts() {
     return costs;
 }
 
-// Each attribute whose name the lookup knows adds its value unless its entry is there already.
+// Each attribute whose name the lookup knows adds its value unless its entry is there already;
+// a name it does not know (a misspelt "sodaa") is named, so the item it meant is seen to pay
+// nothing.
 void LoadCostFile(const char* path, const char* who, std::map<int, int>& costs, int (*lookup)(TString),
                   int notFound) {
-    const TiXmlElement* root = TResourceManager::FindConfigElement(path, {"root"}, who);
-    for (const TiXmlAttribute* a = root ? root->FirstAttribute() : nullptr; a; a = a->Next()) {
+    TDataElement root = TResourceManager::FindConfigElement(path, {"root"}, who);
+    for (TDataAttribute a = root ? root->FirstAttribute() : nullptr; a; a = a->Next()) {
         const int key = lookup(TString(a->Name()));
         // Held as a price is: a value of no number is worth nothing (and named), so no sum of
         // the level's money meets the ends of its integer.
         if (key != notFound)
             costs.emplace(key, RangedPrice(root, a->Name(), 0, 0));
+        else
+            WarnUnknownAttribute(root, a->Name());
     }
 }
 
@@ -206,20 +210,20 @@ int GetStorePrice(int kind, int level, int index) {
     return RangedPrice(Prices("GetStorePrice"), Fill(names->key, level, index, 0).CStr(), 0);
 }
 
-const TiXmlElement* GetStoreTag(int kind, int level, int index) {
+TDataElement GetStoreTag(int kind, int level, int index) {
     const KindNames* names = Kind(kind);
     if (!names || !names->key.format)
         return nullptr;
-    const TiXmlElement* tags = TResourceManager::FindConfigElement(kTagsFile, {"tags"}, "GetStoreTag");
+    TDataElement tags = TResourceManager::FindConfigElement(kTagsFile, {"tags"}, "GetStoreTag");
     return tags ? tags->FirstChildElement(Fill(names->key, level, index, 0).CStr()) : nullptr;
 }
 
-const TiXmlElement* GetStationConfig(int kind, int level, int index, int layout) {
+TDataElement GetStationConfig(int kind, int level, int index, int layout) {
     const KindNames* names = Kind(kind);
     if (!names || !names->file.format)
         return nullptr;
     const TString file = Fill(names->file, level, index, layout);
-    const TiXmlElement* root = TResourceManager::FindConfigElement(file, {"root"}, "GetStationConfig");
+    TDataElement root = TResourceManager::FindConfigElement(file, {"root"}, "GetStationConfig");
     return FirstOfName(root, Fill(names->element, level, index, layout).CStr());
 }
 
@@ -231,7 +235,7 @@ int GetStorePriceSum(int kind, int from, int to, int index) {
 }
 
 int GetStoreStateCost(TStoreState from, TStoreState to) {
-    const TiXmlElement* prices = Prices("GetStoreStateCost");
+    TDataElement prices = Prices("GetStoreStateCost");
     if (!prices)
         return 0;
     // Each term saturates on its own, so sixteen terms cannot overflow the total.

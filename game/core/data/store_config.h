@@ -11,17 +11,17 @@
 
 #include "game/core/player/TStoreState.h"
 
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 
 // 0 for a kind without a price and for a missing attribute; the attribute's leading decimal
 // number held to 0..kMaxPrice, or kNotForSale (-1) for a text of no number (both named). The
 // sums below count an item not for sale as 0.
 int GetStorePrice(int kind, int level, int index);
 // The price tag's element; null for a kind without a price and for a missing element.
-const TiXmlElement* GetStoreTag(int kind, int level, int index);
+TDataElement GetStoreTag(int kind, int level, int index);
 // The object's element; null for the item tray, any kind outside 0..33 and a missing element.
 // Only the ice box reads `layout` (the bar's number of ice boxes picks its file).
-const TiXmlElement* GetStationConfig(int kind, int level, int index, int layout);
+TDataElement GetStationConfig(int kind, int level, int index, int layout);
 
 // The prices of the levels from + 1 up to to; 0 when to is not above from. Only the levels the
 // price file names are visited, and the sum saturates.

@@ -3,19 +3,19 @@
 #include "game/core/data/data_ranges.h"
 #include "game/core/data/game_utils.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 
 using OC50::TString;
 
-void TBoundingBox::Parse(const TiXmlElement* element, const char* name) {
+void TBoundingBox::Parse(TDataElement element, const char* name) {
     ParseText(element, name, AttributeText(element, name));
 }
 
 void TBoundingBox::Parse(const TString& text) { ParseText(nullptr, "bbox", text); }
 
-void TBoundingBox::ParseText(const TiXmlElement* element, const char* name, const TString& text) {
+void TBoundingBox::ParseText(TDataElement element, const char* name, const TString& text) {
     if (text.IsEmpty())
         return;
     // Blanks separate numbers anyway; they matter only in that a piece after the last ";" made

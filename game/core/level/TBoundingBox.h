@@ -7,7 +7,7 @@
 
 #include <vector>
 
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 
 class TBoundingBox {
 public:
@@ -17,7 +17,7 @@ public:
     // An empty text keeps the polygon as it is; otherwise the points become those of the text,
     // pairs "x,y" separated by ";", each read and named as a data file's place (a piece that is
     // not two numbers reads 0,0).
-    void Parse(const TiXmlElement* element, const char* name);
+    void Parse(TDataElement element, const char* name);
     // The same of a text of no file.
     void Parse(const OC50::TString& text);
 
@@ -30,7 +30,7 @@ public:
     float bottom = 0.0f;
 
 private:
-    void ParseText(const TiXmlElement* element, const char* name, const OC50::TString& text);
+    void ParseText(TDataElement element, const char* name, const OC50::TString& text);
 
     std::vector<OC50::TVec2> m_points;
 };

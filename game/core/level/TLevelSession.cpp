@@ -62,7 +62,7 @@ TLevelSession::~TLevelSession() {
 
 void TLevelSession::LoadStoreState() {
     const int level = GetLevelNumber();
-    const TiXmlElement* element = FindLevelElement(level);
+    TDataElement element = FindLevelElement(level);
     m_storeState.LoadFromXml(element);
     const bool firstOfWorld = level >= 1 && level <= kLevelCount && (level - 1) % kLevelsPerWorld == 0;
     if (!firstOfWorld)

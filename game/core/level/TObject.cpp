@@ -3,9 +3,9 @@
 #include "game/core/data/data_ranges.h"
 #include "game/core/data/game_utils.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
-void TObject::LoadFromXml(const TiXmlElement* element) {
+void TObject::LoadFromXml(TDataElement element) {
     if (!element)
         return;
     m_boundingBox.Parse(element, "bbox");

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 
 class TObject {
 public:
@@ -25,9 +25,9 @@ public:
     // The player clicked the object (after a successful HitTest).
     virtual void OnClick() {}
     // First set-up step: "bbox", "hl_alpha", "position" and "layer". Kinds call this first.
-    virtual void LoadFromXml(const TiXmlElement* element);
+    virtual void LoadFromXml(TDataElement element);
     // Second set-up step, with the level's element.
-    virtual void InitFromLevel(const TiXmlElement* element) { (void)element; }
+    virtual void InitFromLevel(TDataElement element) { (void)element; }
     // Inside the hit polygon placed at the position (the offset is not added).
     virtual bool HitTest(OC50::TVec2 point);
     virtual void SetLayer(int32_t layer) { m_layer = layer; }

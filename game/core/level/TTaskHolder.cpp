@@ -12,7 +12,7 @@
 #include "game/core/player/player_progress.h"
 #include "game/core/data/store_config.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +48,7 @@ void TTaskHolder::Load() {
     m_tickPending = m_expertPending = m_goalPending = true;
 
     const int level = GetLevelNumber();
-    const TiXmlElement* element = FindLevelElement(level);
+    TDataElement element = FindLevelElement(level);
     m_hasLevel = element != nullptr;
     m_goal = RangedInt(element, "goal", 0, kMaxScore, 0);
     m_expert = RangedInt(element, "expert", 0, kMaxScore, 0);
@@ -78,14 +78,19 @@ void TTaskHolder::Load() {
     m_timeLeft = m_levelTime;
     m_allTasksDone = m_hasLevel && GetLevelTasks(-1);
 
-    const TiXmlElement* tasks = FirstOfName(element, "tasks");
+    TDataElement tasks = FirstOfName(element, "tasks");
     if (element && !tasks)
         WriteWarningOnce(TString::Format("Warning: %s has no \"tasks\"; the level has none", DescribeElement(element)));
-    for (const TiXmlAttribute* a = tasks ? tasks->FirstAttribute() : nullptr;
+    for (TDataAttribute a = tasks ? tasks->FirstAttribute() : nullptr;
          a && int32_t(m_tasks.size()) < kMaxTasks; a = a->Next()) {
         const int32_t kind = GetTaskKindByName(a->Name());
-        // A name of no task kind, or a kind already read, does not count against the three.
-        if (!IsTaskKind(kind) || m_tasks.count(kind) != 0)
+        // A name of no task kind (a misspelt "customers_catred") is named and does not count
+        // against the three.
+        if (!IsTaskKind(kind)) {
+            WarnUnknownAttribute(tasks, a->Name());
+            continue;
+        }
+        if (m_tasks.count(kind) != 0)
             continue;
         const bool done = GetLevelTask(kind);
         // A target of 0 or below is met at once; one of no number is named.

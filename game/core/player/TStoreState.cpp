@@ -3,7 +3,7 @@
 #include "game/core/data/data_ranges.h"
 #include "game/core/data/game_utils.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 #include <cassert>
@@ -48,7 +48,7 @@ namespace {
 // A store word of a file: a count or a grade, kept as written (the holders hold each word to what
 // they can show, naming it). Read whole ("1e30" is huge, not 1) and saturated; a text that is no
 // number reads 0, an empty one the absent value, either named once.
-int32_t StoreWord(const TiXmlElement* element, const char* name, int32_t absent) {
+int32_t StoreWord(TDataElement element, const char* name, int32_t absent) {
     const char* text = element ? element->Attribute(name) : nullptr;
     if (!text)
         return absent;
@@ -63,7 +63,7 @@ int32_t StoreWord(const TiXmlElement* element, const char* name, int32_t absent)
 
 } // namespace
 
-TStoreState& TStoreState::LoadFromXml(const TiXmlElement* element) {
+TStoreState& TStoreState::LoadFromXml(TDataElement element) {
     Reset();
     if (!element)
         return *this;

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 
 class TStoreState {
 public:
@@ -23,7 +23,7 @@ public:
     // All zero, then each field from the attribute of its name; the upgrade levels read 1 when
     // absent or empty, and the ice boxes that exist all take the one "ice_box" attribute. A null
     // element leaves the record all zero.
-    TStoreState& LoadFromXml(const TiXmlElement* element);
+    TStoreState& LoadFromXml(TDataElement element);
     // Each field one step up, but not past the limit's field.
     void StepUp(const TStoreState& limit);
     // Field-wise maximum.

@@ -30,7 +30,7 @@ float PlayerEffectVolume() {
 
 } // namespace
 
-TCustomSound::TCustomSound(std::shared_ptr<OC50::TSound> sound, const TiXmlElement* element)
+TCustomSound::TCustomSound(std::shared_ptr<OC50::TSound> sound, TDataElement element)
     : m_sound(std::move(sound)), m_place(DataElementPlace(element)) {
     m_maxRefs = RangedInt(element, "max_refs", 0, kMaxSoundRefs, 0);
     m_volume = RangedFloat(element, "volume", TDataRange{0.0, 1.0}, 0.0f);

@@ -10,7 +10,7 @@
 #include <list>
 #include <memory>
 
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 
 namespace OC50 {
 class TSound;
@@ -26,7 +26,7 @@ public:
     // Reads "max_refs", "volume" and "delay" from the element (missing: 0), held to
     // 0..kMaxSoundRefs, 0..1 and 0..kMaxSoundDelay seconds; a text of no number reads 0. Each
     // value held or read as 0 is named once (data_ranges).
-    TCustomSound(std::shared_ptr<OC50::TSound> sound, const TiXmlElement* element);
+    TCustomSound(std::shared_ptr<OC50::TSound> sound, TDataElement element);
     ~TCustomSound() override;
 
     // Starts one instance unless max refs are playing or the delay since the last start has

@@ -9,7 +9,7 @@
 #include "game/core/runtime/game_lua.h"
 #include "game/core/data/game_utils.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 using OC50::TString;
 
@@ -61,14 +61,21 @@ TSoundPlayer::~TSoundPlayer() {
 }
 
 void TSoundPlayer::ReadSounds() {
-    const TiXmlElement* root = TResourceManager::FindConfigRoot("config/sounds.xml", "sounds");
+    TDataElement root = TResourceManager::FindConfigRoot("config/sounds.xml", "sounds");
     if (!root) {
         OC50::WriteLog("Warning: TSoundPlayer: config/sounds.xml has no \"sounds\" element; no effects");
         return;
     }
     m_listRead = true;
-    for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
+    OC50::TDataReading reading;
+    for (TDataElement e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
         const TString name = AttributeText(e, "filename");
+        // A second entry of one file would otherwise replace the first (a second coin at volume
+        // 0 would mute it): the first counts.
+        if (m_sounds.count(name) != 0) {
+            WarnDataElement(e, TString::Format("\"%s\" is given before; the first counts", name));
+            continue;
+        }
         // Effects are always in the effects group: options of the file name are not its own.
         const TString file = OC50::StripAssetOptions(name);
         if (file != name)
@@ -80,6 +87,7 @@ void TSoundPlayer::ReadSounds() {
             WarnDataElement(e, TString::Format("no sound file \"%s\"; the effect is silent", file));
         m_sounds[name] = std::make_unique<TCustomSound>(std::move(sound), e);
     }
+    NameUnknownNames(reading);
 }
 
 TCustomSound* TSoundPlayer::GetSound(const TString& name) const {

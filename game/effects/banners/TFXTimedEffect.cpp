@@ -2,7 +2,7 @@
 
 #include "game/effects/fx/fx_utils.h"
 
-TFXTimedEffect::TFXTimedEffect(const TiXmlElement* element)
+TFXTimedEffect::TFXTimedEffect(TDataElement element)
     : m_startDelay(FxSeconds(element, "start_delay")), m_duration(FxSeconds(element, "duration")) {}
 
 TFXTimedEffect::~TFXTimedEffect() = default;

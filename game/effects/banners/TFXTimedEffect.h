@@ -6,12 +6,12 @@
 
 #include "game/effects/fx/TFXGameEffect.h"
 
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 
 class TFXTimedEffect : public TFXGameEffect {
 public:
     // "start_delay" and "duration" of the element; missing or not a finite number reads 0.
-    explicit TFXTimedEffect(const TiXmlElement* element);
+    explicit TFXTimedEffect(TDataElement element);
     ~TFXTimedEffect() override;
 
     void Update() override;

@@ -9,7 +9,7 @@
 
 using OC50::TString;
 
-TFXTimedLuaEffect::TFXTimedLuaEffect(const TiXmlElement* element)
+TFXTimedLuaEffect::TFXTimedLuaEffect(TDataElement element)
     : TFXTimedEffect(element),
       m_fade(FxSeconds(element, "fade_in_delay"), FxSeconds(element, "fade_out_delay")) {
     m_sprite = TFxSprite::Create(AttributeInt(element, "layer"), AttributeText(element, "script"), nullptr, element);

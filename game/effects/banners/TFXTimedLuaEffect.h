@@ -13,7 +13,7 @@ class TFXTimedLuaEffect : public TFXTimedEffect {
 public:
     enum EState : int32_t { kFadeIn = 0, kShown = 1, kFadeOut = 2, kWaiting = 3 };
 
-    explicit TFXTimedLuaEffect(const TiXmlElement* element);
+    explicit TFXTimedLuaEffect(TDataElement element);
     ~TFXTimedLuaEffect() override;
 
     void Update() override;

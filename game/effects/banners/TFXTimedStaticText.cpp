@@ -7,7 +7,7 @@
 
 using OC50::TString;
 
-TFXTimedStaticText::TFXTimedStaticText(const TiXmlElement* element)
+TFXTimedStaticText::TFXTimedStaticText(TDataElement element)
     : TFXTimedEffect(element),
       m_fade(FxSeconds(element, "fade_in_delay"), FxSeconds(element, "fade_out_delay")) {
     m_sprite = CreateTextSprite(element, OC50::TTextSprite::kAlignCenter, OC50::TTextSprite::kAlignVCenter);

@@ -11,7 +11,7 @@ class TFXTimedStaticText : public TFXTimedEffect {
 public:
     enum EState : int32_t { kFadeIn = 0, kShown = 1, kFadeOut = 2, kWaiting = 3 };
 
-    explicit TFXTimedStaticText(const TiXmlElement* element);
+    explicit TFXTimedStaticText(TDataElement element);
     ~TFXTimedStaticText() override;
 
     void Update() override;

@@ -13,7 +13,7 @@ using OC50::TVec2;
 
 namespace {
 
-TVec2 StretchPoint(const TiXmlElement* element, const char* name) {
+TVec2 StretchPoint(TDataElement element, const char* name) {
     return RangedPlace(element, name);
 }
 
@@ -27,7 +27,7 @@ float StretchGrown(float scale, float dt, float speed, float size) {
 
 } // namespace
 
-TFXTimedStretchingSprite::TFXTimedStretchingSprite(const TiXmlElement* element) : TFXTimedEffect(element) {
+TFXTimedStretchingSprite::TFXTimedStretchingSprite(TDataElement element) : TFXTimedEffect(element) {
     m_sprite = OC50::TSprite::Create(AttributeInt(element, "layer"));
     m_sprite->GetDrawSpec().blendMode = 0;
     TResourceManager* resources = TResourceManager::GetInstance();

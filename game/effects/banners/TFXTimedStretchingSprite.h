@@ -13,7 +13,7 @@ class TFXTimedStretchingSprite : public TFXTimedEffect {
 public:
     enum EState : int32_t { kStretching = 0, kFadeOut = 1, kWaiting = 2 };
 
-    explicit TFXTimedStretchingSprite(const TiXmlElement* element);
+    explicit TFXTimedStretchingSprite(TDataElement element);
     ~TFXTimedStretchingSprite() override;
 
     void Update() override;

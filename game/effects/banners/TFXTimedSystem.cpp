@@ -4,7 +4,7 @@
 #include "game/effects/banners/TFXTimedStaticText.h"
 #include "game/effects/banners/TFXTimedStretchingSprite.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 
@@ -13,14 +13,14 @@ namespace {
 // The parts' times are held to 0 and more where they are read (FxSeconds), each named there once:
 // no part waits or lasts for ever.
 template <typename T>
-void AddTimedParts(const TiXmlElement* element, const char* name, std::vector<std::unique_ptr<TFXGameEffect>>& parts) {
-    for (const TiXmlElement* child = element->FirstChildElement(name); child; child = child->NextSiblingElement(name))
+void AddTimedParts(TDataElement element, const char* name, std::vector<std::unique_ptr<TFXGameEffect>>& parts) {
+    for (TDataElement child = element->FirstChildElement(name); child; child = child->NextSiblingElement(name))
         parts.push_back(std::make_unique<T>(child));
 }
 
 } // namespace
 
-TFXTimedSystem::TFXTimedSystem(const TiXmlElement* element) {
+TFXTimedSystem::TFXTimedSystem(TDataElement element) {
     if (!element)
         return;
     AddTimedParts<TFXTimedStaticText>(element, "static_text", m_parts);

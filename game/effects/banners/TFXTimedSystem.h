@@ -11,11 +11,11 @@
 #include <memory>
 #include <vector>
 
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 
 class TFXTimedSystem : public TFXGameEffect {
 public:
-    explicit TFXTimedSystem(const TiXmlElement* element);
+    explicit TFXTimedSystem(TDataElement element);
     ~TFXTimedSystem() override;
 
     // Steps every part; ended parts go; done once none is left.

@@ -6,12 +6,12 @@
 #include "game/effects/sprites/TGraphics.h"
 #include "game/effects/fx/fx_utils.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
-TFXFlyGraphics::TFXFlyGraphics(OC50::TVec2 position, const TiXmlElement* element)
+TFXFlyGraphics::TFXFlyGraphics(OC50::TVec2 position, TDataElement element)
     : m_direction(ParseDirection(AttributeText(element, "direction"))), m_speed(RangedFloat(element, "speed", kFxSpeed, 0.0f)),
       m_position(FiniteOr(position, OC50::TVec2())), m_flightTime(FxSeconds(element, "time_fly")) {
-    const TiXmlElement* graphics = element ? element->FirstChildElement("graphics") : nullptr;
+    TDataElement graphics = element ? element->FirstChildElement("graphics") : nullptr;
     if (!graphics) {
         if (element)
             WarnDataElement(element, "has no \"graphics\"; not shown");

@@ -10,14 +10,14 @@
 
 #include <memory>
 
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 class TGraphics;
 
 class TFXFlyGraphics : public TFXGameEffect {
 public:
     static constexpr int32_t kGraphicsLayer = 4000;
 
-    TFXFlyGraphics(OC50::TVec2 position, const TiXmlElement* element);
+    TFXFlyGraphics(OC50::TVec2 position, TDataElement element);
     ~TFXFlyGraphics() override;
 
     void Update() override;

@@ -4,7 +4,7 @@
 #include "game/core/data/game_utils.h"
 #include "game/effects/sprites/TSpriteHolder.h"
 
-TFXFlyText::TFXFlyText(OC50::TVec2 position, const TiXmlElement* style, const OC50::TString& text, int32_t direction)
+TFXFlyText::TFXFlyText(OC50::TVec2 position, TDataElement style, const OC50::TString& text, int32_t direction)
     : m_position(FiniteOr(position, OC50::TVec2())), m_direction(static_cast<float>(direction)) {
     if (!style) {
         OC50::WriteLog(OC50::TString::Format("Warning: TFXFlyText: no text style for \"%s\"; not shown", text));

@@ -8,13 +8,13 @@
 #include "game/effects/fx/TFXGameEffect.h"
 #include "game/effects/fx/fx_utils.h"
 
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 
 class TFXFlyText : public TFXGameEffect {
 public:
     static constexpr int32_t kSpriteLayer = 4000;
 
-    TFXFlyText(OC50::TVec2 position, const TiXmlElement* style, const OC50::TString& text, int32_t direction);
+    TFXFlyText(OC50::TVec2 position, TDataElement style, const OC50::TString& text, int32_t direction);
     ~TFXFlyText() override;
 
     void Update() override;

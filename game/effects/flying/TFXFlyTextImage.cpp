@@ -5,7 +5,7 @@
 #include "game/effects/sprites/TSpriteHolder.h"
 
 TFXFlyTextImage::TFXFlyTextImage(OC50::TVec2 position, std::shared_ptr<OC50::TTexture> texture,
-                                 const TiXmlElement* style, const OC50::TString& text,
+                                 TDataElement style, const OC50::TString& text,
                                  std::shared_ptr<OC50::TTexture> secondTexture)
     : m_position(FiniteOr(position, OC50::TVec2())) {
     if (!style) {

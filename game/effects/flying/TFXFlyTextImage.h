@@ -12,7 +12,7 @@
 
 #include <memory>
 
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 
 namespace OC50 {
 class TTexture;
@@ -22,7 +22,7 @@ class TFXFlyTextImage : public TFXGameEffect {
 public:
     static constexpr int32_t kSpriteLayer = 4000;
 
-    TFXFlyTextImage(OC50::TVec2 position, std::shared_ptr<OC50::TTexture> texture, const TiXmlElement* style,
+    TFXFlyTextImage(OC50::TVec2 position, std::shared_ptr<OC50::TTexture> texture, TDataElement style,
                     const OC50::TString& text, std::shared_ptr<OC50::TTexture> secondTexture);
     ~TFXFlyTextImage() override;
 

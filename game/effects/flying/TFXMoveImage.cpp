@@ -9,13 +9,13 @@
 #include "game/effects/sprites/TSpriteHolder.h"
 #include "game/effects/fx/fx_utils.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <cmath>
 
 using OC50::TVec2;
 
-TFXMoveImage::TFXMoveImage(const TiXmlElement* element, const OC50::TString& image, TVec2 start, TVec2 end,
+TFXMoveImage::TFXMoveImage(TDataElement element, const OC50::TString& image, TVec2 start, TVec2 end,
                            float startDelay)
     : m_image(image), m_start(FiniteOr(start, TVec2())), m_end(FiniteOr(end, TVec2())),
       m_startDelay(FiniteOr(startDelay, 0.0f)) {
@@ -33,7 +33,7 @@ TFXMoveImage::~TFXMoveImage() {
         holder->RemoveSprite(m_sprite, 0);
 }
 
-void TFXMoveImage::LoadParams(const TiXmlElement* element) {
+void TFXMoveImage::LoadParams(TDataElement element) {
     m_speed = RangedFloat(element, "speed", kFxSpeed, 0.0f);
     // A crawl would hold its level or mini-game for minutes.
     if (std::fabs(m_speed) > 0.0f && std::fabs(m_speed) < kMinSpeed) {

@@ -11,7 +11,7 @@
 #include "core/sprites/TSprite.h"
 #include "game/effects/fx/TFXGameEffect.h"
 
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 class TFXEffectReceiver;
 
 class TFXMoveImage : public TFXGameEffect {
@@ -26,7 +26,7 @@ public:
 
     // A missing element (logged by whoever looked it up) lands the image on its end point at
     // the end of its start delay.
-    TFXMoveImage(const TiXmlElement* element, const OC50::TString& image, OC50::TVec2 start, OC50::TVec2 end,
+    TFXMoveImage(TDataElement element, const OC50::TString& image, OC50::TVec2 start, OC50::TVec2 end,
                  float startDelay);
     ~TFXMoveImage() override;
 
@@ -35,7 +35,7 @@ public:
     void EndAtOnce() override;
     // Reads "speed", "start_scale", "end_scale", "steepness", "angle_per_sec" and
     // "moutin_delay" and lays out the curve from the start to the end point.
-    virtual void LoadParams(const TiXmlElement* element);
+    virtual void LoadParams(TDataElement element);
     // Counts the trail timer down; at 0 a ghost of the image as it stands goes to the level's
     // owner of effects.
     virtual void UpdateTrail(float seconds);

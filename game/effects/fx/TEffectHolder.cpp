@@ -43,13 +43,13 @@ constexpr int32_t kMaxStars = 10;
 
 bool IsTableIndex(int32_t table) { return table >= 0 && table < TEffectHolder::kTableCount; }
 
-const TiXmlElement* HolderPositions() { return FindFxElement(kLevelFxParams, "positions", "TEffectHolder"); }
+TDataElement HolderPositions() { return FindFxElement(kLevelFxParams, "positions", "TEffectHolder"); }
 
-TVec2 HolderPoint(const TiXmlElement* positions, const char* name) {
+TVec2 HolderPoint(TDataElement positions, const char* name) {
     return RangedPlace(positions, name);
 }
 
-TVec2 TableHolderPoint(const TiXmlElement* positions, const char* format, int32_t table) {
+TVec2 TableHolderPoint(TDataElement positions, const char* format, int32_t table) {
     return HolderPoint(positions, TString::Format(format, table + 1).CStr());
 }
 
@@ -60,7 +60,7 @@ std::shared_ptr<OC50::TTexture> HolderTexture(const TString& image) {
 
 // The banner of that element, or none (the lookup logs it).
 TFXGameEffect* HolderBanner(const char* name, const char* caller) {
-    const TiXmlElement* element = FindFxElement(kLevelFxParams, name, caller);
+    TDataElement element = FindFxElement(kLevelFxParams, name, caller);
     return element ? new TFXTimedSystem(element) : nullptr;
 }
 
@@ -83,7 +83,7 @@ TString HolderString(const char* label, const TString& value) {
 } // namespace
 
 TEffectHolder::TEffectHolder() {
-    if (const TiXmlElement* positions = HolderPositions())
+    if (TDataElement positions = HolderPositions())
         for (int32_t i = 0; i < kTableCount; ++i) {
             m_coinEnd[i] = TableHolderPoint(positions, "coin_end_pos_table0%d", i);
             m_bonusCoinEnd[i] = TableHolderPoint(positions, "coin_bonud_end_pos_table0%d", i);
@@ -180,7 +180,7 @@ void TEffectHolder::AddItemCollectFx(int32_t kind, int32_t value, TVec2 position
     default: break;
     }
     const TString text = image.IsEmpty() ? TString() : TString::Format("%d", shown);
-    const TiXmlElement* positions = HolderPositions();
+    TDataElement positions = HolderPositions();
     TVec2 start = position, end;
     if (kind == kPiaster) {
         start = HolderPoint(positions, "piaster_item_start_pos");
@@ -200,7 +200,7 @@ void TEffectHolder::AddItemCollectFx(int32_t kind, int32_t value, TVec2 position
 }
 
 void TEffectHolder::AddStarProduceFx(int32_t count, TVec2 position, int32_t table) {
-    const TiXmlElement* positions = HolderPositions();
+    TDataElement positions = HolderPositions();
     const float step = RangedFloat(positions, "star_produce_delay", kProduceStep, 0.0f);
     const int32_t n = std::min(count, RangedInt(positions, "max_star_amount", 0, kMaxStars, 0));
     const TString image = GetItemImagePath(0x8000);
@@ -252,7 +252,7 @@ void TEffectHolder::AddComboFx(int32_t, int32_t count, TVec2 position) {
     if (count == 0 || count == 1)
         return;
     const char* key = count == 2 ? "fx_combo_2x" : count == 3 ? "fx_combo_3x" : "fx_combo_4x";
-    const TiXmlElement* element = FindFxElement(kLevelFxParams, key, "AddComboFx");
+    TDataElement element = FindFxElement(kLevelFxParams, key, "AddComboFx");
     if (!element)
         return;
     auto* combo = new TFXFlyGraphics(position, element);
@@ -268,7 +268,7 @@ void TEffectHolder::AddComboFx(int32_t, int32_t count, TVec2 position) {
 
 void TEffectHolder::AddFireworksFx(TVec2 position, int32_t number) {
     const TString name = TString::Format("fx_fireworks%02d", number);
-    if (const TiXmlElement* description = FindFxElement(kLevelFxParams, name.CStr(), "AddFireworksFx"))
+    if (TDataElement description = FindFxElement(kLevelFxParams, name.CStr(), "AddFireworksFx"))
         AddEffect(new TFXFireworks(position, description));
 }
 

@@ -5,7 +5,7 @@
 #include "game/effects/sprites/TSpriteHolder.h"
 #include "game/effects/fx/fx_utils.h"
 
-TFXDebugText::TFXDebugText(const TiXmlElement* style, const OC50::TString& text, float seconds)
+TFXDebugText::TFXDebugText(TDataElement style, const OC50::TString& text, float seconds)
     : m_seconds(FiniteOr(seconds, 0.0f)) {
     if (!style) {
         OC50::WriteLog(OC50::TString::Format("Warning: TFXDebugText: no text style for \"%s\"; not shown", text));

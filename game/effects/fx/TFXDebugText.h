@@ -6,13 +6,13 @@
 #include "core/sprites/TTextSprite.h"
 #include "game/effects/fx/TFXGameEffect.h"
 
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 
 class TFXDebugText : public TFXGameEffect {
 public:
     static constexpr int32_t kSpriteLayer = 6000;
 
-    TFXDebugText(const TiXmlElement* style, const OC50::TString& text, float seconds);
+    TFXDebugText(TDataElement style, const OC50::TString& text, float seconds);
     ~TFXDebugText() override;
 
     // Done in the first frame that takes the seconds below 0.

@@ -10,7 +10,7 @@
 #include "game/effects/sprites/TSpriteHolder.h"
 #include "game/effects/fx/fx_utils.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,16 +21,16 @@ using OC50::TVec2;
 
 namespace {
 
-TVec2 FireworksPoint(const TiXmlElement* element, const char* name) {
+TVec2 FireworksPoint(TDataElement element, const char* name) {
     return RangedPlace(element, name);
 }
 
-int32_t FireworksLayer(const TiXmlElement* element) {
+int32_t FireworksLayer(TDataElement element) {
     return SaturateToInt32(int64_t(AttributeInt(element, "layer")) + TFXFireworks::kLayerBase);
 }
 
 // A fault of the description, named with its file and text (once a level).
-void WarnFireworks(const TiXmlElement* description, const TString& what) {
+void WarnFireworks(TDataElement description, const TString& what) {
     if (description)
         WarnDataElement(description, what);
     else
@@ -39,9 +39,9 @@ void WarnFireworks(const TiXmlElement* description, const TString& what) {
 
 } // namespace
 
-TFXFireworks::TFXFireworks(TVec2 position, const TiXmlElement* description) {
+TFXFireworks::TFXFireworks(TVec2 position, TDataElement description) {
     m_start = FiniteOr(position, TVec2());
-    const TiXmlElement* rocket = description ? description->FirstChildElement("rocket") : nullptr;
+    TDataElement rocket = description ? description->FirstChildElement("rocket") : nullptr;
     if (rocket) {
         m_start = FiniteOr(m_start + FireworksPoint(rocket, "offset"), m_start);
         // Below 0 the rocket bursts at once; higher than this it would climb out of sight.
@@ -70,10 +70,10 @@ TFXFireworks::TFXFireworks(TVec2 position, const TiXmlElement* description) {
         SetSpritePosition(m_rocket, m_position);
         TSpriteHolder::Instance()->AddSprite(m_rocket, 0);
     }
-    const TiXmlElement* bursts = description ? description->FirstChildElement("fireworks") : nullptr;
+    TDataElement bursts = description ? description->FirstChildElement("fireworks") : nullptr;
     if (!bursts)
         WarnFireworks(description, "has no \"fireworks\"; it bursts into nothing");
-    for (const TiXmlElement* child = bursts ? bursts->FirstChildElement() : nullptr; child;
+    for (TDataElement child = bursts ? bursts->FirstChildElement() : nullptr; child;
          child = child->NextSiblingElement()) {
         if (m_burstList.size() == kMaxBursts) {
             WarnFireworks(description,

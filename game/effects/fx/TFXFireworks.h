@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 
 class TFXFireworks : public TFXGameEffect {
 public:
@@ -35,7 +35,7 @@ public:
         int32_t layer = 0;
     };
 
-    TFXFireworks(OC50::TVec2 position, const TiXmlElement* description);
+    TFXFireworks(OC50::TVec2 position, TDataElement description);
     ~TFXFireworks() override;
 
     void Update() override;

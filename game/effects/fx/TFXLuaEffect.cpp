@@ -8,7 +8,7 @@
 #include "game/effects/sprites/TSpriteHolder.h"
 #include "game/effects/fx/fx_utils.h"
 
-TFXLuaEffect::TFXLuaEffect(float x, float y, const OC50::TString& script, int32_t layer, const TiXmlElement* source)
+TFXLuaEffect::TFXLuaEffect(float x, float y, const OC50::TString& script, int32_t layer, TDataElement source)
     : m_script(script), m_source(source ? DataElementPlace(source) : OC50::TString()) {
     m_sprite = TFxSprite::Create(layer, script, nullptr, source);
     TGlobals* globals = TGlobals::GetInstance();

@@ -11,7 +11,7 @@
 #include "game/effects/fx/TFXGameEffect.h"
 #include "game/effects/sprites/TFxSprite.h"
 
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 
 class TFXLuaEffect : public TFXGameEffect {
 public:
@@ -20,7 +20,7 @@ public:
 
     // The script is a file name below the asset folder, such as "fx/mood_up.lua"; `source` the
     // element of a data file that gave it, if one did.
-    TFXLuaEffect(float x, float y, const OC50::TString& script, int32_t layer, const TiXmlElement* source = nullptr);
+    TFXLuaEffect(float x, float y, const OC50::TString& script, int32_t layer, TDataElement source = nullptr);
     ~TFXLuaEffect() override;
 
     void Update() override;

@@ -13,7 +13,7 @@ constexpr float kPulseTwoPi = 6.2831854820251465f;
 
 } // namespace
 
-TFXPulseText::TFXPulseText(OC50::TVec2 position, const TiXmlElement* style, const OC50::TString& text,
+TFXPulseText::TFXPulseText(OC50::TVec2 position, TDataElement style, const OC50::TString& text,
                            float pulseSpeed, float amplitude, float fadeInTime, float fadeOutTime)
     : m_baseY(FiniteOr(position.y, 0.0f)), m_pulseSpeed(FiniteOr(pulseSpeed, 0.0f)),
       m_amplitude(FiniteOr(amplitude, 0.0f)), m_fade(fadeInTime, fadeOutTime) {

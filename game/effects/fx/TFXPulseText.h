@@ -8,7 +8,7 @@
 #include "game/effects/fx/TFXGameEffect.h"
 #include "game/effects/fx/fx_utils.h"
 
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 
 class TFXPulseText : public TFXGameEffect {
 public:
@@ -22,7 +22,7 @@ public:
 
     // Pulse speed in radians a second; the height swings by pulse speed x amplitude. Without a
     // text style it is done at once (logged).
-    TFXPulseText(OC50::TVec2 position, const TiXmlElement* style, const OC50::TString& text, float pulseSpeed,
+    TFXPulseText(OC50::TVec2 position, TDataElement style, const OC50::TString& text, float pulseSpeed,
                  float amplitude, float fadeInTime, float fadeOutTime);
     ~TFXPulseText() override;
 

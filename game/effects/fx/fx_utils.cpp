@@ -6,7 +6,7 @@
 #include "game/core/data/data_ranges.h"
 #include "game/core/data/game_utils.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,9 +23,9 @@ float FxGameTime() {
     return globals ? globals->GetGameTimer().GetDelta() : 0.0f;
 }
 
-const TiXmlElement* FindFxElement(const char* file, const char* name, const char* caller) {
-    const TiXmlElement* root = TResourceManager::FindConfigRoot(file, "effects");
-    const TiXmlElement* element = root ? root->FirstChildElement(name) : nullptr;
+TDataElement FindFxElement(const char* file, const char* name, const char* caller) {
+    TDataElement root = TResourceManager::FindConfigRoot(file, "effects");
+    TDataElement element = root ? root->FirstChildElement(name) : nullptr;
     // Named with the file's root and text, once a level: effects are made again and again.
     if (!element && root)
         WarnDataElement(root, TString::Format("has no element \"%s\"; %s goes without it", name, caller));
@@ -34,11 +34,11 @@ const TiXmlElement* FindFxElement(const char* file, const char* name, const char
     return element;
 }
 
-float FxAttributeFloat(const TiXmlElement* element, const char* name) {
+float FxAttributeFloat(TDataElement element, const char* name) {
     return RangedFloat(element, name, kAnyAmount, 0.0f);
 }
 
-float FxSeconds(const TiXmlElement* element, const char* name) {
+float FxSeconds(TDataElement element, const char* name) {
     return RangedFloat(element, name, TDataRange{0.0, double(kMaxFxSeconds)}, 0.0f);
 }
 

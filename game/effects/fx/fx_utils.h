@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 
 // The level's and the mini-game's effect parameters.
 constexpr const char* kLevelFxParams = "config/fx_params.xml";
@@ -21,10 +21,10 @@ float FxGameTime();
 
 // The child of "effects" of the cached document with that name; null with one "Warning: " line a
 // level naming the file, its root's text and the element asked for (the caller names itself).
-const TiXmlElement* FindFxElement(const char* file, const char* name, const char* caller);
+TDataElement FindFxElement(const char* file, const char* name, const char* caller);
 
 // The attribute as a float; missing, empty or not a finite number reads 0.
-float FxAttributeFloat(const TiXmlElement* element, const char* name);
+float FxAttributeFloat(TDataElement element, const char* name);
 // Seconds of an effect's timing (a delay, a duration, a fade), held to 0..kMaxFxSeconds: no
 // finite number reads 0, each value held is named once (data_ranges). A level waits for its
 // effects: no timing may keep it for long, nor wait for ever below 0. The sample's longest lasts
@@ -36,7 +36,7 @@ constexpr TDataRange kFxSpeed{-10000.0, 10000.0};
 constexpr TDataRange kFxSteepness{-10.0, 10.0};
 constexpr TDataRange kFxTurnSpeed{-100.0, 100.0};
 constexpr TDataRange kFxSwing{-1000.0, 1000.0};
-float FxSeconds(const TiXmlElement* element, const char* name);
+float FxSeconds(TDataElement element, const char* name);
 // A value that is not a finite number becomes the fallback.
 float FiniteOr(float value, float fallback);
 // A point with a coordinate that is not a finite number becomes the fallback.

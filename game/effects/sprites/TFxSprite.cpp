@@ -93,12 +93,12 @@ bool TEmitterUp::IsKindOf(OC50::TClassId id) const { return id == ClassId() || T
 // ---- the sprite
 
 TFxSpritePtr TFxSprite::Create(int32_t layer, const TString& effect, TFxSpriteAnimTask* task,
-                              const TiXmlElement* source) {
+                              TDataElement source) {
     return Make(layer, effect, task, nullptr, source);
 }
 
 TFxSpritePtr TFxSprite::Make(int32_t layer, const TString& effect, TFxSpriteAnimTask* task,
-                             std::shared_ptr<TPartCount> parts, const TiXmlElement* source) {
+                             std::shared_ptr<TPartCount> parts, TDataElement source) {
     TFxSpritePtr sprite = std::make_shared<TFxSprite>(layer);
     // Counted before its script runs, so parts its script makes count against the same effect.
     if (parts) {
@@ -167,7 +167,7 @@ void TFxSprite::BindScriptGlobals() {
     lua_setfield(L, LUA_GLOBALSINDEX, "gParent");
 }
 
-bool TFxSprite::LoadEffect(const TString& name, TFxSpriteAnimTask* task, bool restart, const TiXmlElement* source) {
+bool TFxSprite::LoadEffect(const TString& name, TFxSpriteAnimTask* task, bool restart, TDataElement source) {
     if (restart) {
         m_ready = false;
         m_particles.Init();

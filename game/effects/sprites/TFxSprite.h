@@ -19,7 +19,7 @@
 
 class TFxSpriteAnimTask;
 class TFxSprite;
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 using TFxSpritePtr = std::shared_ptr<TFxSprite>;
 
 // What the two inputs share: one vector, pushed as x then y.
@@ -73,7 +73,7 @@ public:
     // data file's element that gave the name, if one did: a name that loads nothing is named
     // with it.
     static TFxSpritePtr Create(int32_t layer, const OC50::TString& effect, TFxSpriteAnimTask* task = nullptr,
-                               const TiXmlElement* source = nullptr);
+                               TDataElement source = nullptr);
     static OC50::TClassId ClassId();
 
     explicit TFxSprite(int32_t layer);
@@ -89,7 +89,7 @@ public:
     // or a ".." part is refused (logged); a name with no script file gets one "Warning: " line,
     // and with a source element so does a script that does not load; false when no script loads.
     bool LoadEffect(const OC50::TString& name, TFxSpriteAnimTask* task, bool restart,
-                    const TiXmlElement* source = nullptr);
+                    TDataElement source = nullptr);
     OC50::TLuaParticleSystem& GetParticleSystem() { return m_particles; }
     // Advances the particle system once the sprite has been drawn.
     void Update(int milliseconds);
@@ -124,7 +124,7 @@ private:
 
     // Create for an effect of its own (no count) or for a part counted in its effect's count.
     static TFxSpritePtr Make(int32_t layer, const OC50::TString& effect, TFxSpriteAnimTask* task,
-                             std::shared_ptr<TPartCount> parts, const TiXmlElement* source = nullptr);
+                             std::shared_ptr<TPartCount> parts, TDataElement source = nullptr);
     // "CreateFx" and "gParent" in the script's state; again after a restart gives a fresh state.
     void BindScriptGlobals();
     void CreatePart(float x, float y, int32_t layer, const OC50::TString& spec);

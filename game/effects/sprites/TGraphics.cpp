@@ -6,7 +6,7 @@
 #include "game/effects/sprites/TSpriteSystem.h"
 #include "game/effects/fx/fx_utils.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <cmath>
 
@@ -27,11 +27,11 @@ int32_t TGraphics::GetAlphaStateByName(const TString& name) {
     return kAlphaOther;
 }
 
-TGraphics::TGraphics(const TiXmlElement* element) {
+TGraphics::TGraphics(TDataElement element) {
     if (!element)
         return;
     const int32_t holderLayer = AttributeInt(element, "holder_layer");
-    for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
+    for (TDataElement child = element->FirstChildElement(); child; child = child->NextSiblingElement())
         AddSpriteSystem(new TSpriteSystem(child, holderLayer));
     SetPosition(RangedPlace(element, "position"));
     SetLayer(AttributeInt(element, "layer"));

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 class TSpriteSystem;
 class TSpriteSystemElement;
 
@@ -32,7 +32,7 @@ public:
     // One sprite system per child element in the "holder_layer", then the group's "position",
     // "layer", "visible" and "alpha" when given, the two fade times and "alpha_state". A null
     // element makes an empty group at (0, 0), layer 0, alpha 1, visible, state 4.
-    explicit TGraphics(const TiXmlElement* element);
+    explicit TGraphics(TDataElement element);
     virtual ~TGraphics();
     TGraphics(const TGraphics&) = delete;
     TGraphics& operator=(const TGraphics&) = delete;

@@ -7,7 +7,7 @@
 
 using OC50::TString;
 
-TSpriteSystem::TSpriteSystem(const TiXmlElement* element, int32_t holderLayer)
+TSpriteSystem::TSpriteSystem(TDataElement element, int32_t holderLayer)
     : TSpriteSystemElement(element), m_holderLayer(holderLayer) {
     m_baseLayer = AttributeInt(element, "layer");
     m_basePosition = RangedPlace(element, "position");

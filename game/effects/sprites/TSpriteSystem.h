@@ -13,7 +13,7 @@ class TSpriteSystem : public TSpriteSystemElement {
 public:
     // The tree, then registered in the holder layer (0 to 2; any other is logged and the system
     // is never drawn).
-    TSpriteSystem(const TiXmlElement* element, int32_t holderLayer);
+    TSpriteSystem(TDataElement element, int32_t holderLayer);
     // Taken out of the registry before the tree goes.
     ~TSpriteSystem() override;
 

@@ -15,7 +15,7 @@
 #include "game/effects/sprites/TFxSprite.h"
 #include "game/effects/sprites/TSpriteHL.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <cstdio>
 #include <iterator>
@@ -43,7 +43,7 @@ std::shared_ptr<OC50::TAnimatedTexture> ElementAnimatedTexture(const TString& na
 }
 
 // "frame" when given, else the timeline "main".
-void StartFrames(OC50::TAnimatedSprite& sprite, const TiXmlElement* element) {
+void StartFrames(OC50::TAnimatedSprite& sprite, TDataElement element) {
     if (AttributeText(element, "frame").IsNotEmpty())
         sprite.SetFrame(AttributeInt(element, "frame"));
     else
@@ -63,7 +63,7 @@ uint32_t VerticalAlignment(const TString& text) {
     return text == TString("bottom") ? OC50::TTextSprite::kAlignBottom : OC50::TTextSprite::kAlignVCenter;
 }
 
-TSpritePtr CreateKindSprite(int32_t kind, const TiXmlElement* element, int32_t layer) {
+TSpritePtr CreateKindSprite(int32_t kind, TDataElement element, int32_t layer) {
     const TString texture = AttributeText(element, "texture");
     switch (kind) {
     case TSpriteSystemElement::kKindSprite: {
@@ -138,7 +138,7 @@ int32_t TSpriteSystemElement::GetKindByName(const TString& type) {
     return kKindNone;
 }
 
-TSpritePtr TSpriteSystemElement::CreateSprite(const TiXmlElement* element) {
+TSpritePtr TSpriteSystemElement::CreateSprite(TDataElement element) {
     if (!element)
         return nullptr;
     const TVec2 position = RangedPlace(element, "position");
@@ -169,7 +169,7 @@ TSpritePtr TSpriteSystemElement::CreateSprite(const TiXmlElement* element) {
     return sprite;
 }
 
-TSpriteSystemElement::TSpriteSystemElement(const TiXmlElement* element) {
+TSpriteSystemElement::TSpriteSystemElement(TDataElement element) {
     bool depthReported = false;
     Build(element, 1, depthReported);
 }
@@ -181,7 +181,7 @@ TSpriteSystemElement::~TSpriteSystemElement() {
     m_sprite.reset();
 }
 
-void TSpriteSystemElement::Build(const TiXmlElement* element, int32_t level, bool& depthReported) {
+void TSpriteSystemElement::Build(TDataElement element, int32_t level, bool& depthReported) {
     m_sprite = CreateSprite(element);
     if (m_sprite) {
         m_kind = GetKindByName(AttributeText(element, "type"));
@@ -194,7 +194,7 @@ void TSpriteSystemElement::Build(const TiXmlElement* element, int32_t level, boo
         return;
     m_name = TString(element->Value());
     LoadTextures(element);
-    const TiXmlElement* child = element->FirstChildElement();
+    TDataElement child = element->FirstChildElement();
     if (child && level >= kMaxLevels) {
         if (!depthReported)
             WarnDataElement(element, TString::Format("its elements, nested deeper than %d levels, are left out",
@@ -209,7 +209,7 @@ void TSpriteSystemElement::Build(const TiXmlElement* element, int32_t level, boo
     }
 }
 
-void TSpriteSystemElement::LoadTextures(const TiXmlElement* element) {
+void TSpriteSystemElement::LoadTextures(TDataElement element) {
     const int32_t count = RangedInt(element, "textures_number", 0, kMaxTextures, 0);
     m_textures.assign(static_cast<size_t>(count), nullptr);
     if (m_kind < kKindSprite || m_kind > kKindAnimSpriteHL)

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 
 namespace OC50 {
 class TTexture;
@@ -40,18 +40,18 @@ public:
 
     // The node, its texture list and its subtree from the element; a null element gives a node
     // of no kind without children.
-    explicit TSpriteSystemElement(const TiXmlElement* element);
+    explicit TSpriteSystemElement(TDataElement element);
     virtual ~TSpriteSystemElement();
     TSpriteSystemElement(const TSpriteSystemElement&) = delete;
     TSpriteSystemElement& operator=(const TSpriteSystemElement&) = delete;
 
     // The sprite of the element's kind with its common attributes applied; empty for a null
     // element or a "type" that names no kind.
-    static OC50::TSpritePtr CreateSprite(const TiXmlElement* element);
+    static OC50::TSpritePtr CreateSprite(TDataElement element);
     static int32_t GetKindByName(const OC50::TString& type);
 
     // "textures_number" entries (0 to 100), each "texture%02d" for kinds 0 to 3.
-    void LoadTextures(const TiXmlElement* element);
+    void LoadTextures(TDataElement element);
     // Appends the node and hangs its sprite under this one's, sorted by layer. Null is ignored.
     void AddChild(std::unique_ptr<TSpriteSystemElement> child);
 
@@ -100,7 +100,7 @@ private:
 
     // The node from the element at that level (1 for a root); deeper elements than the limit are
     // reported once per tree.
-    void Build(const TiXmlElement* element, int32_t level, bool& depthReported);
+    void Build(TDataElement element, int32_t level, bool& depthReported);
     // Runs "gActive = <value>;" in the effect's script.
     void SetEffectActive(bool active);
     bool HasKind() const { return m_kind != kKindNone; }

@@ -3,7 +3,7 @@
 #include "game/minigame/TMiniGameObjectHolder.h"
 #include "game/minigame/TMiniGameSession.h"
 
-TFXMiniGameGlassIn::TFXMiniGameGlassIn(const TiXmlElement* element)
+TFXMiniGameGlassIn::TFXMiniGameGlassIn(TDataElement element)
     : TFXMiniGameGlassSlide(element, "TFXMiniGameGlassIn") {
     TMiniGameSession* session = TMiniGameSession::GetInstance();
     TMiniGameObjectHolder* objects = session ? session->GetObjectHolder() : nullptr;

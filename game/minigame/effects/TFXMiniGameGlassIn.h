@@ -7,5 +7,5 @@
 class TFXMiniGameGlassIn : public TFXMiniGameGlassSlide {
 public:
     // The goal kind is the running session's.
-    explicit TFXMiniGameGlassIn(const TiXmlElement* element);
+    explicit TFXMiniGameGlassIn(TDataElement element);
 };

@@ -4,7 +4,7 @@
 #include "game/minigame/TMiniGameGlass.h"
 #include "game/minigame/TMiniGameSession.h"
 
-TFXMiniGameGlassOut::TFXMiniGameGlassOut(const TiXmlElement* element, int32_t goalType)
+TFXMiniGameGlassOut::TFXMiniGameGlassOut(TDataElement element, int32_t goalType)
     : TFXMiniGameGlassSlide(element, "TFXMiniGameGlassOut"), m_goalType(goalType) {
     MakeGlass(goalType);
     if (GetGlass())

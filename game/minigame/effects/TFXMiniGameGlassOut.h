@@ -6,7 +6,7 @@
 
 class TFXMiniGameGlassOut : public TFXMiniGameGlassSlide {
 public:
-    TFXMiniGameGlassOut(const TiXmlElement* element, int32_t goalType);
+    TFXMiniGameGlassOut(TDataElement element, int32_t goalType);
     // The piaster starts from the running session's effects, also when the glass goes mid-slide;
     // while the session is torn down there is none, so an abandoned level pays nothing.
     ~TFXMiniGameGlassOut() override;

@@ -12,7 +12,7 @@
 
 using OC50::TString;
 
-TFXMiniGameGlassSlide::TFXMiniGameGlassSlide(const TiXmlElement* element, const char* name)
+TFXMiniGameGlassSlide::TFXMiniGameGlassSlide(TDataElement element, const char* name)
     : m_name(name),
       m_start(RangedPlace(element, "start_position")),
       m_end(RangedPlace(element, "end_position")),

@@ -13,7 +13,7 @@
 #include <memory>
 
 class TMiniGameGlass;
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 
 class TFXMiniGameGlassSlide : public TFXGameEffect {
 public:
@@ -35,7 +35,7 @@ public:
 
 protected:
     // `name` names the effect in the log lines.
-    TFXMiniGameGlassSlide(const TiXmlElement* element, const char* name);
+    TFXMiniGameGlassSlide(TDataElement element, const char* name);
     // The glass of that kind at the start, above the play; nothing without a running session.
     void MakeGlass(int32_t kind);
 

@@ -9,7 +9,7 @@
 #include "game/effects/sprites/TGraphics.h"
 #include "game/effects/sprites/TSpriteSystemElement.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 
@@ -21,12 +21,12 @@ constexpr const char* kCollectionCostsFile = "config/collections_costs.xml";
 constexpr const char* kGradeElements[TCollectionItem::kGold + 1] = {"item_none", "item_bronze", "item_silver",
                                                                    "item_gold"};
 
-const TiXmlElement* CollectionRoot(const TString& path) {
+TDataElement CollectionRoot(const TString& path) {
     return TResourceManager::FindConfigRoot(path);
 }
 
 // An absent colour keeps the white the item starts with.
-void ReadCollectionColor(const TiXmlElement* element, const char* name, OC50::TColor& color) {
+void ReadCollectionColor(TDataElement element, const char* name, OC50::TColor& color) {
     if (!AttributeText(element, name).IsEmpty())
         color = RangedColor(element, name, color);
 }
@@ -44,7 +44,7 @@ void ShowCollectionElement(TSpriteSystemElement* element, bool shown) {
 
 TCollectionItem::TCollectionItem(int32_t collection) : m_collection(collection) {
     const TString path = TString::Format("config/collections/collection%02d.xml", collection + 1);
-    const TiXmlElement* root = CollectionRoot(path);
+    TDataElement root = CollectionRoot(path);
     if (!root || !root->FirstChildElement("graphics"))
         OC50::WriteLog(TString::Format("Warning: collection %d: \"%s\" is not loaded or has no \"graphics\" under "
                                        "\"root\"; its item shows nothing",
@@ -60,7 +60,7 @@ int32_t TCollectionItem::GetType() { return m_collection; }
 
 void TCollectionItem::Update(float) {}
 
-void TCollectionItem::LoadFromXml(const TiXmlElement* element) {
+void TCollectionItem::LoadFromXml(TDataElement element) {
     TObject::LoadFromXml(element);
     ReadCollectionColor(element, "available_text_color", m_availableColor);
     ReadCollectionColor(element, "unavailable_text_color", m_unavailableColor);
@@ -69,7 +69,7 @@ void TCollectionItem::LoadFromXml(const TiXmlElement* element) {
     SetLayer(GetLayer());
 }
 
-void TCollectionItem::CreateGraphics(const TiXmlElement* element) { m_graphics = std::make_unique<TGraphics>(element); }
+void TCollectionItem::CreateGraphics(TDataElement element) { m_graphics = std::make_unique<TGraphics>(element); }
 
 void TCollectionItem::SetLayer(int32_t layer) {
     TObject::SetLayer(layer);
@@ -85,7 +85,7 @@ void TCollectionItem::SetPosition(OC50::TVec2 position) {
 
 int32_t TCollectionItem::GetPrice() const {
     const TString key = TString::Format("collection%02d_%02d", m_collection + 1, m_nextGrade);
-    const TiXmlElement* root = CollectionRoot(kCollectionCostsFile);
+    TDataElement root = CollectionRoot(kCollectionCostsFile);
     // A grade without a price is not for sale, never free.
     if (root && !root->Attribute(key.CStr()))
         WriteWarningOnce(TString::Format("Warning: %s has no \"%s\"; not for sale", DescribeElement(root), key));

@@ -29,12 +29,12 @@ public:
     // The collection index.
     int32_t GetType() override;
     void Update(float seconds) override;
-    void LoadFromXml(const TiXmlElement* element) override;
+    void LoadFromXml(TDataElement element) override;
     // Not locked, not yet gold, inside the hit area; previews the next grade while hit.
     bool HitTest(OC50::TVec2 point) override;
     void SetLayer(int32_t layer) override;
     void SetPosition(OC50::TVec2 position) override;
-    virtual void CreateGraphics(const TiXmlElement* element);
+    virtual void CreateGraphics(TDataElement element);
 
     // The next grade's price; absent or below 0 reads 0 (a purchase never adds piasters).
     int32_t GetPrice() const override;

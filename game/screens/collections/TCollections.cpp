@@ -17,7 +17,7 @@
 #include "game/screens/trophies/TPanelTrophy.h"
 #include "game/screens/kit/screen_flow.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 
@@ -33,7 +33,7 @@ constexpr int32_t kAllTrophiesTrophy = 28;
 constexpr int8_t kCollectionsReloadKey = 0x52; // 'R'
 constexpr int32_t kCheatPiasters = 10;
 
-const TiXmlElement* CollectionsDocumentRoot(const char* path) {
+TDataElement CollectionsDocumentRoot(const char* path) {
     return TResourceManager::FindConfigRoot(path);
 }
 
@@ -64,8 +64,8 @@ bool AllTrophiesBefore(int32_t last) {
 
 TCollections::TCollections() {
     LoadCosts();
-    const TiXmlElement* root = CollectionsDocumentRoot(kCollectionsFile);
-    const TiXmlElement* graphics = root ? root->FirstChildElement("graphics") : nullptr;
+    TDataElement root = CollectionsDocumentRoot(kCollectionsFile);
+    TDataElement graphics = root ? root->FirstChildElement("graphics") : nullptr;
     if (!graphics)
         OC50::WriteLog(TString::Format("Warning: collections: \"%s\" is not loaded or has no \"graphics\" under "
                                        "\"root\"; the screen shows no doors",
@@ -125,8 +125,8 @@ void TCollections::LoadTutorial() {
     BindGameGlobals(*this, LuaGlobals(), true);
     if (GetLevelNumber() != kTutorialLevel || GetCollectionItem(0) != 0)
         return;
-    const TiXmlElement* root = CollectionsDocumentRoot(kCollectionsHintsFile);
-    const TiXmlElement* hints = root ? root->FirstChildElement("collections") : nullptr;
+    TDataElement root = CollectionsDocumentRoot(kCollectionsHintsFile);
+    TDataElement hints = root ? root->FirstChildElement("collections") : nullptr;
     if (!hints) {
         OC50::WriteLog(TString::Format("Warning: collections: \"%s\" is not loaded or has no \"collections\" under "
                                        "\"root\"; no tutorial",

@@ -9,7 +9,7 @@
 #include "game/effects/sprites/TGraphics.h"
 #include "game/screens/kit/screen_flow.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <cstdint>
 #include <cstring>
@@ -26,7 +26,7 @@ constexpr int8_t kCutSceneFirstChapterKey = 0x31; // '1'
 constexpr int8_t kCutSceneLastChapterKey = 0x34;  // '4'
 
 // The chapter's "root" element; null, with a warning, when the document or its root is missing.
-const TiXmlElement* ChapterRoot(int32_t chapter) {
+TDataElement ChapterRoot(int32_t chapter) {
     return TResourceManager::FindConfigElement(TCutScene::GetChapterPath(chapter), {"root"}, "TCutScene",
                                                "the chapter has no pages");
 }
@@ -34,11 +34,11 @@ const TiXmlElement* ChapterRoot(int32_t chapter) {
 } // namespace
 
 TCutScene::TCutScene() {
-    const TiXmlElement* root = ChapterRoot(GetCutsceneChapter());
-    const TiXmlElement* environment = root ? root->FirstChildElement("environment") : nullptr;
+    TDataElement root = ChapterRoot(GetCutsceneChapter());
+    TDataElement environment = root ? root->FirstChildElement("environment") : nullptr;
     m_environment = std::make_unique<TGraphics>(environment ? environment->FirstChildElement("graphics") : nullptr);
     if (root)
-        for (const TiXmlElement* page = root->FirstChildElement(); page; page = page->NextSiblingElement())
+        for (TDataElement page = root->FirstChildElement(); page; page = page->NextSiblingElement())
             if (std::strcmp(page->Value(), "environment") != 0)
                 m_pages.push_back(std::make_unique<TCutScenePage>(page));
     BindGameGlobals(*this, LuaGlobals());
@@ -135,9 +135,7 @@ TString TCutScene::GetExitText() {
     return GamePartSwapText(kGamePartStore);
 }
 
-TString TCutScene::GetChapterPath(int32_t chapter) {
-    return TString::Format("config/cutscenes/chapter%02d.xml", chapter);
-}
+TString TCutScene::GetChapterPath(int32_t chapter) { return TResourceManager::GetChapterPath(chapter); }
 
 void TCutScene::RunExit() {
     m_finished = true;

@@ -5,13 +5,13 @@
 #include "game/core/data/game_utils.h"
 #include "game/effects/sprites/TGraphics.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <cmath>
 
 namespace {
 
-OC50::TVec2 CutScenePoint(const TiXmlElement* element, const char* name) {
+OC50::TVec2 CutScenePoint(TDataElement element, const char* name) {
     return RangedPlace(element, name);
 }
 
@@ -31,7 +31,7 @@ OC50::TVec2 CutSceneDirection(const OC50::TVec2& from, const OC50::TVec2& to) {
 
 } // namespace
 
-TCutSceneObject::TCutSceneObject(const TiXmlElement* element)
+TCutSceneObject::TCutSceneObject(TDataElement element)
     : m_speed(RangedFloat(element, "speed", TDataRange{-kScreenSpeed.high, kScreenSpeed.high}, 0.0f)),
       m_delay(std::fmax(AttributeSeconds(element, "delay"), 0.0f)),
       m_startPosition(CutScenePoint(element, "start_position")),

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 class TGraphics;
 
 class TCutSceneObject {
@@ -15,7 +15,7 @@ public:
     // "speed", "delay", "start_position", "end_position" and the child "graphics"; numbers that
     // are missing or not finite read 0, and a delay below 0 counts as 0 (it would move the
     // picture without ever showing it). The graphics start hidden at the start position.
-    explicit TCutSceneObject(const TiXmlElement* element);
+    explicit TCutSceneObject(TDataElement element);
     ~TCutSceneObject();
     TCutSceneObject(const TCutSceneObject&) = delete;
     TCutSceneObject& operator=(const TCutSceneObject&) = delete;

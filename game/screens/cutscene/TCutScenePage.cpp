@@ -2,12 +2,12 @@
 
 #include "game/core/data/game_utils.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
-TCutScenePage::TCutScenePage(const TiXmlElement* element) : m_timeLeft(AttributeSeconds(element, "duration")) {
+TCutScenePage::TCutScenePage(TDataElement element) : m_timeLeft(AttributeSeconds(element, "duration")) {
     if (!element)
         return;
-    for (const TiXmlElement* picture = element->FirstChildElement(); picture; picture = picture->NextSiblingElement())
+    for (TDataElement picture = element->FirstChildElement(); picture; picture = picture->NextSiblingElement())
         m_objects.push_back(std::make_unique<TCutSceneObject>(picture));
 }
 

@@ -7,12 +7,12 @@
 #include <list>
 #include <memory>
 
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 
 class TCutScenePage {
 public:
     // "duration" (missing or not finite: 0) and one picture per child element.
-    explicit TCutScenePage(const TiXmlElement* element);
+    explicit TCutScenePage(TDataElement element);
     ~TCutScenePage();
     TCutScenePage(const TCutScenePage&) = delete;
     TCutScenePage& operator=(const TCutScenePage&) = delete;

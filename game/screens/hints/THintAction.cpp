@@ -10,7 +10,7 @@
 #include "game/world/items/TItemHolder.h"
 #include "game/world/stations/TStationHolder.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +33,7 @@ constexpr double kMaxTimerSeconds = 3600.0;
 // "time" of a "set_timer": absent or empty reads 0. Anything else outside 0 to an hour (a
 // number beyond a float, which read 0 and ended the level at once, or no number at all) is held
 // to it, with a line naming the file and the value.
-float TimerSeconds(const TiXmlElement* element) {
+float TimerSeconds(TDataElement element) {
     const TString text = AttributeText(element, "time");
     if (text.IsEmpty())
         return 0.0f;
@@ -55,7 +55,7 @@ int32_t ParseHintActionKind(const TString& name) {
     return THintAction::kNoHintAction;
 }
 
-THintAction::THintAction(const TiXmlElement* element) {
+THintAction::THintAction(TDataElement element) {
     m_kind = element && element->Value() ? ParseHintActionKind(element->Value()) : kNoHintAction;
     if (m_kind == kSetTimer) {
         THintTimerParams params;

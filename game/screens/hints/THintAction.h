@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <variant>
 
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 
 // "set_timer": the time left it sets, in seconds.
 struct THintTimerParams {
@@ -45,7 +45,7 @@ public:
     };
 
     // A null element makes an action that does nothing.
-    explicit THintAction(const TiXmlElement* element);
+    explicit THintAction(TDataElement element);
 
     // Acts on the running level's holders; without a level, or a holder, nothing.
     void Execute();

@@ -12,7 +12,7 @@
 #include "game/world/stations/TStationHolder.h"
 #include "game/world/characters/TWaiter.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 using OC50::TString;
 
@@ -21,12 +21,12 @@ namespace {
 constexpr int32_t kHintTableCount = 5;
 constexpr int32_t kHintMonkeySlots = 2;
 
-bool HasHintAttribute(const TiXmlElement* element, const char* name) {
+bool HasHintAttribute(TDataElement element, const char* name) {
     return !AttributeText(element, name).IsEmpty();
 }
 
 // Times that are no finite number would never be met: they read 0.
-THintTimeCondition LoadHintTime(const TiXmlElement* element) {
+THintTimeCondition LoadHintTime(TDataElement element) {
     THintTimeCondition time;
     if (HasHintAttribute(element, "time_elapsed")) {
         time.mode = THintTimeCondition::kElapsed;
@@ -57,7 +57,7 @@ TCharacterHolder* HintCharacters() {
 
 } // namespace
 
-THintCondition::THintCondition(const TiXmlElement* element) {
+THintCondition::THintCondition(TDataElement element) {
     m_kind = element && element->Value() ? GetHintObjectKindByName(element->Value()) : kOther;
     switch (m_kind) {
     case kTime: m_record = LoadHintTime(element); break;

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <variant>
 
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 
 // A "time" condition: a delay counted down on the UI timer, or the level's elapsed or remaining
 // time compared with a threshold.
@@ -43,7 +43,7 @@ public:
 
     // The element's name gives the kind, its attributes the pattern; a null element, like any
     // other name, makes a condition met at its first poll.
-    explicit THintCondition(const TiXmlElement* element);
+    explicit THintCondition(TDataElement element);
 
     // An event of the source kind with its record (null for kind 6), read during the call only.
     void OnObjectEvent(int32_t sourceKind, const void* record);

@@ -17,7 +17,7 @@
 #include "game/world/items/TItemHolder.h"
 #include "game/world/stations/TStationHolder.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 
 TGameGlobals<THintHolder> THintHolder::LuaGlobals() {
@@ -43,8 +43,8 @@ void THintHolder::Load() {
     if (AreTutorialsOff())
         return;
     const OC50::TString path = OC50::TString::Format("config/hints/level%02d.xml", GetLevelNumber());
-    const TiXmlElement* root = TResourceManager::FindConfigRoot(path);
-    for (const TiXmlElement* script = root ? root->FirstChildElement() : nullptr; script;
+    TDataElement root = TResourceManager::FindConfigRoot(path);
+    for (TDataElement script = root ? root->FirstChildElement() : nullptr; script;
          script = script->NextSiblingElement()) {
         // As many as the screens' tutorials keep: a document cannot size the queue at will.
         if (m_queue.size() >= TTimedHintQueue::kMaxHints) {

@@ -4,21 +4,21 @@
 #include "game/screens/hints/THintCondition.h"
 #include "game/screens/hints/TPanelHint.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 namespace {
 
 template <class TList, class TEntry>
-void LoadHintList(const TiXmlElement* script, const char* name, TList& list) {
-    const TiXmlElement* parent = script ? script->FirstChildElement(name) : nullptr;
-    for (const TiXmlElement* child = parent ? parent->FirstChildElement() : nullptr; child;
+void LoadHintList(TDataElement script, const char* name, TList& list) {
+    TDataElement parent = script ? script->FirstChildElement(name) : nullptr;
+    for (TDataElement child = parent ? parent->FirstChildElement() : nullptr; child;
          child = child->NextSiblingElement())
         list.push_back(std::make_unique<TEntry>(child));
 }
 
 } // namespace
 
-THintScript::THintScript(const TiXmlElement* element) { Load(element); }
+THintScript::THintScript(TDataElement element) { Load(element); }
 
 THintScript::~THintScript() {
     m_startConditions.clear();
@@ -28,7 +28,7 @@ THintScript::~THintScript() {
     m_panel.reset();
 }
 
-void THintScript::Load(const TiXmlElement* element) {
+void THintScript::Load(TDataElement element) {
     m_panel = std::make_unique<TPanelHint>(element ? element->FirstChildElement("panel") : nullptr);
     LoadHintList<TConditions, THintCondition>(element, "start_conditions", m_startConditions);
     LoadHintList<TActions, THintAction>(element, "start_actions", m_startActions);

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 class TPanelHint;
 class THintAction;
 class THintCondition;
@@ -25,13 +25,13 @@ public:
 
     // The script's element: "panel", "start_conditions", "start_actions", "finish_conditions",
     // "finish_actions", each optional.
-    explicit THintScript(const TiXmlElement* element);
+    explicit THintScript(TDataElement element);
     ~THintScript();
     THintScript(const THintScript&) = delete;
     THintScript& operator=(const THintScript&) = delete;
 
     // The panel (a missing "panel" makes an empty one) and the four lists, in document order.
-    void Load(const TiXmlElement* element);
+    void Load(TDataElement element);
     void OnObjectEvent(int32_t sourceKind, const void* record);
     // Shows the panel and runs the start actions.
     void Start();

@@ -12,7 +12,7 @@
 #include "game/screens/panels/panel_buttons.h"
 #include "game/screens/kit/screen_texts.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,14 +48,14 @@ const THintArrowDirection& FindArrowDirection(const TString& name) {
     return kHintArrowUp;
 }
 
-const TiXmlElement* FindHintPanelLook() {
+TDataElement FindHintPanelLook() {
     return TResourceManager::FindConfigRoot(kHintPanelDocument, "panel_hint");
 }
 
 // A number that is not finite would move the arrow, or the fade, nowhere for good.
-float HintNumber(const TiXmlElement* element, const char* name) { return AttributeSeconds(element, name); }
+float HintNumber(TDataElement element, const char* name) { return AttributeSeconds(element, name); }
 
-TVec2 HintPoint(const TiXmlElement* element, const char* name) {
+TVec2 HintPoint(TDataElement element, const char* name) {
     return RangedPlace(element, name);
 }
 
@@ -69,8 +69,8 @@ float TurnedFade(float timeLeft, float fromLength, float toLength) {
 
 } // namespace
 
-TPanelHint::TPanelHint(const TiXmlElement* panel, const char* defaultAction) {
-    const TiXmlElement* look = FindHintPanelLook();
+TPanelHint::TPanelHint(TDataElement panel, const char* defaultAction) {
+    TDataElement look = FindHintPanelLook();
     TResourceManager* resources = TResourceManager::GetInstance();
 
     m_panel = OC50::TSprite::Create(kHintPanelLayer);
@@ -113,12 +113,12 @@ TPanelHint::TPanelHint(const TiXmlElement* panel, const char* defaultAction) {
         }
         m_buttonPosition = HintPoint(panel, "flip_button_pos");
     }
-    if (const TiXmlElement* button = panel ? panel->FirstChildElement("button") : nullptr) {
+    if (TDataElement button = panel ? panel->FirstChildElement("button") : nullptr) {
         m_hasButton = true;
         const char* action = button->Attribute("action");
         m_buttonAction = TString(action ? action : defaultAction ? defaultAction : kLevelButtonAction);
     }
-    if (const TiXmlElement* arrow = panel ? panel->FirstChildElement("arrow") : nullptr) {
+    if (TDataElement arrow = panel ? panel->FirstChildElement("arrow") : nullptr) {
         const THintArrowDirection& direction = FindArrowDirection(AttributeText(arrow, "direction"));
         m_arrowDirection = direction.direction;
         m_arrow->GetDrawSpec().matrix = OC50::MakeRotation2d(direction.rotation);

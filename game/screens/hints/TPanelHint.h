@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 
 class TPanelHint {
 public:
@@ -29,7 +29,7 @@ public:
     // "button" without "action" runs the default action: the level's "ButtonClick()", or what the
     // owner outside a level binds to dismiss its hint.
     static constexpr const char* kLevelButtonAction = "ButtonClick()";
-    explicit TPanelHint(const TiXmlElement* panel, const char* defaultAction = kLevelButtonAction);
+    explicit TPanelHint(TDataElement panel, const char* defaultAction = kLevelButtonAction);
     // Unregisters the panel; a button still up goes too, so it never calls an owner that is gone.
     virtual ~TPanelHint();
     TPanelHint(const TPanelHint&) = delete;

@@ -5,9 +5,9 @@
 #include "game/core/data/game_utils.h"
 #include "game/screens/hints/TPanelHint.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
-TTimedHint::TTimedHint(const TiXmlElement* element, const char* buttonAction)
+TTimedHint::TTimedHint(TDataElement element, const char* buttonAction)
     : m_panel(std::make_unique<TPanelHint>(element ? element->FirstChildElement("panel") : nullptr, buttonAction)),
       m_name(element && element->Value() ? element->Value() : ""),
       // Delays that are no finite number read 0 and long ones a minute (named): one would never

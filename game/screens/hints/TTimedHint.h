@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 class TPanelHint;
 
 class TTimedHint {
@@ -20,7 +20,7 @@ public:
     // The hint's element: its first "panel" child (none gives an empty panel), "start_delay" and
     // "finish_delay" in seconds. A button without its own action runs the owner's: outside a
     // level no "ButtonClick" is bound.
-    TTimedHint(const TiXmlElement* element, const char* buttonAction);
+    TTimedHint(TDataElement element, const char* buttonAction);
     ~TTimedHint();
     TTimedHint(const TTimedHint&) = delete;
     TTimedHint& operator=(const TTimedHint&) = delete;

@@ -6,7 +6,7 @@
 #include "game/screens/hints/TPanelHint.h"
 #include "game/screens/hints/TTimedHint.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 
@@ -28,10 +28,10 @@ TTimedHintQueue::TTimedHintQueue() = default;
 
 TTimedHintQueue::~TTimedHintQueue() { Clear(); }
 
-void TTimedHintQueue::Load(const TiXmlElement* parent, const char* buttonAction) {
+void TTimedHintQueue::Load(TDataElement parent, const char* buttonAction) {
     if (!parent)
         return;
-    for (const TiXmlElement* hint = parent->FirstChildElement(); hint; hint = hint->NextSiblingElement()) {
+    for (TDataElement hint = parent->FirstChildElement(); hint; hint = hint->NextSiblingElement()) {
         if (m_queue.size() >= kMaxHints) {
             OC50::WriteLog(OC50::TString::Format("Warning: more than %d timed hints under \"%s\"; the rest are left out",
                                                  int(kMaxHints), parent->Value() ? parent->Value() : ""));

@@ -13,7 +13,7 @@
 #include <deque>
 #include <memory>
 
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 class TTimedHint;
 
 // The current player's "tutorialsoff" is 1.
@@ -44,7 +44,7 @@ public:
     // One hint per child element, appended in document order; a null parent adds none. At most
     // kMaxHints are kept (logged), so a document cannot size the queue at will. A hint button
     // without its own action runs `buttonAction`, the owner's dismiss.
-    void Load(const TiXmlElement* parent, const char* buttonAction);
+    void Load(TDataElement parent, const char* buttonAction);
     // One frame: with the tutorials off nothing starts and everything goes; else the next hint
     // starts when none runs, or the running one is stepped and deleted once done.
     TStep Update();

@@ -7,7 +7,7 @@
 #include "game/world/characters/TMonkey.h"
 #include "game/world/stations/TStation.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 using OC50::TString;
 
@@ -15,17 +15,17 @@ namespace {
 
 // The parser's answer for a given name; the wildcard for none.
 template <class Parse>
-int32_t HintNamed(const TiXmlElement* element, const char* name, int32_t wildcard, Parse parse) {
+int32_t HintNamed(TDataElement element, const char* name, int32_t wildcard, Parse parse) {
     const TString text = AttributeText(element, name);
     return text.IsEmpty() ? wildcard : parse(text);
 }
 
-int32_t HintItemKind(const TiXmlElement* element, const char* name) {
+int32_t HintItemKind(TDataElement element, const char* name) {
     return HintNamed(element, name, 0, [](const TString& text) { return int32_t(GetItemKindByName(text)); });
 }
 
 // An item condition's kind: an item's name, or "coin" for any tip coin.
-int32_t HintItemEventKind(const TiXmlElement* element) {
+int32_t HintItemEventKind(TDataElement element) {
     if (AttributeText(element, "item") == TString(kHintAnyCoinName))
         return TItem::kCoinMask;
     return HintItemKind(element, "item");
@@ -33,23 +33,23 @@ int32_t HintItemEventKind(const TiXmlElement* element) {
 
 } // namespace
 
-THintCustomerEvent LoadHintCustomerEvent(const TiXmlElement* element) {
+THintCustomerEvent LoadHintCustomerEvent(TDataElement element) {
     return THintCustomerEvent(0, AttributeInt(element, "index", THintCustomerEvent::kAnyTable),
                               AttributeInt(element, "type", THintCustomerEvent::kAnyType),
                               HintNamed(element, "state", THintCustomerEvent::kAnyState, &TCustomer::ParseState),
                               HintItemKind(element, "order"));
 }
 
-THintMonkeyEvent LoadHintMonkeyEvent(const TiXmlElement* element) {
+THintMonkeyEvent LoadHintMonkeyEvent(TDataElement element) {
     return THintMonkeyEvent(0, AttributeInt(element, "index", THintMonkeyEvent::kAnyMonkey),
                             HintNamed(element, "state", THintMonkeyEvent::kAnyState, &TMonkey::ParseState));
 }
 
-THintWaiterEvent LoadHintWaiterEvent(const TiXmlElement* element) {
+THintWaiterEvent LoadHintWaiterEvent(TDataElement element) {
     return THintWaiterEvent(0, HintItemKind(element, "item"));
 }
 
-THintStationEvent LoadHintStationEvent(const TiXmlElement* element) {
+THintStationEvent LoadHintStationEvent(TDataElement element) {
     return THintStationEvent(
         0, AttributeInt(element, "index", THintStationEvent::kAnyIndex),
         HintNamed(element, "type", THintStationEvent::kAnyKind,
@@ -58,7 +58,7 @@ THintStationEvent LoadHintStationEvent(const TiXmlElement* element) {
         HintItemKind(element, "item"));
 }
 
-THintItemEvent LoadHintItemEvent(const TiXmlElement* element) {
+THintItemEvent LoadHintItemEvent(TDataElement element) {
     return THintItemEvent(0, HintItemEventKind(element),
                           HintNamed(element, "state", THintItemEvent::kAnyState, &TItem::ParseState));
 }

@@ -11,19 +11,19 @@
 #include "game/core/hints/THintStationEvent.h"
 #include "game/core/hints/THintWaiterEvent.h"
 
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 
 // "index", "type", "state", "order".
-THintCustomerEvent LoadHintCustomerEvent(const TiXmlElement* element);
+THintCustomerEvent LoadHintCustomerEvent(TDataElement element);
 // "index", "state".
-THintMonkeyEvent LoadHintMonkeyEvent(const TiXmlElement* element);
+THintMonkeyEvent LoadHintMonkeyEvent(TDataElement element);
 // "item".
-THintWaiterEvent LoadHintWaiterEvent(const TiXmlElement* element);
+THintWaiterEvent LoadHintWaiterEvent(TDataElement element);
 // "index", "type", "action_state", "item".
-THintStationEvent LoadHintStationEvent(const TiXmlElement* element);
+THintStationEvent LoadHintStationEvent(TDataElement element);
 // "item", "state". The item "coin" names any tip coin (copper to extra).
 inline constexpr const char* kHintAnyCoinName = "coin";
-THintItemEvent LoadHintItemEvent(const TiXmlElement* element);
+THintItemEvent LoadHintItemEvent(TDataElement element);
 // The item condition's pattern against an item event: as the record matches, and a pattern that
 // names any coin is met by every coin kind.
 bool HintItemEventMatches(const THintItemEvent& pattern, const THintItemEvent& event);

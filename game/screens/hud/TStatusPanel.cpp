@@ -9,7 +9,7 @@
 #include "game/core/data/game_utils.h"
 #include "game/screens/hud/hud_sprites.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 using OC50::TString;
 
@@ -42,7 +42,7 @@ void SetTextColor(const OC50::TTextSpritePtr& text, const OC50::TColor& color) {
 } // namespace
 
 TStatusPanel::TStatusPanel() {
-    const TiXmlElement* panel = FindHudPanelElement("config/game_ui/panel_status.xml", "panel_status");
+    TDataElement panel = FindHudPanelElement("config/game_ui/panel_status.xml", "panel_status");
     if (!panel)
         return;
     const uint32_t centred = kHudCentreH | kHudCentreV;
@@ -85,7 +85,7 @@ TStatusPanel::TStatusPanel() {
         m_piastersText->AddChild(m_piastersShadow);
 
     // The value takes the label's colours.
-    const TiXmlElement* labelStyle = panel->FirstChildElement("text_goal_label");
+    TDataElement labelStyle = panel->FirstChildElement("text_goal_label");
     m_goalLabel = MakeHudText(panel, "text_goal_label", kGoalTextLayer, centred);
     m_labelColorNormal = RangedColor(labelStyle, "color_normal", OC50::TColor(0.0f, 0.0f, 0.0f, 1.0f));
     m_labelColorExpert = RangedColor(labelStyle, "color_expert", OC50::TColor(0.0f, 0.0f, 0.0f, 1.0f));

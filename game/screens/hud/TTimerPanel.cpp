@@ -8,7 +8,7 @@
 #include "game/core/player/player_progress.h"
 #include "game/screens/hud/hud_sprites.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 
@@ -30,7 +30,7 @@ TTimerPanel::TTimerPanel()
     : TTimerPanel(TLayout{"config/game_ui/panel_timer.xml", kTimerPanelLayer, kClockLayer, GetLevelNumber()}) {}
 
 TTimerPanel::TTimerPanel(const TLayout& layout) {
-    const TiXmlElement* panel = FindHudPanelElement(layout.document, "panel_timer");
+    TDataElement panel = FindHudPanelElement(layout.document, "panel_timer");
     if (!panel)
         return;
     const uint32_t centred = kHudCentreH | kHudCentreV;

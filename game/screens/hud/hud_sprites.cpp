@@ -6,19 +6,19 @@
 #include "game/core/data/game_utils.h"
 #include "game/effects/sprites/TSpriteHolder.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 using OC50::TString;
 
-const TiXmlElement* FindPanelElement(const char* owner, const char* path, std::initializer_list<const char*> elements) {
+TDataElement FindPanelElement(const char* owner, const char* path, std::initializer_list<const char*> elements) {
     return TResourceManager::FindConfigElement(path, elements, owner, "its panel shows nothing");
 }
 
-const TiXmlElement* FindHudPanelElement(const char* path, const char* element) {
+TDataElement FindHudPanelElement(const char* path, const char* element) {
     return FindPanelElement("HUD", path, {element});
 }
 
-std::shared_ptr<OC50::TTexture> HudTexture(const TiXmlElement* panel, const char* imageKey) {
+std::shared_ptr<OC50::TTexture> HudTexture(TDataElement panel, const char* imageKey) {
     const TString name = AttributeText(panel, imageKey);
     TResourceManager* resources = TResourceManager::GetInstance();
     if (name.IsEmpty() || !resources)
@@ -26,13 +26,13 @@ std::shared_ptr<OC50::TTexture> HudTexture(const TiXmlElement* panel, const char
     return resources->GetTexture(name);
 }
 
-OC50::TSpritePtr MakeHudImage(const TiXmlElement* panel, const char* imageKey, const char* posKey, int32_t layer) {
+OC50::TSpritePtr MakeHudImage(TDataElement panel, const char* imageKey, const char* posKey, int32_t layer) {
     OC50::TSpritePtr sprite = OC50::TSprite::Create(layer, HudTexture(panel, imageKey));
     SetSpritePosition(sprite, RangedPlace(panel, posKey));
     return sprite;
 }
 
-OC50::TTextSpritePtr MakeHudText(const TiXmlElement* panel, const char* styleName, int32_t layer,
+OC50::TTextSpritePtr MakeHudText(TDataElement panel, const char* styleName, int32_t layer,
                                  uint32_t alignment) {
     OC50::TTextSpritePtr text = CreateTextSprite(panel->FirstChildElement(styleName), alignment, 0);
     if (text)

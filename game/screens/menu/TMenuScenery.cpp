@@ -6,13 +6,13 @@
 #include "game/world/scenery/TSeagullHolder.h"
 #include "game/world/scenery/TShipHolder.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 namespace {
 
 // The named first child element of a scenery document; null without the document (the menu
 // goes bare without a word) or without the element (named: the scenery would be left out unsaid).
-const TiXmlElement* MenuSceneryElement(const char* folder, const char* file, const char* name) {
+TDataElement MenuSceneryElement(const char* folder, const char* file, const char* name) {
     return TResourceManager::FindConfigElement(OC50::TString::Format("config/%s/%s", folder, file), {name},
                                                "TMenuScenery", "it is left out", true);
 }
@@ -20,11 +20,11 @@ const TiXmlElement* MenuSceneryElement(const char* folder, const char* file, con
 } // namespace
 
 TMenuScenery::TMenuScenery(const char* folder) {
-    if (const TiXmlElement* root = MenuSceneryElement(folder, "environment.xml", "root"))
+    if (TDataElement root = MenuSceneryElement(folder, "environment.xml", "root"))
         m_environment = std::make_unique<TGraphics>(root);
-    if (const TiXmlElement* ships = MenuSceneryElement(folder, "ships.xml", "ships"))
+    if (TDataElement ships = MenuSceneryElement(folder, "ships.xml", "ships"))
         m_ships = std::make_unique<TShipHolder>(ships);
-    if (const TiXmlElement* gulls = MenuSceneryElement(folder, "seagulls.xml", "root"))
+    if (TDataElement gulls = MenuSceneryElement(folder, "seagulls.xml", "root"))
         m_seagulls = std::make_unique<TSeagullHolder>(gulls);
 }
 

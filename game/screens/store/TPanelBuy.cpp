@@ -10,7 +10,7 @@
 #include "game/screens/hud/hud_sprites.h"
 #include "game/screens/kit/screen_flow.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 
@@ -37,10 +37,10 @@ constexpr const char* kBuyButtonsText =
 
 // Held to a state's seconds: a fade of an hour (or one that never ends) would keep the panel from
 // closing, so its owner would keep it for that long.
-float FadeSeconds(const TiXmlElement* panel, const char* name) { return RangedSeconds(panel, name); }
+float FadeSeconds(TDataElement panel, const char* name) { return RangedSeconds(panel, name); }
 
 // A text sprite of the panel's style child, with the text, hung under the panel image.
-OC50::TTextSpritePtr MakeBuyText(const TiXmlElement* panel, const char* style, const TString& text,
+OC50::TTextSpritePtr MakeBuyText(TDataElement panel, const char* style, const TString& text,
                                  const OC50::TSpritePtr& parent) {
     OC50::TTextSpritePtr sprite = CreateTextSprite(panel->FirstChildElement(style), kHudCentreH, kHudCentreV);
     if (!sprite)
@@ -68,7 +68,7 @@ TPanelBuy::TPanelBuy(TBuyOffer* offer) : TPanelBuy(offer, OfferTexts(offer)) {}
 TPanelBuy::TPanelBuy(TBuyOffer* offer, const TTexts& texts)
     : m_offer(offer), m_buyFunction(texts.buyFunction), m_cancelFunction(texts.cancelFunction),
       m_spriteSet(texts.spriteSet), m_buttonsAfterFadeIn(texts.buttonsAfterFadeIn) {
-    const TiXmlElement* panel = FindPanelElement("buy panel", "config/game_ui/panel_buy.xml", {"root", "panel_buy"});
+    TDataElement panel = FindPanelElement("buy panel", "config/game_ui/panel_buy.xml", {"root", "panel_buy"});
     m_fadeInTime = FadeSeconds(panel, "fade_in_delay");
     m_fadeOutTime = FadeSeconds(panel, "fade_out_delay");
 
@@ -93,7 +93,7 @@ TPanelBuy::TPanelBuy(TBuyOffer* offer, const TTexts& texts)
         m_description = MakeBuyText(panel, "text_description", texts.description, m_panel);
         m_price = MakeBuyText(panel, "text_price", texts.price, m_panel);
     }
-    const TiXmlElement* priceStyle = panel ? panel->FirstChildElement("text_price") : nullptr;
+    TDataElement priceStyle = panel ? panel->FirstChildElement("text_price") : nullptr;
     m_priceColorDisabled = RangedColor(priceStyle, "color_dis", OC50::TColor(0.0f, 0.0f, 0.0f, 1.0f));
     m_priceColor = RangedColor(priceStyle, "color", OC50::TColor(0.0f, 0.0f, 0.0f, 1.0f));
 

@@ -11,7 +11,7 @@
 #include "game/screens/store/TStoreObject.h"
 #include "game/screens/store/TStoreObjectHolder.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 
@@ -24,7 +24,7 @@ constexpr float kNewPlaceAlpha = 0.5f;
 
 TStoreObjectHolder& Holder() { return *TStoreObjectHolder::GetInstance(); }
 
-TString TagString(const TiXmlElement* element, const char* key) {
+TString TagString(TDataElement element, const char* key) {
     TGameStrings* strings = TGameStrings::GetInstance();
     const TString none;
     return strings ? strings->GetStringXML(AttributeText(element, key), none, none, none, none, none) : TString();
@@ -34,7 +34,7 @@ TString TagString(const TiXmlElement* element, const char* key) {
 
 TPriceTag::TPriceTag(int32_t kind, int32_t from, int32_t to, int32_t index)
     : m_kind(kind), m_index(index), m_from(from), m_to(to) {
-    const TiXmlElement* element = GetStoreTag(kind, to, index);
+    TDataElement element = GetStoreTag(kind, to, index);
     if (element)
         LoadFromXml(element);
     else
@@ -47,9 +47,9 @@ TPriceTag::TPriceTag(int32_t kind, int32_t from, int32_t to, int32_t index)
 
 TPriceTag::~TPriceTag() = default;
 
-void TPriceTag::CreateGraphics(const TiXmlElement* element) { m_graphics = std::make_unique<TGraphics>(element); }
+void TPriceTag::CreateGraphics(TDataElement element) { m_graphics = std::make_unique<TGraphics>(element); }
 
-void TPriceTag::LoadFromXml(const TiXmlElement* element) {
+void TPriceTag::LoadFromXml(TDataElement element) {
     TObject::LoadFromXml(element);
     CreateGraphics(element ? element->FirstChildElement("graphics") : nullptr);
     SetPosition(GetPosition());

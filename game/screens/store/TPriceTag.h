@@ -25,13 +25,13 @@ public:
     int32_t GetType() override { return m_kind; }
     void Update(float) override {}
     void OnClick() override {}
-    void LoadFromXml(const TiXmlElement* element) override;
+    void LoadFromXml(TDataElement element) override;
     // Not locked and inside the tag; lights the tag and shows the matching view.
     bool HitTest(OC50::TVec2 point) override;
     void SetLayer(int32_t layer) override;
     void SetPosition(OC50::TVec2 position) override;
     int32_t GetIndex() override { return m_index; }
-    virtual void CreateGraphics(const TiXmlElement* element);
+    virtual void CreateGraphics(TDataElement element);
     virtual void CreateObjects();
 
     void ShowCurrent();

@@ -17,7 +17,7 @@
 #include "game/screens/kit/screen_flow.h"
 #include "game/world/scenery/TWorldEnvironment.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 
@@ -33,7 +33,7 @@ constexpr int32_t kGoldGrade = 3;
 constexpr const char* kStartLevelText = "SetCurrentGameMode(0); SwapToModal('scripts/game/game.lua');";
 constexpr const char* kOpenCollectionsText = "DoModal('scripts/game/collections.lua');";
 
-const TiXmlElement* CollectionsRoot(const char* path) {
+TDataElement CollectionsRoot(const char* path) {
     return TResourceManager::FindConfigRoot(path);
 }
 
@@ -168,8 +168,8 @@ void TStore::OpenCollectionsWhenWaiting() {
 }
 
 bool TStore::CanBuyCollectionItem() {
-    const TiXmlElement* collections = CollectionsRoot("config/collections/collections.xml");
-    const TiXmlElement* costs = CollectionsRoot("config/collections_costs.xml");
+    TDataElement collections = CollectionsRoot("config/collections/collections.xml");
+    TDataElement costs = CollectionsRoot("config/collections_costs.xml");
     const int32_t reached = GetMaxLevelNumber();
     const int32_t piasters = GetPiastersNumber();
     for (int32_t c = 1; c <= kCollections; ++c) {

@@ -12,7 +12,7 @@
 #include "game/screens/store/TStoreObjectHolder.h"
 #include "game/world/stations/TBlenderEngine.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 namespace {
 
@@ -37,12 +37,12 @@ TStoreObject::TStoreObject(int32_t kind, int32_t level, int32_t index, int32_t e
 
 TStoreObject::~TStoreObject() = default;
 
-void TStoreObject::LoadFromXml(const TiXmlElement* element) {
+void TStoreObject::LoadFromXml(TDataElement element) {
     TInteriorObject::LoadFromXml(element);
     LoadStoreLook(element);
 }
 
-void TStoreObject::LoadStoreLook(const TiXmlElement* element) {
+void TStoreObject::LoadStoreLook(TDataElement element) {
     const int32_t kind = GetType();
     if (IsPlacedByCount(kind))
         SetPosition(RangedPlace(element, OC50::TString::Format("position%02d", m_extra).CStr()));
@@ -52,7 +52,7 @@ void TStoreObject::LoadStoreLook(const TiXmlElement* element) {
 
 // The fruit the level just played grows.
 void TStoreObject::LoadEngineIcons() {
-    const TiXmlElement* level = TStoreObjectHolder::PreviousLevel();
+    TDataElement level = TStoreObjectHolder::PreviousLevel();
     m_icons = TBlenderEngine::MakeFruitIcons(AttributeInt(level, "fruits_amount01"), AttributeInt(level, "fruits_amount02"));
 }
 

@@ -20,7 +20,7 @@ public:
     ~TStoreObject() override;
 
     // The picture, then the place by the count and the blender engine's fruit icon.
-    void LoadFromXml(const TiXmlElement* element) override;
+    void LoadFromXml(TDataElement element) override;
 
     void Show();
     void Hide();
@@ -33,7 +33,7 @@ public:
     TGraphics* GetIconGraphics() const { return m_icons.get(); }
 
 private:
-    void LoadStoreLook(const TiXmlElement* element);
+    void LoadStoreLook(TDataElement element);
     void LoadEngineIcons();
 
     std::unique_ptr<TGraphics> m_icons;

@@ -13,7 +13,7 @@
 #include "game/screens/store/TPriceTag.h"
 #include "game/screens/store/TStoreObject.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -30,12 +30,12 @@ constexpr int32_t kCursorArrow = 0;
 constexpr int32_t kCursorActive = 1;
 
 // The element at the end of the path below the document's own top element, whatever its name.
-const TiXmlElement* StoreElement(const char* path, const char* name = nullptr) {
+TDataElement StoreElement(const char* path, const char* name = nullptr) {
     return name ? TResourceManager::FindConfigElement(path, {nullptr, name}, "TStoreObjectHolder")
                 : TResourceManager::FindConfigElement(path, {nullptr}, "TStoreObjectHolder");
 }
 
-TStoreState StateOf(const TiXmlElement* element) {
+TStoreState StateOf(TDataElement element) {
     TStoreState state;
     state.LoadFromXml(element);
     return state;
@@ -83,7 +83,7 @@ TStoreObjectHolder::TStoreObjectHolder() {
     m_offered = m_offered.Max(m_owned);
     BoundCounts(m_offered, "offered");
 
-    const TiXmlElement* panel = StoreElement("config/game_ui/panel_buy.xml", "panel_buy");
+    TDataElement panel = StoreElement("config/game_ui/panel_buy.xml", "panel_buy");
     m_panelShowDelay = std::max(AttributeSeconds(panel, "panel_show_delay"), 0.0f);
 
     BindGameGlobals(*this, LuaGlobals());
@@ -139,14 +139,14 @@ void TStoreObjectHolder::BoundCounts(TStoreState& state, const char* which) {
     }
 }
 
-const TiXmlElement* TStoreObjectHolder::PreviousLevel() {
+TDataElement TStoreObjectHolder::PreviousLevel() {
     // Before the first level there is none to look up, and nothing is wrong with that.
     const int64_t previous = int64_t(GetLevelNumber()) - 1;
     return previous >= 1 ? FindLevelElement(int(previous)) : nullptr;
 }
 
 bool TStoreObjectHolder::PreviousLevelHasLine(int32_t line) {
-    const TiXmlElement* level = PreviousLevel();
+    TDataElement level = PreviousLevel();
     return level && level->FirstChildElement(TString::Format("line%d", line).CStr()) != nullptr;
 }
 
@@ -395,7 +395,7 @@ void TStoreObjectHolder::LoadTutorial() {
         return;
     BindGameGlobals(*this, LuaGlobals(), true);
     const int32_t level = GetLevelNumber();
-    const TiXmlElement* parent = nullptr;
+    TDataElement parent = nullptr;
     if (level == kTutorialStoreLevel)
         parent = StoreElement("config/hints/store.xml");
     else if (level == kTutorialCollectionsLevel && GetCollectionItem(0) == 0)

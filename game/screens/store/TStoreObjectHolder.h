@@ -21,7 +21,7 @@ class TPanelBuy;
 class TPriceTag;
 class TStoreObject;
 class TTimedHint;
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 
 class TStoreObjectHolder : public OC50::TLuaBindable {
 public:
@@ -91,7 +91,7 @@ public:
     void RefreshTags();
 
     // The element of the level before the current one; null before level 2.
-    static const TiXmlElement* PreviousLevel();
+    static TDataElement PreviousLevel();
     // Whether the level before the current one has the customer line (1..5).
     static bool PreviousLevelHasLine(int32_t line);
 

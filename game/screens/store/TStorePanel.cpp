@@ -19,7 +19,7 @@ void SetPanelText(const OC50::TTextSpritePtr& sprite, const TString& text) {
 } // namespace
 
 TStorePanel::TStorePanel() {
-    const TiXmlElement* panel = FindPanelElement("store panel", "config/game_ui/panel_store.xml", {"panel_store"});
+    TDataElement panel = FindPanelElement("store panel", "config/game_ui/panel_store.xml", {"panel_store"});
     if (panel) {
         const uint32_t centred = kHudCentreH | kHudCentreV;
         m_statusImage = MakeHudImage(panel, "image_panel_status", "pos_panel_status", kStoreStatusLayer);

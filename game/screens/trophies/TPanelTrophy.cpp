@@ -12,7 +12,7 @@
 #include "game/screens/panels/panel_buttons.h"
 #include "game/screens/kit/screen_texts.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,9 +26,9 @@ constexpr const char* kTrophyPanelDocument = "config/game_ui/panel_trophy.xml";
 constexpr int32_t kTrophyPanelLayer = 5300;
 constexpr int32_t kTrophyImageLayer = 1;
 
-const TiXmlElement* FindTrophyPanelElement() {
-    const TiXmlElement* root = TResourceManager::FindConfigRoot(kTrophyPanelDocument);
-    const TiXmlElement* panel = root ? root->FirstChildElement("panel") : nullptr;
+TDataElement FindTrophyPanelElement() {
+    TDataElement root = TResourceManager::FindConfigRoot(kTrophyPanelDocument);
+    TDataElement panel = root ? root->FirstChildElement("panel") : nullptr;
     if (!panel)
         OC50::WriteLog(TString::Format("Warning: \"%s\" has no element \"panel\" under \"root\"; the trophy panel "
                                        "shows nothing",
@@ -39,7 +39,7 @@ const TiXmlElement* FindTrophyPanelElement() {
 } // namespace
 
 TPanelTrophy::TPanelTrophy(int32_t trophy, int32_t holderLayer) : m_holderLayer(holderLayer) {
-    const TiXmlElement* element = FindTrophyPanelElement();
+    TDataElement element = FindTrophyPanelElement();
     TResourceManager* resources = TResourceManager::GetInstance();
 
     m_panel = OC50::TSprite::Create(kTrophyPanelLayer);

@@ -12,7 +12,7 @@
 #include "game/screens/trophies/TTrophyRoomItem.h"
 #include "game/screens/kit/screen_flow.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <iterator>
 
@@ -153,7 +153,7 @@ bool TTrophies::OnKeyDown(int8_t key, int modifiers) {
 
 void TTrophies::CreateItems() {
     const char* path = TTrophyRoomItem::GetDocumentPath();
-    const TiXmlElement* root = TTrophyRoomItem::FindDocumentRoot();
+    TDataElement root = TTrophyRoomItem::FindDocumentRoot();
     if (!root) {
         OC50::WriteLog(TString::Format("Warning: \"%s\" is not loaded or has no element \"root\"; the trophy room "
                                        "shows no trophies",
@@ -170,7 +170,7 @@ void TTrophies::CreateItems() {
         }
     for (const TRoomPicture& picture : kRoomPictures) {
         const char* name = RoomPictureElement(picture);
-        const TiXmlElement* element = root->FirstChildElement(name);
+        TDataElement element = root->FirstChildElement(name);
         if (!element) {
             OC50::WriteLog(TString::Format("Warning: \"%s\" has no element \"%s\" under \"root\"; that trophy is not "
                                            "shown",

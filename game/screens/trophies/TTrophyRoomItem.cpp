@@ -8,7 +8,7 @@
 #include "game/core/data/game_utils.h"
 #include "game/effects/sprites/TSpriteHolder.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <cmath>
 #include <utility>
@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kTrophyRoomDocument = "config/trophies/trophies.xml";
 
 // A position that is no finite number would place the sprite nowhere.
-OC50::TVec2 RoomItemPoint(const TiXmlElement* element, const char* name) {
+OC50::TVec2 RoomItemPoint(TDataElement element, const char* name) {
     return RangedPlace(element, name);
 }
 
@@ -35,11 +35,11 @@ float RoomItemAlpha(float alpha) {
 
 const char* TTrophyRoomItem::GetDocumentPath() { return kTrophyRoomDocument; }
 
-const TiXmlElement* TTrophyRoomItem::FindDocumentRoot() {
+TDataElement TTrophyRoomItem::FindDocumentRoot() {
     return TResourceManager::FindConfigRoot(kTrophyRoomDocument);
 }
 
-TTrophyRoomItem::TTrophyRoomItem(const TiXmlElement* element) { LoadFromXml(element); }
+TTrophyRoomItem::TTrophyRoomItem(TDataElement element) { LoadFromXml(element); }
 
 TTrophyRoomItem::~TTrophyRoomItem() {
     if (TSpriteHolder* holder = TSpriteHolder::PeekInstance()) {
@@ -51,7 +51,7 @@ TTrophyRoomItem::~TTrophyRoomItem() {
     m_sprite.reset();
 }
 
-void TTrophyRoomItem::LoadFromXml(const TiXmlElement* element) {
+void TTrophyRoomItem::LoadFromXml(TDataElement element) {
     TResourceManager* resources = TResourceManager::GetInstance();
 
     m_bbox.Parse(element, "bbox");
@@ -66,9 +66,9 @@ void TTrophyRoomItem::LoadFromXml(const TiXmlElement* element) {
     SetSpritePosition(m_sprite, m_pos);
     m_sprite->SetClock(TGlobals::GetInstance()->GetUITimer().GetClock());
 
-    const TiXmlElement* root = FindDocumentRoot();
-    const TiXmlElement* panelStyle = root ? root->FirstChildElement("panel") : nullptr;
-    const TiXmlElement* textStyle = root ? root->FirstChildElement("text") : nullptr;
+    TDataElement root = FindDocumentRoot();
+    TDataElement panelStyle = root ? root->FirstChildElement("panel") : nullptr;
+    TDataElement textStyle = root ? root->FirstChildElement("text") : nullptr;
 
     m_panel = OC50::TSprite::Create(0);
     if (const TString image = AttributeText(panelStyle, "image_panel"); resources && !image.IsEmpty())

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 
 class TTrophyRoomItem {
 public:
@@ -24,15 +24,15 @@ public:
     // "config/trophies/trophies.xml", and its "root" element (null when the document is not
     // loaded or has none).
     static const char* GetDocumentPath();
-    static const TiXmlElement* FindDocumentRoot();
+    static TDataElement FindDocumentRoot();
 
-    explicit TTrophyRoomItem(const TiXmlElement* element);
+    explicit TTrophyRoomItem(TDataElement element);
     // Unregisters the picture and the panel.
     ~TTrophyRoomItem();
     TTrophyRoomItem(const TTrophyRoomItem&) = delete;
     TTrophyRoomItem& operator=(const TTrophyRoomItem&) = delete;
 
-    void LoadFromXml(const TiXmlElement* element);
+    void LoadFromXml(TDataElement element);
     // One fading step of that many seconds: towards shown while hovered, towards hidden else.
     void Update(float seconds);
     // Forced, the hover becomes `value`; otherwise whether the point lies in the hover area. An

@@ -7,7 +7,7 @@
 #include "game/core/data/TResourceManager.h"
 #include "game/core/player/player_progress.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 using OC50::TString;
 
@@ -21,7 +21,7 @@ constexpr int kBartenderNormalBlend = 0;
 TBartender::TBartender() {
     // The waiter wears the chosen hero's looks, the bartender the other one's.
     m_folder = TString(GetMainCharacterNumber() == 0 ? "characters/ned/" : "characters/mirra/");
-    const TiXmlElement* root = TResourceManager::FindConfigRoot(kBartenderConfigPath);
+    TDataElement root = TResourceManager::FindConfigRoot(kBartenderConfigPath);
     if (!root)
         OC50::WriteLog(TString::Format("Warning: TBartender: %s has no \"root\" element; the bartender stands at 0,0",
                                        kBartenderConfigPath));
@@ -37,7 +37,7 @@ TBartender::TBartender() {
 
 TBartender::~TBartender() { m_body.reset(); }
 
-void TBartender::LoadFromXml(const TiXmlElement* element) {
+void TBartender::LoadFromXml(TDataElement element) {
     TCharacter::LoadFromXml(element);
     m_stand.Load(element, "time_stand_range", "num_stand_animations");
     m_stand.HoldToAnimations(element, "num_stand_animations", (m_folder + "stand").CStr());

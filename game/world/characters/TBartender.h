@@ -35,7 +35,7 @@ public:
     int32_t GetType() override { return 1; }
     void Update(float seconds) override;
     // The configuration's root: the object, the shadow and the stand pauses.
-    void LoadFromXml(const TiXmlElement* element) override;
+    void LoadFromXml(TDataElement element) override;
     void UpdateAnimation() override;
 
     // Standing always starts the next pause; another action restarts the look only when it

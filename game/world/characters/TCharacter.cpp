@@ -42,7 +42,7 @@ TCharacter::~TCharacter() {
         holder->RemoveSprite(m_root, kCharacterRegistryLayer);
 }
 
-void TCharacter::LoadFromXml(const TiXmlElement* element) {
+void TCharacter::LoadFromXml(TDataElement element) {
     TObject::LoadFromXml(element);
     SetSpritePosition(m_shadow, RangedPlace(element, "shadow_offset"));
     m_shadow->SetLayer(AttributeInt(element, "shadow_layer"));
@@ -88,7 +88,7 @@ void TCharacter::SetDirection(TVec2 from, TVec2 to) {
     UpdateAnimation();
 }
 
-float TCharacter::ReadWalkSpeed(const TiXmlElement* element, int grade, float normal) {
+float TCharacter::ReadWalkSpeed(TDataElement element, int grade, float normal) {
     if (!element)
         return normal;
     if (grade > 0) {

@@ -39,7 +39,7 @@ public:
     ~TCharacter() override;
 
     // The object's attributes, then "shadow_offset" and "shadow_layer".
-    void LoadFromXml(const TiXmlElement* element) override;
+    void LoadFromXml(TDataElement element) override;
     // Registered again at the new layer: the first call is what shows a new character.
     void SetLayer(int32_t layer) override;
     // The sprite goes to the whole pixel toward zero.
@@ -59,7 +59,7 @@ public:
     // The speed of the element: "speed", or with a collection grade above 0 "speed_upg0<grade>"
     // ("speed" when the file lacks it, named once), held to kWalkSpeed. A "speed" that is missing
     // (named) or no number (named) reads `normal`, the kind's usual pace; so does a missing element.
-    static float ReadWalkSpeed(const TiXmlElement* element, int grade, float normal);
+    static float ReadWalkSpeed(TDataElement element, int grade, float normal);
     float GetSpeed() const { return m_speed; }
     const OC50::TVec2& GetDirection() const { return m_direction; }
     int32_t GetDirectionCode() const { return m_directionCode; }

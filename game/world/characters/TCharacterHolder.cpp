@@ -20,7 +20,7 @@
 #include "game/world/characters/TWaiter.h"
 #include "game/world/items/TItem.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,15 +31,15 @@ using OC50::TString;
 namespace {
 
 // Seconds after the level's start; past the longest level a guest would never come.
-float ArrivalSeconds(const TiXmlElement* element) {
+float ArrivalSeconds(TDataElement element) {
     return RangedFloat(element, "abs_time", kLevelSeconds, 0.0f);
 }
 
 // Names the line elements of the level beyond its tables ("line6", "monkey_line3"): nobody of
 // them comes; and the elements no reader of a level knows ("bonus_line1"), which count for nothing.
-void NameLevelElementsLeftOut(const TiXmlElement* level, int32_t tables, int32_t monkeyTables) {
-    for (const TiXmlElement* e = level ? level->FirstChildElement() : nullptr; e; e = e->NextSiblingElement()) {
-        const std::string name = e->ValueStr();
+void NameLevelElementsLeftOut(TDataElement level, int32_t tables, int32_t monkeyTables) {
+    for (TDataElement e = level ? level->FirstChildElement() : nullptr; e; e = e->NextSiblingElement()) {
+        const std::string name = e->Value();
         const bool monkeys = name.rfind("monkey_line", 0) == 0;
         const size_t digits = monkeys ? 11 : 4;
         if (name == "tasks")
@@ -107,26 +107,32 @@ std::string WhatTheBarLacks(int32_t code, const TStoreState& s) {
 
 // Names each order of the guest's element the level's equipment cannot make, once a level; the
 // guest still comes (a bar not upgraded may be meant to lose guests).
-void NameOrdersTheBarCannotMake(const TiXmlElement* guest) {
+void NameOrdersTheBarCannotMake(TDataElement guest) {
     TLevelSession* session = TLevelSession::GetInstance();
     if (!session || !guest)
         return;
-    for (const TiXmlAttribute* a = guest->FirstAttribute(); a; a = a->Next()) {
-        if (std::string(a->Name()).rfind("order", 0) != 0)
+    // A monkey's one order and a customer's numbered ones; asked by name, so a guest's other
+    // attributes stay for the level's reading to name.
+    std::vector<TString> names{TString("order")};
+    for (int i = 1; i <= TCustomer::kMaxOrders; ++i)
+        names.push_back(TString::Format("order_%d", i));
+    for (const TString& name : names) {
+        const char* text = guest->Attribute(name.CStr());
+        if (!text)
             continue;
-        const std::string lacks = WhatTheBarLacks(GetItemKindByName(TString(a->Value())), session->GetStoreState());
+        const std::string lacks = WhatTheBarLacks(GetItemKindByName(TString(text)), session->GetStoreState());
         if (!lacks.empty())
             WriteWarningOnce(TString::Format("Warning: %s \"%s\" is \"%s\", which the level cannot make: it has no %s",
-                                             DescribeElement(guest), a->Name(), a->Value(), lacks.c_str()));
+                                             DescribeElement(guest), name, text, lacks.c_str()));
     }
 }
 
 } // namespace
 
 TCharacterHolder::TCharacterHolder() {
-    const TiXmlElement* level = FindLevelElement(GetLevelNumber());
-    const TiXmlElement* root = TResourceManager::FindConfigRoot("config/c_customers.xml");
-    const TiXmlElement* tables = FirstOfName(root, "tables_pos");
+    TDataElement level = FindLevelElement(GetLevelNumber());
+    TDataElement root = TResourceManager::FindConfigRoot("config/c_customers.xml");
+    TDataElement tables = FirstOfName(root, "tables_pos");
     // Without the tables' places nobody is seated (one line); a missing level element is logged
     // by its lookup. Both leave the lines empty.
     if (!tables)
@@ -149,9 +155,9 @@ TCharacterHolder::TCharacterHolder() {
     TFXHandOver::SetLevelGuests(this);
 }
 
-void TCharacterHolder::BuildLine(int32_t table, const TiXmlElement* line) {
+void TCharacterHolder::BuildLine(int32_t table, TDataElement line) {
     int position = 0;
-    for (const TiXmlElement* element = line ? line->FirstChildElement() : nullptr; element;
+    for (TDataElement element = line ? line->FirstChildElement() : nullptr; element;
          element = element->NextSiblingElement()) {
         if (++position > kMaxLineGuests) {
             WarnDataElement(line, TString::Format("holds more than %d guests; the rest are left out", kMaxLineGuests));
@@ -162,6 +168,7 @@ void TCharacterHolder::BuildLine(int32_t table, const TiXmlElement* line) {
             WarnDataElement(element, TString::Format("customer %d of line%d has type \"%s\", which has no element "
                                                      "in config/c_customers.xml; not built",
                                                      position, int(table + 1), AttributeText(element, "type")));
+            LeaveOutElement(element);
             continue;
         }
         auto customer = std::make_unique<TCustomer>(int32_t(type), table);
@@ -170,6 +177,7 @@ void TCharacterHolder::BuildLine(int32_t table, const TiXmlElement* line) {
         if (customer->GetOrders().empty()) {
             WarnDataElement(element, TString::Format("customer %d of line%d orders nothing the game knows; not built",
                                                      position, int(table + 1)));
+            LeaveOutElement(element);
             continue;
         }
         NameOrdersTheBarCannotMake(element);
@@ -177,9 +185,9 @@ void TCharacterHolder::BuildLine(int32_t table, const TiXmlElement* line) {
     }
 }
 
-void TCharacterHolder::BuildMonkeyLine(int32_t slot, const TiXmlElement* line) {
+void TCharacterHolder::BuildMonkeyLine(int32_t slot, TDataElement line) {
     int position = 0;
-    for (const TiXmlElement* element = line ? line->FirstChildElement() : nullptr; element;
+    for (TDataElement element = line ? line->FirstChildElement() : nullptr; element;
          element = element->NextSiblingElement()) {
         if (++position > kMaxLineGuests) {
             WarnDataElement(line, TString::Format("holds more than %d monkeys; the rest are left out", kMaxLineGuests));
@@ -192,6 +200,7 @@ void TCharacterHolder::BuildMonkeyLine(int32_t slot, const TiXmlElement* line) {
             WarnDataElement(element, TString::Format("monkey %d of monkey_line%d orders \"%s\", which the game does "
                                                      "not know; not built",
                                                      position, int(slot + 1), AttributeText(element, "order").CStr()));
+            LeaveOutElement(element);
             continue;
         }
         NameOrdersTheBarCannotMake(element);

@@ -97,8 +97,8 @@ public:
     OC50::TVec2 GetTablePosition(int32_t table) const { return m_tablePositions[table]; }
 
 private:
-    void BuildLine(int32_t table, const class TiXmlElement* line);
-    void BuildMonkeyLine(int32_t slot, const class TiXmlElement* line);
+    void BuildLine(int32_t table, TDataElement line);
+    void BuildMonkeyLine(int32_t slot, TDataElement line);
     // Whether the waiter carries the kind or a queued station can give it.
     bool CanServe(int32_t request) const;
     // A guest's slot for one frame: a done guest is deleted (and the next one of its line, when

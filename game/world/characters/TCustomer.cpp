@@ -31,10 +31,11 @@
 #include "game/world/stations/TStationHolder.h"
 #include "game/world/characters/TWaiter.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using OC50::TString;
 using OC50::TVec2;
@@ -59,11 +60,11 @@ const char* const kWaveEffects[4] = {"fx/decrease_wave_up.lua", "fx/decrease_wav
 const char* const kWaveOffsetNames[4] = {"off_fx_dec_wave_up", "off_fx_dec_wave_down", "off_fx_inc_wave_up",
                                          "off_fx_inc_wave_down"};
 
-const TiXmlElement* CustomerConfigRoot() {
+TDataElement CustomerConfigRoot() {
     return TResourceManager::FindConfigRoot(kCustomerConfigPath);
 }
 
-TVec2 CustomerVector(const TiXmlElement* element, const char* name) {
+TVec2 CustomerVector(TDataElement element, const char* name) {
     return RangedPlace(element, name);
 }
 
@@ -115,8 +116,8 @@ int32_t TCustomer::ParseState(const TString& name) {
     return kNoState;
 }
 
-const TiXmlElement* TCustomer::FindTypeElement(int32_t customerType) {
-    const TiXmlElement* root = CustomerConfigRoot();
+TDataElement TCustomer::FindTypeElement(int32_t customerType) {
+    TDataElement root = CustomerConfigRoot();
     // The element's number is the level's type + 1; anything outside 1..9 has no element.
     const int64_t number = int64_t(customerType) - 1;
     if (!root || number < 1 || number > 9)
@@ -126,8 +127,8 @@ const TiXmlElement* TCustomer::FindTypeElement(int32_t customerType) {
 
 TCustomer::TCustomer(int32_t customerType, int32_t table) : m_table(table), m_type(customerType) {
     m_folder = CustomerArtFolder(customerType);
-    const TiXmlElement* root = CustomerConfigRoot();
-    const TiXmlElement* order = root ? root->FirstChildElement("order") : nullptr;
+    TDataElement root = CustomerConfigRoot();
+    TDataElement order = root ? root->FirstChildElement("order") : nullptr;
     m_waiterBonus = RangedInt(root, "mood_up_from_waiter", 0, kMaxMood, 0);
     m_itemScale = RangedFloat(order, "item_scale", kPictureScale, 0.0f);
     m_nextItemScale = RangedFloat(order, "small_item_scale", kPictureScale, 0.0f);
@@ -136,7 +137,7 @@ TCustomer::TCustomer(int32_t customerType, int32_t table) : m_table(table), m_ty
     m_glow.Load(order);
     m_cloud = std::make_unique<TGraphics>(order ? order->FirstChildElement("graphics") : nullptr);
 
-    const TiXmlElement* typeElement = FindTypeElement(customerType);
+    TDataElement typeElement = FindTypeElement(customerType);
     LoadFromXml(typeElement);
 
     const TVec2 cloudPosition = m_cloud->GetPosition();
@@ -210,7 +211,7 @@ TCustomer::~TCustomer() {
     }
 }
 
-void TCustomer::LoadFromXml(const TiXmlElement* element) {
+void TCustomer::LoadFromXml(TDataElement element) {
     TObject::LoadFromXml(element);
     m_durations[kAppear] = RangedFloat(element, "time_appear", kStateSeconds, 0.0f);
     m_durations[kMenuRead] = RangedFloat(element, "time_order", kStateSeconds, 0.0f);
@@ -238,12 +239,20 @@ void TCustomer::LoadFromXml(const TiXmlElement* element) {
         m_waveOffsets[i] = CustomerVector(element, kWaveOffsetNames[i]);
 }
 
-void TCustomer::InitFromLevel(const TiXmlElement* element) {
+void TCustomer::InitFromLevel(TDataElement element) {
+    std::vector<TString> unknown;
     for (int i = 1; i <= kMaxOrders; ++i) {
-        const int32_t kind = GetItemKindByName(AttributeText(element, TString::Format("order_%d", i).CStr()));
+        const TString name = TString::Format("order_%d", i);
+        const TString text = AttributeText(element, name.CStr());
+        const int32_t kind = GetItemKindByName(text);
         if (kind != 0)
             m_orders.push_back(kind);
+        else if (!text.IsEmpty())
+            unknown.push_back(TString::Format("\"%s\" is \"%s\", which is no item; the order is left out", name, text));
     }
+    // A guest with no order the game knows is named by the line's builder, which leaves it out.
+    for (const TString& line : m_orders.empty() ? std::vector<TString>() : unknown)
+        WarnDataElement(element, line);
     m_delay = RangedFloat(element, "time", kLevelSeconds, 0.0f);
 }
 

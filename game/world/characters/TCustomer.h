@@ -46,15 +46,15 @@ public:
     static int32_t ParseState(const OC50::TString& name);
     // The type's element of the configuration, or null when the type has none (the holder then
     // builds no customer of it).
-    static const class TiXmlElement* FindTypeElement(int32_t customerType);
+    static TDataElement FindTypeElement(int32_t customerType);
 
     TCustomer(int32_t customerType, int32_t table);
     ~TCustomer() override;
 
     int32_t GetType() override { return m_type; }
     void Update(float seconds) override;
-    void LoadFromXml(const TiXmlElement* element) override;
-    void InitFromLevel(const TiXmlElement* element) override;
+    void LoadFromXml(TDataElement element) override;
+    void InitFromLevel(TDataElement element) override;
     void SetLayer(int32_t layer) override;
     void SetPosition(OC50::TVec2 tablePosition) override;
 

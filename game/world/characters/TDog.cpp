@@ -12,7 +12,7 @@
 #include "game/world/items/TItemHolder.h"
 #include "game/world/path/TPathGraph.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 using OC50::TString;
 using OC50::TVec2;
@@ -46,7 +46,7 @@ TVec2 DogStart() {
 } // namespace
 
 TDog::TDog() {
-    const TiXmlElement* root = TResourceManager::FindConfigRoot(kDogConfigPath);
+    TDataElement root = TResourceManager::FindConfigRoot(kDogConfigPath);
     if (!root)
         OC50::WriteLog(TString::Format("Warning: TDog: %s has no \"root\" element; the dog sits", kDogConfigPath));
     LoadFromXml(root);
@@ -60,7 +60,7 @@ TDog::TDog() {
 
 TDog::~TDog() { m_body.reset(); }
 
-void TDog::LoadFromXml(const TiXmlElement* element) {
+void TDog::LoadFromXml(TDataElement element) {
     TCharacter::LoadFromXml(element);
     SetSpeed(ReadWalkSpeed(element, GetCollectionItem(kDogSpeedCollection), kUsualDogSpeed));
     m_sit.Load(element, "time_sit_range", "num_sit_animations");

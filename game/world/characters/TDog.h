@@ -29,7 +29,7 @@ public:
     int32_t GetType() override { return kType; }
     void Update(float seconds) override;
     // The configuration's root: the object, shadow, speed, sit pauses.
-    void LoadFromXml(const TiXmlElement* element) override;
+    void LoadFromXml(TDataElement element) override;
     // The layer follows y.
     void SetPosition(OC50::TVec2 position) override;
     void UpdateAnimation() override;

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstdint>
 
-void TIdlePauses::Load(const TiXmlElement* element, const char* rangeName, const char* countName) {
+void TIdlePauses::Load(TDataElement element, const char* rangeName, const char* countName) {
     m_range = RangedPair(element, rangeName, kLevelSeconds, OC50::TVec2(0.0f, 0.0f));
     // Read whole; a text of no number, more animations than there can be and a count below 1
     // given in an element are named as data.
@@ -41,7 +41,7 @@ void TIdlePauses::Load(const TiXmlElement* element, const char* rangeName, const
     m_countNamed = false;
 }
 
-void TIdlePauses::HoldToAnimations(const TiXmlElement* element, const char* countName, const char* prefix) {
+void TIdlePauses::HoldToAnimations(TDataElement element, const char* countName, const char* prefix) {
     const TResourceManager* resources = TResourceManager::GetInstance();
     if (!resources)
         return;

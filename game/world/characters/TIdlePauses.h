@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 namespace OC50 {
 class TAnimatedSprite;
 } // namespace OC50
@@ -20,11 +20,11 @@ public:
     // The range ("<lower>,<upper>" seconds, each held to 0..3600) and the animation count (held
     // to 1..kMaxAnimations) of the element. A count below 1 in an element is named in one
     // "Warning: " line, and 1 is used; a bound that is no number reads 0 (named).
-    void Load(const TiXmlElement* element, const char* rangeName, const char* countName);
+    void Load(TDataElement element, const char* rangeName, const char* countName);
     // Holds the count to the rest animations the asset files hold, "<prefix>01" on without a gap
     // (e.g. "characters/dog/sit"), named in one line with the element's text; without any listed
     // (no asset list) the count stays.
-    void HoldToAnimations(const TiXmlElement* element, const char* countName, const char* prefix);
+    void HoldToAnimations(TDataElement element, const char* countName, const char* prefix);
     // The next pause: its length in seconds; the animation index moves on.
     float Next();
     // One frame at rest: nothing while the body's animation plays; true once the pause `timer`

@@ -26,7 +26,7 @@
 #include "game/world/stations/TStation.h"
 #include "game/world/characters/TWaiter.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,17 +81,17 @@ TVec2 TMonkey::WalkPoint(const char* pattern, int32_t number) {
 }
 
 TMonkey::TMonkey(int32_t index) : m_index(index) {
-    const TiXmlElement* root = TResourceManager::FindConfigRoot(kMonkeyConfigPath);
+    TDataElement root = TResourceManager::FindConfigRoot(kMonkeyConfigPath);
     if (!root)
         WarnMonkeyConfig("\"root\" element");
     LoadFromXml(root);
-    const TiXmlElement* order = root ? root->FirstChildElement("order") : nullptr;
+    TDataElement order = root ? root->FirstChildElement("order") : nullptr;
     if (root && !order)
         WarnMonkeyConfig("\"order\" element");
     m_itemOffset = RangedPlace(order, "item_offset");
     m_itemScale = RangedFloat(order, "item_scale", kPictureScale, 1.0f);
     m_glow.Load(order);
-    const TiXmlElement* graphics = order ? order->FirstChildElement("graphics") : nullptr;
+    TDataElement graphics = order ? order->FirstChildElement("graphics") : nullptr;
     if (order && !graphics)
         WarnMonkeyConfig("\"graphics\" in \"order\"");
     m_cloud = std::make_unique<TGraphics>(graphics);
@@ -123,7 +123,7 @@ TMonkey::~TMonkey() {
     m_body.reset();
 }
 
-void TMonkey::LoadFromXml(const TiXmlElement* element) {
+void TMonkey::LoadFromXml(TDataElement element) {
     TCharacter::LoadFromXml(element);
     SetSpeed(ReadWalkSpeed(element, 0, kUsualMonkeySpeed));
     m_patience = RangedFloat(element, "time_stand", kMonkeyPatience, 0.0f);
@@ -135,7 +135,7 @@ void TMonkey::LoadFromXml(const TiXmlElement* element) {
         m_patience *= kMonkeyExpertPatience;
 }
 
-void TMonkey::InitFromLevel(const TiXmlElement* element) {
+void TMonkey::InitFromLevel(TDataElement element) {
     m_orderKind = GetItemKindByName(AttributeText(element, "order"));
     m_delay = RangedFloat(element, "time", kLevelSeconds, 0.0f);
 }

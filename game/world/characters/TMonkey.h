@@ -36,9 +36,9 @@ public:
     // The player clicks its table instead.
     void OnClick() override {}
     // The configuration's root: the object, shadow, speed, patience and cloud offset.
-    void LoadFromXml(const TiXmlElement* element) override;
+    void LoadFromXml(TDataElement element) override;
     // "order" (an item name) and "time" (the wait after its place frees when it was delayed).
-    void InitFromLevel(const TiXmlElement* element) override;
+    void InitFromLevel(TDataElement element) override;
     // Only while it waits for its order; the figure and the cloud light with the answer.
     bool HitTest(OC50::TVec2 point) override;
     void SetLayer(int32_t layer) override;

@@ -23,7 +23,7 @@
 #include "game/world/stations/TSalute.h"
 #include "game/world/stations/TStation.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,7 +52,7 @@ TLevelSession* WaiterSession() { return TLevelSession::GetInstance(); }
 
 TWaiter::TWaiter() {
     m_folder = TString(GetMainCharacterNumber() == 0 ? "characters/mirra/" : "characters/ned/");
-    const TiXmlElement* root = TResourceManager::FindConfigRoot(kWaiterConfigPath);
+    TDataElement root = TResourceManager::FindConfigRoot(kWaiterConfigPath);
     if (!root)
         OC50::WriteLog(TString::Format("Warning: TWaiter: %s has no \"root\" element; the waiter stands", kWaiterConfigPath));
     LoadFromXml(root);
@@ -76,14 +76,14 @@ TWaiter::~TWaiter() {
     m_body.reset();
 }
 
-void TWaiter::LoadFromXml(const TiXmlElement* element) {
+void TWaiter::LoadFromXml(TDataElement element) {
     TCharacter::LoadFromXml(element);
     SetSpeed(ReadWalkSpeed(element, GetCollectionItem(0), kUsualWaiterSpeed));
     m_cutTime = RangedFloat(element, "time_cut_coconut", kStateSeconds, 0.0f);
     m_burnTime = RangedFloat(element, "time_burn_salute", kStateSeconds, 0.0f);
     m_stand.Load(element, "time_stand_range", "num_stand_animations");
     m_stand.HoldToAnimations(element, "num_stand_animations", (m_folder + "stand").CStr());
-    const TiXmlElement* items = element ? element->FirstChildElement("items") : nullptr;
+    TDataElement items = element ? element->FirstChildElement("items") : nullptr;
     m_itemScale = RangedFloat(items, "scale", kPictureScale, 0.0f);
     m_signal.Set(m_itemScale, RangedFloat(items, "blink_max_scale", kSwellScale, 0.0f),
                  RangedFloat(items, "blink_speed", kSwellSpeed, 0.0f));
@@ -91,12 +91,12 @@ void TWaiter::LoadFromXml(const TiXmlElement* element) {
         for (int32_t slot = 1; slot <= count; ++slot)
             m_itemOffsets[count - 1][slot - 1] =
                 RangedPlace(items, TString::Format("pos%d%02d", int(count), int(slot)).CStr());
-    const TiXmlElement* clouds = element ? element->FirstChildElement("clouds") : nullptr;
+    TDataElement clouds = element ? element->FirstChildElement("clouds") : nullptr;
     for (int32_t i = 0; i < kTraySlots; ++i)
         m_cloudPositions[i] = RangedPlace(clouds, TString::Format("pos0%d", int(i + 1)).CStr());
 }
 
-void TWaiter::InitFromLevel(const TiXmlElement*) {
+void TWaiter::InitFromLevel(TDataElement ) {
     TLevelSession* session = WaiterSession();
     const int32_t stored = session ? session->GetStoreState().waiter_tray_capacity : 0;
     // A stored state may hold any word; the tray has four slots.

@@ -46,9 +46,9 @@ public:
     int32_t GetType() override { return 0; }
     void Update(float seconds) override;
     // The configuration's root: the object, shadow, speeds, times, "items" and "clouds".
-    void LoadFromXml(const TiXmlElement* element) override;
+    void LoadFromXml(TDataElement element) override;
     // The tray's capacity from the store state and a cloud per item count.
-    void InitFromLevel(const TiXmlElement* element) override;
+    void InitFromLevel(TDataElement element) override;
     // The layer follows y; the tray items follow her.
     void SetPosition(OC50::TVec2 position) override;
     void UpdateAnimation() override;

@@ -15,7 +15,7 @@
 #include "game/effects/sprites/TSpriteHolder.h"
 #include "game/world/items/TItemHolder.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <cfloat>
 #include <cmath>
@@ -37,7 +37,7 @@ uint64_t gNextItemSerial = 1;
 // A time the file gives that is not a finite number would keep an item forever (and the level
 // open): it counts as none.
 // An item lying in the level holds its end until it expires: a minute at most.
-float ItemTimeAttribute(const TiXmlElement* element, const char* name) {
+float ItemTimeAttribute(TDataElement element, const char* name) {
     return RangedFloat(element, name, kStateSeconds, 0.0f);
 }
 
@@ -62,7 +62,7 @@ bool TItem::CanTakePipe(int32_t kind) {
 }
 
 TItem::TItem(OC50::TVec2 position, int32_t kind) : m_serial(gNextItemSerial++) {
-    const TiXmlElement* root = TResourceManager::FindConfigRoot("config/{world}/o_item.xml");
+    TDataElement root = TResourceManager::FindConfigRoot("config/{world}/o_item.xml");
     LoadFromXml(root ? root->FirstChildElement("lvl1") : nullptr);
     SetKind(kind);
     SetPosition(position);
@@ -73,7 +73,7 @@ TItem::~TItem() {
         holder->RemoveSprite(m_sprite, kItemRegistryLayer);
 }
 
-void TItem::LoadFromXml(const TiXmlElement* element) {
+void TItem::LoadFromXml(TDataElement element) {
     TObject::LoadFromXml(element);
     // Loaded again, the item's old picture must not stay in the registry.
     if (m_sprite)

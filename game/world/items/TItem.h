@@ -69,7 +69,7 @@ public:
     void OnClick() override;
     // The object's part, the sprite (registered), "live_time" and "time_to_blink"; game mode 2
     // lives 1.5 times as long. A time that is not a finite number counts as 0.
-    void LoadFromXml(const TiXmlElement* element) override;
+    void LoadFromXml(TDataElement element) override;
     // Never a locked, passive or done item; the highlight follows the answer.
     bool HitTest(OC50::TVec2 point) override;
     // Registered again at the new layer.

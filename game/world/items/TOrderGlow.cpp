@@ -16,7 +16,7 @@ constexpr TDataRange kPulseFactor{0.0, 4.0};
 
 } // namespace
 
-void TOrderGlow::Load(const TiXmlElement* order) {
+void TOrderGlow::Load(TDataElement order) {
     // Read one by one, so their warnings keep the file's order.
     const float fadeIn = RangedFloat(order, "hl_fade_in_time", kStateSeconds, 0.0f);
     const float lit = RangedFloat(order, "hl_active_time", kStateSeconds, 0.0f);

@@ -10,7 +10,7 @@
 
 class TGraphics;
 class TItem;
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 
 class TOrderGlow {
 public:
@@ -19,7 +19,7 @@ public:
 
     // "hl_fade_in_time", "hl_active_time", "hl_fade_out_time", "hl_hidden_time",
     // "item_blink_factor" and "order_blink_factor" of the order element.
-    void Load(const TiXmlElement* order);
+    void Load(TDataElement order);
     // What the glow shows on: the cloud, the ordered item (null while there is none) and the
     // item's scale at rest.
     void Attach(TGraphics* cloud, TItem* item, float itemScale);

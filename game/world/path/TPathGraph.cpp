@@ -5,7 +5,7 @@
 #include "game/core/data/data_ranges.h"
 #include "game/core/data/game_utils.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,10 +15,10 @@ using OC50::TVec2;
 
 void TPathGraph::Load(const TString& path) {
     TResourceManager* resources = TResourceManager::GetInstance();
-    const TiXmlDocument* document = resources ? resources->GetXmlDocument(path) : nullptr;
-    if (!document)
+    const bool loaded = resources && resources->GetXmlDocument(path);
+    if (!loaded)
         OC50::WriteLog(TString::Format("Warning: TPathGraph: %s is not loaded; the characters walk straight", path));
-    LoadFromDocument(document);
+    LoadFromTop(loaded ? TResourceManager::FindConfigRoot(path, nullptr) : nullptr);
 }
 
 void TPathGraph::Clear(int32_t count) {
@@ -34,18 +34,18 @@ void TPathGraph::Clear(int32_t count) {
         m_linkLengths[Cell(i, i)] = 0.0f;
 }
 
-void TPathGraph::LoadFromDocument(const TiXmlDocument* document) {
-    m_file = document && document->Value() && *document->Value() ? TString(document->Value()) : TString("the path");
-    const TiXmlElement* root = document ? document->FirstChildElement("root") : nullptr;
-    const TiXmlElement* points = root ? root->FirstChildElement("points") : nullptr;
-    const TiXmlElement* links = root ? root->FirstChildElement("links") : nullptr;
-    if (document && !root)
+void TPathGraph::LoadFromTop(TDataElement top) {
+    TDataElement root = top && std::string(top.Value()) == "root" ? top : nullptr;
+    if (top && !root)
         OC50::WriteLog(TString("Warning: TPathGraph: the path has no \"root\" element; no points"));
+    m_file = root && !root.File().IsEmpty() ? root.File() : TString("the path");
+    TDataElement points = root ? root->FirstChildElement("points") : nullptr;
+    TDataElement links = root ? root->FirstChildElement("links") : nullptr;
     // The count sizes every table: kept within what they are made for, and within the points the
     // file lists (a point it does not list would stand at 0,0). Without a count that is a number
     // the listed points are taken, as many as the tables hold.
     int32_t listed = 0;
-    for (const TiXmlElement* point = points ? points->FirstChildElement() : nullptr; point && listed <= kMaxPoints;
+    for (TDataElement point = points ? points->FirstChildElement() : nullptr; point && listed <= kMaxPoints;
          point = point->NextSiblingElement())
         ++listed;
     // A count below the points listed would leave points out that links and names reach: the
@@ -73,7 +73,7 @@ void TPathGraph::LoadFromDocument(const TiXmlDocument* document) {
     Clear(count);
 
     int32_t index = 0;
-    for (const TiXmlElement* point = points ? points->FirstChildElement() : nullptr; point;
+    for (TDataElement point = points ? points->FirstChildElement() : nullptr; point;
          point = point->NextSiblingElement(), ++index) {
         if (index >= count) {
             WriteWarningOnce(TString::Format("Warning: %s: the path lists more points than the %d it holds; the rest "
@@ -81,7 +81,7 @@ void TPathGraph::LoadFromDocument(const TiXmlDocument* document) {
                                              DescribeElement(point), count));
             break;
         }
-        const TiXmlElement* properties = point->FirstChildElement("properties");
+        TDataElement properties = point->FirstChildElement("properties");
         const TString name = properties ? AttributeText(properties, "name") : TString();
         // A point of no place: no link reaches it, so nobody walks there; who is sent to it by
         // name goes to the first point that has a place (the point's line says it all).
@@ -103,7 +103,7 @@ void TPathGraph::LoadFromDocument(const TiXmlDocument* document) {
                                              DescribeElement(properties), index, name, m_names[name]));
     }
 
-    for (const TiXmlElement* link = links ? links->FirstChildElement() : nullptr; link;
+    for (TDataElement link = links ? links->FirstChildElement() : nullptr; link;
          link = link->NextSiblingElement()) {
         // A link's end that is no point's number is named, and the link left out.
         int32_t ends[2] = {-1, -1};

@@ -6,6 +6,7 @@
 
 #include "core/foundation/TString.h"
 #include "core/foundation/TVec2.h"
+#include "game/core/data/data_element.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +15,6 @@
 #include <set>
 #include <vector>
 
-class TiXmlDocument;
 
 class TPathGraph {
 public:
@@ -32,8 +32,9 @@ public:
     // The cached document of the path (a missing one leaves the graph empty, logged), then
     // every route.
     void Load(const OC50::TString& path);
-    // Load's reading of a parsed document; null or one without "root" leaves the graph empty.
-    void LoadFromDocument(const TiXmlDocument* document);
+    // Load's reading of a path document's top element, which is "root"; none or another leaves
+    // the graph empty.
+    void LoadFromTop(TDataElement top);
 
     // (0, 0) for a name no point carries, named once a level; the first point with a place for
     // the name of a point that has none (named at load).

@@ -10,7 +10,7 @@
 #include "game/core/data/game_utils.h"
 #include "game/effects/sprites/TGraphics.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <cmath>
 
@@ -30,7 +30,7 @@ bool ReachedTarget(float value, float target, float direction) {
 
 } // namespace
 
-TFlyingScenery::TFlyingScenery(const TiXmlElement* element) {
+TFlyingScenery::TFlyingScenery(TDataElement element) {
     Load(element);
     if (TLevelSession::GetInstance())
         SetState(kTakeOff);
@@ -38,19 +38,19 @@ TFlyingScenery::TFlyingScenery(const TiXmlElement* element) {
 
 TFlyingScenery::~TFlyingScenery() = default;
 
-void TFlyingScenery::Load(const TiXmlElement* element) {
+void TFlyingScenery::Load(TDataElement element) {
     m_graphics = std::make_unique<TGraphics>(element ? element->FirstChildElement("graphics") : nullptr);
     if (TLevelSession::GetInstance())
         ReadSettings(element);
 }
 
-void TFlyingScenery::ReadSettings(const TiXmlElement* root) {
+void TFlyingScenery::ReadSettings(TDataElement root) {
     TStoreState maxState;
-    const TiXmlElement* storeRoot = TResourceManager::FindConfigRoot("config/{world}/store_state.xml", nullptr);
+    TDataElement storeRoot = TResourceManager::FindConfigRoot("config/{world}/store_state.xml", nullptr);
     maxState.LoadFromXml(storeRoot ? storeRoot->FirstChildElement("max_store_state") : nullptr);
     const bool upgraded = TLevelSession::GetInstance()->GetStoreState().wall == maxState.wall;
     const char* group = upgraded ? "settings_upgraded" : "settings_base";
-    const TiXmlElement* settings = root ? root->FirstChildElement(group) : nullptr;
+    TDataElement settings = root ? root->FirstChildElement(group) : nullptr;
     // The count is held to the settings listed (settings01, settings02, ... without a gap), so the
     // pick is always one of them; an empty or negative count picks the first, as an empty range
     // answers its low end.
@@ -61,7 +61,7 @@ void TFlyingScenery::ReadSettings(const TiXmlElement* root) {
     const int32_t count = RangedInt(settings, "num_settings", 0, listed, 0);
     const int32_t pick = count > 1 ? TGlobals::GetInstance()->GetRandom().Range(1, count) : 1;
     const OC50::TString name = OC50::TString::Format("settings%02d", pick);
-    const TiXmlElement* chosen = settings ? settings->FirstChildElement(name.CStr()) : nullptr;
+    TDataElement chosen = settings ? settings->FirstChildElement(name.CStr()) : nullptr;
     if (!chosen && settings)
         WarnDataElement(settings, OC50::TString::Format("has no \"%s\"; the scenery flies with all 0", name.CStr()));
     else if (!chosen)

@@ -9,7 +9,7 @@
 #include <memory>
 
 class TGraphics;
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 
 class TFlyingScenery {
 public:
@@ -21,14 +21,14 @@ public:
     };
 
     // Landed at offset (0, 0); loads the element; in a level, takes off.
-    explicit TFlyingScenery(const TiXmlElement* element);
+    explicit TFlyingScenery(TDataElement element);
     virtual ~TFlyingScenery();
     TFlyingScenery(const TFlyingScenery&) = delete;
     TFlyingScenery& operator=(const TFlyingScenery&) = delete;
 
     // The graphics from "graphics"; in a level, one of the settings of "settings_upgraded" (the
     // wall fully upgraded) or "settings_base", picked at random.
-    void Load(const TiXmlElement* element);
+    void Load(TDataElement element);
     // Stored in every case; take-off starts the scrolling, landed stops it when it comes from
     // landing.
     void SetState(int32_t state);
@@ -42,7 +42,7 @@ public:
     TGraphics* GetGraphics() const { return m_graphics.get(); }
 
 private:
-    void ReadSettings(const TiXmlElement* root);
+    void ReadSettings(TDataElement root);
 
     std::unique_ptr<TGraphics> m_graphics;
     float m_takeOffTime = 0.0f;

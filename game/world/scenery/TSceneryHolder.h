@@ -4,7 +4,7 @@
 #include "core/foundation/TVec2.h"
 #include "game/world/scenery/TSceneryPass.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <memory>
 #include <vector>
@@ -25,9 +25,9 @@ protected:
     TSceneryHolder() = default;
     // One object per child element, in document order; none for a null element.
     template <class TPass>
-    void BuildEach(const TiXmlElement* element) {
+    void BuildEach(TDataElement element) {
         if (element)
-            for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
+            for (TDataElement child = element->FirstChildElement(); child; child = child->NextSiblingElement())
                 m_objects.push_back(std::make_unique<TPass>(child));
     }
 

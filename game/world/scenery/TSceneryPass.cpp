@@ -11,14 +11,14 @@ TSceneryPass::~TSceneryPass() = default;
 
 float TSceneryPass::Pick(const OC50::TVec2& range, float t) { return Lerp(range.x, range.y, t); }
 
-OC50::TVec2 TSceneryPass::ReadPair(const TiXmlElement* element, const char* name) {
+OC50::TVec2 TSceneryPass::ReadPair(TDataElement element, const char* name) {
     // Speeds, heights, scales, layers and seconds of a scenery pass: held to a screen's span.
     return RangedPair(element, name, kScreenPlace, OC50::TVec2(0.0f, 0.0f));
 }
 
 float TSceneryPass::NextRandom() { return TGlobals::GetInstance()->GetRandom().NextFloat(); }
 
-void TSceneryPass::CreateGraphics(const TiXmlElement* element) { m_graphics = std::make_unique<TGraphics>(element); }
+void TSceneryPass::CreateGraphics(TDataElement element) { m_graphics = std::make_unique<TGraphics>(element); }
 
 void TSceneryPass::Update(float seconds) {
     if (m_appearDelay > 0.0f) {

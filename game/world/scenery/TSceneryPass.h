@@ -22,7 +22,7 @@ public:
     void Update(float seconds) override;
     void SetLayer(int32_t layer) override;
     void SetPosition(OC50::TVec2 position) override;
-    virtual void CreateGraphics(const TiXmlElement* element);
+    virtual void CreateGraphics(TDataElement element);
     // A new pass with new random values.
     virtual void Reset() = 0;
 
@@ -37,7 +37,7 @@ public:
     // A value of a range of the element's attribute ("low,high"): low + (high - low) x t, t held
     // to 0..1. A bound that is no finite number reads 0.
     static float Pick(const OC50::TVec2& range, float t);
-    static OC50::TVec2 ReadPair(const TiXmlElement* element, const char* name);
+    static OC50::TVec2 ReadPair(TDataElement element, const char* name);
     // The game's random generator's next number in [0, 1].
     static float NextRandom();
 

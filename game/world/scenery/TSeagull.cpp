@@ -3,15 +3,15 @@
 #include "game/core/data/game_utils.h"
 #include "game/effects/sprites/TGraphics.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-TSeagull::TSeagull(const TiXmlElement* element) { LoadFromXml(element); }
+TSeagull::TSeagull(TDataElement element) { LoadFromXml(element); }
 
-void TSeagull::LoadFromXml(const TiXmlElement* element) {
+void TSeagull::LoadFromXml(TDataElement element) {
     TObject::LoadFromXml(element);
     m_direction = AttributeSeconds(element, "direction");
     CreateGraphics(element ? element->FirstChildElement("graphics") : nullptr);

@@ -7,10 +7,10 @@
 class TSeagull : public TSceneryPass {
 public:
     // Loads the element and starts the first pass.
-    explicit TSeagull(const TiXmlElement* element);
+    explicit TSeagull(TDataElement element);
 
     // The object part, "direction", the graphics and the pass's ranges and ends, then a pass.
-    void LoadFromXml(const TiXmlElement* element) override;
+    void LoadFromXml(TDataElement element) override;
     // Depth (speed, scale, layer), height, then wait, from three random numbers.
     void Reset() override;
 

@@ -2,4 +2,4 @@
 
 #include "game/world/scenery/TSeagull.h"
 
-TSeagullHolder::TSeagullHolder(const TiXmlElement* element) { BuildEach<TSeagull>(element); }
+TSeagullHolder::TSeagullHolder(TDataElement element) { BuildEach<TSeagull>(element); }

@@ -6,5 +6,5 @@
 class TSeagullHolder : public TSceneryHolder {
 public:
     // One seagull per child element; none for a null element.
-    explicit TSeagullHolder(const TiXmlElement* element);
+    explicit TSeagullHolder(TDataElement element);
 };

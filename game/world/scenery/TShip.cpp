@@ -2,11 +2,11 @@
 
 #include "game/effects/sprites/TGraphics.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
-TShip::TShip(const TiXmlElement* element) { LoadFromXml(element); }
+TShip::TShip(TDataElement element) { LoadFromXml(element); }
 
-void TShip::LoadFromXml(const TiXmlElement* element) {
+void TShip::LoadFromXml(TDataElement element) {
     TObject::LoadFromXml(element);
     CreateGraphics(element ? element->FirstChildElement("graphics") : nullptr);
     m_speedRange = ReadPair(element, "speed_range");

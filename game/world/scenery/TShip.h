@@ -6,10 +6,10 @@
 class TShip : public TSceneryPass {
 public:
     // Loads the element and starts the first pass.
-    explicit TShip(const TiXmlElement* element);
+    explicit TShip(TDataElement element);
 
     // The object part, the graphics and the pass's ranges and ends, then a pass.
-    void LoadFromXml(const TiXmlElement* element) override;
+    void LoadFromXml(TDataElement element) override;
     // Speed, side (right only above 0.5) and wait, from three random numbers in that order.
     void Reset() override;
 

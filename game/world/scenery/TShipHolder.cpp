@@ -2,4 +2,4 @@
 
 #include "game/world/scenery/TShip.h"
 
-TShipHolder::TShipHolder(const TiXmlElement* element) { BuildEach<TShip>(element); }
+TShipHolder::TShipHolder(TDataElement element) { BuildEach<TShip>(element); }

@@ -6,5 +6,5 @@
 class TShipHolder : public TSceneryHolder {
 public:
     // One ship per child element; none for a null element.
-    explicit TShipHolder(const TiXmlElement* element);
+    explicit TShipHolder(TDataElement element);
 };

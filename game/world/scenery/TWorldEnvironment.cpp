@@ -8,7 +8,7 @@
 #include "game/world/scenery/TSeagullHolder.h"
 #include "game/world/scenery/TShipHolder.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr int kFlyingWorld = 3;
 // The named top element of a world's scenery file, null where the file lacks it (named in one
 // line); `exists` tells whether the file is there at all. A world may do without an optional part:
 // its missing file goes unsaid.
-const TiXmlElement* SceneryElement(int world, const char* file, const char* name, bool& exists, bool optional = true) {
+TDataElement SceneryElement(int world, const char* file, const char* name, bool& exists, bool optional = true) {
     const OC50::TString path = OC50::TString::Format("config/world%02d/%s", world, file);
     TResourceManager* resources = TResourceManager::GetInstance();
     exists = resources && resources->GetXmlDocument(path);
@@ -36,15 +36,15 @@ TWorldEnvironment::~TWorldEnvironment() = default;
 
 void TWorldEnvironment::Load(int world) {
     bool exists = false;
-    const TiXmlElement* root = SceneryElement(world, "environment.xml", "root", exists, false);
+    TDataElement root = SceneryElement(world, "environment.xml", "root", exists, false);
     m_graphics = std::make_unique<TGraphics>(root);
-    if (const TiXmlElement* ships = SceneryElement(world, "ships.xml", "ships", exists); exists)
+    if (TDataElement ships = SceneryElement(world, "ships.xml", "ships", exists); exists)
         m_ships = std::make_unique<TShipHolder>(ships);
-    if (const TiXmlElement* gulls = SceneryElement(world, "seagulls.xml", "root", exists); exists)
+    if (TDataElement gulls = SceneryElement(world, "seagulls.xml", "root", exists); exists)
         m_seagulls = std::make_unique<TSeagullHolder>(gulls);
     if (world != kFlyingWorld)
         return;
-    if (const TiXmlElement* background = SceneryElement(world, "background.xml", "root", exists); exists)
+    if (TDataElement background = SceneryElement(world, "background.xml", "root", exists); exists)
         m_flying = std::make_unique<TFlyingScenery>(background);
 }
 

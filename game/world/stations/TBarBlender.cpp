@@ -31,7 +31,7 @@ TBarBlender::TBarBlender(int32_t level) : TStation(level, 0) {
 
 int32_t TBarBlender::GetType() { return kBarBlender; }
 
-void TBarBlender::LoadFromXml(const TiXmlElement* element) {
+void TBarBlender::LoadFromXml(TDataElement element) {
     LoadPlaced(element);
     m_blender = TGraphics::FindElementOrWarn(GetGraphics(), "blender", OC50::TString("TBarBlender"));
     m_blendTimes[0] = 0.0f;

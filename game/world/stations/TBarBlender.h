@@ -34,7 +34,7 @@ public:
     // take it.
     void Update(float seconds) override;
     // The station part, placed and layered, then "time_blend01" to "time_blend04", and idle.
-    void LoadFromXml(const TiXmlElement* element) override;
+    void LoadFromXml(TDataElement element) override;
     // Never: the bartender works it, not the player.
     bool HitTest(OC50::TVec2) override { return false; }
     int32_t GetProducedItemMask() override { return 0; }

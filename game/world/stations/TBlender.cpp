@@ -36,7 +36,7 @@ TBlender::TBlender(int32_t index, int32_t level, TBlenderEngine* engine, int32_t
 
 int32_t TBlender::GetType() { return kBlender; }
 
-void TBlender::LoadFromXml(const TiXmlElement* element) {
+void TBlender::LoadFromXml(TDataElement element) {
     TStation::LoadFromXml(element);
     if (element) {
         SetPosition(

@@ -34,7 +34,7 @@ public:
     // The lid, then the blending, as the states say.
     void Update(float seconds) override;
     // The station part, the position by the number of blenders, its layer, and empty.
-    void LoadFromXml(const TiXmlElement* element) override;
+    void LoadFromXml(TDataElement element) override;
     // The juice being blended: 0x80 in state 2, 0x100 in state 3, else 0.
     int32_t GetProducedItemMask() override;
     bool CanGiveItem(int32_t) override { return false; }

@@ -16,7 +16,7 @@
 #include "game/world/stations/TItemTray.h"
 #include "game/world/stations/TStationHolder.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 
@@ -25,10 +25,10 @@ namespace {
 constexpr const char* kEngineFile = "config/{world}/o_blenderengine.xml";
 // The icons' graphics element of the engine's file; null, named in a "Warning: " line, when the
 // file has none.
-const TiXmlElement* FindIconsElement() {
-    const TiXmlElement* root = TResourceManager::FindConfigRoot(kEngineFile);
-    const TiXmlElement* icons = root ? root->FirstChildElement("icons") : nullptr;
-    const TiXmlElement* graphics = icons ? icons->FirstChildElement("graphics") : nullptr;
+TDataElement FindIconsElement() {
+    TDataElement root = TResourceManager::FindConfigRoot(kEngineFile);
+    TDataElement icons = root ? root->FirstChildElement("icons") : nullptr;
+    TDataElement graphics = icons ? icons->FirstChildElement("graphics") : nullptr;
     if (!graphics)
         OC50::WriteLog(OC50::TString("Warning: TBlenderEngine: the engine's file has no \"icons\" graphics; no fruit "
                                      "icon shows"));
@@ -36,7 +36,7 @@ const TiXmlElement* FindIconsElement() {
 }
 
 // A blend time, held to 0..60 s (named); 0 makes the juice ready at once.
-float BlendSeconds(const TiXmlElement* element, const char* name) {
+float BlendSeconds(TDataElement element, const char* name) {
     return RangedSeconds(element, name);
 }
 
@@ -57,7 +57,7 @@ TBlenderEngine::TBlenderEngine(int32_t level, int32_t blenderCount, int32_t plac
 }
 
 std::unique_ptr<TGraphics> TBlenderEngine::MakeFruitIcons(int32_t fruits01, int32_t fruits02) {
-    const TiXmlElement* graphics = FindIconsElement();
+    TDataElement graphics = FindIconsElement();
     if (!graphics)
         return nullptr;
     auto icons = std::make_unique<TGraphics>(graphics);
@@ -86,7 +86,7 @@ TBlenderEngine::~TBlenderEngine() {
 
 int32_t TBlenderEngine::GetType() { return kBlenderEngine; }
 
-void TBlenderEngine::LoadFromXml(const TiXmlElement* element) {
+void TBlenderEngine::LoadFromXml(TDataElement element) {
     LoadPlaced(element);
     m_blendTimes[TItem::kFruit1] = BlendSeconds(element, "time_blend_fruit01");
     m_blendTimes[TItem::kFruit2] = BlendSeconds(element, "time_blend_fruit02");

@@ -35,7 +35,7 @@ public:
     // A hovered place takes the click; else, unless locked, the engine is queued for the waiter.
     void OnClick() override;
     // The station part, placed and layered, then "time_blend_fruit01" and "time_blend_fruit02".
-    void LoadFromXml(const TiXmlElement* element) override;
+    void LoadFromXml(TDataElement element) override;
     // The engine's own polygon (its blenders' lids follow it), else the first juice place under
     // the point, which becomes the hovered place.
     bool HitTest(OC50::TVec2 point) override;

@@ -19,7 +19,7 @@ int32_t TCooler::GetProducedItemMask() { return item::kWater; }
 
 bool TCooler::CanGiveItem(int32_t itemKind) { return itemKind == item::kWater; }
 
-void TCooler::LoadFromXml(const TiXmlElement* element) {
+void TCooler::LoadFromXml(TDataElement element) {
     LoadPlaced(element);
     m_workTime = RangedSeconds(element, "time_work");
     m_hover = FindHoverElement("cooler");

@@ -19,7 +19,7 @@ public:
     // "cooler" opens under the pointer while a glass stands ready.
     bool HitTest(OC50::TVec2 point) override;
     // The station part, placed and layered, then "time_work", and a full glass.
-    void LoadFromXml(const TiXmlElement* element) override;
+    void LoadFromXml(TDataElement element) override;
     int32_t GetProducedItemMask() override;
     // Water, whether or not a glass stands ready.
     bool CanGiveItem(int32_t itemKind) override;

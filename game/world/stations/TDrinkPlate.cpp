@@ -10,7 +10,7 @@ TDrinkPlate::TDrinkPlate(int32_t kind) : TStation(1, 0), m_kind(kind) {
     LoadFromXml(GetStationConfig(kind, 1, 0, 0));
 }
 
-void TDrinkPlate::LoadFromXml(const TiXmlElement* element) {
+void TDrinkPlate::LoadFromXml(TDataElement element) {
     LoadPlaced(element);
     m_plate = FindHoverElement("plate");
 }

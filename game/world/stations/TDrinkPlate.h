@@ -19,7 +19,7 @@ public:
     void OnClick() override;
     // "plate" lifts a frame under the pointer and drops back as it leaves.
     bool HitTest(OC50::TVec2 point) override;
-    void LoadFromXml(const TiXmlElement* element) override;
+    void LoadFromXml(TDataElement element) override;
     // The plate's drink (0x200 to 0x800); 0 for a kind outside the four plates.
     int32_t GetProducedItemMask() override;
     bool CanGiveItem(int32_t) override { return false; }

@@ -7,12 +7,12 @@
 #include "game/effects/sprites/TGraphics.h"
 #include "game/effects/sprites/TSpriteSystemElement.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 
 TFruit::TFruit(int32_t kind, int32_t slot, int32_t slots) : m_kind(kind), m_slots(slots) {
-    const TiXmlElement* element = GetStationConfig(kind, 0, slot, 0);
+    TDataElement element = GetStationConfig(kind, 0, slot, 0);
     if (!element)
         OC50::WriteLog(OC50::TString::Format("Warning: TFruit: no configuration element for kind %d, slot %d", kind, slot));
     LoadFromXml(element);
@@ -20,12 +20,12 @@ TFruit::TFruit(int32_t kind, int32_t slot, int32_t slots) : m_kind(kind), m_slot
 
 TFruit::~TFruit() = default;
 
-void TFruit::CreateGraphics(const TiXmlElement* element) {
+void TFruit::CreateGraphics(TDataElement element) {
     if (element)
         m_graphics = std::make_unique<TGraphics>(element);
 }
 
-void TFruit::LoadFromXml(const TiXmlElement* element) {
+void TFruit::LoadFromXml(TDataElement element) {
     TObject::LoadFromXml(element);
     CreateGraphics(element ? element->FirstChildElement("graphics") : nullptr);
     if (element && !m_graphics)

@@ -23,12 +23,12 @@ public:
     // The object part, the graphics, the place for the tree's slot count, the layer and
     // "time_ageing". An ageing time that is not above 0 (absent, negative, not a number) makes
     // the fruit ripe at once.
-    void LoadFromXml(const TiXmlElement* element) override;
+    void LoadFromXml(TDataElement element) override;
     bool HitTest(OC50::TVec2) override { return false; }
     void SetLayer(int32_t layer) override;
     void SetPosition(OC50::TVec2 position) override;
     // Only for an element that exists.
-    virtual void CreateGraphics(const TiXmlElement* element);
+    virtual void CreateGraphics(TDataElement element);
 
     bool IsRipe() const { return m_remaining == 0.0f; }
     float GetRemaining() const { return m_remaining; }

@@ -10,7 +10,7 @@
 #include "game/world/items/TItem.h"
 #include "game/world/characters/TWaiter.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,9 +18,9 @@
 namespace {
 
 // "position", "scale" and "layer" of a child element, when there is one.
-void ReadItemPlace(const TiXmlElement* element, const char* name, OC50::TVec2& offset, OC50::TVec2& scale,
+void ReadItemPlace(TDataElement element, const char* name, OC50::TVec2& offset, OC50::TVec2& scale,
                    int32_t& layer) {
-    const TiXmlElement* child = element ? element->FirstChildElement(name) : nullptr;
+    TDataElement child = element ? element->FirstChildElement(name) : nullptr;
     if (!child)
         return;
     offset = RangedPlace(child, "position");
@@ -41,7 +41,7 @@ TIceSt::~TIceSt() {
 
 int32_t TIceSt::GetType() { return kIceBox; }
 
-void TIceSt::LoadFromXml(const TiXmlElement* element) {
+void TIceSt::LoadFromXml(TDataElement element) {
     LoadPlaced(element);
     ReadItemPlace(element, "item", m_itemOffset, m_itemScale, m_itemLayerOffset);
     ReadItemPlace(element, "small_item", m_smallOffset, m_smallScale, m_smallLayerOffset);

@@ -40,7 +40,7 @@ public:
     bool HitTest(OC50::TVec2 point) override;
     // The station part, placed and layered, the items' offsets, scales and layers, "time_work",
     // and closed.
-    void LoadFromXml(const TiXmlElement* element) override;
+    void LoadFromXml(TDataElement element) override;
     // The iced drink's kind; 0 while there is none.
     int32_t GetProducedItemMask() override;
     bool CanGiveItem(int32_t itemKind) override;

@@ -4,11 +4,11 @@
 #include "game/core/data/store_config.h"
 #include "game/effects/sprites/TGraphics.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 TInteriorObject::TInteriorObject(int32_t kind, int32_t level, int32_t index, int32_t layout)
     : m_kind(kind), m_level(level), m_index(index) {
-    const TiXmlElement* element = GetStationConfig(kind, level, index, layout);
+    TDataElement element = GetStationConfig(kind, level, index, layout);
     if (!element) {
         OC50::WriteLog(OC50::TString::Format(
             "Warning: TInteriorObject: no configuration element for kind %d, level %d, index %d; it shows nothing", kind,
@@ -20,9 +20,9 @@ TInteriorObject::TInteriorObject(int32_t kind, int32_t level, int32_t index, int
 
 TInteriorObject::~TInteriorObject() = default;
 
-void TInteriorObject::CreateGraphics(const TiXmlElement* element) { m_graphics = std::make_unique<TGraphics>(element); }
+void TInteriorObject::CreateGraphics(TDataElement element) { m_graphics = std::make_unique<TGraphics>(element); }
 
-void TInteriorObject::LoadFromXml(const TiXmlElement* element) {
+void TInteriorObject::LoadFromXml(TDataElement element) {
     TObject::LoadFromXml(element);
     CreateGraphics(element ? element->FirstChildElement("graphics") : nullptr);
     SetPosition(GetPosition());

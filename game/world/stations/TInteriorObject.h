@@ -19,10 +19,10 @@ public:
     int32_t GetType() override { return m_kind; }
     void Update(float) override {}
     // The object part, the graphics from "graphics", then placed and layered.
-    void LoadFromXml(const TiXmlElement* element) override;
+    void LoadFromXml(TDataElement element) override;
     void SetLayer(int32_t layer) override;
     void SetPosition(OC50::TVec2 position) override;
-    virtual void CreateGraphics(const TiXmlElement* element);
+    virtual void CreateGraphics(TDataElement element);
 
     int32_t GetLevel() const { return m_level; }
     // Which object of the kind its configuration element is (not its index among stations).

@@ -13,7 +13,7 @@
 #include "game/world/stations/TStationHolder.h"
 #include "game/world/characters/TWaiter.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <cmath>
 
@@ -36,7 +36,7 @@ TItemTray::TItemTray(int32_t kind, int32_t index, int32_t placeCount)
 
 TItemTray::~TItemTray() = default;
 
-OC50::TVec2 TItemTray::PositionForCount(const TiXmlElement* element, int32_t count, OC50::TVec2 fallback,
+OC50::TVec2 TItemTray::PositionForCount(TDataElement element, int32_t count, OC50::TVec2 fallback,
                                         const char* owner, int32_t index) {
     const OC50::TString name = OC50::TString::Format("position%02d", int(count));
     if (element && element->Attribute(name.CStr()))
@@ -46,7 +46,7 @@ OC50::TVec2 TItemTray::PositionForCount(const TiXmlElement* element, int32_t cou
     return fallback;
 }
 
-void TItemTray::LoadFromXml(const TiXmlElement* element) {
+void TItemTray::LoadFromXml(TDataElement element) {
     TStation::LoadFromXml(element);
     // Without its element the base named it; the place stays empty-handed where it is.
     if (!element)
@@ -56,7 +56,7 @@ void TItemTray::LoadFromXml(const TiXmlElement* element) {
         position = PositionForCount(element, m_placeCount, position, "TItemTray: juice place", GetIndex());
     SetPosition(position);
     SetLayer(GetLayer());
-    if (const TiXmlElement* item = element->FirstChildElement("item")) {
+    if (TDataElement item = element->FirstChildElement("item")) {
         m_itemOffset = RangedPlace(item, "position");
         m_itemScale = RangedScalePair(item, "scale");
         m_itemLayerOffset = AttributeInt(item, "layer");

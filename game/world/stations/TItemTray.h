@@ -33,7 +33,7 @@ public:
     bool HitTest(OC50::TVec2 point) override;
     // The station part, the place's position (a juice place's by the number of places), and the
     // item's offset, scale and layer offset from a child "item".
-    void LoadFromXml(const TiXmlElement* element) override;
+    void LoadFromXml(TDataElement element) override;
     // The item's kind; 0 while empty.
     int32_t GetProducedItemMask() override;
     bool CanGiveItem(int32_t itemKind) override;
@@ -71,7 +71,7 @@ public:
     // The "position%02d" attribute numbered by `count`, as a place or a blender stands by the
     // number of its kind the bar has; without it the fallback, with a "Warning: " line naming
     // the owner.
-    static OC50::TVec2 PositionForCount(const TiXmlElement* element, int32_t count, OC50::TVec2 fallback,
+    static OC50::TVec2 PositionForCount(TDataElement element, int32_t count, OC50::TVec2 fallback,
                                         const char* owner, int32_t index);
 
 private:

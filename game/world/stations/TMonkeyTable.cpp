@@ -23,7 +23,7 @@ TMonkeyTable::TMonkeyTable(int32_t index, int32_t level) : TStation(level, index
 
 int32_t TMonkeyTable::GetType() { return kMonkeyTable; }
 
-void TMonkeyTable::LoadFromXml(const TiXmlElement* element) { LoadPlaced(element); }
+void TMonkeyTable::LoadFromXml(TDataElement element) { LoadPlaced(element); }
 
 void TMonkeyTable::OnClick() { EnqueueForWaiter(); }
 

@@ -15,7 +15,7 @@ public:
     void OnClick() override;
     // Only through its monkey, which lights itself; the table's own graphics never light.
     bool HitTest(OC50::TVec2 point) override;
-    void LoadFromXml(const TiXmlElement* element) override;
+    void LoadFromXml(TDataElement element) override;
     int32_t GetProducedItemMask() override { return 0; }
     bool CanGiveItem(int32_t) override { return false; }
     void StartTask() override;

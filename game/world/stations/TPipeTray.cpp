@@ -6,7 +6,7 @@
 
 TPipeTray::TPipeTray(int32_t kind) : TStation(1, 0), m_kind(kind) { LoadFromXml(GetStationConfig(kind, 1, 0, 0)); }
 
-void TPipeTray::LoadFromXml(const TiXmlElement* element) {
+void TPipeTray::LoadFromXml(TDataElement element) {
     LoadPlaced(element);
     m_hover = FindHoverElement("tray");
 }

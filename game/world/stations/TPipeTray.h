@@ -14,7 +14,7 @@ public:
     void OnClick() override;
     // "tray" opens under the pointer.
     bool HitTest(OC50::TVec2 point) override;
-    void LoadFromXml(const TiXmlElement* element) override;
+    void LoadFromXml(TDataElement element) override;
     // The pipe's bits.
     int32_t GetProducedItemMask() override;
     bool CanGiveItem(int32_t) override { return false; }

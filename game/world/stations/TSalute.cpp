@@ -16,7 +16,7 @@
 #include "game/world/characters/TCharacterHolder.h"
 #include "game/world/characters/TCustomer.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +28,7 @@ constexpr const char* kSaluteFile = "config/{world}/o_salute.xml";
 constexpr int32_t kUseSaluteTask = 6;
 
 // Held to 0..60 s (named); 0 lasts no time.
-float GlowSeconds(const TiXmlElement* element, const char* name) {
+float GlowSeconds(TDataElement element, const char* name) {
     return RangedSeconds(element, name);
 }
 
@@ -36,7 +36,7 @@ float GlowSeconds(const TiXmlElement* element, const char* name) {
 
 TSalute::TSalute(int32_t level) : TStation(level, 0) {
     LoadFromXml(GetStationConfig(kSalute, level, 0, 0));
-    const TiXmlElement* root = TResourceManager::FindConfigRoot(kSaluteFile);
+    TDataElement root = TResourceManager::FindConfigRoot(kSaluteFile);
     m_glow.SetTimes(GlowSeconds(root, "hl_fade_in_time"), GlowSeconds(root, "hl_active_time"),
                     GlowSeconds(root, "hl_fade_out_time"), GlowSeconds(root, "hl_hidden_time"));
     // Below 0 the sprays would never stop: they stop at the next update, as with 0.
@@ -45,7 +45,7 @@ TSalute::TSalute(int32_t level) : TStation(level, 0) {
 
 int32_t TSalute::GetType() { return kSalute; }
 
-void TSalute::LoadFromXml(const TiXmlElement* element) {
+void TSalute::LoadFromXml(TDataElement element) {
     TStation::LoadFromXml(element);
     // The bar stays shown as the charge meter.
     ShowProgress(0.0f, false);

@@ -27,7 +27,7 @@ public:
     // Only while ready: the waiter is queued to light it, and the glow goes off.
     void OnClick() override;
     // The station part, the charge meter shown, placed and layered, and charging.
-    void LoadFromXml(const TiXmlElement* element) override;
+    void LoadFromXml(TDataElement element) override;
     // Only while ready; the glow holds steady under the pointer.
     bool HitTest(OC50::TVec2 point) override;
     int32_t GetProducedItemMask() override { return 0; }

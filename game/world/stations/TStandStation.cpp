@@ -8,7 +8,7 @@ TStandStation::TStandStation(int32_t kind, int32_t item) : TStation(1, 0), m_kin
     LoadFromXml(GetStationConfig(kind, 1, 0, 0));
 }
 
-void TStandStation::LoadFromXml(const TiXmlElement* element) {
+void TStandStation::LoadFromXml(TDataElement element) {
     LoadPlaced(element);
     m_hover = FindHoverElement("station");
 }

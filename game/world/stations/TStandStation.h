@@ -11,7 +11,7 @@ public:
     void OnClick() override;
     // "station" opens under the pointer.
     bool HitTest(OC50::TVec2 point) override;
-    void LoadFromXml(const TiXmlElement* element) override;
+    void LoadFromXml(TDataElement element) override;
     int32_t GetProducedItemMask() override { return m_item; }
     bool CanGiveItem(int32_t itemKind) override { return itemKind == m_item; }
     // With room on the tray: the "main" animation unless it plays, and the item; with a full

@@ -15,7 +15,7 @@
 #include "game/world/stations/TStationHolder.h"
 #include "game/world/characters/TWaiter.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ void MoveStationSprite(const OC50::TSpritePtr& sprite, int64_t layer) {
 
 } // namespace
 
-TStationPointer::TStationPointer(const TiXmlElement* element)
+TStationPointer::TStationPointer(TDataElement element)
     : m_offset(RangedPlace(element, "position")), m_layerOffset(AttributeInt(element, "layer")) {
     m_sprite = OC50::TSprite::Create(m_layerOffset, StationTexture(OC50::TString("game/pointer")));
     m_sprite->GetDrawSpec().blendMode = kStationNormalBlend;
@@ -89,7 +89,7 @@ TStation::~TStation() {
     m_graphics.reset();
 }
 
-void TStation::LoadFromXml(const TiXmlElement* element) {
+void TStation::LoadFromXml(TDataElement element) {
     if (!element) {
         // The configuration is expected to be complete; without it the station still works,
         // only unseen and never hit.
@@ -103,8 +103,8 @@ void TStation::LoadFromXml(const TiXmlElement* element) {
     m_controlPoint = AttributeText(element, "control_pnt");
     // Loaded again, the old pointers go with their sprites.
     m_pointers.clear();
-    if (const TiXmlElement* pointers = element->FirstChildElement("pointers"))
-        for (const TiXmlElement* child = pointers->FirstChildElement(); child; child = child->NextSiblingElement())
+    if (TDataElement pointers = element->FirstChildElement("pointers"))
+        for (TDataElement child = pointers->FirstChildElement(); child; child = child->NextSiblingElement())
             m_pointers.push_back(std::make_unique<TStationPointer>(child));
     m_progressBack->SetTexture(StationTexture(AttributeText(element, "texture_progress_back")));
     m_progressFill->SetTexture(StationTexture(AttributeText(element, "texture_progress")));
@@ -113,7 +113,7 @@ void TStation::LoadFromXml(const TiXmlElement* element) {
     SetSpritePosition(m_progressFill, m_fillOffset);
 }
 
-void TStation::CreateGraphics(const TiXmlElement* element) { m_graphics = std::make_unique<TGraphics>(element); }
+void TStation::CreateGraphics(TDataElement element) { m_graphics = std::make_unique<TGraphics>(element); }
 
 void TStation::SetPosition(OC50::TVec2 position) {
     TObject::SetPosition(position);
@@ -191,7 +191,7 @@ void TStation::ShowProgress(float fraction, bool horizontal) {
 
 void TStation::HideProgress() { m_progressBack->SetVisible(false); }
 
-void TStation::LoadPlaced(const TiXmlElement* element) {
+void TStation::LoadPlaced(TDataElement element) {
     TStation::LoadFromXml(element);
     SetPosition(GetPosition());
     SetLayer(GetLayer());

@@ -15,7 +15,7 @@
 #include <vector>
 
 class TGraphics;
-class TiXmlElement;
+#include "game/core/data/data_element.h"
 class TSpriteSystemElement;
 class TWaiter;
 
@@ -24,7 +24,7 @@ class TWaiter;
 class TStationPointer {
 public:
     // "position" and "layer" of the element (absent: 0).
-    explicit TStationPointer(const TiXmlElement* element);
+    explicit TStationPointer(TDataElement element);
     // Out of the sprite registry, when there still is one.
     ~TStationPointer();
     TStationPointer(const TStationPointer&) = delete;
@@ -61,7 +61,7 @@ public:
     // The object's attributes, then "graphics", "control_pnt", "pointers",
     // "texture_progress_back", "texture_progress", "pos_progress_back" and "off_progress". A
     // missing element logs one line and leaves the station without graphics, pointers or bar.
-    void LoadFromXml(const TiXmlElement* element) override;
+    void LoadFromXml(TDataElement element) override;
     // The graphics and pointers move along; the bar stays where its element put it.
     void SetPosition(OC50::TVec2 position) override;
     // Pointers at the layer plus their own, the bar at the layer + 2 (both saturated).
@@ -72,7 +72,7 @@ public:
     virtual int32_t GetProducedItemMask() = 0;
     virtual bool CanGiveItem(int32_t itemKind) = 0;
     // Replaces the graphics by a group built from the element.
-    virtual void CreateGraphics(const TiXmlElement* element);
+    virtual void CreateGraphics(TDataElement element);
     // The waiter has arrived: the queued task is taken and starts.
     virtual void StartTask();
     // The station's work for one task is done.
@@ -108,7 +108,7 @@ protected:
     // The waiter's tray is full: she says so, and the level's trash bin (when built) blinks.
     void SignalTrayFull();
     // The station part of a kind's load, then placed and layered, once its graphics exist.
-    void LoadPlaced(const TiXmlElement* element);
+    void LoadPlaced(TDataElement element);
     // A click's usual answer: unless locked, the task is queued for the waiter.
     void EnqueueForWaiter();
     // The element of the graphics that the hover step moves; a missing one is named in one

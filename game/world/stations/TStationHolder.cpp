@@ -24,7 +24,7 @@
 #include "game/world/stations/TTrashBin.h"
 #include "game/world/stations/TTree.h"
 
-#include <tinyxml.h>
+#include "game/core/data/data_element.h"
 
 #include <algorithm>
 
@@ -166,7 +166,7 @@ void TStationHolder::BuildStations() {
     if (iceBoxes == 0)
         AddInterior(kIceBox, 0, 1);
     // 20: a table for each customer line of the level; a missing line leaves no gap.
-    if (const TiXmlElement* level = FindLevelElement(GetLevelNumber()))
+    if (TDataElement level = FindLevelElement(GetLevelNumber()))
         for (int32_t line = 1; line <= kMaxLines; ++line)
             if (level->FirstChildElement(OC50::TString::Format("line%d", line).CStr()))
                 m_objects.push_back(std::make_unique<TTable>(line - 1, s.tables));

@@ -22,7 +22,7 @@ TTable::TTable(int32_t index, int32_t level) : TStation(level, index) {
 
 int32_t TTable::GetType() { return kTable; }
 
-void TTable::LoadFromXml(const TiXmlElement* element) { LoadPlaced(element); }
+void TTable::LoadFromXml(TDataElement element) { LoadPlaced(element); }
 
 void TTable::OnClick() { EnqueueForWaiter(); }
 

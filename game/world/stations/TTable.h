@@ -16,7 +16,7 @@ public:
     // The seated guest's order cloud lights with the table.
     bool HitTest(OC50::TVec2 point) override;
     // Placed and layered once its graphics are made.
-    void LoadFromXml(const TiXmlElement* element) override;
+    void LoadFromXml(TDataElement element) override;
     int32_t GetProducedItemMask() override { return 0; }
     bool CanGiveItem(int32_t) override { return false; }
     // Serving takes no time at the table: the task finishes at once.

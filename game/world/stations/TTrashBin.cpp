@@ -13,7 +13,7 @@ TTrashBin::TTrashBin() : TStation(1, 0) { LoadFromXml(GetStationConfig(kTrashBin
 
 int32_t TTrashBin::GetType() { return kTrashBin; }
 
-void TTrashBin::LoadFromXml(const TiXmlElement* element) {
+void TTrashBin::LoadFromXml(TDataElement element) {
     TStation::LoadFromXml(element);
     m_swell.Set(1.0f, RangedFloat(element, "blink_max_scale", kSwellScale, 0.0f),
                 RangedFloat(element, "blink_speed", kSwellSpeed, 0.0f));

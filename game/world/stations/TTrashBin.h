@@ -18,7 +18,7 @@ public:
     // "station" opens under the pointer.
     bool HitTest(OC50::TVec2 point) override;
     // The station part, "blink_max_scale" and "blink_speed", then placed and layered.
-    void LoadFromXml(const TiXmlElement* element) override;
+    void LoadFromXml(TDataElement element) override;
     int32_t GetProducedItemMask() override { return 0; }
     bool CanGiveItem(int32_t) override { return false; }
     // The throw (sound and animation) unless it still plays; the tray is emptied at once.

@@ -19,7 +19,7 @@ TTree::TTree(int32_t kind, int32_t fruitKind, int32_t slots)
 
 TTree::~TTree() = default;
 
-void TTree::LoadFromXml(const TiXmlElement* element) {
+void TTree::LoadFromXml(TDataElement element) {
     LoadPlaced(element);
     for (auto& fruit : m_fruits)
         fruit.reset();

@@ -26,7 +26,7 @@ public:
     bool HitTest(OC50::TVec2 point) override;
     // The station part, placed and layered; the slots emptied, "time_fruit_appear", and the
     // first fruit at the next update.
-    void LoadFromXml(const TiXmlElement* element) override;
+    void LoadFromXml(TDataElement element) override;
     int32_t GetProducedItemMask() override;
     // Its own fruit while a ripe one hangs.
     bool CanGiveItem(int32_t itemKind) override;

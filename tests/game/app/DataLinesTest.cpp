@@ -38,6 +38,7 @@ constexpr const char* kLevels = "levels/pack01.xml";
 constexpr const char* kFx = "config/fx_params.xml";
 constexpr const char* kCustomers = "config/c_customers.xml";
 constexpr const char* kCutSound = "audio/sfx/time_is_up.ogg";
+constexpr const char* kItemCosts = "config/items_costs.xml";
 // A row's play beyond the table's: a coin flown from the screen's far corner.
 constexpr int kFarCoin = 1;
 // The level's clock once play starts: the first guest (at 2 s) comes, the next ones do not.
@@ -204,6 +205,33 @@ std::vector<Row> Rows(const std::string& customers) {
         rows.push_back(row);
     for (const Row& row : SizeRows())
         rows.push_back(row);
+    // Names no reader knows: a misspelt price key, task name and level attribute, a second order
+    // of no item. Each is one line, and the only one of its row.
+    const std::string costs = endtable::Staged(kItemCosts);
+    const size_t soda = costs.find(" soda=");
+    EXPECT_NE(std::string::npos, soda);
+    Row price = endtable::Text("a misspelt price key", kItemCosts,
+                               costs.substr(0, soda) + " sodaa=" + costs.substr(soda + 6),
+                               "config/items_costs.xml: root <root sodaa=\"10\" icecream=\"12\"");
+    price.needle = "sodaa=\"10\"";
+    rows.push_back(price);
+    const std::string levels = endtable::Staged(kLevels);
+    const size_t task = levels.find("customers_catered=\"4\"");
+    EXPECT_NE(std::string::npos, task);
+    std::string misspelt = levels;
+    misspelt.replace(task, 17, "customers_catred");
+    rows.push_back(endtable::Text("a misspelt task name", kLevels, misspelt,
+                                  "levels/pack01.xml: levels/level1/tasks <tasks customers_catred=\"4\"/>: no attribute "
+                                  "`customers_catred` of <tasks>; it is left out"));
+    Row second = Attr(kLevels, guest, "order_2", "lemonade");
+    second.needle = "order_1=\"fruit01\" time=\"40\" order_2=\"lemonade\"/>: \"order_2\" is \"lemonade\", which is no "
+                    "item; the order is left out";
+    rows.push_back(second);
+    Row unknown = Attr(kLevels, "levels/level1", "goall", "1");
+    unknown.needle = "no attribute `goall` of <level1>; it is left out";
+    rows.push_back(unknown);
+    for (size_t i = rows.size() - 4; i < rows.size(); ++i)
+        rows[i].alone = true;
     return rows;
 }
 
@@ -259,6 +287,7 @@ TEST_F(DataLinesTest, EachDamagedValueOfTheSamplesFilesIsNamedOnceWithItsFileEle
         {kFx, endtable::Staged(kFx)},
         {kCustomers, customers},
         {"config/game_ui/panel_status.xml", endtable::Staged("config/game_ui/panel_status.xml")},
+        {kItemCosts, endtable::Staged(kItemCosts)},
     };
     WriteOwnAsset(assets, kCustomers, customers);
     WriteOwnAsset(assets, "config/sounds.xml", DamagedSounds());

@@ -48,7 +48,7 @@ TResourceManager& Resources() { return *TResourceManager::GetInstance(); }
 // The load state of every effect "config/sounds.xml" lists, by file.
 std::vector<std::pair<std::string, int>> EffectLoadStates() {
     std::vector<std::pair<std::string, int>> states;
-    const TiXmlElement* root = TResourceManager::FindConfigRoot("config/sounds.xml", "sounds");
+    const TiXmlElement* root = TResourceManager::FindConfigRoot("config/sounds.xml", "sounds").Xml();
     for (const TiXmlElement* e = root ? root->FirstChildElement() : nullptr; e; e = e->NextSiblingElement()) {
         const char* file = e->Attribute("filename");
         const TCustomSound* effect = TSoundPlayer::GetInstance()->GetSound(file ? file : "");

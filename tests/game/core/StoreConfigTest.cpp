@@ -53,10 +53,10 @@ void UseWorld02Fixtures() {
 }
 
 // The element's name and the fixture file it stands in ("-" for none).
-std::string Where(const TiXmlElement* element) {
+std::string Where(OC50::TDataElement element) {
     if (!element)
         return "-";
-    const TiXmlElement* root = element->Parent() ? element->Parent()->ToElement() : nullptr;
+    const OC50::TDataElement root = element->Parent();
     const char* file = root ? root->Attribute("file") : nullptr;
     return std::string(file ? file : "?") + ":" + element->Value();
 }
@@ -140,7 +140,7 @@ TEST_F(StoreConfigTest, EachKindReadsItsKeyFileAndElement) {
         for (const Row& r : rows) {
             const std::string what = "kind " + std::to_string(r.kind) + " (" + std::to_string(r.level) + ", " +
                                      std::to_string(r.index) + ", " + std::to_string(r.layout) + "): ";
-            const TiXmlElement* tag = GetStoreTag(r.kind, r.level, r.index);
+            const TiXmlElement* tag = GetStoreTag(r.kind, r.level, r.index).Xml();
             got.push_back(what + std::to_string(GetStorePrice(r.kind, r.level, r.index)) + " " +
                           (tag ? tag->Value() : "-") + " " + Where(GetStationConfig(r.kind, r.level, r.index, r.layout)));
             expected.push_back(what + std::to_string(r.price) + " " + r.tag + " " + r.config);

@@ -340,7 +340,7 @@ TEST_F(TaskHolderTest, TheLevelLookupPlaysTheNearestLowerLevelOrNone) {
         SCOPED_TRACE(std::string(row.file) + " level " + std::to_string(row.level));
         SetLevelFile(row.file);
         const size_t logBefore = Log().size();
-        const TiXmlElement* element = FindLevelElement(row.level);
+        const TiXmlElement* element = FindLevelElement(row.level).Xml();
         EXPECT_EQ(row.goal, element ? std::atoi(element->Attribute("goal")) : -1);
         const std::string log = Log().substr(logBefore);
         if (row.warning) {

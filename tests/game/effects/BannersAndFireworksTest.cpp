@@ -425,7 +425,7 @@ TEST_F(BannersAndFireworksTest, TheRocketWobblesItsAmplitudeAtItsPeriodAndSounds
 
 TEST_F(BannersAndFireworksTest, AFireworkKeepsItsBurstsWhenTheConfigurationIsReadAgain) {
     m_guests.seated = 2;
-    const TiXmlElement* description = FindFxElement(kLevelFxParams, "fx_fireworks01", "test");
+    const TiXmlElement* description = FindFxElement(kLevelFxParams, "fx_fireworks01", "test").Xml();
     ASSERT_NE(description, nullptr);
     TFXFireworks firework(TVec2(300, 500), description);
     // The cached document is read again in place: the element the firework came from is gone.

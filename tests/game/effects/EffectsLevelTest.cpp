@@ -234,7 +234,7 @@ TEST_F(EffectsLevelTest, ACoinInFlightWithItsTrailAndValueAndAComboBannerOverThe
     probe.steps.push_back([&] {
         gEffectsNow += 16;
         TFXHandOver::SetLevelEffects(&level);
-        const TiXmlElement* style = FindFxElement(kLevelFxParams, "text_item_collect", "test");
+        const TiXmlElement* style = FindFxElement(kLevelFxParams, "text_item_collect", "test").Xml();
         level.Make<TFXFlyText>(TVec2(80, 150), style, OC50::TString("+25"), -1);
         level.Make<TFXCollectItem>("game/coin_gold", TVec2(80, 170), TVec2(480, 20), 0x2000, 1, 0.0f);
         auto* combo = level.Make<TFXFlyGraphics>(TVec2(300, 130), FindFxElement(kLevelFxParams, "fx_combo_3x", "test"));

@@ -47,7 +47,7 @@ protected:
     void Load(TPathGraph& graph, const char* text) {
         TiXmlDocument document;
         document.Parse(text);
-        graph.LoadFromDocument(&document);
+        graph.LoadFromTop(document.RootElement());
     }
     static std::string Route(const TPathGraph& graph, TVec2 from, TVec2 to) {
         TPathGraph::TRoute route;
@@ -180,7 +180,7 @@ TEST_F(PathGraphTest, PathFilesThatDisagreeWithThemselvesStayInsideTheTables) {
     }
     m_warnings.clear();
     TPathGraph none;
-    none.LoadFromDocument(nullptr);
+    none.LoadFromTop(nullptr);
     EXPECT_EQ(0, none.GetPointCount());
     EXPECT_EQ("3,4 5,6", Route(none, TVec2(3, 4), TVec2(5, 6))) << "without points: straight to the target";
 }

@@ -1,8 +1,7 @@
 #include "core/foundation/data_ranges.h"
 
+#include "core/foundation/TDataElement.h"
 #include "core/foundation/log.h"
-
-#include <tinyxml.h>
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +33,7 @@ TString NumberText(double value, bool whole) {
 }
 
 // The value of the attribute's text held to the range, with one line at most.
-double HoldNumber(const TiXmlElement* element, const char* name, const char* text, TDataRange range, double fallback,
+double HoldNumber(TDataElement element, const char* name, const char* text, TDataRange range, double fallback,
                   bool whole) {
     double value = 0.0;
     const EDataNumber read = ReadDataNumber(text, &value);
@@ -50,14 +49,14 @@ double HoldNumber(const TiXmlElement* element, const char* name, const char* tex
 
 }  // namespace
 
-void WarnDataNumber(const TiXmlElement* element, const char* name, const char* text, double used, TDataRange range,
+void WarnDataNumber(TDataElement element, const char* name, const char* text, double used, TDataRange range,
                     bool whole) {
     WriteWarningOnce(TString::Format("Warning: %s \"%s\" is \"%s\"; %s is used (%s..%s)", DescribeElement(element), name,
                                      text ? text : "", NumberText(used, whole), NumberText(range.low, whole),
                                      NumberText(range.high, whole)));
 }
 
-void WarnDataLeading(const TiXmlElement* element, const char* name, const char* text, double read, bool whole) {
+void WarnDataLeading(TDataElement element, const char* name, const char* text, double read, bool whole) {
     WriteWarningOnce(TString::Format("Warning: %s \"%s\" is \"%s\"; %s is read, the rest is no part of the number",
                                      DescribeElement(element), name, text, NumberText(read, whole)));
 }
@@ -76,16 +75,16 @@ EDataNumber ReadDataNumber(const char* text, double* value) {
     return *end ? EDataNumber::kLeading : EDataNumber::kWhole;
 }
 
-double RangedNumber(const TiXmlElement* element, const char* name, TDataRange range, double fallback) {
+double RangedNumber(TDataElement element, const char* name, TDataRange range, double fallback) {
     const char* text = element ? element->Attribute(name) : nullptr;
     return text ? HoldNumber(element, name, text, range, fallback, false) : fallback;
 }
 
-float RangedFloat(const TiXmlElement* element, const char* name, TDataRange range, float fallback) {
+float RangedFloat(TDataElement element, const char* name, TDataRange range, float fallback) {
     return static_cast<float>(RangedNumber(element, name, range, static_cast<double>(fallback)));
 }
 
-int32_t RangedInt(const TiXmlElement* element, const char* name, int32_t low, int32_t high, int32_t fallback) {
+int32_t RangedInt(TDataElement element, const char* name, int32_t low, int32_t high, int32_t fallback) {
     const char* text = element ? element->Attribute(name) : nullptr;
     if (!text)
         return fallback;
@@ -93,24 +92,11 @@ int32_t RangedInt(const TiXmlElement* element, const char* name, int32_t low, in
     return static_cast<int32_t>(std::trunc(HoldNumber(element, name, text, range, fallback, true)));
 }
 
-TString DescribeElement(const TiXmlElement* element) {
+TString DescribeElement(TDataElement element) {
     if (!element)
         return TString("(no element)");
-    std::vector<const char*> names;
-    const TiXmlNode* node = element;
-    const TiXmlDocument* document = nullptr;
-    // Documents nest at most TXmlDocument's depth; the walk stops at the document.
-    while (node) {
-        if ((document = node->ToDocument()) != nullptr)
-            break;
-        names.push_back(node->Value() ? node->Value() : "");
-        node = node->Parent();
-    }
-    std::string path;
-    for (auto it = names.rbegin(); it != names.rend(); ++it)
-        path += (path.empty() ? "" : "/") + std::string(*it);
-    const char* file = document && document->Value() && *document->Value() ? document->Value() : "(no file)";
-    return TString::Format("%s: %s", file, path.c_str());
+    const TString file = element.File();
+    return TString::Format("%s: %s", file.IsEmpty() ? "(no file)" : file.CStr(), element.Path());
 }
 
 bool WriteWarningOnce(const TString& line) {

@@ -10,11 +10,10 @@
 // The lines go through one record of written lines shared with the game (WriteWarningOnce), so a
 // line is written once until the record is cleared (the game clears it as a level starts).
 
+#include "core/foundation/TDataElement.h"
 #include "core/foundation/TString.h"
 
 #include <cstdint>
-
-class TiXmlElement;
 
 namespace OC50 {
 
@@ -32,21 +31,21 @@ EDataNumber ReadDataNumber(const char* text, double* value);
 
 // The attribute's number held to the range; `fallback` when it is missing (silently) or no number
 // (named).
-double RangedNumber(const TiXmlElement* element, const char* name, TDataRange range, double fallback);
-float RangedFloat(const TiXmlElement* element, const char* name, TDataRange range, float fallback);
+double RangedNumber(TDataElement element, const char* name, TDataRange range, double fallback);
+float RangedFloat(TDataElement element, const char* name, TDataRange range, float fallback);
 // Whole numbers: a fraction is cut towards zero.
-int32_t RangedInt(const TiXmlElement* element, const char* name, int32_t low, int32_t high, int32_t fallback);
+int32_t RangedInt(TDataElement element, const char* name, int32_t low, int32_t high, int32_t fallback);
 
 // The two lines of a number: the one of a value `used` in place of the text (held to the range, or
 // the fallback of a text of no number) and the one of a text that goes on after its number `read`.
 // A whole number's line shows integers.
-void WarnDataNumber(const TiXmlElement* element, const char* name, const char* text, double used, TDataRange range,
+void WarnDataNumber(TDataElement element, const char* name, const char* text, double used, TDataRange range,
                     bool whole);
-void WarnDataLeading(const TiXmlElement* element, const char* name, const char* text, double read, bool whole);
+void WarnDataLeading(TDataElement element, const char* name, const char* text, double read, bool whole);
 
 // The file of the element's document (as it was loaded) and the path of element names from the
 // document's root down to it: "characters/mirra/stand01.xml: sequence/framelist/frame".
-TString DescribeElement(const TiXmlElement* element);
+TString DescribeElement(TDataElement element);
 
 // Writes the line unless it was written since the last ClearWarningsOnce; answers whether it was
 // written. At most kMaxOnceWarnings distinct lines are kept; past that one more line says so and

@@ -1,0 +1,189 @@
+#include "core/foundation/TDataElement.h"
+
+#include <tinyxml.h>
+
+#include <cstdint>
+
+namespace OC50 {
+
+namespace {
+
+thread_local TDataReading* tReading = nullptr;
+
+// The attributes that tell same-named siblings apart, first found first used.
+constexpr const char* kKeyAttributes[] = {"name", "id", "filename", "file", "type"};
+
+// Which of its same-named siblings the element is: "", "[key=value]" or "[position]".
+std::string SiblingMark(const TiXmlElement* element) {
+    const TiXmlNode* parent = element->Parent();
+    if (!parent || parent->ToDocument())
+        return std::string();
+    int position = 0;
+    int count = 0;
+    for (const TiXmlElement* e = parent->FirstChildElement(element->Value()); e; e = e->NextSiblingElement(element->Value())) {
+        ++count;
+        if (e == element)
+            position = count;
+    }
+    if (count < 2)
+        return std::string();
+    for (const char* key : kKeyAttributes)
+        if (const char* value = element->Attribute(key))
+            return "[" + std::string(key) + "=" + value + "]";
+    return "[" + std::to_string(position) + "]";
+}
+
+} // namespace
+
+const char* TDataAttribute::Name() const { return m_attribute ? m_attribute->Name() : ""; }
+
+const char* TDataAttribute::Value() const { return m_attribute ? m_attribute->Value() : ""; }
+
+TDataAttribute TDataAttribute::Next() const { return TDataAttribute(m_attribute ? m_attribute->Next() : nullptr); }
+
+const char* TDataElement::Value() const { return m_element && m_element->Value() ? m_element->Value() : ""; }
+
+const char* TDataElement::Attribute(const char* name) const {
+    if (!m_element || !name)
+        return nullptr;
+    TDataReading::AskedAttribute(m_element, name);
+    return m_element->Attribute(name);
+}
+
+TDataAttribute TDataElement::FirstAttribute() const {
+    if (!m_element)
+        return TDataAttribute();
+    TDataReading::AskedAll(m_element, true, false);
+    return TDataAttribute(m_element->FirstAttribute());
+}
+
+TDataElement TDataElement::FirstChildElement(const char* name) const {
+    if (!m_element || !name)
+        return TDataElement();
+    TDataReading::AskedChild(m_element, name);
+    return TDataElement(m_element->FirstChildElement(name));
+}
+
+TDataElement TDataElement::FirstChildElement() const {
+    if (!m_element)
+        return TDataElement();
+    TDataReading::AskedAll(m_element, false, true);
+    return TDataElement(m_element->FirstChildElement());
+}
+
+TDataElement TDataElement::NextSiblingElement(const char* name) const {
+    return TDataElement(m_element && name ? m_element->NextSiblingElement(name) : nullptr);
+}
+
+TDataElement TDataElement::NextSiblingElement() const {
+    if (!m_element)
+        return TDataElement();
+    if (const TiXmlNode* parent = m_element->Parent(); parent && parent->ToElement())
+        TDataReading::AskedAll(parent->ToElement(), false, true);
+    return TDataElement(m_element->NextSiblingElement());
+}
+
+TDataElement TDataElement::Parent() const {
+    const TiXmlNode* parent = m_element ? m_element->Parent() : nullptr;
+    return TDataElement(parent ? parent->ToElement() : nullptr);
+}
+
+const char* TDataElement::GetText() const { return m_element ? m_element->GetText() : nullptr; }
+
+bool TDataElement::HasContent() const { return m_element && m_element->FirstChild(); }
+
+TString TDataElement::File() const {
+    const TiXmlDocument* document = m_element ? m_element->GetDocument() : nullptr;
+    return TString(document && document->Value() ? document->Value() : "");
+}
+
+TString TDataElement::Path(bool marked) const {
+    std::vector<std::string> names;
+    // Documents nest at most TXmlDocument's depth; the walk stops at the document.
+    for (const TiXmlNode* node = m_element; node && !node->ToDocument(); node = node->Parent()) {
+        const TiXmlElement* element = node->ToElement();
+        names.push_back(std::string(node->Value() ? node->Value() : "") + (element && marked ? SiblingMark(element) : ""));
+    }
+    std::string path;
+    for (auto it = names.rbegin(); it != names.rend(); ++it)
+        path += (path.empty() ? "" : "/") + *it;
+    return TString(path.c_str());
+}
+
+TString TDataElement::StartTag(size_t maxBytes) const {
+    if (!m_element)
+        return TString();
+    std::string text = "<" + std::string(Value());
+    for (const TiXmlAttribute* a = m_element->FirstAttribute(); a && text.size() <= maxBytes; a = a->Next())
+        text += " " + std::string(a->Name()) + "=\"" + a->Value() + "\"";
+    text += m_element->FirstChild() ? ">" : "/>";
+    if (text.size() > maxBytes) {
+        size_t cut = maxBytes;
+        // Not inside a character of several bytes.
+        while (cut > 0 && (uint8_t(text[cut]) & 0xC0) == 0x80)
+            --cut;
+        text = text.substr(0, cut) + "...";
+    }
+    for (char& c : text)
+        if (uint8_t(c) < 0x20)
+            c = ' ';
+    return TString(text.c_str());
+}
+
+TDataReading::TDataReading() : m_outer(tReading) { tReading = this; }
+
+TDataReading::~TDataReading() { tReading = m_outer; }
+
+TDataReading::TAsked& TDataReading::Of(const TiXmlElement* element) {
+    auto found = m_asked.find(element);
+    if (found == m_asked.end()) {
+        found = m_asked.emplace(element, TAsked()).first;
+        m_order.push_back(element);
+    }
+    return found->second;
+}
+
+void TDataReading::AskedAttribute(const TiXmlElement* element, const char* name) {
+    for (TDataReading* r = tReading; r; r = r->m_outer)
+        r->Of(element).attributes.insert(name);
+}
+
+void TDataReading::AskedChild(const TiXmlElement* element, const char* name) {
+    for (TDataReading* r = tReading; r; r = r->m_outer)
+        r->Of(element).children.insert(name);
+}
+
+void TDataReading::AskedAll(const TiXmlElement* element, bool attributes, bool children) {
+    for (TDataReading* r = tReading; r; r = r->m_outer) {
+        TAsked& asked = r->Of(element);
+        asked.allAttributes = asked.allAttributes || attributes;
+        asked.allChildren = asked.allChildren || children;
+    }
+}
+
+std::vector<TDataReading::TUnknown> TDataReading::Unknown(TDataElement within) const {
+    const auto inside = [&within](const TiXmlElement* element) {
+        if (!within)
+            return true;
+        for (const TiXmlNode* node = element; node; node = node->Parent())
+            if (node == within.Xml())
+                return true;
+        return false;
+    };
+    std::vector<TUnknown> unknown;
+    for (const TiXmlElement* element : m_order) {
+        if (!inside(element))
+            continue;
+        const TAsked& asked = m_asked.at(element);
+        for (const TiXmlAttribute* a = asked.allAttributes ? nullptr : element->FirstAttribute(); a; a = a->Next())
+            if (asked.attributes.count(a->Name()) == 0)
+                unknown.push_back({TDataElement(element), TString(a->Name()), true});
+        for (const TiXmlElement* child = asked.allChildren ? nullptr : element->FirstChildElement(); child;
+             child = child->NextSiblingElement())
+            if (asked.children.count(child->Value()) == 0 && m_asked.count(child) == 0)
+                unknown.push_back({TDataElement(child), TString(child->Value()), false});
+    }
+    return unknown;
+}
+
+} // namespace OC50
