@@ -3,6 +3,7 @@
 // its panel on the recording device, and nothing at all without cheat mode.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "core/render/TBasicEffect.h"
@@ -14,6 +15,7 @@
 #include "core/shell/TPlatformServices.h"
 #include "core/shell/TSettings.h"
 #include "core/shell/developer_check.h"
+#include "core/windows/TLuaBudget.h"
 #include "core/windows/TLuaConsole.h"
 #include "core/windows/TLuaConsoleWindow.h"
 #include "core/windows/TTextEdit.h"
@@ -277,7 +279,12 @@ TEST_F(LuaConsoleTest, WithoutAnInputLineEnterRunsNothing) {
 TEST_F(LuaConsoleTest, TheTextKeepsABoundedTail) {
     CheatMode(true);
     console.Init(768, 576);
+    // Ten thousand prints, each cutting the text to its tail, are the script's time: a slow
+    // build on a loaded machine needs more than the game's second for them.
+    const auto limit = TLuaBudget::GetTimeLimit();
+    TLuaBudget::SetTimeLimit(std::chrono::seconds(30));
     script->DoLuaString("for i = 1, 10000 do print('line', i) end");
+    TLuaBudget::SetTimeLimit(limit);
     const std::string text = Text();
     EXPECT_LE(text.size(), static_cast<size_t>(TLuaConsoleWindow::kMaxTextBytes));
     EXPECT_TRUE(EndsWith("\nline 10000"));

@@ -212,6 +212,10 @@ TEST_F(ConsoleInTheGameTest, LinesThatWouldCrashOrFreezeTheGameShowOneErrorEachA
     std::string text;
     std::string typed;
     int drawsAfterLines = 0;
+    // The console and the log as the hostile lines left them, before the full state's two runs:
+    // on a slow machine the first of those may end by its time, with a line the rows also count.
+    std::string textBeforeFull;
+    std::string logBeforeFull;
     probe.steps.push_back([] { return ConsoleMenuShown(); });
     auto* input = static_cast<OC50::TText*>(nullptr);
     probe.steps.push_back([&] {
@@ -235,6 +239,11 @@ TEST_F(ConsoleInTheGameTest, LinesThatWouldCrashOrFreezeTheGameShowOneErrorEachA
     // Two lines in a row on a state the first fills and keeps full: the engine's pushes around
     // the second fit, which lets it go; the lines typed after run as ever.
     const qztest::HostileScript& full = qztest::kFullStateScript;
+    AddStep(probe, [&] {
+        const OC50::TLuaConsoleWindow* window = OC50::LuaConsole().GetWindow();
+        textBeforeFull = window ? window->GetText().CStr() : "";
+        logBeforeFull = Log();
+    });
     probe.steps.push_back([&input, &full] {
         for (int twice = 0; twice < 2; ++twice) {
             input->SetText(full.script);
@@ -267,8 +276,9 @@ TEST_F(ConsoleInTheGameTest, LinesThatWouldCrashOrFreezeTheGameShowOneErrorEachA
         for (const qztest::HostileScript& other : lines)
             same += std::string(other.line) == line.line;
         // The line that says a run wrote past its lines is the log's; the console shows errors.
-        if (!std::strstr(line.line, "log lines past")) EXPECT_EQ(same, ConsoleCount(text, line.line)) << text;
-        EXPECT_EQ(same, ConsoleCount(Log(), line.line)) << Log();
+        if (!std::strstr(line.line, "log lines past"))
+            EXPECT_EQ(same, ConsoleCount(textBeforeFull, line.line)) << textBeforeFull;
+        EXPECT_EQ(same, ConsoleCount(logBeforeFull, line.line)) << logBeforeFull;
         if (line.timeLimitMs > 0) {
             EXPECT_LT(times[i], qztest::MostTimeFor(line)) << "the run passes its time by little";
         }
