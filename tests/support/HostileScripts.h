@@ -158,6 +158,21 @@ private:
     std::chrono::milliseconds mSaved;
 };
 
+// Time enough for a run that is not a hostile row but makes many native calls (counted as the
+// script's time), on a sanitizer build on a loaded machine.
+class ScopedTimeEnough {
+public:
+    ScopedTimeEnough() : mSaved(OC50::TLuaBudget::GetTimeLimit()) {
+        OC50::TLuaBudget::SetTimeLimit(std::chrono::milliseconds(kTimeEnoughMs));
+    }
+    ~ScopedTimeEnough() { OC50::TLuaBudget::SetTimeLimit(mSaved); }
+    ScopedTimeEnough(const ScopedTimeEnough&) = delete;
+    ScopedTimeEnough& operator=(const ScopedTimeEnough&) = delete;
+
+private:
+    std::chrono::milliseconds mSaved;
+};
+
 // The same for the steps of a running game, where no scope spans a row: the row's limit, or
 // with null the game's own again.
 inline void UseTimeLimitOf(const HostileScript* row) {

@@ -629,7 +629,11 @@ TEST_F(LuaParticleTest, RepeatedRefusalsAreNamedOnceAndAFullStateEndsWithItsErro
         return n;
     };
     auto system = Make();
-    ASSERT_TRUE(system->LoadScript("SetNumParticles(2) for i = 1, 1e5 do Allocate(1) SetNumParticles(-1) end"));
+    {
+        // 200,000 refused native calls are the script's time: more than a second on a slow build.
+        const qztest::ScopedTimeEnough time;
+        ASSERT_TRUE(system->LoadScript("SetNumParticles(2) for i = 1, 1e5 do Allocate(1) SetNumParticles(-1) end"));
+    }
     EXPECT_EQ(count("Allocate after SetNumParticles is refused"), 1);
     EXPECT_EQ(count("SetNumParticles(-1) refused"), 1);
     EXPECT_FALSE(system->IsDone());

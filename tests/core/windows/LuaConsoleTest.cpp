@@ -15,7 +15,6 @@
 #include "core/shell/TPlatformServices.h"
 #include "core/shell/TSettings.h"
 #include "core/shell/developer_check.h"
-#include "core/windows/TLuaBudget.h"
 #include "core/windows/TLuaConsole.h"
 #include "core/windows/TLuaConsoleWindow.h"
 #include "core/windows/TTextEdit.h"
@@ -24,6 +23,7 @@
 #include "platform/gpu/null/gpu_device_null.h"
 #include "tests/core/shell/PlatformFixture.h"
 #include "tests/core/windows/ManagerTestSupport.h"
+#include "support/HostileScripts.h"
 
 using namespace OC50;
 using qztest::Journal;
@@ -279,12 +279,12 @@ TEST_F(LuaConsoleTest, WithoutAnInputLineEnterRunsNothing) {
 TEST_F(LuaConsoleTest, TheTextKeepsABoundedTail) {
     CheatMode(true);
     console.Init(768, 576);
-    // Ten thousand prints, each cutting the text to its tail, are the script's time: a slow
-    // build on a loaded machine needs more than the game's second for them.
-    const auto limit = TLuaBudget::GetTimeLimit();
-    TLuaBudget::SetTimeLimit(std::chrono::seconds(30));
-    script->DoLuaString("for i = 1, 10000 do print('line', i) end");
-    TLuaBudget::SetTimeLimit(limit);
+    {
+        // Ten thousand prints, each cutting the text to its tail, are the script's time: a slow
+        // build on a loaded machine needs more than the game's second for them.
+        const qztest::ScopedTimeEnough time;
+        script->DoLuaString("for i = 1, 10000 do print('line', i) end");
+    }
     const std::string text = Text();
     EXPECT_LE(text.size(), static_cast<size_t>(TLuaConsoleWindow::kMaxTextBytes));
     EXPECT_TRUE(EndsWith("\nline 10000"));
