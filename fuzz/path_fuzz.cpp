@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TiXmlDocument document;
     document.Parse(text.c_str());
     TPathGraph graph;
-    graph.LoadFromDocument(&document);
+    graph.LoadFromTop(document.FirstChildElement());
     const int32_t count = graph.GetPointCount();
     if (count < 0 || count > TPathGraph::kMaxPoints)
         std::abort();
