@@ -276,8 +276,9 @@ TEST_F(ConsoleInTheGameTest, LinesThatWouldCrashOrFreezeTheGameShowOneErrorEachA
         for (const qztest::HostileScript& other : lines)
             same += std::string(other.line) == line.line;
         // The line that says a run wrote past its lines is the log's; the console shows errors.
-        if (!std::strstr(line.line, "log lines past"))
+        if (!std::strstr(line.line, "log lines past")) {
             EXPECT_EQ(same, ConsoleCount(textBeforeFull, line.line)) << textBeforeFull;
+        }
         EXPECT_EQ(same, ConsoleCount(logBeforeFull, line.line)) << logBeforeFull;
         if (line.timeLimitMs > 0) {
             EXPECT_LT(times[i], qztest::MostTimeFor(line)) << "the run passes its time by little";
