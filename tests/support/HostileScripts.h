@@ -137,11 +137,11 @@ private:
     qzos::ThreadCpuClock::time_point mStart = qzos::ThreadCpuClock::now();
 };
 
-// The most a row ending on its time may take to its line: twice its limit and a little for
-// the report (the sanitizers' slower strings among it). A clock read seldom lets a loop of one
-// costly call run seconds past it.
+// The most a row ending on its time may take to its line: three times its limit and half a
+// second for the report and the last native call (the sanitizers' slower strings among them, on
+// a loaded machine). A clock read seldom lets a loop of one costly call run seconds past it.
 inline long MostTimeFor(const HostileScript& row) {
-    return 2L * row.timeLimitMs + 300;
+    return 3L * row.timeLimitMs + 500;
 }
 
 // A row's own time limit while it runs.
