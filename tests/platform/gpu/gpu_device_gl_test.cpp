@@ -925,3 +925,49 @@ TEST_F(GlDeviceTest, FramesDrawnWhereTheyChangeMatchFramesDrawnWhole) {
     // On a target this small most changes reach a good share of it; a level's are a few sprites.
     EXPECT_LT(changedFragments * 4, wholeFragments * 3);
 }
+
+// Frames that start with a draw, whose ops all share one state, changing in two far corners: each
+// changed area is drawn through its own cut, its first draw as well as those after a mid-frame
+// depth clear (a see-through quad over the whole target shows a draw that is not cut).
+TEST_F(GlDeviceTest, DrawsSharingAStateAreCutToEachChangedArea) {
+    std::unique_ptr<GlDevice> whole;
+    std::string why;
+    ASSERT_EQ(CreateGlDevice(nullptr, PresentParams{kW, kH, false, 0}, whole, &why), kOk) << why;
+    whole->SetRedrawChangesOnly(false);
+    Device* devices[2] = {dev.get(), whole.get()};
+    for (Device* d : devices) {
+        ASSERT_EQ(d->SetRenderState(RenderState::Lighting, 0), kOk);
+        ASSERT_EQ(d->SetRenderState(RenderState::CullMode, static_cast<uint32_t>(CullMode::None)), kOk);
+        ASSERT_EQ(d->SetRenderState(RenderState::AlphaBlendEnable, 1), kOk);
+        ASSERT_EQ(d->SetRenderState(RenderState::SrcBlend, static_cast<uint32_t>(BlendFactor::SrcAlpha)), kOk);
+        ASSERT_EQ(d->SetRenderState(RenderState::DestBlend, static_cast<uint32_t>(BlendFactor::InvSrcAlpha)), kOk);
+        d->SetFragmentCounting(true);
+    }
+    for (int frame = 0; frame < 5; ++frame) {
+        const float shift = static_cast<float>(frame % 2) * 2;
+        Image images[2];
+        uint64_t fragments[2];
+        for (int d = 0; d < 2; ++d) {
+            const uint64_t before = devices[d]->GetIssueCounts().fragments;
+            ASSERT_EQ(devices[d]->BeginScene(), kOk);
+            auto fan = [&](const std::vector<ScreenVertex>& quad) {
+                ASSERT_EQ(devices[d]->DrawUser(PrimitiveType::TriangleFan, kFormatScreen, quad.data(), 4), kOk);
+            };
+            fan(ScreenQuad(0, 0, kW, kH, Argb(255, 30, 60, 90)));
+            fan(ScreenQuad(2 + shift, 2, 8 + shift, 8, Argb(255, 250, 250, 0)));
+            fan(ScreenQuad(54 - shift, 38, 60 - shift, 44, Argb(255, 0, 250, 250)));
+            ASSERT_EQ(devices[d]->Clear(kClearDepth, 0, 1.0f), kOk);
+            fan(ScreenQuad(0, 0, kW, kH, Argb(100, 255, 255, 255)));
+            ASSERT_EQ(devices[d]->EndScene(), kOk);
+            ASSERT_EQ(devices[d]->Present(), kOk);
+            fragments[d] = devices[d]->GetIssueCounts().fragments - before;
+            images[d] = Image(kW, kH);
+            ASSERT_EQ(devices[d]->ReadPixels(nullptr, {0, 0, int32_t(kW), int32_t(kH)}, images[d].pixels.data(), kW * 4), kOk);
+        }
+        ASSERT_TRUE(MatchesImage(images[0], images[1], "gl_shared_state_frame" + std::to_string(frame), 0, 0.0))
+            << "frame " << frame;
+        if (frame > 0) {
+            EXPECT_LT(fragments[0] * 4, fragments[1]) << "frame " << frame << " is drawn in two corners";
+        }
+    }
+}

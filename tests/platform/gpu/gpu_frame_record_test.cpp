@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,11 @@ DrawCall Call(const std::vector<PixelVertex>& v) {
     return c;
 }
 
-// A frame: a whole-target clear, a background quad, then sprites in one draw.
+// A frame: a whole-target clear, a background quad, then sprites in one draw (under a state of
+// their own when one is given).
 struct Frame {
     DrawState state = PlainState();
+    std::optional<DrawState> spriteState;
     std::vector<PixelVertex> background, sprites, extra;
     bool extraFirst = false;
 
@@ -70,6 +73,7 @@ struct Frame {
         r.AddClear(kClearTarget, 0xFF000000u, 1.0f, qzgpu::Rect{0, 0, int32_t(kFrameW), int32_t(kFrameH)});
         r.AddDraw(Call(background));
         if (extraFirst && !extra.empty()) r.AddDraw(Call(extra));
+        if (spriteState) r.UseState(DrawState(*spriteState));
         r.AddDraw(Call(sprites));
         if (!extraFirst && !extra.empty()) r.AddDraw(Call(extra));
         return r;
@@ -171,6 +175,18 @@ TEST(FrameRecordTest, ChangedAreaCoversWhatChangedAndLeavesTheRest) {
         for (const qzgpu::Rect& r : c.covered) EXPECT_TRUE(Covers(area, r)) << r.left << "," << r.top;
         for (const qzgpu::Rect& r : c.untouched) EXPECT_FALSE(Touches(area, r)) << r.left << "," << r.top;
     }
+}
+
+// Sprites blended before under a state of their own now share the background's state: one state of
+// this frame is compared with each state of the other it meets, and the sprites are drawn again.
+TEST(FrameRecordTest, AStateSharedNowIsComparedWithEachStateItHadBefore) {
+    Frame before, now;
+    before.spriteState = before.state;
+    before.spriteState->renderStates[EnumIndex(RenderState::AlphaBlendEnable)] = 1;
+    const ChangedArea area = FindChangedArea(now.Record(), before.Record());
+    ASSERT_FALSE(area.whole);
+    EXPECT_TRUE(Covers(area, qzgpu::Rect{10, 40, 226, 60}));
+    EXPECT_FALSE(Touches(area, qzgpu::Rect{0, 150, 40, 192}));
 }
 
 // Two see-through sprites that swap order change where they overlap, though each draw is as before.

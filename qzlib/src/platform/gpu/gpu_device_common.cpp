@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 namespace qzgpu {
@@ -615,8 +616,10 @@ Result DeviceCommon::DrawDeferred() {
     const bool ownScene = !inScene_;
     if (ownScene) keep(DoBeginScene());
     const uint32_t scissorTest = EnumIndex(RenderState::ScissorTestEnable);
+    // Draws in a row share their state: it is put back (and cut) once for them.
+    constexpr uint32_t kNoState = std::numeric_limits<uint32_t>::max();
+    uint32_t restored = kNoState;
     auto run = [&](const FrameOp& op, const Rect* cut) {
-        RestoreState(frame_.StateOf(op));
         Rect touched = op.bounds;
         if (cut) {
             touched = Rect{std::max(touched.left, cut->left), std::max(touched.top, cut->top),
@@ -624,24 +627,32 @@ Result DeviceCommon::DrawDeferred() {
             if (touched.right <= touched.left || touched.bottom <= touched.top) return;
         }
         if (op.kind == FrameOpKind::Clear) {
+            RestoreState(frame_.StateOf(op));
+            restored = kNoState;
             keep(DoClear(op.clearFlags, op.argb, op.depth, touched));
             return;
         }
-        if (cut) {
-            scissor_ = renderStates_[scissorTest] ? Rect{std::max(scissor_.left, cut->left), std::max(scissor_.top, cut->top),
-                                                         std::min(scissor_.right, cut->right),
-                                                         std::min(scissor_.bottom, cut->bottom)}
-                                                  : *cut;
-            if (scissor_.right <= scissor_.left || scissor_.bottom <= scissor_.top) return;
-            renderStates_[scissorTest] = 1;
+        if (op.state != restored) {
+            RestoreState(frame_.StateOf(op));
+            restored = op.state;
+            if (cut) {
+                scissor_ = renderStates_[scissorTest]
+                               ? Rect{std::max(scissor_.left, cut->left), std::max(scissor_.top, cut->top),
+                                      std::min(scissor_.right, cut->right), std::min(scissor_.bottom, cut->bottom)}
+                               : *cut;
+                renderStates_[scissorTest] = 1;
+            }
         }
+        if (cut && (scissor_.right <= scissor_.left || scissor_.bottom <= scissor_.top)) return;
         keep(DoDraw(frame_.CallOf(op)));
     };
     if (area.whole) {
         for (const FrameOp& op : frame_.Ops()) run(op, nullptr);
     } else {
-        for (const Rect& rect : area.rects)
+        for (const Rect& rect : area.rects) {
+            restored = kNoState;
             for (const FrameOp& op : frame_.Ops()) run(op, &rect);
+        }
     }
     if (ownScene) keep(DoEndScene());
     RestoreState(live);

@@ -6,7 +6,6 @@
 #include <limits>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 
 namespace qzgpu {
 
@@ -149,21 +148,27 @@ class TileGrid {
 public:
     TileGrid(uint32_t tw, uint32_t th)
         : width_(static_cast<int32_t>(tw)), height_(static_cast<int32_t>(th)), cols_((width_ + kTile - 1) / kTile),
-          rows_((height_ + kTile - 1) / kTile), marked_(static_cast<size_t>(cols_) * rows_, false) {}
+          rows_((height_ + kTile - 1) / kTile), marked_(static_cast<size_t>(cols_) * rows_, false),
+          wholeCount_(static_cast<size_t>(kWholeShare * double(width_) * height_ / (kTile * kTile))) {}
 
     void Mark(const Rect& r) {
         const Rect c = Intersect(r, Rect{0, 0, width_, height_});
         if (IsEmpty(c)) return;
         for (int32_t y = c.top / kTile; y <= (c.bottom - 1) / kTile; ++y)
-            for (int32_t x = c.left / kTile; x <= (c.right - 1) / kTile; ++x) marked_[static_cast<size_t>(y) * cols_ + x] = true;
+            for (int32_t x = c.left / kTile; x <= (c.right - 1) / kTile; ++x) {
+                const size_t tile = static_cast<size_t>(y) * cols_ + x;
+                count_ += !marked_[tile];
+                marked_[tile] = true;
+            }
     }
+
+    // The marked tiles already make the frame whole: nothing marked later can change that.
+    bool Whole() const { return count_ > wholeCount_; }
 
     ChangedArea Area() const {
         ChangedArea out;
-        size_t count = 0;
-        for (bool b : marked_) count += b;
-        if (count == 0) return out;
-        if (double(count) * kTile * kTile > kWholeShare * double(width_) * height_) {
+        if (count_ == 0) return out;
+        if (Whole()) {
             out.whole = true;
             return out;
         }
@@ -214,6 +219,9 @@ public:
 private:
     int32_t width_, height_, cols_, rows_;
     std::vector<bool> marked_;
+    size_t count_ = 0;
+    // More marked tiles than this cover more than the whole share of the target.
+    size_t wholeCount_;
 };
 
 }  // namespace
@@ -328,12 +336,17 @@ ChangedArea FindChangedArea(const FrameRecord& now, const FrameRecord& before) {
     const std::vector<FrameOp>& cur = now.Ops();
     const std::vector<FrameOp>& old = before.Ops();
 
-    std::unordered_map<uint64_t, bool> alike;
+    // Each state of this frame remembers the last state of the other it was compared with: ops in
+    // a row share their state, and are compared with ops in a row of the other frame.
+    struct Alike {
+        uint32_t other = std::numeric_limits<uint32_t>::max();
+        bool same = false;
+    };
+    std::vector<Alike> alike(now.StateCount());
     auto sameState = [&](const FrameOp& a, const FrameOp& b) {
-        const uint64_t key = (uint64_t{a.state} << 32) | b.state;
-        auto it = alike.find(key);
-        if (it == alike.end()) it = alike.emplace(key, now.StateOf(a).SameAs(before.StateOf(b))).first;
-        return it->second;
+        Alike& memo = alike[a.state];
+        if (memo.other != b.state) memo = Alike{b.state, now.StateOf(a).SameAs(before.StateOf(b))};
+        return memo.same;
     };
     // Same primitives from the same vertices and indices, under the same state.
     auto sameShape = [&](const FrameOp& a, const FrameOp& b) {
@@ -356,22 +369,25 @@ ChangedArea FindChangedArea(const FrameRecord& now, const FrameRecord& before) {
     };
 
     // Pair alike ops in order: each op of this frame takes the first alike op of the other frame
-    // after the last one taken.
-    std::unordered_map<uint64_t, std::vector<uint32_t>> byHash;
-    for (uint32_t j = 0; j < old.size(); ++j) byHash[old[j].hash].push_back(j);
-    std::unordered_map<uint64_t, size_t> cursor;
+    // after the last one taken. The other frame's ops sorted by hash, in order within a hash; each
+    // run of one hash keeps, at its first entry, how far it has been taken.
+    std::vector<std::pair<uint64_t, uint32_t>> byHash(old.size());
+    for (uint32_t j = 0; j < old.size(); ++j) byHash[j] = {old[j].hash, j};
+    std::sort(byHash.begin(), byHash.end());
+    std::vector<uint32_t> cursor(byHash.size());
+    for (size_t k = 0; k < byHash.size(); ++k) cursor[k] = static_cast<uint32_t>(k);
     std::vector<std::pair<uint32_t, uint32_t>> anchors;
     uint32_t next = 0;
     for (uint32_t i = 0; i < cur.size(); ++i) {
-        auto it = byHash.find(cur[i].hash);
-        if (it == byHash.end()) continue;
-        size_t& pos = cursor[cur[i].hash];
-        const std::vector<uint32_t>& list = it->second;
-        while (pos < list.size() && list[pos] < next) ++pos;
-        for (size_t k = pos; k < list.size(); ++k) {
-            if (sameOp(cur[i], old[list[k]])) {
-                anchors.emplace_back(i, list[k]);
-                next = list[k] + 1;
+        const uint64_t h = cur[i].hash;
+        const auto first = std::lower_bound(byHash.begin(), byHash.end(), std::pair<uint64_t, uint32_t>{h, 0});
+        if (first == byHash.end() || first->first != h) continue;
+        uint32_t& pos = cursor[static_cast<size_t>(first - byHash.begin())];
+        while (pos < byHash.size() && byHash[pos].first == h && byHash[pos].second < next) ++pos;
+        for (uint32_t k = pos; k < byHash.size() && byHash[k].first == h; ++k) {
+            if (sameOp(cur[i], old[byHash[k].second])) {
+                anchors.emplace_back(i, byHash[k].second);
+                next = byHash[k].second + 1;
                 pos = k + 1;
                 break;
             }
@@ -381,9 +397,10 @@ ChangedArea FindChangedArea(const FrameRecord& now, const FrameRecord& before) {
     TileGrid grid(now.TargetWidth(), now.TargetHeight());
     // Between two pairs, the ops left over: those of the same shape, taken in order, add only the
     // primitives that moved; the others all they can touch.
+    // Once the marks make the frame whole, the rest is not compared: it is drawn whole anyway.
     auto gap = [&](uint32_t i0, uint32_t i1, uint32_t j0, uint32_t j1) {
         uint32_t i = i0, j = j0;
-        for (; i < i1 && j < j1; ++i, ++j) {
+        for (; i < i1 && j < j1 && !grid.Whole(); ++i, ++j) {
             const FrameOp& a = cur[i];
             const FrameOp& b = old[j];
             if (!sameShape(a, b)) {
@@ -395,7 +412,7 @@ ChangedArea FindChangedArea(const FrameRecord& now, const FrameRecord& before) {
             BoxBuilder boxA(ca, now.StateOf(a), now.TargetWidth(), now.TargetHeight());
             BoxBuilder boxB(cb, before.StateOf(b), before.TargetWidth(), before.TargetHeight());
             const size_t stride = a.format.stride;
-            for (uint32_t k = 0; k < a.primitiveCount; ++k) {
+            for (uint32_t k = 0; k < a.primitiveCount && !grid.Whole(); ++k) {
                 uint32_t v[3];
                 const uint32_t n = PrimitiveVertices(ca, k, v);
                 bool moved = false;
@@ -419,6 +436,7 @@ ChangedArea FindChangedArea(const FrameRecord& now, const FrameRecord& before) {
     uint32_t i0 = 0, j0 = 0;
     for (const auto& [i, j] : anchors) {
         gap(i0, i, j0, j);
+        if (grid.Whole()) return whole;
         i0 = i + 1;
         j0 = j + 1;
     }

@@ -121,6 +121,7 @@ public:
 
     const std::vector<FrameOp>& Ops() const { return ops_; }
     const DrawState& StateOf(const FrameOp& op) const { return states_[op.state]; }
+    size_t StateCount() const { return states_.size(); }
     // The op as the back end draws it (pointing into this record).
     DrawCall CallOf(const FrameOp& op) const;
 
