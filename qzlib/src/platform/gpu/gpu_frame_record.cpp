@@ -148,17 +148,17 @@ class TileGrid {
 public:
     TileGrid(uint32_t tw, uint32_t th)
         : width_(static_cast<int32_t>(tw)), height_(static_cast<int32_t>(th)), cols_((width_ + kTile - 1) / kTile),
-          rows_((height_ + kTile - 1) / kTile), marked_(static_cast<size_t>(cols_) * rows_, false),
+          rows_((height_ + kTile - 1) / kTile), marked_(static_cast<size_t>(cols_) * rows_, 0),
           wholeCount_(static_cast<size_t>(kWholeShare * double(width_) * height_ / (kTile * kTile))) {}
 
     void Mark(const Rect& r) {
         const Rect c = Intersect(r, Rect{0, 0, width_, height_});
-        if (IsEmpty(c)) return;
+        if (IsEmpty(c) || Whole()) return;
         for (int32_t y = c.top / kTile; y <= (c.bottom - 1) / kTile; ++y)
             for (int32_t x = c.left / kTile; x <= (c.right - 1) / kTile; ++x) {
                 const size_t tile = static_cast<size_t>(y) * cols_ + x;
                 count_ += !marked_[tile];
-                marked_[tile] = true;
+                marked_[tile] = 1;
             }
     }
 
@@ -218,7 +218,7 @@ public:
 
 private:
     int32_t width_, height_, cols_, rows_;
-    std::vector<bool> marked_;
+    std::vector<uint8_t> marked_;
     size_t count_ = 0;
     // More marked tiles than this cover more than the whole share of the target.
     size_t wholeCount_;

@@ -65,7 +65,8 @@ void RestoreField(T& to, const T& from) {
     to = from;
 }
 inline void RestoreField(StageTexturePointers& to, const StageTextures& from) {
-    for (size_t i = 0; i < from.size(); ++i) to[i] = from[i].texture;
+    for (size_t i = 0; i < from.size(); ++i)
+        if (to[i] != from[i].texture) to[i] = from[i].texture;
 }
 
 // Everything a draw or clear reads from the device's state.
