@@ -9,7 +9,8 @@
 // recorder:1 is the device as the game runs it (frames drawn where they change), recorder:0 draws
 // every frame whole as it comes. main_cpu_ms is the main thread's CPU a frame (the recorder's cost
 // lands there), process_cpu_ms the whole process (the GL driver rasterises on threads of its own).
-//   build/default/bench/frame_record_bench --benchmark_repetitions=5
+// The figures in the reference were taken under Xvfb, runs of the old and new code alternating:
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/default/bench/frame_record_bench
 #include "BenchRenderer.h"
 
 #include "platform/gpu/gpu_device.h"
