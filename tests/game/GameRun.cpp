@@ -45,6 +45,8 @@ namespace {
 
 Probe* gProbe = nullptr;
 size_t gStep = 0;
+// The step that was waiting when the frames ran out.
+size_t gStuckStep = 0;
 int gFrames = 0;
 // The test's clock, while one of the probe's steps has started it.
 constexpr uint64_t kTestClockFrameMs = 16;
@@ -96,6 +98,7 @@ void ProbeUpdate(float seconds) {
         return;
     if (OutOfFrames()) {
         gProbe->timedOut = true;
+        gStuckStep = gStep;
         gStep = gProbe->steps.size();
     }
     if (gStep < gProbe->steps.size()) {
@@ -175,7 +178,7 @@ int GameRun::Run(Probe& probe, const std::string& commandLine) {
         gTestClock = false;
         qzos::SetMonotonicSource({});
     }
-    EXPECT_FALSE(probe.timedOut) << "the probe's steps did not finish";
+    EXPECT_FALSE(probe.timedOut) << "the probe's steps did not finish: step " << gStuckStep << " of " << probe.steps.size() << " waited";
     return code;
 }
 

@@ -286,6 +286,12 @@ LayoutBox FigureAt(const std::string& name, const std::string& owner, const OC50
     return Moved(FromRect(name, owner, PictureOf(body), layer), from, to);
 }
 
+// The box as if it drew over the other, whatever their layers: what the two share hides one of them.
+LayoutBox DrawnOver(LayoutBox box, const LayoutBox& other) {
+    box.layer = std::max(box.layer, other.layer + 1);
+    return box;
+}
+
 std::string PointText(TVec2 p) {
     return "(" + std::to_string(int(std::lround(p.x))) + "," + std::to_string(int(std::lround(p.y))) + ")";
 }
@@ -323,9 +329,14 @@ LevelLayout MeasureLevel() {
     std::map<std::string, std::vector<LayoutBox>> worked;
     // Where the items fetched at each point show up.
     std::map<std::string, std::vector<LayoutBox>> itemPlacesAt;
+    // What her tray cloud keeps clear at each point (those places and the drink plates), with
+    // the station each belongs to: the side she holds the cloud on follows it.
+    std::map<std::string, std::vector<std::pair<LayoutBox, TStation*>>> cloudClearAt;
     const auto itemPlace = [&](TStation& station, const LayoutBox& place) {
-        if (!station.GetControlPoint().IsEmpty() && !place.IsEmpty())
+        if (!station.GetControlPoint().IsEmpty() && !place.IsEmpty()) {
             itemPlacesAt[Str(station.GetControlPoint())].push_back(place);
+            cloudClearAt[Str(station.GetControlPoint())].push_back({place, &station});
+        }
     };
     const auto workedFrom = [&](TStation& station, const LayoutBox& look) {
         const std::string point = Str(station.GetControlPoint());
@@ -365,6 +376,8 @@ LevelLayout MeasureLevel() {
             AddStation(*station, bar, barShown);
             if (dynamic_cast<TDrinkPlate*>(station)) {
                 layout.targets.push_back(FromRect(name, name, Polygon(object), object.GetLayer()));
+                if (!station->GetControlPoint().IsEmpty())
+                    cloudClearAt[Str(station->GetControlPoint())].push_back({layout.targets.back(), station});
                 workPoint(*station);
                 barParts.push_back(station);
             }
@@ -430,6 +443,21 @@ LevelLayout MeasureLevel() {
                 layout.atWork.push_back({look, figure});
             for (const LayoutBox& place : itemPlacesAt[point])
                 layout.itemPlaces.push_back({place, figure});
+            // Her cloud with the tray full, on the side she holds it there, as she draws it.
+            const OC50::TSpritePtr cloud = waiter->GetCloud(waiter->GetCapacity() - 1);
+            if (!cloud)
+                continue;
+            const LayoutBox shownCloud = FromRect("the tray cloud of " + shown.name, "waiter", PictureOf(cloud),
+                                                  OC50::SaturateToInt32(at.y) + 1);
+            const int x = int(std::lround(waiter->GetPosition().x));
+            LayoutBox mirrored = shownCloud;
+            mirrored.left = 2 * x - shownCloud.right;
+            mirrored.right = 2 * x - shownCloud.left;
+            for (const auto& [place, station] : cloudClearAt[point]) {
+                const bool left = TWaiter::HoldsCloudLeft(*station, at);
+                const LayoutBox& side = left == waiter->IsCloudOnLeft() ? shownCloud : mirrored;
+                layout.trayClouds.push_back({place, Moved(side, waiter->GetPosition(), at)});
+            }
         }
     }
     if (TBartender* bartender = characters->GetBartender())
@@ -601,10 +629,21 @@ std::vector<std::string> CheckLevelLayout(const LevelLayout& layout) {
         Append(problems, "station over its waiter",
                qztest::Hidden({work.figure}, {work.station}, kWorkCoverable));
     }
-    // She stands clear of where the item she fetches appears, or it draws over her.
-    for (const LevelLayout::ItemPlace& fetch : layout.itemPlaces)
+    // She stands clear of where the item she fetches appears: it draws over her no higher than
+    // her waist (a box she works from behind), never over her face and chest.
+    for (const LevelLayout::ItemPlace& fetch : layout.itemPlaces) {
         Append(problems, "waiter over an item's place",
                qztest::Hidden({fetch.place}, {fetch.figure}, kItemPlaceCoverable));
+        LayoutBox upper = fetch.figure;
+        upper.name = "the face and chest of " + fetch.figure.name;
+        upper.bottom = upper.top + upper.Height() / 2;
+        Append(problems, "item's place over the waiter",
+               qztest::Hidden({fetch.place}, {DrawnOver(upper, fetch.place)}, kItemPlaceCoverable));
+    }
+    // Her tray cloud, full, meets neither such a place nor a drink plate of what she works.
+    for (const LevelLayout::ItemPlace& clear : layout.trayClouds)
+        Append(problems, "tray cloud over an item's place",
+               qztest::Hidden({clear.place}, {DrawnOver(clear.figure, clear.place)}, kItemPlaceCoverable));
     // A cloud shows one count of its orders: the badges shown together lie one over the other.
     std::map<std::string, std::vector<std::string>> inSight;
     for (const LayoutBox& badge : layout.badges)

@@ -36,6 +36,9 @@ struct LevelLayout {
         qztest::LayoutBox figure;
     };
     std::vector<ItemPlace> itemPlaces;
+    // Each such place and each drink plate with the waiter's tray cloud, full, where she holds it
+    // at the point she works it from (named as her box in `waiter`).
+    std::vector<ItemPlace> trayClouds;
     // The ones who stay where they are: the bartender, the dog where it sits, each table's
     // guest and each monkey at its place.
     std::vector<qztest::LayoutBox> staying;

@@ -116,16 +116,42 @@ void TWaiter::InitFromLevel(TDataElement ) {
         if (resources)
             cloud->SetTexture(resources->GetTexture(TString::Format("characters/cloud_obj_0%d", int(i + 1))));
         cloud->GetDrawSpec().blendMode = kWaiterNormalBlend;
-        SetSpritePosition(cloud, m_cloudPositions[i]);
         cloud->SetVisible(false);
         GetRootSprite()->AddChild(cloud);
         m_clouds[i] = std::move(cloud);
+        PlaceCloud(i);
     }
 }
 
 TVec2 TWaiter::ItemOffset(int32_t count, int32_t slot) const {
     const int32_t row = std::clamp(count - 1, 0, kTraySlots - 1);
-    return m_itemOffsets[row][std::clamp(slot, 0, kTraySlots - 1)];
+    const TVec2 offset = m_itemOffsets[row][std::clamp(slot, 0, kTraySlots - 1)];
+    return m_cloudOnLeft ? TVec2(-offset.x, offset.y) : offset;
+}
+
+bool TWaiter::HoldsCloudLeft(const TStation& station, TVec2 at) {
+    return station.GetPosition().x > at.x;
+}
+
+void TWaiter::PlaceCloud(int32_t slot) {
+    const OC50::TSpritePtr& cloud = m_clouds[slot];
+    if (!cloud)
+        return;
+    const TVec2 at = m_cloudPositions[slot];
+    SetSpritePosition(cloud, m_cloudOnLeft ? TVec2(-at.x, at.y) : at);
+    // Mirrored, its tail still points at her head.
+    uint32_t& flags = cloud->GetDrawSpec().flags;
+    flags = m_cloudOnLeft ? flags | OC50::TDrawSpec::kDrawFlipHorizontal
+                          : flags & ~uint32_t(OC50::TDrawSpec::kDrawFlipHorizontal);
+}
+
+void TWaiter::SetCloudSide(bool left) {
+    if (left == m_cloudOnLeft)
+        return;
+    m_cloudOnLeft = left;
+    for (int32_t i = 0; i < kTraySlots; ++i)
+        PlaceCloud(i);
+    SetPosition(GetPosition());
 }
 
 void TWaiter::PlaceItem(TItem& item, int32_t slot) {
@@ -191,6 +217,7 @@ void TWaiter::SetTarget(TStation* station) {
         return;
     }
     RouteTo(dest);
+    SetCloudSide(false);
     SetState(kWalking);
 }
 
@@ -206,6 +233,7 @@ void TWaiter::OnArrive() {
             return;
         }
     SetState(kStanding);
+    SetCloudSide(HoldsCloudLeft(*m_target, GetPosition()));
     TStation* target = m_target;
     target->StartTask();
     m_target = nullptr;

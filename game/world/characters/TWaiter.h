@@ -92,10 +92,18 @@ public:
     const std::shared_ptr<OC50::TAnimatedSprite>& GetBody() const { return m_body; }
     // Null for a slot at or above the capacity.
     OC50::TSpritePtr GetCloud(int32_t slot) const;
+    // True while her tray cloud floats on her left: she works a station that stands right of her.
+    bool IsCloudOnLeft() const { return m_cloudOnLeft; }
+    // The side she holds the cloud on while she works the station from that point: away from it.
+    static bool HoldsCloudLeft(const TStation& station, OC50::TVec2 at);
 
 private:
     void OnArrive();
     void UpdateTrayCloud();
+    // The cloud and its items on the side of her away from the station she works (on the
+    // configured side while she walks), so what the station shows stays in sight.
+    void SetCloudSide(bool left);
+    void PlaceCloud(int32_t slot);
     void SendHintEvent(int32_t kind);
     // The tray item's place while the tray holds `count` items.
     OC50::TVec2 ItemOffset(int32_t count, int32_t slot) const;
@@ -122,4 +130,5 @@ private:
     int32_t m_capacity = 0;
     int32_t m_comboAction = kComboNone;
     int32_t m_comboCount = 0;
+    bool m_cloudOnLeft = false;
 };

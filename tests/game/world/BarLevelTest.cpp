@@ -8,7 +8,8 @@
 // (the bonus spent, "use_salute" counted) and the guests' sprays stop "time_active" later. With
 // the sample's animations the bartender's blend restarts only for another drink, and a drink
 // cuts its ready gesture short. Runs on OpenGL draw the bar with the bartender blending and a
-// drink on its place, and the ready fireworks, and compare them with reviewed images.
+// drink on its place, the waiter at work beside the drink places (her tray cloud off the
+// plates), and the ready fireworks, and compare them with reviewed images.
 #include "core/particles/TLuaParticleSystem.h"
 #include "core/render/TTexture.h"
 #include "core/sprites/TAnimatedSprite.h"
@@ -396,6 +397,40 @@ TEST_F(BarLevelTest, TheReadyFireworksAreDrawn) {
     ASSERT_FALSE(probe.timedOut);
     ASSERT_EQ(frame.width, 1024u);
     EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 130, 250, 140, 130), QZ_GOLDEN_DIR, "salute_ready"));
+}
+
+TEST_F(BarLevelTest, TheWaiterAtWorkStandsBesideTheDrinkPlacesWithHerCloudOffThePlates) {
+    Probe probe;
+    probe.realDisplay = true;
+    probe.maxFrames = 3000;
+    SeedSea(probe);
+    FrameCapture capture;
+    qztest::Image frame;
+    StartClockedLevel(probe, 6, [] { BuyEverything(); });
+    // Two drinks on the places; two items she carries that the bar does not take; plate 1 clicked.
+    AddInput(probe, [] {
+        Counter().PlaceDrink(kDrink1);
+        Counter().PlaceDrink(kDrink1 << 1);
+        Waiter().TakeItem(1);
+        Waiter().TakeItem(2);
+    });
+    AddClick(probe, kPlateX, kPlateY);
+    AddUntil(probe, [] { return Waiter().IsIdle(); });
+    // The click's sparkles gone, before her next stand animation.
+    int frames = 0;
+    AddUntil(probe, [&frames] { return ++frames > 12; });
+    std::string seen;
+    probe.steps.push_back([&seen] {
+        seen = std::string("cloud ") + (Waiter().IsCloudOnLeft() ? "left" : "right") + ", tray " +
+               std::to_string(Waiter().GetTrayCount());
+        return true;
+    });
+    AddCapture(probe, capture, frame);
+    EXPECT_EQ(0, Run(probe));
+    ASSERT_FALSE(probe.timedOut);
+    EXPECT_EQ("cloud left, tray 2", seen);
+    ASSERT_EQ(frame.width, 1024u);
+    EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 624, 500, 400, 268), QZ_GOLDEN_DIR, "bar_waiter_at_work"));
 }
 
 TEST_F(BarLevelTest, TheWaiterFetchingADrinkFromTheBarIsDrawn) {

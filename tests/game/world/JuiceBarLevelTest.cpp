@@ -4,8 +4,9 @@
 // its bar filling, the juices land on place 0 and move along, the lid lifts under the pointer; a
 // click on a place holds the next juice back until the waiter has fetched hers, and she serves
 // the guest who ordered it. A second run draws the bar with two juices and a blender mid-blend on
-// OpenGL and compares it with a reviewed image; a third one plays a place's "fx_item" and
-// one-frame lids from the test's own files.
+// OpenGL and compares it with a reviewed image, as another draws her at work beside the places
+// (the juices in sight, her tray cloud on her side away from the bar); a third one plays a
+// place's "fx_item" and one-frame lids from the test's own files.
 #include "core/render/TTexture.h"
 #include "game/GameRun.h"
 #include "game/app/TAppLevelSession.h"
@@ -43,8 +44,8 @@ namespace juicebarleveltest {
 
 using namespace qzgametest;
 
-// Where the sample puts the bar with two places: the engine and its places (the trees, the soda
-// stand and the first table are clicked where they stand).
+// Where the sample puts the bar with two places: the engine and its places (the trees, the
+// ice-cream stand and the first table are clicked where they stand).
 constexpr int kEngineX = 684, kEngineY = 630;
 constexpr int kPlace0X = 664, kPlace1X = 704, kPlaceY = 690;
 
@@ -183,13 +184,14 @@ TEST_F(JuiceBarLevelTest, FruitsFromTheTreesBecomeJuicesOnThePlacesAndTheWaiterS
         seen.push_back("second juice: places " + Places() + ", blenders " + Blenders());
         return true;
     });
-    // A third fruit; the waiter sent to the soda stand and then to place 1: the juice waits for her.
+    // A third fruit; the waiter sent to the ice-cream stand, a walk longer than the blend, and then
+    // to place 1: the juice waits for her.
     AddUntil(probe, [] { return Tree(kTree01)->CanGiveItem(TItem::kFruit1); });
     AddClick(probe, 90, 360);
     AddUntil(probe, [] { return Waiter().HasItem(TItem::kFruit1) && Waiter().IsIdle(); });
     AddClick(probe, kEngineX, kEngineY);
     AddUntil(probe, [] { return Engine().GetBlender(0)->GetState() == TBlender::kFilled; });
-    AddClick(probe, 272, 640);
+    AddClick(probe, 202, 640);
     AddClick(probe, kPlace1X, kPlaceY);
     AddUntil(probe, [&seen] {
         if (Engine().GetBlender(0)->GetTimeLeft() != 0.0f || Engine().GetBlender(0)->GetState() != TBlender::kBlendingFirst)
@@ -256,6 +258,39 @@ TEST_F(JuiceBarLevelTest, TheBarWithTwoJuicesAndABlenderMidBlendIsDrawn) {
     ASSERT_FALSE(probe.timedOut);
     ASSERT_EQ(frame.width, 1024u);
     EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 590, 556, 160, 176), QZ_GOLDEN_DIR, "juice_bar_blending"));
+}
+
+TEST_F(JuiceBarLevelTest, TheWaiterAtWorkStandsBesideThePlacesWithHerCloudAwayFromThem) {
+    Probe probe;
+    probe.realDisplay = true;
+    probe.maxFrames = 3000;
+    SeedSea(probe);
+    FrameCapture capture;
+    qztest::Image frame;
+    StartLevelFour(probe);
+    // Two juices on the places; two items she carries that the bar does not take.
+    AddInput(probe, [] {
+        Engine().PlaceJuice(TItem::kJuice1);
+        Engine().PlaceJuice(TItem::kJuice2);
+        Waiter().TakeItem(1);
+        Waiter().TakeItem(2);
+    });
+    AddClick(probe, kEngineX, kEngineY);
+    AddUntil(probe, [] { return Waiter().IsIdle(); });
+    // The click's sparkles gone, before her next stand animation.
+    int frames = 0;
+    AddUntil(probe, [&frames] { return ++frames > 12; });
+    std::string seen;
+    probe.steps.push_back([&seen] {
+        seen = std::string("cloud ") + (Waiter().IsCloudOnLeft() ? "left" : "right") + ", places " + Places();
+        return true;
+    });
+    AddCapture(probe, capture, frame);
+    EXPECT_EQ(0, Run(probe));
+    ASSERT_FALSE(probe.timedOut);
+    EXPECT_EQ("cloud left, places 256 128", seen);
+    ASSERT_EQ(frame.width, 1024u);
+    EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 440, 556, 320, 212), QZ_GOLDEN_DIR, "juice_bar_waiter_at_work"));
 }
 
 // A staged file of the sample with one text replaced.
