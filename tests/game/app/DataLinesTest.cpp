@@ -157,11 +157,11 @@ std::vector<Row> Rows(const std::string& customers) {
     std::vector<Row> rows;
     const char* guest = "levels/level1/line1/customer";
     Row order = Attr(kLevels, guest, "order_1", "lobster");
-    order.needle = "levels/level1/line1/customer <customer type=\"0\" abs_time=\"2\" order_1=\"lobster\" "
+    order.needle = "levels/level1/line1/customer[1] <customer type=\"0\" abs_time=\"2\" order_1=\"lobster\" "
                    "time=\"40\"/>: customer 1 of line1 orders nothing the game knows; not built";
     rows.push_back(order);
     Row type = Attr(kLevels, guest, "type", "9");
-    type.needle = "levels/level1/line1/customer <customer type=\"9\" abs_time=\"2\" order_1=\"fruit01\" "
+    type.needle = "levels/level1/line1/customer[1] <customer type=\"9\" abs_time=\"2\" order_1=\"fruit01\" "
                   "time=\"40\"/>: customer 1 of line1 has type \"9\", which has no element in config/c_customers.xml";
     rows.push_back(type);
     // Five guests pay their bills (90) and at best the extra coin each (100): 590 at most.
@@ -349,15 +349,15 @@ TEST_F(DataLinesTest, EachDamagedValueOfTheSamplesFilesIsNamedOnceWithItsFileEle
     // needed the grace.
     const std::string log = Log();
     for (const char* named :
-         {"config/sounds.xml: sounds/sound \"volume\" is \"nan\"; 0 is used",
-          "config/sounds.xml: sounds/sound \"delay\" is \"1e30\"; 10 is used",
-          "config/sounds.xml: sounds/sound <sound filename=\"audio/sfx/customer_menu_down.ogg\" max_refs=\"2\" "
+         {"config/sounds.xml: sounds/sound[filename=\"audio/sfx/customer_appear.ogg\"] \"volume\" is \"nan\"; 0 is used",
+          "config/sounds.xml: sounds/sound[filename=\"audio/sfx/item_fly.ogg\"] \"delay\" is \"1e30\"; 10 is used",
+          "config/sounds.xml: sounds/sound[filename=\"audio/sfx/customer_menu_down.ogg\"] <sound filename=\"audio/sfx/customer_menu_down.ogg\" max_refs=\"2\" "
           "volume=\"0.8\" delay=\"0\"/>: no sound file \"audio/sfx/customer_menu_down.ogg\"; the effect is silent"}) {
         EXPECT_EQ(1u, LogProblemsNaming(log, {named}).size()) << named;
     }
     // The waiter's description: each damaged value held and named once, however many levels
     // showed her; she stands 384 pixels wide (her page), not one.
-    EXPECT_EQ(1u, LinesHolding(log, {"Warning: characters/mirra/stand01.xml: sequence/framelist/frame \"w\" is \"1e9\"; "
+    EXPECT_EQ(1u, LinesHolding(log, {"Warning: characters/mirra/stand01.xml: sequence/framelist/frame[name=\"f1\"] \"w\" is \"1e9\"; "
                                      "384 is used (0..384)"}))
         << log;
     EXPECT_EQ(1u, LinesHolding(log, {"Warning: characters/mirra/stand01.xml: sequence/timeline \"frametime\" is \"nan\"; 0 "
@@ -367,7 +367,7 @@ TEST_F(DataLinesTest, EachDamagedValueOfTheSamplesFilesIsNamedOnceWithItsFileEle
     // The cut sound: read once and named once with its element at its first play, not at every
     // level's end.
     EXPECT_EQ(1u, LinesHolding(log, {"TSound Loader: No valid sound file found: ", kCutSound})) << log;
-    EXPECT_EQ(1u, LinesHolding(log, {"Warning: config/sounds.xml: sounds/sound <sound filename=\"audio/sfx/time_is_up.ogg\"",
+    EXPECT_EQ(1u, LinesHolding(log, {"Warning: config/sounds.xml: sounds/sound[filename=\"audio/sfx/time_is_up.ogg\"] <sound filename=\"audio/sfx/time_is_up.ogg\"",
                                      "sound file \"audio/sfx/time_is_up.ogg\" does not decode; the effect is silent"}))
         << log;
     EXPECT_EQ(std::string::npos, log.find("past its time")) << "a level needed the grace";
