@@ -12,6 +12,7 @@
 #include "game/core/runtime/TGlobals.h"
 #include "game/core/data/data_ranges.h"
 #include "game/core/data/game_utils.h"
+#include "game/core/data/store_config.h"
 #include "game/core/player/player_progress.h"
 
 #include <cstring>
@@ -460,6 +461,9 @@ void TResourceManager::LoadCursors() {
 void TResourceManager::ReloadConfig() {
     // Files read again are named again for what they hold wrong.
     ClearWarningsOnce();
+    // The prices and rewards follow the files read again (the next level loads them), not the
+    // first reading: loading only adds what is missing.
+    ForgetCosts();
     for (auto& [path, document] : m_xmlDocuments) {
         // Cleared and read again in place: callers keep their pointers.
         document->Clear();

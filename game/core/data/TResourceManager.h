@@ -114,7 +114,8 @@ public:
     void LoadConfigFolder();
     void LoadCursors();
     // Re-reads every cached document in place, the string table's start-up set and both start
-    // tables.
+    // tables; the prices and task rewards read before are forgotten, so the next reading takes
+    // the files as they are now.
     void ReloadConfig();
 
     const TPathKinds& GetAssetFiles() const { return m_assetFiles; }

@@ -93,8 +93,9 @@ void WarnDataValue(TDataElement element, const char* name, double used, TDataRan
 int32_t RangedPreference(const char* key, int32_t value, int32_t low, int32_t high);
 
 // DescribeElement (the engine's): the file of the element's document (its value as the resource
-// manager loaded it) and the path of element names from the document's root down to it:
-// "config/c_dog.xml: root".
+// manager loaded it) and the path of element names from the document's root down to it, one of
+// many same-named siblings marked by its key or place: "config/c_dog.xml: root",
+// "levels/pack01.xml: levels/level1/line1/customer[2]".
 
 // The element's start tag as the file has it (its name and attributes), cut to kMaxQuotedText
 // bytes with "..." after a cut and with line breaks as spaces: what a line quotes so that the

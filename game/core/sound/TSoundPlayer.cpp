@@ -74,6 +74,8 @@ void TSoundPlayer::ReadSounds() {
         // 0 would mute it): the first counts.
         if (m_sounds.count(name) != 0) {
             WarnDataElement(e, TString::Format("\"%s\" is given before; the first counts", name));
+            // Its line says all: its values are not named again as unknown.
+            LeaveOutElement(e);
             continue;
         }
         // Effects are always in the effects group: options of the file name are not its own.

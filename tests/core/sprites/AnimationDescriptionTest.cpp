@@ -265,16 +265,16 @@ TEST_F(Description, EachDamagedValueOfAShippedDescriptionIsHeldAndNamedOnce) {
         // strtoll read "1e9" as 1: the waiter was drawn one pixel wide.
         {R"(name="f1" x="0" y="0" w="96")", R"(name="f1" x="0" y="0" w="1e9")",
          [](const TAnimatedTextureData& d) { return d.frames[0].w; }, 384,
-         R"(sequence/framelist/frame "w" is "1e9"; 384 is used (0..384))"},
+         R"(sequence/framelist/frame[name="f1"] "w" is "1e9"; 384 is used (0..384))"},
         {R"(name="f2" x="96" y="0" w="96" h="128")", R"(name="f2" x="96" y="0" w="96" h="-128")",
          [](const TAnimatedTextureData& d) { return d.frames[1].h; }, 0,
-         R"(sequence/framelist/frame "h" is "-128"; 0 is used (0..128))"},
+         R"(sequence/framelist/frame[name="f2"] "h" is "-128"; 0 is used (0..128))"},
         {R"(frametime="100")", R"(frametime="nan")", frameTime, 0,
          R"(sequence/timeline "frametime" is "nan"; 0 is used (0..60000))"},
         {R"(frametime="100")", R"(frametime="-100")", frameTime, 0,
          R"(sequence/timeline "frametime" is "-100"; 0 is used (0..60000))"},
         {R"(<keyframe frame="1" name="start"/>)", R"(<keyframe frame="1" name="start" time="1e30"/>)", firstKey,
-         60000, R"(sequence/timeline/keyframe "time" is "1e30"; 60000 is used (0..60000))"},
+         60000, R"(sequence/timeline/keyframe[name="start"] "time" is "1e30"; 60000 is used (0..60000))"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.to);

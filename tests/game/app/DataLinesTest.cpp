@@ -1,20 +1,30 @@
 // Lines that name what a data file holds wrong, played on damaged copies of the sample's own files
-// in the running level 1: each row one damaged value (a guest's order or type, the goal, a line far
-// too long, an effect's time, speed or element, the guests' order cloud), and for each row one
-// line naming the file, the element and the file's text, no line twice, and the level's result
-// within its own time, the grace unused. The sample's sound list, damaged for the whole run, is
-// named once at start-up however many levels play. The level's clock is cut to a few seconds and
-// the guests' patience shortened (in the guests' file, whose rows damage other values), so that
-// each row plays quickly.
+// in the running level 1: each row one damaged value (a guest's order, type or patience, the goal,
+// a line far too long, an effect's time, speed or element, the guests' order cloud, a text style's
+// size, a misspelt price key, task name or level attribute, a second order of no item, a chapter
+// of no file), and for each row one line naming the file, the element (one of many same-named
+// ones by its key or place) and the file's text, that line the row's only warning, no line twice,
+// the value the level uses where it lives in the level, and the level's result within its own
+// time, the grace unused. The sample's sound list, damaged for the whole run (a volume, a delay,
+// a file gone, a file cut, a file given twice), is named once at start-up however many levels
+// play, and its effects use the held values and the first entry of a doubled file. The level's
+// clock is cut to a few seconds and the guests' patience shortened (in the guests' file, whose
+// rows damage other values), so that each row plays quickly.
 #include "core/engine/engine_main.h"
 #include "game/GameRun.h"
 #include "game/app/LevelEndTable.h"
 #include "game/app/TAppLevelSession.h"
 #include "game/app/TGame.h"
 #include "game/core/level/TLevelTask.h"
+#include "game/core/data/TResourceManager.h"
+#include "game/core/data/game_tables.h"
+#include "game/core/data/store_config.h"
 #include "game/core/level/TTaskHolder.h"
+#include "game/core/sound/TCustomSound.h"
+#include "game/core/sound/TSoundPlayer.h"
 #include "game/effects/fx/TEffectHolder.h"
 #include "game/world/characters/TCharacterHolder.h"
+#include "game/world/characters/TCustomer.h"
 #include "game/world/items/TItem.h"
 #include "platform/os/os_clock.h"
 
@@ -39,12 +49,18 @@ constexpr const char* kFx = "config/fx_params.xml";
 constexpr const char* kCustomers = "config/c_customers.xml";
 constexpr const char* kCutSound = "audio/sfx/time_is_up.ogg";
 constexpr const char* kItemCosts = "config/items_costs.xml";
+constexpr const char* kStarts = "config/cutscenes/start.xml";
 // A row's play beyond the table's: a coin flown from the screen's far corner.
 constexpr int kFarCoin = 1;
 // The level's clock once play starts: the first guest (at 2 s) comes, the next ones do not.
 constexpr float kPlaySeconds = 6.0f;
 
 std::atomic<uint64_t> gNow{0};
+
+TTaskHolder* Tasks() { return TAppLevelSession::Get()->GetTaskHolder(); }
+// The guests of line 1 still to come, in their order.
+const TCharacterHolder::TLine& Line1() { return TAppLevelSession::Get()->GetCharacterHolder()->GetLine(0); }
+const TCustomer& LastOfLine1() { return *Line1().rbegin()->second; }
 
 // The lines of the log that hold every one of the texts.
 size_t LinesHolding(const std::string& log, std::initializer_list<const char*> texts) {
@@ -157,13 +173,27 @@ std::vector<Row> Rows(const std::string& customers) {
     std::vector<Row> rows;
     const char* guest = "levels/level1/line1/customer";
     Row order = Attr(kLevels, guest, "order_1", "lobster");
-    order.needle = "levels/level1/line1/customer <customer type=\"0\" abs_time=\"2\" order_1=\"lobster\" "
+    order.needle = "levels/level1/line1/customer[1] <customer type=\"0\" abs_time=\"2\" order_1=\"lobster\" "
                    "time=\"40\"/>: customer 1 of line1 orders nothing the game knows; not built";
+    // The guest is left out: two of line 1's three come.
+    order.used = [] { EXPECT_EQ(2u, Line1().size()); };
     rows.push_back(order);
     Row type = Attr(kLevels, guest, "type", "9");
-    type.needle = "levels/level1/line1/customer <customer type=\"9\" abs_time=\"2\" order_1=\"fruit01\" "
+    type.needle = "levels/level1/line1/customer[1] <customer type=\"9\" abs_time=\"2\" order_1=\"fruit01\" "
                   "time=\"40\"/>: customer 1 of line1 has type \"9\", which has no element in config/c_customers.xml";
+    type.used = [] { EXPECT_EQ(2u, Line1().size()); };
     rows.push_back(type);
+    // One guest of many: the line says which (the third of line 1, still to come at the row's
+    // end), and its patience of no number reads 0.
+    Row patience = Attr(kLevels, "levels/level1/line1/customer[3]", "time", "nan");
+    patience.needle = "levels/level1/line1/customer[3] \"time\" is \"nan\"; 0 is used (0..3600)";
+    patience.used = [] {
+        ASSERT_EQ(3u, Line1().size());
+        EXPECT_EQ(60.0f, Line1().rbegin()->first);
+        EXPECT_EQ(0.0f, LastOfLine1().GetDelay());
+        EXPECT_EQ(40.0f, Line1().begin()->second->GetDelay()) << "the other guests keep theirs";
+    };
+    rows.push_back(patience);
     // Five guests pay their bills (90) and at best the extra coin each (100): 590 at most.
     const std::string level = R"(levels/level1 <level1 goal="200" expert="340" max_bonus="10" level_time="120" )"
                               R"(waiter_tray_capacity="2" fruits_amount01="2" soda_st="1">: )";
@@ -172,11 +202,14 @@ std::vector<Row> Rows(const std::string& customers) {
         std::string text = level;
         text.replace(text.find(mark + "=\"") + mark.size() + 2, 3, "50000");
         row.needle = text + "\"" + mark + "\" is 50000, above the 590 the level's guests and monkeys can pay at most";
+        // Kept: the level is lost, as the file asks.
+        row.used = [mark] { EXPECT_EQ(50000, mark == "goal" ? Tasks()->GetGoal() : Tasks()->GetExpert()); };
         rows.push_back(row);
     }
-    rows.push_back(endtable::Text("a line of 1,001 guests", kLevels,
-                                  LevelsWithLongLine(TCharacterHolder::kMaxLineGuests + 1),
-                                  "levels/level1/line1 <line1>: holds more than 1000 guests; the rest are left out"));
+    Row line = endtable::Text("a line of 1,001 guests", kLevels, LevelsWithLongLine(TCharacterHolder::kMaxLineGuests + 1),
+                              "levels/level1/line1 <line1>: holds more than 1000 guests; the rest are left out");
+    line.used = [] { EXPECT_EQ(size_t(TCharacterHolder::kMaxLineGuests), Line1().size()); };
+    rows.push_back(line);
     // Effects: the banner of a task asked for twice in a level, a collected coin's flight.
     Row duration = Attr(kFx, "effects/fx_task_completed/static_text", "duration", "-1");
     duration.needle = "effects/fx_task_completed/static_text \"duration\" is \"-1\"; 0 is used (0..20)";
@@ -214,24 +247,55 @@ std::vector<Row> Rows(const std::string& customers) {
                                costs.substr(0, soda) + " sodaa=" + costs.substr(soda + 6),
                                "config/items_costs.xml: root <root sodaa=\"10\" icecream=\"12\"");
     price.needle = "sodaa=\"10\"";
+    // A served soda pays nothing; the other prices hold.
+    price.used = [] {
+        EXPECT_EQ(0, GetItemCost(item::kSoda));
+        EXPECT_EQ(12, GetItemCost(item::kIceCream));
+    };
     rows.push_back(price);
     const std::string levels = endtable::Staged(kLevels);
     const size_t task = levels.find("customers_catered=\"4\"");
     EXPECT_NE(std::string::npos, task);
     std::string misspelt = levels;
     misspelt.replace(task, 17, "customers_catred");
-    rows.push_back(endtable::Text("a misspelt task name", kLevels, misspelt,
-                                  "levels/pack01.xml: levels/level1/tasks <tasks customers_catred=\"4\"/>: no attribute "
-                                  "`customers_catred` of <tasks>; it is left out"));
+    Row tasks = endtable::Text("a misspelt task name", kLevels, misspelt,
+                               "levels/pack01.xml: levels/level1/tasks <tasks customers_catred=\"4\"/>: no attribute "
+                               "`customers_catred` of <tasks>; it is left out");
+    // The level's only task was the misspelt one: it has none.
+    tasks.used = [] { EXPECT_TRUE(Tasks()->GetTasks().empty()); };
+    rows.push_back(tasks);
     Row second = Attr(kLevels, guest, "order_2", "lemonade");
     second.needle = "order_1=\"fruit01\" time=\"40\" order_2=\"lemonade\"/>: \"order_2\" is \"lemonade\", which is no "
                     "item; the order is left out";
+    // The guest comes for its known order alone.
+    second.used = [] {
+        ASSERT_FALSE(Line1().empty());
+        EXPECT_EQ(std::vector<int32_t>{item::kFruit01}, Line1().begin()->second->GetOrders());
+    };
     rows.push_back(second);
     Row unknown = Attr(kLevels, "levels/level1", "goall", "1");
     unknown.needle = "no attribute `goall` of <level1>; it is left out";
+    unknown.used = [] { EXPECT_EQ(200, Tasks()->GetGoal()); };
     rows.push_back(unknown);
-    for (size_t i = rows.size() - 4; i < rows.size(); ++i)
-        rows[i].alone = true;
+    // A chapter start.xml names that has no file: named by start.xml's reader, and the level is
+    // played as ever (the scene itself ends at once, see the cut scene's tests).
+    std::string starts = endtable::Staged(kStarts);
+    const std::string salute = "<cutscene start=\"6\" chapter=\"2\"/>";
+    const size_t at = starts.find(salute);
+    EXPECT_NE(std::string::npos, at);
+    starts.replace(at, salute.size(), "<cutscene start=\"6\" chapter=\"9\"/>");
+    Row chapter = endtable::Text("a chapter of no file", kStarts, starts,
+                                 "config/cutscenes/start.xml: root/cutscene[2] <cutscene start=\"6\" chapter=\"9\"/>: "
+                                 "\"chapter\" 9 has no file config/cutscenes/chapter09.xml; the scene before level 6 "
+                                 "has no pages");
+    chapter.used = [] {
+        EXPECT_EQ(9, TResourceManager::GetInstance()->GetCutSceneForLevel(6));
+        EXPECT_EQ(1, TResourceManager::GetInstance()->GetCutSceneForLevel(1));
+    };
+    rows.push_back(chapter);
+    // Every row's value gives the row's only line.
+    for (Row& row : rows)
+        row.alone = true;
     return rows;
 }
 
@@ -251,7 +315,8 @@ std::string DamagedWaiter() {
     return text;
 }
 
-// The sound list with a volume and a delay of no sense, and an effect whose file is gone.
+// The sound list with a volume and a delay of no sense, an effect whose file is gone and one file
+// given twice.
 std::string DamagedSounds() {
     std::string text = endtable::Staged("config/sounds.xml");
     auto set = [&text](const std::string& from, const std::string& to) {
@@ -263,6 +328,8 @@ std::string DamagedSounds() {
         R"(filename="audio/sfx/customer_appear.ogg" max_refs="2" volume="nan")");
     set(R"(filename="audio/sfx/item_fly.ogg" max_refs="3" volume="0.8" delay="0.05")",
         R"(filename="audio/sfx/item_fly.ogg" max_refs="3" volume="0.8" delay="1e30")");
+    // The coin given again, muted, last: the first entry counts.
+    set("</sounds>", R"(<sound filename="audio/sfx/coin.ogg" max_refs="3" volume="0" delay="0"/></sounds>)");
     return text;
 }
 
@@ -288,6 +355,7 @@ TEST_F(DataLinesTest, EachDamagedValueOfTheSamplesFilesIsNamedOnceWithItsFileEle
         {kCustomers, customers},
         {"config/game_ui/panel_status.xml", endtable::Staged("config/game_ui/panel_status.xml")},
         {kItemCosts, endtable::Staged(kItemCosts)},
+        {kStarts, endtable::Staged(kStarts)},
     };
     WriteOwnAsset(assets, kCustomers, customers);
     WriteOwnAsset(assets, "config/sounds.xml", DamagedSounds());
@@ -301,9 +369,19 @@ TEST_F(DataLinesTest, EachDamagedValueOfTheSamplesFilesIsNamedOnceWithItsFileEle
     Probe probe;
     probe.maxFrames = 20000;
     AddLevelSteps(probe, 1, true);
-    AddStep(probe, [] {
+    // The values the sound list's effects use; the cut sound played once before the rows, so its
+    // line is no row's.
+    float coinVolume = -1.0f;
+    float appearVolume = -1.0f;
+    float flyDelay = -1.0f;
+    AddStep(probe, [&coinVolume, &appearVolume, &flyDelay] {
         gNow = qzos::MonotonicMs();
         qzos::SetMonotonicSource([] { return gNow.load(); });
+        const TSoundPlayer* sounds = TSoundPlayer::GetInstance();
+        coinVolume = sounds->GetSound("audio/sfx/coin.ogg")->GetVolume();
+        appearVolume = sounds->GetSound("audio/sfx/customer_appear.ogg")->GetVolume();
+        flyDelay = sounds->GetSound("audio/sfx/item_fly.ogg")->GetDelay();
+        PlayGameSound(kCutSound);
     });
     size_t played = 0;
     endtable::TableHooks hooks;
@@ -335,6 +413,7 @@ TEST_F(DataLinesTest, EachDamagedValueOfTheSamplesFilesIsNamedOnceWithItsFileEle
         return true;
     };
     hooks.holding = [] { return std::to_string(TAppLevelSession::Get()->GetPlayTime()) + " s played"; };
+    hooks.graceUsed = [] { return TAppLevelSession::Get()->IsGraceEnded(); };
     endtable::TableRun table(rows, bases, assets, hooks);
     probe.steps.push_back([&table, &played] {
         gNow += endtable::TableRun::kFrameMs;
@@ -349,15 +428,22 @@ TEST_F(DataLinesTest, EachDamagedValueOfTheSamplesFilesIsNamedOnceWithItsFileEle
     // needed the grace.
     const std::string log = Log();
     for (const char* named :
-         {"config/sounds.xml: sounds/sound \"volume\" is \"nan\"; 0 is used",
-          "config/sounds.xml: sounds/sound \"delay\" is \"1e30\"; 10 is used",
-          "config/sounds.xml: sounds/sound <sound filename=\"audio/sfx/customer_menu_down.ogg\" max_refs=\"2\" "
-          "volume=\"0.8\" delay=\"0\"/>: no sound file \"audio/sfx/customer_menu_down.ogg\"; the effect is silent"}) {
+         {"config/sounds.xml: sounds/sound[filename=\"audio/sfx/customer_appear.ogg\"] \"volume\" is \"nan\"; 0 is used",
+          "config/sounds.xml: sounds/sound[filename=\"audio/sfx/item_fly.ogg\"] \"delay\" is \"1e30\"; 10 is used",
+          "config/sounds.xml: sounds/sound[filename=\"audio/sfx/customer_menu_down.ogg\"] <sound filename=\"audio/sfx/customer_menu_down.ogg\" max_refs=\"2\" "
+          "volume=\"0.8\" delay=\"0\"/>: no sound file \"audio/sfx/customer_menu_down.ogg\"; the effect is silent",
+          "config/sounds.xml: sounds/sound[59] <sound filename=\"audio/sfx/coin.ogg\" max_refs=\"3\" volume=\"0\" "
+          "delay=\"0\"/>: \"audio/sfx/coin.ogg\" is given before; the first counts"}) {
         EXPECT_EQ(1u, LogProblemsNaming(log, {named}).size()) << named;
     }
+    // Those four and the cut sound's are the sound list's only lines; the values the effects use.
+    EXPECT_EQ(5u, LinesHolding(log, {"Warning: config/sounds.xml"})) << log;
+    EXPECT_EQ(0.8f, coinVolume) << "the first coin counts, not the muted one";
+    EXPECT_EQ(0.0f, appearVolume);
+    EXPECT_EQ(float(kMaxSoundDelay), flyDelay);
     // The waiter's description: each damaged value held and named once, however many levels
     // showed her; she stands 384 pixels wide (her page), not one.
-    EXPECT_EQ(1u, LinesHolding(log, {"Warning: characters/mirra/stand01.xml: sequence/framelist/frame \"w\" is \"1e9\"; "
+    EXPECT_EQ(1u, LinesHolding(log, {"Warning: characters/mirra/stand01.xml: sequence/framelist/frame[name=\"f1\"] \"w\" is \"1e9\"; "
                                      "384 is used (0..384)"}))
         << log;
     EXPECT_EQ(1u, LinesHolding(log, {"Warning: characters/mirra/stand01.xml: sequence/timeline \"frametime\" is \"nan\"; 0 "
@@ -367,7 +453,7 @@ TEST_F(DataLinesTest, EachDamagedValueOfTheSamplesFilesIsNamedOnceWithItsFileEle
     // The cut sound: read once and named once with its element at its first play, not at every
     // level's end.
     EXPECT_EQ(1u, LinesHolding(log, {"TSound Loader: No valid sound file found: ", kCutSound})) << log;
-    EXPECT_EQ(1u, LinesHolding(log, {"Warning: config/sounds.xml: sounds/sound <sound filename=\"audio/sfx/time_is_up.ogg\"",
+    EXPECT_EQ(1u, LinesHolding(log, {"Warning: config/sounds.xml: sounds/sound[filename=\"audio/sfx/time_is_up.ogg\"] <sound filename=\"audio/sfx/time_is_up.ogg\"",
                                      "sound file \"audio/sfx/time_is_up.ogg\" does not decode; the effect is silent"}))
         << log;
     EXPECT_EQ(std::string::npos, log.find("past its time")) << "a level needed the grace";

@@ -36,7 +36,8 @@ inline const std::vector<std::string> kHostileValues = {"inf", "-inf", "1e30", "
 struct Row {
     std::string what;
     std::string file;       // asset path; empty for a preference row
-    std::string path;       // element path from the root ("root/customer01"); empty: `value` is the whole text
+    std::string path;       // element path from the root ("root/customer01", "levels/level1/line1/customer[3]");
+                            // empty: `value` is the whole text
     std::string attribute;  // "*": every amount below the element
     std::string value;
     // What the one warning names with the file (or the key): the value in quotes by default.
@@ -54,6 +55,8 @@ struct Row {
     // The one damaged value gives the row's only warning, whatever it names: a reader that wrote
     // its line for every object it built would pass the needle's count alone.
     bool alone = false;
+    // Asserts what the level uses in place of the damaged value, once play has started.
+    std::function<void()> used;
 };
 
 inline Row Attr(const std::string& file, const std::string& path, const std::string& attribute,
@@ -172,7 +175,14 @@ inline std::string RowText(const Row& row, const std::string& base) {
     rest = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
     while (element && !rest.empty()) {
         const size_t next = rest.find('/');
-        element = element->FirstChildElement(rest.substr(0, next).c_str());
+        // "customer[3]": the third of that name.
+        std::string name = rest.substr(0, next);
+        const size_t mark = name.find('[');
+        const int place = mark == std::string::npos ? 1 : std::atoi(name.c_str() + mark + 1);
+        name = name.substr(0, mark);
+        element = element->FirstChildElement(name.c_str());
+        for (int i = 1; element && i < place; ++i)
+            element = element->NextSiblingElement(name.c_str());
         rest = next == std::string::npos ? std::string() : rest.substr(next + 1);
     }
     EXPECT_NE(nullptr, element) << row.what;
@@ -307,6 +317,10 @@ public:
                 return false;
             // A forced end takes a few frames: what holds the level goes, then its banner.
             m_bound = int(std::ceil((m_hooks.play() + kLevelEndGraceSeconds) * 1000.0 / kFrameMs)) + 5;
+            if (row.used) {
+                SCOPED_TRACE(row.what);
+                row.used();
+            }
             m_frames = 0;
             m_phase = kPlay;
             return false;

@@ -281,17 +281,17 @@ std::vector<Row> LevelRows(ERowGroup group) {
                             Replaced(StationLevels(), "<tasks customers_catered=\"4\"/>", ""), "has no \"tasks\""));
         // Elements given twice (the first counts) and a line without a table.
         rows.push_back(Text("a level given twice", levels, WithDuplicate(StationLevels(), "levels/level1"),
-                            "levels/level1 is given more than once"));
+                            "levels/level1[1] is given more than once"));
         rows.push_back(Text("a line given twice", levels, WithDuplicate(StationLevels(), "levels/level1/line1"),
-                            "levels/level1/line1 is given more than once"));
+                            "levels/level1/line1[1] is given more than once"));
         rows.push_back(Text("a guest type given twice", customers,
                             WithDuplicate(FixtureOf(customers, "root/customer01",
                                                     {{"mood_initial", "2"}, {"time_decrease_mood_point", "1"}}),
                                           "root/customer01"),
-                            "root/customer01 is given more than once"));
+                            "root/customer01[1] is given more than once"));
         rows.push_back(Text("a station level given twice", "config/world01/o_cooler.xml",
                             WithDuplicate(endtable::Staged("config/world01/o_cooler.xml"), "root/lvl1"),
-                            "root/lvl1 is given more than once"));
+                            "root/lvl1[1] is given more than once"));
         rows.push_back(Text("a line without a table", levels,
                             Replaced(StationLevels(), "<line1>", "<line6><customer type=\"0\" abs_time=\"0.5\" "
                                                                 "order_1=\"soda\" time=\"2\"/></line6><line1>"),
@@ -335,12 +335,12 @@ std::vector<Row> LevelRows(ERowGroup group) {
         rows.push_back(Attr("config/fx_params.xml", "effects/positions", "money_pos_table01", "300"));
         // Elements given twice count once, the first; an element no level knows counts not at all.
         rows.push_back(Text("tasks given twice", levels, WithDuplicate(SampleLevels(), "levels/level1/tasks"),
-                            "levels/level1/tasks is given more than once"));
+                            "levels/level1/tasks[1] is given more than once"));
         rows.push_back(Text("table places given twice", customers,
                             WithDuplicate(FixtureOf(customers, "root/customer01",
                                                     {{"mood_initial", "2"}, {"time_decrease_mood_point", "1"}}),
                                           "root/tables_pos"),
-                            "root/tables_pos is given more than once"));
+                            "root/tables_pos[1] is given more than once"));
         rows.push_back(Text("an element no level knows", levels, Replaced(SampleLevels(), "<tasks", "<bonus_line1/><tasks"),
                             "levels/level1/bonus_line1 is no element of a level"));
         return rows;

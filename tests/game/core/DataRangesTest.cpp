@@ -225,4 +225,51 @@ TEST_F(DataRangesTest, EachLineIsWrittenOnceALevelWithinItsCap) {
     EXPECT_EQ("(no element)", std::string(DescribeElement(nullptr).CStr()));
 }
 
+// One of many same-named siblings is named so that it can be found: by its key when no sibling
+// shares the key's value, else by its place among them; an element alone of its name keeps the
+// plain path. The range and unknown-name lines all name it so, and describing an element asks
+// nothing of it (its key attribute, unknown to its reader, is still named).
+TEST_F(DataRangesTest, OneOfManySameNamedSiblingsIsNamedByItsKeyOrPlace) {
+    TiXmlDocument document("config/sounds.xml");
+    document.Parse("<sounds><group/><sound filename=\"a.ogg\" v=\"1\"/><other/><sound filename=\"b.ogg\"/>"
+                   "<sound filename=\"a.ogg\"/><sound/><sound name=\"n\" filename=\"a.ogg\"/>"
+                   "<one><item/></one><line><g/><g><x/><x/></g></line>"
+                   "<sound id=\"long\nkey_____________________________________________________________\"/>"
+                   "</sounds>");
+    const TiXmlElement* root = document.RootElement();
+    std::vector<const TiXmlElement*> sounds;
+    for (const TiXmlElement* e = root->FirstChildElement("sound"); e; e = e->NextSiblingElement("sound"))
+        sounds.push_back(e);
+    ASSERT_EQ(6u, sounds.size());
+    const TiXmlElement* xs = root->FirstChildElement("line")->FirstChildElement("g")->NextSiblingElement("g");
+    const struct {
+        const TiXmlElement* element;
+        const char* described;
+    } rows[] = {
+        // a.ogg is given twice: a place tells the two apart; b.ogg is its own key.
+        {sounds[0], "config/sounds.xml: sounds/sound[1]"},
+        {sounds[1], "config/sounds.xml: sounds/sound[filename=\"b.ogg\"]"},
+        {sounds[2], "config/sounds.xml: sounds/sound[3]"},
+        {sounds[3], "config/sounds.xml: sounds/sound[4]"},
+        // "name" comes before "filename".
+        {sounds[4], "config/sounds.xml: sounds/sound[name=\"n\"]"},
+        // A long key is cut, a line break in it a blank.
+        {sounds[5], "config/sounds.xml: sounds/sound[id=\"long key________________________________________________________...\"]"},
+        {root->FirstChildElement("one")->FirstChildElement("item"), "config/sounds.xml: sounds/one/item"},
+        {xs->FirstChildElement("x")->NextSiblingElement("x"), "config/sounds.xml: sounds/line/g[2]/x[2]"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.described, std::string(DescribeElement(row.element).CStr()));
+
+    OC50::TDataReading reading;
+    const TDataElement first(sounds[0]);
+    RangedFloat(first, "v", TDataRange{0.0, 0.5}, 0.0f);
+    NameUnknownNames(reading, first);
+    EXPECT_EQ((std::vector<std::string>{
+                  "Warning: config/sounds.xml: sounds/sound[1] \"v\" is \"1\"; 0.5 is used (0..0.5)",
+                  "Warning: config/sounds.xml: sounds/sound[1] <sound filename=\"a.ogg\" v=\"1\"/>: no attribute "
+                  "`filename` of <sound>; it is left out"}),
+              m_warnings);
+}
+
 } // namespace datarangestest

@@ -56,6 +56,8 @@ protected:
     void SetLevelFile(const std::string& text) {
         Add("levels/pack01.xml", text);
         TResourceManager::GetInstance()->ReloadConfig();
+        // The costs follow the files read again; a level's start reads them.
+        LoadCosts();
     }
 
     static OC50::TPrefsDB& Prefs() { return *TPlayerSettings::GetInstance()->GetPrefsDB(); }

@@ -184,11 +184,14 @@ TEST_F(SoundPlayersTest, BadSoundElementsAndFilesPlayNothingOrPlaySafely) {
     // Each value held, each file or name missing, named once with its file and element.
     const std::string logged = Log();
     for (const char* named :
-         {"sounds/sound \"max_refs\" is \"-1\"; 0 is used", "sounds/sound \"volume\" is \"nan\"; 0 is used",
-          "sounds/sound \"delay\" is \"-1\"; 0 is used", "sounds/sound \"max_refs\" is \"1e9\"; 16 is used",
-          "sounds/sound \"volume\" is \"2\"; 1 is used", "sounds/sound \"delay\" is \"1e30\"; 10 is used",
-          "sounds/sound <sound filename=\"audio/sfx/gone.ogg\" max_refs=\"1e9\" volume=\"2\" delay=\"1e30\"/>: "
-          "no sound file \"audio/sfx/gone.ogg\"",
+         {"sounds/sound[filename=\"audio/sfx/levelwin.ogg\"] \"max_refs\" is \"-1\"; 0 is used",
+          "sounds/sound[filename=\"audio/sfx/levelfail.ogg\"] \"volume\" is \"nan\"; 0 is used",
+          "sounds/sound[filename=\"audio/sfx/levelfail.ogg\"] \"delay\" is \"-1\"; 0 is used",
+          "sounds/sound[filename=\"audio/sfx/gone.ogg\"] \"max_refs\" is \"1e9\"; 16 is used",
+          "sounds/sound[filename=\"audio/sfx/gone.ogg\"] \"volume\" is \"2\"; 1 is used",
+          "sounds/sound[filename=\"audio/sfx/gone.ogg\"] \"delay\" is \"1e30\"; 10 is used",
+          "sounds/sound[filename=\"audio/sfx/gone.ogg\"] <sound filename=\"audio/sfx/gone.ogg\" max_refs=\"1e9\" "
+          "volume=\"2\" delay=\"1e30\"/>: no sound file \"audio/sfx/gone.ogg\"",
           "Warning: TSoundPlayer: \"no/such.ogg\" is no sound of config/sounds.xml"}) {
         const size_t at = logged.find(named);
         EXPECT_NE(std::string::npos, at) << named << "\n" << logged;

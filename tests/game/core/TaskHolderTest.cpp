@@ -323,7 +323,7 @@ TEST_F(TaskHolderTest, TheLevelLookupPlaysTheNearestLowerLevelOrNone) {
     };
     const Row rows[] = {
         {file.c_str(), 2, 2, nullptr},
-        {file.c_str(), 5, 5, "levels/level5 is given more than once; the first counts"},
+        {file.c_str(), 5, 5, "levels/level5[1] is given more than once; the first counts"},
         {file.c_str(), 4, 2, "has no \"level4\"; level 2 is played in its place"},
         {file.c_str(), 7, 5, "has no \"level7\"; level 5 is played in its place"},
         {file.c_str(), 999, 60, "has no \"level999\"; level 60 is played in its place"},

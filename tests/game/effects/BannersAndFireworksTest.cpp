@@ -493,6 +493,8 @@ TEST_F(BannersAndFireworksTest, TheHolderShowsEachBannerOnceAndTheExpertsOnlyAft
 TEST_F(BannersAndFireworksTest, ABannerOrFireworkTheFileLacksIsNotMadeAndItsTurnIsSpent) {
     Add("config/fx_params.xml", "<effects><positions piaster_produce_delay='0.1'/></effects>");
     TResourceManager::GetInstance()->ReloadConfig();
+    // The task rewards, forgotten with the files, as a level's start reads them.
+    LoadCosts();
     struct Case {
         const char* name;
         void (TEffectHolder::*add)();

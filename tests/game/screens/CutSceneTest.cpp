@@ -432,14 +432,14 @@ TEST_F(CutSceneTest, BadNumbersReadAsZeroAndAThousandPagesAreQueued) {
     // Each bad value named once, with what is used instead.
     const std::string log = Log();
     const char* const lines[] = {
-        "root/page/picture \"start_position\" is \"abc\"; 0,0 is used",
-        "root/page \"duration\" is \"1e30\"; 3600 is used",
-        "root/page/picture \"speed\" is \"nan\"; 0 is used",
-        "root/page/picture \"delay\" is \"inf\"; 0 is used",
-        "root/page/picture \"start_position\" is \"1e39,5\"; 2048,5 is used",
-        "root/page/picture \"end_position\" is \"-inf,7\"; 0,7 is used",
-        "root/page \"duration\" is \"inf\"; 0 is used",
-        "root/page \"duration\" is \"nan\"; 0 is used",
+        "root/page[1]/picture \"start_position\" is \"abc\"; 0,0 is used",
+        "root/page[2] \"duration\" is \"1e30\"; 3600 is used",
+        "root/page[2]/picture \"speed\" is \"nan\"; 0 is used",
+        "root/page[2]/picture \"delay\" is \"inf\"; 0 is used",
+        "root/page[2]/picture \"start_position\" is \"1e39,5\"; 2048,5 is used",
+        "root/page[2]/picture \"end_position\" is \"-inf,7\"; 0,7 is used",
+        "root/page[3] \"duration\" is \"inf\"; 0 is used",
+        "root/page[4] \"duration\" is \"nan\"; 0 is used",
     };
     size_t warnings = 0;
     for (size_t at = log.find("Warning: "); at != std::string::npos; at = log.find("Warning: ", at + 1))

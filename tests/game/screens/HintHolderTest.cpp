@@ -94,7 +94,7 @@ TEST_F(HintHolderTest, AFileOfThousandsOfScriptsQueuesSixtyFourWithAWarning) {
         file += "<s/>";
     StartLevel(file + "</root>");
     EXPECT_EQ(64u, Hints().GetQueueSize());
-    EXPECT_EQ(std::vector<std::string>{"Warning: config/hints/level01.xml: root/s <s/>: more than 64 hint scripts; this "
+    EXPECT_EQ(std::vector<std::string>{"Warning: config/hints/level01.xml: root/s[65] <s/>: more than 64 hint scripts; this "
                                        "one and the rest are left out"},
               m_warnings);
 }

@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -109,9 +110,9 @@ protected:
         ReadConfiguration();
         OC50::SetLogObserver([this](const OC50::TString& line) {
             const std::string text(line.CStr());
-            if (text.find("Warning: TCharacterHolder") != std::string::npos ||
-                (text.rfind("Warning: levels/pack01.xml: levels/level1/line", 0) == 0 &&
-                 text.find("/c <") != std::string::npos))
+            // The lines about a guest as a whole, however it is marked among its line's.
+            static const std::regex kGuestLine(R"(^Warning: levels/pack01\.xml: levels/level1/line[0-9]+/c(\[[^\]]*\])? <)");
+            if (text.find("Warning: TCharacterHolder") != std::string::npos || std::regex_search(text, kGuestLine))
                 m_warnings.emplace_back(line.CStr());
         });
     }
@@ -506,10 +507,10 @@ TEST_F(CustomersTest, BadLinesAreLeftOutWithAWarningAndNothingHangs) {
     for (const std::string& warning : m_warnings)
         EXPECT_NE(std::string::npos, warning.find("of line1")) << warning;
     // Each names the file, the element and its text.
-    EXPECT_EQ("Warning: levels/pack01.xml: levels/level1/line1/c <c type=\"-1\" order_1=\"soda\"/>: customer 1 of "
+    EXPECT_EQ("Warning: levels/pack01.xml: levels/level1/line1/c[1] <c type=\"-1\" order_1=\"soda\"/>: customer 1 of "
               "line1 has type \"-1\", which has no element in config/c_customers.xml; not built",
               m_warnings[0]);
-    EXPECT_EQ("Warning: levels/pack01.xml: levels/level1/line1/c <c order_1=\"champagne\"/>: customer 5 of line1 "
+    EXPECT_EQ("Warning: levels/pack01.xml: levels/level1/line1/c[5] <c order_1=\"champagne\"/>: customer 5 of line1 "
               "orders nothing the game knows; not built",
               m_warnings[4]);
     EXPECT_EQ(5u, Characters().GetLine(0).size());

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -107,9 +108,15 @@ protected:
         Add("config/world01/o_monkeytable02.xml", MonkeyTableFile("monkey_place02", "300,260"));
         Mount();
         ReadConfiguration();
-        WatchWarnings({"Warning: TMonkey", "Warning: TCharacterHolder", "Warning: TCharacter:",
-                       "Warning: levels/pack01.xml: levels/level1/monkey_line1/monkey <",
-                       "Warning: levels/pack01.xml: levels/level1/monkey_line2/monkey <"});
+        // The lines about a monkey of a line as a whole (not about one of its values), however the
+        // monkey is marked among its line's.
+        static const std::regex kMonkeyLine(R"(^Warning: levels/pack01\.xml: levels/level1/monkey_line[12]/monkey(\[[^\]]*\])? <)");
+        OC50::SetLogObserver([this](const OC50::TString& line) {
+            const std::string text(line.CStr());
+            if (text.rfind("Warning: TMonkey", 0) == 0 || text.rfind("Warning: TCharacterHolder", 0) == 0 ||
+                text.rfind("Warning: TCharacter:", 0) == 0 || std::regex_search(text, kMonkeyLine))
+                m_warnings.push_back(text);
+        });
     }
     void TearDown() override {
         EndLevelPlay();
@@ -482,10 +489,10 @@ TEST_F(MonkeysTest, LongEqualAndNegativeLinesUnknownOrdersAndMissingPointsAreSur
     EXPECT_EQ(50u, Characters().GetMonkeyLine(0).size());
     EXPECT_EQ(1u, Characters().GetMonkeyLine(1).size());
     EXPECT_EQ((std::vector<std::string>{
-                  "Warning: levels/pack01.xml: levels/level1/monkey_line2/monkey <monkey abs_time=\"nan\" "
+                  "Warning: levels/pack01.xml: levels/level1/monkey_line2/monkey[1] <monkey abs_time=\"nan\" "
                   "order=\"lobster\"/>: monkey 1 of monkey_line2 orders \"lobster\", which the game does not know; "
                   "not built",
-                  "Warning: levels/pack01.xml: levels/level1/monkey_line2/monkey <monkey order=\"\"/>: monkey 2 of "
+                  "Warning: levels/pack01.xml: levels/level1/monkey_line2/monkey[2] <monkey order=\"\"/>: monkey 2 of "
                   "monkey_line2 orders \"\", which the game does not know; not built"}),
               m_warnings);
     int arrivals = 0;

@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace OC50 {
 
@@ -10,26 +11,59 @@ namespace {
 
 thread_local TDataReading* tReading = nullptr;
 
-// The attributes that tell same-named siblings apart, first found first used.
-constexpr const char* kKeyAttributes[] = {"name", "id", "filename", "file", "type"};
+// The attributes that tell same-named siblings apart, first found first used. A kind ("type") is
+// no key: several siblings share it.
+constexpr const char* kKeyAttributes[] = {"name", "id", "filename", "file"};
+// A key's text in a mark, cut like a quoted start tag: a hostile file's key does not fill a line.
+constexpr size_t kMaxKeyBytes = 64;
 
-// Which of its same-named siblings the element is: "", "[key=value]" or "[position]".
+std::string KeyText(const char* value) {
+    std::string text(value);
+    if (text.size() > kMaxKeyBytes) {
+        size_t cut = kMaxKeyBytes;
+        // Not inside a character of several bytes.
+        while (cut > 0 && (uint8_t(text[cut]) & 0xC0) == 0x80)
+            --cut;
+        text = text.substr(0, cut) + "...";
+    }
+    for (char& c : text)
+        if (uint8_t(c) < 0x20)
+            c = ' ';
+    return text;
+}
+
+// Which of its same-named siblings the element is: "" when it has none, else its key attribute
+// when no sibling shares that key's value ("[filename=\"audio/sfx/coin.ogg\"]"), else its place
+// among them, from 1 ("[3]"). One walk over the siblings.
 std::string SiblingMark(const TiXmlElement* element) {
     const TiXmlNode* parent = element->Parent();
     if (!parent || parent->ToDocument())
         return std::string();
+    const char* name = element->Value();
+    const char* key = nullptr;
+    const char* keyValue = nullptr;
+    for (const char* candidate : kKeyAttributes)
+        if ((keyValue = element->Attribute(candidate)) != nullptr) {
+            key = candidate;
+            break;
+        }
     int position = 0;
     int count = 0;
-    for (const TiXmlElement* e = parent->FirstChildElement(element->Value()); e; e = e->NextSiblingElement(element->Value())) {
+    bool keyShared = false;
+    for (const TiXmlElement* e = parent->FirstChildElement(name); e; e = e->NextSiblingElement(name)) {
         ++count;
-        if (e == element)
+        if (e == element) {
             position = count;
+            continue;
+        }
+        if (key && !keyShared)
+            if (const char* other = e->Attribute(key))
+                keyShared = std::strcmp(other, keyValue) == 0;
     }
     if (count < 2)
         return std::string();
-    for (const char* key : kKeyAttributes)
-        if (const char* value = element->Attribute(key))
-            return "[" + std::string(key) + "=" + value + "]";
+    if (key && !keyShared)
+        return "[" + std::string(key) + "=\"" + KeyText(keyValue) + "\"]";
     return "[" + std::to_string(position) + "]";
 }
 

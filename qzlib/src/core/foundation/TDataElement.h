@@ -79,11 +79,12 @@ public:
 
     // The name of the element's document (the file as it was loaded), or "".
     TString File() const;
-    // The element names from the document's root down to the element. Marked, where an element
-    // shares its name with a sibling, its key attribute (the first of "name", "id", "filename",
-    // "file", "type" it has) or else its position among them tells which it is: "sounds/sound[
-    // filename=audio/sfx/coin.ogg]", "line1/customer[3]".
-    TString Path(bool marked = false) const;
+    // The element names from the document's root down to the element. Marked (as every line about
+    // a data file names its element), where an element shares its name with siblings, by its key
+    // attribute (the first of "name", "id", "filename", "file" it has) when no sibling shares its
+    // value, or else by its place among them from 1: "sounds/sound[filename="audio/sfx/coin.ogg"]",
+    // "levels/level1/line1/customer[3]". An element alone of its name is not marked.
+    TString Path(bool marked = true) const;
     // The start tag as the file has it, cut to maxBytes with "..." after a cut; line breaks as
     // spaces. Reading it asks for nothing.
     TString StartTag(size_t maxBytes) const;

@@ -44,7 +44,9 @@ void WarnDataNumber(TDataElement element, const char* name, const char* text, do
 void WarnDataLeading(TDataElement element, const char* name, const char* text, double read, bool whole);
 
 // The file of the element's document (as it was loaded) and the path of element names from the
-// document's root down to it: "characters/mirra/stand01.xml: sequence/framelist/frame".
+// document's root down to it, each marked that has same-named siblings (TDataElement::Path):
+// "characters/mirra/stand01.xml: sequence/framelist/frame[name="f1"]". Every line about an
+// element of a data file names it through here.
 TString DescribeElement(TDataElement element);
 
 // Writes the line unless it was written since the last ClearWarningsOnce; answers whether it was
