@@ -79,7 +79,6 @@ public:
     int32_t GetAction() const { return m_action; }
     float GetActionTimer() const { return m_actionTimer; }
     int32_t GetStandIndex() const { return m_stand.GetIndex(); }
-    int32_t GetStandCount() const { return m_stand.GetCount(); }
     int32_t GetTrayCount() const { return m_trayCount; }
     int32_t GetCapacity() const { return m_capacity; }
     // Null for an empty slot or one at or above the capacity.

@@ -588,9 +588,7 @@ TEST_F(SpriteSystemTest, ASystemIsRegisteredWhileItLivesAndMovesWithItsOwnOffset
     {
         TSpriteSystem system(Xml(R"(<tray type="sprite" position="10,-5" layer="3"/>)"), 2);
         root = system.GetSprite();
-        EXPECT_TRUE(system.IsRegistered());
         EXPECT_EQ(root.use_count(), 2) << "the element and the registry";
-        EXPECT_EQ(system.GetBaseLayer(), 3);
         system.SetPosition(TVec2(100, 200));
         system.SetLayer(7);
         EXPECT_EQ(Describe(system), "TSprite kind 0 layer 10 scale 1 1 at 110 195 alpha 1 flags 0 blend 0 shown");
@@ -606,8 +604,7 @@ TEST_F(SpriteSystemTest, ASystemIsRegisteredWhileItLivesAndMovesWithItsOwnOffset
     {
         TSpriteSystem system(Xml(R"(<tray type="sprite"/>)"), 7);
         root = system.GetSprite();
-        EXPECT_FALSE(system.IsRegistered());
-        EXPECT_EQ(root.use_count(), 1);
+        EXPECT_EQ(root.use_count(), 1) << "not in the registry";
         system.SetLayer(1);
         system.SetPosition(TVec2(1, 1));
         EXPECT_EQ(system.GetSprite()->GetLayer(), 1);

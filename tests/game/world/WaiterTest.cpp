@@ -382,7 +382,6 @@ TEST_F(WaiterTest, TheStandAnimationsPlayInTurnWithARandomJump) {
         Add("config/c_waiter.xml", config);
         TResourceManager::GetInstance()->ReloadConfig();
         StartLevel();
-        EXPECT_EQ(1, Waiter().GetStandCount()) << count;
         for (int i = 0; i < 5; ++i) {
             Waiter().SetState(TWaiter::kStanding);
             EXPECT_EQ(1, Waiter().GetStandIndex()) << count;
