@@ -26,7 +26,6 @@ public:
     void SetLayer(int32_t n);
 
     int32_t GetHolderLayer() const { return m_holderLayer; }
-    bool GetVisibleWish() const { return m_visibleWish; }
 
 private:
     int32_t m_baseLayer = 0;

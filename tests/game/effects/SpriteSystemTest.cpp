@@ -637,8 +637,10 @@ TEST_F(SpriteSystemTest, TheVisibleWishKeepsASystemHiddenWhileItsGroupShows) {
                                 (c.visible ? std::string(" visible=\"") + c.visible + "\"" : "") + "/>";
         TSpriteSystem system(Xml(xml), 0);
         system.SetVisible(c.on, c.remember);
-        EXPECT_EQ(system.GetVisibleWish(), c.wish) << xml << " " << c.on << c.remember;
         EXPECT_EQ(system.GetSprite()->IsVisible(), c.shown) << xml << " " << c.on << c.remember;
+        // The wish decides whether a later show without remembering shows the root.
+        system.SetVisible(true, false);
+        EXPECT_EQ(system.GetSprite()->IsVisible(), c.wish) << xml << " " << c.on << c.remember;
     }
 }
 
