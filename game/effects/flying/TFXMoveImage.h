@@ -52,7 +52,6 @@ public:
     float GetScale() const { return m_scale; }
     float GetAngle() const { return m_angle; }
     float GetLength() const { return m_length; }
-    float GetTravelled() const { return m_travelled; }
     bool IsStarted() const { return m_started; }
     // Reached the end point, rather than being deleted on the way.
     bool HasArrived() const { return m_arrived; }

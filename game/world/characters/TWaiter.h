@@ -85,7 +85,6 @@ public:
     TItem* GetTrayItem(int32_t slot) const;
     int32_t GetComboAction() const { return m_comboAction; }
     int32_t GetComboCount() const { return m_comboCount; }
-    float GetSignalScale() const { return m_signal.GetScale(); }
     float GetSignalDirection() const { return float(m_signal.GetDirection()); }
     const OC50::TString& GetFolder() const { return m_folder; }
     const std::shared_ptr<OC50::TAnimatedSprite>& GetBody() const { return m_body; }

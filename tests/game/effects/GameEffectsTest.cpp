@@ -275,7 +275,8 @@ TEST_F(GameEffectsTest, MovingImageScalesToItsEndScaleExactlyTurnsAndStandsStill
     // The flight begins in the frame the delay runs out.
     EXPECT_TRUE(image.IsStarted());
     EXPECT_EQ(1.0f, image.GetSprite()->GetDrawSpec().alpha);
-    EXPECT_NEAR(400 * 0.016f, image.GetTravelled(), 1e-3f);
+    // The bend lies across the way, so x tells the distance flown.
+    EXPECT_NEAR(100 + 400 * 0.016f, image.GetPosition().x, 1e-3f);
     EXPECT_NEAR(2 * 0.016f, image.GetAngle(), 1e-5f);
 
     GameTimer().SetPaused(true);
