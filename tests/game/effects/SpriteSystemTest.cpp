@@ -673,14 +673,25 @@ TEST_F(SpriteSystemTest, AGroupIsBuiltFromItsElementsAttributesInOrder) {
         {R"(<graphics alpha_state="" layer="-4" alpha="-0.5"/>)",
          "0 systems at 0 0 layer -4 alpha 0 shown state 4 times 0 0"},
     };
+    // A fade's time as the drawn alpha shows it: a quarter second into a fade from its start, or 0 for a
+    // fade that ended as it began.
+    const auto seenFadeTime = [this](const char* xml, bool in) {
+        TGraphics group(Xml(xml));
+        group.SetAlphaState(in ? TGraphics::kAlphaHidden : TGraphics::kAlphaActive);
+        in ? group.FadeIn() : group.FadeOut();
+        if (group.IsActive() || group.IsHidden())
+            return 0.0f;
+        group.Update(0.25f);
+        return 0.25f / (in ? group.GetAlpha() : 1.0f - group.GetAlpha());
+    };
     for (const Case& c : cases) {
         TGraphics group(Xml(c.xml));
         char text[160];
         std::snprintf(text, sizeof text, "%d systems at %g %g layer %d alpha %g %s state %d times %g %g",
                       int(group.GetSpriteSystems().size()), double(group.GetPosition().x),
                       double(group.GetPosition().y), int(group.GetLayer()), double(group.GetAlpha()),
-                      group.IsVisible() ? "shown" : "hidden", int(group.GetAlphaState()), double(group.GetFadeInTime()),
-                      double(group.GetFadeOutTime()));
+                      group.IsVisible() ? "shown" : "hidden", int(group.GetAlphaState()),
+                      double(seenFadeTime(c.xml, true)), double(seenFadeTime(c.xml, false)));
         EXPECT_EQ(text, std::string(c.group)) << c.xml;
     }
     EXPECT_EQ(1, spritetest::CountInLog(log, "\"alpha\" is \"-0.5\"; 0 is used (0..1)"));
