@@ -73,7 +73,6 @@ public:
     void StepMonkeyCounter() { StepTrophyCounter(kMonkeyCounter); }
     void StepSaluteCounter() { StepTrophyCounter(kSaluteCounter); }
     void StepTipsCounter() { StepTrophyCounter(kTipsCounter); }
-    int32_t GetDebugTrophyIndex() const { return m_debugTrophyIndex; }
     // The session's trophy holder; null while it has none (or a stand-in of the counters).
     TTrophyHolder* GetTrophies() const;
     // The session's own hint holder, also while a test listens to the hint events in its place.

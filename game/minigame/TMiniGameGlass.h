@@ -34,7 +34,6 @@ public:
     const OC50::TSpritePtr& GetSurface() const { return m_surface; }
     const OC50::TSpritePtr& GetIcon() const { return m_icon; }
     const TFxSpritePtr& GetSparkle() const { return m_sparkle; }
-    uint32_t GetProgressHeight() const { return m_progressHeight; }
 
 private:
     int32_t m_type = 0;

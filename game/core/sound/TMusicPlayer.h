@@ -55,7 +55,6 @@ public:
     const std::shared_ptr<OC50::TSoundInstance>& GetPlaying() const { return m_playing; }
     // The track requested last, -1 before any.
     int32_t GetCurrentTrack() const { return m_current; }
-    int32_t GetWorldTurn() const { return m_worldTurn; }
 
 private:
     TMusicPlayer();

@@ -22,7 +22,6 @@ public:
     const OC50::TSpritePtr& GetSprite() const { return m_sprite; }
     float GetAlpha() const { return m_alpha; }
     float GetScale() const { return m_scale; }
-    float GetAngle() const { return m_angle; }
     OC50::TVec2 GetPosition() const { return m_position; }
 
 private:

@@ -50,9 +50,7 @@ public:
     OC50::TVec2 GetControlPoint() const { return m_control; }
     OC50::TVec2 GetEnd() const { return m_end; }
     float GetScale() const { return m_scale; }
-    float GetAngle() const { return m_angle; }
     float GetLength() const { return m_length; }
-    float GetTravelled() const { return m_travelled; }
     bool IsStarted() const { return m_started; }
     // Reached the end point, rather than being deleted on the way.
     bool HasArrived() const { return m_arrived; }

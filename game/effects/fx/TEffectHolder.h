@@ -69,10 +69,6 @@ public:
 
     // The drop offset for that kind at that point: negated in x right of the screen's middle.
     OC50::TVec2 DropOffset(int32_t kind, OC50::TVec2 position) const;
-    OC50::TVec2 GetCoinEndPos(int32_t table) const { return m_coinEnd[table]; }
-    OC50::TVec2 GetBonusCoinEndPos(int32_t table) const { return m_bonusCoinEnd[table]; }
-    OC50::TVec2 GetStarEndPos(int32_t table) const { return m_starEnd[table]; }
-    OC50::TVec2 GetMoneyPos(int32_t table) const { return m_moneyPos[table]; }
     const std::list<TFXGameEffect*>& GetEffects() const { return m_effects; }
     TFXGameEffect* GetGoalEffect() const { return m_goalEffect; }
     TFXGameEffect* GetExpertEffect() const { return m_expertEffect; }

@@ -31,7 +31,6 @@ public:
 
     const std::shared_ptr<OC50::TAnimatedSprite>& GetOverlay() const { return m_overlay.GetSprite(); }
     float GetHighlightAlpha() const { return m_overlay.GetAlpha(); }
-    float GetHighlightFactor() const { return m_overlay.GetFactor(); }
 
 private:
     THighlightOverlay<OC50::TAnimatedSprite> m_overlay{*this};

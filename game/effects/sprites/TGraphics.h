@@ -72,9 +72,6 @@ public:
     bool IsHidden() const { return m_alphaState == kAlphaHidden; }
     bool IsActive() const { return m_alphaState == kAlphaActive; }
     int32_t GetAlphaState() const { return m_alphaState; }
-    float GetFadeTimer() const { return m_fadeTimer; }
-    float GetFadeInTime() const { return m_fadeInTime; }
-    float GetFadeOutTime() const { return m_fadeOutTime; }
     const std::vector<std::unique_ptr<TSpriteSystem>>& GetSpriteSystems() const { return m_systems; }
 
 private:

@@ -49,7 +49,6 @@ public:
     // Null once released.
     const std::shared_ptr<TOverlaySprite>& GetSprite() const { return m_sprite; }
     float GetAlpha() const { return m_alpha; }
-    float GetFactor() const { return m_factor; }
 
 private:
     void ApplyAlpha() {

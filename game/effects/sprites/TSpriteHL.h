@@ -35,7 +35,6 @@ public:
 
     const OC50::TSpritePtr& GetOverlay() const { return m_overlay.GetSprite(); }
     float GetHighlightAlpha() const { return m_overlay.GetAlpha(); }
-    float GetHighlightFactor() const { return m_overlay.GetFactor(); }
 
 private:
     THighlightOverlay<OC50::TSprite> m_overlay{*this};

@@ -25,10 +25,7 @@ public:
     // The root's sprite layer becomes n plus its own layer, registered again at it.
     void SetLayer(int32_t n);
 
-    int32_t GetBaseLayer() const { return m_baseLayer; }
     int32_t GetHolderLayer() const { return m_holderLayer; }
-    bool GetVisibleWish() const { return m_visibleWish; }
-    bool IsRegistered() const { return m_registered; }
 
 private:
     int32_t m_baseLayer = 0;

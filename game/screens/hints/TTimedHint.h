@@ -37,7 +37,6 @@ public:
     bool IsDone() const { return !m_panel; }
 
     int32_t GetState() const { return m_state; }
-    float GetFinishDelay() const { return m_finishDelay; }
 
 private:
     int32_t m_state = kWaiting;

@@ -57,8 +57,6 @@ public:
     bool IsClosed() const { return m_closed; }
 
     int32_t GetState() const { return m_state; }
-    OC50::TVec2 GetBuyButtonPosition() const { return m_buyButtonPosition; }
-    OC50::TVec2 GetCancelButtonPosition() const { return m_cancelButtonPosition; }
     const OC50::TSpritePtr& GetPanelSprite() const { return m_panel; }
     const OC50::TTextSpritePtr& GetLabelText() const { return m_label; }
     const OC50::TTextSpritePtr& GetLabelShadowText() const { return m_labelShadow; }

@@ -46,7 +46,6 @@ public:
     const OC50::TVec2& GetPosition() const { return m_pos; }
     bool IsHovered() const { return m_hovered; }
     float GetAlpha() const { return m_alpha; }
-    float GetAlphaSpeed() const { return m_alphaSpeed; }
 
 private:
     OC50::TAnimatedSpritePtr m_sprite;

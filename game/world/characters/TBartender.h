@@ -45,7 +45,6 @@ public:
     int32_t GetAction() const { return m_action; }
     float GetStandTimer() const { return m_standTimer; }
     int32_t GetStandIndex() const { return m_stand.GetIndex(); }
-    const TIdlePauses& GetStandPauses() const { return m_stand; }
     const OC50::TString& GetFolder() const { return m_folder; }
     const std::shared_ptr<OC50::TAnimatedSprite>& GetBody() const { return m_body; }
 

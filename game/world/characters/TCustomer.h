@@ -90,7 +90,6 @@ public:
     float GetDelay() const { return m_delay; }
     float GetStateTimer() const { return m_stateTimer; }
     int32_t GetGlowPhase() const { return m_glow.GetPhase(); }
-    float GetGlowValue() const { return m_glow.GetValue(); }
     float GetMoodPeriod() const { return m_moodPeriod; }
     int32_t GetAngryExitPenalty() const { return m_angryPenalty; }
     const std::vector<int32_t>& GetOrders() const { return m_orders; }

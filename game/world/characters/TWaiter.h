@@ -79,14 +79,12 @@ public:
     int32_t GetAction() const { return m_action; }
     float GetActionTimer() const { return m_actionTimer; }
     int32_t GetStandIndex() const { return m_stand.GetIndex(); }
-    int32_t GetStandCount() const { return m_stand.GetCount(); }
     int32_t GetTrayCount() const { return m_trayCount; }
     int32_t GetCapacity() const { return m_capacity; }
     // Null for an empty slot or one at or above the capacity.
     TItem* GetTrayItem(int32_t slot) const;
     int32_t GetComboAction() const { return m_comboAction; }
     int32_t GetComboCount() const { return m_comboCount; }
-    float GetSignalScale() const { return m_signal.GetScale(); }
     float GetSignalDirection() const { return float(m_signal.GetDirection()); }
     const OC50::TString& GetFolder() const { return m_folder; }
     const std::shared_ptr<OC50::TAnimatedSprite>& GetBody() const { return m_body; }

@@ -97,7 +97,6 @@ public:
 
     float GetLiveTime() const { return m_liveTime; }
     float GetBlinkTime() const { return m_blinkTime; }
-    float GetPulseScale() const { return m_pulseScale; }
     const std::shared_ptr<TSpriteHL>& GetSprite() const { return m_sprite; }
     // Unique for the run: an item's address may be reused by a later one, its serial never.
     uint64_t GetSerial() const { return m_serial; }

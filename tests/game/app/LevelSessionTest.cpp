@@ -8,6 +8,7 @@
 #include "game/core/hints/THintEvents.h"
 #include "game/core/level/TTaskHolder.h"
 #include "game/core/player/player_progress.h"
+#include "game/screens/trophies/TTrophyHolder.h"
 
 #include <gtest/gtest.h>
 
@@ -320,10 +321,13 @@ TEST_F(LevelSessionTest, DeveloperOperationsAndTheirSteps) {
     EXPECT_EQ(0.0f, tasks.GetTimeLeftFraction());
     session.RestartTimer();
     EXPECT_EQ(1.0f, tasks.GetTimeLeftFraction());
-    // The trophy keys start from no trophy shown: X shows trophy 0.
-    EXPECT_EQ(29, session.GetDebugTrophyIndex());
+    // The trophy keys start from no trophy shown: X queues trophy 0, then Z the last.
+    ASSERT_NE(nullptr, session.GetTrophies());
     session.ShowNextTrophy();
-    EXPECT_EQ(0, session.GetDebugTrophyIndex());
+    ASSERT_FALSE(session.GetTrophies()->GetQueue().empty());
+    EXPECT_EQ(0, session.GetTrophies()->GetQueue().back());
+    session.ShowPreviousTrophy();
+    EXPECT_EQ(28, session.GetTrophies()->GetQueue().back());
 
     // X first shows trophy 0, Z first trophy 28; each wraps.
     EXPECT_EQ(0, TAppLevelSession::NextDebugTrophy(29));

@@ -20,7 +20,9 @@
 #include "game/core/data/data_ranges.h"
 #include "platform/audio/audio_device.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -219,12 +221,12 @@ TEST_F(SoundPlayersTest, FixedTracksDoNotRestartAndWorldTracksTakeTurns) {
     EXPECT_EQ(shop, Music().GetPlaying());
     EXPECT_FALSE(shop->IsStopping());
 
-    // The generator is seeded from the fixed clock: the same first turn every run.
-    const int first = Music().GetWorldTurn();
+    // The first turn comes from the generator; each next world track is the following one.
     const char* const worlds[] = {"audio/music/world01.ogg", "audio/music/world02.ogg", "audio/music/world03.ogg"};
     Music().PlayWorldMusic();
     const std::string a = TrackOf(Music().GetPlaying());
-    EXPECT_EQ(worlds[first % 3], a);
+    const int first = int(std::find(std::begin(worlds), std::end(worlds), a) - std::begin(worlds));
+    ASSERT_LT(first, 3) << a;
     EXPECT_TRUE(shop->IsStopping());
     Music().PlayWorldMusic();
     EXPECT_EQ(a, TrackOf(Music().GetPlaying())) << "the same world keeps its track";

@@ -14,6 +14,7 @@
 #include "game/effects/flying/TFXDropItem.h"
 #include "game/effects/flying/TFXDropStar.h"
 #include "game/effects/flying/TFXFlyGraphics.h"
+#include "game/effects/flying/TFXFlyText.h"
 #include "game/effects/flying/TFXHandOver.h"
 #include "game/effects/fx/TFXLuaEffect.h"
 #include "game/effects/flying/TFXProduceItem.h"
@@ -99,11 +100,6 @@ TEST_F(EffectHolderTest, FactoriesPlaceTheirEffectsFromTheFileAndBadCallsMakeNot
             return true;
         TEffectHolder& holder = Holder();
         EXPECT_EQ(static_cast<TFXEffectReceiver*>(&holder), TFXHandOver::GetLevelEffects());
-        ExpectAt(TVec2(300, 368), holder.GetCoinEndPos(0), "coin end, table 1");
-        ExpectAt(TVec2(490, 478), holder.GetBonusCoinEndPos(4), "bonus coin end, table 5");
-        ExpectAt(TVec2(440, 358), holder.GetStarEndPos(1), "star end, table 2");
-        ExpectAt(TVec2(530, 418), holder.GetMoneyPos(4), "money, table 5");
-
         // Drops lean towards the screen's middle: x = 512 keeps the offset, 512.5 negates it.
         struct DropCase { int32_t kind; float x; TVec2 offset; };
         for (const DropCase& c : {DropCase{0x2000, 512.0f, TVec2(40, 70)}, DropCase{0x2000, 512.5f, TVec2(-40, 70)},
@@ -145,7 +141,11 @@ TEST_F(EffectHolderTest, FactoriesPlaceTheirEffectsFromTheFileAndBadCallsMakeNot
         // Money at a table: its image and text; no table, nothing.
         for (int32_t table : {-1, 5, 100})
             EXPECT_TRUE(Added([&] { holder.AddMoneyCollectFx(10, table); }).empty()) << "money at " << table;
-        EXPECT_EQ(2u, Added([&] { holder.AddMoneyCollectFx(10, 4); }).size());
+        const auto money = Added([&] { holder.AddMoneyCollectFx(10, 4); });
+        EXPECT_EQ(2u, money.size());
+        EXPECT_EQ(1u, OfType<TFXFlyText>(money).size());
+        for (TFXFlyText* text : OfType<TFXFlyText>(money))
+            ExpectAt(TVec2(530, 418), text->GetPosition(), "money text, table 5");
 
         // Collected items: the piaster flies from its own start point, a coin to the money
         // counter, a star to the bonus counter.
@@ -168,7 +168,8 @@ TEST_F(EffectHolderTest, FactoriesPlaceTheirEffectsFromTheFileAndBadCallsMakeNot
         // Coins a customer pays: a table's point, or where they start without a table.
         struct CoinCase { bool salute; int32_t table; TVec2 end; };
         for (const CoinCase& c : {CoinCase{false, 0, TVec2(300, 368)}, CoinCase{true, 0, TVec2(220, 368)},
-                                  CoinCase{false, 7, TVec2(200, 250)}, CoinCase{true, -1, TVec2(200, 250)}}) {
+                                  CoinCase{true, 4, TVec2(490, 478)}, CoinCase{false, 7, TVec2(200, 250)},
+                                  CoinCase{true, -1, TVec2(200, 250)}}) {
             const std::string what = std::string(c.salute ? "salute" : "tip") + " coin, table " + std::to_string(c.table);
             const auto added = OfType<TFXProduceItem>(Added([&] {
                 if (c.salute)

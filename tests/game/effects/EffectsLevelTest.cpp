@@ -166,8 +166,7 @@ TEST_F(EffectsLevelTest, FlightsLandAndCreditInTheFrameTheyEndAndCreditNothingWh
             TGlobals::GetInstance()->UpdateTimers();
             level.Update();
         }
-        EXPECT_EQ(600.0f, coin->GetPosition().y);
-        EXPECT_EQ(0.0f, coin->GetTravelled());
+        EXPECT_EQ(TVec2(100, 600), coin->GetPosition());
         EXPECT_LT(text->GetPosition().y, 600.0f - 5.0f);
         TAppLevelSession::Get()->SetPaused(false);
         // Cut short while the level runs: nothing reaches the money or the floor.

@@ -48,6 +48,12 @@ namespace gameeffectstest {
 using OC50::TString;
 using OC50::TVec2;
 
+// The turn an effect draws its sprite at, read from the drawn matrix (a positive scale times a turn).
+float DrawnAngle(const OC50::TSpritePtr& sprite) {
+    const OC50::TMat3& m = sprite->GetDrawSpec().matrix;
+    return std::atan2(m[0].y, m[0].x);
+}
+
 constexpr const char* kLevelParams =
     "<effects>"
     "<fx_item_drop speed='400' start_scale='0.5' end_scale='1.3' steepness='0.5' angle_per_sec='3'"
@@ -275,8 +281,10 @@ TEST_F(GameEffectsTest, MovingImageScalesToItsEndScaleExactlyTurnsAndStandsStill
     // The flight begins in the frame the delay runs out.
     EXPECT_TRUE(image.IsStarted());
     EXPECT_EQ(1.0f, image.GetSprite()->GetDrawSpec().alpha);
-    EXPECT_NEAR(400 * 0.016f, image.GetTravelled(), 1e-3f);
-    EXPECT_NEAR(2 * 0.016f, image.GetAngle(), 1e-5f);
+    // The bend lies across the way, so x tells the distance flown.
+    EXPECT_NEAR(100 + 400 * 0.016f, image.GetPosition().x, 1e-3f);
+    EXPECT_NEAR(2 * 0.016f, DrawnAngle(image.GetSprite()), 1e-5f);
+    const float firstAngle = DrawnAngle(image.GetSprite());
 
     GameTimer().SetPaused(true);
     const TVec2 held = image.GetPosition();
@@ -303,7 +311,10 @@ TEST_F(GameEffectsTest, MovingImageScalesToItsEndScaleExactlyTurnsAndStandsStill
     // The transform holds the scale and the turn: its first row's length is the scale.
     const OC50::TMat3& m = image.GetSprite()->GetDrawSpec().matrix;
     EXPECT_NEAR(1.7f, std::hypot(m[0].x, m[0].y), 1e-5f);
-    EXPECT_NEAR(std::cos(image.GetAngle()) * 1.7f, m[0].x, 1e-4f);
+    EXPECT_NEAR(m[0].x, m[1].y, 1e-5f);
+    EXPECT_NEAR(m[0].y, -m[1].x, 1e-5f);
+    // It kept turning after the pause.
+    EXPECT_GT(DrawnAngle(image.GetSprite()), firstAngle + 0.1f);
     EXPECT_EQ(0.0f, image.GetSprite()->GetDrawSpec().alpha);
 }
 
@@ -407,7 +418,7 @@ TEST_F(GameEffectsTest, TrailLeavesGhostsAtItsCadenceWithTheImagesAngleAndScale)
             GameTimer().SetPaused(true);
         for (int frame = 0; frame < 24; ++frame) {
             Frame();
-            const float angle = image.GetAngle();
+            const float angle = DrawnAngle(image.GetSprite());
             const float scale = image.GetScale();
             const int before = owner.Added();
             image.Update();
@@ -415,7 +426,7 @@ TEST_F(GameEffectsTest, TrailLeavesGhostsAtItsCadenceWithTheImagesAngleAndScale)
                 // The ghost is the image as it stood before this frame's move.
                 auto* ghost = dynamic_cast<TFXMoution*>(owner.At(owner.Count() - 1));
                 ASSERT_NE(ghost, nullptr);
-                EXPECT_EQ(angle, ghost->GetAngle());
+                EXPECT_EQ(angle, DrawnAngle(ghost->GetSprite()));
                 EXPECT_EQ(scale, ghost->GetScale());
                 EXPECT_EQ(1.0f, ghost->GetAlpha());
                 EXPECT_EQ(TFXMoution::kAdditiveBlend, ghost->GetSprite()->GetDrawSpec().blendMode);

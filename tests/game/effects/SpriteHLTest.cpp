@@ -78,7 +78,6 @@ void CheckHighlightSteps(THighlightSprite& sprite) {
     for (const Case& c : cases)
         EXPECT_EQ(AfterSteps<THighlightSprite>(sprite, c.step), c.expected) << sprite.GetClassName() << ": " << c.what;
     EXPECT_FLOAT_EQ(sprite.GetHighlightAlpha(), 0.6f);
-    EXPECT_FLOAT_EQ(sprite.GetHighlightFactor(), 0.5f);
 }
 
 // The overlay as it is made: a hidden, additive child of layer 1 of the owner's kind, no texture.

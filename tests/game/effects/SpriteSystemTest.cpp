@@ -588,9 +588,7 @@ TEST_F(SpriteSystemTest, ASystemIsRegisteredWhileItLivesAndMovesWithItsOwnOffset
     {
         TSpriteSystem system(Xml(R"(<tray type="sprite" position="10,-5" layer="3"/>)"), 2);
         root = system.GetSprite();
-        EXPECT_TRUE(system.IsRegistered());
         EXPECT_EQ(root.use_count(), 2) << "the element and the registry";
-        EXPECT_EQ(system.GetBaseLayer(), 3);
         system.SetPosition(TVec2(100, 200));
         system.SetLayer(7);
         EXPECT_EQ(Describe(system), "TSprite kind 0 layer 10 scale 1 1 at 110 195 alpha 1 flags 0 blend 0 shown");
@@ -606,8 +604,7 @@ TEST_F(SpriteSystemTest, ASystemIsRegisteredWhileItLivesAndMovesWithItsOwnOffset
     {
         TSpriteSystem system(Xml(R"(<tray type="sprite"/>)"), 7);
         root = system.GetSprite();
-        EXPECT_FALSE(system.IsRegistered());
-        EXPECT_EQ(root.use_count(), 1);
+        EXPECT_EQ(root.use_count(), 1) << "not in the registry";
         system.SetLayer(1);
         system.SetPosition(TVec2(1, 1));
         EXPECT_EQ(system.GetSprite()->GetLayer(), 1);
@@ -640,8 +637,10 @@ TEST_F(SpriteSystemTest, TheVisibleWishKeepsASystemHiddenWhileItsGroupShows) {
                                 (c.visible ? std::string(" visible=\"") + c.visible + "\"" : "") + "/>";
         TSpriteSystem system(Xml(xml), 0);
         system.SetVisible(c.on, c.remember);
-        EXPECT_EQ(system.GetVisibleWish(), c.wish) << xml << " " << c.on << c.remember;
         EXPECT_EQ(system.GetSprite()->IsVisible(), c.shown) << xml << " " << c.on << c.remember;
+        // The wish decides whether a later show without remembering shows the root.
+        system.SetVisible(true, false);
+        EXPECT_EQ(system.GetSprite()->IsVisible(), c.wish) << xml << " " << c.on << c.remember;
     }
 }
 
@@ -674,14 +673,25 @@ TEST_F(SpriteSystemTest, AGroupIsBuiltFromItsElementsAttributesInOrder) {
         {R"(<graphics alpha_state="" layer="-4" alpha="-0.5"/>)",
          "0 systems at 0 0 layer -4 alpha 0 shown state 4 times 0 0"},
     };
+    // A fade's time as the drawn alpha shows it: a quarter second into a fade from its start, or 0 for a
+    // fade that ended as it began.
+    const auto seenFadeTime = [this](const char* xml, bool in) {
+        TGraphics group(Xml(xml));
+        group.SetAlphaState(in ? TGraphics::kAlphaHidden : TGraphics::kAlphaActive);
+        in ? group.FadeIn() : group.FadeOut();
+        if (group.IsActive() || group.IsHidden())
+            return 0.0f;
+        group.Update(0.25f);
+        return 0.25f / (in ? group.GetAlpha() : 1.0f - group.GetAlpha());
+    };
     for (const Case& c : cases) {
         TGraphics group(Xml(c.xml));
         char text[160];
         std::snprintf(text, sizeof text, "%d systems at %g %g layer %d alpha %g %s state %d times %g %g",
                       int(group.GetSpriteSystems().size()), double(group.GetPosition().x),
                       double(group.GetPosition().y), int(group.GetLayer()), double(group.GetAlpha()),
-                      group.IsVisible() ? "shown" : "hidden", int(group.GetAlphaState()), double(group.GetFadeInTime()),
-                      double(group.GetFadeOutTime()));
+                      group.IsVisible() ? "shown" : "hidden", int(group.GetAlphaState()),
+                      double(seenFadeTime(c.xml, true)), double(seenFadeTime(c.xml, false)));
         EXPECT_EQ(text, std::string(c.group)) << c.xml;
     }
     EXPECT_EQ(1, spritetest::CountInLog(log, "\"alpha\" is \"-0.5\"; 0 is used (0..1)"));
@@ -767,8 +777,8 @@ struct FadeStep {
 
 std::string FadeState(const TGraphics& group) {
     char text[96];
-    std::snprintf(text, sizeof text, "state %d alpha %.4g timer %.4g %s", int(group.GetAlphaState()),
-                  double(group.GetAlpha()), double(group.GetFadeTimer()), group.IsVisible() ? "shown" : "hidden");
+    std::snprintf(text, sizeof text, "state %d alpha %.4g %s", int(group.GetAlphaState()),
+                  double(group.GetAlpha()), group.IsVisible() ? "shown" : "hidden");
     return text;
 }
 
@@ -784,33 +794,33 @@ TEST_F(SpriteSystemTest, FadesRunInTheirTimesReverseMidWayAndEndInTheirStates) {
                                     <a type="sprite"/></graphics>)";
     const Run runs[] = {
         {kTimed,
-         {{"fading out from active", fadeOut, "state 3 alpha 1 timer 2 shown"},
-          {"0.5 s of 2 s", update(0.5f), "state 3 alpha 0.75 timer 1.5 shown"},
-          {"2 s in all", update(1.5f), "state 0 alpha 0 timer 0 hidden"},
-          {"hidden stays", update(1.0f), "state 0 alpha 0 timer 0 hidden"},
-          {"fading in from hidden shows at once", fadeIn, "state 1 alpha 0 timer 1 shown"},
-          {"0.25 s of 1 s", update(0.25f), "state 1 alpha 0.25 timer 0.75 shown"},
-          {"fading in again changes nothing", fadeIn, "state 1 alpha 0.25 timer 0.75 shown"},
-          {"to active", update(0.75f), "state 2 alpha 1 timer 0 shown"}}},
+         {{"fading out from active", fadeOut, "state 3 alpha 1 shown"},
+          {"0.5 s of 2 s", update(0.5f), "state 3 alpha 0.75 shown"},
+          {"2 s in all", update(1.5f), "state 0 alpha 0 hidden"},
+          {"hidden stays", update(1.0f), "state 0 alpha 0 hidden"},
+          {"fading in from hidden shows at once", fadeIn, "state 1 alpha 0 shown"},
+          {"0.25 s of 1 s", update(0.25f), "state 1 alpha 0.25 shown"},
+          {"fading in again changes nothing", fadeIn, "state 1 alpha 0.25 shown"},
+          {"to active", update(0.75f), "state 2 alpha 1 shown"}}},
         {kTimed,
-         {{"fading out", fadeOut, "state 3 alpha 1 timer 2 shown"},
-          {"half-way", update(1.0f), "state 3 alpha 0.5 timer 1 shown"},
-          {"reversed: the fade in starts half-way", fadeIn, "state 1 alpha 0.5 timer 0.5 shown"},
-          {"and goes on from 0.5", update(0.25f), "state 1 alpha 0.75 timer 0.25 shown"},
-          {"reversed again", fadeOut, "state 3 alpha 0.75 timer 1.5 shown"},
-          {"on from 0.75", update(0.5f), "state 3 alpha 0.5 timer 1 shown"}}},
+         {{"fading out", fadeOut, "state 3 alpha 1 shown"},
+          {"half-way", update(1.0f), "state 3 alpha 0.5 shown"},
+          {"reversed: the fade in starts half-way", fadeIn, "state 1 alpha 0.5 shown"},
+          {"and goes on from 0.5", update(0.25f), "state 1 alpha 0.75 shown"},
+          {"reversed again", fadeOut, "state 3 alpha 0.75 shown"},
+          {"on from 0.75", update(0.5f), "state 3 alpha 0.5 shown"}}},
         {kTimed,
-         {{"fade in when active: timer 0", fadeIn, "state 1 alpha 1 timer 0 shown"},
-          {"the next update is active again", update(0.1f), "state 2 alpha 1 timer -0.1 shown"},
+         {{"fade in when active: timer 0", fadeIn, "state 1 alpha 1 shown"},
+          {"the next update is active again", update(0.1f), "state 2 alpha 1 shown"},
           {"fade out from hidden: timer 0", [](TGraphics& g) { g.SetAlphaState(0); g.FadeOut(); },
-           "state 3 alpha 0 timer 0 hidden"},
-          {"and hidden at the next update", update(0.1f), "state 0 alpha 0 timer -0.1 hidden"}}},
+           "state 3 alpha 0 hidden"},
+          {"and hidden at the next update", update(0.1f), "state 0 alpha 0 hidden"}}},
         {R"(<graphics alpha_state="FADE_IN" alpha_fade_in_time="1"><a type="sprite"/></graphics>)",
-         {{"state 4 does nothing in updates", update(0.5f), "state 4 alpha 1 timer 0 shown"},
+         {{"state 4 does nothing in updates", update(0.5f), "state 4 alpha 1 shown"},
           {"nor any state above", [](TGraphics& g) { g.SetAlphaState(9); g.Update(1); },
-           "state 9 alpha 1 timer 0 shown"},
+           "state 9 alpha 1 shown"},
           {"nor one below", [](TGraphics& g) { g.SetAlphaState(-3); g.Update(1); },
-           "state -3 alpha 1 timer 0 shown"}}},
+           "state -3 alpha 1 shown"}}},
     };
     for (const Run& run : runs) {
         TGraphics group(Xml(run.xml));
@@ -827,13 +837,13 @@ TEST_F(SpriteSystemTest, AFadeWithoutAPositiveTimeEndsAtOnce) {
                                 "\" alpha_fade_out_time=\"" + time + "\"><a type=\"sprite\"/></graphics>";
         TGraphics group(Xml(xml));
         group.FadeOut();
-        EXPECT_EQ(FadeState(group), "state 0 alpha 0 timer 0 hidden") << time;
+        EXPECT_EQ(FadeState(group), "state 0 alpha 0 hidden") << time;
         group.Update(0.1f);
-        EXPECT_EQ(FadeState(group), "state 0 alpha 0 timer 0 hidden") << time;
+        EXPECT_EQ(FadeState(group), "state 0 alpha 0 hidden") << time;
         group.FadeIn();
-        EXPECT_EQ(FadeState(group), "state 2 alpha 1 timer 0 shown") << time;
+        EXPECT_EQ(FadeState(group), "state 2 alpha 1 shown") << time;
         group.Update(0.1f);
-        EXPECT_EQ(FadeState(group), "state 2 alpha 1 timer 0 shown") << time;
+        EXPECT_EQ(FadeState(group), "state 2 alpha 1 shown") << time;
         EXPECT_EQ(group.GetSpriteSystems()[0]->GetSprite()->GetDrawSpec().alpha, 1.0f) << time;
     }
 }

@@ -190,7 +190,7 @@ TEST_F(MiniGamePlayTest, OverlapsWrongClicksAndWhenWavesCome) {
         const bool hovered = Holder().UpdateHover(OC50::TPoint(100, 400));
         seen.push_back("hover " + std::to_string(hovered) + " older " +
                        std::to_string(Holder().GetHoveredObject() == older) + " highlights " +
-                       std::to_string(older->GetSprite()->GetHighlightFactor() > 0.0f &&
+                       std::to_string(older->GetSprite()->GetOverlay()->GetDrawSpec().alpha > 0.0f &&
                                       older->GetSprite()->GetOverlay()->IsVisible()) +
                        std::to_string(younger->GetSprite()->GetOverlay()->IsVisible()));
         // One short of full, then the younger (a wrong fruit) clicked once the older has gone.

@@ -368,7 +368,7 @@ TEST_F(MiniGameTutorialTest, HudCountGlassTimeNumberAndClosedSign) {
         const TMiniGameGlass& glass = *status.GetGlass();
         seen.push_back("full " + SpriteText(status.GetPointsText()) + " column " +
                        std::to_string(glass.GetProgress()->GetDrawSpec().sourceRect.top) + " of " +
-                       std::to_string(glass.GetProgressHeight()));
+                       std::to_string(glass.GetProgress()->GetDrawSpec().sourceRect.bottom));
         Session().ClearTimeLeft();
     });
     Frames(probe, 1);

@@ -236,21 +236,23 @@ TEST_F(PanelBuyTest, PanelsLeanTowardTheScreenCentreAndTheirButtonsStayWhereThey
     std::string moved;
     EnterStore(probe);
     AddStep(probe, [&] {
+        RecordButtons();
         const OC50::TVec2 offers[] = {{100, 100}, {700, 100}, {100, 600}, {700, 600}, {512, 384}};
         for (const OC50::TVec2 at : offers) {
+            LuaDo("gMade = {}");
             FixtureOffer offer(at.x, at.y, 10, true);
             TPanelBuy panel(&offer);
             const OC50::TVec2 sprite(panel.GetPanelSprite()->GetDrawSpec().matrix[2].x,
                                      panel.GetPanelSprite()->GetDrawSpec().matrix[2].y);
-            places.push_back(Point(at) + " -> " + Point(panel.GetPosition()) + ", sprite " + Point(sprite) + ", buy " +
-                             Point(panel.GetBuyButtonPosition()) + ", cancel " +
-                             Point(panel.GetCancelButtonPosition()));
+            panel.ShowButtons();
+            places.push_back(Point(at) + " -> " + Point(panel.GetPosition()) + ", sprite " + Point(sprite) + ", made " +
+                             Made());
         }
     });
     std::unique_ptr<FixtureOffer> offer;
     std::unique_ptr<TPanelBuy> panel;
     AddStep(probe, [&] {
-        RecordButtons();
+        LuaDo("gMade = {}");
         offer = std::make_unique<FixtureOffer>(100.0f, 100.0f, 10, true);
         panel = std::make_unique<TPanelBuy>(offer.get());
         panel->SetPosition(700.0f, 600.0f);
@@ -266,11 +268,11 @@ TEST_F(PanelBuyTest, PanelsLeanTowardTheScreenCentreAndTheirButtonsStayWhereThey
     });
     EXPECT_EQ(0, Run(probe));
     EXPECT_EQ(places, (std::vector<std::string>{
-                          "100,100 -> 270,200, sprite 270,200, buy 142,228, cancel 278,228",
-                          "700,100 -> 530,200, sprite 530,200, buy 402,228, cancel 538,228",
-                          "100,600 -> 270,500, sprite 270,500, buy 142,528, cancel 278,528",
-                          "700,600 -> 530,500, sprite 530,500, buy 402,528, cancel 538,528",
-                          "512,384 -> 342,284, sprite 342,284, buy 214,312, cancel 350,312"}));
+                          "100,100 -> 270,200, sprite 270,200, made button_buy@142,228 button_cancel@278,228",
+                          "700,100 -> 530,200, sprite 530,200, made button_buy@402,228 button_cancel@538,228",
+                          "100,600 -> 270,500, sprite 270,500, made button_buy@142,528 button_cancel@278,528",
+                          "700,600 -> 530,500, sprite 530,500, made button_buy@402,528 button_cancel@538,528",
+                          "512,384 -> 342,284, sprite 342,284, made button_buy@214,312 button_cancel@350,312"}));
     EXPECT_EQ(moved, "530,500, sprite 270,200, buttons 142,228 120x40 / 278,228 120x40, "
                      "made button_buy@142,228 button_cancel@278,228");
     ExpectCleanLog();

@@ -349,7 +349,16 @@ TEST_F(PanelHintTest, ATimedHintWithoutDelaysOrPanelShowsAtItsFirstStep) {
         hint->Update();
         EXPECT_EQ(TTimedHint::kShown, hint->GetState()) << element;
         EXPECT_EQ(TPanelHint::kFadingIn, hint->GetPanel()->GetState()) << element;
-        EXPECT_TRUE(std::isfinite(hint->GetFinishDelay())) << element;
+    }
+    // A finish delay of no finite number is held to the longest one: a hint with a button hides in time.
+    for (const char* delay : {"inf", "nan", "1e39"}) {
+        std::unique_ptr<TTimedHint> hint =
+            MakeTimed(std::string("<hint finish_delay='") + delay + "'><panel><button/></panel></hint>");
+        for (int frame = 0; frame < 1300 && hint->GetState() != TTimedHint::kHidden; ++frame) {
+            Frame(50);
+            hint->Update();
+        }
+        EXPECT_EQ(TTimedHint::kHidden, hint->GetState()) << delay;
     }
 }
 

@@ -534,7 +534,8 @@ TEST_F(TrophyRoomTest, OddDocumentsLeaveItemsOutOrReadSafeValues) {
                            " layer " + std::to_string(item->GetSprite()->GetLayer()));
     });
     // Each speed: the items rebuilt, the pointer three frames on the drink picture, then three
-    // frames away.
+    // frames away. The panel's alpha after the three 16 ms frames shows the speed read (0.5/s
+    // reaches 0.024); a speed past the cap still shows it whole.
     for (const char* speed : {"-1", "1e30", "1e39", "nan", "", "0.5"}) {
         AddStep(probe, [speed] {
             TiXmlElement* panel = TResourceManager::GetInstance()
@@ -549,7 +550,7 @@ TEST_F(TrophyRoomTest, OddDocumentsLeaveItemsOutOrReadSafeValues) {
         });
         AddTicks(probe, 2);
         AddStep(probe, [&seen, speed] {
-            seen.push_back(std::string("speed '") + speed + "' reads " + Num(Item(0)->GetAlphaSpeed()) + ": hovered " +
+            seen.push_back(std::string("speed '") + speed + "' fades in to " + Num(Item(0)->GetAlpha()) + ": hovered " +
                            (Item(0)->GetAlpha() > 0.0f ? "shown" : "hidden"));
             SendMouseMove(900, 700);
             Tick();
@@ -582,12 +583,12 @@ TEST_F(TrophyRoomTest, OddDocumentsLeaveItemsOutOrReadSafeValues) {
                   "trophy_juice_dis at 300,300 layer 2147483647",
                   "none at 500,300 layer 0",
                   "none at 700,300 layer -2147483648",
-                  "speed '-1' reads -1: hovered hidden, left in range",
-                  "speed '1e30' reads 1e+06: hovered shown, left in range",
-                  "speed '1e39' reads 1e+06: hovered shown, left in range",
-                  "speed 'nan' reads 0: hovered hidden, left in range",
-                  "speed '' reads 0: hovered hidden, left in range",
-                  "speed '0.5' reads 0.5: hovered shown, left in range",
+                  "speed '-1' fades in to 0: hovered hidden, left in range",
+                  "speed '1e30' fades in to 1: hovered shown, left in range",
+                  "speed '1e39' fades in to 1: hovered shown, left in range",
+                  "speed 'nan' fades in to 0: hovered hidden, left in range",
+                  "speed '' fades in to 0: hovered hidden, left in range",
+                  "speed '0.5' fades in to 0.024: hovered shown, left in range",
                   "no text: 0 items",
                   "no panel: 0 items",
                   "no root: 0 items",

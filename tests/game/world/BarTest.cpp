@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -492,14 +493,16 @@ TEST_F(BarTest, BartenderFilesItMustSurvive) {
         ReplaceFile("config/c_bartender.xml", c.file);
         WatchWarnings({"Warning: TBartender", "Warning: config/c_bartender.xml"});
         StartLevel("");
-        EXPECT_EQ(c.count, Bartender().GetStandPauses().GetCount()) << c.name;
+        // The animations play in turn, so ten stands show every one of them.
+        int32_t highest = 0;
         for (int i = 0; i < 10; ++i) {
             Bartender().SetState(TBartender::kStanding);
             EXPECT_GE(Bartender().GetStandTimer(), c.lower) << c.name;
             EXPECT_LE(Bartender().GetStandTimer(), c.upper) << c.name;
             EXPECT_GE(Bartender().GetStandIndex(), 1) << c.name;
-            EXPECT_LE(Bartender().GetStandIndex(), c.count) << c.name;
+            highest = std::max(highest, Bartender().GetStandIndex());
         }
+        EXPECT_EQ(c.count, highest) << c.name;
         // The pauses run down and start again without an animation to play.
         Step(50);
         EXPECT_EQ(TBartender::kStanding, Bartender().GetAction()) << c.name;

@@ -98,6 +98,11 @@ public:
     CustomerRecorder recorder;
 };
 
+// The order glow as drawn: the alpha of the cloud's glow.
+float GlowAlpha(const TCustomer& guest) {
+    return guest.GetCloud()->FindElement(OC50::TString("cloud_glow"))->GetSprite()->GetDrawSpec().alpha;
+}
+
 class CustomersTest : public LevelPlayFixture {
 protected:
     void SetUp() override {
@@ -466,7 +471,7 @@ TEST_F(CustomersTest, TheGlowPulsesWhileAQueuedStationCanServeAndEndsPhasesOfNoT
     EXPECT_EQ(TGlowFade::kFadeOut, guest->GetGlowPhase());
     Step(3);
     EXPECT_EQ(TGlowFade::kOff, guest->GetGlowPhase());
-    EXPECT_EQ(0.0f, guest->GetGlowValue());
+    EXPECT_EQ(0.0f, GlowAlpha(*guest));
     Characters().ReplaceInQueue(&soda, &menu);
     EXPECT_EQ(std::vector<TStation*>{&menu}, Characters().GetStationQueue());
     EXPECT_EQ(TGlowFade::kFadeIn, guest->GetGlowPhase());
@@ -480,14 +485,12 @@ TEST_F(CustomersTest, TheGlowPulsesWhileAQueuedStationCanServeAndEndsPhasesOfNoT
     zero.SetGlow(true);
     for (int i = 0; i < 6; ++i) {
         zero.Update(0.0f);
-        EXPECT_FALSE(std::isnan(zero.GetGlowValue()));
-        EXPECT_EQ(zero.GetGlowValue(),
-                  zero.GetCloud()->FindElement(OC50::TString("cloud_glow"))->GetSprite()->GetDrawSpec().alpha);
+        EXPECT_FALSE(std::isnan(GlowAlpha(zero)));
     }
     zero.SetGlow(false);
     zero.Update(0.0f);
     zero.Update(0.0f);
-    EXPECT_FALSE(std::isnan(zero.GetGlowValue()));
+    EXPECT_FALSE(std::isnan(GlowAlpha(zero)));
 }
 
 TEST_F(CustomersTest, BadLinesAreLeftOutWithAWarningAndNothingHangs) {

@@ -43,6 +43,9 @@ std::string Hex(int32_t value) {
 }
 
 // Every item event as "<state> <kind in hex>"; a hook may act on it.
+// The scale an item is drawn at: its pulse.
+float DrawnScale(const TItem& item) { return item.GetSprite()->GetDrawSpec().matrix[0].x; }
+
 class ItemRecorder : public THintEvents {
 public:
     void OnObjectEvent(int32_t sourceKind, const void* record) override {
@@ -191,7 +194,7 @@ TEST_F(ItemsTest, BadTimesInTheConfigurationEndInAFiniteLife) {
         Step();
         EXPECT_EQ(c.expires, Items().IsEmpty());
         if (!c.expires) {
-            EXPECT_EQ(c.pulses, Items().GetFirstItem()->GetPulseScale() != 1.0f);
+            EXPECT_EQ(c.pulses, DrawnScale(*Items().GetFirstItem()) != 1.0f);
             Items().GetFirstItem()->SetDone(true);
             Step();
         }
@@ -314,31 +317,30 @@ TEST_F(ItemsTest, ThePauseAndTheHeldLevelClockStopAgeingAndThePulseRestartsWhere
     Items().AddItem(TItem::kFruit1, false, TVec2(0, 0));
     TItem& item = *Items().GetFirstItem();
     Step(100);
-    EXPECT_GT(item.GetPulseScale(), 1.0f);
-    const float life = item.GetLiveTime(), scale = item.GetPulseScale();
+    EXPECT_GT(DrawnScale(item), 1.0f);
+    const float life = item.GetLiveTime(), scale = DrawnScale(item);
     m_session->SetPaused(true);
     Step(20);
     EXPECT_EQ(life, item.GetLiveTime());
-    EXPECT_EQ(scale, item.GetPulseScale());
+    EXPECT_EQ(scale, DrawnScale(item));
     m_session->SetPaused(false);
     m_session->GetTaskHolder()->StopClock();
     Step(20);
     EXPECT_EQ(life, item.GetLiveTime());
-    EXPECT_EQ(scale, item.GetPulseScale());
+    EXPECT_EQ(scale, DrawnScale(item));
     m_session->GetTaskHolder()->ResumeClock();
     Step();
-    EXPECT_FLOAT_EQ(scale + 0.016f * 0.85f, item.GetPulseScale());
+    EXPECT_FLOAT_EQ(scale + 0.016f * 0.85f, DrawnScale(item));
     // Swells to 1.15, then shrinks to 0.85 and swells again.
     float low = 2.0f, high = 0.0f;
     for (int i = 0; i < 20; ++i) {
         Step();
-        low = std::min(low, item.GetPulseScale());
-        high = std::max(high, item.GetPulseScale());
+        low = std::min(low, DrawnScale(item));
+        high = std::max(high, DrawnScale(item));
     }
     EXPECT_EQ(1.15f, high);
     EXPECT_LT(low, 1.15f);
-    EXPECT_EQ(item.GetPulseScale(), item.GetSprite()->GetDrawSpec().matrix[0].x);
-    EXPECT_EQ(item.GetPulseScale(), item.GetSprite()->GetDrawSpec().matrix[1].y);
+    EXPECT_EQ(DrawnScale(item), item.GetSprite()->GetDrawSpec().matrix[1].y) << "the same both ways";
 }
 
 TEST_F(ItemsTest, LayersSaturateAndAHeldItemLiesAtItsHeightACarriedOneTwoHundredInFront) {

@@ -28,6 +28,7 @@
 #include "game/world/stations/TStationHolder.h"
 #include "game/world/stations/TTable.h"
 #include "game/world/characters/TWaiter.h"
+#include "game/effects/sprites/TSpriteHL.h"
 
 #include <tinyxml.h>
 
@@ -284,10 +285,11 @@ TEST_F(WaiterTest, TheTrayTakesUpToItsCapacityAndCutsACoconutFirst) {
     // A full tray: the station says so and the items swell once and shrink back.
     Waiter().ShowTrayFull();
     Step(2);
-    EXPECT_FLOAT_EQ(1.0f, Waiter().GetSignalScale());
+    const auto drawnScale = [this] { return Waiter().GetTrayItem(0)->GetSprite()->GetDrawSpec().matrix[0].x; };
+    EXPECT_FLOAT_EQ(1.0f, drawnScale());
     EXPECT_EQ(-1.0f, Waiter().GetSignalDirection());
     Step(2);
-    EXPECT_FLOAT_EQ(0.5f, Waiter().GetSignalScale());
+    EXPECT_FLOAT_EQ(0.5f, drawnScale());
     EXPECT_EQ(0.0f, Waiter().GetSignalDirection());
 }
 
@@ -382,7 +384,6 @@ TEST_F(WaiterTest, TheStandAnimationsPlayInTurnWithARandomJump) {
         Add("config/c_waiter.xml", config);
         TResourceManager::GetInstance()->ReloadConfig();
         StartLevel();
-        EXPECT_EQ(1, Waiter().GetStandCount()) << count;
         for (int i = 0; i < 5; ++i) {
             Waiter().SetState(TWaiter::kStanding);
             EXPECT_EQ(1, Waiter().GetStandIndex()) << count;
