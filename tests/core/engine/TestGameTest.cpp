@@ -552,8 +552,9 @@ std::vector<int16_t> Samples(const std::string& capture, size_t from, size_t to)
 // The sample tree's splash movie (tools/moviegen: 150 frames of 1024x768 at 30 a second and a
 // 660 Hz tone) through the test game's main-loop script, on the gl device: its frames fill the
 // screen, its tone comes out of the sound output, a key ends it and the sample dialog follows.
-// Every step waits on what it needs, never on the clock: the key comes after half a second of
-// sound, the next step once the movie has stopped, and the sound after the stop is read from
+// Every step waits on what it needs, never on the clock: the screenshot after a quarter second of
+// sound (the decoder's first frame may come after the first frames drawn), the key after half a
+// second more, the next step once the movie has stopped, and the sound after the stop is read from
 // where the capture stood at the stop, however slowly a loaded machine runs the frames or its
 // disk driver writes.
 TEST_F(TestGameTest, TheSplashMovieShowsItsFramesAndToneAndAKeyEndsIt) {
@@ -561,7 +562,7 @@ TEST_F(TestGameTest, TheSplashMovieShowsItsFramesAndToneAndAKeyEndsIt) {
     const std::string capture = m_root.File("capture.raw");
     const std::string shot = m_root.File("movie.ppm");
     const Outcome outcome =
-        RunGame("", "splash,shot=" + shot + ",heard=88200,key,stopped,heard=88200,dialogtexts,close", "offscreen",
+        RunGame("", "splash,heard=44100,shot=" + shot + ",heard=88200,key,stopped,heard=88200,dialogtexts,close", "offscreen",
                 AudioDriver("disk", "SDL_DISKAUDIOFILE='" + capture + "'"));
     ASSERT_EQ(0, outcome.exitCode) << Output();
     EXPECT_EQ(std::string::npos, outcome.log.find("Lua Error")) << outcome.log;
