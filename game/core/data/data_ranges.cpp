@@ -19,8 +19,6 @@ using ENumberRead = OC50::EDataNumber;
 
 ENumberRead ReadLeading(const char* text, double* value) { return OC50::ReadDataNumber(text, value); }
 
-bool LeadingNumber(const char* text, double* value) { return ReadLeading(text, value) != ENumberRead::kNone; }
-
 // The line of a number the text goes on after: what is read is the leading number.
 void WarnLeading(TDataElement element, const char* name, const char* text, double read, bool whole = false) {
     OC50::WarnDataLeading(element, name, text, read, whole);
