@@ -52,9 +52,10 @@ TAppLevelSession* TAppLevelSession::Get() { return dynamic_cast<TAppLevelSession
 TAppLevelSession::TAppLevelSession() {
     // Every name the level's readers ask of its files is recorded; what the level's element holds
     // besides (a misspelt attribute or element) is named once the level is built. The
-    // configuration files are read by parts (the variant of the bar's upgrades, an effect when it
-    // is shown): their readers name what they do not know themselves.
-    OC50::TDataReading reading;
+    // configuration files are read by parts (the variant of the bar's upgrades, a guest's type
+    // when it comes, an effect when it is shown): what they hold besides is named at the level's
+    // end, when every part the level reads has been read.
+    m_reading = std::make_unique<OC50::TDataReading>();
     LoadCosts();
     // The walk-path graph of the current world first: the waiter stands on it when she is made.
     m_pathGraph = new TPathGraph();
@@ -93,7 +94,13 @@ TAppLevelSession::TAppLevelSession() {
     Own(m_pathGraph);
     SetInputBlocked(false);
     NameMarksOutOfReach();
-    NameUnknownNames(reading, FindLevelElement(GetLevelNumber()));
+    NameUnknownNames(*m_reading, FindLevelElement(GetLevelNumber()));
+}
+
+void TAppLevelSession::NameUnknownNamesOfTheLevel() {
+    if (m_reading)
+        NameUnknownNames(*m_reading);
+    m_reading.reset();
 }
 
 void TAppLevelSession::NameMarksOutOfReach() {
@@ -114,7 +121,11 @@ void TAppLevelSession::NameMarksOutOfReach() {
                                               over.c_str(), static_cast<long long>(most)));
 }
 
-TAppLevelSession::~TAppLevelSession() { EndOwned(); }
+TAppLevelSession::~TAppLevelSession() {
+    // A level left before its end has read all it will.
+    NameUnknownNamesOfTheLevel();
+    EndOwned();
+}
 
 void TAppLevelSession::Update() {
     // The world environment's and the effect holder's steps come first. Then characters,
@@ -174,6 +185,7 @@ void TAppLevelSession::Update() {
             PlayGameSound("audio/sfx/time_is_up.ogg");
         }
         CommitProgress();
+        NameUnknownNamesOfTheLevel();
     }
     // Once the time is up and no customer or monkey is left, the trophy holder checks the
     // world, expert and task trophies, every frame, the one that recorded the result included.

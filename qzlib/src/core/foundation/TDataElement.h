@@ -19,6 +19,7 @@
 
 class TiXmlElement;
 class TiXmlAttribute;
+class TiXmlDocument;
 
 namespace OC50 {
 
@@ -105,7 +106,10 @@ public:
     TDataReading& operator=(const TDataReading&) = delete;
 
     // A name an element holds that no reader asked for: an attribute, or a child element (whose
-    // own content is then not looked at).
+    // own content is then not looked at). A name that differs from a name asked of its element
+    // only in its digits ("lvl2", "tray02_lvl3" beside an asked "lvl1", "tray01_lvl1";
+    // "speed_upg03" beside "speed_upg01") is another grade, level or index of what was read:
+    // known, and a child's content is left to the reading that reads it.
     struct TUnknown {
         TDataElement element; // the attribute's element, or the child element itself
         TString name;
@@ -120,6 +124,9 @@ public:
     static void AskedAttribute(const TiXmlElement* element, const char* name);
     static void AskedChild(const TiXmlElement* element, const char* name);
     static void AskedAll(const TiXmlElement* element, bool attributes, bool children);
+    // The document is cleared or goes: every reading of the thread forgets what was asked of its
+    // elements (a reading that lives across a level outlives the descriptions loaded in it).
+    static void ForgetDocument(const TiXmlDocument* document);
 
 private:
     struct TAsked {
@@ -127,6 +134,7 @@ private:
         std::set<std::string> children;
         bool allAttributes = false;
         bool allChildren = false;
+        const TiXmlDocument* document = nullptr;
     };
     TAsked& Of(const TiXmlElement* element);
     std::map<const TiXmlElement*, TAsked> m_asked;
