@@ -278,7 +278,13 @@ std::string DamagedWaiter() {
     std::string text = endtable::Staged(kWaiter);
     for (const auto& [from, to] : {std::pair<std::string, std::string>{R"(name="f1" x="0" y="0" w="96")",
                                                                        R"(name="f1" x="0" y="0" w="1e9")"},
-                                   std::pair<std::string, std::string>{R"(frametime="100")", R"(frametime="nan")"}}) {
+                                   std::pair<std::string, std::string>{R"(frametime="100")", R"(frametime="nan")"},
+                                   // Her second frame's matrix scaled a billion times, her third's
+                                   // offset no number: each piece held, the line naming the text.
+                                   std::pair<std::string, std::string>{R"(name="f2" x="96" y="0")",
+                                                                       R"(name="f2" xform="1 0 0 1e9 0 0" x="96" y="0")"},
+                                   std::pair<std::string, std::string>{R"(name="f3" )",
+                                                                       R"(name="f3" xform="1 0 0 1 abc 0" )"}}) {
         const size_t at = text.find(from);
         EXPECT_NE(std::string::npos, at) << from;
         if (at != std::string::npos)
@@ -427,7 +433,13 @@ TEST_F(DataLinesTest, EachDamagedValueOfTheSamplesFilesIsNamedOnceWithItsFileEle
     EXPECT_EQ(1u, LinesHolding(log, {"Warning: characters/mirra/stand01.xml: sequence/timeline \"frametime\" is \"nan\"; 0 "
                                      "is used (0..60000)"}))
         << log;
-    EXPECT_EQ(2u, LinesHolding(log, {"Warning: ", kWaiter})) << log;
+    EXPECT_EQ(1u, LinesHolding(log, {"Warning: characters/mirra/stand01.xml: sequence/framelist/frame \"xform\" is \"1 0 0 "
+                                     "1e9 0 0\"; 1000 is used (-1000..1000)"}))
+        << log;
+    EXPECT_EQ(1u, LinesHolding(log, {"Warning: characters/mirra/stand01.xml: sequence/framelist/frame \"xform\" is \"1 0 0 "
+                                     "1 abc 0\"; 0 is used (-16384..16384)"}))
+        << log;
+    EXPECT_EQ(4u, LinesHolding(log, {"Warning: ", kWaiter})) << log;
     // The cut sound: read once and named once with its element at its first play, not at every
     // level's end.
     EXPECT_EQ(1u, LinesHolding(log, {"TSound Loader: No valid sound file found: ", kCutSound})) << log;
