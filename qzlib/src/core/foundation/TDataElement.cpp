@@ -1,5 +1,7 @@
 #include "core/foundation/TDataElement.h"
 
+#include "core/foundation/TXmlDocument.h"
+
 #include <tinyxml.h>
 
 #include <algorithm>
@@ -146,6 +148,15 @@ TString TDataElement::StartTag(size_t maxBytes) const {
         if (uint8_t(c) < 0x20)
             c = ' ';
     return TString(text.c_str());
+}
+
+TDataDocument::TDataDocument() : m_document(std::make_unique<TXmlDocument>()) {}
+
+TDataDocument::~TDataDocument() = default;
+
+TDataElement TDataDocument::Load(const TString& name) {
+    m_document->LoadFile(name);
+    return m_document->Error() ? TDataElement() : TDataElement(m_document->FirstChildElement());
 }
 
 TDataReading::TDataReading() : m_outer(tReading) { tReading = this; }

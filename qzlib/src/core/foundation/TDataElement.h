@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ class TiXmlAttribute;
 class TiXmlDocument;
 
 namespace OC50 {
+
+class TXmlDocument;
 
 // One attribute of an element, met by going through all of them.
 class TDataAttribute {
@@ -94,6 +97,23 @@ public:
 
 private:
     const TiXmlElement* m_element = nullptr;
+};
+
+// A data file its reader loads for itself (a description the engine reads once): its elements
+// are data elements while the document lives, so the reader needs no TinyXML of its own.
+class TDataDocument {
+public:
+    TDataDocument();
+    ~TDataDocument();
+    TDataDocument(const TDataDocument&) = delete;
+    TDataDocument& operator=(const TDataDocument&) = delete;
+
+    // Loads the file by its virtual name; its top element, or none when it cannot be read or does
+    // not parse (whatever TinyXML kept of it).
+    TDataElement Load(const TString& name);
+
+private:
+    std::unique_ptr<TXmlDocument> m_document;
 };
 
 // What the readers asked of the elements while the reading lives, on this thread (readings nest:

@@ -1,6 +1,5 @@
 // The description files of animated textures: the XML form and the older binary ".anm" form.
 #include "core/foundation/TFile.h"
-#include "core/foundation/TXmlDocument.h"
 #include "core/foundation/data_ranges.h"
 #include "core/foundation/log.h"
 #include "core/render/image_codecs.h"
@@ -184,13 +183,12 @@ bool TAnimatedTexture::ReadDescription(const TString& imageName, const TString& 
 }
 
 bool TAnimatedTexture::ReadXmlDescription(const TString& file) {
-    TXmlDocument document;
-    document.LoadFile(file);
+    TDataDocument document;
+    // A document that does not parse has no root, whatever TinyXML kept of it.
+    TDataElement root = document.Load(file);
     mData->animations.clear();
     const TString& name = mData->assetName;
 
-    // A document that does not parse has no root, whatever TinyXML kept of it.
-    TDataElement root = document.Error() ? nullptr : document.FirstChildElement();
     if (root == nullptr) {
         WriteLog(TString::Format(TString("Animation %s does not contain a sequence node"), name));
         return false;
