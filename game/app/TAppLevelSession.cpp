@@ -12,6 +12,7 @@
 #include "game/core/player/player_progress.h"
 #include "game/core/data/store_config.h"
 #include "game/effects/fx/TEffectHolder.h"
+#include "game/effects/fx/fx_utils.h"
 #include "game/screens/hints/THintHolder.h"
 #include "game/screens/trophies/TTrophyHolder.h"
 #include "game/world/characters/TCharacterHolder.h"
@@ -97,9 +98,23 @@ TAppLevelSession::TAppLevelSession() {
     NameUnknownNames(*m_reading, FindLevelElement(GetLevelNumber()));
 }
 
+namespace {
+
+// The configuration files the level reads by parts: the characters', the world's objects and
+// stations, the level's effects. Other files its readers meet (the store's and the panels' own,
+// read while a store or a panel shows over a session) are read whole by their own readers.
+bool IsLevelPartsFile(TDataElement element) {
+    const std::string file = element.File().CStr();
+    const auto starts = [&file](const char* head) { return file.rfind(head, 0) == 0; };
+    return starts("config/c_") || (starts("config/world") && file.find("/o_") != std::string::npos) ||
+           file == kLevelFxParams;
+}
+
+} // namespace
+
 void TAppLevelSession::NameUnknownNamesOfTheLevel() {
     if (m_reading)
-        NameUnknownNames(*m_reading);
+        NameUnknownNames(*m_reading, nullptr, &IsLevelPartsFile);
     m_reading.reset();
 }
 
@@ -121,11 +136,7 @@ void TAppLevelSession::NameMarksOutOfReach() {
                                               over.c_str(), static_cast<long long>(most)));
 }
 
-TAppLevelSession::~TAppLevelSession() {
-    // A level left before its end has read all it will.
-    NameUnknownNamesOfTheLevel();
-    EndOwned();
-}
+TAppLevelSession::~TAppLevelSession() { EndOwned(); }
 
 void TAppLevelSession::Update() {
     // The world environment's and the effect holder's steps come first. Then characters,

@@ -57,33 +57,36 @@ bool ContainsNoCase(std::string text, const char* part) {
 constexpr TDataRange kXformFactor{-1000.0, 1000.0};
 constexpr TDataRange kXformOffset{-kSide, kSide};
 
-// Up to six numbers parted by blanks, each held to its range through the range readers: a piece of
-// no number reads the identity's, named with the frame's file, element and text.
+// One number of a frame's matrix, held to its range; a piece of no number reads 0, as it always
+// has, now named with the frame's file, element and text.
+float XformNumber(TDataElement element, const char* text, const std::string& piece, TDataRange range) {
+    double value = 0.0;
+    const EDataNumber read = ReadDataNumber(piece.c_str(), &value);
+    if (read == EDataNumber::kNone) {
+        WarnDataNumber(element, "xform", text, 0.0, range, false);
+        return 0.0f;
+    }
+    if (read == EDataNumber::kLeading)
+        WarnDataLeading(element, "xform", text, value, false);
+    const double held = std::clamp(value, range.low, range.high);
+    if (held != value)
+        WarnDataNumber(element, "xform", text, held, range, false);
+    return static_cast<float>(held);
+}
+
+// Up to six numbers, each the first after where the last space found left off (so two spaces in
+// a row read the next number twice, as descriptions have always been read).
 void ReadXform(TDataElement element, const char* text, float out[6]) {
-    static const float kIdentity[6] = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
-    std::string rest(text);
-    size_t at = 0;
+    const std::string all(text);
+    size_t position = 0;
     for (int i = 0; i < 6; ++i) {
-        at = rest.find_first_not_of(' ', at);
-        if (at == std::string::npos)
+        const size_t from = std::min(all.find_first_not_of(' ', position), all.size());
+        const size_t to = std::min(all.find(' ', from), all.size());
+        out[i] = XformNumber(element, text, all.substr(from, to - from), i < 4 ? kXformFactor : kXformOffset);
+        const size_t space = position + 1 <= all.size() ? all.find(' ', position + 1) : std::string::npos;
+        if (space == std::string::npos)
             break;
-        const size_t end = std::min(rest.find(' ', at), rest.size());
-        const std::string piece = rest.substr(at, end - at);
-        at = end;
-        const TDataRange range = i < 4 ? kXformFactor : kXformOffset;
-        double value = 0.0;
-        const EDataNumber read = ReadDataNumber(piece.c_str(), &value);
-        if (read == EDataNumber::kNone) {
-            out[i] = kIdentity[i];
-            WarnDataNumber(element, "xform", text, out[i], range, false);
-            continue;
-        }
-        if (read == EDataNumber::kLeading)
-            WarnDataLeading(element, "xform", text, value, false);
-        const double held = std::clamp(value, range.low, range.high);
-        if (held != value)
-            WarnDataNumber(element, "xform", text, held, range, false);
-        out[i] = static_cast<float>(held);
+        position = space;
     }
 }
 
