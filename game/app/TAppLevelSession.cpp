@@ -12,6 +12,7 @@
 #include "game/core/player/player_progress.h"
 #include "game/core/data/store_config.h"
 #include "game/effects/fx/TEffectHolder.h"
+#include "game/effects/fx/fx_utils.h"
 #include "game/screens/hints/THintHolder.h"
 #include "game/screens/trophies/TTrophyHolder.h"
 #include "game/world/characters/TCharacterHolder.h"
@@ -52,9 +53,10 @@ TAppLevelSession* TAppLevelSession::Get() { return dynamic_cast<TAppLevelSession
 TAppLevelSession::TAppLevelSession() {
     // Every name the level's readers ask of its files is recorded; what the level's element holds
     // besides (a misspelt attribute or element) is named once the level is built. The
-    // configuration files are read by parts (the variant of the bar's upgrades, an effect when it
-    // is shown): their readers name what they do not know themselves.
-    OC50::TDataReading reading;
+    // configuration files are read by parts (the variant of the bar's upgrades, a guest's type
+    // when it comes, an effect when it is shown): what they hold besides is named at the level's
+    // end, when every part the level reads has been read.
+    m_reading = std::make_unique<OC50::TDataReading>();
     LoadCosts();
     // The walk-path graph of the current world first: the waiter stands on it when she is made.
     m_pathGraph = new TPathGraph();
@@ -93,7 +95,27 @@ TAppLevelSession::TAppLevelSession() {
     Own(m_pathGraph);
     SetInputBlocked(false);
     NameMarksOutOfReach();
-    NameUnknownNames(reading, FindLevelElement(GetLevelNumber()));
+    NameUnknownNames(*m_reading, FindLevelElement(GetLevelNumber()));
+}
+
+namespace {
+
+// The configuration files the level reads by parts: the characters', the world's objects and
+// stations, the level's effects. Other files its readers meet (the store's and the panels' own,
+// read while a store or a panel shows over a session) are read whole by their own readers.
+bool IsLevelPartsFile(TDataElement element) {
+    const std::string file = element.File().CStr();
+    const auto starts = [&file](const char* head) { return file.rfind(head, 0) == 0; };
+    return starts("config/c_") || (starts("config/world") && file.find("/o_") != std::string::npos) ||
+           file == kLevelFxParams;
+}
+
+} // namespace
+
+void TAppLevelSession::NameUnknownNamesOfTheLevel() {
+    if (m_reading)
+        NameUnknownNames(*m_reading, nullptr, &IsLevelPartsFile);
+    m_reading.reset();
 }
 
 void TAppLevelSession::NameMarksOutOfReach() {
@@ -174,6 +196,7 @@ void TAppLevelSession::Update() {
             PlayGameSound("audio/sfx/time_is_up.ogg");
         }
         CommitProgress();
+        NameUnknownNamesOfTheLevel();
     }
     // Once the time is up and no customer or monkey is left, the trophy holder checks the
     // world, expert and task trophies, every frame, the one that recorded the result included.

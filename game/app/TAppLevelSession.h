@@ -9,6 +9,11 @@
 #include "game/core/level/TLevelSession.h"
 
 #include <cstdint>
+#include <memory>
+
+namespace OC50 {
+class TDataReading;
+}
 
 class THintHolder;
 class TTrophyHolder;
@@ -96,6 +101,8 @@ private:
     // The grace is over: whatever still holds the level ends at once, named in one line.
     void EndWhatHoldsTheLevel();
     void WriteWhatHoldsTheLevel() const;
+    // Names what the level's files hold that none of the level's readers asked for.
+    void NameUnknownNamesOfTheLevel();
 
     // Owned; the hint interface of the session points at it unless a listener took its place.
     THintHolder* m_hints = nullptr;
@@ -104,4 +111,8 @@ private:
     int32_t m_debugTrophyIndex = 29;
     double m_playTime = 0.0;
     bool m_graceEnded = false;
+    // What the level's readers asked of the data files, from the session's start to the level's
+    // end: the configuration files are read by parts, some only when a guest, a station or an
+    // effect first needs them.
+    std::unique_ptr<OC50::TDataReading> m_reading;
 };

@@ -259,8 +259,8 @@ std::string ReadAll(const fs::path& path) {
 }
 
 // The files the rule holds: every source of game/, and the engine's sources that read data files
-// through TDataElement or through the engine's range readers (the description reader still walks
-// TinyXML's elements itself; TDataElement's own files apart).
+// through TDataElement or through the engine's range readers (TDataElement's own files, which load
+// a reader's own document, apart).
 bool IsChecked(const std::string& relative, const std::string& text) {
     if (relative.rfind("game/", 0) == 0)
         return true;

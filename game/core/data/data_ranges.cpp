@@ -251,7 +251,13 @@ void LeaveOutElement(TDataElement element) {
 }
 
 void NameUnknownNames(const OC50::TDataReading& reading, TDataElement within) {
+    NameUnknownNames(reading, within, nullptr);
+}
+
+void NameUnknownNames(const OC50::TDataReading& reading, TDataElement within, bool (*of)(TDataElement element)) {
     for (const OC50::TDataReading::TUnknown& unknown : reading.Unknown(within)) {
+        if (of && !of(unknown.element))
+            continue;
         if (unknown.attribute)
             WarnUnknownAttribute(unknown.element, unknown.name.CStr());
         else

@@ -123,6 +123,8 @@ void LeaveOutElement(TDataElement element);
 // Both lines for every name the reading met that no reader asked for (within the element, when
 // one is given).
 void NameUnknownNames(const OC50::TDataReading& reading, TDataElement within = nullptr);
+// The same of the elements `of` answers true for.
+void NameUnknownNames(const OC50::TDataReading& reading, TDataElement within, bool (*of)(TDataElement element));
 
 // The first child element of the name; when another of the same name follows it, one line
 // says the first counts.

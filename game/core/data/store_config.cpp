@@ -224,7 +224,39 @@ TDataElement GetStationConfig(int kind, int level, int index, int layout) {
         return nullptr;
     const TString file = Fill(names->file, level, index, layout);
     TDataElement root = TResourceManager::FindConfigElement(file, {"root"}, "GetStationConfig");
+    AskStationParts(file, root);
     return FirstOfName(root, Fill(names->element, level, index, layout).CStr());
+}
+
+namespace {
+
+// The name with its runs of digits left out: the files of one kind's indices and layouts share it.
+std::string Undigited(const char* name) {
+    std::string out;
+    for (const char* p = name; *p; ++p)
+        if (!std::isdigit(uint8_t(*p)))
+            out += *p;
+    return out;
+}
+
+// Elements of a station's file that are no kind's own: its kind reads them when it needs them.
+constexpr struct {
+    const char* file;
+    const char* element;
+} kOtherParts[] = {{"config/{world}/o_blenderengine.xml", "icons"}};
+
+} // namespace
+
+void AskStationParts(const TString& file, TDataElement root) {
+    if (!root)
+        return;
+    const std::string shape = Undigited(file.CStr());
+    for (const KindNames& names : kKinds)
+        if (names.file.format && names.element.format && Undigited(names.file.format) == shape)
+            root->FirstChildElement(Fill(names.element, 1, 0, 1).CStr());
+    for (const auto& part : kOtherParts)
+        if (Undigited(part.file) == shape)
+            root->FirstChildElement(part.element);
 }
 
 int GetStorePriceSum(int kind, int from, int to, int index) {

@@ -22,6 +22,11 @@ TDataElement GetStoreTag(int kind, int level, int index);
 // The object's element; null for the item tray, any kind outside 0..33 and a missing element.
 // Only the ice box reads `layout` (the bar's number of ice boxes picks its file).
 TDataElement GetStationConfig(int kind, int level, int index, int layout);
+// The station file's elements, of every kind whose file it is (another grade, index or layout of
+// them is known through the data reading's digits), count as asked: a file read by parts, whose
+// parts a level does not all build, names only what no kind reads. `file` as the kinds give it
+// ("config/{world}/o_barcounter.xml", "config/c_waiter.xml").
+void AskStationParts(const OC50::TString& file, TDataElement root);
 
 // The prices of the levels from + 1 up to to; 0 when to is not above from. Only the levels the
 // price file names are visited, and the sum saturates.

@@ -25,6 +25,10 @@ float FxGameTime() {
 
 TDataElement FindFxElement(const char* file, const char* name, const char* caller) {
     TDataElement root = TResourceManager::FindConfigRoot(file, "effects");
+    // Each of the root's elements is its effect's own, found by the effect (and named by it when
+    // it is missing): a level reads those it shows, and names what they hold that it does not know.
+    if (root)
+        root->FirstChildElement();
     TDataElement element = root ? root->FirstChildElement(name) : nullptr;
     // Named with the file's root and text, once a level: effects are made again and again.
     if (!element && root)

@@ -91,6 +91,10 @@ void TCharacter::SetDirection(TVec2 from, TVec2 to) {
 float TCharacter::ReadWalkSpeed(TDataElement element, int grade, float normal) {
     if (!element)
         return normal;
+    // The usual speed and the collection's grades' are known at any grade (the other grades by
+    // their digits).
+    element->Attribute("speed");
+    element->Attribute("speed_upg01");
     if (grade > 0) {
         const OC50::TString name = OC50::TString::Format("speed_upg0%d", grade);
         if (element->Attribute(name.CStr()))

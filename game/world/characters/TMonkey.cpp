@@ -127,6 +127,8 @@ void TMonkey::LoadFromXml(TDataElement element) {
     TCharacter::LoadFromXml(element);
     SetSpeed(ReadWalkSpeed(element, 0, kUsualMonkeySpeed));
     m_patience = RangedFloat(element, "time_stand", kMonkeyPatience, 0.0f);
+    // The patience of the collection's grades is known at any grade (the others by their digits).
+    element->Attribute("time_stand_upg01");
     const int progress = GetCollectionItem(kMonkeyPatienceCollection);
     if (progress > 0)
         m_patience = RangedFloat(element, TString::Format("time_stand_upg0%d", progress).CStr(), kMonkeyPatience, 0.0f);

@@ -1,5 +1,7 @@
 #include "game/world/characters/TWaiter.h"
 
+#include "game/core/data/store_config.h"
+
 #include "core/foundation/log.h"
 #include "core/render/TDrawSpec.h"
 #include "core/sprites/TAnimatedSprite.h"
@@ -55,6 +57,8 @@ TWaiter::TWaiter() {
     TDataElement root = TResourceManager::FindConfigRoot(kWaiterConfigPath);
     if (!root)
         OC50::WriteLog(TString::Format("Warning: TWaiter: %s has no \"root\" element; the waiter stands", kWaiterConfigPath));
+    // The store's trays of the file are the store's part.
+    AskStationParts(kWaiterConfigPath, root);
     LoadFromXml(root);
     m_body = OC50::TAnimatedSprite::Create(0);
     m_body->GetDrawSpec().blendMode = kWaiterNormalBlend;

@@ -48,8 +48,14 @@ void TFlyingScenery::ReadSettings(TDataElement root) {
     TStoreState maxState;
     TDataElement storeRoot = TResourceManager::FindConfigRoot("config/{world}/store_state.xml", nullptr);
     maxState.LoadFromXml(storeRoot ? storeRoot->FirstChildElement("max_store_state") : nullptr);
+    // The world's starting state is the store's part of the file.
+    if (storeRoot)
+        storeRoot->FirstChildElement("start_store_state");
     const bool upgraded = TLevelSession::GetInstance()->GetStoreState().wall == maxState.wall;
     const char* group = upgraded ? "settings_upgraded" : "settings_base";
+    // Both groups are the scenery's: the wall's grade picks one.
+    if (root)
+        root->FirstChildElement(upgraded ? "settings_base" : "settings_upgraded");
     TDataElement settings = root ? root->FirstChildElement(group) : nullptr;
     // The count is held to the settings listed (settings01, settings02, ... without a gap), so the
     // pick is always one of them; an empty or negative count picks the first, as an empty range

@@ -25,6 +25,9 @@
 #include "game/effects/fx/TEffectHolder.h"
 #include "game/world/characters/TCharacterHolder.h"
 #include "game/world/characters/TCustomer.h"
+#include "game/world/characters/TWaiter.h"
+#include "game/world/stations/TStation.h"
+#include "game/world/stations/TStationHolder.h"
 #include "game/world/items/TItem.h"
 #include "platform/os/os_clock.h"
 
@@ -50,8 +53,14 @@ constexpr const char* kCustomers = "config/c_customers.xml";
 constexpr const char* kCutSound = "audio/sfx/time_is_up.ogg";
 constexpr const char* kItemCosts = "config/items_costs.xml";
 constexpr const char* kStarts = "config/cutscenes/start.xml";
-// A row's play beyond the table's: a coin flown from the screen's far corner.
+// A row's play beyond the table's: a coin flown from the screen's far corner; the value a
+// misspelt name leaves to the reader, looked at in the row's first frame.
 constexpr int kFarCoin = 1;
+constexpr int kSodaLayer = 2;
+constexpr int kWaiterClouds = 3;
+constexpr int kStarCount = 4;
+constexpr const char* kSoda = "config/world01/o_soda_st.xml";
+constexpr const char* kWaiterFile = "config/c_waiter.xml";
 // The level's clock once play starts: the first guest (at 2 s) comes, the next ones do not.
 constexpr float kPlaySeconds = 6.0f;
 
@@ -293,6 +302,33 @@ std::vector<Row> Rows(const std::string& customers) {
         EXPECT_EQ(1, TResourceManager::GetInstance()->GetCutSceneForLevel(1));
     };
     rows.push_back(chapter);
+    // In the configuration files, read by parts and named at the level's end: a station's
+    // attribute, a character's element, an effect's key.
+    Row layer = endtable::Text("a misspelt attribute of a station", kSoda,
+                              Edited(endtable::Staged(kSoda), {"lvl1"},
+                                     [](TiXmlElement* element) {
+                                         element->RemoveAttribute("layer");
+                                         element->SetAttribute("layr", "640");
+                                     }),
+                              "config/world01/o_soda_st.xml: root/lvl1 <lvl1 position=\"272,640\"", kSodaLayer);
+    layer.needle = "no attribute `layr` of <lvl1>; it is left out";
+    rows.push_back(layer);
+    Row clouds = endtable::Text("a misspelt element of the waiter", kWaiterFile,
+                                Edited(endtable::Staged(kWaiterFile), {"clouds"},
+                                       [](TiXmlElement* element) { element->SetValue("cloudz"); }),
+                                "", kWaiterClouds);
+    clouds.needle = "root/cloudz <cloudz ";
+    clouds.line = "no element <cloudz> in <root>; it is left out";
+    rows.push_back(clouds);
+    Row stars = endtable::Text("a misspelt key of an effect", kFx,
+                               Edited(endtable::Staged(kFx), {"positions"},
+                                      [](TiXmlElement* element) {
+                                          element->RemoveAttribute("max_star_amount");
+                                          element->SetAttribute("max_star_amout", "3");
+                                      }),
+                               "effects/positions <positions ", kStarCount);
+    stars.line = "no attribute `max_star_amout` of <positions>; it is left out";
+    rows.push_back(stars);
     // Every row's value gives the row's only line.
     for (Row& row : rows)
         row.alone = true;
@@ -306,7 +342,13 @@ std::string DamagedWaiter() {
     std::string text = endtable::Staged(kWaiter);
     for (const auto& [from, to] : {std::pair<std::string, std::string>{R"(name="f1" x="0" y="0" w="96")",
                                                                        R"(name="f1" x="0" y="0" w="1e9")"},
-                                   std::pair<std::string, std::string>{R"(frametime="100")", R"(frametime="nan")"}}) {
+                                   std::pair<std::string, std::string>{R"(frametime="100")", R"(frametime="nan")"},
+                                   // Her second frame's matrix scaled a billion times, her third's
+                                   // offset no number: each piece held, the line naming the text.
+                                   std::pair<std::string, std::string>{R"(name="f2" x="96" y="0")",
+                                                                       R"(name="f2" xform="1 0 0 1e9 0 0" x="96" y="0")"},
+                                   std::pair<std::string, std::string>{R"(name="f3" )",
+                                                                       R"(name="f3" xform="1 0 0 1 abc 0" )"}}) {
         const size_t at = text.find(from);
         EXPECT_NE(std::string::npos, at) << from;
         if (at != std::string::npos)
@@ -356,6 +398,8 @@ TEST_F(DataLinesTest, EachDamagedValueOfTheSamplesFilesIsNamedOnceWithItsFileEle
         {"config/game_ui/panel_status.xml", endtable::Staged("config/game_ui/panel_status.xml")},
         {kItemCosts, endtable::Staged(kItemCosts)},
         {kStarts, endtable::Staged(kStarts)},
+        {kSoda, endtable::Staged(kSoda)},
+        {kWaiterFile, endtable::Staged(kWaiterFile)},
     };
     WriteOwnAsset(assets, kCustomers, customers);
     WriteOwnAsset(assets, "config/sounds.xml", DamagedSounds());
@@ -403,6 +447,32 @@ TEST_F(DataLinesTest, EachDamagedValueOfTheSamplesFilesIsNamedOnceWithItsFileEle
         // From the farthest place a file may give: over 2,000 pixels from the money.
         if (frame == 1 && row.extra == kFarCoin)
             effects->AddItemCollectFx(TItem::kCoinGold, 0, OC50::TVec2(-1024.0f, -768.0f), 0.0f);
+        if (frame != 1)
+            return;
+        // What a misspelt name leaves: the reader's own value where the file meant another.
+        if (row.extra == kSodaLayer) {
+            int found = 0;
+            for (const auto& object : TAppLevelSession::Get()->GetStationHolder()->GetObjects())
+                if (auto* station = dynamic_cast<TStation*>(object.get());
+                    station && station->GetControlPoint() == OC50::TString("soda")) {
+                    EXPECT_EQ(0, station->GetLayer()) << row.what;
+                    ++found;
+                }
+            EXPECT_EQ(1, found) << row.what;
+        }
+        if (row.extra == kWaiterClouds) {
+            TWaiter* waiter = TAppLevelSession::Get()->GetCharacterHolder()->GetWaiter();
+            ASSERT_TRUE(waiter && waiter->GetCloud(0)) << row.what;
+            const OC50::TMat3& m = waiter->GetCloud(0)->GetDrawSpec().matrix;
+            EXPECT_EQ(0.0f, m[2].x) << row.what;
+            EXPECT_EQ(0.0f, m[2].y) << row.what;
+        }
+        if (row.extra == kStarCount) {
+            // No stars: the count the file meant is not read.
+            const size_t before = effects->GetEffects().size();
+            effects->AddStarProduceFx(3, OC50::TVec2(300.0f, 400.0f), 0);
+            EXPECT_EQ(before, effects->GetEffects().size()) << row.what;
+        }
     };
     hooks.atResult = [&rows, &played] {
         if (LevelWindow()->GetState() != TGame::kFinishPanel)
@@ -449,7 +519,13 @@ TEST_F(DataLinesTest, EachDamagedValueOfTheSamplesFilesIsNamedOnceWithItsFileEle
     EXPECT_EQ(1u, LinesHolding(log, {"Warning: characters/mirra/stand01.xml: sequence/timeline \"frametime\" is \"nan\"; 0 "
                                      "is used (0..60000)"}))
         << log;
-    EXPECT_EQ(2u, LinesHolding(log, {"Warning: ", kWaiter})) << log;
+    EXPECT_EQ(1u, LinesHolding(log, {"Warning: characters/mirra/stand01.xml: sequence/framelist/frame[name=\"f2\"] \"xform\" "
+                                     "is \"1 0 0 1e9 0 0\"; 1000 is used (-1000..1000)"}))
+        << log;
+    EXPECT_EQ(1u, LinesHolding(log, {"Warning: characters/mirra/stand01.xml: sequence/framelist/frame[name=\"f3\"] \"xform\" "
+                                     "is \"1 0 0 1 abc 0\"; 0 is used (-16384..16384)"}))
+        << log;
+    EXPECT_EQ(4u, LinesHolding(log, {"Warning: ", kWaiter})) << log;
     // The cut sound: read once and named once with its element at its first play, not at every
     // level's end.
     EXPECT_EQ(1u, LinesHolding(log, {"TSound Loader: No valid sound file found: ", kCutSound})) << log;

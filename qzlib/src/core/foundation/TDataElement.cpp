@@ -1,9 +1,13 @@
 #include "core/foundation/TDataElement.h"
 
+#include "core/foundation/TXmlDocument.h"
+
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace OC50 {
 
@@ -65,6 +69,22 @@ std::string SiblingMark(const TiXmlElement* element) {
     if (key && !keyShared)
         return "[" + std::string(key) + "=\"" + KeyText(keyValue) + "\"]";
     return "[" + std::to_string(position) + "]";
+}
+
+// A name with each run of digits as one '#': the names of one element's grades, levels and
+// indices share it ("lvl#", "tray#_lvl#").
+std::string Shape(const char* name) {
+    std::string shape;
+    bool inDigits = false;
+    for (const char* p = name ? name : ""; *p; ++p) {
+        const bool digit = *p >= '0' && *p <= '9';
+        if (!digit)
+            shape += *p;
+        else if (!inDigits)
+            shape += '#';
+        inDigits = digit;
+    }
+    return shape;
 }
 
 } // namespace
@@ -164,14 +184,31 @@ TString TDataElement::StartTag(size_t maxBytes) const {
     return TString(text.c_str());
 }
 
+TDataDocument::TDataDocument() : m_document(std::make_unique<TXmlDocument>()) {}
+
+TDataDocument::~TDataDocument() = default;
+
+TDataElement TDataDocument::Load(const TString& name) {
+    m_document->LoadFile(name);
+    return m_document->Error() ? TDataElement() : TDataElement(m_document->FirstChildElement());
+}
+
 TDataReading::TDataReading() : m_outer(tReading) { tReading = this; }
 
-TDataReading::~TDataReading() { tReading = m_outer; }
+TDataReading::~TDataReading() {
+    // Unlinked wherever it stands: a reading held by an object may end while a shorter one lives.
+    for (TDataReading** link = &tReading; *link; link = &(*link)->m_outer)
+        if (*link == this) {
+            *link = m_outer;
+            break;
+        }
+}
 
 TDataReading::TAsked& TDataReading::Of(const TiXmlElement* element) {
     auto found = m_asked.find(element);
     if (found == m_asked.end()) {
         found = m_asked.emplace(element, TAsked()).first;
+        found->second.document = element->GetDocument();
         m_order.push_back(element);
     }
     return found->second;
@@ -195,6 +232,18 @@ void TDataReading::AskedAll(const TiXmlElement* element, bool attributes, bool c
     }
 }
 
+void TDataReading::ForgetDocument(const TiXmlDocument* document) {
+    for (TDataReading* r = tReading; r; r = r->m_outer) {
+        if (r->m_asked.empty())
+            continue;
+        for (auto it = r->m_asked.begin(); it != r->m_asked.end();)
+            it = it->second.document == document ? r->m_asked.erase(it) : std::next(it);
+        r->m_order.erase(std::remove_if(r->m_order.begin(), r->m_order.end(),
+                                        [r](const TiXmlElement* e) { return r->m_asked.count(e) == 0; }),
+                         r->m_order.end());
+    }
+}
+
 std::vector<TDataReading::TUnknown> TDataReading::Unknown(TDataElement within) const {
     const auto inside = [&within](const TiXmlElement* element) {
         if (!within)
@@ -209,12 +258,19 @@ std::vector<TDataReading::TUnknown> TDataReading::Unknown(TDataElement within) c
         if (!inside(element))
             continue;
         const TAsked& asked = m_asked.at(element);
+        std::set<std::string> attributeShapes;
+        for (const std::string& name : asked.attributes)
+            attributeShapes.insert(Shape(name.c_str()));
         for (const TiXmlAttribute* a = asked.allAttributes ? nullptr : element->FirstAttribute(); a; a = a->Next())
-            if (asked.attributes.count(a->Name()) == 0)
+            if (asked.attributes.count(a->Name()) == 0 && attributeShapes.count(Shape(a->Name())) == 0)
                 unknown.push_back({TDataElement(element), TString(a->Name()), true});
+        std::set<std::string> shapes;
+        for (const std::string& name : asked.children)
+            shapes.insert(Shape(name.c_str()));
         for (const TiXmlElement* child = asked.allChildren ? nullptr : element->FirstChildElement(); child;
              child = child->NextSiblingElement())
-            if (asked.children.count(child->Value()) == 0 && m_asked.count(child) == 0)
+            if (asked.children.count(child->Value()) == 0 && m_asked.count(child) == 0 &&
+                shapes.count(Shape(child->Value())) == 0)
                 unknown.push_back({TDataElement(child), TString(child->Value()), false});
     }
     return unknown;

@@ -13,14 +13,18 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 class TiXmlElement;
 class TiXmlAttribute;
+class TiXmlDocument;
 
 namespace OC50 {
+
+class TXmlDocument;
 
 // One attribute of an element, met by going through all of them.
 class TDataAttribute {
@@ -96,6 +100,23 @@ private:
     const TiXmlElement* m_element = nullptr;
 };
 
+// A data file its reader loads for itself (a description the engine reads once): its elements
+// are data elements while the document lives, so the reader needs no TinyXML of its own.
+class TDataDocument {
+public:
+    TDataDocument();
+    ~TDataDocument();
+    TDataDocument(const TDataDocument&) = delete;
+    TDataDocument& operator=(const TDataDocument&) = delete;
+
+    // Loads the file by its virtual name; its top element, or none when it cannot be read or does
+    // not parse (whatever TinyXML kept of it).
+    TDataElement Load(const TString& name);
+
+private:
+    std::unique_ptr<TXmlDocument> m_document;
+};
+
 // What the readers asked of the elements while the reading lives, on this thread (readings nest:
 // an inner one's names count for the outer ones too).
 class TDataReading {
@@ -106,7 +127,10 @@ public:
     TDataReading& operator=(const TDataReading&) = delete;
 
     // A name an element holds that no reader asked for: an attribute, or a child element (whose
-    // own content is then not looked at).
+    // own content is then not looked at). A name that differs from a name asked of its element
+    // only in its digits ("lvl2", "tray02_lvl3" beside an asked "lvl1", "tray01_lvl1";
+    // "speed_upg03" beside "speed_upg01") is another grade, level or index of what was read:
+    // known, and a child's content is left to the reading that reads it.
     struct TUnknown {
         TDataElement element; // the attribute's element, or the child element itself
         TString name;
@@ -121,6 +145,9 @@ public:
     static void AskedAttribute(const TiXmlElement* element, const char* name);
     static void AskedChild(const TiXmlElement* element, const char* name);
     static void AskedAll(const TiXmlElement* element, bool attributes, bool children);
+    // The document is cleared or goes: every reading of the thread forgets what was asked of its
+    // elements (a reading that lives across a level outlives the descriptions loaded in it).
+    static void ForgetDocument(const TiXmlDocument* document);
 
 private:
     struct TAsked {
@@ -128,6 +155,7 @@ private:
         std::set<std::string> children;
         bool allAttributes = false;
         bool allChildren = false;
+        const TiXmlDocument* document = nullptr;
     };
     TAsked& Of(const TiXmlElement* element);
     std::map<const TiXmlElement*, TAsked> m_asked;

@@ -1,4 +1,5 @@
 #include "core/foundation/TXmlDocument.h"
+#include "core/foundation/TDataElement.h"
 
 #include "core/foundation/TFile.h"
 #include "core/foundation/log.h"
@@ -368,6 +369,13 @@ bool TXmlDocument::ReadText(TFile* file, TString* text, int* errorId, const TStr
         return false;
     *text = TString(padded.bytes.get(), static_cast<int>(padded.length));
     return true;
+}
+
+TXmlDocument::~TXmlDocument() { TDataReading::ForgetDocument(this); }
+
+void TXmlDocument::Clear() {
+    TDataReading::ForgetDocument(this);
+    TiXmlDocument::Clear();
 }
 
 bool TXmlDocument::LoadFile(const char* name, TiXmlEncoding encoding) {

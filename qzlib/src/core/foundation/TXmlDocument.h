@@ -20,6 +20,9 @@ class TFile;
 class TXmlDocument : public TiXmlDocument {
 public:
     using TiXmlDocument::TiXmlDocument;
+    // The readings that asked of the document's elements forget them as they go.
+    ~TXmlDocument() override;
+    void Clear();
 
     // Longest text accepted, plain or compressed; also caps the compressed form's lengths.
     static constexpr std::uint32_t MaxTextLength = 64u * 1024u * 1024u;

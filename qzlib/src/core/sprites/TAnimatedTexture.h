@@ -1,4 +1,6 @@
 #pragma once
+
+#include "core/foundation/TDataElement.h"
 // A texture made of numbered frames, rectangles of one page image or textures of an atlas, with
 // the named timelines of its description file (".xml", or ".anm" while "animreadoldscript" is
 // on). Drawing it draws its current frame at the frame's registration point.
@@ -8,7 +10,6 @@
 #include <memory>
 #include <mutex>
 
-class TiXmlElement;
 
 namespace OC50 {
 
@@ -80,7 +81,7 @@ public:
     bool ReadXmlDescription(const TString& file);
     bool ReadAnmDescription(const TString& file);
     // A keyframe's frame is held to the description's `frames`.
-    static std::shared_ptr<TKeyFramedAnimation> ReadTimeline(const TiXmlElement* timeline, int32_t frames);
+    static std::shared_ptr<TKeyFramedAnimation> ReadTimeline(TDataElement timeline, int32_t frames);
     void MakeDefaultTimeline();
     bool LoadPageTexture();
     void CreateFrameProxies();

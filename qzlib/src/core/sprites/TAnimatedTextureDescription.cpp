@@ -1,6 +1,5 @@
 // The description files of animated textures: the XML form and the older binary ".anm" form.
 #include "core/foundation/TFile.h"
-#include "core/foundation/TXmlDocument.h"
 #include "core/foundation/data_ranges.h"
 #include "core/foundation/log.h"
 #include "core/render/image_codecs.h"
@@ -28,23 +27,23 @@ constexpr int32_t kSide = static_cast<int32_t>(kMaxImageSide);
 constexpr int32_t kMaxFrameMs = 60000;
 
 // A place or a size of the description, held to low..high; 0 when missing.
-int32_t Pixels(const TiXmlElement* element, const char* name, int32_t low, int32_t high) {
+int32_t Pixels(TDataElement element, const char* name, int32_t low, int32_t high) {
     return RangedInt(element, name, low, std::max(low, high), 0);
 }
 
 // A frame's side of the page image, from its corner `at` to the image's side when the file gives
 // one: a frame wider than its page would draw the page's neighbours and what lies past them.
-int32_t FrameSide(const TiXmlElement* element, const char* name, int32_t at, int32_t imageSide) {
+int32_t FrameSide(TDataElement element, const char* name, int32_t at, int32_t imageSide) {
     return Pixels(element, name, 0, (imageSide > 0 ? imageSide : kSide) - at);
 }
 
 // Present when given and not empty.
-const char* Present(const TiXmlElement* element, const char* name) {
+const char* Present(TDataElement element, const char* name) {
     const char* value = element->Attribute(name);
     return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
-TString Text(const TiXmlElement* element, const char* name) {
+TString Text(TDataElement element, const char* name) {
     const char* value = element->Attribute(name);
     return TString(value != nullptr ? value : "");
 }
@@ -54,15 +53,40 @@ bool ContainsNoCase(std::string text, const char* part) {
     return text.find(part) != std::string::npos;
 }
 
-// Up to six numbers: each read from where the last space found left off.
-void ReadXform(const char* text, float out[6]) {
-    const size_t length = std::strlen(text);
+// A frame's matrix: scale and turn, then the offset in pixels.
+constexpr TDataRange kXformFactor{-1000.0, 1000.0};
+constexpr TDataRange kXformOffset{-kSide, kSide};
+
+// One number of a frame's matrix, held to its range; a piece of no number reads 0, as it always
+// has, now named with the frame's file, element and text.
+float XformNumber(TDataElement element, const char* text, const std::string& piece, TDataRange range) {
+    double value = 0.0;
+    const EDataNumber read = ReadDataNumber(piece.c_str(), &value);
+    if (read == EDataNumber::kNone) {
+        WarnDataNumber(element, "xform", text, 0.0, range, false);
+        return 0.0f;
+    }
+    if (read == EDataNumber::kLeading)
+        WarnDataLeading(element, "xform", text, value, false);
+    const double held = std::clamp(value, range.low, range.high);
+    if (held != value)
+        WarnDataNumber(element, "xform", text, held, range, false);
+    return static_cast<float>(held);
+}
+
+// Up to six numbers, each the first after where the last space found left off (so two spaces in
+// a row read the next number twice, as descriptions have always been read).
+void ReadXform(TDataElement element, const char* text, float out[6]) {
+    const std::string all(text);
     size_t position = 0;
     for (int i = 0; i < 6; ++i) {
-        out[i] = static_cast<float>(std::strtod(text + position, nullptr));
-        const char* space = position + 1 <= length ? std::strchr(text + position + 1, ' ') : nullptr;
-        if (space == nullptr) break;
-        position = static_cast<size_t>(space - text);
+        const size_t from = std::min(all.find_first_not_of(' ', position), all.size());
+        const size_t to = std::min(all.find(' ', from), all.size());
+        out[i] = XformNumber(element, text, all.substr(from, to - from), i < 4 ? kXformFactor : kXformOffset);
+        const size_t space = position + 1 <= all.size() ? all.find(' ', position + 1) : std::string::npos;
+        if (space == std::string::npos)
+            break;
+        position = space;
     }
 }
 
@@ -162,13 +186,12 @@ bool TAnimatedTexture::ReadDescription(const TString& imageName, const TString& 
 }
 
 bool TAnimatedTexture::ReadXmlDescription(const TString& file) {
-    TXmlDocument document;
-    document.LoadFile(file);
+    TDataDocument document;
+    // A document that does not parse has no root, whatever TinyXML kept of it.
+    TDataElement root = document.Load(file);
     mData->animations.clear();
     const TString& name = mData->assetName;
 
-    // A document that does not parse has no root, whatever TinyXML kept of it.
-    const TiXmlElement* root = document.Error() ? nullptr : document.FirstChildElement();
     if (root == nullptr) {
         WriteLog(TString::Format(TString("Animation %s does not contain a sequence node"), name));
         return false;
@@ -176,7 +199,7 @@ bool TAnimatedTexture::ReadXmlDescription(const TString& file) {
     mData->descriptionName = Text(root, "name");
     mData->descriptionSource = Text(root, "source");
 
-    const TiXmlElement* img = root->FirstChildElement("img");
+    TDataElement img = root->FirstChildElement("img");
     if (img == nullptr) {
         WriteLog(TString::Format(TString("Animation %s does not contain an img node"), name));
         return false;
@@ -190,13 +213,13 @@ bool TAnimatedTexture::ReadXmlDescription(const TString& file) {
     mData->imageName = Text(img, "name");
     mData->maskName = Text(img, "mask");
 
-    const TiXmlElement* frameList = root->FirstChildElement("framelist");
+    TDataElement frameList = root->FirstChildElement("framelist");
     if (frameList == nullptr) {
         WriteLog(TString::Format(TString("Animation %s does not contain a framelist node"), name));
         return false;
     }
     size_t count = 0;
-    for (const TiXmlElement* e = frameList->FirstChildElement("frame"); e; e = e->NextSiblingElement("frame")) ++count;
+    for (TDataElement e = frameList->FirstChildElement("frame"); e; e = e->NextSiblingElement("frame")) ++count;
     if (count == 0) {
         WriteLog(TString::Format(TString("Animation %s does not contain any frames!"), name));
         return false;
@@ -204,7 +227,7 @@ bool TAnimatedTexture::ReadXmlDescription(const TString& file) {
 
     std::vector<TAnimatedTextureFrame> frames(count);
     size_t i = 0;
-    for (const TiXmlElement* e = frameList->FirstChildElement("frame"); e; e = e->NextSiblingElement("frame"), ++i) {
+    for (TDataElement e = frameList->FirstChildElement("frame"); e; e = e->NextSiblingElement("frame"), ++i) {
         TAnimatedTextureFrame& frame = frames[i];
         const TAnimatedTextureFrame* previous = i > 0 ? &frames[i - 1] : nullptr;
         const int32_t imageW = mData->imageW, imageH = mData->imageH;
@@ -223,19 +246,19 @@ bool TAnimatedTexture::ReadXmlDescription(const TString& file) {
             frame.regy = previous->regy;
         }
         if (const char* xform = e->Attribute("xform")) {
-            ReadXform(xform, frame.xform);
+            ReadXform(e, xform, frame.xform);
         } else if (previous != nullptr) {
             std::memcpy(frame.xform, previous->xform, sizeof(frame.xform));
         }
-        for (const TiXmlElement* a = e->FirstChildElement("anchor"); a; a = a->NextSiblingElement("anchor"))
+        for (TDataElement a = e->FirstChildElement("anchor"); a; a = a->NextSiblingElement("anchor"))
             frame.anchors.push_back(
                 TFrameAnchor{Text(a, "name"), Pixels(a, "x", -kSide, kSide), Pixels(a, "y", -kSide, kSide)});
     }
     mData->frames = std::move(frames);
 
     const std::shared_ptr<TAnimatedTexture> self = Self();
-    if (const TiXmlElement* first = root->FirstChildElement("timeline")) {
-        for (const TiXmlElement* t = first; t; t = t->NextSiblingElement("timeline")) {
+    if (TDataElement first = root->FirstChildElement("timeline")) {
+        for (TDataElement t = first; t; t = t->NextSiblingElement("timeline")) {
             std::shared_ptr<TKeyFramedAnimation> timeline =
                 ReadTimeline(t, static_cast<int32_t>(std::min<size_t>(mData->frames.size(), INT32_MAX)));
             timeline->SetTexture(self);
@@ -246,7 +269,7 @@ bool TAnimatedTexture::ReadXmlDescription(const TString& file) {
     }
 
     if (ReadOldScript()) {
-        if (const TiXmlElement* script = root->FirstChildElement("script")) {
+        if (TDataElement script = root->FirstChildElement("script")) {
             const char* luaScript = Present(script, "luascript");
             const char* text = script->GetText();
             mData->script = TString(luaScript != nullptr ? luaScript : text != nullptr ? text : "");
@@ -255,12 +278,12 @@ bool TAnimatedTexture::ReadXmlDescription(const TString& file) {
     return true;
 }
 
-std::shared_ptr<TKeyFramedAnimation> TAnimatedTexture::ReadTimeline(const TiXmlElement* element, int32_t frames) {
+std::shared_ptr<TKeyFramedAnimation> TAnimatedTexture::ReadTimeline(TDataElement element, int32_t frames) {
     const char* name = Present(element, "name");
     // 0 when missing: keyframes without a time then wait a millisecond each.
     const int32_t frameTime = Present(element, "frametime") ? RangedInt(element, "frametime", 0, kMaxFrameMs, 0) : 0;
     auto timeline = std::make_shared<TKeyFramedAnimation>(TString(name != nullptr ? name : "main"), frameTime);
-    for (const TiXmlElement* k = element->FirstChildElement("keyframe"); k; k = k->NextSiblingElement("keyframe")) {
+    for (TDataElement k = element->FirstChildElement("keyframe"); k; k = k->NextSiblingElement("keyframe")) {
         T2dKeyFrame keyFrame;
         if (Present(k, "frame")) {
             keyFrame.type = T2dKeyFrame::kShowFrame;

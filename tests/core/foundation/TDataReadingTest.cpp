@@ -1,0 +1,77 @@
+// What a data reading counts as known: the names asked, and the names that differ from an asked one
+// only in their digits (another grade, level or index of what was read); a reading that outlives
+// a document forgets its elements as it goes, and one that ends before a shorter one unlinks.
+#include "core/foundation/TDataElement.h"
+#include "core/foundation/TXmlDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace OC50;
+
+namespace {
+
+std::vector<std::string> Named(const TDataReading& reading, TDataElement within = nullptr) {
+    std::vector<std::string> names;
+    for (const TDataReading::TUnknown& unknown : reading.Unknown(within))
+        names.push_back(std::string(unknown.attribute ? "@" : "<") + unknown.name.CStr());
+    return names;
+}
+
+constexpr const char* kStation = R"(<root>
+  <lvl1 layer="1" speed_upg01="2" speed_upg02="3" speed_upgrade="4" layr="5"><graphics/><pointerz/></lvl1>
+  <lvl2 layer="1" layr="5"><graphics/></lvl2>
+  <tray01_lvl1/><tray02_lvl3/><tray_lvl1/><lvel1/>
+</root>)";
+
+TEST(TDataReadingTest, NamesWhatNoReaderAskedAndKnowsTheOtherGradesOfWhatWasRead) {
+    TXmlDocument document;
+    document.Parse(kStation);
+    TDataReading reading;
+    TDataElement root(document.RootElement());
+    TDataElement level = root->FirstChildElement("lvl1");
+    level->Attribute("layer");
+    level->Attribute("speed_upg01");
+    level->FirstChildElement("graphics");
+    root->FirstChildElement("tray01_lvl1");
+    // "speed_upg02" is a grade of the asked one; "speed_upgrade" and "layr" are not. "lvl2" and
+    // "tray02_lvl3" are other levels and indices: known, their content left to their reading.
+    EXPECT_EQ(Named(reading), (std::vector<std::string>{"<tray_lvl1", "<lvel1", "@speed_upgrade", "@layr", "<pointerz"}));
+    EXPECT_EQ(Named(reading, level), (std::vector<std::string>{"@speed_upgrade", "@layr", "<pointerz"}));
+}
+
+TEST(TDataReadingTest, AReadingForgetsADocumentThatGoesAndUnlinksWhereverItStands) {
+    auto outer = std::make_unique<TDataReading>();
+    {
+        TXmlDocument description;
+        description.Parse(R"(<sequence odd="1"><img/></sequence>)");
+        TDataElement(description.RootElement())->FirstChildElement("img");
+        EXPECT_EQ(Named(*outer), (std::vector<std::string>{"@odd"}));
+    }
+    // The description went: nothing of it is left to name (nor to read past its end).
+    EXPECT_TRUE(Named(*outer).empty());
+
+    TXmlDocument document;
+    document.Parse(R"(<root a="1" b="2"/>)");
+    TDataElement root(document.RootElement());
+    auto inner = std::make_unique<TDataReading>();
+    // The outer reading ends first; the inner one still records, and a reading begun afterwards
+    // nests in the inner one alone.
+    outer.reset();
+    root->Attribute("a");
+    EXPECT_EQ(Named(*inner), (std::vector<std::string>{"@b"}));
+    {
+        TDataReading last;
+        root->Attribute("b");
+        EXPECT_EQ(Named(last), (std::vector<std::string>{"@a"}));
+    }
+    EXPECT_TRUE(Named(*inner).empty());
+    // Cleared for a reload: its elements are forgotten before they go.
+    document.Clear();
+    EXPECT_TRUE(Named(*inner).empty());
+}
+
+} // namespace
