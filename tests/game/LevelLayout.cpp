@@ -455,7 +455,8 @@ LevelLayout MeasureLevel() {
             mirrored.right = 2 * x - shownCloud.left;
             for (const auto& [place, station] : cloudClearAt[point]) {
                 const bool left = TWaiter::HoldsCloudLeft(*station, at);
-                const LayoutBox& side = left == waiter->IsCloudOnLeft() ? shownCloud : mirrored;
+                const bool drawnLeft = (cloud->GetDrawSpec().flags & OC50::TDrawSpec::kDrawFlipHorizontal) != 0;
+                const LayoutBox& side = left == drawnLeft ? shownCloud : mirrored;
                 layout.trayClouds.push_back({place, Moved(side, waiter->GetPosition(), at)});
             }
         }

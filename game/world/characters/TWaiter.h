@@ -91,7 +91,6 @@ public:
     // Null for a slot at or above the capacity.
     OC50::TSpritePtr GetCloud(int32_t slot) const;
     // True while her tray cloud floats on her left: she works a station that stands right of her.
-    bool IsCloudOnLeft() const { return m_cloudOnLeft; }
     // The side she holds the cloud on while she works the station from that point: away from it.
     static bool HoldsCloudLeft(const TStation& station, OC50::TVec2 at);
 

@@ -421,7 +421,7 @@ TEST_F(BarLevelTest, TheWaiterAtWorkStandsBesideTheDrinkPlacesWithHerCloudOffThe
     AddUntil(probe, [&frames] { return ++frames > 12; });
     std::string seen;
     probe.steps.push_back([&seen] {
-        seen = std::string("cloud ") + (Waiter().IsCloudOnLeft() ? "left" : "right") + ", tray " +
+        seen = std::string("cloud ") + (CloudDrawnLeft() ? "left" : "right") + ", tray " +
                std::to_string(Waiter().GetTrayCount());
         return true;
     });

@@ -34,6 +34,11 @@ protected:
     static TStationHolder& Stations() { return *TAppLevelSession::Get()->GetStationHolder(); }
     static TCharacterHolder& Characters() { return *TAppLevelSession::Get()->GetCharacterHolder(); }
     static TWaiter& Waiter() { return *Characters().GetWaiter(); }
+    // The side she holds her tray cloud on, as it is drawn: mirrored to her left.
+    static bool CloudDrawnLeft() {
+        const OC50::TSpritePtr cloud = Waiter().GetCloud(0);
+        return cloud && (cloud->GetDrawSpec().flags & OC50::TDrawSpec::kDrawFlipHorizontal) != 0;
+    }
     // The first listed object of the kind, as the type the test wants.
     template <class T>
     static T* Find(int32_t kind) {

@@ -282,7 +282,7 @@ TEST_F(JuiceBarLevelTest, TheWaiterAtWorkStandsBesideThePlacesWithHerCloudAwayFr
     AddUntil(probe, [&frames] { return ++frames > 12; });
     std::string seen;
     probe.steps.push_back([&seen] {
-        seen = std::string("cloud ") + (Waiter().IsCloudOnLeft() ? "left" : "right") + ", places " + Places();
+        seen = std::string("cloud ") + (CloudDrawnLeft() ? "left" : "right") + ", places " + Places();
         return true;
     });
     AddCapture(probe, capture, frame);
