@@ -96,6 +96,8 @@ function(qz_library name)
   qz_unity(${name})
 endfunction()
 
+set(QZ_TEST_BATCHES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/QzTestBatches.cmake")
+
 # qz_test(name DIRS dirs... LINKS libs... [COST n] [TIMEOUT s]): one GoogleTest executable per
 # subsystem; each of its tests may take TIMEOUT seconds (300 unless given).
 # COST ranks a program's tests for ctest while it has no timings of its own (a fresh build): the
@@ -120,26 +122,45 @@ function(qz_test name)
   if(CMAKE_CXX_COMPILER_LAUNCHER AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${name} PRIVATE -fpch-preprocess)
   endif()
-  # Every test is a process of its own: a position-dependent program starts without the million
+  # Every suite is a process of its own: a position-dependent program starts without the million
   # relocations the instrumented code needs. The thread sanitizer wants position-independent ones.
   if(NOT QZ_SANITIZE STREQUAL "thread")
     target_link_options(${name} PRIVATE -no-pie)
   endif()
-  # The test property ENVIRONMENT would lose every variable after the first: gtest_discover_tests
-  # flattens its list. The executor prefix carries them to discovery and every test run alike.
   # The software rasteriser draws on the calling thread: tests already run side by side on every
   # core, and its worker threads only added hand-offs (about 6% more time on two cores).
-  set_target_properties(${name} PROPERTIES
-    CROSSCOMPILING_EMULATOR "env;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=0")
+  set(emulator "env;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=0")
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${emulator}")
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  set(props TIMEOUT ${ARG_TIMEOUT})
-  if(ARG_COST)
-    list(APPEND props COST ${ARG_COST})
+  if(NOT ARG_COST)
+    set(ARG_COST 1)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ${props})
+  # ctest lists the program's tests when it runs (the program is then built) and makes one entry
+  # a suite (cmake/QzTestBatches.cmake); the list is made again whenever the program is newer.
+  set(out "${CMAKE_CURRENT_BINARY_DIR}/${name}_batches.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_batches_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"if(EXISTS [==[$<TARGET_FILE:${name}>]==])
+  if(NOT EXISTS [==[${out}]==] OR NOT [==[${out}]==] IS_NEWER_THAN [==[$<TARGET_FILE:${name}>]==]
+     OR NOT [==[${out}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\"
+     OR NOT [==[${out}]==] IS_NEWER_THAN [==[${QZ_TEST_BATCHES_SCRIPT}]==])
+    set(QZ_EXE [==[$<TARGET_FILE:${name}>]==])
+    set(QZ_EMULATOR [==[${emulator}]==])
+    set(QZ_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+    set(QZ_COST ${ARG_COST})
+    set(QZ_TIMEOUT ${ARG_TIMEOUT})
+    set(QZ_LIST_TIMEOUT 60)
+    set(QZ_OUT [==[${out}]==])
+    include([==[${QZ_TEST_BATCHES_SCRIPT}]==])
+  endif()
+  include([==[${out}]==])
+else()
+  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # qz_bench(name SOURCES ... LINKS ...)

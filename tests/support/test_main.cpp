@@ -1,10 +1,13 @@
-// Every test process gets private XDG folders so that nothing touches the real home.
+// Every test gets private XDG folders of its own, so that nothing touches the real home and no
+// test sees what another test of its process stored.
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 // LeakSanitizer reads the dynamic-TLS ranges it records from __tls_get_addr when it scans at exit;
@@ -25,19 +28,50 @@ void PassSanitizerOptionsOn() {
     setenv("ASAN_OPTIONS", options.c_str(), 1);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    PassSanitizerOptionsOn();
-    qztest::TempDir home("qzhome");
+void UseHome(const qztest::TempDir& home) {
     const std::string data = home.File("data");
     const std::string runtime = home.File("runtime");
     std::filesystem::create_directories(data);
     std::filesystem::create_directories(runtime);
     setenv("XDG_DATA_HOME", data.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+}
+
+// ctest runs a suite as one process (cmake/QzTestBatches.cmake): each test starts on a new home;
+// what runs between tests (a suite's own set-up) has the process's.
+class FreshHome : public testing::EmptyTestEventListener {
+public:
+    explicit FreshHome(const qztest::TempDir& process) : mProcess(process) {}
+    void OnTestStart(const testing::TestInfo&) override {
+        mHome = std::make_unique<qztest::TempDir>("qzhome");
+        UseHome(*mHome);
+    }
+    void OnTestEnd(const testing::TestInfo&) override {
+        UseHome(mProcess);
+        mHome.reset();
+    }
+
+private:
+    const qztest::TempDir& mProcess;
+    std::unique_ptr<qztest::TempDir> mHome;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    PassSanitizerOptionsOn();
+    qztest::TempDir home("qzhome");
+    UseHome(home);
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    testing::UnitTest& unit = *testing::UnitTest::GetInstance();
+    unit.listeners().Append(new FreshHome(home));
+    const int status = RUN_ALL_TESTS();
+    // ctest takes this line, and only this one, for a run of skipped tests; a run that also
+    // passed or failed a test is judged by its status.
+    if (status == 0 && unit.test_to_run_count() > 0 && unit.skipped_test_count() == unit.test_to_run_count()) {
+        std::printf("[ QZ-ALL-SKIPPED ] every test of this run was skipped\n");
+    }
+    return status;
 }

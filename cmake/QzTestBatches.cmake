@@ -1,0 +1,74 @@
+# Turns a GoogleTest program's list of tests into ctest entries at test time (ctest -P context).
+#
+# A test suite runs as one process: starting an instrumented test program costs about half a
+# second of one core (its globals registered, its pages mapped, the leak scan at exit), more than
+# most tests take, and a suite's tests share what the program starts anyway. A parameterised or
+# typed suite (a name with "/") keeps one process per test: its rows are the long play-throughs,
+# bot levels and level rows that must spread over the cores.
+#
+# Variables: QZ_EXE, QZ_EMULATOR (a list), QZ_WORKDIR, QZ_COST, QZ_TIMEOUT, QZ_OUT (the file of
+# add_test lines written), QZ_LIST_TIMEOUT.
+
+execute_process(COMMAND ${QZ_EMULATOR} "${QZ_EXE}" --gtest_list_tests
+  WORKING_DIRECTORY "${QZ_WORKDIR}"
+  TIMEOUT ${QZ_LIST_TIMEOUT}
+  OUTPUT_VARIABLE listing
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${QZ_EXE} --gtest_list_tests failed (${status}):\n${listing}")
+endif()
+
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+
+set(script "")
+set(suite "")
+set(suite_tests 0)
+set(emulator "")
+foreach(word IN LISTS QZ_EMULATOR)
+  string(APPEND emulator " [==[${word}]==]")
+endforeach()
+
+# Writes one entry: its name, the filter it runs, how many tests it holds and what each weighs.
+macro(qz_entry name filter count weight)
+  math(EXPR cost "${QZ_COST} * ${count} * ${weight}")
+  math(EXPR timeout "${QZ_TIMEOUT} * ${count}")
+  if(timeout GREATER 1800)
+    set(timeout 1800)
+  endif()
+  if(timeout LESS QZ_TIMEOUT)
+    set(timeout ${QZ_TIMEOUT})
+  endif()
+  string(APPEND script
+    "add_test([==[${name}]==]${emulator} [==[${QZ_EXE}]==] [==[--gtest_filter=${filter}]==])\n"
+    "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${QZ_WORKDIR}]==]"
+    " TIMEOUT ${timeout} COST ${cost} SKIP_REGULAR_EXPRESSION [==[\\[ QZ-ALL-SKIPPED \\]]==])\n")
+endmacro()
+
+macro(qz_close_suite)
+  if(suite AND NOT suite MATCHES "/" AND suite_tests GREATER 0)
+    qz_entry("${suite}" "${suite}.*" ${suite_tests} 1)
+  endif()
+endmacro()
+
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
+    set(next "${CMAKE_MATCH_1}")  # before the close's own matches
+    qz_close_suite()
+    set(suite "${next}")
+    set(suite_tests 0)
+  elseif(suite AND line MATCHES "^  ([^ ]+)( .*)?$")
+    set(test "${CMAKE_MATCH_1}")
+    if(test MATCHES "^DISABLED_" OR suite MATCHES "(^|/)DISABLED_")
+      continue()
+    endif()
+    math(EXPR suite_tests "${suite_tests} + 1")
+    if(suite MATCHES "/")
+      # A row is one of the long ones: it counts as ten tests.
+      qz_entry("${suite}.${test}" "${suite}.${test}" 1 10)
+    endif()
+  endif()
+endforeach()
+qz_close_suite()
+
+file(WRITE "${QZ_OUT}" "${script}")
