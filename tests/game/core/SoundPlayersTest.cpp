@@ -246,10 +246,15 @@ TEST_F(SoundPlayersTest, FixedTracksDoNotRestartAndWorldTracksTakeTurns) {
     EXPECT_EQ("audio/music/comics.ogg", TrackOf(Music().GetPlaying()));
 
     // A track missing from the tree plays nothing.
+    const std::shared_ptr<TSoundInstance> comics = Music().GetPlaying();
     Music().PlayMiniGameMusic();
-    EXPECT_EQ(TMusicPlayer::kTrackMiniGame, Music().GetCurrentTrack());
-    EXPECT_TRUE(Music().GetPlaying()->IsStopping());
+    EXPECT_TRUE(comics->IsStopping());
     EXPECT_NE(std::string::npos, Log().find("Sound asset not found: audio/music/minigame.ogg"));
+    // It was asked for all the same: the comics track starts again.
+    Music().PlayComicsMusic();
+    EXPECT_EQ("audio/music/comics.ogg", TrackOf(Music().GetPlaying()));
+    EXPECT_NE(comics, Music().GetPlaying());
+    EXPECT_FALSE(Music().GetPlaying()->IsStopping());
 }
 
 TEST_F(SoundPlayersTest, MusicPausedResumesWhereItPaused) {
