@@ -516,6 +516,17 @@ TEST_F(BannersAndFireworksTest, ABannerOrFireworkTheFileLacksIsNotMadeAndItsTurn
         EXPECT_NE(log.find(line), std::string::npos) << log;
         // One line: the second call found its turn spent and looked nothing up.
         EXPECT_EQ(log.find("Warning: "), log.rfind("Warning: ")) << log;
+        // Spent for good: with the element back, this holder shows nothing, where a new one does.
+        Add("config/fx_params.xml", kBannerParams);
+        TResourceManager::GetInstance()->ReloadConfig();
+        (holder.*c.add)();
+        EXPECT_TRUE(holder.IsIdle());
+        TEffectHolder fresh;
+        (fresh.*c.add)();
+        EXPECT_FALSE(fresh.IsIdle());
+        Add("config/fx_params.xml", "<effects><positions piaster_produce_delay='0.1'/></effects>");
+        TResourceManager::GetInstance()->ReloadConfig();
+        LoadCosts();
     }
     TEffectHolder holder;
     holder.AddFireworksFx(TVec2(300, 500), 9);
