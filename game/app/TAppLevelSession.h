@@ -47,8 +47,6 @@ public:
     // the level (its clock, guests, items, effects, hints) ends at once. Trophy panels run on
     // their own short clock.
     double GetPlayTime() const { return m_playTime; }
-    // Whether the grace ran out and ended what held the level.
-    bool IsGraceEnded() const { return m_graceEnded; }
     // 2 expert value reached, 1 goal reached, else 0.
     int32_t GetResult() const;
     bool AreAllTasksDone() const;

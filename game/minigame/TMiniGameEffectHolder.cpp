@@ -124,12 +124,13 @@ void TMiniGameEffectHolder::AddThrowAwayObject(int32_t kind, OC50::TVec2 start) 
     const int top = MarginInt(object, "margin_top");
     const int bottom = MarginInt(object, "margin_bottom");
     OC50::TRandom& random = TGlobals::GetInstance()->GetRandom();
+    OC50::TVec2 end;
     switch (random.Range(1, 3)) {
-    case 1: m_lastThrowAwayEnd = OC50::TVec2(float(left), float(random.Range(top, bottom))); break;
-    case 2: m_lastThrowAwayEnd = OC50::TVec2(float(right), float(random.Range(top, bottom))); break;
-    default: m_lastThrowAwayEnd = OC50::TVec2(float(random.Range(left, right)), float(top)); break;
+    case 1: end = OC50::TVec2(float(left), float(random.Range(top, bottom))); break;
+    case 2: end = OC50::TVec2(float(right), float(random.Range(top, bottom))); break;
+    default: end = OC50::TVec2(float(random.Range(left, right)), float(top)); break;
     }
-    AddEffect(new TFXMiniGameThrowAwayObject(GetMiniGameFruitImagePath(kind), start, m_lastThrowAwayEnd, 0.0f));
+    AddEffect(new TFXMiniGameThrowAwayObject(GetMiniGameFruitImagePath(kind), start, end, 0.0f));
     PlayMgFlySound();
 }
 

@@ -52,8 +52,6 @@ public:
     bool IsEmpty() const { return m_effects.empty(); }
     const std::list<std::unique_ptr<TFXGameEffect>>& GetEffects() const { return m_effects; }
     TFXGameEffect* GetGlassIn() const { return m_glass.get(); }
-    // The last throw-away end point.
-    OC50::TVec2 GetLastThrowAwayEnd() const { return m_lastThrowAwayEnd; }
 
 private:
     void AddClickBurst(const char* element, OC50::TVec2 point);
@@ -61,5 +59,4 @@ private:
     std::list<std::unique_ptr<TFXGameEffect>> m_effects;
     std::unique_ptr<TFXGameEffect> m_levelStart;
     std::unique_ptr<TFXGameEffect> m_glass;
-    OC50::TVec2 m_lastThrowAwayEnd;
 };

@@ -29,7 +29,6 @@ public:
     void SetProgress(float fill);
     void SetVisible(bool visible);
 
-    const OC50::TSpritePtr& GetRoot() const { return m_root; }
     const OC50::TSpritePtr& GetProgress() const { return m_progress; }
     const OC50::TSpritePtr& GetSurface() const { return m_surface; }
     const OC50::TSpritePtr& GetIcon() const { return m_icon; }

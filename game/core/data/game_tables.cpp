@@ -223,8 +223,6 @@ namespace {
 int gGameCursor = 0;
 } // namespace
 
-int GetGameCursor() { return gGameCursor; }
-
 void SetGameCursor(int cursor) {
     if (cursor == gGameCursor)
         return;

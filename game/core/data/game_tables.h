@@ -65,7 +65,5 @@ int GetCollectionItem4();
 // 1 shows "cursor/arrow_a", anything else "cursor/arrow", each with the hot spot (1, 1); a call
 // with the cursor already shown changes nothing.
 void SetGameCursor(int cursor);
-// The cursor last shown: 1 the hand, else 0.
-int GetGameCursor();
 // The start-up's "cursor/arrow", whatever an earlier game in this process showed.
 void ShowStartCursor();

@@ -24,7 +24,6 @@ public:
 
     const OC50::TSpritePtr& GetImage() const { return m_sprite; }
     const OC50::TVec2& GetPosition() const { return m_position; }
-    bool IsOutside() const { return m_outside; }
 
 private:
     OC50::TVec2 m_position;

@@ -40,7 +40,6 @@ public:
     void Stop();
 
     const std::shared_ptr<OC50::TSound>& GetSound() const { return m_sound; }
-    int32_t GetMaxRefs() const { return m_maxRefs; }
     float GetVolume() const { return m_volume; }
     float GetDelay() const { return m_delay; }
     const std::list<std::shared_ptr<OC50::TSoundInstance>>& GetInstances() const { return m_instances; }

@@ -53,8 +53,6 @@ public:
     void QueueLoads();
 
     const std::shared_ptr<OC50::TSoundInstance>& GetPlaying() const { return m_playing; }
-    // The track requested last, -1 before any.
-    int32_t GetCurrentTrack() const { return m_current; }
 
 private:
     TMusicPlayer();
@@ -67,6 +65,7 @@ private:
 
     std::shared_ptr<OC50::TSoundInstance> m_playing;
     OC50::TAssetMap m_tracks;
+    // The track requested last, -1 before any.
     int32_t m_current = -1;
     // The world whose music plays; 0 while other music is requested. Apart from the track
     // index, so no world number passes for a fixed track.

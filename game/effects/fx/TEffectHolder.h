@@ -72,9 +72,6 @@ public:
     const std::list<TFXGameEffect*>& GetEffects() const { return m_effects; }
     TFXGameEffect* GetGoalEffect() const { return m_goalEffect; }
     TFXGameEffect* GetExpertEffect() const { return m_expertEffect; }
-    bool IsGoalEffectAvailable() const { return m_goalAvailable; }
-    bool IsExpertEffectAvailable() const { return m_expertAvailable; }
-    bool IsTimeIsUpEffectAvailable() const { return m_timeIsUpAvailable; }
 
 private:
     std::list<TFXGameEffect*> m_effects;

@@ -98,7 +98,6 @@ public:
     void Draw(const OC50::TDrawSpec& parent, int32_t depth) override;
 
     bool IsReady() const { return m_ready; }
-    const OC50::TString& GetFamily() const { return m_family; }
     const OC50::TString& GetLoadedEffect() const { return m_loadedEffect; }
     const TEmitterLocus& GetLocus() const { return m_locus; }
     const TEmitterUp& GetUp() const { return m_up; }

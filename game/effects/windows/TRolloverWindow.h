@@ -19,8 +19,6 @@ public:
     // Shows or hides the target; a target that is not found (or no dialog) changes nothing.
     void Show(bool on);
 
-    bool IsHovering() const { return m_hovering; }
-
 private:
     // Leaves the hovering state: the flag goes first, since untracking calls OnMouseLeave.
     void EndHover();

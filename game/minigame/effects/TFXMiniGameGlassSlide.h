@@ -28,8 +28,6 @@ public:
 
     // Null when the slide was made outside a running session.
     TMiniGameGlass* GetGlass() const { return m_glass.get(); }
-    OC50::TVec2 GetStartPosition() const { return m_start; }
-    OC50::TVec2 GetEndPosition() const { return m_end; }
     int32_t GetLayer() const { return m_layer; }
     float GetSpeed() const { return m_speed; }
 

@@ -143,7 +143,6 @@ void TCollectionItem::ShowGrade(int32_t grade) {
             }
         }
     }
-    m_shownGrade = grade;
 }
 
 bool TCollectionItem::HitTest(OC50::TVec2 point) {

@@ -54,14 +54,11 @@ public:
 
     int32_t GetCollection() const { return m_collection; }
     int32_t GetGrade() const { return m_grade; }
-    int32_t GetShownGrade() const { return m_shownGrade; }
-    const OC50::TColor& GetAvailableColor() const { return m_availableColor; }
     TGraphics* GetGraphics() const { return m_graphics.get(); }
 
 private:
     std::unique_ptr<TGraphics> m_graphics;
     int32_t m_collection;
-    int32_t m_shownGrade = 0;
     int32_t m_grade = 0;
     int32_t m_nextGrade = 1;
     OC50::TColor m_availableColor{1.0f, 1.0f, 1.0f, 1.0f};

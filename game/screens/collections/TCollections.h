@@ -69,7 +69,6 @@ public:
 
     // Null while the collection's door is shut.
     TCollectionItem* GetItem(int32_t collection) const;
-    TCollectionItem* GetHoveredItem() const { return m_hovered; }
     TGraphics* GetGraphics() const { return m_graphics.get(); }
     TPanelBuyCollection* GetBuyPanel() const { return m_buyPanel.get(); }
     TPanelTrophy* GetTrophyPanel() const { return m_trophyPanel.get(); }

@@ -28,7 +28,6 @@ public:
     TGraphics* GetGraphics() const { return m_graphics.get(); }
     float GetSpeed() const { return m_speed; }
     float GetDelay() const { return m_delay; }
-    const OC50::TVec2& GetStartPosition() const { return m_startPosition; }
     const OC50::TVec2& GetEndPosition() const { return m_endPosition; }
     const OC50::TVec2& GetPosition() const { return m_position; }
     // A unit vector while the picture travels; (0, 0) once it arrived or when it has no way.

@@ -483,7 +483,7 @@ TEST_F(DataLinesTest, EachDamagedValueOfTheSamplesFilesIsNamedOnceWithItsFileEle
         return true;
     };
     hooks.holding = [] { return std::to_string(TAppLevelSession::Get()->GetPlayTime()) + " s played"; };
-    hooks.graceUsed = [] { return TAppLevelSession::Get()->IsGraceEnded(); };
+    hooks.checkGrace = true;
     endtable::TableRun table(rows, bases, assets, hooks);
     probe.steps.push_back([&table, &played] {
         gNow += endtable::TableRun::kFrameMs;

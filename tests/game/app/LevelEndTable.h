@@ -227,6 +227,14 @@ public:
     }
     static void Stop() { OC50::SetLogObserver(nullptr); }
 
+    // Whether the level wrote what still held it when the grace after its clock ended it.
+    bool SawGraceEnd() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return std::any_of(m_lines.begin(), m_lines.end(), [](const std::string& line) {
+            return line.rfind("Warning: level ", 0) == 0 && line.find(" past its time of ") != std::string::npos;
+        });
+    }
+
     // The checks every row makes of its lines.
     void Check(const Row& row) {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -279,8 +287,8 @@ struct TableHooks {
     std::function<void(const Row&, int frame)> step;  // each frame of play (may do nothing)
     std::function<bool()> atResult;
     std::function<std::string()> holding;    // what keeps the level open, for a failure
-    // Set where the rows' levels end in their own time: whether the grace ended the level.
-    std::function<bool()> graceUsed;
+    // Set where the rows' levels end in their own time: a level the grace ended fails its row.
+    bool checkGrace = false;
     int restoredPreference = 0;
 };
 
@@ -332,9 +340,9 @@ public:
             EXPECT_TRUE(m_hooks.atResult())
                 << row.what << ": no result after " << m_frames << " frames; " << m_hooks.holding();
             EXPECT_LE(m_frames, m_bound) << row.what;
-            if (m_hooks.graceUsed) {
-                EXPECT_FALSE(m_hooks.graceUsed()) << row.what << ": the level ended only by the grace; "
-                                                  << m_hooks.holding();
+            if (m_hooks.checkGrace) {
+                EXPECT_FALSE(m_watch.SawGraceEnd()) << row.what << ": the level ended only by the grace; "
+                                                    << m_hooks.holding();
             }
             m_watch.Check(row);
             WarningWatch::Stop();

@@ -475,7 +475,7 @@ TEST_P(LevelEndTest, LevelOneEndsWithItsResultWhateverItsFilesHold) {
     hooks.atResult = [] { return LevelWindow()->GetState() == TGame::kFinishPanel; };
     hooks.holding = Holding;
     if (GetParam() == kSampleFiles || GetParam() == kMoodScripts || GetParam() == kClickScripts)
-        hooks.graceUsed = [] { return TAppLevelSession::Get()->IsGraceEnded(); };
+        hooks.checkGrace = true;
     endtable::TableRun table(rows, bases, assets, hooks);
     probe.steps.push_back([&table] {
         gNow += endtable::TableRun::kFrameMs;

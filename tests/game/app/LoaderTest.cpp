@@ -247,7 +247,6 @@ TEST_F(LoaderTest, StartUpLoadsTheMenuPartBehindTheLoaderThenTheMenuPlaysItsTrac
         if (swimmer) {
             EXPECT_EQ(8, swimmer->GetFrameCount());
         }
-        EXPECT_EQ(TMusicPlayer::kTrackMainMenu, TMusicPlayer::GetInstance()->GetCurrentTrack());
         const auto playing = TMusicPlayer::GetInstance()->GetPlaying();
         EXPECT_NE(nullptr, playing);
         if (playing) {
@@ -372,8 +371,8 @@ TEST_F(LoaderTest, ThePlayersLuaFunctionsActAndAreGoneAfterShutdown) {
         LuaDo("SetSoundPause(true) SetSoundPause(false) StopSounds() SetSoundPause()");
         // The menu plays its own track: the comics track takes its place.
         LuaDo("PlayComicsMusic()");
-        EXPECT_EQ(TMusicPlayer::kTrackComics, TMusicPlayer::GetInstance()->GetCurrentTrack());
         const auto playing = TMusicPlayer::GetInstance()->GetPlaying();
+        EXPECT_EQ("audio/music/comics.ogg", playing ? Str(playing->GetOwner()->GetFileName()) : "none");
         LuaDo("SetMusicPause(true)");
         if (playing) {
             EXPECT_TRUE(playing->IsUserPaused());

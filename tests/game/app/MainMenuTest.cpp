@@ -6,6 +6,8 @@
 #include "core/shell/TPlatform.h"
 #include "core/shell/TPrefsDB.h"
 #include "core/shell/TWindowEvent.h"
+#include "core/sound/TSound.h"
+#include "core/sound/TSoundInstance.h"
 #include "core/windows/TButton.h"
 #include "core/windows/TModalWindow.h"
 #include "core/windows/TScreen.h"
@@ -63,6 +65,13 @@ bool Shown(const char* name) {
 
 // A left click at the window's centre, in game coordinates, through the game's message hook.
 bool Click(const char* name) { return ClickTopModalChild(name); }
+
+// The file of the music track that plays, "none" without one.
+std::string PlayingTrack() {
+    const auto& playing = TMusicPlayer::GetInstance()->GetPlaying();
+    const auto owner = playing ? playing->GetOwner() : nullptr;
+    return owner ? owner->GetFileName().CStr() : "none";
+}
 
 std::string Current() {
     TPlayerSettings* settings = TPlayerSettings::GetInstance();
@@ -151,7 +160,7 @@ TEST_F(MainMenuTest, TheFirstPlayerIsAskedForAndTheMenuChoosesPlayersSetsOptions
         const OC50::TRect r = screen ? screen->GetGlobalRect() : OC50::TRect(0, 0, 0, 0);
         seen.push_back(std::string("asked over ") + (Menu() ? "the menu" : "nothing") + " on a screen of " +
                        std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + ", track " +
-                       std::to_string(TMusicPlayer::GetInstance()->GetCurrentTrack()));
+                       PlayingTrack());
         return true;
     });
     AddNewPlayer(probe, nullptr, "Player 1", "quit", [&] {
@@ -197,13 +206,13 @@ TEST_F(MainMenuTest, TheFirstPlayerIsAskedForAndTheMenuChoosesPlayersSetsOptions
     AddPress(probe, "fullscreen", [&] { options("fullscreen"); });
     AddPress(probe, "ok", [&] { seen.push_back(std::string("ok: ") + (MenuChild("quit") ? "menu" : "options")); });
     probe.steps.push_back([&] {
-        seen.push_back("track " + std::to_string(TMusicPlayer::GetInstance()->GetCurrentTrack()));
+        seen.push_back("track " + PlayingTrack());
         return Click("quit");
     });
     // The quit ends the loop; a frame that comes after it means the button did nothing.
     probe.steps.push_back([frames = 0]() mutable { return ++frames > 200; });
     EXPECT_EQ(0, Run(probe));
-    const std::string menuTrack = std::to_string(TMusicPlayer::kTrackMainMenu);
+    const std::string menuTrack = "audio/music/mainmenu.ogg";
     EXPECT_EQ((std::vector<std::string>{
                   "asked over the menu on a screen of 1024x768, track " + menuTrack,
                   "menu: 'Welcome, Player 1!', change player | current 0 Player 1 | Sea Bar / Play / "

@@ -40,6 +40,7 @@ constexpr const char* kSounds = R"(<sounds>
   <sound filename="audio/sfx/coin.ogg?group=2,inmemory" max_refs="1" volume="1"/>
   <sound filename="audio/sfx/bad.ogg" max_refs="2" volume="1"/>
   <sound filename="audio/sfx/gone.ogg" max_refs="1e9" volume="2" delay="1e30"/>
+  <sound filename="audio/sfx/many.ogg" max_refs="1e9" volume="1"/>
 </sounds>)";
 
 class SoundPlayersTest : public qzgametest::GameAssetTree {
@@ -54,6 +55,7 @@ protected:
                                  "audio/music/comics.ogg", "audio/music/shop.ogg"})
             Add(name, qztest::ReadFile(stage + name));
         Add("audio/sfx/bad.ogg", "OggS but nothing a decoder reads");
+        Add("audio/sfx/many.ogg", qztest::ReadFile(stage + "audio/sfx/coin.ogg"));
         Add("config/sounds.xml", kSounds);
         Mount();
         RegisterOggDataSourceBuilder();
@@ -152,11 +154,13 @@ TEST_F(SoundPlayersTest, TheCurrentPlayersLevelAndMuteSetEachNewInstancesVolume)
 }
 
 TEST_F(SoundPlayersTest, BadSoundElementsAndFilesPlayNothingOrPlaySafely) {
-    EXPECT_EQ(0, Sounds().GetSound("audio/sfx/levelwin.ogg")->GetMaxRefs());
     Sounds().PlaySound("audio/sfx/levelwin.ogg");
     EXPECT_EQ(0u, Playing("audio/sfx/levelwin.ogg")) << "max_refs -1";
+    // A huge limit is held to the cap.
+    for (int i = 0; i < kMaxSoundRefs + 4; ++i)
+        Sounds().PlaySound("audio/sfx/many.ogg");
+    EXPECT_EQ(size_t(kMaxSoundRefs), Playing("audio/sfx/many.ogg")) << "max_refs 1e9";
     const TCustomSound* gone = Sounds().GetSound("audio/sfx/gone.ogg");
-    EXPECT_EQ(kMaxSoundRefs, gone->GetMaxRefs());
     EXPECT_EQ(1.0f, gone->GetVolume());
     EXPECT_EQ(float(kMaxSoundDelay), gone->GetDelay()) << "a delay of 1e30 would keep it silent for good";
 
@@ -190,6 +194,7 @@ TEST_F(SoundPlayersTest, BadSoundElementsAndFilesPlayNothingOrPlaySafely) {
           "sounds/sound[filename=\"audio/sfx/levelfail.ogg\"] \"volume\" is \"nan\"; 0 is used",
           "sounds/sound[filename=\"audio/sfx/levelfail.ogg\"] \"delay\" is \"-1\"; 0 is used",
           "sounds/sound[filename=\"audio/sfx/gone.ogg\"] \"max_refs\" is \"1e9\"; 16 is used",
+          "sounds/sound[filename=\"audio/sfx/many.ogg\"] \"max_refs\" is \"1e9\"; 16 is used",
           "sounds/sound[filename=\"audio/sfx/gone.ogg\"] \"volume\" is \"2\"; 1 is used",
           "sounds/sound[filename=\"audio/sfx/gone.ogg\"] \"delay\" is \"1e30\"; 10 is used",
           "sounds/sound[filename=\"audio/sfx/gone.ogg\"] <sound filename=\"audio/sfx/gone.ogg\" max_refs=\"1e9\" "
@@ -241,10 +246,15 @@ TEST_F(SoundPlayersTest, FixedTracksDoNotRestartAndWorldTracksTakeTurns) {
     EXPECT_EQ("audio/music/comics.ogg", TrackOf(Music().GetPlaying()));
 
     // A track missing from the tree plays nothing.
+    const std::shared_ptr<TSoundInstance> comics = Music().GetPlaying();
     Music().PlayMiniGameMusic();
-    EXPECT_EQ(TMusicPlayer::kTrackMiniGame, Music().GetCurrentTrack());
-    EXPECT_TRUE(Music().GetPlaying()->IsStopping());
+    EXPECT_TRUE(comics->IsStopping());
     EXPECT_NE(std::string::npos, Log().find("Sound asset not found: audio/music/minigame.ogg"));
+    // It was asked for all the same: the comics track starts again.
+    Music().PlayComicsMusic();
+    EXPECT_EQ("audio/music/comics.ogg", TrackOf(Music().GetPlaying()));
+    EXPECT_NE(comics, Music().GetPlaying());
+    EXPECT_FALSE(Music().GetPlaying()->IsStopping());
 }
 
 TEST_F(SoundPlayersTest, MusicPausedResumesWhereItPaused) {

@@ -454,11 +454,9 @@ TEST_F(BannersAndFireworksTest, TheHolderShowsEachBannerOnceAndTheExpertsOnlyAft
     TEffectHolder holder;
     EXPECT_TRUE(holder.IsIdle());
     holder.AddGoalCompletedFx();
-    EXPECT_FALSE(holder.IsGoalEffectAvailable());
-    // In the same frame as the goal's banner: nothing, and it stays available.
+    // In the same frame as the goal's banner: nothing, and it comes once the goal's is over.
     holder.AddExpertCompletedFx();
     EXPECT_EQ(nullptr, holder.GetExpertEffect());
-    EXPECT_TRUE(holder.IsExpertEffectAvailable());
     EXPECT_TRUE(holder.GetEffects().empty());
     EXPECT_FALSE(holder.IsIdle());
     // Asked for in every frame, as the session does while both are reached.
@@ -471,10 +469,10 @@ TEST_F(BannersAndFireworksTest, TheHolderShowsEachBannerOnceAndTheExpertsOnlyAft
         slots += holder.GetGoalEffect() ? 'G' : holder.GetExpertEffect() ? 'E' : '-';
         idle += holder.IsIdle() ? '1' : '0';
     }
-    // The goal's part ends in frame 5, when its slot empties and the expert's fills.
+    // The goal's part ends in frame 5, when its slot empties and the expert's fills; each shows
+    // once, though both are asked for in every frame.
     EXPECT_EQ("GGGGEEEEE---", slots);
     EXPECT_EQ("000000000111", idle);
-    EXPECT_FALSE(holder.IsExpertEffectAvailable());
 
     // The time-up banner goes to the list, once.
     holder.AddTimeIsUpFx();
@@ -498,14 +496,12 @@ TEST_F(BannersAndFireworksTest, ABannerOrFireworkTheFileLacksIsNotMadeAndItsTurn
     struct Case {
         const char* name;
         void (TEffectHolder::*add)();
-        bool (TEffectHolder::*available)() const;
         const char* element;
     };
     const Case cases[] = {
-        {"goal", &TEffectHolder::AddGoalCompletedFx, &TEffectHolder::IsGoalEffectAvailable, "fx_goal_completed"},
-        {"expert", &TEffectHolder::AddExpertCompletedFx, &TEffectHolder::IsExpertEffectAvailable,
-         "fx_expert_completed"},
-        {"time up", &TEffectHolder::AddTimeIsUpFx, &TEffectHolder::IsTimeIsUpEffectAvailable, "fx_level_time_is_up"},
+        {"goal", &TEffectHolder::AddGoalCompletedFx, "fx_goal_completed"},
+        {"expert", &TEffectHolder::AddExpertCompletedFx, "fx_expert_completed"},
+        {"time up", &TEffectHolder::AddTimeIsUpFx, "fx_level_time_is_up"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -514,13 +510,23 @@ TEST_F(BannersAndFireworksTest, ABannerOrFireworkTheFileLacksIsNotMadeAndItsTurn
         (holder.*c.add)();
         (holder.*c.add)();
         EXPECT_TRUE(holder.IsIdle());
-        EXPECT_FALSE((holder.*c.available)());
         const std::string log = Log().substr(before);
         const std::string line =
             std::string("Warning: config/fx_params.xml: effects <effects>: has no element \"") + c.element + "\"";
         EXPECT_NE(log.find(line), std::string::npos) << log;
         // One line: the second call found its turn spent and looked nothing up.
         EXPECT_EQ(log.find("Warning: "), log.rfind("Warning: ")) << log;
+        // Spent for good: with the element back, this holder shows nothing, where a new one does.
+        Add("config/fx_params.xml", kBannerParams);
+        TResourceManager::GetInstance()->ReloadConfig();
+        (holder.*c.add)();
+        EXPECT_TRUE(holder.IsIdle());
+        TEffectHolder fresh;
+        (fresh.*c.add)();
+        EXPECT_FALSE(fresh.IsIdle());
+        Add("config/fx_params.xml", "<effects><positions piaster_produce_delay='0.1'/></effects>");
+        TResourceManager::GetInstance()->ReloadConfig();
+        LoadCosts();
     }
     TEffectHolder holder;
     holder.AddFireworksFx(TVec2(300, 500), 9);

@@ -116,7 +116,6 @@ TEST_F(BannersLevelTest, EarningsPastTheExpertValueShowTheGoalsBannerThenTheExpe
     probe.maxFrames = 3000;
     std::vector<std::string> phases;
     std::vector<std::string> stretch;
-    bool flagsSpent = false;
     AddBannerPlaySteps(probe);
     probe.steps.push_back([] {
         TAppLevelSession::Get()->ReachExpert();
@@ -146,21 +145,17 @@ TEST_F(BannersLevelTest, EarningsPastTheExpertValueShowTheGoalsBannerThenTheExpe
                                   ribbon->GetHeight(), m[0].x, m[1].y, m[2].x, m[2].y);
                     stretch.push_back(line);
                 }
-        if (!session->HasLevelEnded())
-            return false;
-        flagsSpent = !holder.IsGoalEffectAvailable() && !holder.IsExpertEffectAvailable() &&
-                     holder.IsTimeIsUpEffectAvailable();
-        return true;
+        return session->HasLevelEnded();
     });
     AddQuitSteps(probe);
     EXPECT_EQ(0, Run(probe));
     ASSERT_FALSE(probe.timedOut);
-    // The first frame's update ran before the earnings were set.
+    // The first frame's update ran before the earnings were set. The session asks for both banners
+    // in every frame while they are reached: each shows once, and no time-up banner follows.
     EXPECT_EQ((std::vector<std::string>{"none", "goal", "expert", "ended idle"}), phases);
     EXPECT_EQ((std::vector<std::string>{"440x84 scale 0.232,0.232 at 512,120", "440x84 scale 0.264,0.264 at 512,120",
                                         "440x84 scale 0.296,0.296 at 512,120"}),
               stretch);
-    EXPECT_TRUE(flagsSpent);
     EXPECT_EQ(0u, CountSound("audio/sfx/time_is_up.ogg"));
     EXPECT_EQ(std::vector<std::string>(), TroubleLines(Log()));
 }
@@ -183,7 +178,7 @@ TEST_F(BannersLevelTest, AFailedLevelShowsTheTimeUpBannerAndPlaysItsSoundOnce) {
         size_t banners = 0;
         for (TFXGameEffect* effect : Effects().GetEffects())
             banners += dynamic_cast<TFXTimedSystem*>(effect) != nullptr;
-        bannerAtEnd = banners == 1 && !Effects().IsTimeIsUpEffectAvailable();
+        bannerAtEnd = banners == 1;
         return true;
     });
     // The banner runs to its end while the level stands ended.

@@ -236,8 +236,7 @@ TEST_F(EffectHolderTest, ACompletedTaskShowsItsBannerSendsItsPiastersAndTheLevel
         if (session->HasLevelEnded()) {
             // Nothing but the time-up banner, which the level's end starts.
             const TEffectHolder& holder = *session->GetEffectHolder();
-            idleAtEnd = holder.GetEffects().size() == 1 && !holder.IsTimeIsUpEffectAvailable() &&
-                        dynamic_cast<TFXTimedSystem*>(holder.GetEffects().front()) && !holder.GetGoalEffect() &&
+            idleAtEnd = holder.GetEffects().size() == 1 && dynamic_cast<TFXTimedSystem*>(holder.GetEffects().front()) && !holder.GetGoalEffect() &&
                         !holder.GetExpertEffect();
             return true;
         }

@@ -46,8 +46,10 @@ const FixtureScript kFixtureScripts[] = {
     {"fx/test/count.lua", "gSteps = 0\nfunction Update(seconds) gSteps = gSteps + 1 end\n"},
     {"fx/test/done.lua", "gSteps = 0\nfunction Update(seconds) gSteps = gSteps + 1; if gSteps == 3 then Done() end end\n"},
     {"fx/up.lua", "CreateFx({ spec = 'star', x = 5, y = -3, layer = 2 })\n"},
-    {"fx/up/star.lua", "gStar = true\n"},
-    {"fx/a/b.lua", "gB = true\n"},
+    {"fx/up/star.lua", "gStar = true\nCreateFx({ spec = 'dust' })\n"},
+    {"fx/up/dust.lua", "gDust = true\n"},
+    {"fx/a/b.lua", "gB = true\nCreateFx({ spec = 'c' })\n"},
+    {"fx/a/c.lua", "gC = true\n"},
     {"fx/test/part.lua", "gPart = true\n"},
     {"fx/test/badcalls.lua",
      "CreateFx()\n"
@@ -327,13 +329,18 @@ TEST_F(EffectSpritesTest, ReadinessFamiliesDoneEffectsAndTheTaskMadeAnew) {
         ab = TFxSprite::Create(0, "a/b");
         done = Hang("test/done");
         late = Hang("test/late");
+        // A part's own parts are of the family of the effect's first name: "up/dust", not "up/star/dust".
+        const auto names = [](const TFxSpritePtr& effect) {
+            std::string out;
+            for (const TFxSpritePtr& part : PartsOf(effect.get()))
+                out += std::string(out.empty() ? "" : " ") + part->GetLoadedEffect().CStr();
+            return out;
+        };
         for (const TFxSpritePtr& part : PartsOf(up.get()))
-            upParts.push_back(std::string(part->GetLoadedEffect().CStr()) + " family " + part->GetFamily().CStr() +
-                              " at " + std::to_string(int(part->GetDrawSpec().matrix[2].x)) + "," +
+            upParts.push_back(std::string(part->GetLoadedEffect().CStr()) + " makes " + names(part) + " at " + std::to_string(int(part->GetDrawSpec().matrix[2].x)) + "," +
                               std::to_string(int(part->GetDrawSpec().matrix[2].y)) + " layer " +
                               std::to_string(part->GetLayer()) + " star " + FxEval(part, "gStar"));
-        EXPECT_EQ(std::string(up->GetFamily().CStr()), "up");
-        EXPECT_EQ(std::string(ab->GetFamily().CStr()), "a");
+        EXPECT_EQ(names(ab), "a/c");
         EXPECT_EQ(std::string(ab->GetLoadedEffect().CStr()), "a/b");
         EXPECT_EQ(FxEval(ab, "gB"), "true");
         return true;
@@ -390,7 +397,7 @@ TEST_F(EffectSpritesTest, ReadinessFamiliesDoneEffectsAndTheTaskMadeAnew) {
         return true;
     });
     EXPECT_EQ(0, Run(probe));
-    EXPECT_EQ(upParts, std::vector<std::string>{"up/star family up at 5,-3 layer 2 star true"});
+    EXPECT_EQ(upParts, std::vector<std::string>{"up/star makes up/dust at 5,-3 layer 2 star true"});
     EXPECT_EQ(lateChildSteps, (std::vector<int>{0, 1})) << "a part made inside a step joins at the next one";
     EXPECT_TRUE(doneAttachedAtItsThirdStep);
     EXPECT_EQ(std::string::npos, Log().find("Lua Error")) << Log();

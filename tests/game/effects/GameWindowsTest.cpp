@@ -340,7 +340,7 @@ TEST_F(GameWindowsTest, TheRolloverShowsItsTargetWhileThePointerIsOverIt) {
             }
             seen.push_back(std::string(rows[i].move) + ": hint " +
                            ((hint->GetFlags() & OC50::TWindow::kVisible) ? "shown" : "hidden") + " '" +
-                           TextOf("hint") + "'" + (hot->IsHovering() ? ", hovering" : "") +
+                           TextOf("hint") + "'" +
                            (Manager()->GetTopModal()->IsTracked(hot) ? ", tracked" : ""));
         });
     }
@@ -351,11 +351,11 @@ TEST_F(GameWindowsTest, TheRolloverShowsItsTargetWhileThePointerIsOverIt) {
     EXPECT_EQ(0, Run(probe));
     EXPECT_EQ(seen, (std::vector<std::string>{
                         "outside: hint hidden ''",
-                        "entering: hint shown 'Press OK', hovering, tracked",
-                        "within: hint shown 'Press OK', hovering, tracked",
+                        "entering: hint shown 'Press OK', tracked",
+                        "within: hint shown 'Press OK', tracked",
                         "leaving: hint hidden 'Press OK'",
                         "outside again: hint hidden 'Press OK'",
-                        "back in: hint shown 'Press OK', hovering, tracked",
+                        "back in: hint shown 'Press OK', tracked",
                         "off the screen: hint hidden 'Press OK'",
                     }));
 }
@@ -516,11 +516,11 @@ TEST_F(GameWindowsTest, TheCursorWindowDrawsItsSpriteAtThePointerLessTheHotSpotU
     };
     probe.steps.push_back([] { return RootChild("mainmenu") != nullptr; });
     FrameCapture capture;
-    qztest::Image without, with, gone;
+    qztest::Image without, with, gone, back;
     auto state = [&seen](const char* when) {
         TCustomCursor* cursor = TPlayerSettings::GetInstance()->GetCursor();
         const bool tracked = Manager()->GetTopModal()->IsTracked(cursor);
-        seen.push_back(std::string(when) + ": " + (cursor->IsOutside() ? "outside" : "inside") + " at " +
+        seen.push_back(std::string(when) + ": at " +
                        std::to_string(int(cursor->GetPosition().x)) + "," + std::to_string(int(cursor->GetPosition().y)) +
                        (tracked ? ", tracked" : ""));
     };
@@ -547,7 +547,11 @@ TEST_F(GameWindowsTest, TheCursorWindowDrawsItsSpriteAtThePointerLessTheHotSpotU
     probe.steps.push_back([&] { return capture.Take(gone); });
     AddStep(probe, [] { SendMouseMove(41, 30); });
     AddWait(probe, 2);
-    AddStep(probe, [&] { state("back"); });
+    AddStep(probe, [&] {
+        state("back");
+        capture.Start();
+    });
+    probe.steps.push_back([&] { return capture.Take(back); });
     probe.afterClose = [&] {
         TCustomCursor* cursor = TPlayerSettings::GetInstance()->GetCursor();
         seen.push_back(std::string("at close: ") + (cursor ? "there" : "gone"));
@@ -556,14 +560,15 @@ TEST_F(GameWindowsTest, TheCursorWindowDrawsItsSpriteAtThePointerLessTheHotSpotU
     ASSERT_FALSE(probe.timedOut);
     EXPECT_EQ(seen, (std::vector<std::string>{
                         "made: on top 1024x768",
-                        "moved, no image: inside at 40,30, tracked",
-                        "left: outside at 40,30",
-                        "back: inside at 41,30, tracked",
+                        "moved, no image: at 40,30, tracked",
+                        "left: at 40,30",
+                        "back: at 41,30, tracked",
                         "at close: there",
                     }));
     ASSERT_EQ(with.width, 1024u);
     ASSERT_EQ(without.width, 1024u);
     ASSERT_EQ(gone.width, 1024u);
+    ASSERT_EQ(back.width, 1024u);
     // The square's corner at the pointer less the hot spot: 36..51 by 24..39.
     int changed = 0;
     for (uint32_t y = 0; y < 96; ++y)
@@ -574,7 +579,10 @@ TEST_F(GameWindowsTest, TheCursorWindowDrawsItsSpriteAtThePointerLessTheHotSpotU
             if (square) {
                 EXPECT_EQ(with.At(x, y), 0xFFE03020u) << x << "," << y;
             }
+            // Gone while the pointer is away, and back one pixel on when it returns.
             EXPECT_EQ(gone.At(x, y), without.At(x, y)) << x << "," << y;
+            const bool moved = x >= 37 && x < 53 && y >= 24 && y < 40;
+            EXPECT_EQ(back.At(x, y), moved ? 0xFFE03020u : without.At(x, y)) << x << "," << y;
         }
     EXPECT_EQ(changed, 16 * 16);
     EXPECT_TRUE(qztest::MatchesReference(TopLeftOf(with, 96, 72), QZ_GOLDEN_DIR, "cursor_window_sprite"));

@@ -134,7 +134,7 @@ TEST_F(MiniGameGlassSlideTest, SlidesMoveOnTheGameTimerUntilTheirEndXAndEndAtOnc
                 *slide = std::make_unique<TFXMiniGameGlassIn>(doc->RootElement());
             *updates = 0;
             TMiniGameGlass* glass = (*slide)->GetGlass();
-            row = "layer " + std::to_string(glass->GetRoot()->GetLayer()) + " kind " +
+            row = "layer " + std::to_string(glass->GetProgress()->GetParent()->GetLayer()) + " kind " +
                   std::to_string(glass->GetType()) + " juice " + std::to_string(glass->GetProgress()->IsVisible()) +
                   " x";
             if (ms[0] == 0)
@@ -223,7 +223,7 @@ TEST_F(MiniGameGlassSlideTest, TheSampleGlassSlidesInOnceTheLevelPlaysPastAClick
             return;
         seen.push_back("start panel: at " + Num(glass->GetPosition().x) + "," + Num(glass->GetPosition().y) +
                        " kind " + std::to_string(glass->GetType()) + " layer " +
-                       std::to_string(glass->GetRoot()->GetLayer()) + " juice " +
+                       std::to_string(glass->GetProgress()->GetParent()->GetLayer()) + " juice " +
                        std::to_string(glass->GetProgress()->IsVisible()));
         Send("gameplay");
     });

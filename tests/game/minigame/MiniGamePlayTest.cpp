@@ -205,8 +205,13 @@ TEST_F(MiniGamePlayTest, OverlapsWrongClicksAndWhenWavesCome) {
         seen.push_back("after update: fruits " + std::to_string(Holder().GetObjects().size()) + " hovered " +
                        std::to_string(Holder().GetHoveredObject() != nullptr));
         Holder().OnClick(OC50::TPoint(100, 400));
-        const OC50::TVec2 end = Effects().GetLastThrowAwayEnd();
-        const bool onMargin = end.x == -80.0f || end.x == 1104.0f || end.y == -80.0f;
+        // The fruit thrown away flies to a margin.
+        const TFXMiniGameThrowAwayObject* away = nullptr;
+        for (const auto& effect : Effects().GetEffects())
+            if (auto* thrown = dynamic_cast<const TFXMiniGameThrowAwayObject*>(effect.get()))
+                away = thrown;
+        const OC50::TVec2 end = away ? away->GetEnd() : OC50::TVec2(0, 0);
+        const bool onMargin = away && (end.x == -80.0f || end.x == 1104.0f || end.y == -80.0f);
         seen.push_back("wrong click: count " + std::to_string(Holder().GetCollectedCount()) + " margin " +
                        std::to_string(onMargin) + Ran());
         // The wrong click's burst is the click layer's effect, with both its parts.

@@ -333,13 +333,13 @@ TEST_F(MiniGameTutorialTest, HudCountGlassTimeNumberAndClosedSign) {
         const TMiniGameStatusPanel& status = *MiniGame()->GetHud()->GetStatusPanel();
         const bool over = Session().GetEffectHolder()->IsGlassEffectOver();
         return std::to_string(status.GetPointsText()->IsVisible() == over &&
-                              status.GetGlass()->GetRoot()->IsVisible() == over);
+                              status.GetGlass()->GetProgress()->GetParent()->IsVisible() == over);
     };
     Do(probe, [&seen] {
         TMiniGameStatusPanel panel;
         seen.push_back("built " + SpriteText(panel.GetPointsText()) + " shown " +
                        std::to_string(panel.GetPointsText()->IsVisible()) + " glass " +
-                       std::to_string(panel.GetGlass()->GetRoot()->IsVisible()));
+                       std::to_string(panel.GetGlass()->GetProgress()->GetParent()->IsVisible()));
     });
     AddMiniGame(probe, 2);
     Do(probe, [&seen, glassRule] {
@@ -353,7 +353,7 @@ TEST_F(MiniGameTutorialTest, HudCountGlassTimeNumberAndClosedSign) {
     Do(probe, [&seen] {
         const TMiniGameStatusPanel& status = *MiniGame()->GetHud()->GetStatusPanel();
         seen.push_back("landed " + SpriteText(status.GetPointsText()) + " glass " +
-                       std::to_string(status.GetGlass()->GetRoot()->IsVisible()));
+                       std::to_string(status.GetGlass()->GetProgress()->GetParent()->IsVisible()));
         SendClick(1000, 760);
         Session().SetScore(12);
     });

@@ -2,6 +2,9 @@
 // end, each message in each state, the exits of the closing fade, the level values read through
 // the one lookup, the tick and the end of a clocked level, the window going in every state, and
 // bad messages and keys.
+#include "core/shell/TPlatform.h"
+#include "core/shell/TPlatformData.h"
+#include "game/core/data/TResourceManager.h"
 #include "game/core/data/game_tables.h"
 #include "game/minigame/MiniGameRun.h"
 #include "support/ReusedAddress.h"
@@ -23,6 +26,11 @@ protected:
     void TearDown() override {
         TMiniGameSession::SetCreator(nullptr);
         MiniGameRun::TearDown();
+    }
+    // The cursor the platform shows: 1 the hand ("cursor/arrow_a"), else 0.
+    static int ShownCursor() {
+        const auto hand = TResourceManager::GetInstance()->GetCursorTexture("cursor/arrow_a");
+        return hand && OC50::TPlatform::GetInstance()->GetData()->GetCursorImage() == hand ? 1 : 0;
     }
 };
 
@@ -372,7 +380,7 @@ TEST_F(MiniGameWindowTest, WindowGoingInEveryStateLeavesNoSessionPauseCursorOrFu
         Do(probe, [&seen, state] {
             seen.push_back(std::to_string(state) + ": session " +
                            std::to_string(TMiniGameSession::GetInstance() != nullptr) + " pause " +
-                           std::to_string(PauseCount()) + " cursor " + std::to_string(GetGameCursor()) + " " +
+                           std::to_string(PauseCount()) + " cursor " + std::to_string(ShownCursor()) + " " +
                            LuaEval("SendMiniGameMessage"));
         });
     }
@@ -472,11 +480,11 @@ TEST_F(MiniGameWindowTest, BadMessagesEscapeCursorAndCheatKeys) {
         Send("gameplay");
         SetGameCursor(1);
         Send("finish_panel");
-        seen.push_back("cursor after finish " + std::to_string(GetGameCursor()));
+        seen.push_back("cursor after finish " + std::to_string(ShownCursor()));
         Send("gameplay");
         SetGameCursor(1);
         Send("main_menu");
-        seen.push_back("cursor after closing " + std::to_string(GetGameCursor()));
+        seen.push_back("cursor after closing " + std::to_string(ShownCursor()));
         Send("show");
         Ran();
         SendKey('H');

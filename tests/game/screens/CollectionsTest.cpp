@@ -125,6 +125,31 @@ std::string ColourOf(TSpriteSystemElement* element) {
     return text && text->GetTextGraphic() ? ColourText(text->GetTextGraphic()->GetColor()) : "<none>";
 }
 
+// The grade an item's picture shows: the one grade element shown, -1 for none, -2 for more.
+int ShownGrade(int collection) {
+    static const char* const kGrades[] = {"item_none", "item_bronze", "item_silver", "item_gold"};
+    int shown = -1;
+    for (int grade = 0; grade < 4; ++grade)
+        if (Shown(ItemElement(collection, kGrades[grade])))
+            shown = shown == -1 ? grade : -2;
+    return shown;
+}
+
+// The item the screen's cloud tells of while the pointer is over it; null while the cloud is off.
+TCollectionItem* Hovered() {
+    TSpriteSystemElement* cloud = ScreenElement("cloud");
+    if (!Shown(cloud))
+        return nullptr;
+    const std::string told = TextOf(ScreenElement("text_cloud"));
+    TCollectionItem* hovered = nullptr;
+    for (int c = 0; c < 5; ++c)
+        if (Item(c) && Item(c)->GetText().CStr() == told) {
+            EXPECT_EQ(nullptr, hovered) << "two items told of as \"" << told << "\"";
+            hovered = Item(c);
+        }
+    return hovered;
+}
+
 std::string Grades() {
     std::string out;
     for (int c = 0; c < 5; ++c)
@@ -327,7 +352,7 @@ TEST_F(CollectionsTest, AnItemShowsItsGradePriceTagAndPreviewAsThePiastersAllow)
         TCollectionItem* item = Item(c);
         if (!item)
             return std::string("<no item>");
-        return "grade " + std::to_string(item->GetGrade()) + " shown " + std::to_string(item->GetShownGrade()) +
+        return "grade " + std::to_string(item->GetGrade()) + " shown " + std::to_string(ShownGrade(c)) +
                (Shown(ItemElement(c, "price_tag"))
                     ? " tag " + std::to_string(TextureIndex(ItemElement(c, "price_tag"))) + " price " +
                           TextOf(ItemElement(c, "price_text")) + " @" + ColourOf(ItemElement(c, "price_text"))
@@ -335,7 +360,7 @@ TEST_F(CollectionsTest, AnItemShowsItsGradePriceTagAndPreviewAsThePiastersAllow)
                (Shown(ItemElement(c, "panel_cost")) ? "" : " no cost panel");
     };
     auto hover = [] {
-        const TCollectionItem* hovered = Screen()->GetHoveredItem();
+        const TCollectionItem* hovered = Hovered();
         return std::string("hovered ") + (hovered ? std::to_string(hovered->GetCollection() + 1) : "none") +
                ", cloud " + (Shown(ScreenElement("cloud")) ? "\"" + TextOf(ScreenElement("text_cloud")) + "\"" : "off");
     };
@@ -761,7 +786,7 @@ TEST_F(CollectionsTest, TheDeveloperKeysChangePiastersAndGradesOnlyInCheatMode) 
             Do(probe, [&] {
                 std::string shown;
                 for (int c = 0; c < 5; ++c)
-                    shown += std::to_string(Item(c) ? Item(c)->GetShownGrade() : -1);
+                    shown += std::to_string(Item(c) ? ShownGrade(c) : -1);
                 seen.push_back("piasters " + std::to_string(GetPiastersNumber()) + ", grades " + Grades() +
                                ", shown " + shown + (Screen()->IsReloadOnClose() ? ", reload" : ""));
             });
@@ -806,16 +831,16 @@ TEST_F(CollectionsTest, BadCollectionFilesAreWarnedAndNeverCrashTheScreen) {
         Do(probe, [&, c] {
             seen.push_back("item " + std::to_string(c + 1) + ": " + (Item(c) ? "made" : "none") + ", graphics " +
                            (Item(c) && Item(c)->GetGraphics() ? "yes" : "no") + ", hovered " +
-                           (Screen()->GetHoveredItem() ? "yes" : "no"));
+                           (Hovered() ? "yes" : "no"));
         });
     }
     Do(probe, [] { SendMouseMove(ItemX(0), kItemY); });
     Ticks(probe, 2);
     Do(probe, [&] {
-        const TCollectionItem* hovered = Screen()->GetHoveredItem();
+        const TCollectionItem* hovered = Hovered();
         seen.push_back("over 1 and 5: hovered " + (hovered ? std::to_string(hovered->GetCollection() + 1) : "none") +
                        ", price " + std::to_string(hovered ? hovered->GetPrice() : -1) + ", colour " +
-                       (hovered ? ColourText(hovered->GetAvailableColor()) : ""));
+                       (hovered ? ColourOf(ItemElement(hovered->GetCollection(), "price_text")) : ""));
     });
     AddOpenPanel(probe, 0);
     Do(probe, [&] {

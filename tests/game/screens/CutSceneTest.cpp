@@ -339,22 +339,26 @@ TEST_F(CutSceneTest, PicturesShowAfterTheirDelayAndStopExactlyOnTheirEndOnceThey
         std::string at;
     };
     std::vector<Seen> seen(8);
+    // Each picture's start and end in the chapter's file.
+    const std::pair<OC50::TVec2, OC50::TVec2> ways[] = {
+        {{0, 0}, {100, 0}}, {{500, 0}, {400, 0}}, {{0, 0}, {0, 50}},  {{0, 300}, {0, 250}},
+        {{0, 0}, {30, -40}}, {{10, 10}, {10, 10}}, {{0, 0}, {100, 0}}, {{0, 0}, {100, 0}}};
     Probe probe;
     StartOnTestClock(probe);
     Add(probe, [&] {
         // The step that takes the page does not update it.
-        gAfterStep = [&seen, update = -1](TCutScene& scene) mutable {
+        gAfterStep = [&seen, &ways, update = -1](TCutScene& scene) mutable {
             const TCutScenePage* page = scene.GetCurrentPage();
             if (!page || ++update == 0)
                 return;
             size_t i = 0;
             for (const auto& object : page->GetObjects()) {
+                const auto& [start, end] = ways[i];
                 Seen& one = seen[i++];
                 if (!one.shown && object->GetGraphics()->IsVisible())
                     one.shown = update;
                 const bool stopped = object->GetDirection() == OC50::TVec2(0.0f, 0.0f);
-                if (!one.arrived && stopped && object->GetPosition() == object->GetEndPosition() &&
-                    object->GetStartPosition() != object->GetEndPosition())
+                if (!one.arrived && stopped && object->GetPosition() == end && start != end)
                     one.arrived = update;
                 one.at = Point(object->GetPosition()) + (stopped ? " stopped" : " moving");
             }
@@ -399,10 +403,11 @@ TEST_F(CutSceneTest, BadNumbersReadAsZeroAndAThousandPagesAreQueued) {
         const TCutScenePage* none = nullptr;
         gAfterStep = [&objects, last = none, updates = 0](TCutScene& scene) mutable {
             const TCutScenePage* page = scene.GetCurrentPage();
+            // A page is not updated on the step that takes it: each picture stands on its start.
             if (page && page != last)
                 for (const auto& object : page->GetObjects())
                     objects.push_back("speed " + Point(OC50::TVec2(object->GetSpeed(), object->GetDelay())) + " from " +
-                                      Point(object->GetStartPosition()) + " to " + Point(object->GetEndPosition()));
+                                      Point(object->GetPosition()) + " to " + Point(object->GetEndPosition()));
             last = page;
             if (page && page->GetTimeLeft() > 3500.0f && ++updates == 5)
                 scene.NextButtonClick();
