@@ -170,11 +170,21 @@ TRect Polygon(const TObject& object) {
                  int(std::ceil(at.y + box.bottom)));
 }
 
+// Where the place puts an item: an empty place is given one for the reading and emptied again.
+OC50::TVec2 ItemSpot(TItemTray& place) {
+    if (const TItem* held = place.GetItem())
+        return held->GetPosition();
+    place.SetItem(0x200);
+    const OC50::TVec2 at = place.GetItem()->GetPosition();
+    place.SetItem(0);
+    return at;
+}
+
 // A place's target: its polygon with the polygon an item on it has.
 LayoutBox PlaceTarget(TItemTray& place, const std::string& owner) {
     TRect r = Polygon(place);
     bool any = r.right > r.left;
-    const TItem item(place.GetPosition() + place.GetItemOffset(), 0x200);
+    const TItem item(ItemSpot(place), 0x200);
     AddRect(r, any, Polygon(item));
     return FromRect(KindName(place), owner, r, place.GetLayer());
 }
@@ -184,7 +194,7 @@ LayoutBox PlaceWithItem(TItemTray& place) {
     TRect r(0, 0, 0, 0);
     bool any = false;
     AddGraphics(place.GetGraphics(), r, any);
-    const TItem item(place.GetPosition() + place.GetItemOffset(), 0x200);
+    const TItem item(ItemSpot(place), 0x200);
     AddRect(r, any, Polygon(item));
     return FromRect("the item on " + KindName(place), KindName(place), r, place.GetLayer());
 }
