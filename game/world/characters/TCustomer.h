@@ -86,7 +86,6 @@ public:
     int32_t GetState() const { return m_state; }
     int32_t GetTable() const { return m_table; }
     int32_t GetMood() const { return m_mood; }
-    int32_t GetBill() const { return m_bill; }
     float GetDelay() const { return m_delay; }
     float GetStateTimer() const { return m_stateTimer; }
     int32_t GetGlowPhase() const { return m_glow.GetPhase(); }
