@@ -1,3 +1,4 @@
+#include "game/DrawnSprites.h"
 #include "game/LevelLayout.h"
 
 #include "core/render/TDrawSpec.h"
@@ -695,8 +696,9 @@ std::vector<LayoutBox> MeasureHintBubbles() {
         const std::string owner = std::string(path.CStr()) + " " + script->Value();
         const TPanelHint panel(element);
         boxes.push_back(FromRect("the bubble of " + owner, owner, PictureOf(panel.GetPanelSprite()), 5000));
-        if (panel.GetArrowSprite() && panel.GetArrowSprite()->IsVisible())
-            boxes.push_back(FromRect("the arrow of " + owner, owner, PictureOf(panel.GetArrowSprite()), 5000));
+        const OC50::TAnimatedSpritePtr arrow = DrawnChildOf<OC50::TAnimatedSprite>(panel.GetPanelSprite());
+        if (arrow && arrow->IsVisible())
+            boxes.push_back(FromRect("the arrow of " + owner, owner, PictureOf(arrow), 5000));
     }
     return boxes;
 }

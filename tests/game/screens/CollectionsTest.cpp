@@ -12,7 +12,7 @@
 #include "core/windows/TImage.h"
 #include "core/windows/TWindow.h"
 #include "core/windows/TWindowManager.h"
-#include "game/DrawnTexts.h"
+#include "game/DrawnSprites.h"
 #include "game/GameRun.h"
 #include "game/app/TClickSparkles.h"
 #include "game/core/runtime/TGlobals.h"

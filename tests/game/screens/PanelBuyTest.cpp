@@ -9,7 +9,7 @@
 #include "core/shell/TPlatform.h"
 #include "core/windows/TModalWindow.h"
 #include "core/windows/TWindowManager.h"
-#include "game/DrawnTexts.h"
+#include "game/DrawnSprites.h"
 #include "game/GameRun.h"
 #include "game/core/screens/TGameWindowType.h"
 #include "game/core/runtime/TGlobals.h"

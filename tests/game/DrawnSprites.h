@@ -1,6 +1,6 @@
 #pragma once
-// The texts a sprite tree draws, read from the tree itself: tests check what a panel shows
-// through the sprites the renderer walks, not through the panel's members. Main thread only.
+// What a sprite tree draws, read from the tree itself: tests check what a panel or a figure shows
+// through the sprites the renderer walks, not through its owner's members. Main thread only.
 #include "core/render/TTextGraphic.h"
 #include "core/sprites/TSprite.h"
 #include "core/sprites/TTextSprite.h"
@@ -10,6 +10,26 @@
 #include <vector>
 
 namespace qzgametest {
+
+// The children of a sprite, in the order they are drawn (layer order).
+inline std::vector<OC50::TSpritePtr> DrawnChildren(const OC50::TSpritePtr& root) {
+    std::vector<OC50::TSpritePtr> children;
+    if (root)
+        root->ForEachChild([&children](const OC50::TSpritePtr& child) {
+            children.push_back(child);
+            return true;
+        });
+    return children;
+}
+
+// The first child of that sprite class (TAnimatedSprite, TTextSprite...), or null.
+template <class T>
+std::shared_ptr<T> DrawnChildOf(const OC50::TSpritePtr& root) {
+    for (const OC50::TSpritePtr& child : DrawnChildren(root))
+        if (auto found = std::dynamic_pointer_cast<T>(child))
+            return found;
+    return nullptr;
+}
 
 // The text sprites under root (root itself included), in the order the tree is drawn: a node's
 // children in layer order, depth first. Hidden ones are listed too; the caller reads IsVisible.
