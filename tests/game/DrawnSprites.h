@@ -2,6 +2,7 @@
 // What a sprite tree draws, read from the tree itself: tests check what a panel or a figure shows
 // through the sprites the renderer walks, not through its owner's members. Main thread only.
 #include "core/render/TTextGraphic.h"
+#include "core/sprites/TAnimatedSprite.h"
 #include "core/sprites/TSprite.h"
 #include "core/sprites/TTextSprite.h"
 

@@ -1,3 +1,4 @@
+#include "game/world/GuestSprites.h"
 #include "game/DrawnSprites.h"
 #include "game/LevelLayout.h"
 
@@ -563,7 +564,7 @@ void AddGuestsAndMonkeys(LevelLayout& layout) {
         bool shown = false;
         AddGraphics(guest->GetCloud(), cloud, shown);
         layout.clouds.push_back(FromRect("the cloud of " + owner, owner, cloud, guest->GetCloud()->GetLayer()));
-        if (const auto& mood = guest->GetMoodSprite())
+        if (const OC50::TAnimatedSpritePtr mood = DrawnMood(*guest))
             layout.moods.push_back(FromRect("the mood of " + owner, owner, PictureOf(mood), mood->GetLayer()));
         for (const char* badge : {"cloud_number01", "cloud_number02"})
             if (TSpriteSystemElement* element = guest->GetCloud()->FindElement(TString(badge)))

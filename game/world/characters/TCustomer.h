@@ -96,10 +96,8 @@ public:
     TItem* GetOrderItem() const { return m_orderItem.get(); }
     TItem* GetNextItem() const { return m_nextItem.get(); }
     const std::shared_ptr<OC50::TAnimatedSprite>& GetBody() const { return m_body; }
-    const std::shared_ptr<OC50::TAnimatedSprite>& GetMoodSprite() const { return m_moodSprite; }
     // Null until the guest appears (or when the effect's script is refused).
     const std::shared_ptr<TFxSprite>& GetWave(int index) const { return m_waves[index]; }
-    const std::shared_ptr<TFxSprite>& GetSaluteSpray() const { return m_spray; }
 
 private:
     void SetState(int32_t state);
