@@ -230,9 +230,10 @@ TEST_F(LevelScreensTest, TheHudFollowsTheMoneyAgainstGoalAndExpertAndTheClockToC
     PlayHeld(probe);
     probe.steps.push_back([&] {
         TTimerPanel& t = Timer();
+        // The closed text is drawn on the sign over its shadow: the sign's last text.
         first = SpriteText(t.GetLevelText()) + "; frame " + std::to_string(t.GetClock()->GetFrame()) + " of " +
                 std::to_string(t.GetClock()->GetFrameCount()) + ", closed " +
-                (t.GetClosedSign()->IsVisible() ? "shown" : "hidden") + "; closed text " + SpriteText(t.GetClosedText()) +
+                (t.GetClosedSign()->IsVisible() ? "shown" : "hidden") + "; closed text " + SpriteText(DrawnTexts(t.GetClosedSign()).back()) +
                 "; piasters " + SpriteText(Status().GetPiastersText()) + "; " + TaskLine(0) + "; " + TaskLine(1);
         return true;
     });
