@@ -30,7 +30,6 @@ public:
     const OC50::TSpritePtr& GetStatusImage() const { return m_statusImage; }
     const OC50::TSpritePtr& GetScoreImage() const { return m_scoreImage; }
     const OC50::TTextSpritePtr& GetScoreText() const { return m_scoreText; }
-    const OC50::TTextSpritePtr& GetScoreShadow() const { return m_scoreShadow; }
     TMiniGameGlass* GetGlass() const { return m_glass.get(); }
     const OC50::TTextSpritePtr& GetPointsText() const { return m_pointsText; }
 

@@ -1,3 +1,5 @@
+#include "game/world/GuestSprites.h"
+#include "game/DrawnSprites.h"
 #include "game/LevelLayout.h"
 
 #include "core/render/TDrawSpec.h"
@@ -170,11 +172,21 @@ TRect Polygon(const TObject& object) {
                  int(std::ceil(at.y + box.bottom)));
 }
 
+// Where the place puts an item: an empty place is given one for the reading and emptied again.
+OC50::TVec2 ItemSpot(TItemTray& place) {
+    if (const TItem* held = place.GetItem())
+        return held->GetPosition();
+    place.SetItem(0x200);
+    const OC50::TVec2 at = place.GetItem()->GetPosition();
+    place.SetItem(0);
+    return at;
+}
+
 // A place's target: its polygon with the polygon an item on it has.
 LayoutBox PlaceTarget(TItemTray& place, const std::string& owner) {
     TRect r = Polygon(place);
     bool any = r.right > r.left;
-    const TItem item(place.GetPosition() + place.GetItemOffset(), 0x200);
+    const TItem item(ItemSpot(place), 0x200);
     AddRect(r, any, Polygon(item));
     return FromRect(KindName(place), owner, r, place.GetLayer());
 }
@@ -184,7 +196,7 @@ LayoutBox PlaceWithItem(TItemTray& place) {
     TRect r(0, 0, 0, 0);
     bool any = false;
     AddGraphics(place.GetGraphics(), r, any);
-    const TItem item(place.GetPosition() + place.GetItemOffset(), 0x200);
+    const TItem item(ItemSpot(place), 0x200);
     AddRect(r, any, Polygon(item));
     return FromRect("the item on " + KindName(place), KindName(place), r, place.GetLayer());
 }
@@ -552,7 +564,7 @@ void AddGuestsAndMonkeys(LevelLayout& layout) {
         bool shown = false;
         AddGraphics(guest->GetCloud(), cloud, shown);
         layout.clouds.push_back(FromRect("the cloud of " + owner, owner, cloud, guest->GetCloud()->GetLayer()));
-        if (const auto& mood = guest->GetMoodSprite())
+        if (const OC50::TAnimatedSpritePtr mood = DrawnMood(*guest))
             layout.moods.push_back(FromRect("the mood of " + owner, owner, PictureOf(mood), mood->GetLayer()));
         for (const char* badge : {"cloud_number01", "cloud_number02"})
             if (TSpriteSystemElement* element = guest->GetCloud()->FindElement(TString(badge)))
@@ -685,8 +697,9 @@ std::vector<LayoutBox> MeasureHintBubbles() {
         const std::string owner = std::string(path.CStr()) + " " + script->Value();
         const TPanelHint panel(element);
         boxes.push_back(FromRect("the bubble of " + owner, owner, PictureOf(panel.GetPanelSprite()), 5000));
-        if (panel.GetArrowSprite() && panel.GetArrowSprite()->IsVisible())
-            boxes.push_back(FromRect("the arrow of " + owner, owner, PictureOf(panel.GetArrowSprite()), 5000));
+        const OC50::TAnimatedSpritePtr arrow = DrawnChildOf<OC50::TAnimatedSprite>(panel.GetPanelSprite());
+        if (arrow && arrow->IsVisible())
+            boxes.push_back(FromRect("the arrow of " + owner, owner, PictureOf(arrow), 5000));
     }
     return boxes;
 }

@@ -44,10 +44,8 @@ public:
     const OC50::TSpritePtr& GetScoreImage() const { return m_scoreImage; }
     const OC50::TSpritePtr& GetTasksImage() const { return m_tasksImage; }
     const OC50::TTextSpritePtr& GetScoreText() const { return m_scoreText; }
-    const OC50::TTextSpritePtr& GetScoreShadow() const { return m_scoreShadow; }
     const OC50::TTextSpritePtr& GetPiastersText() const { return m_piastersText; }
     const OC50::TSpritePtr& GetBar() const { return m_bar; }
-    const OC50::TSpritePtr& GetBarCover() const { return m_barCover; }
     const OC50::TTextSpritePtr& GetGoalLabel() const { return m_goalLabel; }
     const OC50::TTextSpritePtr& GetGoalValue() const { return m_goalValue; }
     const OC50::TTextSpritePtr& GetTaskText(int32_t line) const { return m_taskTexts[line]; }

@@ -38,7 +38,6 @@ public:
     const OC50::TTextSpritePtr& GetLevelText() const { return m_levelText; }
     const OC50::TTextSpritePtr& GetTimeText() const { return m_timeText; }
     const OC50::TSpritePtr& GetClosedSign() const { return m_closedSign; }
-    const OC50::TTextSpritePtr& GetClosedText() const { return m_closedText; }
 
 private:
     OC50::TSpritePtr m_panel;

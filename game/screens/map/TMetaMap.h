@@ -70,8 +70,6 @@ public:
     // "100 %" once world 3 is finished, else the share of the levels passed.
     static OC50::TString GetProgressText();
 
-    // 0 until a world was shown.
-    int32_t GetShownWorld() const { return m_currentWorld; }
     bool IsReloadOnClose() const { return m_reloadOnClose; }
     // World and index from 0; null when missing or gone.
     OC50::TButton* GetLevelButton(int32_t world, int32_t level) const;

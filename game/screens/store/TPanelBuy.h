@@ -58,10 +58,6 @@ public:
 
     int32_t GetState() const { return m_state; }
     const OC50::TSpritePtr& GetPanelSprite() const { return m_panel; }
-    const OC50::TTextSpritePtr& GetLabelText() const { return m_label; }
-    const OC50::TTextSpritePtr& GetLabelShadowText() const { return m_labelShadow; }
-    const OC50::TTextSpritePtr& GetDescriptionText() const { return m_description; }
-    const OC50::TTextSpritePtr& GetPriceText() const { return m_price; }
 
 protected:
     // What differs between the store's panel and its twins.

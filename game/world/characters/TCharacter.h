@@ -65,7 +65,6 @@ public:
     int32_t GetDirectionCode() const { return m_directionCode; }
     TPathGraph::TRoute& GetRoute() { return m_route; }
     const OC50::TSpritePtr& GetRootSprite() const { return m_root; }
-    const OC50::TSpritePtr& GetShadowSprite() const { return m_shadow; }
 
 protected:
     // Faces that code without a new look; the kind shows it itself.

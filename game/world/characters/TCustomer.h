@@ -86,7 +86,6 @@ public:
     int32_t GetState() const { return m_state; }
     int32_t GetTable() const { return m_table; }
     int32_t GetMood() const { return m_mood; }
-    int32_t GetBill() const { return m_bill; }
     float GetDelay() const { return m_delay; }
     float GetStateTimer() const { return m_stateTimer; }
     int32_t GetGlowPhase() const { return m_glow.GetPhase(); }
@@ -97,10 +96,8 @@ public:
     TItem* GetOrderItem() const { return m_orderItem.get(); }
     TItem* GetNextItem() const { return m_nextItem.get(); }
     const std::shared_ptr<OC50::TAnimatedSprite>& GetBody() const { return m_body; }
-    const std::shared_ptr<OC50::TAnimatedSprite>& GetMoodSprite() const { return m_moodSprite; }
     // Null until the guest appears (or when the effect's script is refused).
     const std::shared_ptr<TFxSprite>& GetWave(int index) const { return m_waves[index]; }
-    const std::shared_ptr<TFxSprite>& GetSaluteSpray() const { return m_spray; }
 
 private:
     void SetState(int32_t state);

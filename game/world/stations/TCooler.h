@@ -29,7 +29,6 @@ public:
 
     void SetState(int32_t state);
     int32_t GetState() const { return m_state; }
-    float GetWorkTime() const { return m_workTime; }
     float GetTimeLeft() const { return m_timeLeft; }
 
 private:

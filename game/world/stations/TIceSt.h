@@ -54,7 +54,6 @@ public:
     int32_t GetState() const { return m_state; }
     int32_t GetDrinkKind() const { return m_drinkKind; }
     float GetTimer() const { return m_timer; }
-    float GetWorkTime() const { return m_workTime; }
     // Null while there is none.
     TItem* GetFinishedItem() const { return m_finishedItem.get(); }
     TItem* GetSmallItem() const { return m_smallItem.get(); }

@@ -48,8 +48,6 @@ public:
     bool IsReserved() const { return m_reserved; }
     // Null while empty.
     TItem* GetItem() const { return m_item.get(); }
-    OC50::TVec2 GetItemOffset() const { return m_itemOffset; }
-    OC50::TVec2 GetItemScale() const { return m_itemScale; }
 
     // Puts the item on the first place: the items on the leading full places move one place
     // along, each with the waiter's pick-ups queued for it (and her walk there), and with every

@@ -44,7 +44,6 @@ public:
     int32_t GetGlowPhase() const { return m_glow.GetPhase(); }
     float GetGlowLevel() const { return m_glow.GetValue(); }
     float GetGlowTimer() const { return m_glow.GetTimer(); }
-    bool IsGlowWanted() const { return m_glowWanted; }
     float GetSprayTimer() const { return m_sprayTimer; }
 
 private:

@@ -96,7 +96,6 @@ public:
     const OC50::TString& GetControlPoint() const { return m_controlPoint; }
     const std::vector<std::unique_ptr<TStationPointer>>& GetPointers() const { return m_pointers; }
     const OC50::TSpritePtr& GetProgressBack() const { return m_progressBack; }
-    const OC50::TSpritePtr& GetProgressFill() const { return m_progressFill; }
 
 protected:
     // The kinds' usual hit test: never while locked, else the polygon's; the graphics glow

@@ -12,6 +12,7 @@
 #include "core/windows/TScreen.h"
 #include "core/windows/TText.h"
 #include "core/windows/TWindowManager.h"
+#include "game/DrawnSprites.h"
 #include "game/GameRun.h"
 #include "game/app/TAppLevelSession.h"
 #include "game/app/TClickSparkles.h"
@@ -186,11 +187,13 @@ protected:
 // The status panel as the player reads it.
 std::string StatusRow() {
     TStatusPanel& s = Status();
+    // The cover hangs under the bar, the shadow under the score: each drawn with its parent.
+    const OC50::TSpritePtr cover = DrawnChildOf<OC50::TSprite>(s.GetBar());
     return std::to_string(Tasks().GetEarned()) + ": " + SpriteText(s.GetGoalLabel()) + " " +
            SpriteText(s.GetGoalValue()) + " " + ColorText(s.GetGoalValue()->GetTextGraphic()->GetColor()) +
-           ", bar " + TextureName(s.GetBar()->GetTexture()) + " over " + TextureName(s.GetBarCover()->GetTexture()) +
-           " cut " + std::to_string(s.GetBarCover()->GetDrawSpec().sourceRect.bottom) + ", score " +
-           SpriteText(s.GetScoreText()) + "/" + SpriteText(s.GetScoreShadow());
+           ", bar " + TextureName(s.GetBar()->GetTexture()) + " over " + TextureName(cover->GetTexture()) +
+           " cut " + std::to_string(cover->GetDrawSpec().sourceRect.bottom) + ", score " +
+           SpriteText(s.GetScoreText()) + "/" + SpriteText(DrawnChildOf<OC50::TTextSprite>(s.GetScoreText()));
 }
 
 std::string TimerRow() {
@@ -227,9 +230,10 @@ TEST_F(LevelScreensTest, TheHudFollowsTheMoneyAgainstGoalAndExpertAndTheClockToC
     PlayHeld(probe);
     probe.steps.push_back([&] {
         TTimerPanel& t = Timer();
+        // The closed text is drawn on the sign over its shadow: the sign's last text.
         first = SpriteText(t.GetLevelText()) + "; frame " + std::to_string(t.GetClock()->GetFrame()) + " of " +
                 std::to_string(t.GetClock()->GetFrameCount()) + ", closed " +
-                (t.GetClosedSign()->IsVisible() ? "shown" : "hidden") + "; closed text " + SpriteText(t.GetClosedText()) +
+                (t.GetClosedSign()->IsVisible() ? "shown" : "hidden") + "; closed text " + SpriteText(DrawnTexts(t.GetClosedSign()).back()) +
                 "; piasters " + SpriteText(Status().GetPiastersText()) + "; " + TaskLine(0) + "; " + TaskLine(1);
         return true;
     });

@@ -4,6 +4,7 @@
 // over level 2's three seated guests cheers each of them once; and on OpenGL the goal's banner mid-stretch
 // and a firework's burst compared with reviewed images.
 #include "core/particles/TLuaParticleSystem.h"
+#include "game/world/GuestSprites.h"
 #include "game/GameRun.h"
 #include "game/screens/hints/THintHolder.h"
 #include "game/screens/hints/THintScript.h"
@@ -239,7 +240,7 @@ TEST_F(BannersLevelTest, AFireworkOverThreeSeatedGuestsCheersEachOfThemOnce) {
         for (int32_t table = 0; table < 3; ++table)
             if (TCustomer* guest = characters.GetTableCustomer(table)) {
                 raisedBy.push_back(guest->GetMoodFromStars());
-                sprays.push_back(guest->GetSaluteSpray()->IsVisible());
+                sprays.push_back(qzgametest::DrawnSpray(*guest)->IsVisible());
             }
         bursts = fireworks->GetBursts().size();
         return true;

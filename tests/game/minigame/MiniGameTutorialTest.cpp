@@ -4,6 +4,7 @@
 #include "core/render/TTexture.h"
 #include "core/windows/TImage.h"
 #include "core/windows/TText.h"
+#include "game/DrawnSprites.h"
 #include "game/effects/sprites/TGraphics.h"
 #include "game/minigame/MiniGameRun.h"
 #include "game/minigame/TMiniGameEffectHolder.h"
@@ -361,7 +362,9 @@ TEST_F(MiniGameTutorialTest, HudCountGlassTimeNumberAndClosedSign) {
     Do(probe, [&seen] {
         TMiniGameStatusPanel& status = *MiniGame()->GetHud()->GetStatusPanel();
         const TMiniGameTimerPanel& timer = *MiniGame()->GetHud()->GetTimerPanel();
-        seen.push_back("score " + SpriteText(status.GetScoreText()) + "/" + SpriteText(status.GetScoreShadow()) +
+        // The score's shadow is drawn under it, as its child.
+        const OC50::TTextSpritePtr shadow = qzgametest::DrawnChildOf<OC50::TTextSprite>(status.GetScoreText());
+        seen.push_back("score " + SpriteText(status.GetScoreText()) + "/" + SpriteText(shadow) +
                        " time " + SpriteText(timer.GetTimeText()) + " closed " +
                        std::to_string(timer.GetClosedSign()->IsVisible()));
         status.SetCount(3, 3);

@@ -12,6 +12,7 @@
 #include "core/windows/TImage.h"
 #include "core/windows/TWindow.h"
 #include "core/windows/TWindowManager.h"
+#include "game/DrawnSprites.h"
 #include "game/GameRun.h"
 #include "game/app/TClickSparkles.h"
 #include "game/core/runtime/TGlobals.h"
@@ -111,6 +112,14 @@ int TextureIndex(TSpriteSystemElement* element) {
 std::string TextOf(TSpriteSystemElement* element) {
     auto text = element ? std::dynamic_pointer_cast<OC50::TTextSprite>(element->GetSprite()) : nullptr;
     return text && text->GetTextGraphic() ? text->GetTextGraphic()->GetText().CStr() : "<none>";
+}
+
+// The texts a buy panel draws, in draw order, each with its layer.
+std::string PanelTexts(const TPanelBuy& panel) {
+    std::string texts;
+    for (const OC50::TTextSpritePtr& text : DrawnTexts(panel.GetPanelSprite()))
+        texts += " \"" + TextShown(text) + "\"@" + std::to_string(text->GetLayer());
+    return texts;
 }
 
 std::string ColourText(const OC50::TColor& c) {
@@ -413,11 +422,8 @@ TEST_F(CollectionsTest, ThePanelBuysTheNextGradeOnceAndCancelBuysNothing) {
     Do(probe, [&] {
         TPanelBuyCollection* panel = Screen()->GetBuyPanel();
         seen.push_back("panel for " + std::to_string(panel->GetItem()->GetCollection() + 1) + " state " +
-                       std::to_string(panel->GetState()) + " price \"" +
-                       std::string(panel->GetPriceText() ? panel->GetPriceText()->GetTextGraphic()->GetText().CStr()
-                                                         : "<none>") +
-                       "\" title " + (panel->GetLabelText() ? "yes" : "no") + " shadow " +
-                       (panel->GetLabelShadowText() ? "yes" : "no") + (Screen()->IsModal() ? " modal" : ""));
+                       std::to_string(panel->GetState()) + " texts" + PanelTexts(*panel) +
+                       (Screen()->IsModal() ? " modal" : ""));
         SendClick(ItemX(0), kItemY);
     });
     Ticks(probe, 2);
@@ -451,7 +457,9 @@ TEST_F(CollectionsTest, ThePanelBuysTheNextGradeOnceAndCancelBuysNothing) {
     EXPECT_EQ(0, Run(probe));
     EXPECT_FALSE(buttonsInFadeIn);
     const std::vector<std::string> expected = {
-        "panel for 2 state 2 price \"Price: 150 piasters\" title yes shadow no modal",
+        // The title over the text and the price, with no shadow under it.
+        "panel for 2 state 2 texts \"Add this piece to your collection?\"@1 \"Price: 150 piasters\"@1 "
+        "\"Antiquary\"@2 modal",
         "after a click on 1: panel for 2",
         "bought: grades 02000 piasters 50 state 3 no buttons",
         "gone: not modal, grades 02000 piasters 50",
@@ -481,7 +489,8 @@ TEST_F(CollectionsTest, ThePanelColoursThePriceAndAlwaysFadesOutFully) {
             SetPiastersNumber(piasters);
             TPanelBuyCollection panel(Item(2));
             panel.Show();
-            seen.push_back(std::to_string(piasters) + ": " + ColourText(panel.GetPriceText()->GetTextGraphic()->GetColor()));
+            const OC50::TTextSpritePtr price = DrawnTextStarting(panel.GetPanelSprite(), "Price");
+            seen.push_back(std::to_string(piasters) + ": " + ColourText(price->GetTextGraphic()->GetColor()));
         }
         for (const int hideAfter : {2, 40}) {
             TPanelBuyCollection panel(Item(2));

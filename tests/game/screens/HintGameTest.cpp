@@ -7,6 +7,7 @@
 // arrow and button as OpenGL draws it.
 #include "core/shell/TPrefsDB.h"
 #include "core/windows/TWindow.h"
+#include "game/DrawnSprites.h"
 #include "game/GameRun.h"
 #include "game/app/TAppLevelSession.h"
 #include "game/app/TGame.h"
@@ -219,7 +220,7 @@ TEST_F(HintGameTest, LevelOnesHintPointsAtTheTreeUntilTheWaiterHoldsAFruit) {
         seen.push_back(std::string("tree ") +
                        (Stations().FindStation(kTree01, -1, item::kFruit01) ? "bears a ripe fruit" : "bare"));
         seen.push_back("unlocked " + LockedKinds(false));
-        seen.push_back(std::string("arrow ") + (panel.GetArrowSprite()->IsVisible() ? "left " : "none ") +
+        seen.push_back(std::string("arrow ") + (DrawnChildOf<OC50::TAnimatedSprite>(panel.GetPanelSprite())->IsVisible() ? "left " : "none ") +
                        std::to_string(int(panel.GetArrowDirection().x)) + ", button " +
                        (panel.HasButton() ? "yes" : "no") + ", switch " + (ButtonShown("tutorials_off") ? "up" : "down"));
         return true;

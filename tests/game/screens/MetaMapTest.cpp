@@ -113,6 +113,18 @@ std::string Ranges(const std::vector<int>& numbers) {
 
 bool Visible(const OC50::TWindow* window) { return window && (window->GetFlags() & OC50::TWindow::kVisible) != 0; }
 
+// The world the map shows, as the player sees it: the worlds whose level buttons are visible.
+std::string ShownWorld(const TMetaMap* map) {
+    std::string shown;
+    for (int w = 0; w < 3; ++w)
+        for (int i = 0; i < 20; ++i)
+            if (Visible(map->GetLevelButton(w, i))) {
+                shown += (shown.empty() ? "" : "+") + std::to_string(w + 1);
+                break;
+            }
+    return shown.empty() ? "none" : shown;
+}
+
 // What the player sees of the map: the world, the levels that can be clicked, the selected
 // level and the toggled button, the photos shown, the arrows, the progress, the level's label
 // and the world's name.
@@ -134,7 +146,7 @@ std::string MapState() {
         for (int p = 0; p < 5; ++p)
             if (Visible(map->GetPhoto(w, p)))
                 photos += (photos.empty() ? "" : " ") + std::to_string(w + 1) + "-" + std::to_string(p + 1);
-    return "world " + std::to_string(map->GetShownWorld()) + " | levels " + Ranges(enabled) + " | selected " +
+    return "world " + ShownWorld(map) + " | levels " + Ranges(enabled) + " | selected " +
            std::to_string(GetLevelNumber()) + " on " + Ranges(toggled) + " | photos " +
            (photos.empty() ? "none" : photos) + " | previous " +
            (Visible(map->FindChild("btn_previous_location", -1)) ? "yes" : "no") + ", next " +
@@ -380,7 +392,7 @@ TEST_F(MetaMapTest, EachWorldShowsItsTwentyButtonsWithTheirNumbers) {
                     numbers += (numbers.empty() ? "" : " ") +
                                (label && Visible(label) ? std::string(label->GetText().CStr()) : std::string("?"));
                 }
-            seen.push_back("world " + std::to_string(map->GetShownWorld()) + ": " + numbers);
+            seen.push_back("world " + ShownWorld(map) + ": " + numbers);
         });
     EXPECT_EQ(0, Run(probe));
     const auto numbers = [](int first) {
@@ -519,7 +531,7 @@ TEST_F(MetaMapTest, ADescriptionWithoutPlacesChildrenOrGlobalsStillBuildsTheMap)
                 }
         seen.push_back("photos" + photos + ", made " + LuaEval("table.concat(gMade, ' ', 1, 3)") + ", buttons " +
                        std::to_string(buttons) + " at 0,0 " + std::to_string(placed) + ", world " +
-                       std::to_string(map->GetShownWorld()) + ", level " + std::to_string(GetLevelNumber()));
+                       ShownWorld(map) + ", level " + std::to_string(GetLevelNumber()));
         LuaDo("SelectLevel(7)");
         seen.push_back("selected " + std::to_string(GetLevelNumber()));
     });

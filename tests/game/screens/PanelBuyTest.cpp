@@ -9,6 +9,7 @@
 #include "core/shell/TPlatform.h"
 #include "core/windows/TModalWindow.h"
 #include "core/windows/TWindowManager.h"
+#include "game/DrawnSprites.h"
 #include "game/GameRun.h"
 #include "game/core/screens/TGameWindowType.h"
 #include "game/core/runtime/TGlobals.h"
@@ -77,8 +78,17 @@ std::string FadeRow(const TPanelBuy& panel) {
     return "state " + std::to_string(panel.GetState()) + " alpha " + alpha + (panel.IsClosed() ? " closed" : "");
 }
 
-std::string TextOf(const OC50::TTextSpritePtr& text) {
-    return text && text->GetTextGraphic() ? text->GetTextGraphic()->GetText().CStr() : "<none>";
+std::string TextOf(const OC50::TTextSpritePtr& text) { return TextShown(text); }
+
+// The price as the panel draws it: the text on the panel that reads "Price".
+OC50::TTextSpritePtr PriceShown(const TPanelBuy& panel) { return DrawnTextStarting(panel.GetPanelSprite(), "Price"); }
+
+// The texts on the panel as drawn, each with its layer.
+std::string TextsRow(const TPanelBuy& panel) {
+    std::string row;
+    for (const OC50::TTextSpritePtr& text : DrawnTexts(panel.GetPanelSprite()))
+        row += (row.empty() ? "" : " | ") + TextOf(text) + "@" + std::to_string(text->GetLayer());
+    return row.empty() ? "-" : row;
 }
 
 std::string ColourOf(const OC50::TTextSpritePtr& text) {
@@ -201,8 +211,7 @@ TEST_F(PanelBuyTest, TheSampleFadesInAndOutOnTheUiClockAndShowsTheOffer) {
             fades.push_back(FadeRow(panel));
         }
         const OC50::TSprite* root = panel.GetPanelSprite().get();
-        for (const OC50::TTextSpritePtr& text :
-             {panel.GetLabelShadowText(), panel.GetLabelText(), panel.GetDescriptionText(), panel.GetPriceText()})
+        for (const OC50::TTextSpritePtr& text : DrawnTexts(panel.GetPanelSprite()))
             texts.push_back(TextOf(text) + " layer " + std::to_string(text->GetLayer()) +
                             (text->GetParent() == root ? " on the panel" : " elsewhere"));
         texts.push_back("panel layer " + std::to_string(root->GetLayer()));
@@ -210,7 +219,7 @@ TEST_F(PanelBuyTest, TheSampleFadesInAndOutOnTheUiClockAndShowsTheOffer) {
             FixtureOffer priced(600.0f, 500.0f, 2000000000, canBuy);
             TPanelBuy shown(&priced);
             shown.Show();
-            colours.push_back(TextOf(shown.GetPriceText()) + " @" + ColourOf(shown.GetPriceText()));
+            colours.push_back(TextOf(PriceShown(shown)) + " @" + ColourOf(PriceShown(shown)));
         }
     });
     EXPECT_EQ(0, Run(probe));
@@ -219,9 +228,11 @@ TEST_F(PanelBuyTest, TheSampleFadesInAndOutOnTheUiClockAndShowsTheOffer) {
                          "state 0 alpha 0.90", "state 1 alpha 1.00", "state 1 alpha 1.00", "state 3 alpha 1.00",
                          "state 3 alpha 0.70", "state 3 alpha 0.40", "state 3 alpha 0.10",
                          "state 3 alpha 0.00 closed", "state 3 alpha 0.00 closed"}));
-    EXPECT_EQ(texts, (std::vector<std::string>{"Ice box layer 1 on the panel", "Ice box layer 2 on the panel",
+    // As drawn: the label's shadow first, the label last, over everything of the panel.
+    EXPECT_EQ(texts, (std::vector<std::string>{"Ice box layer 1 on the panel",
                                                "Keeps the drinks cold layer 1 on the panel",
-                                               "Price: 150 $ layer 1 on the panel", "panel layer 5000"}));
+                                               "Price: 150 $ layer 1 on the panel", "Ice box layer 2 on the panel",
+                                               "panel layer 5000"}));
     EXPECT_EQ(colours, (std::vector<std::string>{"Price: 2000000000 $ @0.16,0.43,0.16,1.00",
                                                  "Price: 2000000000 $ @0.71,0.20,0.16,1.00"}));
     ExpectCleanLog();
@@ -384,8 +395,7 @@ TEST_F(PanelBuyTest, BadDocumentsGiveWarningsAndAPanelThatStillOpensAndCloses) {
             auto panel = std::make_unique<TPanelBuy>(&offer);
             std::string row = std::string(panel->GetPanelSprite() ? "panel" : "-") +
                               (panel->GetPanelSprite() && panel->GetPanelSprite()->GetTexture() ? " textured" : "") +
-                              ", texts " + (panel->GetLabelText() ? "l" : "-") + (panel->GetLabelShadowText() ? "s" : "-") +
-                              (panel->GetDescriptionText() ? "d" : "-") + (panel->GetPriceText() ? "p" : "-") +
+                              ", texts " + TextsRow(*panel) +
                               ", at " + Point(panel->GetPosition());
             panel->Show();
             int in = 0;
@@ -405,23 +415,23 @@ TEST_F(PanelBuyTest, BadDocumentsGiveWarningsAndAPanelThatStillOpensAndCloses) {
             for (const bool canBuy : {true, false}) {
                 offer.SetCanBuy(canBuy);
                 panel->Show();
-                row += ", " + ColourOf(panel->GetPriceText());
+                row += ", " + ColourOf(PriceShown(*panel));
             }
             rows.push_back(row);
         });
     EXPECT_EQ(0, Run(probe));
     const std::string none = "made button_buy@512,384 button_cancel@512,384";
     EXPECT_EQ(rows, (std::vector<std::string>{
-                        "-, texts ----, at 512,384, in 1 state 2 alpha -, " + none + ", out 1 state 3 alpha - closed, "
+                        "-, texts -, at 512,384, in 1 state 2 alpha -, " + none + ", out 1 state 3 alpha - closed, "
                         "<none>, <none>",
-                        "-, texts ----, at 512,384, in 1 state 2 alpha -, " + none + ", out 1 state 3 alpha - closed, "
+                        "-, texts -, at 512,384, in 1 state 2 alpha -, " + none + ", out 1 state 3 alpha - closed, "
                         "<none>, <none>",
-                        "panel, texts ---p, at 512,384, in 1 state 2 alpha 1.00, made button_buy@2560,384 "
+                        "panel, texts Price: - $@1, at 512,384, in 1 state 2 alpha 1.00, made button_buy@2560,384 "
                         "button_cancel@-512,2432, out 1 state 3 alpha 0.00 closed, "
                         "0.00,0.00,0.00,1.00, 1.00,0.00,0.00,1.00",
-                        "panel, texts ----, at 512,384, in 10 state 2 alpha 1.00, " + none +
+                        "panel, texts -, at 512,384, in 10 state 2 alpha 1.00, " + none +
                             ", out 1 state 3 alpha 0.00 closed, <none>, <none>",
-                        "panel, texts ----, at 512,384, in 4 state 2 alpha 1.00, " + none +
+                        "panel, texts -, at 512,384, in 4 state 2 alpha 1.00, " + none +
                             ", out 2 state 3 alpha 0.00 closed, <none>, <none>"}));
     const std::string log = Log();
     // The store screen's object holder reads its show delay from the same document once.

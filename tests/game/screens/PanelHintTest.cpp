@@ -7,6 +7,7 @@
 #include "core/foundation/TMat3.h"
 #include "core/foundation/log.h"
 #include "core/render/TDrawSpec.h"
+#include "game/DrawnSprites.h"
 #include "game/core/data/data_ranges.h"
 #include "game/core/LevelFixture.h"
 #include "game/core/runtime/TGlobals.h"
@@ -209,7 +210,7 @@ TEST_F(PanelHintTest, TheArrowTurnsAndBobsAlongItsDirection) {
     const float swing = 3.1415927f * 2.0f * std::cos(3.1415927f * 0.05f);
     for (const TCase& c : cases) {
         std::unique_ptr<TPanelHint> panel = MakePanel(std::string("<panel position='200,100'>") + c.arrow + "</panel>");
-        const OC50::TAnimatedSpritePtr& arrow = panel->GetArrowSprite();
+        const OC50::TAnimatedSpritePtr arrow = qzgametest::DrawnChildOf<OC50::TAnimatedSprite>(panel->GetPanelSprite());
         EXPECT_TRUE(arrow->IsVisible()) << c.arrow;
         EXPECT_NEAR(std::cos(c.rotation), arrow->GetDrawSpec().matrix[0].x, 1e-5f) << c.arrow;
         EXPECT_NEAR(std::sin(c.rotation), arrow->GetDrawSpec().matrix[0].y, 1e-5f) << c.arrow;
@@ -223,7 +224,7 @@ TEST_F(PanelHintTest, TheArrowTurnsAndBobsAlongItsDirection) {
         EXPECT_NEAR(20.0f + c.dy * swing, Translation(arrow).y, 1e-3f) << c.arrow;
     }
     std::unique_ptr<TPanelHint> none = MakePanel("<panel position='200,100'/>");
-    EXPECT_FALSE(none->GetArrowSprite()->IsVisible());
+    EXPECT_FALSE(qzgametest::DrawnChildOf<OC50::TAnimatedSprite>(none->GetPanelSprite())->IsVisible());
 }
 
 // The button's place: the look's "button_pos" from the panel's position, or when mirrored its

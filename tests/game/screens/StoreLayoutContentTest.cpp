@@ -9,6 +9,7 @@
 #include "core/sprites/TAnimatedSprite.h"
 #include "core/sprites/TSprite.h"
 #include "core/windows/TWindow.h"
+#include "game/DrawnSprites.h"
 #include "game/GameRun.h"
 #include "game/core/level/TObject.h"
 #include "game/core/player/TPlayerSettings.h"
@@ -154,7 +155,7 @@ void AddHint(std::vector<LayoutBox>& boxes, const std::string& name, const TTime
     if (!panel)
         return;
     Add(boxes, name + " bubble", DrawnBox(panel->GetPanelSprite()));
-    Add(boxes, name + " arrow", DrawnBox(panel->GetArrowSprite()));
+    Add(boxes, name + " arrow", DrawnBox(DrawnChildOf<OC50::TAnimatedSprite>(panel->GetPanelSprite())));
 }
 
 // Whether the arrow points at the target (where a click takes it): the target lies ahead of the

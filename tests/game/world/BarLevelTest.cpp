@@ -13,6 +13,7 @@
 #include "core/particles/TLuaParticleSystem.h"
 #include "core/render/TTexture.h"
 #include "core/sprites/TAnimatedSprite.h"
+#include "game/world/GuestSprites.h"
 #include "game/GameRun.h"
 #include "game/app/TAppLevelSession.h"
 #include "game/core/runtime/TGlobals.h"
@@ -249,7 +250,8 @@ TEST_F(BarLevelTest, LevelSixTheStarsChargeTheFireworksTheWaiterLightsThemAndThe
     AddUntil(probe, [] { return Guest() && Guest()->GetState() != TCustomer::kAppear; });
     AddInput(probe, [] { Tasks().AddBonus(Tasks().GetMaxBonus() / 2); });
     probe.steps.push_back([&seen] {
-        const auto& fill = Salute().GetProgressFill();
+        // The fill is drawn under the bar's back.
+        const OC50::TSpritePtr fill = qzgametest::DrawnChildOf<OC50::TSprite>(Salute().GetProgressBack());
         const int height = int(fill->GetTexture() ? fill->GetTexture()->GetHeight() : 0);
         const long tenths = std::lround(10.0 * fill->GetDrawSpec().sourceRect.GetHeight() / std::max(height, 1));
         seen.push_back("half the bonus: meter " + std::to_string(tenths) + "/10, state " +
@@ -303,7 +305,7 @@ TEST_F(BarLevelTest, LevelSixTheStarsChargeTheFireworksTheWaiterLightsThemAndThe
     AddUntil(probe, [&seen] {
         ++frame;
         TCustomer* guest = Guest();
-        if (!guest || !guest->GetSaluteSpray()->IsVisible())
+        if (!guest || !qzgametest::DrawnSpray(*guest)->IsVisible())
             return false;
         firedAt = frame;
         seen.push_back("the guest sprays");
@@ -312,7 +314,7 @@ TEST_F(BarLevelTest, LevelSixTheStarsChargeTheFireworksTheWaiterLightsThemAndThe
     AddUntil(probe, [&seen] {
         ++frame;
         TCustomer* guest = Guest();
-        if (guest && guest->GetSaluteSpray()->IsVisible())
+        if (guest && qzgametest::DrawnSpray(*guest)->IsVisible())
             return false;
         const bool onTime = frame >= 59 && frame <= 61;
         seen.push_back(std::string("sprays stopped ") + (onTime ? "6 s after the firing" : "at another time") +

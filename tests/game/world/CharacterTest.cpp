@@ -3,6 +3,7 @@
 // the same frame), the empty route, the sprite's whole pixels, the shadow's configuration and a
 // speed of no number.
 #include "core/foundation/log.h"
+#include "game/DrawnSprites.h"
 #include "game/effects/sprites/TSpriteHolder.h"
 #include "game/world/characters/TCharacter.h"
 
@@ -170,12 +171,16 @@ TEST_F(CharacterTest, TheShadowAndTheLayerComeFromTheConfiguration) {
     TiXmlDocument document;
     document.Parse(R"(<root position="10,20" layer="5" shadow_offset="3,36" shadow_layer="-1"/>)");
     Walker walker;
-    EXPECT_EQ(0, walker.GetShadowSprite()->GetDrawSpec().blendMode);
-    EXPECT_EQ(walker.GetRootSprite().get(), walker.GetShadowSprite()->GetParent());
+    // The shadow is drawn with the figure: the one child of its root.
+    const std::vector<OC50::TSpritePtr> children = qzgametest::DrawnChildren(walker.GetRootSprite());
+    ASSERT_EQ(1u, children.size());
+    const OC50::TSpritePtr shadow = children.front();
+    EXPECT_EQ(0, shadow->GetDrawSpec().blendMode);
     walker.LoadFromXml(document.RootElement());
-    EXPECT_EQ(-1, walker.GetShadowSprite()->GetLayer());
-    EXPECT_EQ(3.0f, walker.GetShadowSprite()->GetDrawSpec().matrix[2].x);
-    EXPECT_EQ(36.0f, walker.GetShadowSprite()->GetDrawSpec().matrix[2].y);
+    EXPECT_EQ((std::vector<OC50::TSpritePtr>{shadow}), qzgametest::DrawnChildren(walker.GetRootSprite()));
+    EXPECT_EQ(-1, shadow->GetLayer());
+    EXPECT_EQ(3.0f, shadow->GetDrawSpec().matrix[2].x);
+    EXPECT_EQ(36.0f, shadow->GetDrawSpec().matrix[2].y);
     EXPECT_EQ(TVec2(10, 20), walker.GetPosition());
     walker.SetLayer(walker.GetLayer());
     EXPECT_EQ(5, walker.GetRootSprite()->GetLayer());

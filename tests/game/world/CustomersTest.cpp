@@ -5,6 +5,7 @@
 // the glow's pulse, and level files and configurations that must neither crash nor hang.
 #include "core/foundation/log.h"
 #include "core/sprites/TAnimatedSprite.h"
+#include "game/world/GuestSprites.h"
 #include "game/app/TAppLevelSession.h"
 #include "game/core/hints/THintCustomerEvent.h"
 #include "game/core/hints/THintEvents.h"
@@ -199,7 +200,7 @@ TEST_F(CustomersTest, GuestsStillToComeHoldNoParticleEffectsUntilTheyAppear) {
         line += "<c order_1='soda' abs_time='" + std::to_string(0.05 + i) + "'/>";
     StartLevel(line + "</line1>");
     auto effectsOf = [](const TCustomer& guest) {
-        int built = guest.GetSaluteSpray() != nullptr;
+        int built = qzgametest::DrawnSpray(guest) != nullptr;
         for (int wave = 0; wave < 4; ++wave)
             built += guest.GetWave(wave) != nullptr;
         return built;
@@ -209,7 +210,7 @@ TEST_F(CustomersTest, GuestsStillToComeHoldNoParticleEffectsUntilTheyAppear) {
         EXPECT_EQ(0, effectsOf(*guest)) << arrival;
     ASSERT_GT(FramesUntil([&] { return At(0) != nullptr; }), 0);
     EXPECT_EQ(5, effectsOf(*At(0)));
-    EXPECT_FALSE(At(0)->GetSaluteSpray()->IsVisible());
+    EXPECT_FALSE(qzgametest::DrawnSpray(*At(0))->IsVisible());
     for (const auto& [arrival, guest] : Characters().GetLine(0))
         EXPECT_EQ(0, effectsOf(*guest)) << arrival;
 }
@@ -270,13 +271,12 @@ TEST_F(CustomersTest, AVisitFromTheMenuToTheMoneyWithTheEventsTheHintsHear) {
     guest->Serve();
     guest->Serve();
     EXPECT_EQ(TCustomer::kPay, guest->GetState()) << "the last item served: paying at once";
-    EXPECT_EQ(35, guest->GetBill());
     EXPECT_TRUE(m_session->GetOrdersHolder()->GetOrders().empty());
     guest->Serve();
-    EXPECT_EQ(35, guest->GetBill()) << "serving outside the order wait does nothing";
     Step(10);
     ASSERT_EQ(TCustomer::kPayWait, guest->GetState());
     guest->CollectPayment();
+    // The bill of the three items, which the serving outside the order wait did not raise.
     EXPECT_EQ(35, m_session->GetTaskHolder()->GetEarned());
     EXPECT_EQ(TCustomer::kMoodUp, guest->GetState()) << "type 3 cheers before it goes";
     const int frames = FramesUntil([&] { return At(1) == nullptr; });
@@ -395,7 +395,7 @@ TEST_F(CustomersTest, OnlyALossThatLandsOnThreeWarnsAndThePauseHoldsEveryGuest) 
             guest->MoodDown(-c.change);
         EXPECT_EQ(c.warns ? "customer_to_angry.ogg" : "", Sounds());
         EXPECT_EQ(std::clamp(c.from + c.change, 0, 10), guest->GetMood());
-        EXPECT_EQ(std::clamp(guest->GetMood() - 1, 0, 9), guest->GetMoodSprite()->GetFrame());
+        EXPECT_EQ(std::clamp(guest->GetMood() - 1, 0, 9), qzgametest::DrawnMood(*guest)->GetFrame());
     }
     // Paused, the holder does nothing: no clock, no mood falls, no state changes; a click is
     // never taken by the characters.

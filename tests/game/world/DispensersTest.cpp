@@ -408,7 +408,6 @@ TEST_F(DispensersTest, TheCoolerStartsFullRefillsAfterAGlassAndGivesNothingWhile
     auto* cooler = Find<TCooler>(kCooler);
     ASSERT_NE(nullptr, cooler);
     EXPECT_EQ(2, cooler->GetLevel());
-    EXPECT_FLOAT_EQ(1.0f, cooler->GetWorkTime()) << "level 2's element";
     TGraphics* look = cooler->GetGraphics();
     const auto shown = [look](const char* name) {
         return look->FindElement(OC50::TString(name))->GetSprite()->IsVisible();
@@ -431,7 +430,7 @@ TEST_F(DispensersTest, TheCoolerStartsFullRefillsAfterAGlassAndGivesNothingWhile
     EXPECT_FALSE(shown("glass_water"));
     EXPECT_TRUE(shown("glass_empty"));
     EXPECT_TRUE(cooler->GetProgressBack()->IsVisible());
-    // 0.3 s of its 1 s have passed.
+    // 0.3 s of the 1 s of level 2's element have passed; the refill ends after the 1 s.
     EXPECT_NEAR(0.7f, cooler->GetTimeLeft(), 1e-4f);
     Step(6);
     EXPECT_EQ(TCooler::kRefilling, cooler->GetState());

@@ -86,7 +86,6 @@ protected:
 TEST_F(IceStationTest, AFullCycleFromAnEmptyStationThroughADrinkCooledAndFetched) {
     StartLevel("waiter_tray_capacity='2' ice_boxes_amount='1'");
     EXPECT_EQ(TIceSt::kClosed, Ice().GetState());
-    EXPECT_EQ(2.0f, Ice().GetWorkTime());
     EXPECT_EQ(0, Ice().GetProducedItemMask());
     ASSERT_TRUE(Waiter().TakeItem(kDrink1));
     Events().clear();
@@ -107,7 +106,7 @@ TEST_F(IceStationTest, AFullCycleFromAnEmptyStationThroughADrinkCooledAndFetched
     EXPECT_EQ(nullptr, Ice().GetFinishedItem());
     EXPECT_EQ("fridge_work.ogg", Sounds());
     EXPECT_TRUE(Ice().GetGraphics()->FindElement(OC50::TString("progress"))->GetSprite()->IsVisible());
-    // The work runs 2 s; then the door opens on the iced drink.
+    // The work runs the file's 2 s; then the door opens on the iced drink.
     const int frames = FramesUntil([this] { return Ice().GetState() != TIceSt::kWorking; });
     EXPECT_GE(frames, 19);
     EXPECT_LE(frames, 21);

@@ -8,6 +8,7 @@
 // (the juices in sight, her tray cloud on her side away from the bar); a third one plays a
 // place's "fx_item" and one-frame lids from the test's own files.
 #include "core/render/TTexture.h"
+#include "game/DrawnSprites.h"
 #include "game/GameRun.h"
 #include "game/app/TAppLevelSession.h"
 #include "game/core/runtime/TGlobals.h"
@@ -165,8 +166,10 @@ TEST_F(JuiceBarLevelTest, FruitsFromTheTreesBecomeJuicesOnThePlacesAndTheWaiterS
         TBlender& blender = *Engine().GetBlender(0);
         if (blender.GetState() != TBlender::kBlendingFirst || blender.GetTimeLeft() > blender.GetBlendTime() / 2)
             return false;
-        const auto& fill = blender.GetProgressFill()->GetDrawSpec().sourceRect;
-        const int width = int(blender.GetProgressFill()->GetTexture() ? blender.GetProgressFill()->GetTexture()->GetWidth() : 0);
+        // The fill is drawn under the bar's back.
+        const OC50::TSpritePtr bar = qzgametest::DrawnChildOf<OC50::TSprite>(blender.GetProgressBack());
+        const auto& fill = bar->GetDrawSpec().sourceRect;
+        const int width = int(bar->GetTexture() ? bar->GetTexture()->GetWidth() : 0);
         seen.push_back(std::string("mid-blend: bar ") + (blender.GetProgressBack()->IsVisible() ? "shown" : "hidden") +
                        ", filled " + std::to_string(std::lround(10.0 * fill.GetWidth() / std::max(width, 1))) + "/10" +
                        (Look(blender, "blender_work_red")->IsAnimating(-1) ? ", red blending" : ""));

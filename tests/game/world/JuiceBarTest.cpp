@@ -513,7 +513,8 @@ TEST_F(JuiceBarTest, MissingLooksAreNamedOnceAndTheBarStillWorks) {
     // Without its "item" child a place shows its juice on itself, at full size.
     Place(0).SetItem(TItem::kJuice1);
     EXPECT_EQ(Place(0).GetPosition(), Place(0).GetItem()->GetPosition());
-    EXPECT_EQ(TVec2(1, 1), Place(0).GetItemScale());
+    const OC50::TDrawSpec& juice = Place(0).GetItem()->GetSprite()->GetDrawSpec();
+    EXPECT_EQ(TVec2(1, 1), TVec2(juice.matrix[0].x, juice.matrix[1].y));
     Place(0).SetItem(0);
     // The missing lids play nothing: a fruit goes straight to blending.
     ASSERT_TRUE(Waiter().TakeItem(TItem::kFruit2));

@@ -99,8 +99,8 @@ TEST_F(SaluteTest, TheFireworksAreReadyInTheFrameTheBonusIsFullAndPulse) {
     EXPECT_EQ(1, FireworkSounds());
     EXPECT_FALSE(Look("salute_empty")->GetSprite()->IsVisible());
     EXPECT_TRUE(Look("salute_ready")->GetSprite()->IsVisible());
-    EXPECT_TRUE(Salute().IsGlowWanted());
-    // A fade-in of 2 s, lit 1 s, a fade-out of 1 s, dark 1 s, and round again.
+    // A fade-in of 2 s, lit 1 s, a fade-out of 1 s, dark 1 s, and round again: the ready salute
+    // wants its glow, which a salute that did not would end after the fade-out.
     EXPECT_EQ(TGlowFade::kFadeIn, Salute().GetGlowPhase());
     Step(10);
     EXPECT_NEAR(0.5f, Salute().GetGlowLevel(), 0.01f);

@@ -69,6 +69,9 @@ public:
     void AddChild(TSpritePtr child, bool noSort = false);
     // The sprite whose list holds this one; not owning, null for a root.
     TSprite* GetParent() const { return mParent; }
+    // Visits the children in list order (the order they draw in), each held while visited, until
+    // visit answers false; the walk survives the list changing.
+    void ForEachChild(const std::function<bool(const TSpritePtr&)>& visit);
 
     // The number of sprites that exist, published as the setting "current_sprite_count".
     static int32_t GetLiveCount();
@@ -85,9 +88,6 @@ protected:
     void DrawInFront(TChildWalk& walk, const TDrawSpec& local, int32_t depth);
     // Unites every child's bounds into r (when depth is not 0).
     void UniteChildBounds(TRect& r, const TDrawSpec& local, int32_t depth);
-    // Visits the children in list order, each held while visited, until visit answers false;
-    // the walk survives the list changing.
-    void ForEachChild(const std::function<bool(const TSpritePtr&)>& visit);
 
     TChildList& GetChildren() { return *mChildren; }
     const TChildList& GetChildren() const { return *mChildren; }
