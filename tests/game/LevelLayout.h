@@ -36,9 +36,11 @@ struct LevelLayout {
         qztest::LayoutBox figure;
     };
     std::vector<ItemPlace> itemPlaces;
-    // Each such place and each drink plate with the waiter's tray cloud, full, where she holds it
-    // at the point she works it from (named as her box in `waiter`).
-    std::vector<ItemPlace> trayClouds;
+    // Every such place and every drink plate of the level, whoever works them.
+    std::vector<qztest::LayoutBox> keptClear;
+    // The waiter's full tray as drawn, its cloud and the items in it, at every point she works a
+    // station from, on each side she holds it there (named after her box in `waiter`).
+    std::vector<qztest::LayoutBox> trays;
     // The ones who stay where they are: the bartender, the dog where it sits, each table's
     // guest and each monkey at its place.
     std::vector<qztest::LayoutBox> staying;

@@ -98,6 +98,8 @@ void TWaiter::LoadFromXml(TDataElement element) {
     TDataElement clouds = element ? element->FirstChildElement("clouds") : nullptr;
     for (int32_t i = 0; i < kTraySlots; ++i)
         m_cloudPositions[i] = RangedPlace(clouds, TString::Format("pos0%d", int(i + 1)).CStr());
+    m_cloudLeftAt.clear();
+    SplitString(AttributeText(clouds, "left_at"), TString(" "), m_cloudLeftAt, false);
 }
 
 void TWaiter::InitFromLevel(TDataElement ) {
@@ -133,8 +135,9 @@ TVec2 TWaiter::ItemOffset(int32_t count, int32_t slot) const {
     return m_cloudOnLeft ? TVec2(-offset.x, offset.y) : offset;
 }
 
-bool TWaiter::HoldsCloudLeft(const TStation& station, TVec2 at) {
-    return station.GetPosition().x > at.x;
+bool TWaiter::HoldsCloudLeft(const TStation& station, TVec2 at) const {
+    return station.GetPosition().x > at.x ||
+           std::find(m_cloudLeftAt.begin(), m_cloudLeftAt.end(), station.GetControlPoint()) != m_cloudLeftAt.end();
 }
 
 void TWaiter::PlaceCloud(int32_t slot) {
@@ -230,6 +233,7 @@ void TWaiter::OnArrive() {
         SetState(kStanding);
         return;
     }
+    SetCloudSide(HoldsCloudLeft(*m_target, GetPosition()));
     // Ready fireworks she lights first; they go off when the burn time has run out.
     if (m_target->GetType() == kSalute)
         if (auto* salute = dynamic_cast<TSalute*>(m_target); salute && salute->GetState() == TSalute::kReady) {
@@ -237,7 +241,6 @@ void TWaiter::OnArrive() {
             return;
         }
     SetState(kStanding);
-    SetCloudSide(HoldsCloudLeft(*m_target, GetPosition()));
     TStation* target = m_target;
     target->StartTask();
     m_target = nullptr;

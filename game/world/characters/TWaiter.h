@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace OC50 {
 class TAnimatedSprite;
@@ -90,9 +91,14 @@ public:
     const std::shared_ptr<OC50::TAnimatedSprite>& GetBody() const { return m_body; }
     // Null for a slot at or above the capacity.
     OC50::TSpritePtr GetCloud(int32_t slot) const;
-    // True while her tray cloud floats on her left: she works a station that stands right of her.
-    // The side she holds the cloud on while she works the station from that point: away from it.
-    static bool HoldsCloudLeft(const TStation& station, OC50::TVec2 at);
+    // The side she holds the cloud on while she works the station from that point: away from it,
+    // and left at the points the configuration names (where on her right it would hide a place
+    // another station shows an item on, or the HUD).
+    bool HoldsCloudLeft(const TStation& station, OC50::TVec2 at) const;
+    // A tray item's place beside her while the tray holds `count` items, on the side she holds
+    // the cloud on now.
+    OC50::TVec2 ItemOffset(int32_t count, int32_t slot) const;
+    float GetItemScale() const { return m_itemScale; }
 
 private:
     void OnArrive();
@@ -102,8 +108,6 @@ private:
     void SetCloudSide(bool left);
     void PlaceCloud(int32_t slot);
     void SendHintEvent(int32_t kind);
-    // The tray item's place while the tray holds `count` items.
-    OC50::TVec2 ItemOffset(int32_t count, int32_t slot) const;
     void PlaceItem(TItem& item, int32_t slot);
     int32_t FirstEmptySlot() const;
     template <typename TCandidate, typename TWanted>
@@ -120,6 +124,8 @@ private:
     std::unique_ptr<TItem> m_tray[kTraySlots];
     OC50::TVec2 m_itemOffsets[kTraySlots][kTraySlots];
     OC50::TVec2 m_cloudPositions[kTraySlots];
+    // The work points at which she holds the cloud on her left whatever she works there.
+    std::vector<OC50::TString> m_cloudLeftAt;
     int32_t m_trayCount = 0;
     float m_itemScale = 1.0f;
     TSwell m_signal;
