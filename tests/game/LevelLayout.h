@@ -81,7 +81,8 @@ bool SeenEveryGuestAndMonkey(const LevelLayout& layout);
 // Targets, walk points and characters off the screen or under the HUD, one line each.
 std::vector<std::string> CheckOnScreenAndClearOfHud(const LevelLayout& layout);
 // The layout's problems, one line each; none when it keeps every rule (the ones above too): among
-// them the waiter covers no item's place where she fetches its item, a cloud shows one badge, and
+// them the waiter covers no item's place where she fetches its item, her full tray covers no
+// station's item place, drink plate nor the HUD wherever she works, a cloud shows one badge, and
 // the running level's banners cover no cloud or mood.
 std::vector<std::string> CheckLevelLayout(const LevelLayout& layout);
 // The bubble and arrow of every tutorial hint of the running level's hint file, as the game
