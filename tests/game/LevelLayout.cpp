@@ -297,12 +297,6 @@ LayoutBox MirroredAbout(LayoutBox box, float x) {
     return box;
 }
 
-// True while she holds her tray cloud mirrored on her left, as it is drawn.
-bool CloudDrawnLeft(const TWaiter& waiter) {
-    const OC50::TSpritePtr cloud = waiter.GetCloud(0);
-    return cloud && (cloud->GetDrawSpec().flags & OC50::TDrawSpec::kDrawFlipHorizontal) != 0;
-}
-
 // Kinds she carries, one of each look: the tray's items take the picture of the kind they hold.
 constexpr int32_t kCarriedKinds[] = {0x4, 0x5, TItem::kFruit1, TItem::kCoconut, TItem::kJuice1, 0xE0800};
 
@@ -352,6 +346,11 @@ std::vector<LayoutBox> Joined(std::initializer_list<const std::vector<LayoutBox>
 }
 
 } // namespace
+
+bool CloudDrawnLeft(const TWaiter& waiter) {
+    const OC50::TSpritePtr cloud = waiter.GetCloud(0);
+    return cloud && (cloud->GetDrawSpec().flags & OC50::TDrawSpec::kDrawFlipHorizontal) != 0;
+}
 
 LevelLayout MeasureLevel() {
     LevelLayout layout;

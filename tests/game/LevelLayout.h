@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class TWaiter;
+
 namespace qzgametest {
 
 struct LevelLayout {
@@ -71,6 +73,8 @@ struct LevelLayout {
     std::vector<int> monkeysSeen;
 };
 
+// True while she holds her tray cloud mirrored on her left, as it is drawn.
+bool CloudDrawnLeft(const TWaiter& waiter);
 // The running level's stations, bar, waiter, bartender, dog, HUD and walk points.
 LevelLayout MeasureLevel();
 // Adds the guests seated and the monkeys waiting at their places now, with their clouds; one
