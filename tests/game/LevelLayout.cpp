@@ -28,11 +28,13 @@
 #include "game/world/characters/TBartender.h"
 #include "game/world/stations/TBlender.h"
 #include "game/world/stations/TBlenderEngine.h"
+#include "game/world/stations/TCooler.h"
 #include "game/world/characters/TCharacterHolder.h"
 #include "game/world/characters/TCustomer.h"
 #include "game/world/characters/TDog.h"
 #include "game/world/stations/TDrinkPlate.h"
 #include "game/world/stations/TFruit.h"
+#include "game/world/stations/TIceSt.h"
 #include "game/world/stations/TInteriorObject.h"
 #include "game/world/items/TItem.h"
 #include "game/world/stations/TItemTray.h"
@@ -189,6 +191,20 @@ LayoutBox PlaceWithItem(TItemTray& place) {
     const TItem item(place.GetPosition() + place.GetItemOffset(), 0x200);
     AddRect(r, any, Polygon(item));
     return FromRect("the item on " + KindName(place), KindName(place), r, place.GetLayer());
+}
+
+// Where an ice box shows the drink it has iced: the largest picture of an iced drink, with or
+// without a pipe, at the box's item place and scale.
+LayoutBox IcedDrinkPlace(TIceSt& box, const std::string& name) {
+    TRect r(0, 0, 0, 0);
+    bool any = false;
+    for (const int32_t drink : {0x200, 0x400, 0x800})
+        for (const int32_t pipe : {0, int(TItem::kPipe1), int(TItem::kPipe2), int(TItem::kPipe3)}) {
+            TItem item(box.GetPosition() + box.GetItemOffset(), drink | pipe | TItem::kIce);
+            item.SetScale(box.GetItemScale());
+            AddRect(r, any, PictureOf(item.GetSprite()));
+        }
+    return FromRect("the iced drink of " + name, name, r, box.GetLayer());
 }
 
 // The sheet an animated texture cuts its frames from, as the staged art holds it.
@@ -442,6 +458,15 @@ LevelLayout MeasureLevel() {
             if (TSpriteSystemElement* opens = station->GetGraphics()->FindElement(TString("station")))
                 itemPlace(*station, FromRect("the item in " + name, name, ChangingPartOf(opens->GetSprite()),
                                              object.GetLayer()));
+        // The ice box's finished iced drink and the cooler's ready glass.
+        if (auto* ice = dynamic_cast<TIceSt*>(station))
+            itemPlace(*station, IcedDrinkPlace(*ice, name));
+        // The glass stands on the cooler's own picture, which she may cover in part while she works
+        // it (as any station she works); only her tray must leave it in sight.
+        if (dynamic_cast<TCooler*>(station) && station->GetGraphics())
+            if (TSpriteSystemElement* glass = station->GetGraphics()->FindElement(TString("glass_water")))
+                layout.keptClear.push_back(FromRect("the glass of " + name, name, PictureOf(glass->GetSprite()),
+                                                    object.GetLayer()));
         // A monkey table takes no click itself: its monkey does (added where it waits).
         if (object.GetType() != kMonkeyTable)
             layout.targets.push_back(FromRect(name, name, Polygon(object), object.GetLayer()));
@@ -491,12 +516,15 @@ LevelLayout MeasureLevel() {
             for (const LayoutBox& place : itemPlacesAt[point])
                 layout.itemPlaces.push_back({place, figure});
             // Her full tray, as she draws it, on each side she holds it there.
+            // Taken as drawn now, on her right and moved as the point moves it.
+            const float x = waiter->GetPosition().x;
             for (LayoutBox tray : FullTray(*waiter)) {
                 tray.name += " of " + shown.name;
-                const LayoutBox mirrored = MirroredAbout(tray, waiter->GetPosition().x);
-                const bool drawnLeft = CloudDrawnLeft(*waiter);
+                const LayoutBox right =
+                    Moved(CloudDrawnLeft(*waiter) ? MirroredAbout(tray, x) : tray, waiter->GetCloudShift(),
+                          waiter->CloudShiftAt(TString(point.c_str())));
                 for (const bool left : cloudSidesAt[point])
-                    layout.trays.push_back(Moved(left == drawnLeft ? tray : mirrored, waiter->GetPosition(), at));
+                    layout.trays.push_back(Moved(left ? MirroredAbout(right, x) : right, waiter->GetPosition(), at));
             }
         }
     }
@@ -612,6 +640,8 @@ void AddGuestsAndMonkeys(LevelLayout& layout) {
                                          PictureOf(monkey->GetBody()), monkey->GetLayer()));
         layout.staying.push_back(layout.served.back());
         layout.targets.push_back(FromRect(owner + "'s monkey", owner, Polygon(*monkey), monkey->GetLayer()));
+        layout.monkeys.push_back(FromRect("the monkey of " + owner + " as it shows", owner,
+                                          ShownPartOf(monkey->GetBody()), monkey->GetLayer()));
         TRect cloud(0, 0, 0, 0);
         bool shown = false;
         AddGraphics(monkey->GetCloud(), cloud, shown);
@@ -687,6 +717,8 @@ std::vector<std::string> CheckLevelLayout(const LevelLayout& layout) {
             Append(problems, "tray over an item's place",
                    qztest::Hidden({place}, {DrawnOver(tray, place)}, kItemPlaceCoverable));
     Append(problems, "tray under the HUD", qztest::Overlaps(layout.trays, layout.hud));
+    // Nor a monkey waiting at its place.
+    Append(problems, "tray over a monkey", qztest::Overlaps(layout.trays, layout.monkeys));
     // A cloud shows one count of its orders: the badges shown together lie one over the other.
     std::map<std::string, std::vector<std::string>> inSight;
     for (const LayoutBox& badge : layout.badges)

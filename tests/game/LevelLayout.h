@@ -49,6 +49,9 @@ struct LevelLayout {
     // Each table's guest and each monkey at its place (also in `staying`): what a click on them
     // serves.
     std::vector<qztest::LayoutBox> served;
+    // The part of each monkey's picture at its place that shows it (also in `served`, as its
+    // whole picture): what her tray must leave in sight.
+    std::vector<qztest::LayoutBox> monkeys;
     // The guests' and monkeys' order clouds.
     std::vector<qztest::LayoutBox> clouds;
     // Each table's guest's mood beside her cloud.
@@ -86,7 +89,7 @@ bool SeenEveryGuestAndMonkey(const LevelLayout& layout);
 std::vector<std::string> CheckOnScreenAndClearOfHud(const LevelLayout& layout);
 // The layout's problems, one line each; none when it keeps every rule (the ones above too): among
 // them the waiter covers no item's place where she fetches its item, her full tray covers no
-// station's item place, drink plate nor the HUD wherever she works, a cloud shows one badge, and
+// station's item place, drink plate, cooler's glass, waiting monkey nor the HUD wherever she works, a cloud shows one badge, and
 // the running level's banners cover no cloud or mood.
 std::vector<std::string> CheckLevelLayout(const LevelLayout& layout);
 // The bubble and arrow of every tutorial hint of the running level's hint file, as the game

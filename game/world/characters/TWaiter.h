@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace OC50 {
@@ -95,6 +96,10 @@ public:
     // and left at the points the configuration names (where on her right it would hide a place
     // another station shows an item on, or the HUD).
     bool HoldsCloudLeft(const TStation& station, OC50::TVec2 at) const;
+    // How far the cloud and its items move from their usual place while she works from the point
+    // (x away from her and y down, mirrored with the cloud): 0,0 but at the points of "shift_at".
+    OC50::TVec2 CloudShiftAt(const OC50::TString& point) const;
+    OC50::TVec2 GetCloudShift() const { return m_cloudShift; }
     // A tray item's place beside her while the tray holds `count` items, on the side she holds
     // the cloud on now.
     OC50::TVec2 ItemOffset(int32_t count, int32_t slot) const;
@@ -104,8 +109,9 @@ private:
     void OnArrive();
     void UpdateTrayCloud();
     // The cloud and its items on the side of her away from the station she works (on the
-    // configured side while she walks), so what the station shows stays in sight.
-    void SetCloudSide(bool left);
+    // configured side while she walks), so what the station shows stays in sight, moved by the
+    // work point's shift.
+    void SetCloudPlace(bool left, OC50::TVec2 shift);
     void PlaceCloud(int32_t slot);
     void SendHintEvent(int32_t kind);
     void PlaceItem(TItem& item, int32_t slot);
@@ -126,6 +132,8 @@ private:
     OC50::TVec2 m_cloudPositions[kTraySlots];
     // The work points at which she holds the cloud on her left whatever she works there.
     std::vector<OC50::TString> m_cloudLeftAt;
+    std::vector<std::pair<OC50::TString, OC50::TVec2>> m_cloudShiftAt;
+    OC50::TVec2 m_cloudShift{0.0f, 0.0f};
     int32_t m_trayCount = 0;
     float m_itemScale = 1.0f;
     TSwell m_signal;
