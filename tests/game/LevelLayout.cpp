@@ -17,6 +17,7 @@
 #include "game/effects/banners/TFXTimedStretchingSprite.h"
 #include "game/effects/sprites/TGraphics.h"
 #include "game/effects/sprites/TSpriteSystem.h"
+#include "game/effects/sprites/TSpriteHL.h"
 #include "game/effects/sprites/TSpriteSystemElement.h"
 #include "game/core/data/TResourceManager.h"
 #include "game/core/player/player_progress.h"
@@ -29,11 +30,13 @@
 #include "game/world/characters/TBartender.h"
 #include "game/world/stations/TBlender.h"
 #include "game/world/stations/TBlenderEngine.h"
+#include "game/world/stations/TCooler.h"
 #include "game/world/characters/TCharacterHolder.h"
 #include "game/world/characters/TCustomer.h"
 #include "game/world/characters/TDog.h"
 #include "game/world/stations/TDrinkPlate.h"
 #include "game/world/stations/TFruit.h"
+#include "game/world/stations/TIceSt.h"
 #include "game/world/stations/TInteriorObject.h"
 #include "game/world/items/TItem.h"
 #include "game/world/stations/TItemTray.h"
@@ -51,6 +54,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <memory>
 
 namespace qzgametest {
@@ -201,6 +205,20 @@ LayoutBox PlaceWithItem(TItemTray& place) {
     return FromRect("the item on " + KindName(place), KindName(place), r, place.GetLayer());
 }
 
+// Where an ice box shows the drink it has iced: the largest picture of an iced drink, with or
+// without a pipe, at the box's item place and scale.
+LayoutBox IcedDrinkPlace(TIceSt& box, const std::string& name) {
+    TRect r(0, 0, 0, 0);
+    bool any = false;
+    for (const int32_t drink : {0x200, 0x400, 0x800})
+        for (const int32_t pipe : {0, int(TItem::kPipe1), int(TItem::kPipe2), int(TItem::kPipe3)}) {
+            TItem item(box.GetPosition() + box.GetItemOffset(), drink | pipe | TItem::kIce);
+            item.SetScale(box.GetItemScale());
+            AddRect(r, any, PictureOf(item.GetSprite()));
+        }
+    return FromRect("the iced drink of " + name, name, r, box.GetLayer());
+}
+
 // The sheet an animated texture cuts its frames from, as the staged art holds it.
 bool ReadSheet(const OC50::TAnimatedTexture& texture, qztest::Image& sheet) {
     const OC50::TAnimatedTextureData& data = texture.GetData();
@@ -298,6 +316,41 @@ LayoutBox FigureAt(const std::string& name, const std::string& owner, const OC50
     return Moved(FromRect(name, owner, PictureOf(body), layer), from, to);
 }
 
+// The box mirrored about the upright line at x.
+LayoutBox MirroredAbout(LayoutBox box, float x) {
+    const int across = int(std::lround(2 * x));
+    const int left = box.left;
+    box.left = across - box.right;
+    box.right = across - left;
+    return box;
+}
+
+// Kinds she carries, one of each look: the tray's items take the picture of the kind they hold.
+constexpr int32_t kCarriedKinds[] = {0x4, 0x5, TItem::kFruit1, TItem::kCoconut, TItem::kJuice1, 0xE0800};
+
+// Her tray with every slot full where she stands now, on the side she holds it now: the cloud
+// of a full tray and the items in it, each item as large as the largest carried picture.
+std::vector<LayoutBox> FullTray(const TWaiter& waiter) {
+    std::vector<LayoutBox> tray;
+    const int32_t count = waiter.GetCapacity();
+    const OC50::TSpritePtr cloud = waiter.GetCloud(count - 1);
+    if (!cloud)
+        return tray;
+    const int layer = OC50::SaturateToInt32(waiter.GetPosition().y) + 1;
+    tray.push_back(FromRect("the tray cloud", "waiter", PictureOf(cloud), layer));
+    for (int32_t slot = 0; slot < count; ++slot) {
+        TRect drawn(0, 0, 0, 0);
+        bool any = false;
+        for (const int32_t kind : kCarriedKinds) {
+            TItem item(waiter.GetPosition() + waiter.ItemOffset(count, slot), kind);
+            item.SetScale(waiter.GetItemScale());
+            AddRect(drawn, any, PictureOf(item.GetSprite()));
+        }
+        tray.push_back(FromRect("the tray item " + std::to_string(slot + 1), "waiter", drawn, layer));
+    }
+    return tray;
+}
+
 // The box as if it drew over the other, whatever their layers: what the two share hides one of them.
 LayoutBox DrawnOver(LayoutBox box, const LayoutBox& other) {
     box.layer = std::max(box.layer, other.layer + 1);
@@ -322,6 +375,11 @@ std::vector<LayoutBox> Joined(std::initializer_list<const std::vector<LayoutBox>
 
 } // namespace
 
+bool CloudDrawnLeft(const TWaiter& waiter) {
+    const OC50::TSpritePtr cloud = waiter.GetCloud(0);
+    return cloud && (cloud->GetDrawSpec().flags & OC50::TDrawSpec::kDrawFlipHorizontal) != 0;
+}
+
 LevelLayout MeasureLevel() {
     LevelLayout layout;
     TAppLevelSession* session = TAppLevelSession::Get();
@@ -332,23 +390,28 @@ LevelLayout MeasureLevel() {
         return layout;
 
     std::map<std::string, TVec2> workPoints;
+    // The sides she holds her tray cloud on at each point, one for each station she works there.
+    std::map<std::string, std::set<bool>> cloudSidesAt;
+    TWaiter* waiter = characters->GetWaiter();
     const auto workPoint = [&](TStation& station) {
         const TString& point = station.GetControlPoint();
-        if (!point.IsEmpty())
-            workPoints[Str(point)] = graph->GetPointByName(point);
+        if (point.IsEmpty())
+            return;
+        const TVec2 at = graph->GetPointByName(point);
+        workPoints[Str(point)] = at;
+        if (waiter)
+            cloudSidesAt[Str(point)].insert(waiter->HoldsCloudLeft(station, at));
     };
     // The pictures of the stations worked from each point.
     std::map<std::string, std::vector<LayoutBox>> worked;
     // Where the items fetched at each point show up.
     std::map<std::string, std::vector<LayoutBox>> itemPlacesAt;
-    // What her tray cloud keeps clear at each point (those places and the drink plates), with
-    // the station each belongs to: the side she holds the cloud on follows it.
-    std::map<std::string, std::vector<std::pair<LayoutBox, TStation*>>> cloudClearAt;
     const auto itemPlace = [&](TStation& station, const LayoutBox& place) {
-        if (!station.GetControlPoint().IsEmpty() && !place.IsEmpty()) {
+        if (place.IsEmpty())
+            return;
+        layout.keptClear.push_back(place);
+        if (!station.GetControlPoint().IsEmpty())
             itemPlacesAt[Str(station.GetControlPoint())].push_back(place);
-            cloudClearAt[Str(station.GetControlPoint())].push_back({place, &station});
-        }
     };
     const auto workedFrom = [&](TStation& station, const LayoutBox& look) {
         const std::string point = Str(station.GetControlPoint());
@@ -386,11 +449,10 @@ LevelLayout MeasureLevel() {
         // The bar blender and the drink plates stand on the counter: they show as the bar.
         if (dynamic_cast<TBarBlender*>(station) || dynamic_cast<TDrinkPlate*>(station)) {
             AddStation(*station, bar, barShown);
+            workPoint(*station);
             if (dynamic_cast<TDrinkPlate*>(station)) {
                 layout.targets.push_back(FromRect(name, name, Polygon(object), object.GetLayer()));
-                if (!station->GetControlPoint().IsEmpty())
-                    cloudClearAt[Str(station->GetControlPoint())].push_back({layout.targets.back(), station});
-                workPoint(*station);
+                layout.keptClear.push_back(layout.targets.back());
                 barParts.push_back(station);
             }
             continue;
@@ -408,6 +470,15 @@ LevelLayout MeasureLevel() {
             if (TSpriteSystemElement* opens = station->GetGraphics()->FindElement(TString("station")))
                 itemPlace(*station, FromRect("the item in " + name, name, ChangingPartOf(opens->GetSprite()),
                                              object.GetLayer()));
+        // The ice box's finished iced drink and the cooler's ready glass.
+        if (auto* ice = dynamic_cast<TIceSt*>(station))
+            itemPlace(*station, IcedDrinkPlace(*ice, name));
+        // The glass stands on the cooler's own picture, which she may cover in part while she works
+        // it (as any station she works); only her tray must leave it in sight.
+        if (dynamic_cast<TCooler*>(station) && station->GetGraphics())
+            if (TSpriteSystemElement* glass = station->GetGraphics()->FindElement(TString("glass_water")))
+                layout.keptClear.push_back(FromRect("the glass of " + name, name, PictureOf(glass->GetSprite()),
+                                                    object.GetLayer()));
         // A monkey table takes no click itself: its monkey does (added where it waits).
         if (object.GetType() != kMonkeyTable)
             layout.targets.push_back(FromRect(name, name, Polygon(object), object.GetLayer()));
@@ -434,6 +505,7 @@ LevelLayout MeasureLevel() {
             TItemTray* place = engine->GetPlace(i);
             layout.targets.push_back(PlaceTarget(*place, KindName(*place)));
             AddGraphics(place->GetGraphics(), look, shown);
+            workPoint(*place);
             itemPlace(*place, PlaceWithItem(*place));
         }
         layout.looks.push_back(FromRect("the juice bar", "blender_engine", look, engine->GetLayer()));
@@ -441,7 +513,7 @@ LevelLayout MeasureLevel() {
     }
 
     // The waiter where she starts and at every point she works a station from.
-    if (TWaiter* waiter = characters->GetWaiter()) {
+    if (waiter) {
         workPoints["character_start"] = graph->GetPointByName(TString("character_start"));
         for (const auto& [point, at] : workPoints) {
             layout.waiter.push_back(FigureAt("the waiter at " + point + " " + PointText(at), "waiter",
@@ -455,21 +527,16 @@ LevelLayout MeasureLevel() {
                 layout.atWork.push_back({look, figure});
             for (const LayoutBox& place : itemPlacesAt[point])
                 layout.itemPlaces.push_back({place, figure});
-            // Her cloud with the tray full, on the side she holds it there, as she draws it.
-            const OC50::TSpritePtr cloud = waiter->GetCloud(waiter->GetCapacity() - 1);
-            if (!cloud)
-                continue;
-            const LayoutBox shownCloud = FromRect("the tray cloud of " + shown.name, "waiter", PictureOf(cloud),
-                                                  OC50::SaturateToInt32(at.y) + 1);
-            const int x = int(std::lround(waiter->GetPosition().x));
-            LayoutBox mirrored = shownCloud;
-            mirrored.left = 2 * x - shownCloud.right;
-            mirrored.right = 2 * x - shownCloud.left;
-            for (const auto& [place, station] : cloudClearAt[point]) {
-                const bool left = TWaiter::HoldsCloudLeft(*station, at);
-                const bool drawnLeft = (cloud->GetDrawSpec().flags & OC50::TDrawSpec::kDrawFlipHorizontal) != 0;
-                const LayoutBox& side = left == drawnLeft ? shownCloud : mirrored;
-                layout.trayClouds.push_back({place, Moved(side, waiter->GetPosition(), at)});
+            // Her full tray, as she draws it, on each side she holds it there.
+            // Taken as drawn now, on her right and moved as the point moves it.
+            const float x = waiter->GetPosition().x;
+            for (LayoutBox tray : FullTray(*waiter)) {
+                tray.name += " of " + shown.name;
+                const LayoutBox right =
+                    Moved(CloudDrawnLeft(*waiter) ? MirroredAbout(tray, x) : tray, waiter->GetCloudShift(),
+                          waiter->CloudShiftAt(TString(point.c_str())));
+                for (const bool left : cloudSidesAt[point])
+                    layout.trays.push_back(Moved(left ? MirroredAbout(right, x) : right, waiter->GetPosition(), at));
             }
         }
     }
@@ -585,6 +652,8 @@ void AddGuestsAndMonkeys(LevelLayout& layout) {
                                          PictureOf(monkey->GetBody()), monkey->GetLayer()));
         layout.staying.push_back(layout.served.back());
         layout.targets.push_back(FromRect(owner + "'s monkey", owner, Polygon(*monkey), monkey->GetLayer()));
+        layout.monkeys.push_back(FromRect("the monkey of " + owner + " as it shows", owner,
+                                          ShownPartOf(monkey->GetBody()), monkey->GetLayer()));
         TRect cloud(0, 0, 0, 0);
         bool shown = false;
         AddGraphics(monkey->GetCloud(), cloud, shown);
@@ -653,10 +722,15 @@ std::vector<std::string> CheckLevelLayout(const LevelLayout& layout) {
         Append(problems, "item's place over the waiter",
                qztest::Hidden({fetch.place}, {DrawnOver(upper, fetch.place)}, kItemPlaceCoverable));
     }
-    // Her tray cloud, full, meets neither such a place nor a drink plate of what she works.
-    for (const LevelLayout::ItemPlace& clear : layout.trayClouds)
-        Append(problems, "tray cloud over an item's place",
-               qztest::Hidden({clear.place}, {DrawnOver(clear.figure, clear.place)}, kItemPlaceCoverable));
+    // Wherever she works, her full tray meets no item's place nor drink plate of any station,
+    // and no part of the HUD.
+    for (const LayoutBox& tray : layout.trays)
+        for (const LayoutBox& place : layout.keptClear)
+            Append(problems, "tray over an item's place",
+                   qztest::Hidden({place}, {DrawnOver(tray, place)}, kItemPlaceCoverable));
+    Append(problems, "tray under the HUD", qztest::Overlaps(layout.trays, layout.hud));
+    // Nor a monkey waiting at its place.
+    Append(problems, "tray over a monkey", qztest::Overlaps(layout.trays, layout.monkeys));
     // A cloud shows one count of its orders: the badges shown together lie one over the other.
     std::map<std::string, std::vector<std::string>> inSight;
     for (const LayoutBox& badge : layout.badges)

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class TWaiter;
+
 namespace qzgametest {
 
 struct LevelLayout {
@@ -36,15 +38,20 @@ struct LevelLayout {
         qztest::LayoutBox figure;
     };
     std::vector<ItemPlace> itemPlaces;
-    // Each such place and each drink plate with the waiter's tray cloud, full, where she holds it
-    // at the point she works it from (named as her box in `waiter`).
-    std::vector<ItemPlace> trayClouds;
+    // Every such place and every drink plate of the level, whoever works them.
+    std::vector<qztest::LayoutBox> keptClear;
+    // The waiter's full tray as drawn, its cloud and the items in it, at every point she works a
+    // station from, on each side she holds it there (named after her box in `waiter`).
+    std::vector<qztest::LayoutBox> trays;
     // The ones who stay where they are: the bartender, the dog where it sits, each table's
     // guest and each monkey at its place.
     std::vector<qztest::LayoutBox> staying;
     // Each table's guest and each monkey at its place (also in `staying`): what a click on them
     // serves.
     std::vector<qztest::LayoutBox> served;
+    // The part of each monkey's picture at its place that shows it (also in `served`, as its
+    // whole picture): what her tray must leave in sight.
+    std::vector<qztest::LayoutBox> monkeys;
     // The guests' and monkeys' order clouds.
     std::vector<qztest::LayoutBox> clouds;
     // Each table's guest's mood beside her cloud.
@@ -69,6 +76,8 @@ struct LevelLayout {
     std::vector<int> monkeysSeen;
 };
 
+// True while she holds her tray cloud mirrored on her left, as it is drawn.
+bool CloudDrawnLeft(const TWaiter& waiter);
 // The running level's stations, bar, waiter, bartender, dog, HUD and walk points.
 LevelLayout MeasureLevel();
 // Adds the guests seated and the monkeys waiting at their places now, with their clouds; one
@@ -79,7 +88,8 @@ bool SeenEveryGuestAndMonkey(const LevelLayout& layout);
 // Targets, walk points and characters off the screen or under the HUD, one line each.
 std::vector<std::string> CheckOnScreenAndClearOfHud(const LevelLayout& layout);
 // The layout's problems, one line each; none when it keeps every rule (the ones above too): among
-// them the waiter covers no item's place where she fetches its item, a cloud shows one badge, and
+// them the waiter covers no item's place where she fetches its item, her full tray covers no
+// station's item place, drink plate, cooler's glass, waiting monkey nor the HUD wherever she works, a cloud shows one badge, and
 // the running level's banners cover no cloud or mood.
 std::vector<std::string> CheckLevelLayout(const LevelLayout& layout);
 // The bubble and arrow of every tutorial hint of the running level's hint file, as the game

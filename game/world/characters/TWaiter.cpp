@@ -44,6 +44,8 @@ constexpr int32_t kCloudLayer = 1;
 // Tray items draw above her, slot by slot.
 constexpr int64_t kTrayLayerShift = 2;
 constexpr int32_t kMaxComboSound = 5;
+// How far a work point may move her cloud from its usual place: it stays beside her.
+constexpr TDataRange kCloudShift{-128.0, 128.0};
 
 const char* const kComboSounds[3] = {"audio/sfx/waiter_menu_give0%d.ogg", "audio/sfx/waiter_bring0%d.ogg",
                                      "audio/sfx/waiter_money_take0%d.ogg"};
@@ -98,6 +100,23 @@ void TWaiter::LoadFromXml(TDataElement element) {
     TDataElement clouds = element ? element->FirstChildElement("clouds") : nullptr;
     for (int32_t i = 0; i < kTraySlots; ++i)
         m_cloudPositions[i] = RangedPlace(clouds, TString::Format("pos0%d", int(i + 1)).CStr());
+    m_cloudLeftAt.clear();
+    SplitString(AttributeText(clouds, "left_at"), TString(" "), m_cloudLeftAt, false);
+    // "point:x,y" pieces; a piece without its point's name is left out with its line.
+    m_cloudShiftAt.clear();
+    std::vector<TString> pieces;
+    SplitString(AttributeText(clouds, "shift_at"), TString(" "), pieces, false);
+    for (const TString& piece : pieces) {
+        const std::string text = piece.CStr();
+        const size_t colon = text.find(':');
+        if (colon == 0 || colon == std::string::npos) {
+            WarnDataElement(clouds, TString::Format("\"shift_at\" piece \"%s\" names no point; it is left out", text.c_str()));
+            continue;
+        }
+        m_cloudShiftAt.emplace_back(TString(text.substr(0, colon).c_str()),
+                                    RangedPairText(clouds, "shift_at", text.c_str() + colon + 1, kCloudShift,
+                                                   TVec2(0.0f, 0.0f)));
+    }
 }
 
 void TWaiter::InitFromLevel(TDataElement ) {
@@ -129,19 +148,27 @@ void TWaiter::InitFromLevel(TDataElement ) {
 
 TVec2 TWaiter::ItemOffset(int32_t count, int32_t slot) const {
     const int32_t row = std::clamp(count - 1, 0, kTraySlots - 1);
-    const TVec2 offset = m_itemOffsets[row][std::clamp(slot, 0, kTraySlots - 1)];
+    const TVec2 offset = m_itemOffsets[row][std::clamp(slot, 0, kTraySlots - 1)] + m_cloudShift;
     return m_cloudOnLeft ? TVec2(-offset.x, offset.y) : offset;
 }
 
-bool TWaiter::HoldsCloudLeft(const TStation& station, TVec2 at) {
-    return station.GetPosition().x > at.x;
+bool TWaiter::HoldsCloudLeft(const TStation& station, TVec2 at) const {
+    return station.GetPosition().x > at.x ||
+           std::find(m_cloudLeftAt.begin(), m_cloudLeftAt.end(), station.GetControlPoint()) != m_cloudLeftAt.end();
+}
+
+TVec2 TWaiter::CloudShiftAt(const TString& point) const {
+    for (const auto& [name, shift] : m_cloudShiftAt)
+        if (name == point)
+            return shift;
+    return TVec2(0.0f, 0.0f);
 }
 
 void TWaiter::PlaceCloud(int32_t slot) {
     const OC50::TSpritePtr& cloud = m_clouds[slot];
     if (!cloud)
         return;
-    const TVec2 at = m_cloudPositions[slot];
+    const TVec2 at = m_cloudPositions[slot] + m_cloudShift;
     SetSpritePosition(cloud, m_cloudOnLeft ? TVec2(-at.x, at.y) : at);
     // Mirrored, its tail still points at her head.
     uint32_t& flags = cloud->GetDrawSpec().flags;
@@ -149,10 +176,11 @@ void TWaiter::PlaceCloud(int32_t slot) {
                           : flags & ~uint32_t(OC50::TDrawSpec::kDrawFlipHorizontal);
 }
 
-void TWaiter::SetCloudSide(bool left) {
-    if (left == m_cloudOnLeft)
+void TWaiter::SetCloudPlace(bool left, TVec2 shift) {
+    if (left == m_cloudOnLeft && shift == m_cloudShift)
         return;
     m_cloudOnLeft = left;
+    m_cloudShift = shift;
     for (int32_t i = 0; i < kTraySlots; ++i)
         PlaceCloud(i);
     SetPosition(GetPosition());
@@ -221,7 +249,7 @@ void TWaiter::SetTarget(TStation* station) {
         return;
     }
     RouteTo(dest);
-    SetCloudSide(false);
+    SetCloudPlace(false, TVec2(0.0f, 0.0f));
     SetState(kWalking);
 }
 
@@ -230,6 +258,7 @@ void TWaiter::OnArrive() {
         SetState(kStanding);
         return;
     }
+    SetCloudPlace(HoldsCloudLeft(*m_target, GetPosition()), CloudShiftAt(m_target->GetControlPoint()));
     // Ready fireworks she lights first; they go off when the burn time has run out.
     if (m_target->GetType() == kSalute)
         if (auto* salute = dynamic_cast<TSalute*>(m_target); salute && salute->GetState() == TSalute::kReady) {
@@ -237,7 +266,6 @@ void TWaiter::OnArrive() {
             return;
         }
     SetState(kStanding);
-    SetCloudSide(HoldsCloudLeft(*m_target, GetPosition()));
     TStation* target = m_target;
     target->StartTask();
     m_target = nullptr;

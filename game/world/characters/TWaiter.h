@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace OC50 {
 class TAnimatedSprite;
@@ -90,20 +92,28 @@ public:
     const std::shared_ptr<OC50::TAnimatedSprite>& GetBody() const { return m_body; }
     // Null for a slot at or above the capacity.
     OC50::TSpritePtr GetCloud(int32_t slot) const;
-    // True while her tray cloud floats on her left: she works a station that stands right of her.
-    // The side she holds the cloud on while she works the station from that point: away from it.
-    static bool HoldsCloudLeft(const TStation& station, OC50::TVec2 at);
+    // The side she holds the cloud on while she works the station from that point: away from it,
+    // and left at the points the configuration names (where on her right it would hide a place
+    // another station shows an item on, or the HUD).
+    bool HoldsCloudLeft(const TStation& station, OC50::TVec2 at) const;
+    // How far the cloud and its items move from their usual place while she works from the point
+    // (x away from her and y down, mirrored with the cloud): 0,0 but at the points of "shift_at".
+    OC50::TVec2 CloudShiftAt(const OC50::TString& point) const;
+    OC50::TVec2 GetCloudShift() const { return m_cloudShift; }
+    // A tray item's place beside her while the tray holds `count` items, on the side she holds
+    // the cloud on now.
+    OC50::TVec2 ItemOffset(int32_t count, int32_t slot) const;
+    float GetItemScale() const { return m_itemScale; }
 
 private:
     void OnArrive();
     void UpdateTrayCloud();
     // The cloud and its items on the side of her away from the station she works (on the
-    // configured side while she walks), so what the station shows stays in sight.
-    void SetCloudSide(bool left);
+    // configured side while she walks), so what the station shows stays in sight, moved by the
+    // work point's shift.
+    void SetCloudPlace(bool left, OC50::TVec2 shift);
     void PlaceCloud(int32_t slot);
     void SendHintEvent(int32_t kind);
-    // The tray item's place while the tray holds `count` items.
-    OC50::TVec2 ItemOffset(int32_t count, int32_t slot) const;
     void PlaceItem(TItem& item, int32_t slot);
     int32_t FirstEmptySlot() const;
     template <typename TCandidate, typename TWanted>
@@ -120,6 +130,10 @@ private:
     std::unique_ptr<TItem> m_tray[kTraySlots];
     OC50::TVec2 m_itemOffsets[kTraySlots][kTraySlots];
     OC50::TVec2 m_cloudPositions[kTraySlots];
+    // The work points at which she holds the cloud on her left whatever she works there.
+    std::vector<OC50::TString> m_cloudLeftAt;
+    std::vector<std::pair<OC50::TString, OC50::TVec2>> m_cloudShiftAt;
+    OC50::TVec2 m_cloudShift{0.0f, 0.0f};
     int32_t m_trayCount = 0;
     float m_itemScale = 1.0f;
     TSwell m_signal;

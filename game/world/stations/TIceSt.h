@@ -57,6 +57,9 @@ public:
     // Null while there is none.
     TItem* GetFinishedItem() const { return m_finishedItem.get(); }
     TItem* GetSmallItem() const { return m_smallItem.get(); }
+    // Where the finished drink shows, from the station's place, and its scale.
+    OC50::TVec2 GetItemOffset() const { return m_itemOffset; }
+    OC50::TVec2 GetItemScale() const { return m_itemScale; }
 
 private:
     // A drink of the waiter's that can take ice goes in (off her tray); 0 when she has none.

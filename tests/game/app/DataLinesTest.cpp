@@ -177,6 +177,14 @@ std::vector<Row> SizeRows() {
     return rows;
 }
 
+// How far the running level's waiter moves her cloud at the work point (a huge value when there
+// is no waiter).
+OC50::TVec2 CloudShiftAt(const char* point) {
+    const TWaiter* waiter = TAppLevelSession::Get()->GetCharacterHolder()->GetWaiter();
+    EXPECT_TRUE(waiter);
+    return waiter ? waiter->CloudShiftAt(OC50::TString(point)) : OC50::TVec2(1.0e9f, 1.0e9f);
+}
+
 std::vector<Row> Rows(const std::string& customers) {
     using endtable::Attr;
     std::vector<Row> rows;
@@ -235,6 +243,19 @@ std::vector<Row> Rows(const std::string& customers) {
     Row slow = Attr(kFx, "effects/fx_item_collect", "speed", "50", kFarCoin);
     slow.needle = "effects/fx_item_collect " + collect + ": an image flew 30 s without arriving; it lands";
     rows.push_back(slow);
+    // A work point's shift of the waiter's cloud a billion pixels off is held beside her; a piece
+    // that names no point is left out.
+    Row shift = Attr(kWaiterFile, "root/clouds", "shift_at", "cooler:1e9,-1e9");
+    shift.needle = "root/clouds \"shift_at\" is \"1e9,-1e9\"; 128,-128 is used (-128..128)";
+    shift.used = [] { EXPECT_EQ(OC50::TVec2(128.0f, -128.0f), CloudShiftAt("cooler")); };
+    rows.push_back(shift);
+    Row nameless = Attr(kWaiterFile, "root/clouds", "shift_at", "0,-32 ice_box01:0,-32");
+    nameless.needle = "\"shift_at\" piece \"0,-32\" names no point; it is left out";
+    nameless.used = [] {
+        EXPECT_EQ(OC50::TVec2(0.0f, -32.0f), CloudShiftAt("ice_box01"));
+        EXPECT_EQ(OC50::TVec2(0.0f, 0.0f), CloudShiftAt("0"));
+    };
+    rows.push_back(nameless);
     const std::string fx = endtable::Staged(kFx);
     const size_t from = fx.find("<fx_item_collect ");
     const size_t to = fx.find("/>", from);

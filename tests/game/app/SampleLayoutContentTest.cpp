@@ -7,7 +7,9 @@
 // its own guest, nobody standing on anybody else or behind a station (but the waiter behind the one
 // she works), the waiter and the station she works covering no more than half of each other, the
 // place where an item she fetches appears kept in sight at the point she fetches it from (the juice
-// and drink places with their items, the part of a stand that opens on its item), each guest's
+// and drink places with their items, the part of a stand that opens on its item), the waiter's
+// full tray (its cloud and items, on each side she holds it) at every point she works from clear
+// of every such place, every drink plate and the HUD, each guest's
 // cloud showing one number badge, the task, goal and expert banners clear of every cloud and mood
 // (a paying guest's cloud and mood stay in sight), no
 // station covering another, and no tutorial bubble of the level's hint file over a guest, a monkey,

@@ -9,7 +9,8 @@
 // the sample's animations the bartender's blend restarts only for another drink, and a drink
 // cuts its ready gesture short. Runs on OpenGL draw the bar with the bartender blending and a
 // drink on its place, the waiter at work beside the drink places (her tray cloud off the
-// plates), and the ready fireworks, and compare them with reviewed images.
+// plates), at the second ice box and at the cooler with her tray full (its cloud off every
+// place and plate), and the ready fireworks, and compare them with reviewed images.
 #include "core/particles/TLuaParticleSystem.h"
 #include "core/render/TTexture.h"
 #include "core/sprites/TAnimatedSprite.h"
@@ -30,6 +31,7 @@
 #include "game/screens/trophies/TTrophyHolder.h"
 #include "game/world/ClockedLevelRun.h"
 #include "game/world/stations/TBarBlender.h"
+#include "game/world/stations/TBlenderEngine.h"
 #include "game/world/stations/TBarCounter.h"
 #include "game/world/characters/TBartender.h"
 #include "game/world/characters/TCharacterHolder.h"
@@ -433,6 +435,64 @@ TEST_F(BarLevelTest, TheWaiterAtWorkStandsBesideTheDrinkPlacesWithHerCloudOffThe
     EXPECT_EQ("cloud left, tray 2", seen);
     ASSERT_EQ(frame.width, 1024u);
     EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 624, 500, 400, 268), QZ_GOLDEN_DIR, "bar_waiter_at_work"));
+}
+
+// At a station beside the bar (the second ice box, the cooler) with her tray full and drinks and
+// juices waiting on their places: the side she holds her cloud on there, and how it looks.
+struct NearTheBar {
+    const char* station;
+    int x, y;
+    const char* seen;
+    uint32_t left, width;
+};
+
+TEST_F(BarLevelTest, TheWaiterAtWorkBesideTheBarHoldsHerFullTrayOffThePlacesAndPlates) {
+    const NearTheBar cases[] = {
+        // Right of her, her cloud would cover the drink plates: she holds it left, over nothing.
+        {"ice_boxes", 811, 640, "cloud left, tray full", 560, 464},
+        // On her right, high enough to clear the juice places; the glass she takes fills the tray.
+        {"cooler", 580, 630, "cloud right, tray full", 420, 400},
+    };
+    for (const NearTheBar& c : cases) {
+        SCOPED_TRACE(c.station);
+        Probe probe;
+        probe.realDisplay = true;
+        probe.maxFrames = 3000;
+        SeedSea(probe);
+        FrameCapture capture;
+        qztest::Image frame;
+        StartClockedLevel(probe, 6, [] { BuyEverything(); });
+        // Items neither station takes; the cooler hands her a glass into the last slot.
+        const bool cooler = std::string(c.station) == "cooler";
+        AddInput(probe, [cooler] {
+            Counter().PlaceDrink(kDrink1);
+            Counter().PlaceDrink(kDrink1 << 1);
+            Stations().GetBlenderEngine()->PlaceJuice(TItem::kJuice1);
+            Stations().GetBlenderEngine()->PlaceJuice(TItem::kJuice2);
+            for (const int32_t kind : {1, 2, int(TItem::kFruit1), int(TItem::kFruit2)})
+                if (!cooler || Waiter().GetTrayCount() < Waiter().GetCapacity() - 1)
+                    Waiter().TakeItem(kind);
+        });
+        AddClick(probe, c.x, c.y);
+        AddUntil(probe, [] { return Waiter().IsIdle(); });
+        // The click's sparkles gone, before her next stand animation.
+        int frames = 0;
+        AddUntil(probe, [&frames] { return ++frames > 12; });
+        std::string seen;
+        probe.steps.push_back([&seen] {
+            const int32_t count = Waiter().GetTrayCount();
+            seen = std::string("cloud ") + (CloudDrawnLeft() ? "left" : "right") + ", tray " +
+                   (count == Waiter().GetCapacity() ? std::string("full") : std::to_string(count));
+            return true;
+        });
+        AddCapture(probe, capture, frame);
+        EXPECT_EQ(0, Run(probe));
+        ASSERT_FALSE(probe.timedOut);
+        EXPECT_EQ(c.seen, seen);
+        ASSERT_EQ(frame.width, 1024u);
+        EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, c.left, 480, c.width, 288), QZ_GOLDEN_DIR,
+                                             std::string(c.station) + "_waiter_at_work"));
+    }
 }
 
 TEST_F(BarLevelTest, TheWaiterFetchingADrinkFromTheBarIsDrawn) {

@@ -2,6 +2,7 @@
 // A run of the game through its own start-up into a level whose play moves on the test's own
 // clock: 100 ms a frame while a step waits for a condition, 16 ms for a frame of input.
 #include "game/GameRun.h"
+#include "game/LevelLayout.h"
 #include "game/app/TAppLevelSession.h"
 #include "game/core/runtime/TGlobals.h"
 #include "game/core/data/TResourceManager.h"
@@ -35,10 +36,7 @@ protected:
     static TCharacterHolder& Characters() { return *TAppLevelSession::Get()->GetCharacterHolder(); }
     static TWaiter& Waiter() { return *Characters().GetWaiter(); }
     // The side she holds her tray cloud on, as it is drawn: mirrored to her left.
-    static bool CloudDrawnLeft() {
-        const OC50::TSpritePtr cloud = Waiter().GetCloud(0);
-        return cloud && (cloud->GetDrawSpec().flags & OC50::TDrawSpec::kDrawFlipHorizontal) != 0;
-    }
+    static bool CloudDrawnLeft() { return qzgametest::CloudDrawnLeft(Waiter()); }
     // The first listed object of the kind, as the type the test wants.
     template <class T>
     static T* Find(int32_t kind) {
