@@ -244,18 +244,34 @@ void TDataReading::ForgetDocument(const TiXmlDocument* document) {
     }
 }
 
-std::vector<TDataReading::TUnknown> TDataReading::Unknown(TDataElement within) const {
-    const auto inside = [&within](const TiXmlElement* element) {
-        if (!within)
+bool TDataReading::Inside(const TiXmlElement* element, TDataElement within) const {
+    if (!within)
+        return true;
+    for (const TiXmlNode* node = element; node; node = node->Parent())
+        if (node == within.Xml())
             return true;
-        for (const TiXmlNode* node = element; node; node = node->Parent())
-            if (node == within.Xml())
-                return true;
-        return false;
-    };
+    return false;
+}
+
+void TDataReading::Settle(TDataElement within, bool (*of)(TDataElement element)) const {
+    std::vector<const TiXmlElement*> said;
+    for (const TiXmlElement* element : m_order)
+        if (Inside(element, within) && (!of || of(TDataElement(element))))
+            said.push_back(element);
+    // Every reading that met them knows them whole from now on (this one too, while it lives): a
+    // part asked again later leaves no other part unknown.
+    for (TDataReading* r = tReading; r; r = r->m_outer)
+        for (const TiXmlElement* element : said)
+            if (const auto found = r->m_asked.find(element); found != r->m_asked.end()) {
+                found->second.allAttributes = true;
+                found->second.allChildren = true;
+            }
+}
+
+std::vector<TDataReading::TUnknown> TDataReading::Unknown(TDataElement within) const {
     std::vector<TUnknown> unknown;
     for (const TiXmlElement* element : m_order) {
-        if (!inside(element))
+        if (!Inside(element, within))
             continue;
         const TAsked& asked = m_asked.at(element);
         std::set<std::string> attributeShapes;

@@ -140,6 +140,11 @@ public:
     // `within`, only of that element and the elements inside it (a reading that also met other
     // files' elements, which are read by parts, for one variant or later).
     std::vector<TUnknown> Unknown(TDataElement within = nullptr) const;
+    // The elements this reading met (within `within`, of those `of` answers true for, when given)
+    // are said: every reading of the thread knows them whole from now on, so a reading that
+    // encloses this one (a screen's, around a panel's or a session's) does not name them again,
+    // even after a reader asks one part of them again.
+    void Settle(TDataElement within = nullptr, bool (*of)(TDataElement element) = nullptr) const;
 
     // Record on every reading of the thread; nothing when there is none.
     static void AskedAttribute(const TiXmlElement* element, const char* name);
@@ -158,6 +163,7 @@ private:
         const TiXmlDocument* document = nullptr;
     };
     TAsked& Of(const TiXmlElement* element);
+    bool Inside(const TiXmlElement* element, TDataElement within) const;
     std::map<const TiXmlElement*, TAsked> m_asked;
     std::vector<const TiXmlElement*> m_order;
     TDataReading* m_outer = nullptr;
