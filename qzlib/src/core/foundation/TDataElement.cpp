@@ -204,29 +204,39 @@ TDataReading::~TDataReading() {
         }
 }
 
-TDataReading::TAsked& TDataReading::Of(const TiXmlElement* element) {
+TDataReading::TAsked* TDataReading::Of(const TiXmlElement* element) {
     auto found = m_asked.find(element);
     if (found == m_asked.end()) {
+        // Only a document that tells the readings as it goes (every one the game and the engine
+        // load) is recorded: a reading that outlives another document never reaches its elements.
+        const TiXmlDocument* document = element->GetDocument();
+        if (!dynamic_cast<const TXmlDocument*>(document))
+            return nullptr;
         found = m_asked.emplace(element, TAsked()).first;
-        found->second.document = element->GetDocument();
+        found->second.document = document;
         m_order.push_back(element);
     }
-    return found->second;
+    return &found->second;
 }
 
 void TDataReading::AskedAttribute(const TiXmlElement* element, const char* name) {
     for (TDataReading* r = tReading; r; r = r->m_outer)
-        r->Of(element).attributes.insert(name);
+        if (TAsked* asked = r->Of(element))
+            asked->attributes.insert(name);
 }
 
 void TDataReading::AskedChild(const TiXmlElement* element, const char* name) {
     for (TDataReading* r = tReading; r; r = r->m_outer)
-        r->Of(element).children.insert(name);
+        if (TAsked* asked = r->Of(element))
+            asked->children.insert(name);
 }
 
 void TDataReading::AskedAll(const TiXmlElement* element, bool attributes, bool children) {
     for (TDataReading* r = tReading; r; r = r->m_outer) {
-        TAsked& asked = r->Of(element);
+        TAsked* found = r->Of(element);
+        if (!found)
+            continue;
+        TAsked& asked = *found;
         asked.allAttributes = asked.allAttributes || attributes;
         asked.allChildren = asked.allChildren || children;
     }

@@ -162,7 +162,8 @@ private:
         bool allChildren = false;
         const TiXmlDocument* document = nullptr;
     };
-    TAsked& Of(const TiXmlElement* element);
+    // Null for an element of a document that is no TXmlDocument.
+    TAsked* Of(const TiXmlElement* element);
     bool Inside(const TiXmlElement* element, TDataElement within) const;
     std::map<const TiXmlElement*, TAsked> m_asked;
     std::vector<const TiXmlElement*> m_order;
