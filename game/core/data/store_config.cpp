@@ -136,6 +136,7 @@ void AskStoreKeys(TDataElement element, bool attributes) {
                     element->FirstChildElement(key.CStr());
             }
     }
+    element->CloseNames();
 }
 
 TDataElement Prices(const char* who) {

@@ -137,6 +137,11 @@ TDataElement TDataElement::NextSiblingElement() const {
     return TDataElement(m_element->NextSiblingElement());
 }
 
+void TDataElement::CloseNames() const {
+    if (m_element)
+        TDataReading::Closed(m_element);
+}
+
 TDataElement TDataElement::Parent() const {
     const TiXmlNode* parent = m_element ? m_element->Parent() : nullptr;
     return TDataElement(parent ? parent->ToElement() : nullptr);
@@ -242,6 +247,12 @@ void TDataReading::AskedAll(const TiXmlElement* element, bool attributes, bool c
     }
 }
 
+void TDataReading::Closed(const TiXmlElement* element) {
+    for (TDataReading* r = tReading; r; r = r->m_outer)
+        if (TAsked* asked = r->Of(element))
+            asked->closed = true;
+}
+
 void TDataReading::ForgetDocument(const TiXmlDocument* document) {
     for (TDataReading* r = tReading; r; r = r->m_outer) {
         if (r->m_asked.empty())
@@ -285,13 +296,13 @@ std::vector<TDataReading::TUnknown> TDataReading::Unknown(TDataElement within) c
             continue;
         const TAsked& asked = m_asked.at(element);
         std::set<std::string> attributeShapes;
-        for (const std::string& name : asked.attributes)
+        for (const std::string& name : asked.closed ? std::set<std::string>() : asked.attributes)
             attributeShapes.insert(Shape(name.c_str()));
         for (const TiXmlAttribute* a = asked.allAttributes ? nullptr : element->FirstAttribute(); a; a = a->Next())
             if (asked.attributes.count(a->Name()) == 0 && attributeShapes.count(Shape(a->Name())) == 0)
                 unknown.push_back({TDataElement(element), TString(a->Name()), true});
         std::set<std::string> shapes;
-        for (const std::string& name : asked.children)
+        for (const std::string& name : asked.closed ? std::set<std::string>() : asked.children)
             shapes.insert(Shape(name.c_str()));
         for (const TiXmlElement* child = asked.allChildren ? nullptr : element->FirstChildElement(); child;
              child = child->NextSiblingElement())

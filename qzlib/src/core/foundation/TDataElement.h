@@ -74,6 +74,10 @@ public:
     // The next sibling of the name, or of any name.
     TDataElement NextSiblingElement(const char* name) const;
     TDataElement NextSiblingElement() const;
+    // The reader has asked every name the element may hold, its grades, levels and indices
+    // declared up front as an allow-list: a name that differs from an asked one only in its digits
+    // ("salute_lvl11" beside "salute_lvl1") is then no other grade but unknown, and named.
+    void CloseNames() const;
     // The enclosing element; none for the root.
     TDataElement Parent() const;
     // The text the element encloses, or null.
@@ -150,6 +154,7 @@ public:
     static void AskedAttribute(const TiXmlElement* element, const char* name);
     static void AskedChild(const TiXmlElement* element, const char* name);
     static void AskedAll(const TiXmlElement* element, bool attributes, bool children);
+    static void Closed(const TiXmlElement* element);
     // The document is cleared or goes: every reading of the thread forgets what was asked of its
     // elements (a reading that lives across a level outlives the descriptions loaded in it).
     static void ForgetDocument(const TiXmlDocument* document);
@@ -160,6 +165,8 @@ private:
         std::set<std::string> children;
         bool allAttributes = false;
         bool allChildren = false;
+        // Only the names asked are known: no other grade by its digits.
+        bool closed = false;
         const TiXmlDocument* document = nullptr;
     };
     // Null for an element of a document that is no TXmlDocument.
