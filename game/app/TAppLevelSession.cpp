@@ -98,20 +98,6 @@ TAppLevelSession::TAppLevelSession() {
     NameUnknownNames(*m_reading, FindLevelElement(GetLevelNumber()));
 }
 
-namespace {
-
-// The configuration files the level reads by parts: the characters', the world's objects and
-// stations, the level's effects. Other files its readers meet (the store's and the panels' own,
-// read while a store or a panel shows over a session) are read whole by their own readers.
-bool IsLevelPartsFile(TDataElement element) {
-    const std::string file = element.File().CStr();
-    const auto starts = [&file](const char* head) { return file.rfind(head, 0) == 0; };
-    return starts("config/c_") || (starts("config/world") && file.find("/o_") != std::string::npos) ||
-           file == kLevelFxParams;
-}
-
-} // namespace
-
 void TAppLevelSession::NameUnknownNamesOfTheLevel() {
     if (m_reading)
         NameUnknownNames(*m_reading, nullptr, &IsLevelPartsFile);

@@ -27,6 +27,10 @@ constexpr const char* kMgFlySound = "audio/sfx/item_fly.ogg";
 
 OC50::TVec2 MgFxPoint(const char* name) {
     TDataElement positions = FindFxElement(kMiniGameFxParams, "positions", "TMiniGameEffectHolder");
+    // Each is read as its flight starts: the others are the holder's too, whichever flew first.
+    for (const char* key : {"object_end_pos", "piaster_start_pos", "piaster_end_pos"})
+        if (positions)
+            positions->Attribute(key);
     return RangedPlace(positions, name);
 }
 

@@ -73,7 +73,7 @@ void TMiniGameSession::Destroy() {
     delete session;
 }
 
-TMiniGameSession::TMiniGameSession() {
+TMiniGameSession::TMiniGameSession() : m_reading(std::make_unique<OC50::TDataReading>()) {
     TGlobals::GetInstance()->ResetTimeScale();
     if (TMusicPlayer* music = TMusicPlayer::GetInstance())
         music->PlayMiniGameMusic();
@@ -102,8 +102,18 @@ TMiniGameSession::~TMiniGameSession() {
     std::unique_ptr<TMiniGameEffectHolder> effects = std::move(m_effectHolder);
     effects.reset();
     DeleteHints();
+    // A level left before its result read only what it showed: nothing is named of it, neither
+    // here nor by the screen around it.
+    if (m_reading)
+        m_reading->Settle();
     if (sInstance == this)
         sInstance = nullptr;
+}
+
+void TMiniGameSession::NameUnknownNamesOfTheLevel() {
+    if (m_reading)
+        NameUnknownNames(*m_reading);
+    m_reading.reset();
 }
 
 void TMiniGameSession::Update() {
@@ -130,8 +140,10 @@ void TMiniGameSession::Update() {
         PlayGameSound("audio/sfx/time_tick.ogg");
         m_tickPending = false;
     }
-    if (IsLevelOver())
+    if (IsLevelOver()) {
         m_finished = true;
+        NameUnknownNamesOfTheLevel();
+    }
 }
 
 void TMiniGameSession::OnMouseDown(const OC50::TPoint& point) {

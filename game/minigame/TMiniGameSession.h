@@ -122,6 +122,11 @@ private:
     void ReleaseTutorial();
     // The grace is over: the fruits and effects still there end at once, named in one line.
     void EndWhatHoldsTheLevel();
+    // At the level's result, every part it reads having been read: what its files hold that no
+    // reader asked for is named.
+    void NameUnknownNamesOfTheLevel();
+    // Every name asked of a data file from the session's start to its result.
+    std::unique_ptr<OC50::TDataReading> m_reading;
 
     std::unique_ptr<TMiniGameEnvironment> m_environment;
     std::unique_ptr<TMiniGameObjectHolder> m_objectHolder;

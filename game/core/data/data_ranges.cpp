@@ -263,6 +263,8 @@ void NameUnknownNames(const OC50::TDataReading& reading, TDataElement within, bo
         else
             WarnUnknownElement(unknown.element);
     }
+    // Said once: a reading around this one does not say it again.
+    reading.Settle(within, of);
 }
 
 TDataElement FirstOfName(TDataElement parent, const char* name) {

@@ -121,7 +121,8 @@ bool WarnUnknownElement(TDataElement element);
 // so no line besides calls them unknown.
 void LeaveOutElement(TDataElement element);
 // Both lines for every name the reading met that no reader asked for (within the element, when
-// one is given).
+// one is given). The elements so swept are settled for every reading of the thread (a screen's
+// reading does not name again what a panel or a session inside it named).
 void NameUnknownNames(const OC50::TDataReading& reading, TDataElement within = nullptr);
 // The same of the elements `of` answers true for.
 void NameUnknownNames(const OC50::TDataReading& reading, TDataElement within, bool (*of)(TDataElement element));

@@ -8,6 +8,7 @@
 #include "game/core/data/data_element.h"
 
 #include <cstring>
+#include <string>
 
 using OC50::TString;
 
@@ -70,4 +71,18 @@ TDataElement FindNumberedLevelElement(const char* path, const char* format, int 
     WriteWarningOnce(TString::Format("Warning: %s has no \"%s\"; level %d is played in its place", path, name,
                                    nearestLevel));
     return nearest;
+}
+
+bool IsLevelPartsFile(TDataElement element) {
+    const std::string file = element.File().CStr();
+    const auto starts = [&file](const char* head) { return file.rfind(head, 0) == 0; };
+    return starts("config/c_") || (starts("config/world") && file.find("/o_") != std::string::npos) ||
+           file == "config/fx_params.xml";
+}
+
+bool IsLevelSessionFile(TDataElement element) {
+    const std::string file = element.File().CStr();
+    // The world's scenery and walk points ("config/world03/background.xml"), not its store's files.
+    const bool scenery = file.rfind("config/world", 0) == 0 && file.find("/store_") == std::string::npos;
+    return file == kLevelFilePath || scenery || IsLevelPartsFile(element);
 }

@@ -15,3 +15,12 @@ TDataElement FindLevelElement(int level);
 // The same lookup in any document whose "levels" element holds one child a level, named as the
 // format (one int conversion after "level", e.g. "level%02d") formats the level number.
 TDataElement FindNumberedLevelElement(const char* path, const char* format, int level);
+
+// Whether the element is of a configuration file the level reads by parts (the characters', the
+// world's objects and stations, the level's effects "config/fx_params.xml"): the level session
+// names what they hold besides at the level's result, when every part it reads has been read.
+bool IsLevelPartsFile(TDataElement element);
+// Those, the world's scenery and walk points, and the level file, whose level element the session
+// names as the level is built: a screen's sweep leaves them to the level (a session that reaches
+// no result, as under the store, read only what it shows).
+bool IsLevelSessionFile(TDataElement element);

@@ -114,7 +114,36 @@ bool Uses(const Pattern& pattern, Arg arg) { return pattern.first == arg || patt
 
 int Saturate(int64_t value) { return SaturateToInt32(value); }
 
-TDataElement Prices(const char* who) { return TResourceManager::FindConfigElement(kPricesFile, {"prices"}, who); }
+// The grades and objects of a kind the store can sell: no word of the store state goes past four
+// (four drink places and plates; upgrades to level 2).
+constexpr int kStoreGrades = 4;
+
+// Every key the kinds make at the store's grades and objects counts as asked of the prices'
+// attributes or the tags' elements: the store reads only those it shows, and a key none makes (a
+// misspelt "salute_lvl22") is named.
+void AskStoreKeys(TDataElement element, bool attributes) {
+    if (!element)
+        return;
+    for (const KindNames& names : kKinds) {
+        if (!names.key.format)
+            continue;
+        for (int level = 1; level <= kStoreGrades; ++level)
+            for (int index = 0; index < kStoreGrades; ++index) {
+                const TString key = Fill(names.key, level, index, 0);
+                if (attributes)
+                    element->Attribute(key.CStr());
+                else
+                    element->FirstChildElement(key.CStr());
+            }
+    }
+    element->CloseNames();
+}
+
+TDataElement Prices(const char* who) {
+    TDataElement prices = TResourceManager::FindConfigElement(kPricesFile, {"prices"}, who);
+    AskStoreKeys(prices, true);
+    return prices;
+}
 
 // As the store shows it; an item not for sale adds nothing to a sum.
 int PriceOf(TDataElement prices, const TString& key) { return std::max(RangedPrice(prices, key.CStr(), 0), 0); }
@@ -215,6 +244,7 @@ TDataElement GetStoreTag(int kind, int level, int index) {
     if (!names || !names->key.format)
         return nullptr;
     TDataElement tags = TResourceManager::FindConfigElement(kTagsFile, {"tags"}, "GetStoreTag");
+    AskStoreKeys(tags, false);
     return tags ? tags->FirstChildElement(Fill(names->key, level, index, 0).CStr()) : nullptr;
 }
 

@@ -1,12 +1,25 @@
 #include "game/core/screens/TScreenWindow.h"
 
+#include "core/foundation/TDataElement.h"
 #include "core/windows/TModalWindow.h"
+#include "game/core/data/data_ranges.h"
+#include "game/core/data/level_file.h"
 
 namespace {
 
 constexpr int kScreenTimerRepeating = 1;
 
+bool IsScreenFile(TDataElement element) { return !IsLevelSessionFile(element); }
+
 } // namespace
+
+TScreenWindow::TScreenWindow() : m_reading(std::make_unique<OC50::TDataReading>()) {}
+
+TScreenWindow::TScreenWindow(int timerPeriodMs, bool takesDefaultFocus)
+    : m_reading(std::make_unique<OC50::TDataReading>()), m_timerPeriodMs(timerPeriodMs),
+      m_takesDefaultFocus(takesDefaultFocus) {}
+
+TScreenWindow::~TScreenWindow() { NameUnknownNames(*m_reading, nullptr, &IsScreenFile); }
 
 void TScreenWindow::Init(OC50::TWindowStyle& style) {
     TWindow::Init(style);

@@ -45,11 +45,13 @@ void ShowCollectionElement(TSpriteSystemElement* element, bool shown) {
 TCollectionItem::TCollectionItem(int32_t collection) : m_collection(collection) {
     const TString path = TString::Format("config/collections/collection%02d.xml", collection + 1);
     TDataElement root = CollectionRoot(path);
-    if (!root || !root->FirstChildElement("graphics"))
+    if (!root || !root->FirstChildElement("graphics")) {
         OC50::WriteLog(TString::Format("Warning: collection %d: \"%s\" is not loaded or has no \"graphics\" under "
                                        "\"root\"; its item shows nothing",
                                        collection + 1, path.CStr()));
-    else
+        // Named whole: what else it holds is not named again.
+        LeaveOutElement(root);
+    } else
         LoadFromXml(root);
     Refresh();
 }

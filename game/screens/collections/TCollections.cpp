@@ -127,6 +127,9 @@ void TCollections::LoadTutorial() {
         return;
     TDataElement root = CollectionsDocumentRoot(kCollectionsHintsFile);
     TDataElement hints = root ? root->FirstChildElement("collections") : nullptr;
+    // The file's other group is the store's own.
+    if (root)
+        root->FirstChildElement("store");
     if (!hints) {
         OC50::WriteLog(TString::Format("Warning: collections: \"%s\" is not loaded or has no \"collections\" under "
                                        "\"root\"; no tutorial",

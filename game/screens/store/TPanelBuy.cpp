@@ -65,10 +65,23 @@ TPanelBuy::TTexts TPanelBuy::OfferTexts(const TBuyOffer* offer) {
 
 TPanelBuy::TPanelBuy(TBuyOffer* offer) : TPanelBuy(offer, OfferTexts(offer)) {}
 
+void TPanelBuy::AskPanelNames(TDataElement panel) {
+    if (!panel)
+        return;
+    // The delay before a panel shows is the store's, which opens it.
+    for (const char* name :
+         {"fade_in_delay", "fade_out_delay", "button_buy_position", "button_cancel_position", "panel_show_delay"})
+        panel->Attribute(name);
+    for (const char* name : {"text_label_shadow", "text_label", "text_description", "text_price"})
+        panel->FirstChildElement(name);
+}
+
 TPanelBuy::TPanelBuy(TBuyOffer* offer, const TTexts& texts)
     : m_offer(offer), m_buyFunction(texts.buyFunction), m_cancelFunction(texts.cancelFunction),
       m_spriteSet(texts.spriteSet), m_buttonsAfterFadeIn(texts.buttonsAfterFadeIn) {
     TDataElement panel = FindPanelElement("buy panel", "config/game_ui/panel_buy.xml", {"root", "panel_buy"});
+    // What this panel leaves (a label's shadow) is another panel's.
+    AskPanelNames(panel);
     m_fadeInTime = FadeSeconds(panel, "fade_in_delay");
     m_fadeOutTime = FadeSeconds(panel, "fade_out_delay");
 

@@ -31,6 +31,9 @@ public:
     // The offer is not owned and must outlive the panel. Without the document, its element or
     // a text style the panel lacks those sprites and still runs its states and buttons.
     explicit TPanelBuy(TBuyOffer* offer);
+    // Every name the panel reads of its element counts as asked: a screen that reads the file
+    // before any panel shows names only what no panel reads.
+    static void AskPanelNames(TDataElement panel);
     // Out of the sprite holder (while it lives) and, with its buttons up, their windows gone.
     virtual ~TPanelBuy();
     TPanelBuy(const TPanelBuy&) = delete;

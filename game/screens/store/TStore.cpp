@@ -170,6 +170,9 @@ void TStore::OpenCollectionsWhenWaiting() {
 bool TStore::CanBuyCollectionItem() {
     TDataElement collections = CollectionsRoot("config/collections/collections.xml");
     TDataElement costs = CollectionsRoot("config/collections_costs.xml");
+    // The screen's sprites of the file are the collections screen's own.
+    if (collections)
+        collections->FirstChildElement("graphics");
     const int32_t reached = GetMaxLevelNumber();
     const int32_t piasters = GetPiastersNumber();
     for (int32_t c = 1; c <= kCollections; ++c) {

@@ -85,6 +85,8 @@ TStoreObjectHolder::TStoreObjectHolder() {
 
     TDataElement panel = StoreElement("config/game_ui/panel_buy.xml", "panel_buy");
     m_panelShowDelay = std::max(AttributeSeconds(panel, "panel_show_delay"), 0.0f);
+    // The rest is the buy panel's, read when one shows.
+    TPanelBuy::AskPanelNames(panel);
 
     BindGameGlobals(*this, LuaGlobals());
     LoadTutorial();
@@ -398,8 +400,12 @@ void TStoreObjectHolder::LoadTutorial() {
     TDataElement parent = nullptr;
     if (level == kTutorialStoreLevel)
         parent = StoreElement("config/hints/store.xml");
-    else if (level == kTutorialCollectionsLevel && GetCollectionItem(0) == 0)
+    else if (level == kTutorialCollectionsLevel && GetCollectionItem(0) == 0) {
         parent = StoreElement("config/hints/collections.xml", "store");
+        // The file's other group is the collections screen's own.
+        if (parent)
+            parent.Parent()->FirstChildElement("collections");
+    }
     m_tutorial.Load(parent, "StoreHintButtonClick()");
 }
 

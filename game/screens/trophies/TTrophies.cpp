@@ -168,6 +168,12 @@ void TTrophies::CreateItems() {
                                            path, shared));
             return;
         }
+    // Each picture's other tiers (earned later, or lost) are the room's own too.
+    for (const TRoomPicture& picture : kRoomPictures) {
+        for (int32_t tier = 0; tier < picture.tiers; ++tier)
+            root->FirstChildElement(picture.earned[tier]);
+        root->FirstChildElement(picture.disabled);
+    }
     for (const TRoomPicture& picture : kRoomPictures) {
         const char* name = RoomPictureElement(picture);
         TDataElement element = root->FirstChildElement(name);

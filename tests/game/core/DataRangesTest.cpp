@@ -2,6 +2,7 @@
 // number reading the fallback, each named once a level with its file, element path, attribute and
 // text; a missing attribute read silently; whole numbers cut and held; pairs read half by half;
 // stored preferences held; and the once-a-level lines kept within their cap.
+#include "core/foundation/TXmlDocument.h"
 #include "core/foundation/log.h"
 #include "game/core/data/data_ranges.h"
 
@@ -230,7 +231,8 @@ TEST_F(DataRangesTest, EachLineIsWrittenOnceALevelWithinItsCap) {
 // plain path. The range and unknown-name lines all name it so, and describing an element asks
 // nothing of it (its key attribute, unknown to its reader, is still named).
 TEST_F(DataRangesTest, OneOfManySameNamedSiblingsIsNamedByItsKeyOrPlace) {
-    TiXmlDocument document("config/sounds.xml");
+    // The engine's document: only such documents are recorded by a reading.
+    OC50::TXmlDocument document("config/sounds.xml");
     document.Parse("<sounds><group/><sound filename=\"a.ogg\" v=\"1\"/><other/><sound filename=\"b.ogg\"/>"
                    "<sound filename=\"a.ogg\"/><sound/><sound name=\"n\" filename=\"a.ogg\"/>"
                    "<one><item/></one><line><g/><g><x/><x/></g></line>"

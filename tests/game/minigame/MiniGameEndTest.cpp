@@ -54,6 +54,21 @@ std::vector<Row> MiniGameRows() {
     rows.push_back(Text("a click effect raising in Update", "fx/sparkle.lua",
                         "SetNumParticles(8)\nfunction Update(s) error('in update') end\n",
                         click + "raised a Lua error; the effect ends"));
+    // Names no reader knows, named once with file, element and text at the level's result, the
+    // only warning of the row; the glass keeps its own value where the file meant another.
+    Row glass = Text("a misspelt attribute of the glass", "config/minigame/glass.xml",
+                     "<root sprite_back_offset=\"0,0\" sprite_front_offset=\"0,-59\" sprite_progress_offset=\"-28,44\" "
+                     "sprite_progress_min_height=\"8\" sprite_surface_offset=\"0,44\" sprite_icon_offset=\"0,72\" "
+                     "sprite_icon_scle=\"0.6\"/>",
+                     "config/minigame/glass.xml: root <root sprite_back_offset=");
+    glass.line = "no attribute `sprite_icon_scle` of <root>; it is left out";
+    glass.alone = true;
+    rows.push_back(glass);
+    Row effect = Attr("config/minigame/fx_params.xml", "effects/fx_glass_in", "sped", "1200");
+    effect.needle = "effects/fx_glass_in <fx_glass_in start_position=\"-60,120\" end_position=\"900,120\" layer=\"12\" "
+                    "speed=\"1200\" sped=\"1200\"/>: no attribute `sped` of <fx_glass_in>; it is left out";
+    effect.alone = true;
+    rows.push_back(effect);
     endtable::AddSweeps(rows, levels, "levels/level01");
     endtable::AddSweeps(rows, "config/minigame/object.xml", "object");
     endtable::AddPlaceSweeps(rows, "config/minigame/emitters.xml", "root");

@@ -444,7 +444,13 @@ TEST_F(PanelBuyTest, BadDocumentsGiveWarningsAndAPanelThatStillOpensAndCloses) {
         "root/panel_buy \"button_cancel_position\" is \"-1e30,1e39\"; -1024,2048 is used",
         "root/panel_buy \"fade_in_delay\" is \"1e39\"; 60 is used (0..60)",
     };
-    EXPECT_EQ(Count(log, "Warning: "), 3 + int(std::size(values))) << log;
+    // The document whose top element is the panel itself: its attribute, where no reader looks,
+    // is named as the store's screen goes.
+    EXPECT_EQ(Count(log, "Warning: config/game_ui/panel_buy.xml: panel_buy <panel_buy fade_in_delay=\"0.25\"/>: no "
+                         "attribute `fade_in_delay` of <panel_buy>; it is left out"),
+              1)
+        << log;
+    EXPECT_EQ(Count(log, "Warning: "), 4 + int(std::size(values))) << log;
     for (const char* value : values)
         EXPECT_EQ(Count(log, std::string("Warning: config/game_ui/panel_buy.xml: ") + value), 1) << value;
     EXPECT_EQ(Count(log, "Warning: TStoreObjectHolder: \"config/game_ui/panel_buy.xml\""), 1) << log;

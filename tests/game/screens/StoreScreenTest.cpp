@@ -13,6 +13,8 @@
 #include "game/core/player/TPlayerSettings.h"
 #include "game/core/data/TResourceManager.h"
 #include "game/core/player/player_progress.h"
+#include "game/core/data/game_tables.h"
+#include "game/core/data/store_config.h"
 #include "game/screens/store/TPanelBuy.h"
 #include "game/screens/store/TPriceTag.h"
 #include "game/screens/store/TStore.h"
@@ -25,11 +27,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -545,6 +549,65 @@ TEST_F(StoreScreenTest, TheSampleStoreOfLevelFourIsDrawnAsReviewed) {
     EXPECT_TRUE(qztest::MatchesReference(frames[1], QZ_GOLDEN_DIR, "store_level4_tables_hovered"));
     EXPECT_TRUE(qztest::MatchesReference(frames[2], QZ_GOLDEN_DIR, "store_level4_tables_bought"));
     ExpectCleanLog();
+}
+
+// Names no reader of the store's files knows, in damaged copies of the sample's own files: a
+// price tag whose grade is misspelt ("salute_lvl1" as "salute_lvl11", a grade the store has not)
+// and a misspelt attribute of the buy panel. Each is named once with its file, element and text
+// as the store screen goes (on into level 4), the run's only warnings, no line twice; the store
+// goes without what the file meant (the salute's first grade has no tag).
+TEST_F(StoreScreenTest, NamesNoReaderKnowsAreNamedOnceAsTheStoreGoes) {
+    const std::string assets = UseOwnAssets({});
+    const auto damaged = [](const std::string& file, const std::string& from, const std::string& to) {
+        std::string text = qztest::ReadFile(std::string(QZ_STAGE_DIR) + "/assets/" + file);
+        const size_t at = text.find(from);
+        EXPECT_NE(std::string::npos, at) << from;
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+        return text;
+    };
+    std::string tags = damaged("config/world01/store_tags.xml", "<salute_lvl1 ", "<salute_lvl11 ");
+    const size_t end = tags.find("</salute_lvl1>");
+    ASSERT_NE(std::string::npos, end);
+    tags.replace(end, 14, "</salute_lvl11>");
+    WriteOwnAsset(assets, "config/world01/store_tags.xml", tags);
+    WriteOwnAsset(assets, "config/game_ui/panel_buy.xml",
+                  damaged("config/game_ui/panel_buy.xml", "panel_show_delay=", "panel_show_dealy="));
+    Probe probe;
+    EnterStoreFromLevel(probe);
+    bool saluteTag = true;
+    AddStep(probe, [&saluteTag] {
+        saluteTag = bool(GetStoreTag(kSalute, 1, 0));
+        ClickCentre("btn_start");
+    });
+    probe.steps.push_back([] { return TLevelSession::GetInstance() != nullptr && !StoreWindow(); });
+    AddWait(probe, 5);
+    EXPECT_EQ(0, Run(probe));
+    EXPECT_FALSE(saluteTag);
+    const std::string log = Log();
+    const std::vector<std::string> named = {
+        "Warning: config/world01/store_tags.xml: tags/salute_lvl11 <salute_lvl11 position=",
+        "no element <salute_lvl11> in <tags>; it is left out",
+        "Warning: config/game_ui/panel_buy.xml: root/panel_buy <panel_buy fade_in_delay=\"0.25\" fade_out_delay=\"0.25\" "
+        "button_buy_position=\"-128,28\" button_cancel_position=\"8,28\" panel_show_dealy=\"0.4\">: no attribute "
+        "`panel_show_dealy` of <panel_buy>; it is left out",
+    };
+    const auto holding = [&log](std::initializer_list<std::string> texts) {
+        size_t count = 0;
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);)
+            count += std::all_of(texts.begin(), texts.end(),
+                                 [&line](const std::string& text) { return line.find(text) != std::string::npos; });
+        return count;
+    };
+    EXPECT_EQ(1u, holding({named[0], named[1]})) << log;
+    EXPECT_EQ(1u, holding({named[2]})) << log;
+    // Those two are the run's only warnings, and no line is written twice.
+    const std::vector<std::string> warnings = LogProblemsNaming(log, {"Warning"});
+    EXPECT_EQ(2u, warnings.size()) << log;
+    std::vector<std::string> sorted = warnings;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted.end(), std::adjacent_find(sorted.begin(), sorted.end())) << log;
 }
 
 } // namespace storescreentest

@@ -6,6 +6,7 @@
 // its speed, the picture playing while hovered and keeping its frame when left, overlapping
 // areas, areas of too few points, the room closed during a fade. Odd documents: missing
 // elements, odd positions, layers, pictures and fade speeds. The sample room as OpenGL draws it.
+#include "core/foundation/TDataElement.h"
 #include "core/foundation/TString.h"
 #include "core/shell/TPrefsDB.h"
 #include "core/sprites/T2dAnimationInstance.h"
@@ -566,6 +567,8 @@ TEST_F(TrophyRoomTest, OddDocumentsLeaveItemsOutOrReadSafeValues) {
         AddStep(probe, [&seen, gone] {
             TiXmlDocument* document = TResourceManager::GetInstance()->GetXmlDocument("config/trophies/trophies.xml");
             TiXmlElement* root = document->RootElement();
+            // Edited by hand, as no reload would: the readings forget what they met of it first.
+            OC50::TDataReading::ForgetDocument(document);
             if (std::string(gone) == "root")
                 document->RemoveChild(root);
             else

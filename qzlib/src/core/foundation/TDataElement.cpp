@@ -137,6 +137,11 @@ TDataElement TDataElement::NextSiblingElement() const {
     return TDataElement(m_element->NextSiblingElement());
 }
 
+void TDataElement::CloseNames() const {
+    if (m_element)
+        TDataReading::Closed(m_element);
+}
+
 TDataElement TDataElement::Parent() const {
     const TiXmlNode* parent = m_element ? m_element->Parent() : nullptr;
     return TDataElement(parent ? parent->ToElement() : nullptr);
@@ -204,32 +209,48 @@ TDataReading::~TDataReading() {
         }
 }
 
-TDataReading::TAsked& TDataReading::Of(const TiXmlElement* element) {
+TDataReading::TAsked* TDataReading::Of(const TiXmlElement* element) {
     auto found = m_asked.find(element);
     if (found == m_asked.end()) {
+        // Only a document that tells the readings as it goes (every one the game and the engine
+        // load) is recorded: a reading that outlives another document never reaches its elements.
+        const TiXmlDocument* document = element->GetDocument();
+        if (!dynamic_cast<const TXmlDocument*>(document))
+            return nullptr;
         found = m_asked.emplace(element, TAsked()).first;
-        found->second.document = element->GetDocument();
+        found->second.document = document;
         m_order.push_back(element);
     }
-    return found->second;
+    return &found->second;
 }
 
 void TDataReading::AskedAttribute(const TiXmlElement* element, const char* name) {
     for (TDataReading* r = tReading; r; r = r->m_outer)
-        r->Of(element).attributes.insert(name);
+        if (TAsked* asked = r->Of(element))
+            asked->attributes.insert(name);
 }
 
 void TDataReading::AskedChild(const TiXmlElement* element, const char* name) {
     for (TDataReading* r = tReading; r; r = r->m_outer)
-        r->Of(element).children.insert(name);
+        if (TAsked* asked = r->Of(element))
+            asked->children.insert(name);
 }
 
 void TDataReading::AskedAll(const TiXmlElement* element, bool attributes, bool children) {
     for (TDataReading* r = tReading; r; r = r->m_outer) {
-        TAsked& asked = r->Of(element);
+        TAsked* found = r->Of(element);
+        if (!found)
+            continue;
+        TAsked& asked = *found;
         asked.allAttributes = asked.allAttributes || attributes;
         asked.allChildren = asked.allChildren || children;
     }
+}
+
+void TDataReading::Closed(const TiXmlElement* element) {
+    for (TDataReading* r = tReading; r; r = r->m_outer)
+        if (TAsked* asked = r->Of(element))
+            asked->closed = true;
 }
 
 void TDataReading::ForgetDocument(const TiXmlDocument* document) {
@@ -244,28 +265,44 @@ void TDataReading::ForgetDocument(const TiXmlDocument* document) {
     }
 }
 
-std::vector<TDataReading::TUnknown> TDataReading::Unknown(TDataElement within) const {
-    const auto inside = [&within](const TiXmlElement* element) {
-        if (!within)
+bool TDataReading::Inside(const TiXmlElement* element, TDataElement within) const {
+    if (!within)
+        return true;
+    for (const TiXmlNode* node = element; node; node = node->Parent())
+        if (node == within.Xml())
             return true;
-        for (const TiXmlNode* node = element; node; node = node->Parent())
-            if (node == within.Xml())
-                return true;
-        return false;
-    };
+    return false;
+}
+
+void TDataReading::Settle(TDataElement within, bool (*of)(TDataElement element)) const {
+    std::vector<const TiXmlElement*> said;
+    for (const TiXmlElement* element : m_order)
+        if (Inside(element, within) && (!of || of(TDataElement(element))))
+            said.push_back(element);
+    // Every reading that met them knows them whole from now on (this one too, while it lives): a
+    // part asked again later leaves no other part unknown.
+    for (TDataReading* r = tReading; r; r = r->m_outer)
+        for (const TiXmlElement* element : said)
+            if (const auto found = r->m_asked.find(element); found != r->m_asked.end()) {
+                found->second.allAttributes = true;
+                found->second.allChildren = true;
+            }
+}
+
+std::vector<TDataReading::TUnknown> TDataReading::Unknown(TDataElement within) const {
     std::vector<TUnknown> unknown;
     for (const TiXmlElement* element : m_order) {
-        if (!inside(element))
+        if (!Inside(element, within))
             continue;
         const TAsked& asked = m_asked.at(element);
         std::set<std::string> attributeShapes;
-        for (const std::string& name : asked.attributes)
+        for (const std::string& name : asked.closed ? std::set<std::string>() : asked.attributes)
             attributeShapes.insert(Shape(name.c_str()));
         for (const TiXmlAttribute* a = asked.allAttributes ? nullptr : element->FirstAttribute(); a; a = a->Next())
             if (asked.attributes.count(a->Name()) == 0 && attributeShapes.count(Shape(a->Name())) == 0)
                 unknown.push_back({TDataElement(element), TString(a->Name()), true});
         std::set<std::string> shapes;
-        for (const std::string& name : asked.children)
+        for (const std::string& name : asked.closed ? std::set<std::string>() : asked.children)
             shapes.insert(Shape(name.c_str()));
         for (const TiXmlElement* child = asked.allChildren ? nullptr : element->FirstChildElement(); child;
              child = child->NextSiblingElement())

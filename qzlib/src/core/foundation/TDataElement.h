@@ -74,6 +74,10 @@ public:
     // The next sibling of the name, or of any name.
     TDataElement NextSiblingElement(const char* name) const;
     TDataElement NextSiblingElement() const;
+    // The reader has asked every name the element may hold, its grades, levels and indices
+    // declared up front as an allow-list: a name that differs from an asked one only in its digits
+    // ("salute_lvl11" beside "salute_lvl1") is then no other grade but unknown, and named.
+    void CloseNames() const;
     // The enclosing element; none for the root.
     TDataElement Parent() const;
     // The text the element encloses, or null.
@@ -140,11 +144,17 @@ public:
     // `within`, only of that element and the elements inside it (a reading that also met other
     // files' elements, which are read by parts, for one variant or later).
     std::vector<TUnknown> Unknown(TDataElement within = nullptr) const;
+    // The elements this reading met (within `within`, of those `of` answers true for, when given)
+    // are said: every reading of the thread knows them whole from now on, so a reading that
+    // encloses this one (a screen's, around a panel's or a session's) does not name them again,
+    // even after a reader asks one part of them again.
+    void Settle(TDataElement within = nullptr, bool (*of)(TDataElement element) = nullptr) const;
 
     // Record on every reading of the thread; nothing when there is none.
     static void AskedAttribute(const TiXmlElement* element, const char* name);
     static void AskedChild(const TiXmlElement* element, const char* name);
     static void AskedAll(const TiXmlElement* element, bool attributes, bool children);
+    static void Closed(const TiXmlElement* element);
     // The document is cleared or goes: every reading of the thread forgets what was asked of its
     // elements (a reading that lives across a level outlives the descriptions loaded in it).
     static void ForgetDocument(const TiXmlDocument* document);
@@ -155,9 +165,13 @@ private:
         std::set<std::string> children;
         bool allAttributes = false;
         bool allChildren = false;
+        // Only the names asked are known: no other grade by its digits.
+        bool closed = false;
         const TiXmlDocument* document = nullptr;
     };
-    TAsked& Of(const TiXmlElement* element);
+    // Null for an element of a document that is no TXmlDocument.
+    TAsked* Of(const TiXmlElement* element);
+    bool Inside(const TiXmlElement* element, TDataElement within) const;
     std::map<const TiXmlElement*, TAsked> m_asked;
     std::vector<const TiXmlElement*> m_order;
     TDataReading* m_outer = nullptr;
