@@ -17,6 +17,8 @@
 #include "core/sprites/TSprite.h"
 #include "game/core/runtime/TGlobals.h"
 #include "game/core/data/TResourceManager.h"
+#include "game/effects/flying/TFXMoveImage.h"
+#include "game/effects/fx/fx_utils.h"
 #include "game/effects/sprites/TFxSprite.h"
 #include "game/effects/sprites/TFxSpriteAnimTask.h"
 #include "game/effects/sprites/TSpriteHolder.h"
@@ -26,6 +28,7 @@
 #include "game/minigame/TMiniGameObject.h"
 #include "game/minigame/TMiniGameObjectHolder.h"
 #include "game/minigame/TMiniGameSession.h"
+#include "game/minigame/effects/TFXMiniGameGlassSlide.h"
 #include "game/minigame/mg_level_file.h"
 #include "platform/os/os_clock.h"
 
@@ -42,8 +45,13 @@
 namespace {
 
 constexpr int kMgPlayFrames = 200;
-// Past the time, the last fruits fly out (each at most its 30 s) and the last effects end.
-constexpr int kMgEndFrames = 2000;
+constexpr int kMgFrameMs = 16;
+// Past the time the last effects end, each bounded: a full glass slides out (at most its 30 s) and
+// its piaster then flies (its trail's start delay, then at most its own 30 s); the fruits' flights
+// run beside them. A few seconds more for the frames between.
+constexpr float kMgEndSeconds =
+    TFXMiniGameGlassSlide::kMaxSeconds + kMaxFxSeconds + TFXMoveImage::kMaxFlightSeconds + 5.0f;
+constexpr int kMgEndFrames = int(kMgEndSeconds * 1000.0f / kMgFrameMs);
 
 uint64_t gMgClock = 1000;
 OC50::TTaskList gMgTasks;
@@ -115,7 +123,7 @@ void RegisterMgFiles(const std::string& input) {
 
 // One frame of the window's gameplay state, with a click on a fruit now and then.
 bool StepMgSession(TMiniGameSession& session, TMiniGameHud& hud, int frame) {
-    gMgClock += 16;
+    gMgClock += kMgFrameMs;
     TGlobals::GetInstance()->UpdateTimers();
     hud.Update();
     session.Update();
