@@ -96,6 +96,9 @@ TAppLevelSession::TAppLevelSession() {
     SetInputBlocked(false);
     NameMarksOutOfReach();
     NameUnknownNames(*m_reading, FindLevelElement(GetLevelNumber()));
+    // The station files read so far declared every grade and index they may hold: a misspelt
+    // one is named now, whether or not the level reaches it.
+    NameUnknownChildrenOfRoots(*m_reading, &IsStationFile);
 }
 
 void TAppLevelSession::NameUnknownNamesOfTheLevel() {

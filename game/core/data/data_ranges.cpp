@@ -267,6 +267,14 @@ void NameUnknownNames(const OC50::TDataReading& reading, TDataElement within, bo
     reading.Settle(within, of);
 }
 
+void NameUnknownChildrenOfRoots(const OC50::TDataReading& reading, bool (*of)(TDataElement root)) {
+    for (const OC50::TDataReading::TUnknown& unknown : reading.Unknown()) {
+        const TDataElement parent = unknown.attribute ? TDataElement() : unknown.element.Parent();
+        if (parent && !parent.Parent() && of(parent))
+            WarnUnknownElement(unknown.element);
+    }
+}
+
 TDataElement FirstOfName(TDataElement parent, const char* name) {
     TDataElement first = parent ? parent->FirstChildElement(name) : nullptr;
     if (first && first->NextSiblingElement(name))

@@ -126,6 +126,11 @@ void LeaveOutElement(TDataElement element);
 void NameUnknownNames(const OC50::TDataReading& reading, TDataElement within = nullptr);
 // The same of the elements `of` answers true for.
 void NameUnknownNames(const OC50::TDataReading& reading, TDataElement within, bool (*of)(TDataElement element));
+// The line for every child element no reader asked for of the roots `of` answers true for: a
+// root that declares every grade and index it may hold names a misspelt one as soon as it is
+// read, however much of its file is read later. Nothing is settled: the sweep at the end finds
+// the same names, and their lines are written once a level.
+void NameUnknownChildrenOfRoots(const OC50::TDataReading& reading, bool (*of)(TDataElement root));
 
 // The first child element of the name; when another of the same name follows it, one line
 // says the first counts.

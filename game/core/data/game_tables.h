@@ -24,6 +24,22 @@ enum TStationKind : int {
     kCoolerTable, kBlendersTable, kIceBoxesTable, kWall, kCustomersFloor, kWaiterFloor, kSalute, kWaiterTray,
 };
 
+// How many objects of a kind one bar holds at most, and its top upgrade grade: the store sells no
+// more, the level builds no more, and the station files name no more ("o_table05.xml",
+// "tray04_lvl1", "fruit_03", "position03"). Every count that sizes the bar is held to these.
+namespace bar {
+constexpr int kTopGrade = 4;      // upgrade grades 0 (the unbought spot) to this
+constexpr int kTreeSlots = 3;     // fruits of one tree
+constexpr int kBlenders = 3;
+constexpr int kJuicePlaces = 4;
+constexpr int kDrinkPlaces = 4;
+constexpr int kDrinkPlates = 4;
+constexpr int kPipeTrays = 3;
+constexpr int kIceBoxes = 2;
+constexpr int kTables = 5;        // one for each customer line
+constexpr int kMonkeyTables = 2;
+} // namespace bar
+
 // Item codes are bit fields: the simple item in bits 0-3, then one bit or field per kind.
 namespace item {
 constexpr int32_t kIceCream = 0x1, kSoda = 0x2, kWater = 0x3, kMenu = 0x4, kMoney = 0x5;

@@ -73,11 +73,14 @@ TDataElement FindNumberedLevelElement(const char* path, const char* format, int 
     return nearest;
 }
 
+bool IsStationFile(TDataElement element) {
+    const std::string file = element.File().CStr();
+    return file.rfind("config/world", 0) == 0 && file.find("/o_") != std::string::npos;
+}
+
 bool IsLevelPartsFile(TDataElement element) {
     const std::string file = element.File().CStr();
-    const auto starts = [&file](const char* head) { return file.rfind(head, 0) == 0; };
-    return starts("config/c_") || (starts("config/world") && file.find("/o_") != std::string::npos) ||
-           file == "config/fx_params.xml";
+    return file.rfind("config/c_", 0) == 0 || IsStationFile(element) || file == "config/fx_params.xml";
 }
 
 bool IsLevelSessionFile(TDataElement element) {

@@ -16,6 +16,8 @@ TDataElement FindLevelElement(int level);
 // format (one int conversion after "level", e.g. "level%02d") formats the level number.
 TDataElement FindNumberedLevelElement(const char* path, const char* format, int level);
 
+// Whether the element is of a world's station or scenery object file ("config/world01/o_wall.xml").
+bool IsStationFile(TDataElement element);
 // Whether the element is of a configuration file the level reads by parts (the characters', the
 // world's objects and stations, the level's effects "config/fx_params.xml"): the level session
 // names what they hold besides at the level's result, when every part it reads has been read.

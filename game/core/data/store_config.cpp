@@ -35,6 +35,11 @@ struct KindNames {
     Pattern key;      // price and price tag; none for kinds that are not sold
     Pattern file;     // configuration file
     Pattern element;  // element in it
+    // How many of the kind a bar holds: its indices (and the ice boxes' layouts) run 0 to this - 1.
+    int objects = 1;
+    // Its element holds a place for each number of the kind the bar has: "position01" up to
+    // "position<objects>", of which the reader takes the one of the count built.
+    bool placedByCount = false;
 };
 
 constexpr Arg L = Arg::Level;
@@ -48,15 +53,18 @@ const KindNames kKinds[kStationKindCount] = {
     /* 4 cooler */ {{"cooler_lvl%d", L}, {"config/{world}/o_cooler.xml"}, {"lvl%d", L}},
     /* 5 tree 1 */ {{}, {"config/{world}/o_tree01.xml"}, {"tree_lvl%d", L}},
     /* 6 tree 2 */ {{}, {"config/{world}/o_tree02.xml"}, {"tree_lvl%d", L}},
-    /* 7 fruit 1 */ {{"fruit01_%02d", L}, {"config/{world}/o_tree01.xml"}, {"fruit_%02d", I}},
-    /* 8 fruit 2 */ {{"fruit02_%02d", L}, {"config/{world}/o_tree02.xml"}, {"fruit_%02d", I}},
+    /* 7 fruit 1 */ {{"fruit01_%02d", L}, {"config/{world}/o_tree01.xml"}, {"fruit_%02d", I}, bar::kTreeSlots, true},
+    /* 8 fruit 2 */ {{"fruit02_%02d", L}, {"config/{world}/o_tree02.xml"}, {"fruit_%02d", I}, bar::kTreeSlots, true},
     /* 9 coconut box */ {{}, {"config/{world}/o_coconut_box.xml"}, {"lvl%d", L}},
     /* 10 blender engine */ {{"blender_engine_lvl%d", L}, {"config/{world}/o_blenderengine.xml"}, {"lvl%d", L}},
-    /* 11 blender */ {{"blender%02d_lvl1", L}, {"config/{world}/o_blender%02d.xml", I}, {"lvl%d", L}},
-    /* 12 juice place */ {{"juice_place%02d", I}, {"config/{world}/o_blenderengine.xml"}, {"tray%02d_lvl%d", I, L}},
+    /* 11 blender */
+    {{"blender%02d_lvl1", L}, {"config/{world}/o_blender%02d.xml", I}, {"lvl%d", L}, bar::kBlenders, true},
+    /* 12 juice place */
+    {{"juice_place%02d", I}, {"config/{world}/o_blenderengine.xml"}, {"tray%02d_lvl%d", I, L}, bar::kJuicePlaces, true},
     /* 13 bar counter */ {{"bar_counter_lvl%d", L}, {"config/{world}/o_barcounter.xml"}, {"lvl%d", L}},
     /* 14 bar blender */ {{"bar_blender_lvl%d", L}, {"config/{world}/o_barblender.xml"}, {"lvl%d", L}},
-    /* 15 drink place */ {{"drink_place%02d", I}, {"config/{world}/o_barcounter.xml"}, {"tray%02d_lvl%d", I, L}},
+    /* 15 drink place */
+    {{"drink_place%02d", I}, {"config/{world}/o_barcounter.xml"}, {"tray%02d_lvl%d", I, L}, bar::kDrinkPlaces},
     /* 16 drink plate 1 */ {{}, {"config/{world}/o_drinkplate01.xml"}, {"plate_lvl%d", L}},
     /* 17 drink plate 2 */ {{}, {"config/{world}/o_drinkplate02.xml"}, {"plate_lvl%d", L}},
     /* 18 drink plate 3 */ {{}, {"config/{world}/o_drinkplate03.xml"}, {"plate_lvl%d", L}},
@@ -65,9 +73,9 @@ const KindNames kKinds[kStationKindCount] = {
     /* 21 pipe tray 2 */ {{}, {"config/{world}/o_pipetray02.xml"}, {"lvl%d", L}},
     /* 22 pipe tray 3 */ {{}, {"config/{world}/o_pipetray03.xml"}, {"lvl%d", L}},
     /* 23 ice box */
-    {{"ice_box%02d_lvl%d", I, L}, {"config/{world}/o_ice_st%02d.xml", Arg::Layout}, {"lvl%d_%02d", L, I}},
-    /* 24 table */ {{"tables_lvl%d", L}, {"config/{world}/o_table%02d.xml", I}, {"lvl%d", L}},
-    /* 25 monkey table */ {{}, {"config/{world}/o_monkeytable%02d.xml", I}, {"lvl%d", L}},
+    {{"ice_box%02d_lvl%d", I, L}, {"config/{world}/o_ice_st%02d.xml", Arg::Layout}, {"lvl%d_%02d", L, I}, bar::kIceBoxes},
+    /* 24 table */ {{"tables_lvl%d", L}, {"config/{world}/o_table%02d.xml", I}, {"lvl%d", L}, bar::kTables},
+    /* 25 monkey table */ {{}, {"config/{world}/o_monkeytable%02d.xml", I}, {"lvl%d", L}, bar::kMonkeyTables},
     /* 26 cooler table */ {{}, {"config/{world}/o_cooler_table.xml"}, {"lvl%d", L}},
     /* 27 blenders table */ {{}, {"config/{world}/o_blenders_table.xml"}, {"lvl%d", L}},
     /* 28 ice-boxes table */ {{}, {"config/{world}/o_ice_st_table.xml"}, {"lvl%d", L}},
@@ -114,10 +122,6 @@ bool Uses(const Pattern& pattern, Arg arg) { return pattern.first == arg || patt
 
 int Saturate(int64_t value) { return SaturateToInt32(value); }
 
-// The grades and objects of a kind the store can sell: no word of the store state goes past four
-// (four drink places and plates; upgrades to level 2).
-constexpr int kStoreGrades = 4;
-
 // Every key the kinds make at the store's grades and objects counts as asked of the prices'
 // attributes or the tags' elements: the store reads only those it shows, and a key none makes (a
 // misspelt "salute_lvl22") is named.
@@ -127,8 +131,8 @@ void AskStoreKeys(TDataElement element, bool attributes) {
     for (const KindNames& names : kKinds) {
         if (!names.key.format)
             continue;
-        for (int level = 1; level <= kStoreGrades; ++level)
-            for (int index = 0; index < kStoreGrades; ++index) {
+        for (int level = 1; level <= bar::kTopGrade; ++level)
+            for (int index = 0; index < names.objects; ++index) {
                 const TString key = Fill(names.key, level, index, 0);
                 if (attributes)
                     element->Attribute(key.CStr());
@@ -150,13 +154,14 @@ int PriceOf(TDataElement prices, const TString& key) { return std::max(RangedPri
 
 // The sum of the prices keyed keyOf(n) for n = from + 1 .. to. Only the attributes the file has
 // are visited, each once: a step is found from the numbers in an attribute's name, so damaged
-// counts in the billions cost no more than a sane one.
+// counts in the billions cost no more than a sane one. Only the keys summed are read: a name that
+// is no step's key stays unknown, and is named.
 int64_t SumSteps(TDataElement prices, int64_t from, int64_t to, const std::function<TString(int64_t)>& keyOf) {
     if (!prices || to <= from)
         return 0;
     int64_t sum = 0;
-    for (TDataAttribute a = prices->FirstAttribute(); a; a = a->Next()) {
-        const std::string_view name(a->Name());
+    for (const TString& attribute : prices->AttributeNames()) {
+        const std::string_view name(attribute.CStr(), size_t(attribute.ByteLength()));
         for (size_t at = 0; at < name.size();) {
             const bool negative = name[at] == '-' && at + 1 < name.size() && std::isdigit(uint8_t(name[at + 1]));
             if (!negative && !std::isdigit(uint8_t(name[at]))) {
@@ -255,7 +260,13 @@ TDataElement GetStationConfig(int kind, int level, int index, int layout) {
     const TString file = Fill(names->file, level, index, layout);
     TDataElement root = TResourceManager::FindConfigElement(file, {"root"}, "GetStationConfig");
     AskStationParts(file, root);
-    return FirstOfName(root, Fill(names->element, level, index, layout).CStr());
+    TDataElement element = FirstOfName(root, Fill(names->element, level, index, layout).CStr());
+    if (element && names->placedByCount) {
+        for (int count = 1; count <= names->objects; ++count)
+            element->Attribute(TString::Format("position%02d", count).CStr());
+        element->CloseNames();
+    }
+    return element;
 }
 
 namespace {
@@ -281,12 +292,21 @@ void AskStationParts(const TString& file, TDataElement root) {
     if (!root)
         return;
     const std::string shape = Undigited(file.CStr());
-    for (const KindNames& names : kKinds)
-        if (names.file.format && names.element.format && Undigited(names.file.format) == shape)
-            root->FirstChildElement(Fill(names.element, 1, 0, 1).CStr());
+    for (const KindNames& names : kKinds) {
+        if (!names.file.format || !names.element.format || Undigited(Fill(names.file, 0, 0, 0).CStr()) != shape)
+            continue;
+        const int grades = Uses(names.element, Arg::Level) ? bar::kTopGrade : 0;
+        for (int level = 0; level <= grades; ++level)
+            for (int index = 0; index < names.objects; ++index)
+                root->FirstChildElement(Fill(names.element, level, index, 1).CStr());
+    }
     for (const auto& part : kOtherParts)
         if (Undigited(part.file) == shape)
             root->FirstChildElement(part.element);
+    // A world's station file holds its kinds' parts and nothing else: a name none of them makes
+    // (a misspelt "lvl11", "fruit_3") is no other grade but unknown.
+    if (std::string_view(file.CStr()).rfind("config/{world}/", 0) == 0)
+        root->CloseNames();
 }
 
 int GetStorePriceSum(int kind, int from, int to, int index) {

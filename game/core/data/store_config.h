@@ -20,12 +20,16 @@ int GetStorePrice(int kind, int level, int index);
 // The price tag's element; null for a kind without a price and for a missing element.
 TDataElement GetStoreTag(int kind, int level, int index);
 // The object's element; null for the item tray, any kind outside 0..33 and a missing element.
-// Only the ice box reads `layout` (the bar's number of ice boxes picks its file).
+// Only the ice box reads `layout` (the bar's number of ice boxes picks its file). An element placed
+// by the count of its kind (a fruit, a blender, a juice place) declares every "position<nn>" up to
+// the most the bar holds and is closed: another count's place is known, a misspelt one named.
 TDataElement GetStationConfig(int kind, int level, int index, int layout);
-// The station file's elements, of every kind whose file it is (another grade, index or layout of
-// them is known through the data reading's digits), count as asked: a file read by parts, whose
-// parts a level does not all build, names only what no kind reads. `file` as the kinds give it
-// ("config/{world}/o_barcounter.xml", "config/c_waiter.xml").
+// The station file's elements, of every kind whose file it is, at every grade 0 to bar::kTopGrade
+// and every index the bar holds (bar::, game_tables.h), count as asked: a file read by parts,
+// whose parts a level does not all build, names only what no kind reads. A world's station file
+// is then closed, so a name no kind makes ("lvl11" beside "lvl1", "fruit_3") is named as the
+// level starts. `file` as the kinds give it ("config/{world}/o_barcounter.xml",
+// "config/c_waiter.xml", whose other parts its own reader declares).
 void AskStationParts(const OC50::TString& file, TDataElement root);
 
 // The prices of the levels from + 1 up to to; 0 when to is not above from. Only the levels the

@@ -11,6 +11,7 @@
 #include "game/core/runtime/game_lua.h"
 #include "game/core/level/TInstanceSerial.h"
 #include "game/core/player/TStoreState.h"
+#include "game/core/data/game_tables.h"
 #include "game/screens/hints/TTimedHintQueue.h"
 
 #include <cstdint>
@@ -27,14 +28,14 @@ class TStoreObjectHolder : public OC50::TLuaBindable {
 public:
     // What the layout can show of each counted upgrade; stored words beyond them are held to
     // them, with a "Warning: " line.
-    static constexpr int32_t kMaxDrinkPlaces = 4;
-    static constexpr int32_t kMaxDrinkPlates = 4;
-    static constexpr int32_t kPipeTrays = 3;
-    static constexpr int32_t kMaxIceBoxes = 2;
-    static constexpr int32_t kMaxTables = 5;
-    static constexpr int32_t kMaxFruits = 3;
-    static constexpr int32_t kMaxBlenders = 3;
-    static constexpr int32_t kMaxJuicePlaces = 4;
+    static constexpr int32_t kMaxDrinkPlaces = bar::kDrinkPlaces;
+    static constexpr int32_t kMaxDrinkPlates = bar::kDrinkPlates;
+    static constexpr int32_t kPipeTrays = bar::kPipeTrays;
+    static constexpr int32_t kMaxIceBoxes = bar::kIceBoxes;
+    static constexpr int32_t kMaxTables = bar::kTables;
+    static constexpr int32_t kMaxFruits = bar::kTreeSlots;
+    static constexpr int32_t kMaxBlenders = bar::kBlenders;
+    static constexpr int32_t kMaxJuicePlaces = bar::kJuicePlaces;
 
     // Any previous holder goes first.
     static TStoreObjectHolder* Create();

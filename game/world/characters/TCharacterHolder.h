@@ -7,6 +7,7 @@
 // thread only.
 
 #include "core/foundation/TVec2.h"
+#include "game/core/data/game_tables.h"
 #include "game/effects/flying/TFXHandOver.h"
 
 #include <cstdint>
@@ -23,8 +24,8 @@ class TWaiter;
 
 class TCharacterHolder : public TFXGuestCheer {
 public:
-    static constexpr int32_t kTableCount = 5;
-    static constexpr int32_t kMonkeySlotCount = 2;
+    static constexpr int32_t kTableCount = bar::kTables;
+    static constexpr int32_t kMonkeySlotCount = bar::kMonkeyTables;
     // The pipe trays light a customer for the drinks their pipe goes on.
     static constexpr int32_t kFirstPipeTrayKind = 20;
     static constexpr int32_t kLastPipeTrayKind = 22;

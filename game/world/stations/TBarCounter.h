@@ -7,6 +7,7 @@
 // (update, hover, click, locks, searches) outside its list. Main thread only.
 
 #include "game/world/stations/TInteriorObject.h"
+#include "game/core/data/game_tables.h"
 
 #include <cstdint>
 #include <deque>
@@ -19,7 +20,7 @@ class TItemTray;
 
 class TBarCounter : public TInteriorObject {
 public:
-    static constexpr int32_t kMaxPlaces = 4;
+    static constexpr int32_t kMaxPlaces = bar::kDrinkPlaces;
 
     // The bar blender (owned by the station holder; may be null), the counter's look (the store
     // word "furniture") and its number of drink places, held to 0..4.

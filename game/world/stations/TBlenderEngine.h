@@ -7,6 +7,7 @@
 // its list of stations; the engine drives its blenders and places. Main thread only.
 
 #include "game/world/stations/TStation.h"
+#include "game/core/data/game_tables.h"
 
 #include <cstdint>
 #include <map>
@@ -20,8 +21,8 @@ class TItemTray;
 class TBlenderEngine : public TStation {
 public:
     // The most blenders and juice places the table has room for.
-    static constexpr int32_t kMaxBlenders = 3;
-    static constexpr int32_t kMaxPlaces = 4;
+    static constexpr int32_t kMaxBlenders = bar::kBlenders;
+    static constexpr int32_t kMaxPlaces = bar::kJuicePlaces;
 
     // The blenders' upgrade level and the numbers bought; a number outside the table's room is
     // held to it, so the blenders and places also stand where the held number puts them. Loads

@@ -32,9 +32,9 @@ namespace {
 
 // Where an object is hit-tested to switch its highlight off.
 const OC50::TVec2 kStationFarPoint(10000.0f, 10000.0f);
-constexpr int32_t kMaxLines = 5;
-constexpr int32_t kMonkeyTables = 2;
-constexpr int32_t kPipeTrays = 3;
+constexpr int32_t kMaxLines = bar::kTables;
+constexpr int32_t kMonkeyTables = bar::kMonkeyTables;
+constexpr int32_t kPipeTrays = bar::kPipeTrays;
 
 // A store word that sizes a loop, kept within 0..limit: a stored state may hold any value.
 int32_t BoundedStoreCount(int32_t value, int32_t limit, const char* name) {

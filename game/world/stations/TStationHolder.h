@@ -6,6 +6,7 @@
 
 #include "core/foundation/TVec2.h"
 #include "game/core/player/TStoreState.h"
+#include "game/core/data/game_tables.h"
 
 #include <cstdint>
 #include <functional>
@@ -23,8 +24,8 @@ public:
     static constexpr int32_t kAnyKind = 34;
     static constexpr int32_t kAnyIndex = -1;
     // The most drink plates and ice boxes the bar has room for.
-    static constexpr int32_t kMaxDrinkPlates = 4;
-    static constexpr int32_t kMaxIceBoxes = 2;
+    static constexpr int32_t kMaxDrinkPlates = bar::kDrinkPlates;
+    static constexpr int32_t kMaxIceBoxes = bar::kIceBoxes;
 
     // Makes the object of a build step: the kind, its level, its index and the layout the
     // configuration lookup takes. Null leaves the step to the holder.

@@ -4,6 +4,7 @@
 // tree without a ripe fruit gives nothing.
 
 #include "game/world/stations/TStation.h"
+#include "game/core/data/game_tables.h"
 
 #include <array>
 #include <memory>
@@ -12,7 +13,7 @@ class TFruit;
 
 class TTree : public TStation {
 public:
-    static constexpr int32_t kMaxSlots = 3;
+    static constexpr int32_t kMaxSlots = bar::kTreeSlots;
 
     // Kind 5 or 6, fruit kind 7 or 8, and the slots in use, which are also its level: a count
     // outside 1 to 3 is held to it, so the slots and the fruits' places follow the held count.

@@ -111,6 +111,13 @@ TDataAttribute TDataElement::FirstAttribute() const {
     return TDataAttribute(m_element->FirstAttribute());
 }
 
+std::vector<TString> TDataElement::AttributeNames() const {
+    std::vector<TString> names;
+    for (const TiXmlAttribute* a = m_element ? m_element->FirstAttribute() : nullptr; a; a = a->Next())
+        names.emplace_back(a->Name());
+    return names;
+}
+
 TDataElement TDataElement::FirstChildElement(const char* name) const {
     if (!m_element || !name)
         return TDataElement();

@@ -67,6 +67,10 @@ public:
     // The first of all attributes. A reader that goes through them all knows every name it meets
     // (or names it itself): all count as asked.
     TDataAttribute FirstAttribute() const;
+    // The names of its attributes in the file's order. Knowing a name asks for nothing: a reader
+    // that looks for its keys among them (a price file walked for the steps of a sum) reads, and
+    // so asks, only those it uses; a name no reader asks stays unknown.
+    std::vector<TString> AttributeNames() const;
     // The first child element of the name; the name counts as asked.
     TDataElement FirstChildElement(const char* name) const;
     // The first child element whatever its name: every child counts as asked.
