@@ -26,8 +26,10 @@
 #include "game/world/characters/TCharacterHolder.h"
 #include "game/world/characters/TCustomer.h"
 #include "game/world/characters/TWaiter.h"
+#include "game/world/stations/TInteriorObject.h"
 #include "game/world/stations/TStation.h"
 #include "game/world/stations/TStationHolder.h"
+#include "game/world/stations/TTree.h"
 #include "game/world/items/TItem.h"
 #include "platform/os/os_clock.h"
 
@@ -61,8 +63,15 @@ constexpr int kWaiterClouds = 3;
 constexpr int kStarCount = 4;
 constexpr const char* kSoda = "config/world01/o_soda_st.xml";
 constexpr const char* kWaiterFile = "config/c_waiter.xml";
+constexpr const char* kTree = "config/world01/o_tree01.xml";
+constexpr const char* kEngine = "config/world01/o_blenderengine.xml";
+constexpr const char* kIceBox = "config/world01/o_ice_st01.xml";
+constexpr const char* kWall = "config/world01/o_wall.xml";
 // The level's clock once play starts: the first guest (at 2 s) comes, the next ones do not.
 constexpr float kPlaySeconds = 6.0f;
+
+// The running test's log, for a row that asks what was written before play started.
+std::function<std::string()> gLog;
 
 std::atomic<uint64_t> gNow{0};
 
@@ -144,6 +153,69 @@ std::vector<Row> CloudRows(const std::string& customers) {
                                                  element = element->InsertEndChild(TiXmlElement("deep"))->ToElement();
                                          }),
                                   "/deep <deep>: its elements, nested deeper than 64 levels, are left out"));
+    return rows;
+}
+
+// The level's object of the kind (a station or a spot), or null.
+template <class T>
+const T* LevelObject(int kind) {
+    for (const auto& object : TAppLevelSession::Get()->GetStationHolder()->GetObjects())
+        if (auto* found = dynamic_cast<T*>(object.get()); found && found->GetType() == kind)
+            return found;
+    return nullptr;
+}
+
+// A station file's grade or index renamed in the file (a misspelling no kind makes): one line with
+// the file, the element and its text, already written as play starts (the file declares every
+// grade it may hold, so the name is known wrong before any part of the file is reached), and the
+// level plays the grade it has.
+Row RenamedPart(const char* file, std::initializer_list<const char*> path, const char* to, const std::string& tag,
+                const std::function<void()>& used) {
+    Row row = endtable::Text(std::string("a station part renamed ") + to, file,
+                             Edited(endtable::Staged(file), path, [to](TiXmlElement* element) { element->SetValue(to); }),
+                             "root/" + std::string(to) + " <" + to + " " + tag);
+    const std::string line = std::string("Warning: ") + file + ": root/" + to + " <" + to + " " + tag;
+    const std::string said = std::string("no element <") + to + "> in <root>; it is left out";
+    row.used = [line, said, used] {
+        EXPECT_EQ(1u, LinesHolding(gLog(), {line.c_str(), said.c_str()})) << "not named as the level starts";
+        if (used)
+            used();
+    };
+    return row;
+}
+
+// The station files' grade and index names: a misspelt grade, reached or not, an ice box's index
+// and a fruit's; a fruit's place of a count misspelt.
+std::vector<Row> StationRows() {
+    std::vector<Row> rows;
+    // The engine's spot (level 0) is built; its blending grade is misspelt.
+    rows.push_back(RenamedPart(kEngine, {"lvl1"}, "lvl11", "position=\"684,640\" layer=\"640\"", [] {
+        const TInteriorObject* spot = LevelObject<TInteriorObject>(kBlenderEngine);
+        ASSERT_TRUE(spot);
+        EXPECT_EQ(0, spot->GetLevel());
+        EXPECT_EQ(620, spot->GetLayer());
+    }));
+    // Level 1's tree has two fruits: it is its second grade, and its third is never reached.
+    const auto treeOfTwo = [] {
+        const TTree* tree = LevelObject<TTree>(kTree01);
+        ASSERT_TRUE(tree);
+        EXPECT_EQ(2, tree->GetLevel());
+        EXPECT_EQ(OC50::TVec2(90.0f, 360.0f), tree->GetPosition());
+    };
+    rows.push_back(RenamedPart(kTree, {"tree_lvl3"}, "tree_lvl33", "position=\"90,360\"", treeOfTwo));
+    rows.push_back(RenamedPart(kTree, {"fruit_03"}, "fruit_3", "layer=\"365\"", treeOfTwo));
+    rows.push_back(RenamedPart(kIceBox, {"lvl1_01"}, "lvl1_1", "position=\"788,640\"", nullptr));
+    // The tree's first fruit grows as play starts, at its place for two fruits; its place for
+    // three misspelt is named as the level ends.
+    Row place = endtable::Text("a fruit's place misspelt", kTree,
+                               Edited(endtable::Staged(kTree), {"fruit_01"},
+                                      [](TiXmlElement* element) {
+                                          element->RemoveAttribute("position03");
+                                          element->SetAttribute("position3", "55,340");
+                                      }),
+                               "root/fruit_01 <fruit_01 layer=\"365\"");
+    place.line = "no attribute `position3` of <fruit_01>; it is left out";
+    rows.push_back(place);
     return rows;
 }
 
@@ -350,9 +422,22 @@ std::vector<Row> Rows(const std::string& customers) {
                                "effects/positions <positions ", kStarCount);
     stars.line = "no attribute `max_star_amout` of <positions>; it is left out";
     rows.push_back(stars);
+    for (const Row& row : StationRows())
+        rows.push_back(row);
     // Every row's value gives the row's only line.
     for (Row& row : rows)
         row.alone = true;
+    // A grade the store sells that the level does not reach: no line.
+    Row unreached = endtable::Text("a grade present but not reached", kWall,
+                                   Edited(endtable::Staged(kWall), {},
+                                          [](TiXmlElement* root) {
+                                              TiXmlElement grade(*root->FirstChildElement("lvl2"));
+                                              grade.SetValue("lvl4");
+                                              root->InsertEndChild(grade);
+                                          }),
+                                   "lvl4");
+    unreached.named = false;
+    rows.push_back(unreached);
     return rows;
 }
 
@@ -400,6 +485,7 @@ class DataLinesTest : public GameRun {
 protected:
     void TearDown() override {
         endtable::WarningWatch::Stop();
+        gLog = nullptr;
         qzos::SetMonotonicSource({});
         OC50::SetDisplayBackend("gl");
         GameRun::TearDown();
@@ -421,7 +507,12 @@ TEST_F(DataLinesTest, EachDamagedValueOfTheSamplesFilesIsNamedOnceWithItsFileEle
         {kStarts, endtable::Staged(kStarts)},
         {kSoda, endtable::Staged(kSoda)},
         {kWaiterFile, endtable::Staged(kWaiterFile)},
+        {kTree, endtable::Staged(kTree)},
+        {kEngine, endtable::Staged(kEngine)},
+        {kIceBox, endtable::Staged(kIceBox)},
+        {kWall, endtable::Staged(kWall)},
     };
+    gLog = [this] { return Log(); };
     WriteOwnAsset(assets, kCustomers, customers);
     WriteOwnAsset(assets, "config/sounds.xml", DamagedSounds());
     RemoveOwnAsset(assets, "audio/sfx/customer_menu_down.ogg");

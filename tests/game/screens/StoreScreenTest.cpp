@@ -94,15 +94,19 @@ constexpr const char* kCostsFixture =
 class StoreScreenTest : public GameRun {
 protected:
     // Levels 1-3 scored 300, 250 and 400; from level 3's window "next_level_store" leads on as
-    // the result panel's Next does, into the store of level 4, on the test's clock.
-    static void EnterStoreFromLevel(Probe& probe, bool hints = false, int level = 3) {
+    // the result panel's Next does, into the store of level 4, on the test's clock. `progress`
+    // changes the stored progress before.
+    static void EnterStoreFromLevel(Probe& probe, bool hints = false, int level = 3,
+                                    const std::function<void()>& progress = nullptr) {
         probe.maxFrames = 6000;
         AddLevelSteps(probe, level, hints);
         AddTestClock(probe);
-        AddStep(probe, [level] {
+        AddStep(probe, [level, progress] {
             const int scores[] = {300, 250, 400, 300};
             for (int i = 1; i <= level; ++i)
                 SetLevelScore(scores[(i - 1) % 4], i);
+            if (progress)
+                progress();
             LuaDo("SendGameMessage('next_level_store')");
         });
         probe.steps.push_back([] { return StoreWindow() != nullptr; });
@@ -552,10 +556,12 @@ TEST_F(StoreScreenTest, TheSampleStoreOfLevelFourIsDrawnAsReviewed) {
 }
 
 // Names no reader of the store's files knows, in damaged copies of the sample's own files: a
-// price tag whose grade is misspelt ("salute_lvl1" as "salute_lvl11", a grade the store has not)
-// and a misspelt attribute of the buy panel. Each is named once with its file, element and text
-// as the store screen goes (on into level 4), the run's only warnings, no line twice; the store
-// goes without what the file meant (the salute's first grade has no tag).
+// price tag whose grade is misspelt ("salute_lvl1" as "salute_lvl11", a grade the store has not),
+// a price whose grade is misspelt ("wall_lvl2" as "wall_lvl22") where the money sums the wall
+// bought before level 3, and a misspelt attribute of the buy panel. Each is named once with its
+// file, element and text as the store screen goes (on into level 4), the run's only warnings, no
+// line twice; the store goes without what the file meant (the salute's first grade has no tag,
+// the wall's second grade cost nothing).
 TEST_F(StoreScreenTest, NamesNoReaderKnowsAreNamedOnceAsTheStoreGoes) {
     const std::string assets = UseOwnAssets({});
     const auto damaged = [](const std::string& file, const std::string& from, const std::string& to) {
@@ -573,17 +579,30 @@ TEST_F(StoreScreenTest, NamesNoReaderKnowsAreNamedOnceAsTheStoreGoes) {
     WriteOwnAsset(assets, "config/world01/store_tags.xml", tags);
     WriteOwnAsset(assets, "config/game_ui/panel_buy.xml",
                   damaged("config/game_ui/panel_buy.xml", "panel_show_delay=", "panel_show_dealy="));
+    WriteOwnAsset(assets, "config/world01/store_prices.xml",
+                  damaged("config/world01/store_prices.xml", " wall_lvl2=", " wall_lvl22="));
     Probe probe;
-    EnterStoreFromLevel(probe);
+    EnterStoreFromLevel(probe, false, 3, [] {
+        TStoreState bought = GetStoreState(3);
+        bought.wall = 2;
+        SetStoreState(bought, 3);
+    });
     bool saluteTag = true;
-    AddStep(probe, [&saluteTag] {
+    int money = -1;
+    int wallPrice = -1;
+    AddStep(probe, [&saluteTag, &money, &wallPrice] {
         saluteTag = bool(GetStoreTag(kSalute, 1, 0));
+        money = TStoreObjectHolder::GetInstance()->GetMoney();
+        wallPrice = GetStorePrice(kWall, 2, 0);
         ClickCentre("btn_start");
     });
     probe.steps.push_back([] { return TLevelSession::GetInstance() != nullptr && !StoreWindow(); });
     AddWait(probe, 5);
     EXPECT_EQ(0, Run(probe));
     EXPECT_FALSE(saluteTag);
+    // The three levels' scores; the wall bought before level 3 priced 0.
+    EXPECT_EQ(950, money);
+    EXPECT_EQ(0, wallPrice);
     const std::string log = Log();
     const std::vector<std::string> named = {
         "Warning: config/world01/store_tags.xml: tags/salute_lvl11 <salute_lvl11 position=",
@@ -602,9 +621,12 @@ TEST_F(StoreScreenTest, NamesNoReaderKnowsAreNamedOnceAsTheStoreGoes) {
     };
     EXPECT_EQ(1u, holding({named[0], named[1]})) << log;
     EXPECT_EQ(1u, holding({named[2]})) << log;
-    // Those two are the run's only warnings, and no line is written twice.
+    EXPECT_EQ(1u, holding({"Warning: config/world01/store_prices.xml: prices <prices waiter_tray_lvl1=\"100\"",
+                           "no attribute `wall_lvl22` of <prices>; it is left out"}))
+        << log;
+    // Those three are the run's only warnings, and no line is written twice.
     const std::vector<std::string> warnings = LogProblemsNaming(log, {"Warning"});
-    EXPECT_EQ(2u, warnings.size()) << log;
+    EXPECT_EQ(3u, warnings.size()) << log;
     std::vector<std::string> sorted = warnings;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted.end(), std::adjacent_find(sorted.begin(), sorted.end())) << log;
