@@ -43,6 +43,25 @@ TEST(TDataReadingTest, NamesWhatNoReaderAskedAndKnowsTheOtherGradesOfWhatWasRead
     EXPECT_EQ(Named(reading, level), (std::vector<std::string>{"@speed_upgrade", "@layr", "<pointerz"}));
 }
 
+// A reader that looks for its keys among the attribute names (a price sum) asks only the keys it
+// reads: a name it passes over stays unknown, where going through all attributes knows them all.
+TEST(TDataReadingTest, KnowingTheAttributeNamesAsksNone) {
+    TXmlDocument document;
+    document.Parse(R"(<prices wall_lvl1="1" wall_lvl22="2" wal_lvl3="3"/>)");
+    TDataReading reading;
+    TDataElement prices(document.RootElement());
+    std::vector<std::string> names;
+    for (const TString& name : prices->AttributeNames())
+        names.push_back(name.CStr());
+    EXPECT_EQ(names, (std::vector<std::string>{"wall_lvl1", "wall_lvl22", "wal_lvl3"}));
+    prices->Attribute("wall_lvl1");
+    prices->CloseNames();
+    EXPECT_EQ(Named(reading), (std::vector<std::string>{"@wall_lvl22", "@wal_lvl3"}));
+    for (TDataAttribute a = prices->FirstAttribute(); a; a = a->Next()) {
+    }
+    EXPECT_TRUE(Named(reading).empty());
+}
+
 TEST(TDataReadingTest, AReadingForgetsADocumentThatGoesAndUnlinksWhereverItStands) {
     auto outer = std::make_unique<TDataReading>();
     {

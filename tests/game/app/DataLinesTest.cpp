@@ -2,14 +2,16 @@
 // in the running level 1: each row one damaged value (a guest's order, type or patience, the goal,
 // a line far too long, an effect's time, speed or element, the guests' order cloud, a text style's
 // size, a misspelt price key, task name or level attribute, a second order of no item, a chapter
-// of no file), and for each row one line naming the file, the element (one of many same-named
+// of no file, a station file's grade or index misspelt where the level plays another, a fruit's
+// place misspelt), and for each row one line naming the file, the element (one of many same-named
 // ones by its key or place) and the file's text, that line the row's only warning, no line twice,
 // the value the level uses where it lives in the level, and the level's result within its own
-// time, the grace unused. The sample's sound list, damaged for the whole run (a volume, a delay,
-// a file gone, a file cut, a file given twice), is named once at start-up however many levels
-// play, and its effects use the held values and the first entry of a doubled file. The level's
-// clock is cut to a few seconds and the guests' patience shortened (in the guests' file, whose
-// rows damage other values), so that each row plays quickly.
+// time, the grace unused. A misspelt station grade is named already as play starts; a grade
+// present that the level does not reach gives no line. The sample's sound list, damaged for the
+// whole run (a volume, a delay, a file gone, a file cut, a file given twice), is named once at
+// start-up however many levels play, and its effects use the held values and the first entry of a
+// doubled file. The level's clock is cut to a few seconds and the guests' patience shortened (in
+// the guests' file, whose rows damage other values), so that each row plays quickly.
 #include "core/engine/engine_main.h"
 #include "game/GameRun.h"
 #include "game/app/LevelEndTable.h"
