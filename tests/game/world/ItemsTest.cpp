@@ -2,6 +2,7 @@
 // timer of the test's clock, with a recorder in the hint holder's place. The coin chain, game
 // mode 2, collection by pointer and by click, locks, passive stars and their merging, the
 // pause, the level clock's hold, layers, and bad configuration, kinds and recorders.
+#include "core/foundation/TDataElement.h"
 #include "game/app/TAppLevelSession.h"
 #include "game/core/LevelFixture.h"
 #include "game/core/hints/THintEvents.h"
@@ -204,6 +205,18 @@ TEST_F(ItemsTest, BadTimesInTheConfigurationEndInAFiniteLife) {
     SetItemConfig("<root><lvl1 live_time='3e38'/></root>");
     TPlayerSettings::GetInstance()->SetGameMode(2);
     EXPECT_TRUE(std::isfinite(TItem(TVec2(0, 0), 0x10).GetLiveTime()));
+}
+
+// Items have one look: a "lvl2" beside "lvl1" is no other grade of it but a name no reader knows.
+TEST_F(ItemsTest, TheItemsFileHoldsOneLookAndAnotherGradeIsUnknown) {
+    SetItemConfig("<root><lvl1 live_time='2'/><lvl2 live_time='5'/></root>");
+    OC50::TDataReading reading;
+    const TItem item(TVec2(0, 0), TItem::kFruit2);
+    EXPECT_EQ(2.0f, item.GetLiveTime());
+    std::vector<std::string> unknown;
+    for (const OC50::TDataReading::TUnknown& name : reading.Unknown())
+        unknown.push_back(name.name.CStr());
+    EXPECT_EQ(unknown, std::vector<std::string>{"lvl2"});
 }
 
 TEST_F(ItemsTest, CoinsAndStarsAreCollectedByThePointerOthersOnlyHighlightedUntilAClick) {
