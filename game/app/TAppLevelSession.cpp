@@ -44,6 +44,8 @@ constexpr int32_t kCounterSteps[TAppLevelSession::kTrophyCounterCount][3] = {
     {1000, 10000, 100000}, // tips
 };
 
+bool IsDocumentRoot(TDataElement element) { return !element.Parent(); }
+
 } // namespace
 
 TLevelSession* TAppLevelSession::Make() { return new TAppLevelSession(); }
@@ -95,7 +97,11 @@ TAppLevelSession::TAppLevelSession() {
     Own(m_pathGraph);
     SetInputBlocked(false);
     NameMarksOutOfReach();
-    NameUnknownNames(*m_reading, FindLevelElement(GetLevelNumber()));
+    const TDataElement level = FindLevelElement(GetLevelNumber());
+    NameUnknownNames(*m_reading, level);
+    // The file's "levels" itself, its other levels unread: what it holds besides the levels the
+    // game has (a level's misspelt number) is named as any level is played.
+    NameUnknownNames(*m_reading, level.Parent(), &IsDocumentRoot);
 }
 
 void TAppLevelSession::NameUnknownNamesOfTheLevel() {
