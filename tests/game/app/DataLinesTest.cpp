@@ -350,6 +350,28 @@ std::vector<Row> Rows(const std::string& customers) {
                                "effects/positions <positions ", kStarCount);
     stars.line = "no attribute `max_star_amout` of <positions>; it is left out";
     rows.push_back(stars);
+    // A number misspelt in a name that carries one, of a grade or kind the level does not reach:
+    // named at the level's end, not taken for another grade or kind. The waiter walks at her
+    // usual speed (no collection grade), and the level's guests come as ever.
+    std::string waiter = endtable::Staged(kWaiterFile);
+    const size_t upgrade = waiter.find(" speed_upg02=");
+    EXPECT_NE(std::string::npos, upgrade);
+    waiter.replace(upgrade, 12, " speed_upg022");
+    Row grade = endtable::Text("a grade's misspelt number", kWaiterFile, waiter,
+                               "root <root bbox=\"-30,-64;30,-64;30,64;-30,64\" hl_alpha=\"0\" shadow_offset=\"0,60\" "
+                               "shadow_layer=\"-1\" speed=\"220\" speed_upg01=\"240\" speed_upg022=\"260\" "
+                               "speed_upg03=\"290\" ...: no attribute `speed_upg022` of <root>; it is left out");
+    grade.used = [] { EXPECT_EQ(220.0f, TAppLevelSession::Get()->GetCharacterHolder()->GetWaiter()->GetSpeed()); };
+    rows.push_back(grade);
+    Row kind = endtable::Text("a kind's misspelt number", kCustomers,
+                              Edited(customers, {"customer05"},
+                                     [](TiXmlElement* element) { element->SetValue("customer055"); }),
+                              "root/customer055 <customer055 time_appear=\"0.5\" time_order=\"2\" time_pay=\"1\" "
+                              "time_mood_up=\"1\" time_exit_happy=\"0.6\" time_exit_angry=\"0.6\" "
+                              "time_disappear=\"0.5\" time_decrease_mood_...: no element <customer055> in <root>; "
+                              "it is left out");
+    kind.used = [] { EXPECT_EQ(3u, Line1().size()); };
+    rows.push_back(kind);
     // Every row's value gives the row's only line.
     for (Row& row : rows)
         row.alone = true;
