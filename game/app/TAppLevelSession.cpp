@@ -44,7 +44,9 @@ constexpr int32_t kCounterSteps[TAppLevelSession::kTrophyCounterCount][3] = {
     {1000, 10000, 100000}, // tips
 };
 
-bool IsDocumentRoot(TDataElement element) { return !element.Parent(); }
+// The file's top element and what stands right in it (a name it holds that no reader asked is
+// told by the element itself).
+bool IsTopOrInTop(TDataElement element) { return !element.Parent() || !element.Parent().Parent(); }
 
 } // namespace
 
@@ -101,7 +103,7 @@ TAppLevelSession::TAppLevelSession() {
     NameUnknownNames(*m_reading, level);
     // The file's "levels" itself, its other levels unread: what it holds besides the levels the
     // game has (a level's misspelt number) is named as any level is played.
-    NameUnknownNames(*m_reading, level.Parent(), &IsDocumentRoot);
+    NameUnknownNames(*m_reading, level.Parent(), &IsTopOrInTop);
 }
 
 void TAppLevelSession::NameUnknownNamesOfTheLevel() {

@@ -2,7 +2,7 @@
 // in the running level 1: each row one damaged value (a guest's order, type or patience, the goal,
 // a line far too long, an effect's time, speed or element, the guests' order cloud, a text style's
 // size, a misspelt price key, task name or level attribute, a second order of no item, a chapter
-// of no file), and for each row one line naming the file, the element (one of many same-named
+// of no file, a misspelt number of a grade, a guest kind or a level the level does not reach), and for each row one line naming the file, the element (one of many same-named
 // ones by its key or place) and the file's text, that line the row's only warning, no line twice,
 // the value the level uses where it lives in the level, and the level's result within its own
 // time, the grace unused. The sample's sound list, damaged for the whole run (a volume, a delay,
@@ -372,6 +372,21 @@ std::vector<Row> Rows(const std::string& customers) {
                               "it is left out");
     kind.used = [] { EXPECT_EQ(3u, Line1().size()); };
     rows.push_back(kind);
+    // Of the level file, as any level starts: level 1 is played as ever.
+    std::string later = levels;
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"<level7 ", "<level77 "},
+                                   std::pair<std::string, std::string>{"</level7>", "</level77>"}}) {
+        const size_t tag = later.find(from);
+        EXPECT_NE(std::string::npos, tag) << from;
+        if (tag != std::string::npos)
+            later.replace(tag, from.size(), to);
+    }
+    Row level7 = endtable::Text("a later level's misspelt number", kLevels, later,
+                                R"(levels/level77 <level77 goal="190" expert="230" max_bonus="10" level_time="170" )"
+                                R"(waiter_tray_capacity="3" drink_places_amount="1" drinks_amount="2" )"
+                                R"(fruits_amount01="2" fruits_a...: no element <level77> in <levels>; it is left out)");
+    level7.used = [] { EXPECT_EQ(200, Tasks()->GetGoal()); };
+    rows.push_back(level7);
     // Every row's value gives the row's only line.
     for (Row& row : rows)
         row.alone = true;
