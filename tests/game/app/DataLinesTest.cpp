@@ -2,8 +2,9 @@
 // in the running level 1: each row one damaged value (a guest's order, type or patience, the goal,
 // a line far too long, an effect's time, speed or element, the guests' order cloud, a text style's
 // size, a misspelt price key, task name or level attribute, a second order of no item, a chapter
-// of no file, a misspelt number of a grade, a guest kind or a level the level does not reach), and for each row one line naming the file, the element (one of many same-named
-// ones by its key or place) and the file's text, that line the row's only warning, no line twice,
+// of no file, a misspelt number of a grade, a guest kind or a level the level does not reach),
+// and for each row one line naming the file, the element (one of many same-named ones by its key
+// or place) and the file's text, that line the row's only warning, no line twice,
 // the value the level uses where it lives in the level, and the level's result within its own
 // time, the grace unused. The sample's sound list, damaged for the whole run (a volume, a delay,
 // a file gone, a file cut, a file given twice), is named once at start-up however many levels

@@ -72,7 +72,8 @@ std::vector<Row> MiniGameRows() {
     rows.push_back(effect);
     // A later level's misspelt number: named at level 1's result, not taken for another level;
     // level 1 plays as ever.
-    std::string numbers = endtable::RowText(Attr(levels, "levels/level01", "level_time", "6"), endtable::Staged(levels));
+    std::string numbers =
+        endtable::RowText(Attr(levels, "levels/level01", "level_time", "6"), endtable::Staged(levels));
     const size_t third = numbers.find("<level03 ");
     EXPECT_NE(std::string::npos, third);
     numbers.replace(third, 9, "<level033 ");
