@@ -44,6 +44,10 @@ constexpr int32_t kCounterSteps[TAppLevelSession::kTrophyCounterCount][3] = {
     {1000, 10000, 100000}, // tips
 };
 
+// The file's top element and what stands right in it (a name it holds that no reader asked is
+// told by the element itself).
+bool IsTopOrInTop(TDataElement element) { return !element.Parent() || !element.Parent().Parent(); }
+
 } // namespace
 
 TLevelSession* TAppLevelSession::Make() { return new TAppLevelSession(); }
@@ -95,7 +99,11 @@ TAppLevelSession::TAppLevelSession() {
     Own(m_pathGraph);
     SetInputBlocked(false);
     NameMarksOutOfReach();
-    NameUnknownNames(*m_reading, FindLevelElement(GetLevelNumber()));
+    const TDataElement level = FindLevelElement(GetLevelNumber());
+    NameUnknownNames(*m_reading, level);
+    // The file's "levels" itself, its other levels unread: what it holds besides the levels the
+    // game has (a level's misspelt number) is named as any level is played.
+    NameUnknownNames(*m_reading, level.Parent(), &IsTopOrInTop);
     // The station files read so far declared every grade and index they may hold: a misspelt
     // one is named now, whether or not the level reaches it.
     NameUnknownChildrenOfRoots(*m_reading, &IsStationFile);

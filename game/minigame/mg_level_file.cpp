@@ -6,5 +6,5 @@
 #include <algorithm>
 
 TDataElement FindMgLevelElement(int level) {
-    return FindNumberedLevelElement(kMgLevelFilePath, "level%02d", std::clamp(level, 1, kMgLevelCount));
+    return FindNumberedLevelElement(kMgLevelFilePath, "level%02d", std::clamp(level, 1, kMgLevelCount), kMgLevelCount);
 }

@@ -4,6 +4,7 @@
 #include "core/foundation/log.h"
 #include "game/core/data/TResourceManager.h"
 #include "game/core/data/data_ranges.h"
+#include "game/core/player/player_progress.h"
 
 #include "game/core/data/data_element.h"
 
@@ -35,11 +36,16 @@ int LevelOfElementName(const char* name, const char* format) {
 
 } // namespace
 
-TDataElement FindLevelElement(int level) { return FindNumberedLevelElement(kLevelFilePath, "level%d", level); }
+TDataElement FindLevelElement(int level) {
+    return FindNumberedLevelElement(kLevelFilePath, "level%d", level, kLevelCount);
+}
 
 // Every reader of a level looks its element up, so what the file lacks is named once a level.
-TDataElement FindNumberedLevelElement(const char* path, const char* format, int level) {
+TDataElement FindNumberedLevelElement(const char* path, const char* format, int level, int count) {
     TDataElement levels = TResourceManager::FindConfigRoot(path, "levels");
+    for (int known = 1; levels && known <= count; ++known)
+        levels->FirstChildElement(TString::Format(format, known).CStr());
+    levels->CloseNames();
     if (!levels) {
         WriteWarningOnce(TString::Format("Warning: %s is not loaded or has no \"levels\" element; level %d is empty",
                                        path, level));

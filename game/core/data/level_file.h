@@ -13,8 +13,10 @@ constexpr const char* kLevelFilePath = "levels/pack01.xml";
 TDataElement FindLevelElement(int level);
 
 // The same lookup in any document whose "levels" element holds one child a level, named as the
-// format (one int conversion after "level", e.g. "level%02d") formats the level number.
-TDataElement FindNumberedLevelElement(const char* path, const char* format, int level);
+// format (one int conversion after "level", e.g. "level%02d") formats the level number. Every
+// level's name from 1 to `count` counts as asked and "levels" is closed to them: a level's
+// misspelt number ("level011") is named by a sweep of the file, whichever level is played.
+TDataElement FindNumberedLevelElement(const char* path, const char* format, int level, int count);
 
 // Whether the element is of a world's station or scenery object file ("config/world01/o_wall.xml").
 bool IsStationFile(TDataElement element);

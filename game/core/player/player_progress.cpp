@@ -149,7 +149,7 @@ int GetCollectionItem(int item) {
     // Grades are none, bronze, silver and gold: a stored word past them would scale what it
     // upgrades (a guest's mood, a speed) without end.
     const TString key = TString::Format("collection_item%d", item);
-    return RangedPreference(key.CStr(), GetValue(key, 0), 0, 3);
+    return RangedPreference(key.CStr(), GetValue(key, 0), 0, kCollectionGold);
 }
 
 void SetCollectionItem(int item, int value) { SetValue(TString::Format("collection_item%d", item), value); }

@@ -12,6 +12,9 @@
 constexpr int kLevelCount = 60;
 constexpr int kLevelsPerWorld = 20;
 constexpr int kMgLevelCount = 6;
+// Five collections, each graded 0 none, 1 bronze, 2 silver to 3 gold.
+constexpr int kCollectionCount = 5;
+constexpr int kCollectionGold = 3;
 
 // 3 above 40, 2 above 20, 1 above 0, else 0.
 int GetWorldForLevel(int level);

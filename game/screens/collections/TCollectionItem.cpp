@@ -3,6 +3,7 @@
 #include "core/foundation/log.h"
 #include "game/core/data/TGameStrings.h"
 #include "game/core/data/TResourceManager.h"
+#include "game/core/data/collection_files.h"
 #include "game/core/data/data_ranges.h"
 #include "game/core/data/game_utils.h"
 #include "game/core/player/player_progress.h"
@@ -17,7 +18,6 @@ using OC50::TString;
 
 namespace {
 
-constexpr const char* kCollectionCostsFile = "config/collections_costs.xml";
 constexpr const char* kGradeElements[TCollectionItem::kGold + 1] = {"item_none", "item_bronze", "item_silver",
                                                                    "item_gold"};
 
@@ -86,8 +86,8 @@ void TCollectionItem::SetPosition(OC50::TVec2 position) {
 }
 
 int32_t TCollectionItem::GetPrice() const {
-    const TString key = TString::Format("collection%02d_%02d", m_collection + 1, m_nextGrade);
-    TDataElement root = CollectionRoot(kCollectionCostsFile);
+    const TString key = CollectionCostKey(m_collection, m_nextGrade);
+    TDataElement root = CollectionCostsRoot();
     // A grade without a price is not for sale, never free.
     if (root && !root->Attribute(key.CStr()))
         WriteWarningOnce(TString::Format("Warning: %s has no \"%s\"; not for sale", DescribeElement(root), key));

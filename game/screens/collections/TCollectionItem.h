@@ -9,6 +9,7 @@
 #include "core/foundation/TColor.h"
 #include "core/foundation/TString.h"
 #include "game/core/level/TObject.h"
+#include "game/core/player/player_progress.h"
 #include "game/screens/store/TBuyOffer.h"
 
 #include <cstdint>
@@ -18,8 +19,8 @@ class TGraphics;
 
 class TCollectionItem : public TObject, public TBuyOffer {
 public:
-    static constexpr int32_t kCollectionCount = 5;
-    static constexpr int32_t kGold = 3;
+    static constexpr int32_t kCollectionCount = ::kCollectionCount;
+    static constexpr int32_t kGold = kCollectionGold;
 
     // The collection 0 to 4. Without its file or its "graphics" the item shows nothing and is
     // never hit (one warning).

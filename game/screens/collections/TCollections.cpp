@@ -6,6 +6,7 @@
 #include "game/core/runtime/TGlobals.h"
 #include "game/core/player/TPlayerSettings.h"
 #include "game/core/data/TResourceManager.h"
+#include "game/core/data/collection_files.h"
 #include "game/core/runtime/game_lua.h"
 #include "game/core/data/game_tables.h"
 #include "game/core/data/game_utils.h"
@@ -64,7 +65,7 @@ bool AllTrophiesBefore(int32_t last) {
 
 TCollections::TCollections() {
     LoadCosts();
-    TDataElement root = CollectionsDocumentRoot(kCollectionsFile);
+    TDataElement root = CollectionsFileRoot();
     TDataElement graphics = root ? root->FirstChildElement("graphics") : nullptr;
     if (!graphics)
         OC50::WriteLog(TString::Format("Warning: collections: \"%s\" is not loaded or has no \"graphics\" under "
@@ -74,7 +75,7 @@ TCollections::TCollections() {
 
     const int32_t furthest = GetMaxLevelNumber();
     for (int32_t c = 0; c < TCollectionItem::kCollectionCount; ++c) {
-        const int32_t unlock = AttributeInt(root, TString::Format("unlock_level%02d", c + 1).CStr());
+        const int32_t unlock = AttributeInt(root, CollectionUnlockKey(c).CStr());
         if (TSpriteSystemElement* text = CollectionsElement(m_graphics.get(), TString::Format("door_text%02d", c + 1)))
             text->SetText(CollectionsString("lbl_collection_door", TString::Format("%d", unlock)));
         if (furthest < unlock)

@@ -7,6 +7,7 @@
 #include "game/core/sound/TMusicPlayer.h"
 #include "game/core/player/TPlayerSettings.h"
 #include "game/core/data/TResourceManager.h"
+#include "game/core/data/collection_files.h"
 #include "game/core/data/data_ranges.h"
 #include "game/core/runtime/game_lua.h"
 #include "game/core/data/game_utils.h"
@@ -28,14 +29,8 @@ namespace {
 // Compared as characters, as the keyboard hands them over.
 constexpr int8_t kStoreReloadKey = 0x52;  // 'R'
 constexpr int8_t kStoreMoneyKey = 0x31;   // '1'
-constexpr int32_t kCollections = 5;
-constexpr int32_t kGoldGrade = 3;
 constexpr const char* kStartLevelText = "SetCurrentGameMode(0); SwapToModal('scripts/game/game.lua');";
 constexpr const char* kOpenCollectionsText = "DoModal('scripts/game/collections.lua');";
-
-TDataElement CollectionsRoot(const char* path) {
-    return TResourceManager::FindConfigRoot(path);
-}
 
 } // namespace
 
@@ -168,23 +163,23 @@ void TStore::OpenCollectionsWhenWaiting() {
 }
 
 bool TStore::CanBuyCollectionItem() {
-    TDataElement collections = CollectionsRoot("config/collections/collections.xml");
-    TDataElement costs = CollectionsRoot("config/collections_costs.xml");
+    TDataElement collections = CollectionsFileRoot();
+    TDataElement costs = CollectionCostsRoot();
     // The screen's sprites of the file are the collections screen's own.
     if (collections)
         collections->FirstChildElement("graphics");
     const int32_t reached = GetMaxLevelNumber();
     const int32_t piasters = GetPiastersNumber();
-    for (int32_t c = 1; c <= kCollections; ++c) {
-        const int32_t unlock = AttributeInt(collections, TString::Format("unlock_level%02d", c).CStr());
+    for (int32_t c = 0; c < kCollectionCount; ++c) {
+        const int32_t unlock = AttributeInt(collections, CollectionUnlockKey(c).CStr());
         if (unlock > reached)
             continue;
         // A stored grade outside none..gold would ask for a price no file has.
-        const int32_t stage = std::clamp(GetCollectionItem(c - 1), 0, kGoldGrade);
-        const int32_t next = std::min(stage + 1, kGoldGrade);
+        const int32_t stage = std::clamp(GetCollectionItem(c), 0, kCollectionGold);
+        const int32_t next = std::min(stage + 1, kCollectionGold);
         if (stage >= next)
             continue;
-        const int32_t price = RangedPrice(costs, TString::Format("collection%02d_%02d", c, next).CStr(), kNotForSale);
+        const int32_t price = RangedPrice(costs, CollectionCostKey(c, next).CStr(), kNotForSale);
         if (price >= 0 && price <= piasters)
             return true;
     }

@@ -8,6 +8,7 @@
 #include "game/core/data/TResourceManager.h"
 #include "game/core/data/data_ranges.h"
 #include "game/core/data/game_utils.h"
+#include "game/core/player/player_progress.h"
 #include "game/effects/sprites/TSpriteHolder.h"
 
 #include <algorithm>
@@ -91,12 +92,11 @@ void TCharacter::SetDirection(TVec2 from, TVec2 to) {
 float TCharacter::ReadWalkSpeed(TDataElement element, int grade, float normal) {
     if (!element)
         return normal;
-    // The usual speed and the collection's grades' are known at any grade (the other grades by
-    // their digits).
     element->Attribute("speed");
-    element->Attribute("speed_upg01");
+    if (grade != kNoGrades)
+        AskGradeNames(element, "speed");
     if (grade > 0) {
-        const OC50::TString name = OC50::TString::Format("speed_upg0%d", grade);
+        const OC50::TString name = GradeName("speed", grade);
         if (element->Attribute(name.CStr()))
             return RangedFloat(element, name.CStr(), kWalkSpeed, normal);
         WriteWarningOnce(
@@ -107,6 +107,15 @@ float TCharacter::ReadWalkSpeed(TDataElement element, int grade, float normal) {
         WriteWarningOnce(OC50::TString::Format("Warning: %s has no \"speed\"; %g is used", DescribeElement(element),
                                                double(normal)));
     return RangedFloat(element, "speed", kWalkSpeed, normal);
+}
+
+OC50::TString TCharacter::GradeName(const char* name, int grade) {
+    return OC50::TString::Format("%s_upg%02d", name, grade);
+}
+
+void TCharacter::AskGradeNames(TDataElement element, const char* name) {
+    for (int grade = 1; element && grade <= kCollectionGold; ++grade)
+        element->Attribute(GradeName(name, grade).CStr());
 }
 
 bool TCharacter::Walk(float seconds) {

@@ -59,7 +59,15 @@ public:
     // The speed of the element: "speed", or with a collection grade above 0 "speed_upg0<grade>"
     // ("speed" when the file lacks it, named once), held to kWalkSpeed. A "speed" that is missing
     // (named) or no number (named) reads `normal`, the kind's usual pace; so does a missing element.
+    // A kind whose speed has no grades passes kNoGrades: its file has only "speed".
+    static constexpr int kNoGrades = -1;
     static float ReadWalkSpeed(TDataElement element, int grade, float normal);
+    // The name of a value at a collection grade: "speed_upg02" for "speed" at grade 2.
+    static OC50::TString GradeName(const char* name, int grade);
+    // Every grade's name of the value, bronze to gold, counts as asked of the element whatever
+    // grade the player has: the file's other grades are known, a misspelt one ("speed_upg011")
+    // is named once the reader closes the element.
+    static void AskGradeNames(TDataElement element, const char* name);
     float GetSpeed() const { return m_speed; }
     const OC50::TVec2& GetDirection() const { return m_direction; }
     int32_t GetDirectionCode() const { return m_directionCode; }

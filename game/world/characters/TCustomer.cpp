@@ -60,8 +60,16 @@ const char* const kWaveEffects[4] = {"fx/decrease_wave_up.lua", "fx/decrease_wav
 const char* const kWaveOffsetNames[4] = {"off_fx_dec_wave_up", "off_fx_dec_wave_down", "off_fx_inc_wave_up",
                                          "off_fx_inc_wave_down"};
 
+TString KindElementName(int64_t kind) { return TString::Format("customer%02d", int(kind)); }
+
+// Every kind's element counts as asked whichever guests a level has, and the root is closed to
+// the names asked: a kind's misspelt number ("customer033") is named, not taken for another kind.
 TDataElement CustomerConfigRoot() {
-    return TResourceManager::FindConfigRoot(kCustomerConfigPath);
+    TDataElement root = TResourceManager::FindConfigRoot(kCustomerConfigPath);
+    for (int32_t kind = 1; root && kind <= TCustomer::kKinds; ++kind)
+        root->FirstChildElement(KindElementName(kind).CStr());
+    root->CloseNames();
+    return root;
 }
 
 TVec2 CustomerVector(TDataElement element, const char* name) {
@@ -118,11 +126,11 @@ int32_t TCustomer::ParseState(const TString& name) {
 
 TDataElement TCustomer::FindTypeElement(int32_t customerType) {
     TDataElement root = CustomerConfigRoot();
-    // The element's number is the level's type + 1; anything outside 1..9 has no element.
+    // The element's number is the level's type + 1; anything outside the kinds has no element.
     const int64_t number = int64_t(customerType) - 1;
-    if (!root || number < 1 || number > 9)
+    if (!root || number < 1 || number > kKinds)
         return nullptr;
-    return FirstOfName(root, TString::Format("customer0%d", int(number)).CStr());
+    return FirstOfName(root, KindElementName(number).CStr());
 }
 
 TCustomer::TCustomer(int32_t customerType, int32_t table) : m_table(table), m_type(customerType) {

@@ -42,6 +42,9 @@ public:
     static constexpr int32_t kMaxOrders = 6;
     static constexpr int32_t kRequestMenu = 4;
     static constexpr int32_t kRequestMoney = 5;
+    // The kinds' elements of the configuration, "customer01" to "customer09": a level's type t
+    // is the kind t + 1, and its customer type t + 2.
+    static constexpr int32_t kKinds = 9;
 
     static int32_t ParseState(const OC50::TString& name);
     // The type's element of the configuration, or null when the type has none (the holder then

@@ -125,13 +125,14 @@ TMonkey::~TMonkey() {
 
 void TMonkey::LoadFromXml(TDataElement element) {
     TCharacter::LoadFromXml(element);
-    SetSpeed(ReadWalkSpeed(element, 0, kUsualMonkeySpeed));
+    SetSpeed(ReadWalkSpeed(element, kNoGrades, kUsualMonkeySpeed));
     m_patience = RangedFloat(element, "time_stand", kMonkeyPatience, 0.0f);
-    // The patience of the collection's grades is known at any grade (the others by their digits).
-    element->Attribute("time_stand_upg01");
+    AskGradeNames(element, "time_stand");
     const int progress = GetCollectionItem(kMonkeyPatienceCollection);
     if (progress > 0)
-        m_patience = RangedFloat(element, TString::Format("time_stand_upg0%d", progress).CStr(), kMonkeyPatience, 0.0f);
+        m_patience = RangedFloat(element, GradeName("time_stand", progress).CStr(), kMonkeyPatience, 0.0f);
+    // Every name the file's root may hold is asked: a grade's misspelt number is named.
+    element->CloseNames();
     TPlayerSettings* settings = TPlayerSettings::GetInstance();
     if (settings && settings->GetGameMode() == kMonkeyExpertMode)
         m_patience *= kMonkeyExpertPatience;

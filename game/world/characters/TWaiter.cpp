@@ -59,9 +59,13 @@ TWaiter::TWaiter() {
     TDataElement root = TResourceManager::FindConfigRoot(kWaiterConfigPath);
     if (!root)
         OC50::WriteLog(TString::Format("Warning: TWaiter: %s has no \"root\" element; the waiter stands", kWaiterConfigPath));
-    // The store's trays of the file are the store's part.
+    // The store's trays of the file are the store's part: of every capacity she may carry.
     AskStationParts(kWaiterConfigPath, root);
+    for (int32_t capacity = 1; root && capacity <= kTraySlots; ++capacity)
+        GetStationConfig(kWaiterTray, capacity, 0, 0);
     LoadFromXml(root);
+    // Every name the root may hold is asked: a grade's misspelt number is named, not another grade.
+    root->CloseNames();
     m_body = OC50::TAnimatedSprite::Create(0);
     m_body->GetDrawSpec().blendMode = kWaiterNormalBlend;
     m_body->SetClock(TGlobals::GetInstance()->GetGameTimer().GetClock());

@@ -3,8 +3,9 @@
 // a line far too long, an effect's time, speed or element, the guests' order cloud, a text style's
 // size, a misspelt price key, task name or level attribute, a second order of no item, a chapter
 // of no file, a station file's grade or index misspelt where the level plays another, a fruit's
-// place misspelt), and for each row one line naming the file, the element (one of many same-named
-// ones by its key or place) and the file's text, that line the row's only warning, no line twice,
+// place misspelt, a misspelt number of a grade, a guest kind or a level the level does not reach),
+// and for each row one line naming the file, the element (one of many same-named ones by its key
+// or place) and the file's text, that line the row's only warning, no line twice,
 // the value the level uses where it lives in the level, and the level's result within its own
 // time, the grace unused. A misspelt station grade is named already as play starts; a grade
 // present that the level does not reach gives no line. The sample's sound list, damaged for the
@@ -426,6 +427,43 @@ std::vector<Row> Rows(const std::string& customers) {
     rows.push_back(stars);
     for (const Row& row : StationRows())
         rows.push_back(row);
+    // A number misspelt in a name that carries one, of a grade or kind the level does not reach:
+    // named at the level's end, not taken for another grade or kind. The waiter walks at her
+    // usual speed (no collection grade), and the level's guests come as ever.
+    std::string waiter = endtable::Staged(kWaiterFile);
+    const size_t upgrade = waiter.find(" speed_upg02=");
+    EXPECT_NE(std::string::npos, upgrade);
+    waiter.replace(upgrade, 12, " speed_upg022");
+    Row grade = endtable::Text("a grade's misspelt number", kWaiterFile, waiter,
+                               "root <root bbox=\"-30,-64;30,-64;30,64;-30,64\" hl_alpha=\"0\" shadow_offset=\"0,60\" "
+                               "shadow_layer=\"-1\" speed=\"220\" speed_upg01=\"240\" speed_upg022=\"260\" "
+                               "speed_upg03=\"290\" ...: no attribute `speed_upg022` of <root>; it is left out");
+    grade.used = [] { EXPECT_EQ(220.0f, TAppLevelSession::Get()->GetCharacterHolder()->GetWaiter()->GetSpeed()); };
+    rows.push_back(grade);
+    Row kind = endtable::Text("a kind's misspelt number", kCustomers,
+                              Edited(customers, {"customer05"},
+                                     [](TiXmlElement* element) { element->SetValue("customer055"); }),
+                              "root/customer055 <customer055 time_appear=\"0.5\" time_order=\"2\" time_pay=\"1\" "
+                              "time_mood_up=\"1\" time_exit_happy=\"0.6\" time_exit_angry=\"0.6\" "
+                              "time_disappear=\"0.5\" time_decrease_mood_...: no element <customer055> in <root>; "
+                              "it is left out");
+    kind.used = [] { EXPECT_EQ(3u, Line1().size()); };
+    rows.push_back(kind);
+    // Of the level file, as any level starts: level 1 is played as ever.
+    std::string later = levels;
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"<level7 ", "<level77 "},
+                                   std::pair<std::string, std::string>{"</level7>", "</level77>"}}) {
+        const size_t tag = later.find(from);
+        EXPECT_NE(std::string::npos, tag) << from;
+        if (tag != std::string::npos)
+            later.replace(tag, from.size(), to);
+    }
+    Row level7 = endtable::Text("a later level's misspelt number", kLevels, later,
+                                R"(levels/level77 <level77 goal="190" expert="230" max_bonus="10" level_time="170" )"
+                                R"(waiter_tray_capacity="3" drink_places_amount="1" drinks_amount="2" )"
+                                R"(fruits_amount01="2" fruits_a...: no element <level77> in <levels>; it is left out)");
+    level7.used = [] { EXPECT_EQ(200, Tasks()->GetGoal()); };
+    rows.push_back(level7);
     // Every row's value gives the row's only line.
     for (Row& row : rows)
         row.alone = true;

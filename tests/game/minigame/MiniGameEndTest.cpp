@@ -8,6 +8,7 @@
 // more shows the hints' own bound.
 #include "core/engine/engine_main.h"
 #include "game/app/LevelEndTable.h"
+#include "game/core/player/player_progress.h"
 #include "game/minigame/MiniGameRun.h"
 #include "game/minigame/TMiniGameObject.h"
 #include "game/minigame/TMiniGameObjectHolder.h"
@@ -69,6 +70,20 @@ std::vector<Row> MiniGameRows() {
                     "speed=\"1200\" sped=\"1200\"/>: no attribute `sped` of <fx_glass_in>; it is left out";
     effect.alone = true;
     rows.push_back(effect);
+    // A later level's misspelt number: named at level 1's result, not taken for another level;
+    // level 1 plays as ever.
+    std::string numbers =
+        endtable::RowText(Attr(levels, "levels/level01", "level_time", "6"), endtable::Staged(levels));
+    const size_t third = numbers.find("<level03 ");
+    EXPECT_NE(std::string::npos, third);
+    numbers.replace(third, 9, "<level033 ");
+    Row later = Text("a later level's misspelt number", levels, numbers,
+                     "levels/level033 <level033 level_time=\"35\" speed_range=\"560,700\" total_number_range=\"4,8\" "
+                     "goal_number_range=\"1,3\" goal_type=\"1\" goal_points=\"5\"/>: no element <level033> in "
+                     "<levels>; it is left out");
+    later.used = [] { EXPECT_EQ(1, GetMgLevelNumber()); };
+    later.alone = true;
+    rows.push_back(later);
     endtable::AddSweeps(rows, levels, "levels/level01");
     endtable::AddSweeps(rows, "config/minigame/object.xml", "object");
     endtable::AddPlaceSweeps(rows, "config/minigame/emitters.xml", "root");

@@ -346,6 +346,28 @@ TEST_F(CollectionsTest, DoorsOpenOnceTheFurthestLevelReachesTheirUnlockLevel) {
     ExpectCleanLog({"Warning: config/collections/collections.xml: root \"unlock_level02\" is \"abc\"; 0 is used"});
 }
 
+// A grade's misspelt number in the prices ("collection03_02" as "collection03_022"), of a grade
+// the player has not reached: named once with its file, element and text as the screen goes, the
+// run's only warning, not taken for another grade; the third item still asks its bronze price.
+TEST_F(CollectionsTest, AGradesMisspeltNumberIsNamedOnceWhateverGradeIsReached) {
+    const std::string assets = UseOwnAssets({});
+    std::string costs = qztest::ReadFile(assets + "/config/collections_costs.xml");
+    const size_t at = costs.find(" collection03_02=");
+    ASSERT_NE(at, std::string::npos);
+    costs.replace(at, 16, " collection03_022");
+    WriteOwnAsset(assets, "config/collections_costs.xml", costs);
+    Probe probe;
+    EnterStore(probe, Profile{});
+    int32_t price = -2;
+    Do(probe, [&price] { price = Item(2) ? Item(2)->GetPrice() : -2; });
+    AddClose(probe);
+    EXPECT_EQ(0, Run(probe));
+    EXPECT_EQ(100, price);
+    ExpectCleanLog({"Warning: config/collections_costs.xml: root <root collection01_01=\"5\" collection01_02=\"100\" "
+                    "collection01_03=\"200\" collection02_01=\"80\" collection02_02=\"150\" collection02_03=\"300\" "
+                    "collection03_01=\"100\" col...: no attribute `collection03_022` of <root>; it is left out\n"});
+}
+
 // The second collection at bronze with 120 piasters and a silver price of 150: bronze shows,
 // the tag is the unaffordable one and the price is in the unavailable colour; the pointer over
 // it previews silver and names it in the cloud; the developer key "1" three times brings the

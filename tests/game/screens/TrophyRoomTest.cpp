@@ -25,6 +25,7 @@
 #include "platform/gpu/golden_image.h"
 #include "platform/os/os_clock.h"
 #include "platform/window/window_main.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -506,6 +507,35 @@ TEST_F(TrophyRoomTest, HoveringFadesThePanelInAndOutAndPlaysThePicture) {
     for (const char* name : {"trophy_tips_dis", "trophy_world02_dis", "trophy_all_trophies_dis"})
         EXPECT_NE(std::string::npos, Log().find(std::string("no element \"") + name + "\" under \"root\"; that trophy"))
             << name;
+}
+
+// A tier's misspelt number in the room's document ("trophy_drink_500" as "trophy_drink_5000"),
+// the room opened from the main menu: named once with its file, element and text as the room
+// goes, the run's only warning, not taken for another tier; the shelves show as ever.
+TEST_F(TrophyRoomTest, ATiersMisspeltNumberIsNamedOnceAsTheRoomGoes) {
+    const std::string assets = UseOwnAssets({});
+    std::string room = qztest::ReadFile(assets + "/config/trophies/trophies.xml");
+    const size_t at = room.find("<trophy_drink_500 ");
+    ASSERT_NE(at, std::string::npos);
+    room.replace(at, 18, "<trophy_drink_5000 ");
+    WriteOwnAsset(assets, "config/trophies/trophies.xml", room);
+    Probe probe;
+    probe.maxFrames = 2000;
+    std::string shelves;
+    AddStep(probe, [] { StoreTrophies({}); });
+    AddOpenRoom(probe);
+    AddStep(probe, [&shelves] { shelves = Shelves(); });
+    AddCloseRoom(probe);
+    EXPECT_EQ(0, Run(probe));
+    EXPECT_EQ(ShelvesWith({}), shelves);
+    const std::string log = Log();
+    const std::vector<std::string> warnings = LogProblemsNaming(log, {"Warning"});
+    ASSERT_EQ(1u, warnings.size()) << log;
+    EXPECT_NE(std::string::npos,
+              warnings[0].find("Warning: config/trophies/trophies.xml: root/trophy_drink_5000 <trophy_drink_5000 "
+                               "image=\"trophies/trophy_drink_500\" pos=\"150,220\""))
+        << log;
+    EXPECT_NE(std::string::npos, warnings[0].find(": no element <trophy_drink_5000> in <root>; it is left out")) << log;
 }
 
 // Odd elements and fade speeds of the room's document, and documents without the room's
