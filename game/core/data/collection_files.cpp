@@ -23,7 +23,6 @@ TDataElement CollectionsFileRoot() {
     if (root) {
         for (int c = 0; c < kCollectionCount; ++c)
             root->Attribute(CollectionUnlockKey(c).CStr());
-        root->CloseNames();
     }
     return root;
 }
@@ -34,7 +33,6 @@ TDataElement CollectionCostsRoot() {
         for (int c = 0; c < kCollectionCount; ++c)
             for (int grade = 1; grade <= kCollectionGold; ++grade)
                 root->Attribute(CollectionCostKey(c, grade).CStr());
-        root->CloseNames();
     }
     return root;
 }

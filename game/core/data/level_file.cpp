@@ -45,7 +45,6 @@ TDataElement FindNumberedLevelElement(const char* path, const char* format, int 
     TDataElement levels = TResourceManager::FindConfigRoot(path, "levels");
     for (int known = 1; levels && known <= count; ++known)
         levels->FirstChildElement(TString::Format(format, known).CStr());
-    levels->CloseNames();
     if (!levels) {
         WriteWarningOnce(TString::Format("Warning: %s is not loaded or has no \"levels\" element; level %d is empty",
                                        path, level));

@@ -140,7 +140,6 @@ void AskStoreKeys(TDataElement element, bool attributes) {
                     element->FirstChildElement(key.CStr());
             }
     }
-    element->CloseNames();
 }
 
 TDataElement Prices(const char* who) {
@@ -261,11 +260,8 @@ TDataElement GetStationConfig(int kind, int level, int index, int layout) {
     TDataElement root = TResourceManager::FindConfigElement(file, {"root"}, "GetStationConfig");
     AskStationParts(file, root);
     TDataElement element = FirstOfName(root, Fill(names->element, level, index, layout).CStr());
-    if (element && names->placedByCount) {
-        for (int count = 1; count <= names->objects; ++count)
-            element->Attribute(TString::Format("position%02d", count).CStr());
-        element->CloseNames();
-    }
+    for (int count = 1; element && names->placedByCount && count <= names->objects; ++count)
+        element->Attribute(TString::Format("position%02d", count).CStr());
     return element;
 }
 
@@ -303,10 +299,6 @@ void AskStationParts(const TString& file, TDataElement root) {
     for (const auto& part : kOtherParts)
         if (Undigited(part.file) == shape)
             root->FirstChildElement(part.element);
-    // A world's station file holds its kinds' parts and nothing else: a name none of them makes
-    // (a misspelt "lvl11", "fruit_3") is no other grade but unknown.
-    if (std::string_view(file.CStr()).rfind("config/{world}/", 0) == 0)
-        root->CloseNames();
 }
 
 int GetStorePriceSum(int kind, int from, int to, int index) {

@@ -95,8 +95,6 @@ TEffectHolder::TEffectHolder() {
             m_starEnd[i] = TableHolderPoint(positions, "star_end_pos_table0%d", i);
             m_moneyPos[i] = TableHolderPoint(positions, "money_pos_table0%d", i);
         }
-        // Every table's key is asked: a misspelt table number is named, not taken for a table.
-        positions->CloseNames();
     }
     TFXHandOver::SetLevelEffects(this);
 }

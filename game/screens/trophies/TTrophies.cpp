@@ -174,9 +174,6 @@ void TTrophies::CreateItems() {
             root->FirstChildElement(picture.earned[tier]);
         root->FirstChildElement(picture.disabled);
     }
-    // Every name the root may hold is asked: a tier's misspelt number ("trophy_drink_5000") is
-    // named, not taken for another tier.
-    root->CloseNames();
     for (const TRoomPicture& picture : kRoomPictures) {
         const char* name = RoomPictureElement(picture);
         TDataElement element = root->FirstChildElement(name);

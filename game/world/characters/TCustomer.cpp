@@ -62,13 +62,12 @@ const char* const kWaveOffsetNames[4] = {"off_fx_dec_wave_up", "off_fx_dec_wave_
 
 TString KindElementName(int64_t kind) { return TString::Format("customer%02d", int(kind)); }
 
-// Every kind's element counts as asked whichever guests a level has, and the root is closed to
-// the names asked: a kind's misspelt number ("customer033") is named, not taken for another kind.
+// Every kind's element counts as asked whichever guests a level has: a kind's misspelt number
+// ("customer033") is named, one the level does not use is not.
 TDataElement CustomerConfigRoot() {
     TDataElement root = TResourceManager::FindConfigRoot(kCustomerConfigPath);
     for (int32_t kind = 1; root && kind <= TCustomer::kKinds; ++kind)
         root->FirstChildElement(KindElementName(kind).CStr());
-    root->CloseNames();
     return root;
 }
 

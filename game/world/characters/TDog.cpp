@@ -65,8 +65,6 @@ void TDog::LoadFromXml(TDataElement element) {
     SetSpeed(ReadWalkSpeed(element, GetCollectionItem(kDogSpeedCollection), kUsualDogSpeed));
     m_sit.Load(element, "time_sit_range", "num_sit_animations");
     m_sit.HoldToAnimations(element, "num_sit_animations", (TString(kDogFolder) + "sit").CStr());
-    // Every name the file may hold is asked: a grade's misspelt number is named, not another grade.
-    element->CloseNames();
 }
 
 void TDog::SetPosition(TVec2 position) {

@@ -131,8 +131,6 @@ void TMonkey::LoadFromXml(TDataElement element) {
     const int progress = GetCollectionItem(kMonkeyPatienceCollection);
     if (progress > 0)
         m_patience = RangedFloat(element, GradeName("time_stand", progress).CStr(), kMonkeyPatience, 0.0f);
-    // Every name the file's root may hold is asked: a grade's misspelt number is named.
-    element->CloseNames();
     TPlayerSettings* settings = TPlayerSettings::GetInstance();
     if (settings && settings->GetGameMode() == kMonkeyExpertMode)
         m_patience *= kMonkeyExpertPatience;

@@ -64,8 +64,6 @@ TWaiter::TWaiter() {
     for (int32_t capacity = 1; root && capacity <= kTraySlots; ++capacity)
         GetStationConfig(kWaiterTray, capacity, 0, 0);
     LoadFromXml(root);
-    // Every name the root may hold is asked: a grade's misspelt number is named, not another grade.
-    root->CloseNames();
     m_body = OC50::TAnimatedSprite::Create(0);
     m_body->GetDrawSpec().blendMode = kWaiterNormalBlend;
     m_body->SetClock(TGlobals::GetInstance()->GetGameTimer().GetClock());

@@ -64,9 +64,6 @@ bool TItem::CanTakePipe(int32_t kind) {
 TItem::TItem(OC50::TVec2 position, int32_t kind) : m_serial(gNextItemSerial++) {
     TDataElement root = TResourceManager::FindConfigRoot("config/{world}/o_item.xml");
     LoadFromXml(root ? root->FirstChildElement("lvl1") : nullptr);
-    // Items have one look, whatever the level: a name beside "lvl1" is no other grade.
-    if (root)
-        root->CloseNames();
     SetKind(kind);
     SetPosition(position);
 }

@@ -1,6 +1,6 @@
-// What a data reading counts as known: the names asked, and the names that differ from an asked one
-// only in their digits (another grade, level or index of what was read); a reading that outlives
-// a document forgets its elements as it goes, and one that ends before a shorter one unlinks.
+// What a data reading counts as known: the exact names asked, so a name that differs from an asked
+// one only in its digits is named as any other; a reading that outlives a document forgets its
+// elements as it goes, and one that ends before a shorter one unlinks.
 #include "core/foundation/TDataElement.h"
 #include "core/foundation/TXmlDocument.h"
 
@@ -27,7 +27,7 @@ constexpr const char* kStation = R"(<root>
   <tray01_lvl1/><tray02_lvl3/><tray_lvl1/><lvel1/>
 </root>)";
 
-TEST(TDataReadingTest, NamesWhatNoReaderAskedAndKnowsTheOtherGradesOfWhatWasRead) {
+TEST(TDataReadingTest, NamesWhatNoReaderAskedEvenWhereOnlyItsDigitsDiffer) {
     TXmlDocument document;
     document.Parse(kStation);
     TDataReading reading;
@@ -37,10 +37,16 @@ TEST(TDataReadingTest, NamesWhatNoReaderAskedAndKnowsTheOtherGradesOfWhatWasRead
     level->Attribute("speed_upg01");
     level->FirstChildElement("graphics");
     root->FirstChildElement("tray01_lvl1");
-    // "speed_upg02" is a grade of the asked one; "speed_upgrade" and "layr" are not. "lvl2" and
-    // "tray02_lvl3" are other levels and indices: known, their content left to their reading.
+    // A reader declares the grades and indices it knows; those it did not ask ("speed_upg02",
+    // "lvl2", "tray02_lvl3") are unknown like any misspelling.
+    EXPECT_EQ(Named(reading), (std::vector<std::string>{"<lvl2", "<tray02_lvl3", "<tray_lvl1", "<lvel1", "@speed_upg02",
+                                                        "@speed_upgrade", "@layr", "<pointerz"}));
+    EXPECT_EQ(Named(reading, level), (std::vector<std::string>{"@speed_upg02", "@speed_upgrade", "@layr", "<pointerz"}));
+    // Asked up front, the other grade is known (its content, unread, is left to its reading).
+    level->Attribute("speed_upg02");
+    root->FirstChildElement("lvl2");
+    root->FirstChildElement("tray02_lvl3");
     EXPECT_EQ(Named(reading), (std::vector<std::string>{"<tray_lvl1", "<lvel1", "@speed_upgrade", "@layr", "<pointerz"}));
-    EXPECT_EQ(Named(reading, level), (std::vector<std::string>{"@speed_upgrade", "@layr", "<pointerz"}));
 }
 
 // A reader that looks for its keys among the attribute names (a price sum) asks only the keys it
@@ -55,7 +61,6 @@ TEST(TDataReadingTest, KnowingTheAttributeNamesAsksNone) {
         names.push_back(name.CStr());
     EXPECT_EQ(names, (std::vector<std::string>{"wall_lvl1", "wall_lvl22", "wal_lvl3"}));
     prices->Attribute("wall_lvl1");
-    prices->CloseNames();
     EXPECT_EQ(Named(reading), (std::vector<std::string>{"@wall_lvl22", "@wal_lvl3"}));
     for (TDataAttribute a = prices->FirstAttribute(); a; a = a->Next()) {
     }

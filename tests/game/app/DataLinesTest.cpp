@@ -451,12 +451,12 @@ std::vector<Row> Rows(const std::string& customers) {
     rows.push_back(kind);
     // Of the level file, as any level starts: level 1 is played as ever.
     std::string later = levels;
-    for (const auto& [from, to] : {std::pair<std::string, std::string>{"<level7 ", "<level77 "},
+    for (const auto& [was, now] : {std::pair<std::string, std::string>{"<level7 ", "<level77 "},
                                    std::pair<std::string, std::string>{"</level7>", "</level77>"}}) {
-        const size_t tag = later.find(from);
-        EXPECT_NE(std::string::npos, tag) << from;
+        const size_t tag = later.find(was);
+        EXPECT_NE(std::string::npos, tag) << was;
         if (tag != std::string::npos)
-            later.replace(tag, from.size(), to);
+            later.replace(tag, was.size(), now);
     }
     Row level7 = endtable::Text("a later level's misspelt number", kLevels, later,
                                 R"(levels/level77 <level77 goal="190" expert="230" max_bonus="10" level_time="170" )"
@@ -471,9 +471,9 @@ std::vector<Row> Rows(const std::string& customers) {
     Row unreached = endtable::Text("a grade present but not reached", kWall,
                                    Edited(endtable::Staged(kWall), {},
                                           [](TiXmlElement* root) {
-                                              TiXmlElement grade(*root->FirstChildElement("lvl2"));
-                                              grade.SetValue("lvl4");
-                                              root->InsertEndChild(grade);
+                                              TiXmlElement top(*root->FirstChildElement("lvl2"));
+                                              top.SetValue("lvl4");
+                                              root->InsertEndChild(top);
                                           }),
                                    "lvl4");
     unreached.named = false;

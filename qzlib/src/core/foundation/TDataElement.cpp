@@ -71,22 +71,6 @@ std::string SiblingMark(const TiXmlElement* element) {
     return "[" + std::to_string(position) + "]";
 }
 
-// A name with each run of digits as one '#': the names of one element's grades, levels and
-// indices share it ("lvl#", "tray#_lvl#").
-std::string Shape(const char* name) {
-    std::string shape;
-    bool inDigits = false;
-    for (const char* p = name ? name : ""; *p; ++p) {
-        const bool digit = *p >= '0' && *p <= '9';
-        if (!digit)
-            shape += *p;
-        else if (!inDigits)
-            shape += '#';
-        inDigits = digit;
-    }
-    return shape;
-}
-
 } // namespace
 
 const char* TDataAttribute::Name() const { return m_attribute ? m_attribute->Name() : ""; }
@@ -142,11 +126,6 @@ TDataElement TDataElement::NextSiblingElement() const {
     if (const TiXmlNode* parent = m_element->Parent(); parent && parent->ToElement())
         TDataReading::AskedAll(parent->ToElement(), false, true);
     return TDataElement(m_element->NextSiblingElement());
-}
-
-void TDataElement::CloseNames() const {
-    if (m_element)
-        TDataReading::Closed(m_element);
 }
 
 TDataElement TDataElement::Parent() const {
@@ -254,12 +233,6 @@ void TDataReading::AskedAll(const TiXmlElement* element, bool attributes, bool c
     }
 }
 
-void TDataReading::Closed(const TiXmlElement* element) {
-    for (TDataReading* r = tReading; r; r = r->m_outer)
-        if (TAsked* asked = r->Of(element))
-            asked->closed = true;
-}
-
 void TDataReading::ForgetDocument(const TiXmlDocument* document) {
     for (TDataReading* r = tReading; r; r = r->m_outer) {
         if (r->m_asked.empty())
@@ -302,19 +275,12 @@ std::vector<TDataReading::TUnknown> TDataReading::Unknown(TDataElement within) c
         if (!Inside(element, within))
             continue;
         const TAsked& asked = m_asked.at(element);
-        std::set<std::string> attributeShapes;
-        for (const std::string& name : asked.closed ? std::set<std::string>() : asked.attributes)
-            attributeShapes.insert(Shape(name.c_str()));
         for (const TiXmlAttribute* a = asked.allAttributes ? nullptr : element->FirstAttribute(); a; a = a->Next())
-            if (asked.attributes.count(a->Name()) == 0 && attributeShapes.count(Shape(a->Name())) == 0)
+            if (asked.attributes.count(a->Name()) == 0)
                 unknown.push_back({TDataElement(element), TString(a->Name()), true});
-        std::set<std::string> shapes;
-        for (const std::string& name : asked.closed ? std::set<std::string>() : asked.children)
-            shapes.insert(Shape(name.c_str()));
         for (const TiXmlElement* child = asked.allChildren ? nullptr : element->FirstChildElement(); child;
              child = child->NextSiblingElement())
-            if (asked.children.count(child->Value()) == 0 && m_asked.count(child) == 0 &&
-                shapes.count(Shape(child->Value())) == 0)
+            if (asked.children.count(child->Value()) == 0 && m_asked.count(child) == 0)
                 unknown.push_back({TDataElement(child), TString(child->Value()), false});
     }
     return unknown;

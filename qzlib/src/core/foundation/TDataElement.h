@@ -8,6 +8,9 @@
 //
 // While a TDataReading lives on the thread, every name asked of an element (an attribute, a child
 // element) is recorded, so what a file holds that no reader asked for can be named afterwards.
+// Only the names asked are known: a reader whose element holds numbered names (grades, levels,
+// kinds, indices) asks every one the game has when it reads the element, whichever it then uses,
+// so "lvl11" beside "lvl1" is named, and a grade present that the player has not reached is not.
 
 #include "core/foundation/TString.h"
 
@@ -78,10 +81,6 @@ public:
     // The next sibling of the name, or of any name.
     TDataElement NextSiblingElement(const char* name) const;
     TDataElement NextSiblingElement() const;
-    // The reader has asked every name the element may hold, its grades, levels and indices
-    // declared up front as an allow-list: a name that differs from an asked one only in its digits
-    // ("salute_lvl11" beside "salute_lvl1") is then no other grade but unknown, and named.
-    void CloseNames() const;
     // The enclosing element; none for the root.
     TDataElement Parent() const;
     // The text the element encloses, or null.
@@ -135,10 +134,8 @@ public:
     TDataReading& operator=(const TDataReading&) = delete;
 
     // A name an element holds that no reader asked for: an attribute, or a child element (whose
-    // own content is then not looked at). A name that differs from a name asked of its element
-    // only in its digits ("lvl2", "tray02_lvl3" beside an asked "lvl1", "tray01_lvl1";
-    // "speed_upg03" beside "speed_upg01") is another grade, level or index of what was read:
-    // known, and a child's content is left to the reading that reads it.
+    // own content is then not looked at). Only the exact names asked are known: "lvl11" beside an
+    // asked "lvl1" is unknown.
     struct TUnknown {
         TDataElement element; // the attribute's element, or the child element itself
         TString name;
@@ -158,7 +155,6 @@ public:
     static void AskedAttribute(const TiXmlElement* element, const char* name);
     static void AskedChild(const TiXmlElement* element, const char* name);
     static void AskedAll(const TiXmlElement* element, bool attributes, bool children);
-    static void Closed(const TiXmlElement* element);
     // The document is cleared or goes: every reading of the thread forgets what was asked of its
     // elements (a reading that lives across a level outlives the descriptions loaded in it).
     static void ForgetDocument(const TiXmlDocument* document);
@@ -169,8 +165,6 @@ private:
         std::set<std::string> children;
         bool allAttributes = false;
         bool allChildren = false;
-        // Only the names asked are known: no other grade by its digits.
-        bool closed = false;
         const TiXmlDocument* document = nullptr;
     };
     // Null for an element of a document that is no TXmlDocument.
