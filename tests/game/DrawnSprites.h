@@ -1,10 +1,15 @@
 #pragma once
 // What a sprite tree draws, read from the tree itself: tests check what a panel or a figure shows
 // through the sprites the renderer walks, not through its owner's members. Main thread only.
+#include "core/engine/TDisplay.h"
 #include "core/render/TTextGraphic.h"
+#include "core/render/TVertexSet.h"
 #include "core/sprites/TAnimatedSprite.h"
 #include "core/sprites/TSprite.h"
 #include "core/sprites/TTextSprite.h"
+#include "platform/gpu/null/gpu_device_null.h"
+
+#include <cstring>
 
 #include <memory>
 #include <string>
@@ -61,6 +66,24 @@ inline OC50::TTextSpritePtr DrawnTextStarting(const OC50::TSpritePtr& root, cons
         if (TextShown(text).rfind(prefix, 0) == 0)
             return text;
     return nullptr;
+}
+
+// The null device of a headless game run, or null when the game draws pixels.
+inline qzgpu::NullDevice* HeadlessDevice() {
+    OC50::TDisplay* display = OC50::TDisplay::GetInstance();
+    return display ? dynamic_cast<qzgpu::NullDevice*>(display->GetDevice()) : nullptr;
+}
+
+// The 2D vertices of the last draw that reached the headless device (what a sprite drawing on
+// its own, outside the renderer's batch, handed it), or none.
+inline std::vector<OC50::TColorVertex> LastDrawnVertices() {
+    std::vector<OC50::TColorVertex> vertices;
+    if (qzgpu::NullDevice* device = HeadlessDevice()) {
+        const std::vector<uint8_t>& bytes = device->LastVertices();
+        vertices.resize(bytes.size() / sizeof(OC50::TColorVertex));
+        std::memcpy(vertices.data(), bytes.data(), vertices.size() * sizeof(OC50::TColorVertex));
+    }
+    return vertices;
 }
 
 }  // namespace qzgametest

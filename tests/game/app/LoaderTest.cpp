@@ -5,9 +5,7 @@
 // reload.
 #include "core/foundation/TLoader.h"
 #include "core/foundation/file_map.h"
-#include "core/engine/TDisplay.h"
 #include "core/render/TTexture.h"
-#include "core/render/TVertexSet.h"
 #include "core/shell/TPlatform.h"
 #include "core/sound/TSound.h"
 #include "core/sound/TSoundInstance.h"
@@ -15,6 +13,7 @@
 #include "core/sprites/TSprite.h"
 #include "core/windows/TModalWindow.h"
 #include "core/windows/TWindowManager.h"
+#include "game/DrawnSprites.h"
 #include "game/GameRun.h"
 #include "game/core/screens/TCustomLoader.h"
 #include "game/core/data/TGameStrings.h"
@@ -24,7 +23,6 @@
 #include "game/core/sound/TSoundPlayer.h"
 #include "game/core/data/TResourceManager.h"
 #include "platform/gpu/golden_image.h"
-#include "platform/gpu/null/gpu_device_null.h"
 #include "platform/os/os_clock.h"
 #include "support/TempDir.h"
 
@@ -37,7 +35,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -84,10 +81,7 @@ struct Recorded {
 // The pixels of the picture the device's last draw covers, as a rectangle from its corner: the
 // quad's size, checked against its texture coordinates over the picture's size.
 OC50::TRect LastDrawnCut(int pictureWidth, int pictureHeight) {
-    auto* device = static_cast<qzgpu::NullDevice*>(OC50::TDisplay::GetInstance()->GetDevice());
-    const std::vector<uint8_t>& bytes = device->LastVertices();
-    std::vector<OC50::TColorVertex> v(bytes.size() / sizeof(OC50::TColorVertex));
-    std::memcpy(v.data(), bytes.data(), v.size() * sizeof(OC50::TColorVertex));
+    const std::vector<OC50::TColorVertex> v = qzgametest::LastDrawnVertices();
     if (v.empty())
         return OC50::TRect(-1, -1, -1, -1);
     float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y, u0 = v[0].u, u1 = v[0].u, t0 = v[0].v, t1 = v[0].v;
@@ -100,6 +94,7 @@ OC50::TRect LastDrawnCut(int pictureWidth, int pictureHeight) {
                               int(std::lround(u1 * pictureWidth)), int(std::lround(t1 * pictureHeight)));
     return drawn == sampled ? drawn : OC50::TRect(-2, -2, -2, -2);
 }
+
 Recorded gRecorded;
 
 class RecordingLoader : public TCustomLoader {
