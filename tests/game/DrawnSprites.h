@@ -7,7 +7,11 @@
 #include "core/sprites/TAnimatedSprite.h"
 #include "core/sprites/TSprite.h"
 #include "core/sprites/TTextSprite.h"
+#include "game/effects/sprites/TAnimSpriteHL.h"
+#include "game/effects/sprites/TSpriteHL.h"
 #include "platform/gpu/null/gpu_device_null.h"
+
+#include <gtest/gtest.h>
 
 #include <cstring>
 
@@ -35,6 +39,30 @@ std::shared_ptr<T> DrawnChildOf(const OC50::TSpritePtr& root) {
         if (auto found = std::dynamic_pointer_cast<T>(child))
             return found;
     return nullptr;
+}
+
+// A highlight sprite's overlay, as the tree draws it: the owner's child at layer 1 added in the
+// highlight colour (blend mode 2), of the owner's sprite class. Without one the test fails and
+// gets a hidden stand-in.
+template <class T>
+std::shared_ptr<T> HighlightOverlay(OC50::TSprite& owner) {
+    std::shared_ptr<T> overlay;
+    owner.ForEachChild([&overlay](const OC50::TSpritePtr& child) {
+        if (child->GetLayer() == 1 && child->GetDrawSpec().blendMode == 2)
+            overlay = std::dynamic_pointer_cast<T>(child);
+        return !overlay;
+    });
+    if (!overlay) {
+        ADD_FAILURE() << "no highlight overlay is drawn under the " << owner.GetClassName();
+        overlay = T::Create(-1);
+        overlay->SetVisible(false);
+    }
+    return overlay;
+}
+
+inline OC50::TSpritePtr OverlayOf(TSpriteHL& owner) { return HighlightOverlay<OC50::TSprite>(owner); }
+inline std::shared_ptr<OC50::TAnimatedSprite> OverlayOf(TAnimSpriteHL& owner) {
+    return HighlightOverlay<OC50::TAnimatedSprite>(owner);
 }
 
 // The text sprites under root (root itself included), in the order the tree is drawn: a node's
