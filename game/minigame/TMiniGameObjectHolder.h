@@ -60,7 +60,6 @@ public:
     int32_t GetCollectedCount() const { return m_collected; }
     // The glasses filled in this level.
     int32_t GetFullGlassCount() const { return m_fullGlasses; }
-    float GetSpeed() const { return m_speed; }
     OC50::TVec2 GetTutorialActivationPosition() const { return m_tutorialActivationPosition; }
 
 private:

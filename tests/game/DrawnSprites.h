@@ -1,10 +1,19 @@
 #pragma once
 // What a sprite tree draws, read from the tree itself: tests check what a panel or a figure shows
 // through the sprites the renderer walks, not through its owner's members. Main thread only.
+#include "core/engine/TDisplay.h"
 #include "core/render/TTextGraphic.h"
+#include "core/render/TVertexSet.h"
 #include "core/sprites/TAnimatedSprite.h"
 #include "core/sprites/TSprite.h"
 #include "core/sprites/TTextSprite.h"
+#include "game/effects/sprites/TAnimSpriteHL.h"
+#include "game/effects/sprites/TSpriteHL.h"
+#include "platform/gpu/null/gpu_device_null.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <memory>
 #include <string>
@@ -30,6 +39,30 @@ std::shared_ptr<T> DrawnChildOf(const OC50::TSpritePtr& root) {
         if (auto found = std::dynamic_pointer_cast<T>(child))
             return found;
     return nullptr;
+}
+
+// A highlight sprite's overlay, as the tree draws it: the owner's child at layer 1 added in the
+// highlight colour (blend mode 2), of the owner's sprite class. Without one the test fails and
+// gets a hidden stand-in.
+template <class T>
+std::shared_ptr<T> HighlightOverlay(OC50::TSprite& owner) {
+    std::shared_ptr<T> overlay;
+    owner.ForEachChild([&overlay](const OC50::TSpritePtr& child) {
+        if (child->GetLayer() == 1 && child->GetDrawSpec().blendMode == 2)
+            overlay = std::dynamic_pointer_cast<T>(child);
+        return !overlay;
+    });
+    if (!overlay) {
+        ADD_FAILURE() << "no highlight overlay is drawn under the " << owner.GetClassName();
+        overlay = T::Create(-1);
+        overlay->SetVisible(false);
+    }
+    return overlay;
+}
+
+inline OC50::TSpritePtr OverlayOf(TSpriteHL& owner) { return HighlightOverlay<OC50::TSprite>(owner); }
+inline std::shared_ptr<OC50::TAnimatedSprite> OverlayOf(TAnimSpriteHL& owner) {
+    return HighlightOverlay<OC50::TAnimatedSprite>(owner);
 }
 
 // The text sprites under root (root itself included), in the order the tree is drawn: a node's
@@ -61,6 +94,24 @@ inline OC50::TTextSpritePtr DrawnTextStarting(const OC50::TSpritePtr& root, cons
         if (TextShown(text).rfind(prefix, 0) == 0)
             return text;
     return nullptr;
+}
+
+// The null device of a headless game run, or null when the game draws pixels.
+inline qzgpu::NullDevice* HeadlessDevice() {
+    OC50::TDisplay* display = OC50::TDisplay::GetInstance();
+    return display ? dynamic_cast<qzgpu::NullDevice*>(display->GetDevice()) : nullptr;
+}
+
+// The 2D vertices of the last draw that reached the headless device (what a sprite drawing on
+// its own, outside the renderer's batch, handed it), or none.
+inline std::vector<OC50::TColorVertex> LastDrawnVertices() {
+    std::vector<OC50::TColorVertex> vertices;
+    if (qzgpu::NullDevice* device = HeadlessDevice()) {
+        const std::vector<uint8_t>& bytes = device->LastVertices();
+        vertices.resize(bytes.size() / sizeof(OC50::TColorVertex));
+        std::memcpy(vertices.data(), bytes.data(), vertices.size() * sizeof(OC50::TColorVertex));
+    }
+    return vertices;
 }
 
 }  // namespace qzgametest

@@ -61,8 +61,6 @@ public:
     bool IsClockStopped() const { return m_clockStopped; }
     // Every task of the level done, in this play or an earlier one.
     bool AreAllTasksDone() const { return m_allTasksDone; }
-    // False when the level file had no element for the level or below it.
-    bool HasLevel() const { return m_hasLevel; }
 
     void SetPaused(bool pause) { m_paused = pause; }
     bool IsPaused() const { return m_paused; }

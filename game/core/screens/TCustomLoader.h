@@ -30,8 +30,6 @@ public:
     // The Lua text that opens a game part's screen; null for a part outside 0..6.
     static const char* GetGamePartScript(int32_t part);
 
-    const std::shared_ptr<OC50::TSprite>& GetProgressSprite() const { return m_progressSprite; }
-
 private:
     std::shared_ptr<OC50::TSprite> m_progressSprite;
     // Timer steps that come before the window goes must not open the part's screen again.

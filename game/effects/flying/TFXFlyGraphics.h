@@ -27,7 +27,6 @@ public:
     TGraphics* GetGraphics() const { return m_graphics.get(); }
 
     float GetDirection() const { return m_direction; }
-    float GetSpeed() const { return m_speed; }
     OC50::TVec2 GetPosition() const { return m_position; }
 
 private:

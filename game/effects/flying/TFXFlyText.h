@@ -23,7 +23,6 @@ public:
     const OC50::TTextSpritePtr& GetSprite() const { return m_sprite; }
     OC50::TVec2 GetPosition() const { return m_position; }
     float GetDirection() const { return m_direction; }
-    const TFxFlyFade& GetFade() const { return m_fade; }
 
 private:
     OC50::TTextSpritePtr m_sprite;

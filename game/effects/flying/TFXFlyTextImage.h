@@ -29,10 +29,8 @@ public:
     void Update() override;
 
     const OC50::TSpritePtr& GetSprite() const { return m_sprite; }
-    const OC50::TTextSpritePtr& GetTextSprite() const { return m_text; }
     const OC50::TSpritePtr& GetSecondSprite() const { return m_second; }
     OC50::TVec2 GetPosition() const { return m_position; }
-    const TFxFlyFade& GetFade() const { return m_fade; }
 
 private:
     OC50::TSpritePtr m_sprite;

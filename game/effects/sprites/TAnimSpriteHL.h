@@ -29,7 +29,6 @@ public:
     void SetAlpha(float alpha);
     void SetHighlight(bool on, float factor, const OC50::TColor& color);
 
-    const std::shared_ptr<OC50::TAnimatedSprite>& GetOverlay() const { return m_overlay.GetSprite(); }
     float GetHighlightAlpha() const { return m_overlay.GetAlpha(); }
 
 private:

@@ -36,8 +36,6 @@ public:
     // The scroll speed in pixels per second; a component that is not finite is 0.
     void SetCustomVector(const OC50::TVec2& speed);
     const OC50::TVec2& GetCustomVector() const { return m_speed; }
-    // In texture widths and heights, each within -1..1.
-    const OC50::TVec2& GetScrollOffset() const { return m_offset; }
 
     // Advances the scroll, then draws as every sprite does.
     void Draw(const OC50::TDrawSpec& parent, int32_t depth) override;
@@ -49,6 +47,7 @@ private:
 
     std::shared_ptr<OC50::TClock> m_clock;
     int32_t m_lastTime = 0;
+    // In texture widths and heights, each within -1..1.
     OC50::TVec2 m_offset{0, 0};
     OC50::TVec2 m_speed{0, 0};
 };

@@ -33,7 +33,6 @@ public:
     // The transform's diagonal; the overlay scales with it as a child.
     void SetScale(const OC50::TVec2& scale);
 
-    const OC50::TSpritePtr& GetOverlay() const { return m_overlay.GetSprite(); }
     float GetHighlightAlpha() const { return m_overlay.GetAlpha(); }
 
 private:

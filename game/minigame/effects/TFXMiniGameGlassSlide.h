@@ -29,7 +29,6 @@ public:
     // Null when the slide was made outside a running session.
     TMiniGameGlass* GetGlass() const { return m_glass.get(); }
     int32_t GetLayer() const { return m_layer; }
-    float GetSpeed() const { return m_speed; }
 
 protected:
     // `name` names the effect in the log lines.

@@ -64,7 +64,6 @@ public:
     const OC50::TVec2& GetArrowDirection() const { return m_arrowDirection; }
     int32_t GetHolderLayer() const { return m_holderLayer; }
     const OC50::TSpritePtr& GetPanelSprite() const { return m_panel; }
-    const OC50::TTextSpritePtr& GetTextSprite() const { return m_text; }
 
 private:
     void SetAlpha(float alpha);

@@ -52,7 +52,6 @@ public:
     // What follows the fade-out.
     int32_t GetPendingAction() const { return m_pendingAction; }
     float GetFadeAlpha() const { return m_fadeAlpha; }
-    const std::shared_ptr<OC50::TSprite>& GetOverlay() const { return m_overlay; }
     // Whether the window holds the game pause it takes from "show" to the start panel.
     bool HoldsGamePause() const { return m_holdsGamePause; }
 

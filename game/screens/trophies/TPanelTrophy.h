@@ -37,7 +37,6 @@ public:
     const OC50::TVec2& GetPosition() const { return m_position; }
     const OC50::TVec2& GetButtonPosition() const { return m_buttonPosition; }
     const OC50::TSpritePtr& GetPanelSprite() const { return m_panel; }
-    const OC50::TTextSpritePtr& GetTextSprite() const { return m_text; }
 
 private:
     void SetState(int32_t state);

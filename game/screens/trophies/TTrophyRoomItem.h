@@ -42,7 +42,6 @@ public:
     const OC50::TAnimatedSpritePtr& GetSprite() const { return m_sprite; }
     const OC50::TSpritePtr& GetPanel() const { return m_panel; }
     const OC50::TTextSpritePtr& GetText() const { return m_text; }
-    const TBoundingBox& GetBoundingBox() const { return m_bbox; }
     const OC50::TVec2& GetPosition() const { return m_pos; }
     bool IsHovered() const { return m_hovered; }
     float GetAlpha() const { return m_alpha; }

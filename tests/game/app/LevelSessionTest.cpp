@@ -190,7 +190,6 @@ TEST_F(LevelSessionTest, BadLevelFilesAndStoredValuesStillPlayAndEnd) {
         const size_t logBefore = Log().size();
         TAppLevelSession& session = Start();
         EXPECT_EQ(row.goal, session.GetTaskHolder()->GetGoal());
-        EXPECT_EQ(!row.empty, session.GetTaskHolder()->HasLevel());
         int frames = 0;
         // Tasks done at once send their piasters flying: the level ends once they have landed.
         while (!session.HasLevelEnded() && frames < 600) {
@@ -200,6 +199,8 @@ TEST_F(LevelSessionTest, BadLevelFilesAndStoredValuesStillPlayAndEnd) {
             session.Update();
         }
         EXPECT_TRUE(session.HasLevelEnded());
+        // A level of the file whose goal is 0 reaches it; an empty level reaches nothing.
+        EXPECT_EQ(!row.empty && row.goal == 0, session.GetTaskHolder()->IsGoalReached());
         // Every reader of the level looks its element up: what the file lacks is named once.
         std::istringstream lines(Log().substr(logBefore));
         std::set<std::string> seen;

@@ -13,6 +13,7 @@
 #include "core/sprites/TSprite.h"
 #include "core/windows/TModalWindow.h"
 #include "core/windows/TWindowManager.h"
+#include "game/DrawnSprites.h"
 #include "game/GameRun.h"
 #include "game/core/screens/TCustomLoader.h"
 #include "game/core/data/TGameStrings.h"
@@ -70,12 +71,30 @@ size_t Count(const std::string& text, const std::string& what) {
     return n;
 }
 
-// The loader as registered, recording the progress after each of its timer steps and the bar's
-// source rectangle each time it is drawn.
+// The loader as registered, recording the progress after each of its timer steps and the part of
+// the bar's picture each time it is drawn, as the device received it.
 struct Recorded {
     std::vector<float> steps;
     std::vector<std::pair<float, OC50::TRect>> bars;
 };
+
+// The pixels of the picture the device's last draw covers, as a rectangle from its corner: the
+// quad's size, checked against its texture coordinates over the picture's size.
+OC50::TRect LastDrawnCut(int pictureWidth, int pictureHeight) {
+    const std::vector<OC50::TColorVertex> v = qzgametest::LastDrawnVertices();
+    if (v.empty())
+        return OC50::TRect(-1, -1, -1, -1);
+    float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y, u0 = v[0].u, u1 = v[0].u, t0 = v[0].v, t1 = v[0].v;
+    for (const OC50::TColorVertex& c : v) {
+        x0 = std::min(x0, c.x), x1 = std::max(x1, c.x), y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+        u0 = std::min(u0, c.u), u1 = std::max(u1, c.u), t0 = std::min(t0, c.v), t1 = std::max(t1, c.v);
+    }
+    const OC50::TRect drawn(0, 0, int(std::lround(x1 - x0)), int(std::lround(y1 - y0)));
+    const OC50::TRect sampled(int(std::lround(u0 * pictureWidth)), int(std::lround(t0 * pictureHeight)),
+                              int(std::lround(u1 * pictureWidth)), int(std::lround(t1 * pictureHeight)));
+    return drawn == sampled ? drawn : OC50::TRect(-2, -2, -2, -2);
+}
+
 Recorded gRecorded;
 
 class RecordingLoader : public TCustomLoader {
@@ -86,10 +105,20 @@ public:
         gRecorded.steps.push_back(Resources().GetProgress());
         return answer;
     }
+    // The bar's quad reaches the device when the frame's draws are flushed, after PostDraw: the
+    // next frame reads it before it draws anything.
+    void Draw() override {
+        if (m_drawnProgress >= 0.0f)
+            gRecorded.bars.emplace_back(m_drawnProgress, LastDrawnCut(256, 24));
+        TCustomLoader::Draw();
+    }
     void PostDraw() override {
         TCustomLoader::PostDraw();
-        gRecorded.bars.emplace_back(Resources().GetProgress(), GetProgressSprite()->GetDrawSpec().sourceRect);
+        m_drawnProgress = Resources().GetProgress();
     }
+
+private:
+    float m_drawnProgress = -1.0f;
 };
 
 class LoaderTest : public GameRun {

@@ -360,7 +360,8 @@ TEST_F(TaskHolderTest, AnEmptyLevelReachesNothingAndWritesNothing) {
         SCOPED_TRACE(level);
         StoreLevelNumber(level);
         TTaskHolder holder;
-        EXPECT_FALSE(holder.HasLevel());
+        // Its goal is 0, yet an empty level does not reach it.
+        EXPECT_EQ(0, holder.GetGoal());
         for (int i = 0; i < 3; ++i) {
             Frame();
             holder.Update();
@@ -374,7 +375,7 @@ TEST_F(TaskHolderTest, AnEmptyLevelReachesNothingAndWritesNothing) {
     // Level 4 plays level 3, whose goal of 0 is reached at once.
     StoreLevelNumber(4);
     TTaskHolder holder;
-    EXPECT_TRUE(holder.HasLevel());
+    EXPECT_EQ(0, holder.GetGoal());
     EXPECT_TRUE(holder.IsGoalReached());
 }
 

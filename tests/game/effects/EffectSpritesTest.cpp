@@ -5,9 +5,11 @@
 #include "core/foundation/TFile.h"
 #include "core/foundation/file_map.h"
 #include "core/render/RendererTestSupport.h"
+#include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
 #include "core/windows/LuaTestSupport.h"
 #include "core/windows/TScript.h"
+#include "game/DrawnSprites.h"
 #include "game/GameRun.h"
 #include "game/app/TClickSparkles.h"
 #include "game/core/runtime/TGlobals.h"
@@ -17,6 +19,7 @@
 #include "platform/os/os_clock.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <deque>
@@ -148,6 +151,43 @@ struct ScrollCase {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
+// A custom sprite that keeps the scroll it last drew: the top-left texture coordinate of the quad
+// the device received (the window's corner, in texture widths and heights). The quad waits in the
+// renderer's batch; an empty fill before and after the draw sends what waits to the device.
+class DrawnScrollSprite : public TCustomSprite {
+public:
+    static std::shared_ptr<DrawnScrollSprite> Create(std::shared_ptr<OC50::TTexture> texture) {
+        auto sprite = std::make_shared<DrawnScrollSprite>();
+        if (texture)
+            sprite->SetTexture(std::move(texture));
+        return sprite;
+    }
+    DrawnScrollSprite() : TCustomSprite(0) {}
+
+    void DrawSelf(const OC50::TDrawSpec& drawState) override {
+        qzgpu::NullDevice* device = qzgametest::HeadlessDevice();
+        OC50::TRenderer* renderer = OC50::TRenderer::GetInstance();
+        const auto flush = [renderer] { renderer->FillRect(OC50::TRect(0, 0, 0, 0), OC50::TColor(0, 0, 0, 0)); };
+        flush();
+        const uint32_t before = device ? device->DrawCount() : 0;
+        TCustomSprite::DrawSelf(drawState);
+        flush();
+        if (!device || device->DrawCount() == before)
+            return;
+        const std::vector<OC50::TColorVertex> quad = qzgametest::LastDrawnVertices();
+        if (quad.empty())
+            return;
+        TVec2 corner(quad[0].u, quad[0].v);
+        for (const OC50::TColorVertex& v : quad)
+            corner = TVec2(std::min(corner.x, v.u), std::min(corner.y, v.v));
+        drawn = corner;
+        ++draws;
+    }
+
+    TVec2 drawn;
+    int draws = 0;
+};
+
 const ScrollCase kScrollCases[] = {
     {"256 px wide at 128 px/s: half a width a second", 256, 128, TVec2(128, 0), false, true, TVec2(0.5f, 0)},
     {"backwards", 256, 128, TVec2(-128, 0), false, true, TVec2(-0.5f, 0)},
@@ -165,14 +205,14 @@ TEST_F(EffectSpritesTest, CustomSpritesScrollOnTheirClocksThroughTheGameFrames) 
     StartOnTestClock(probe);
     struct Live {
         const ScrollCase* row;
-        TCustomSpritePtr sprite;
+        std::shared_ptr<DrawnScrollSprite> sprite;
         std::shared_ptr<OC50::TClock> clock;
     };
     std::vector<Live> live;
     std::vector<std::string> outOfRange;
     auto checkRange = [&] {
         for (const Live& entry : live) {
-            const TVec2& offset = entry.sprite->GetScrollOffset();
+            const TVec2& offset = entry.sprite->drawn;
             if (!(std::fabs(offset.x) <= 1.0f && std::fabs(offset.y) <= 1.0f))
                 outOfRange.push_back(entry.row->name);
         }
@@ -185,7 +225,7 @@ TEST_F(EffectSpritesTest, CustomSpritesScrollOnTheirClocksThroughTheGameFrames) 
             else if (row.height != 0)
                 texture = std::make_shared<qztest::DeviceTexture>(nullptr, row.width, row.height);
             EXPECT_TRUE(row.height == 0 || texture) << row.name;
-            TCustomSpritePtr sprite = TCustomSprite::Create(0, texture);
+            std::shared_ptr<DrawnScrollSprite> sprite = DrawnScrollSprite::Create(texture);
             sprite->SetCustomVector(row.speed);
             sprite->GetDrawSpec().sourceRect = OC50::TRect(0, 0, 512, 128);
             sprite->GetDrawSpec().matrix[2] = OC50::TVec3(300, 200, 1);
@@ -216,7 +256,9 @@ TEST_F(EffectSpritesTest, CustomSpritesScrollOnTheirClocksThroughTheGameFrames) 
     Frame(probe, 60, [&] {
         checkRange();
         for (const Live& entry : live) {
-            const TVec2& offset = entry.sprite->GetScrollOffset();
+            const TVec2& offset = entry.sprite->drawn;
+            // Without a picture to scroll over the sprite draws nothing.
+            EXPECT_EQ(entry.row->width != 0, entry.sprite->draws > 0) << entry.row->name;
             if (!entry.row->exact)
                 continue;
             EXPECT_NEAR(offset.x, entry.row->after3s.x, 1e-4) << entry.row->name;
@@ -233,10 +275,10 @@ TEST_F(EffectSpritesTest, CustomSpritesScrollOnTheirClocksThroughTheGameFrames) 
 TEST_F(EffectSpritesTest, TheGamePauseStopsTheScrollAndItGoesOnWithoutAJump) {
     Probe probe;
     StartOnTestClock(probe);
-    TCustomSpritePtr sprite;
+    std::shared_ptr<DrawnScrollSprite> sprite;
     std::vector<float> seen;
     Frame(probe, 20, [&] {
-        sprite = TCustomSprite::Create(0, OC50::TTexture::Create(256, 128, true, 0));
+        sprite = DrawnScrollSprite::Create(OC50::TTexture::Create(256, 128, true, 0));
         sprite->SetCustomVector(TVec2(128, 0));
         sprite->GetDrawSpec().sourceRect = OC50::TRect(0, 0, 256, 128);
         sprite->SetClock(TGlobals::GetInstance()->GetGameTimer().GetClock());
@@ -246,7 +288,7 @@ TEST_F(EffectSpritesTest, TheGamePauseStopsTheScrollAndItGoesOnWithoutAJump) {
     // The draws of frames 4-28 are paused; each 20 ms frame is 0.01 of a width.
     for (int frame = 1; frame < 35; ++frame)
         Frame(probe, 20, [&, frame] {
-            seen.push_back(sprite->GetScrollOffset().x);
+            seen.push_back(sprite->drawn.x);
             if (frame == 4)
                 TGlobals::GetInstance()->SetGamePause(true);
             if (frame == 29)

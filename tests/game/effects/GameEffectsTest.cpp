@@ -4,6 +4,7 @@
 // the bad values a configuration file may hold.
 #include "core/foundation/TTaskList.h"
 #include "core/particles/TLuaParticleSystem.h"
+#include "game/DrawnSprites.h"
 #include "game/core/GameAssetTree.h"
 #include "game/core/runtime/TGlobals.h"
 #include "game/core/data/data_ranges.h"
@@ -587,7 +588,10 @@ TEST_F(GameEffectsTest, FlyingImageAndTextRiseFadeAndEndNearThreeSecondsOnTheUIT
     Frame();
     sinking.Update();
     EXPECT_NEAR(100.0f + 40 * 0.016f, sinking.GetPosition().y, 1e-4f);
-    EXPECT_EQ(sinking.GetSprite().get(), sinking.GetTextSprite()->GetParent());
+    const OC50::TTextSpritePtr text = qzgametest::DrawnChildOf<OC50::TTextSprite>(sinking.GetSprite());
+    ASSERT_NE(nullptr, text);
+    EXPECT_EQ("x2", qzgametest::TextShown(text));
+    EXPECT_EQ(sinking.GetSprite().get(), text->GetParent());
     EXPECT_EQ(sinking.GetSprite().get(), sinking.GetSecondSprite()->GetParent());
 }
 

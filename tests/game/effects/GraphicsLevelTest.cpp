@@ -9,6 +9,7 @@
 #include "core/sprites/TAnimatedSprite.h"
 #include "core/sprites/TAnimatedTexture.h"
 #include "core/sprites/TTextSprite.h"
+#include "game/DrawnSprites.h"
 #include "game/GameRun.h"
 #include "game/core/GameFixtures.h"
 #include "game/core/data/TResourceManager.h"
@@ -121,12 +122,12 @@ TEST_F(GraphicsLevelTest, AGroupOfEveryKindIsDrawnByTheRegistryFlippedAndHighlig
         TSpriteSystemElement* spark = group->FindElement(TString("spark_hl"));
         auto& sprite = static_cast<TAnimSpriteHL&>(*spark->GetSprite());
         sprite.SetTexture(nullptr);
-        sprite.GetOverlay()->SetTexture(nullptr);
+        qzgametest::OverlayOf(sprite)->SetTexture(nullptr);
         spark->SetTextureIndex(0);
         const auto& listed = spark->GetTextures().at(0);
         entry = std::string(OC50::TAnimatedTexture::Cast(listed.get()) ? "animated" : "plain") +
                 (sprite.GetTexture() == listed ? ", sprite" : "") +
-                (sprite.GetOverlay()->GetTexture() == listed ? ", overlay" : "") + ", " +
+                (qzgametest::OverlayOf(sprite)->GetTexture() == listed ? ", overlay" : "") + ", " +
                 std::to_string(spark->GetFrameCount()) + " frames";
         group.reset();
         for (const auto& root : roots)

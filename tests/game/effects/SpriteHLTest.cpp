@@ -6,6 +6,7 @@
 #include "core/sprites/AnimPlayTestSupport.h"
 #include "core/sprites/SpriteTestSupport.h"
 #include "core/sprites/TAnimatedSprite.h"
+#include "game/DrawnSprites.h"
 #include "game/effects/sprites/TAnimSpriteHL.h"
 #include "game/effects/sprites/TSpriteHL.h"
 
@@ -38,7 +39,7 @@ const TColor kOrange(1, 0.5f, 0, 1);
 template <class THighlightSprite>
 std::string AfterSteps(THighlightSprite& sprite, const std::function<void(THighlightSprite&)>& step) {
     step(sprite);
-    const auto& overlay = *sprite.GetOverlay();
+    const auto& overlay = *qzgametest::OverlayOf(sprite);
     const OC50::TDrawSpec& spec = overlay.GetDrawSpec();
     char text[160];
     std::snprintf(text, sizeof text, "alpha %.3g %s, colour %.2g %.2g %.2g, own alpha %.3g", double(spec.alpha),
@@ -97,8 +98,8 @@ TEST(HighlightSprites, OverlaysKindsAndTheHighlightStepByStep) {
     auto animated = TAnimSpriteHL::Create(6);
     EXPECT_EQ(plain->GetLayer(), 4);
     EXPECT_EQ(animated->GetLayer(), 6);
-    CheckFreshOverlay(*plain, *plain->GetOverlay(), "TSprite");
-    CheckFreshOverlay(*animated, *animated->GetOverlay(), "TAnimatedSprite");
+    CheckFreshOverlay(*plain, *qzgametest::OverlayOf(*plain), "TSprite");
+    CheckFreshOverlay(*animated, *qzgametest::OverlayOf(*animated), "TAnimatedSprite");
     EXPECT_STREQ(plain->GetClassName(), "TSpriteHL");
     EXPECT_STREQ(animated->GetClassName(), "TAnimSpriteHL");
 
@@ -131,7 +132,7 @@ TEST(HighlightSprites, TheOverlayDrawsAfterTheImageInItsPlaceAmongTheChildrenAnd
     auto image = std::make_shared<RecordingTexture>("image", draws);
     auto sprite = TSpriteHL::Create(0, image);
     EXPECT_EQ(sprite->GetTexture(), image);
-    EXPECT_EQ(sprite->GetOverlay()->GetTexture(), image);
+    EXPECT_EQ(qzgametest::OverlayOf(*sprite)->GetTexture(), image);
     sprite->AddChild(TSprite::Create(-1, std::make_shared<RecordingTexture>("behind", draws)));
     sprite->AddChild(TSprite::Create(1, std::make_shared<RecordingTexture>("level", draws)));
     sprite->AddChild(TSprite::Create(2, std::make_shared<RecordingTexture>("front", draws)));
@@ -160,18 +161,18 @@ TEST(HighlightSprites, TheOverlayDrawsAfterTheImageInItsPlaceAmongTheChildrenAnd
     // Textures go to both, none included.
     auto other = std::make_shared<RecordingTexture>("other", draws);
     sprite->SetTexture(other);
-    EXPECT_EQ(sprite->GetOverlay()->GetTexture(), other);
+    EXPECT_EQ(qzgametest::OverlayOf(*sprite)->GetTexture(), other);
     sprite->SetTexture(nullptr);
     EXPECT_FALSE(sprite->GetTexture());
-    EXPECT_FALSE(sprite->GetOverlay()->GetTexture());
-    EXPECT_FALSE(TSpriteHL::Create(0)->GetOverlay()->GetTexture());
+    EXPECT_FALSE(qzgametest::OverlayOf(*sprite)->GetTexture());
+    EXPECT_FALSE(qzgametest::OverlayOf(*TSpriteHL::Create(0))->GetTexture());
 }
 
 TEST(HighlightSprites, TheDestructorTakesTheOverlayOffAndReleasesIt) {
     auto plain = TSpriteHL::Create(0);
     auto animated = TAnimSpriteHL::Create(0);
-    TSpritePtr plainOverlay = plain->GetOverlay();
-    TSpritePtr animatedOverlay = animated->GetOverlay();
+    TSpritePtr plainOverlay = qzgametest::OverlayOf(*plain);
+    TSpritePtr animatedOverlay = qzgametest::OverlayOf(*animated);
     plain.reset();
     animated.reset();
     for (const TSpritePtr& overlay : {plainOverlay, animatedOverlay}) {
@@ -182,8 +183,8 @@ TEST(HighlightSprites, TheDestructorTakesTheOverlayOffAndReleasesIt) {
     // An overlay someone moved elsewhere stays where it went.
     auto moved = TSpriteHL::Create(0);
     TSpritePtr elsewhere = TSprite::Create(0);
-    elsewhere->AddChild(moved->GetOverlay());
-    TSpritePtr overlay = moved->GetOverlay();
+    TSpritePtr overlay = qzgametest::OverlayOf(*moved);
+    elsewhere->AddChild(overlay);
     moved.reset();
     EXPECT_EQ(overlay->GetParent(), elsewhere.get());
 }
@@ -230,18 +231,18 @@ protected:
 
 TEST_F(AnimSpriteHLTest, ThePlayingOverlayShowsTheSpritesFrameInEveryDraw) {
     auto sprite = Sprite();
-    EXPECT_EQ(sprite->GetOverlay()->GetTexture(), sheet);
+    EXPECT_EQ(qzgametest::OverlayOf(*sprite)->GetTexture(), sheet);
     sprite->Play(OC50::TString("main"));
     Strings shown;
     for (const uint64_t t : {0, 50, 100, 150, 200, 299, 300, 400, 500})
         shown.push_back(DrawAt(*sprite, t));
     EXPECT_EQ(shown, (Strings{"sheet1 sheet1", "sheet1 sheet1", "sheet3 sheet3", "sheet3 sheet3", "sheet2 sheet2",
                               "sheet2 sheet2", "sheet1 sheet1", "sheet3 sheet3", "sheet2 sheet2"}));
-    EXPECT_EQ(sprite->GetOverlay()->GetFrame(), sprite->GetFrame());
+    EXPECT_EQ(qzgametest::OverlayOf(*sprite)->GetFrame(), sprite->GetFrame());
     // Hidden, the overlay draws nothing; the sprite still animates.
     sprite->SetHighlight(false, 1.0f, kWhite);
     EXPECT_EQ(DrawAt(*sprite, 600), "sheet1");
-    EXPECT_EQ(sprite->GetOverlay()->GetFrame(), 1);
+    EXPECT_EQ(qzgametest::OverlayOf(*sprite)->GetFrame(), 1);
 }
 
 TEST_F(AnimSpriteHLTest, FramesSetByHandReachTheOverlayAsTheSpriteKeepsThem) {
@@ -262,7 +263,7 @@ TEST_F(AnimSpriteHLTest, FramesSetByHandReachTheOverlayAsTheSpriteKeepsThem) {
     for (const Case& c : cases) {
         sprite->SetFrame(c.set);
         EXPECT_EQ(sprite->GetFrame(), c.kept) << c.set;
-        EXPECT_EQ(sprite->GetOverlay()->GetFrame(), c.kept) << c.set;
+        EXPECT_EQ(qzgametest::OverlayOf(*sprite)->GetFrame(), c.kept) << c.set;
         EXPECT_EQ(DrawAt(*sprite, 0), c.drawn) << c.set;
     }
 }
@@ -272,7 +273,7 @@ TEST_F(AnimSpriteHLTest, ASwitchToAnotherTextureAndTexturesWithoutFramesReachThe
     sprite->Play(OC50::TString("away"));
     EXPECT_EQ(DrawAt(*sprite, 0), "sheet0 sheet0");
     EXPECT_EQ(DrawAt(*sprite, 100), "other1 other1");
-    EXPECT_EQ(sprite->GetOverlay()->GetTexture(), other);
+    EXPECT_EQ(qzgametest::OverlayOf(*sprite)->GetTexture(), other);
     EXPECT_EQ(DrawAt(*sprite, 200), "other0 other0");
 
     // Without frames (a description that never loaded) nothing draws and the frames agree; a
@@ -281,15 +282,15 @@ TEST_F(AnimSpriteHLTest, ASwitchToAnotherTextureAndTexturesWithoutFramesReachThe
     ASSERT_EQ(none->GetFrameCount(), 0);
     sprite->StopAnimation();
     sprite->SetTexture(none);
-    EXPECT_EQ(sprite->GetOverlay()->GetTexture(), none);
+    EXPECT_EQ(qzgametest::OverlayOf(*sprite)->GetTexture(), none);
     sprite->SetFrame(2);
     sprite->Play(OC50::TString("main"));
     EXPECT_EQ(DrawAt(*sprite, 300), "");
     EXPECT_EQ(DrawAt(*sprite, 400), "");
-    EXPECT_EQ(sprite->GetOverlay()->GetFrame(), sprite->GetFrame());
+    EXPECT_EQ(qzgametest::OverlayOf(*sprite)->GetFrame(), sprite->GetFrame());
     sprite->SetTexture(std::make_shared<RecordingTexture>("plain", draws));
     EXPECT_EQ(DrawAt(*sprite, 500), "plain plain");
-    EXPECT_EQ(sprite->GetOverlay()->GetFrame(), 0);
+    EXPECT_EQ(qzgametest::OverlayOf(*sprite)->GetFrame(), 0);
 }
 
 } // namespace

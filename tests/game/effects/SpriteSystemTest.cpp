@@ -9,6 +9,7 @@
 #include "core/sprites/TTextSprite.h"
 #include "core/windows/LuaTestSupport.h"
 #include "core/windows/TScript.h"
+#include "game/DrawnSprites.h"
 #include "game/core/data/TGameStrings.h"
 #include "game/core/data/data_ranges.h"
 #include "game/core/runtime/TGlobals.h"
@@ -378,7 +379,7 @@ TEST_F(SpriteSystemTest, FramesOfAnimatedKindsAndTheNeutralAnswersOfOthers) {
         tree->SetFrame(c.set);
         EXPECT_FALSE(tree->IsAnimating(0)) << "a frame set by hand stops the animation";
         EXPECT_EQ(tree->GetFrame(), c.kept) << c.set;
-        EXPECT_EQ(static_cast<TAnimSpriteHL&>(*tree->GetSprite()).GetOverlay()->GetFrame(), c.kept) << c.set;
+        EXPECT_EQ(qzgametest::OverlayOf(static_cast<TAnimSpriteHL&>(*tree->GetSprite()))->GetFrame(), c.kept) << c.set;
     }
     plain.SetFrame(2);
     EXPECT_EQ(plain.GetFrame(), 0);
@@ -448,8 +449,8 @@ TEST_F(SpriteSystemTest, HighlightsColourTheElementsOverlayAndEveryOverlayBelowW
         TSpriteSystemElement* element = tree->Find(TString(name));
         OC50::TSprite* owner = element->GetSprite().get();
         const OC50::TSprite& sprite = element->GetKind() == TSpriteSystemElement::kKindAnimSpriteHL
-                                          ? *static_cast<TAnimSpriteHL*>(owner)->GetOverlay()
-                                          : *static_cast<TSpriteHL*>(owner)->GetOverlay();
+                                          ? *qzgametest::OverlayOf(*static_cast<TAnimSpriteHL*>(owner))
+                                          : *qzgametest::OverlayOf(*static_cast<TSpriteHL*>(owner));
         const OC50::TDrawSpec& spec = sprite.GetDrawSpec();
         char text[96];
         std::snprintf(text, sizeof text, "%s %.2g %.2g %.2g alpha %.2g", sprite.IsVisible() ? "on" : "off",
@@ -530,7 +531,7 @@ TEST_F(SpriteSystemTest, TextColourTextureIndexVisibilityAndAlphaActOnTheirKinds
         EXPECT_EQ(seen, expected.at(name)) << name;
     }
     // The highlight sprite's overlay takes the entry too.
-    EXPECT_EQ(static_cast<TSpriteHL&>(*tree->Find(TString("hl"))->GetSprite()).GetOverlay()->GetTexture(), nullptr);
+    EXPECT_EQ(qzgametest::OverlayOf(static_cast<TSpriteHL&>(*tree->Find(TString("hl"))->GetSprite()))->GetTexture(), nullptr);
 }
 
 TEST_F(SpriteSystemTest, EffectSpritesRunTheirActiveSwitchFromTheElementAndFromPlayAndStop) {
@@ -744,7 +745,7 @@ TEST_F(SpriteSystemTest, TheGroupsSettersReachEverySystem) {
     EXPECT_EQ(speed.x, 6.0f);
     EXPECT_EQ(speed.y, 8.0f);
     EXPECT_EQ(group.FindElement(TString("scroll"))->GetSprite()->GetDrawSpec().flags, 1u);
-    EXPECT_EQ(static_cast<TSpriteHL&>(*group.FindElement(TString("front"))->GetSprite()).GetOverlay()->GetDrawSpec().color.g,
+    EXPECT_EQ(qzgametest::OverlayOf(static_cast<TSpriteHL&>(*group.FindElement(TString("front"))->GetSprite()))->GetDrawSpec().color.g,
               0.0f);
     // The first of a name, system by system.
     EXPECT_EQ(group.FindElement(TString("station")), group.GetSpriteSystems()[2].get());

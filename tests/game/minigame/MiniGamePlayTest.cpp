@@ -5,6 +5,7 @@
 // mid-chain, and the juice glass's fills.
 #include "core/render/TTexture.h"
 #include "core/sprites/TSprite.h"
+#include "game/DrawnSprites.h"
 #include "game/core/runtime/TGlobals.h"
 #include "game/core/data/TResourceManager.h"
 #include "game/core/data/game_tables.h"
@@ -190,9 +191,9 @@ TEST_F(MiniGamePlayTest, OverlapsWrongClicksAndWhenWavesCome) {
         const bool hovered = Holder().UpdateHover(OC50::TPoint(100, 400));
         seen.push_back("hover " + std::to_string(hovered) + " older " +
                        std::to_string(Holder().GetHoveredObject() == older) + " highlights " +
-                       std::to_string(older->GetSprite()->GetOverlay()->GetDrawSpec().alpha > 0.0f &&
-                                      older->GetSprite()->GetOverlay()->IsVisible()) +
-                       std::to_string(younger->GetSprite()->GetOverlay()->IsVisible()));
+                       std::to_string(qzgametest::OverlayOf(*older->GetSprite())->GetDrawSpec().alpha > 0.0f &&
+                                      qzgametest::OverlayOf(*older->GetSprite())->IsVisible()) +
+                       std::to_string(qzgametest::OverlayOf(*younger->GetSprite())->IsVisible()));
         // One short of full, then the younger (a wrong fruit) clicked once the older has gone.
         Holder().OnObjectCollected();
         Holder().OnObjectCollected();

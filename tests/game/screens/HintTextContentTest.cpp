@@ -3,6 +3,7 @@
 // line too many never shows, and the player reads half a sentence.
 #include "core/render/TTextGraphic.h"
 #include "core/sprites/TTextSprite.h"
+#include "game/DrawnSprites.h"
 #include "game/GameRun.h"
 #include "game/screens/hints/TPanelHint.h"
 #include "support/TempDir.h"
@@ -61,7 +62,7 @@ TEST_F(HintTextContentTest, EveryBubblesTextFitsItsBox) {
                 const char* label = element->Attribute("label");
                 const std::string where = fs::path(path).filename().string() + " " + (label ? label : "(no label)");
                 TPanelHint panel(element);
-                const OC50::TTextSprite* sprite = panel.GetTextSprite().get();
+                const OC50::TTextSpritePtr sprite = qzgametest::DrawnChildOf<OC50::TTextSprite>(panel.GetPanelSprite());
                 const OC50::TTextGraphic* graphic = sprite ? sprite->GetTextGraphic() : nullptr;
                 if (!graphic) {
                     problems.push_back(where + ": no text");

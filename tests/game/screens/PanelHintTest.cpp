@@ -264,7 +264,7 @@ TEST_F(PanelHintTest, TheButtonStandsByThePanelMirroredOrNot) {
         const bool flipped = (panel->GetPanelSprite()->GetDrawSpec().flags & OC50::TDrawSpec::kDrawFlipHorizontal) != 0;
         EXPECT_EQ(c.mirrored, flipped) << c.panel;
         // The text stands at the look's "pos", its x turned over with the panel.
-        EXPECT_EQ(OC50::TVec2(c.mirrored ? -40.0f : 40.0f, -20.0f), Translation(panel->GetTextSprite())) << c.panel;
+        EXPECT_EQ(OC50::TVec2(c.mirrored ? -40.0f : 40.0f, -20.0f), Translation(qzgametest::DrawnChildOf<OC50::TTextSprite>(panel->GetPanelSprite()))) << c.panel;
     }
 }
 

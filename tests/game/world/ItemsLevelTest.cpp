@@ -2,6 +2,7 @@
 // moves sent through the platform's window messages, ageing out on the game timer while the
 // level's time is up, and keeping the level open until the last one is gone; and pulsing and
 // highlighted items drawn over the level window on OpenGL, compared with a reviewed image.
+#include "game/DrawnSprites.h"
 #include "game/GameRun.h"
 #include "game/app/TAppLevelSession.h"
 #include "game/app/TGame.h"
@@ -111,7 +112,7 @@ TEST_F(ItemsLevelTest, ItemsAreCollectedByPointerMovesAgeOutAndKeepTheLevelOpenU
     probe.steps.push_back([&] {
         TItem* fruit = Items().GetFirstItem();
         seen.push_back(std::to_string(Items().GetItems().size()) + " left, first " + std::to_string(fruit->GetType()) +
-                       (fruit->GetSprite()->GetOverlay()->IsVisible() ? " highlighted" : ""));
+                       (qzgametest::OverlayOf(*fruit->GetSprite())->IsVisible() ? " highlighted" : ""));
         gItemsNow += 16;
         SendMouseMove(10, 10);
         return true;

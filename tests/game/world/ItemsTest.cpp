@@ -3,6 +3,7 @@
 // mode 2, collection by pointer and by click, locks, passive stars and their merging, the
 // pause, the level clock's hold, layers, and bad configuration, kinds and recorders.
 #include "core/foundation/TDataElement.h"
+#include "game/DrawnSprites.h"
 #include "game/app/TAppLevelSession.h"
 #include "game/core/LevelFixture.h"
 #include "game/core/hints/THintEvents.h"
@@ -229,11 +230,11 @@ TEST_F(ItemsTest, CoinsAndStarsAreCollectedByThePointerOthersOnlyHighlightedUnti
     EXPECT_FALSE(Items().UpdateHover(TVec2(185, 119)));
     EXPECT_TRUE(Items().UpdateHover(TVec2(300, 100)));
     EXPECT_EQ((std::vector<std::string>{"collected 2000", "collected 8000"}), Events());
-    EXPECT_TRUE(drink->GetSprite()->GetOverlay()->IsVisible());
+    EXPECT_TRUE(qzgametest::OverlayOf(*drink->GetSprite())->IsVisible());
     EXPECT_FALSE(drink->IsDone());
     // The far point of a blocked level switches the highlight off.
     EXPECT_FALSE(Items().UpdateHover(TVec2(-1000, -1000)));
-    EXPECT_FALSE(drink->GetSprite()->GetOverlay()->IsVisible());
+    EXPECT_FALSE(qzgametest::OverlayOf(*drink->GetSprite())->IsVisible());
     EXPECT_FALSE(Items().OnClick(TVec2(400, 100)));
     EXPECT_TRUE(Items().OnClick(TVec2(319, 81)));
     // A second click of the same frame finds the item gone: it is collected once.
@@ -256,7 +257,7 @@ TEST_F(ItemsTest, LockedAndPassiveItemsAreNeitherHighlightedNorCollected) {
     EXPECT_FALSE(Items().OnClick(TVec2(100, 100)));
     for (const auto& item : Items().GetItems()) {
         item->OnClick();
-        EXPECT_FALSE(item->GetSprite()->GetOverlay()->IsVisible());
+        EXPECT_FALSE(qzgametest::OverlayOf(*item->GetSprite())->IsVisible());
         EXPECT_FALSE(item->IsDone());
     }
     EXPECT_EQ((std::vector<std::string>{}), Events());
@@ -267,7 +268,7 @@ TEST_F(ItemsTest, LockedAndPassiveItemsAreNeitherHighlightedNorCollected) {
     EXPECT_EQ((std::vector<std::string>{"collected 4000", "collected 3000"}), Events());
     TItem& fruit = *Items().GetItems()[2];
     EXPECT_FALSE(fruit.IsDone());
-    EXPECT_FALSE(fruit.GetSprite()->GetOverlay()->IsVisible());
+    EXPECT_FALSE(qzgametest::OverlayOf(*fruit.GetSprite())->IsVisible());
     Items().LockAll();
     EXPECT_TRUE(fruit.IsLocked());
 }

@@ -5,6 +5,7 @@
 // with the waiter's pick-ups (and her walk) following them; the icons; and the store words and
 // files the bar must survive.
 #include "core/foundation/log.h"
+#include "game/DrawnSprites.h"
 #include "game/app/TAppLevelSession.h"
 #include "game/core/data/game_tables.h"
 #include "game/effects/sprites/TGraphics.h"
@@ -265,7 +266,7 @@ TEST_F(JuiceBarTest, APlaceShowsItsItemAndIsHoveredClickedAndVisitedThroughIt) {
     EXPECT_TRUE(Stations().FindStation(kJuicePlace, 1, TItem::kJuice2));
     EXPECT_TRUE(Stations().FindStation(TStationHolder::kAnyKind, -1, TItem::kJuice2));
     EXPECT_FALSE(Stations().FindStation(kJuicePlace, 0, TItem::kJuice2));
-    const auto lit = [&place] { return place.GetItem()->GetSprite()->GetOverlay()->IsVisible(); };
+    const auto lit = [&place] { return qzgametest::OverlayOf(*place.GetItem()->GetSprite())->IsVisible(); };
 
     struct Case {
         const char* name;
