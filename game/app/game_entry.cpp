@@ -57,6 +57,10 @@
 using OC50::TPlatform;
 using OC50::TString;
 
+// The game's version, from the build: the log's first line, the setting "version" and the
+// hiscore rows carry it.
+extern "C" const char qz_executable_version[] = QZ_GAME_VERSION;
+
 namespace {
 
 constexpr uint32_t kHighResolutionWidth = 1024;

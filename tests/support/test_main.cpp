@@ -1,5 +1,6 @@
-// Every test gets private XDG folders of its own, so that nothing touches the real home and no
-// test sees what another test of its process stored.
+// Every test gets private XDG folders and a shared data root of its own, so that nothing touches
+// the real home or the machine's shared folders (/var/games, which root may write) and no test
+// sees what another test of its process stored. The programs a test starts inherit them.
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -31,10 +32,12 @@ void PassSanitizerOptionsOn() {
 void UseHome(const qztest::TempDir& home) {
     const std::string data = home.File("data");
     const std::string runtime = home.File("runtime");
+    const std::string shared = home.File("shared");
     std::filesystem::create_directories(data);
     std::filesystem::create_directories(runtime);
     setenv("XDG_DATA_HOME", data.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("QZ_TEST_SHARED_DATA_ROOT", shared.c_str(), 1);
 }
 
 // ctest runs a suite as one process (cmake/QzTestBatches.cmake): each test starts on a new home;

@@ -2,6 +2,7 @@
 // window, the main-loop script, synthesized input, the full-screen switch, a lost device, the
 // close and the log; then the ways it must fail cleanly.
 #include "platform/gpu/golden_image.h"
+#include "platform/window/window_display.h"
 #include "support/MovieFrameMatch.h"
 #include "support/TempDir.h"
 #include "support/TextMatch.h"
@@ -309,14 +310,11 @@ TEST_F(TestGameTest, TheSampleDialogShowsAPictureAndAVolumeSliderThatDrags) {
 }
 
 TEST_F(TestGameTest, WithoutADisplayItSaysSoAndEnds) {
+    // The video driver asked for does not exist: the run ends before the game's own start.
     const Outcome outcome = RunGame("", "close", "nonexistent");
-    EXPECT_NE(0, outcome.exitCode);
-    EXPECT_NE(124, outcome.exitCode) << "it hung";
-    EXPECT_TRUE(InOrder(outcome.log, {
-        "No display available",
-        "qzInit returned FALSE: going to immediate shutdown.",
-        "testgame: shut down",
-    }));
+    EXPECT_EQ(qzwin::kNoDisplayExitCode, outcome.exitCode) << "124: it hung";
+    EXPECT_TRUE(InOrder(outcome.log, {"ERROR: No display: ", "Set DISPLAY to a running X server's display"}));
+    EXPECT_EQ(std::string::npos, outcome.log.find("testgame:")) << outcome.log;
 }
 
 TEST_F(TestGameTest, MalformedCommandLinesEndCleanly) {

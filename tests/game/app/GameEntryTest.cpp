@@ -72,7 +72,21 @@ TEST_F(GameEntryTest, ANewInstallationStartsFullScreenWithLetterboxTitledFromThe
     EXPECT_EQ("Sea Bar", titleLabel);
     EXPECT_EQ(titleLabel, title);
     // The engine's start-up read the game's name: the log lies in the game's folder and names it.
-    EXPECT_NE(std::string::npos, Log().find(": mn_lagoon_fever, version ."));
+    EXPECT_NE(std::string::npos, Log().find(": mn_lagoon_fever, version " QZ_GAME_VERSION "."));
+}
+
+// A game started by a test keeps every folder in the test's home: run as root, it would
+// otherwise make the machine's shared /var/games folder.
+TEST_F(GameEntryTest, AGameStartedByATestKeepsItsFoldersInTheTestsHome) {
+    Probe probe;
+    std::string user, common;
+    probe.afterInit = [&] {
+        user = Str(OC50::TSettings::GetSetting("userdata"));
+        common = Str(OC50::TSettings::GetSetting("commondata"));
+    };
+    EXPECT_EQ(0, Run(probe));
+    EXPECT_EQ(std::string(std::getenv("XDG_DATA_HOME")) + "/7tides/mn_lagoon_fever", user);
+    EXPECT_EQ(std::string(std::getenv("QZ_TEST_SHARED_DATA_ROOT")) + "/7tides/mn_lagoon_fever", common);
 }
 
 size_t CountOf(const std::string& text, const std::string& what) {
@@ -105,7 +119,7 @@ TEST_F(GameEntryTest, AMissingOrDamagedSettingsFileIsNamedInTheLogWithTheKeyThat
         const size_t lacking =
             log.find("ERROR: settings.xml gives no \"encryptionkey\": the player's data cannot be saved");
         EXPECT_NE(std::string::npos, lacking) << log;
-        EXPECT_LT(lacking, log.find(": mn_lagoon_fever, version .")) << "written before the log opened";
+        EXPECT_LT(lacking, log.find(": mn_lagoon_fever, version " QZ_GAME_VERSION ".")) << "written before the log opened";
         EXPECT_NE(std::string::npos, log.find("ERROR: No encryption key set before TPrefsDB construction!")) << log;
         EXPECT_EQ(c.fileLine, log.find("settings.xml: ") != std::string::npos) << log;
         EXPECT_EQ(c.fileLine, log.find("settings keep their defaults") != std::string::npos) << log;

@@ -63,4 +63,21 @@ TEST(OsFoldersTest, SharedRootMustBeWritable) {
     qzos::SetSharedDataRoot("");
 }
 
+// The suite's main gives every test a home of its own, the shared root included: a test run as
+// root must not make the machine's /var/games. The in-process override still goes first.
+TEST(OsFoldersTest, EveryTestKeepsTheSharedRootInItsOwnHome) {
+    const char* shared = std::getenv("QZ_TEST_SHARED_DATA_ROOT");
+    const char* data = std::getenv("XDG_DATA_HOME");
+    ASSERT_TRUE(shared && data);
+    EXPECT_EQ(fs::path(data).parent_path(), fs::path(shared).parent_path());
+    EXPECT_EQ(shared, qzos::SharedDataRoot());
+    EXPECT_TRUE(fs::is_directory(shared));
+    qztest::TempDir other("qzshared");
+    qzos::SetSharedDataRoot(other.File("set"));
+    EXPECT_EQ(other.File("set"), qzos::SharedDataRoot());
+    qzos::SetSharedDataRoot("");
+    ScopedEnv moved("QZ_TEST_SHARED_DATA_ROOT", (other.Path() + "/moved/").c_str());
+    EXPECT_EQ(other.File("moved"), qzos::SharedDataRoot());
+}
+
 } // namespace

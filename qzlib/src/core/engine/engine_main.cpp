@@ -26,6 +26,7 @@
 #include "core/engine/TDisplay.h"
 #include "core/engine/TMainLoop.h"
 #include "core/engine/TSpecsCollector.h"
+#include "core/engine/display_check.h"
 #include "core/engine/display_mode.h"
 #include "core/shell/setup_directories.h"
 #include "core/sound/TOggDataSourceBuilder.h"
@@ -225,6 +226,16 @@ int EngineMain(const char* commandLine, GameInitCallback init, GameMessageCallba
     RunTestHook(&commandLine);
     const TString cmd(commandLine ? commandLine : "");
 
+    // A game without a display would run unseen for ever: it says so before any other work.
+    qzwin::SetDisplayLostHandler([] {
+        SayDisplayLine(TString("ERROR: The connection to the display was lost: the program ends."),
+                       TSettings::GetSetting("gamename", "Orchard Application"));
+    });
+    if (!OpenGameDisplay(TSettings::GetSetting("gamename", "Orchard Application"))) {
+        PlatformServices() = TPlatformServices();
+        return qzwin::kNoDisplayExitCode;
+    }
+
     const bool hostWindow = Has(cmd, "-wnd=");
     if (hostWindow || Has(cmd, "--multiple"))
         allowMultiple = true;
@@ -276,8 +287,6 @@ int EngineMain(const char* commandLine, GameInitCallback init, GameMessageCallba
         TPlatform::SetSetting("activex", "1");
 
     TRenderer::GetInstance();
-    qzwin::SetDisplayLostHandler(
-        [] { WriteLog(TString("ERROR: The connection to the display was lost: the program ends.")); });
     Display() = std::make_unique<TDisplay>(data, DisplayBackend());
     Display()->SetModeChangeHandler(&SetDisplayMode);
 

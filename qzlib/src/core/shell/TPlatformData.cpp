@@ -11,6 +11,7 @@
 #include "core/shell/TSettings.h"
 #include "core/shell/TStringTable.h"
 #include "platform/os/os_clock.h"
+#include "platform/os/os_executable_version.h"
 #include "core/foundation/file_map.h"
 #include "platform/os/os_folders.h"
 #include "platform/os/os_open_url.h"
@@ -124,7 +125,8 @@ TPlatformData::TPlatformData(const char* commandLine, bool allowMultiple) {
     m_commonDataFolder = m_programFolder;
     m_desktopFolder = m_programFolder;
 
-    // ELF executables carry no version resource; the version stays empty.
+    // What the executable carries; empty for one that carries none.
+    m_version = TString(qzos::ExecutableVersion().c_str());
     m_internalName = TPlatform::GetSetting("internalname", "OrchardGame");
     m_gameName = TPlatform::GetSetting("gamename", "Orchard Application");
 

@@ -95,7 +95,14 @@ std::string SharedDataRoot() {
     std::string root;
     {
         std::lock_guard<std::mutex> lock(g_sharedMutex);
-        root = g_sharedRoot.empty() ? std::string("/var/games") : g_sharedRoot;
+        root = g_sharedRoot;
+    }
+    // The test suite's own: the programs its tests start keep their shared data in the test's
+    // home. Absolute paths only, like the XDG variables.
+    if (root.empty()) {
+        root = Env("QZ_TEST_SHARED_DATA_ROOT");
+        if (root.empty() || root[0] != '/')
+            root = "/var/games";
     }
     root = StripTrailingSlash(root);
     if (!IsFolder(root) && !MakeFolders(root, false))

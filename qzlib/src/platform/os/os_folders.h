@@ -12,8 +12,9 @@ std::string HomeFolder();
 // $XDG_DATA_HOME (when absolute), else ~/.local/share; created (private) when missing.
 std::string UserDataRoot();
 
-// The all-users data root: a shared folder ("/var/games" unless set otherwise), created when
-// missing; empty when it cannot be made or is not writable by this user.
+// The all-users data root: a shared folder ("/var/games" unless set otherwise, or unless the test
+// suite's $QZ_TEST_SHARED_DATA_ROOT names an absolute one), created when missing; empty when it
+// cannot be made or is not writable by this user.
 std::string SharedDataRoot();
 // Points the all-users root elsewhere (tests); empty restores the default.
 void SetSharedDataRoot(const std::string& folder);

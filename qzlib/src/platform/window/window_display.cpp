@@ -1,62 +1,87 @@
 #include "platform/window/window_display.h"
 
+#include "platform/os/os_display_connection.h"
+
 #include <SDL.h>
 #include <dlfcn.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace qzwin {
 
 namespace {
 
-std::atomic<void (*)()> gDisplayLost{nullptr};
-
 // Xlib's I/O error handler: the connection is gone and Xlib would call exit() after it, whose
 // handlers then wait on that connection. Never returns.
-extern "C" int OnDisplayConnectionLost(void*) {
-    if (void (*handler)() = gDisplayLost.load()) handler();
-    _exit(kDisplayLostExitCode);
-}
+extern "C" int OnDisplayConnectionLost(void*) { qzos::EndForLostDisplay(); }
 
-// SDL loads Xlib at run time: its handler is set through the library SDL loaded.
-void WatchDisplayConnection() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || std::strcmp(driver, "x11") != 0) return;
-    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+// SDL loads Xlib at run time: the handler is set through the library it uses, loaded here first
+// so that the handler is in place before SDL's first call, and set again after SDL's own.
+void WatchXlib() {
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
     if (!xlib) return;
     using Handler = int (*)(void*);
     using SetHandler = Handler (*)(Handler);
     if (auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"))) set(&OnDisplayConnectionLost);
-    dlclose(xlib);  // only the reference this lookup took
+    // Kept loaded: the handler must outlive every display SDL opens.
+}
+
+bool IsFallbackDriver(const char* driver) {
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
 
 }  // namespace
 
-void SetDisplayLostHandler(void (*handler)()) { gDisplayLost.store(handler); }
+void SetDisplayLostHandler(void (*handler)()) { qzos::SetDisplayLostHandler(handler); }
 
 bool IsHeadlessByRequest() {
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)) return false;
+    if (!IsFallbackDriver(driver)) return false;
     const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     return asked && std::strstr(asked, driver) != nullptr;
 }
 
 bool InitVideo(std::string* error) {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    // The watch comes first: the server may go while SDL talks to it.
+    WatchXlib();
+    qzos::GuardDisplayFaults();
+    bool ready = false;
+    {
+        const qzos::DisplayCall call;
+        ready = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        qzos::RecordDisplayConnections();
+    }
+    if (!ready) {
         if (error) *error = SDL_GetError();
         return false;
     }
+    WatchXlib();
     if (SDL_GetNumVideoDisplays() < 1) {
         if (error) *error = "no display found";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
-    WatchDisplayConnection();
     return true;
+}
+
+bool OpenDisplay(std::string* why) {
+    std::string error;
+    if (!InitVideo(&error)) {
+        if (why) *why = error;
+        return false;
+    }
+    if (!IsFallbackDriver(SDL_GetCurrentVideoDriver()) || IsHeadlessByRequest()) return true;
+    // SDL settled for a video driver that shows nothing, and nobody asked for it.
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (why) {
+        const char* display = std::getenv("DISPLAY");
+        *why = display && *display ? std::string("no X server could be opened at DISPLAY \"") + display + "\""
+                                   : std::string("DISPLAY is not set");
+    }
+    return false;
 }
 
 bool DesktopSize(uint32_t& width, uint32_t& height) {

@@ -1,6 +1,8 @@
 #pragma once
 // The display: starting the video system, the desktop, the list of display modes, and the
 // geometry of a letterboxed full screen and of a window that must fit the desktop.
+#include "platform/os/os_display_connection.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,15 +19,23 @@ struct DisplayMode {
 // Starts the video system once. False with the reason when there is no display at all.
 bool InitVideo(std::string* error);
 
+// The exit code of a process that found no display to show itself on.
+constexpr int kNoDisplayExitCode = 4;
+// Starts the video system on a display that shows something: false, with the reason, when there
+// is none, or when SDL settled for its offscreen or dummy driver without SDL_VIDEODRIVER asking
+// for it (then the video system is stopped again).
+bool OpenDisplay(std::string* why);
+
 // True when the program runs on SDL's offscreen or dummy video driver because SDL_VIDEODRIVER
 // asked for it (a headless run), not as SDL's fallback without a display.
 bool IsHeadlessByRequest();
 
 // The exit code of a process whose connection to the window system died.
-constexpr int kDisplayLostExitCode = 3;
-// Called when the connection to the X server is lost for good (the server went away). The
-// process then ends at once with kDisplayLostExitCode, without its exit handlers, which would
-// wait on the dead connection for ever: the handler says why first.
+constexpr int kDisplayLostExitCode = qzos::kDisplayLostExitCode;
+// Called when the connection to the X server is lost for good (the server went away), at any
+// moment from the start of the video system on. The process then ends at once with
+// kDisplayLostExitCode, without its exit handlers, which would wait on the dead connection for
+// ever: the handler says why first.
 void SetDisplayLostHandler(void (*handler)());
 
 // The primary display's desktop resolution; false (and zeros) without a display. These queries

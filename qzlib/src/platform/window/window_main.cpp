@@ -1,6 +1,7 @@
 #include "platform/window/window_main.h"
 
 #include "platform/os/os_clock.h"
+#include "platform/os/os_display_connection.h"
 #include "platform/window/window_keys.h"
 
 #include <SDL.h>
@@ -38,6 +39,7 @@ bool MainWindow::Create(const std::string& title, uint32_t width, uint32_t heigh
                         std::string* error) {
     Destroy();
     if (!InitVideo(error)) return false;
+    const qzos::DisplayCall call;
     // SDL unloads the GL library with the last GL window, and the driver does not free all it
     // allocated: load it once more and keep it for the life of the process.
     static const bool glLibraryPinned = SDL_GL_LoadLibrary(nullptr) == 0;
@@ -78,6 +80,7 @@ bool MainWindow::Create(const std::string& title, uint32_t width, uint32_t heigh
 
 void MainWindow::Destroy() {
     if (!window_) return;
+    const qzos::DisplayCall call;
     if (buttonsDown_) SDL_CaptureMouse(SDL_FALSE);
     SDL_DestroyWindow(Sdl(window_));
     window_ = nullptr;
@@ -91,6 +94,7 @@ void MainWindow::ReleaseCapture() {
 }
 
 void MainWindow::SetTitle(const std::string& title) {
+    const qzos::DisplayCall call;
     if (window_) SDL_SetWindowTitle(Sdl(window_), title.c_str());
 }
 
@@ -101,12 +105,14 @@ std::string MainWindow::Title() const {
 
 void MainWindow::Raise() {
     if (!window_) return;
+    const qzos::DisplayCall call;
     SDL_RestoreWindow(Sdl(window_));
     SDL_RaiseWindow(Sdl(window_));
 }
 
 bool MainWindow::SetFullscreen(bool fullscreen) {
     if (!window_) return false;
+    const qzos::DisplayCall call;
     SDL_Rect bounds;
     if (fullscreen && !IsFullscreen() && DisplayBounds(SDL_GetWindowDisplayIndex(Sdl(window_)), bounds)) {
         SDL_SetWindowPosition(Sdl(window_), bounds.x, bounds.y);
@@ -120,6 +126,7 @@ bool MainWindow::IsFullscreen() const {
 }
 
 void MainWindow::SetClientSize(uint32_t width, uint32_t height) {
+    const qzos::DisplayCall call;
     if (window_) SDL_SetWindowSize(Sdl(window_), static_cast<int>(width), static_cast<int>(height));
 }
 
@@ -181,6 +188,7 @@ void MainWindow::ArmHover(int32_t x, int32_t y) {
 }
 
 void MainWindow::PollEvents(std::vector<Event>& out) {
+    const qzos::DisplayCall call;
     const bool activeBefore = active_;
     bool activeAfter = active_;
     bool activationSeen = false;

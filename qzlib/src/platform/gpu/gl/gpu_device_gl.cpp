@@ -1,6 +1,7 @@
 #include "platform/gpu/gl/gpu_device_gl.h"
 
 #include "platform/gpu/gl/gl_api.h"
+#include "platform/os/os_display_connection.h"
 
 #include <algorithm>
 #include <cmath>
@@ -409,6 +410,7 @@ GlDevice::GlDevice(const PresentParams& params, const Caps& caps, std::unique_pt
 }
 
 GlDevice::~GlDevice() {
+    const qzos::DisplayCall call;
     // Textures held in the state slots let go first, so their names join the dead lists.
     textures_.fill(nullptr);
     renderTarget_.reset();
@@ -453,6 +455,7 @@ Result CreateGlDevice(SDL_Window* window, const PresentParams& params, std::uniq
     // does not free all it allocated; the program's end (SDL_Quit) is its owner's business.
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return fail(kErrNotAvailable, std::string("no GL context: SDL video: ") + SDL_GetError());
+    const qzos::DisplayCall call;
     // From here the partly made device cleans up after itself.
     struct Undo {
         GlDevice::Impl* impl;
@@ -822,6 +825,7 @@ Result GlDevice::DoReadPixels(const TexturePtr& target, const Rect& area, void* 
 // Frame.
 
 Result GlDevice::DoReset(const PresentParams& params) {
+    const qzos::DisplayCall call;
     MakeCurrent();
     if (impl_->ownsWindow) {
         SDL_SetWindowFullscreen(window_, params.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -838,6 +842,7 @@ Result GlDevice::DoReset(const PresentParams& params) {
 }
 
 Result GlDevice::DoPresent() {
+    const qzos::DisplayCall call;
     MakeCurrent();
     GlApi& gl = impl_->gl;
     DeleteDeadObjects();
