@@ -12,7 +12,7 @@
 #
 # Variables: QZ_EXE, QZ_EMULATOR (a list), QZ_WORKDIR, QZ_COST, QZ_TIMEOUT, QZ_OUT (the file of
 # add_test lines written), QZ_LIST_TIMEOUT, QZ_CMAKE (the cmake program), QZ_RUN_SCRIPT (the
-# runner).
+# runner), QZ_SKIP_LOG (the file each skipped test is added to, or empty).
 
 execute_process(COMMAND ${QZ_EMULATOR} "${QZ_EXE}" --gtest_list_tests
   WORKING_DIRECTORY "${QZ_WORKDIR}"
@@ -52,6 +52,7 @@ macro(qz_entry name tests count weight)
   string(APPEND script
     "add_test([==[${name}]==] [==[${QZ_CMAKE}]==] [==[-DQZ_BATCH=${name}]==] [==[-DQZ_TESTS=${tests}]==]"
     " -DQZ_BUDGET=${timeout} [==[-DQZ_PROGRESS=${QZ_WORKDIR}/batch_progress/${progress}]==]"
+    " [==[-DQZ_SKIP_LOG=${QZ_SKIP_LOG}]==]"
     " -P [==[${QZ_RUN_SCRIPT}]==] --${emulator} [==[${QZ_EXE}]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${QZ_WORKDIR}]==]"
     " TIMEOUT ${guard} COST ${cost} SKIP_REGULAR_EXPRESSION [==[\\[ QZ-ALL-SKIPPED \\]]==])\n")

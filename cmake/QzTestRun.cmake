@@ -1,6 +1,6 @@
 # Runs one batch of a GoogleTest program's tests (cmake -P context) and answers for every test it
 # lists: cmake -DQZ_BATCH=name -DQZ_TESTS=Suite.a:Suite.b -DQZ_BUDGET=seconds -DQZ_PROGRESS=file
-#   -P QzTestRun.cmake -- <command...>
+#   [-DQZ_SKIP_LOG=file] -P QzTestRun.cmake -- <command...>
 #
 # The program (tests/support/test_main.cpp) notes each test's start and end in the progress file
 # as it goes, so what a process that ended early ran is known however it ended: a test that calls
@@ -105,6 +105,13 @@ list(LENGTH remaining not_run_count)
 math(EXPR run_count "${passed_count} + ${failed_count} + ${skipped_count}")
 
 set(report "")
+foreach(test IN LISTS skipped)
+  string(APPEND report "[ QZ-BATCH ] skipped: ${test}\n")
+  if(QZ_SKIP_LOG)
+    # A whole run's skips, gathered from every batch for its summary (./check).
+    file(APPEND "${QZ_SKIP_LOG}" "${test}\n")
+  endif()
+endforeach()
 foreach(test IN LISTS failed)
   string(APPEND report "[ QZ-BATCH ] failed: ${test}\n")
 endforeach()
