@@ -24,6 +24,7 @@ set(QZ_LIST_TIMEOUT 60)
 set(QZ_OUT "${WORK}/probe_batches.cmake")
 set(QZ_CMAKE "${CMAKE_COMMAND}")
 set(QZ_RUN_SCRIPT "${SOURCE}/cmake/QzTestRun.cmake")
+set(QZ_SKIP_LOG "${WORK}/skipped_tests.txt")
 include("${SOURCE}/cmake/QzTestBatches.cmake")
 include("${QZ_OUT}")
 
@@ -86,6 +87,7 @@ expect_batch(Crashes FALSE
   "[ QZ-BATCH ] Crashes: 1 of 2 run: 0 passed, 0 skipped, 1 failed, 1 did not finish, 0 not run")
 expect_batch(Skips FALSE
   "the failure after a skip"
+  "[ QZ-BATCH ] skipped: Skips.ASkips"
   "[ QZ-BATCH ] failed: Skips.BFailsAfterIt"
   "[ QZ-BATCH ] Skips: 2 of 2 run: 0 passed, 1 skipped, 1 failed, 0 did not finish, 0 not run")
 expect_batch(Hangs FALSE
@@ -99,4 +101,13 @@ expect_batch(EndsBeforeItsTests FALSE
 expect_batch(PassesAndSkips TRUE
   "[ QZ-BATCH ] PassesAndSkips: 2 of 2 run: 1 passed, 1 skipped, 0 failed, 0 did not finish, 0 not run")
 expect_batch(AllSkip TRUE
+  "[ QZ-BATCH ] skipped: AllSkip.BSkips"
   "[ QZ-BATCH ] AllSkip: 2 of 2 run: 0 passed, 2 skipped, 0 failed, 0 did not finish, 0 not run")
+
+# The run's summary gathers every batch's skips.
+file(STRINGS "${QZ_SKIP_LOG}" skips)
+list(SORT skips)
+set(expected_skips AllSkip.ASkips AllSkip.BSkips PassesAndSkips.BSkips Skips.ASkips)
+if(NOT skips STREQUAL expected_skips)
+  message(SEND_ERROR "the skipped tests gathered are \"${skips}\", not \"${expected_skips}\"")
+endif()
