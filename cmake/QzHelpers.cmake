@@ -97,6 +97,7 @@ function(qz_library name)
 endfunction()
 
 set(QZ_TEST_BATCHES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/QzTestBatches.cmake")
+set(QZ_TEST_RUN_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/QzTestRun.cmake")
 
 # qz_test(name DIRS dirs... LINKS libs... [COST n] [TIMEOUT s]): one GoogleTest executable per
 # subsystem; each of its tests may take TIMEOUT seconds (300 unless given).
@@ -153,6 +154,9 @@ function(qz_test name)
     set(QZ_TIMEOUT ${ARG_TIMEOUT})
     set(QZ_LIST_TIMEOUT 60)
     set(QZ_OUT [==[${out}]==])
+    set(QZ_CMAKE [==[${CMAKE_COMMAND}]==])
+    set(QZ_RUN_SCRIPT [==[${QZ_TEST_RUN_SCRIPT}]==])
+    set(QZ_SKIP_LOG [==[${CMAKE_BINARY_DIR}/Testing/skipped_tests.txt]==])
     include([==[${QZ_TEST_BATCHES_SCRIPT}]==])
   endif()
   include([==[${out}]==])

@@ -6,8 +6,13 @@
 # typed suite (a name with "/") keeps one process per test: its rows are the long play-throughs,
 # bot levels and level rows that must spread over the cores.
 #
+# Each entry runs through the batch runner (QzTestRun.cmake), which answers for every test the
+# entry lists however the program ends: a test that ends the process, by exit(0) or a crash, hides
+# neither itself nor the tests after it.
+#
 # Variables: QZ_EXE, QZ_EMULATOR (a list), QZ_WORKDIR, QZ_COST, QZ_TIMEOUT, QZ_OUT (the file of
-# add_test lines written), QZ_LIST_TIMEOUT.
+# add_test lines written), QZ_LIST_TIMEOUT, QZ_CMAKE (the cmake program), QZ_RUN_SCRIPT (the
+# runner), QZ_SKIP_LOG (the file each skipped test is added to, or empty).
 
 execute_process(COMMAND ${QZ_EMULATOR} "${QZ_EXE}" --gtest_list_tests
   WORKING_DIRECTORY "${QZ_WORKDIR}"
@@ -24,13 +29,16 @@ string(REPLACE "\n" ";" lines "${listing}")
 set(script "")
 set(suite "")
 set(suite_tests 0)
+set(suite_names "")
 set(emulator "")
 foreach(word IN LISTS QZ_EMULATOR)
   string(APPEND emulator " [==[${word}]==]")
 endforeach()
 
-# Writes one entry: its name, the filter it runs, how many tests it holds and what each weighs.
-macro(qz_entry name filter count weight)
+# Writes one entry: its name, the tests it runs (":"-joined), how many and what each weighs. The
+# batch runner (QzTestRun.cmake) stops the program within the entry's time and answers for each
+# test; ctest's own timeout comes later and only guards the runner.
+macro(qz_entry name tests count weight)
   math(EXPR cost "${QZ_COST} * ${count} * ${weight}")
   math(EXPR timeout "${QZ_TIMEOUT} * ${count}")
   if(timeout GREATER 1800)
@@ -39,15 +47,21 @@ macro(qz_entry name filter count weight)
   if(timeout LESS QZ_TIMEOUT)
     set(timeout ${QZ_TIMEOUT})
   endif()
+  math(EXPR guard "${timeout} + 60")
+  string(MAKE_C_IDENTIFIER "${name}" progress)
   string(APPEND script
-    "add_test([==[${name}]==]${emulator} [==[${QZ_EXE}]==] [==[--gtest_filter=${filter}]==])\n"
+    "add_test([==[${name}]==] [==[${QZ_CMAKE}]==] [==[-DQZ_BATCH=${name}]==] [==[-DQZ_TESTS=${tests}]==]"
+    " -DQZ_BUDGET=${timeout} [==[-DQZ_PROGRESS=${QZ_WORKDIR}/batch_progress/${progress}]==]"
+    " [==[-DQZ_SKIP_LOG=${QZ_SKIP_LOG}]==]"
+    " -P [==[${QZ_RUN_SCRIPT}]==] --${emulator} [==[${QZ_EXE}]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${QZ_WORKDIR}]==]"
-    " TIMEOUT ${timeout} COST ${cost} SKIP_REGULAR_EXPRESSION [==[\\[ QZ-ALL-SKIPPED \\]]==])\n")
+    " TIMEOUT ${guard} COST ${cost} SKIP_REGULAR_EXPRESSION [==[\\[ QZ-ALL-SKIPPED \\]]==])\n")
 endmacro()
 
 macro(qz_close_suite)
   if(suite AND NOT suite MATCHES "/" AND suite_tests GREATER 0)
-    qz_entry("${suite}" "${suite}.*" ${suite_tests} 1)
+    list(JOIN suite_names ":" joined)
+    qz_entry("${suite}" "${joined}" ${suite_tests} 1)
   endif()
 endmacro()
 
@@ -57,12 +71,14 @@ foreach(line IN LISTS lines)
     qz_close_suite()
     set(suite "${next}")
     set(suite_tests 0)
+    set(suite_names "")
   elseif(suite AND line MATCHES "^  ([^ ]+)( .*)?$")
     set(test "${CMAKE_MATCH_1}")
     if(test MATCHES "^DISABLED_" OR suite MATCHES "(^|/)DISABLED_")
       continue()
     endif()
     math(EXPR suite_tests "${suite_tests} + 1")
+    list(APPEND suite_names "${suite}.${test}")
     if(suite MATCHES "/")
       # A row is one of the long ones: it counts as ten tests.
       qz_entry("${suite}.${test}" "${suite}.${test}" 1 10)

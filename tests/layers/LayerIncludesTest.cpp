@@ -226,22 +226,51 @@ bool IsBelow(const fs::path& path, const fs::path& folder) {
 }
 
 // One translation unit to preprocess: the compiler's command without its output and input, the
-// folder it runs in, and the source.
+// folder it runs in, and the source; `forcedBy`, the source whose command forces this header in
+// (-include), which -H does not show.
 struct Unit {
     std::string command;
     fs::path directory;
     fs::path source;
+    fs::path forcedBy;
 };
 
-// An include the compiler followed, by both files' real paths.
+// An include the compiler followed, by both files' real paths. The includer is the file the rules
+// judge: a header the build generated, and a platform header that reaches into the system, pass
+// their includes on to the tree file that included them, whose directive `through` names.
 struct Edge {
     fs::path includer;
     fs::path included;
     std::string spelled;  // the name the compiler found it by (a link's own)
+    fs::path through;     // the file the includer's directive names, when not `included`
+    bool forced = false;  // the includer's command forces it in
     bool operator<(const Edge& o) const {
         return std::tie(includer, included) < std::tie(o.includer, o.included);
     }
 };
+
+// The headers a command forces into its source (-include, -imacros), as written.
+std::vector<std::string> ForcedIncludes(const std::string& command) {
+    std::vector<std::string> forced;
+    std::istringstream words(command);
+    std::string word;
+    bool next = false;
+    while (words >> word) {
+        if (next) {
+            forced.push_back(word);
+            next = false;
+        } else if (word == "-include" || word == "--include" || word == "-imacros" || word == "--imacros") {
+            next = true;
+        } else if (word.rfind("--include=", 0) == 0 || word.rfind("--imacros=", 0) == 0) {
+            forced.push_back(word.substr(word.find('=') + 1));
+        } else if (word.rfind("-include", 0) == 0 && word.rfind("-include-", 0) != 0) {
+            forced.push_back(word.substr(8));  // clang's joined spelling
+        } else if (word.rfind("-imacros", 0) == 0) {
+            forced.push_back(word.substr(8));
+        }
+    }
+    return forced;
+}
 
 // The tree the rules are judged on: its root, the build folder inside or beside it, and the
 // system's include folders (for the names of system headers).
@@ -319,8 +348,17 @@ public:
 
     // Preprocesses the units (on every core) and gathers the includes they follow; a unit the
     // compiler refuses is named in `failures`.
-    std::set<Edge> Edges(const std::vector<Unit>& units, std::vector<std::string>& failures,
+    std::set<Edge> Edges(const std::vector<Unit>& given, std::vector<std::string>& failures,
                          std::set<fs::path>& entered) const {
+        // A forced header is read as a unit of its own, under the source it is forced into.
+        std::vector<Unit> units = given;
+        for (const Unit& unit : given) {
+            for (const std::string& name : ForcedIncludes(unit.command)) {
+                if (const std::optional<fs::path> header = FindForced(unit, name)) {
+                    units.push_back(Unit{unit.command, unit.directory, *header, unit.source});
+                }
+            }
+        }
         std::set<Edge> edges;
         std::mutex lock;
         std::atomic<size_t> next{0};
@@ -339,11 +377,18 @@ public:
                 std::set<fs::path> seen;
                 std::vector<fs::path> stack{fs::weakly_canonical(unit.source)};
                 seen.insert(stack.back());
+                if (!unit.forcedBy.empty()) {
+                    Edge edge{fs::weakly_canonical(unit.forcedBy), stack.back(), unit.source.filename().string(), {}};
+                    edge.forced = true;
+                    found.insert(edge);
+                    stack.insert(stack.begin(), edge.includer);
+                }
                 std::istringstream lines(out);
                 std::string line;
                 while (std::getline(lines, line)) {
                     const size_t depth = line.find_first_not_of('.');
-                    if (depth == 0 || depth == std::string::npos || line[depth] != ' ' || depth > stack.size()) {
+                    if (depth == 0 || depth == std::string::npos || line[depth] != ' ' ||
+                        depth + (unit.forcedBy.empty() ? 0 : 1) > stack.size()) {
                         continue;  // not a line of the include tree
                     }
                     fs::path file(line.substr(depth + 1));
@@ -357,8 +402,12 @@ public:
                         known = realPaths.emplace(file.string(), error ? file.lexically_normal() : real).first;
                     }
                     const fs::path& real = known->second;
-                    stack.resize(depth);
-                    found.insert(Edge{stack.back(), real, file.filename().string()});
+                    // A forced header's unit has its source below it.
+                    stack.resize(depth + (unit.forcedBy.empty() ? 0 : 1));
+                    found.insert(Edge{stack.back(), real, file.filename().string(), {}});
+                    if (const std::optional<Edge> passed = PassedOn(stack, real, file.filename().string())) {
+                        found.insert(*passed);
+                    }
                     seen.insert(real);
                     stack.push_back(real);
                 }
@@ -403,9 +452,57 @@ public:
     }
 
 private:
-    // A system header the compiler had already opened in the unit is not entered again (-H shows no
-    // edge for it), so the directives are read too: a name no file of the tree answers is looked up
-    // in the system's folders and judged as the file found there.
+    bool IsPlatformFile(const fs::path& real) const {
+        return IsBelow(real, root_ / "qzlib/src/platform") && !IsBelow(real, build_);
+    }
+
+    // The edge a file the rules do not judge by itself passes on to the tree file below it on the
+    // stack: what a generated header includes, and the system headers a platform header includes
+    // for a file outside the platform layer (SDL through a back end's header).
+    std::optional<Edge> PassedOn(const std::vector<fs::path>& stack, const fs::path& included,
+                                 const std::string& spelled) const {
+        const bool system = !IsBelow(included, root_) && !IsBelow(included, build_);
+        size_t i = stack.size();
+        while (i > 0 && (IsBelow(stack[i - 1], build_) || (system && IsPlatformFile(stack[i - 1])))) {
+            --i;
+        }
+        if (i == stack.size() || i == 0 || !IsBelow(stack[i - 1], root_)) {
+            return std::nullopt;
+        }
+        return Edge{stack[i - 1], included, spelled, stack[i]};
+    }
+
+    // A header a command forces in: from the folder the compiler runs in, else its -I folders.
+    std::optional<fs::path> FindForced(const Unit& unit, const std::string& name) const {
+        std::vector<fs::path> folders{unit.directory};
+        std::istringstream words(unit.command);
+        std::string word;
+        bool next = false;
+        while (words >> word) {
+            if (next) {
+                folders.emplace_back(word);
+                next = false;
+            } else if (word == "-I" || word == "-isystem" || word == "-iquote") {
+                next = true;
+            } else if (word.rfind("-I", 0) == 0) {
+                folders.emplace_back(word.substr(2));
+            }
+        }
+        std::error_code error;
+        for (const fs::path& folder : folders) {
+            const fs::path candidate = fs::path(name).is_absolute() ? fs::path(name) : unit.directory / folder / name;
+            if (fs::is_regular_file(candidate, error)) {
+                return fs::canonical(candidate, error);
+            }
+        }
+        return std::nullopt;
+    }
+
+    // A header the compiler had already opened in the unit (a system header, one under #pragma
+    // once) is not entered again and -H shows no edge for it; a directive in a branch this compiler
+    // skips (another compiler's, another platform's) shows none either. So every directive of the
+    // file is read too, whatever branch it stands in, and judged as the file its name finds: the
+    // tree's (next to the file for quotes, then below qzlib/src and the root), else the system's.
     void SpelledBreaks(const fs::path& file, std::set<std::string>& breaks) const {
         const std::optional<std::string> path = JudgedFile(file);
         if (!path) {
@@ -425,9 +522,21 @@ private:
             const std::string name = match[2].str();
             std::error_code error;
             const auto exists = [&error](const fs::path& p) { return fs::is_regular_file(p, error); };
-            if ((match[1].str() == "\"" && exists(file.parent_path() / name)) || exists(root_ / "qzlib/src" / name) ||
-                exists(root_ / name)) {
-                continue;  // a file of the tree: the compiler's edges judge it
+            std::optional<fs::path> inTree;
+            for (const fs::path& candidate :
+                 {match[1].str() == "\"" ? file.parent_path() / name : fs::path(), root_ / "qzlib/src" / name, root_ / name}) {
+                if (!candidate.empty() && exists(candidate)) {
+                    inTree = fs::canonical(candidate, error);
+                    break;
+                }
+            }
+            if (inTree) {
+                const Landed landed = Classify(*inTree);
+                const std::string why = IncludeBreak(*path, landed);
+                if (!why.empty()) {
+                    breaks.insert(*path + ":" + std::to_string(number) + ": " + landed.name + ": " + why);
+                }
+                continue;
             }
             for (const auto& folder : systemFolders_) {
                 if (exists(folder.first / name)) {
@@ -484,9 +593,12 @@ private:
     // The line of the include that names the file: the first include directive whose text holds
     // the file's name (or its link's), else the first through a macro, else "?".
     static std::string LineOf(const Edge& edge) {
+        if (edge.forced) {
+            return "-include";
+        }
         std::ifstream in(edge.includer);
         static const std::regex directive("^\\s*#\\s*include"), throughMacro("^\\s*#\\s*include\\s+[A-Za-z_]");
-        const std::string name = edge.included.filename().string();
+        const std::string name = (edge.through.empty() ? edge.included : edge.through).filename().string();
         std::string line, macroLine = "?";
         for (int number = 1; std::getline(in, line); ++number) {
             if (!std::regex_search(line, directive)) {
@@ -647,11 +759,19 @@ TEST(LayerIncludes, EverySpellingIsJudgedWhereItLands) {
     write("qzlib/src/core/render/TRenderer.h", "#pragma once\n");
     write("qzlib/src/core/foundation/TString.h", "#pragma once\n");
     fs::create_symlink("../app/TApp.h", root / "game/core/TLinked.h");
+    // A core header that climbs, read after its unit has opened the header it climbs to.
+    write("game/core/TClimbs.h", "#pragma once\n#include \"game/app/TApp.h\"\n");
+    // A header the build generates, which climbs for the file that includes it.
+    write("build/gen/TGenerated.h", "#pragma once\n#include \"game/app/TApp.h\"\n");
+    // A platform back end's header, which reaches into the system (as gl_api.h reaches OpenGL).
+    write("qzlib/src/platform/gpu/gl/gl_api.h", "#pragma once\n#include <linux/limits.h>\n");
 
     struct Case {
         const char* path;
         const char* text;
         bool broken;
+        const char* flags = "";    // more options of the unit's command
+        const char* named = nullptr;  // the file the break is named by, when not the unit's source
     };
     const Case cases[] = {
         {"game/core/Angle.cpp", "#include <game/app/TApp.h>\n", true},
@@ -674,6 +794,24 @@ TEST(LayerIncludes, EverySpellingIsJudgedWhereItLands) {
          false},
         {"game/core/Standard.cpp", "#include <vector>\n#include <climits>\n#include <limits.h>\n", false},
         {"qzlib/src/platform/os/System.cpp", "#include <linux/limits.h>\n#include <unistd.h>\n", false},
+        // a climb into a header the unit has opened already, under #pragma once
+        {"game/app/Twice.cpp", "#include \"game/app/TApp.h\"\n#include \"game/core/TClimbs.h\"\n", true, "",
+         "game/core/TClimbs.h"},
+        // a header the command forces in, and one forced in through a header of its own
+        {"game/core/Forced.cpp", "int forced;\n", true, " -include game/app/TApp.h"},
+        {"game/core/ForcedJoined.cpp", "int forced;\n", true, " -includegame/app/TApp.h"},
+        {"game/app/ForcedClimb.cpp", "int forced;\n", true, " -include game/core/TClimbs.h", "game/core/TClimbs.h"},
+        {"game/app/ForcedDown.cpp", "int forced;\n", false, " -include game/core/TBase.h"},
+        // a climb through a header the build generated
+        {"game/core/Generated.cpp", "#include \"TGenerated.h\"\n", true, " -Ibuild/gen"},
+        {"game/app/Generated.cpp", "#include \"TGenerated.h\"\n", false, " -Ibuild/gen"},
+        // the system through a platform back end's header, outside the platform layer
+        {"game/core/Backend.cpp", "#include \"platform/gpu/gl/gl_api.h\"\n", true},
+        {"qzlib/src/core/render/Backend.cpp", "#include <platform/gpu/gl/gl_api.h>\n", true},
+        {"qzlib/src/platform/gpu/Backend.cpp", "#include \"platform/gpu/gl/gl_api.h\"\n", false},
+        // a climb in a branch only another compiler or build takes
+        {"game/core/ClangOnly.cpp", "#if defined(__clang__)\n#include \"game/app/TApp.h\"\n#endif\n", true},
+        {"game/core/NotGcc.cpp", "#ifndef __GNUC__\n#include <game/app/TApp.h>\n#endif\n", true},
     };
     for (const Case& c : cases) {
         write(c.path, c.text);
@@ -685,12 +823,13 @@ TEST(LayerIncludes, EverySpellingIsJudgedWhereItLands) {
     for (const Case& c : cases) {
         std::vector<std::string> failures;
         std::set<fs::path> entered;
-        const std::set<Edge> edges = judge.Edges({Unit{flags, root, root / c.path}}, failures, entered);
+        const std::set<Edge> edges = judge.Edges({Unit{flags + c.flags, root, root / c.path, {}}}, failures, entered);
         EXPECT_TRUE(failures.empty()) << c.path << ": " << (failures.empty() ? "" : failures.front());
         const std::set<std::string> breaks = judge.Breaks(edges, entered);
-        EXPECT_EQ(!breaks.empty(), c.broken) << c.path << ": " << c.text;
+        EXPECT_EQ(!breaks.empty(), c.broken) << c.path << ": " << c.text << c.flags;
+        const std::string named = c.named ? c.named : c.path;
         for (const std::string& b : breaks) {
-            EXPECT_EQ(b.rfind(c.path, 0), 0u) << b;  // named by the file that includes, with a line
+            EXPECT_EQ(b.rfind(named + ":", 0), 0u) << b;  // named by the file that includes, with a line
             EXPECT_EQ(b.find(":?:"), std::string::npos) << b;
         }
     }
@@ -729,7 +868,7 @@ TEST(LayerIncludes, TreeKeepsRules) {
         }
         for (const fs::path& source : sources) {
             if (judge.JudgedFile(source)) {
-                units.push_back(Unit{command, entry.directory, source});
+                units.push_back(Unit{command, entry.directory, source, {}});
                 unitOfFolder.emplace(source.parent_path(), units.back());
             }
         }
@@ -739,12 +878,14 @@ TEST(LayerIncludes, TreeKeepsRules) {
     std::set<fs::path> entered;
     std::set<Edge> edges = judge.Edges(units, failures, entered);
 
-    // Headers no source includes are read on their own, with the command of the nearest folder.
+    // Headers no source includes, and sources this build does not compile (another compiler's or
+    // platform's), are read on their own with the command of the nearest folder.
     std::vector<Unit> headers;
     for (const char* top : {"game", "qzlib"}) {
         for (const fs::directory_entry& item : fs::recursive_directory_iterator(root / top)) {
             const std::string ext = item.path().extension().string();
-            if (!item.is_regular_file() || (ext != ".h" && ext != ".hpp") || entered.count(fs::canonical(item.path()))) {
+            if (!item.is_regular_file() || (ext != ".h" && ext != ".hpp" && ext != ".cpp" && ext != ".c") ||
+                entered.count(fs::canonical(item.path()))) {
                 continue;
             }
             const Unit* like = &units.front();
@@ -754,7 +895,7 @@ TEST(LayerIncludes, TreeKeepsRules) {
                     break;
                 }
             }
-            headers.push_back(Unit{like->command, like->directory, item.path()});
+            headers.push_back(Unit{like->command, like->directory, item.path(), {}});
         }
     }
     const std::set<Edge> headerEdges = judge.Edges(headers, failures, entered);

@@ -11,6 +11,9 @@
 #include <memory>
 #include <string>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 // LeakSanitizer reads the dynamic-TLS ranges it records from __tls_get_addr when it scans at exit;
 // Mesa's and SDL's threads leave stale ones behind and the scan crashes ("Tracer caught signal
 // 11"), reliably on two cores. Without the interception the TLS blocks are ordinary heap blocks
@@ -59,6 +62,28 @@ private:
     std::unique_ptr<qztest::TempDir> mHome;
 };
 
+// Notes each test's start and end for the batch runner (cmake/QzTestRun.cmake), which learns
+// from it what a process that ended early had run. Each line is one write to the kernel: it stays
+// whatever ends the process next.
+class Progress : public testing::EmptyTestEventListener {
+public:
+    explicit Progress(int fd) : mFd(fd) {}
+    ~Progress() override { close(mFd); }
+    void OnTestStart(const testing::TestInfo& test) override { Note("start", test); }
+    void OnTestEnd(const testing::TestInfo& test) override {
+        const testing::TestResult& result = *test.result();
+        Note(result.Failed() ? "failed" : result.Skipped() ? "skipped" : "passed", test);
+    }
+
+private:
+    void Note(const char* what, const testing::TestInfo& test) {
+        const std::string line = std::string(what) + " " + test.test_suite_name() + "." + test.name() + "\n";
+        if (write(mFd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+            std::fprintf(stderr, "test progress not noted: %s", line.c_str());
+    }
+    int mFd;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,10 +95,22 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest& unit = *testing::UnitTest::GetInstance();
     unit.listeners().Append(new FreshHome(home));
+    // Only this process notes its progress, not a program it starts (a death test's own run).
+    const char* progressFile = std::getenv("QZ_TEST_PROGRESS");
+    const bool batched = progressFile && *progressFile;
+    if (batched) {
+        const int fd = open(progressFile, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            std::fprintf(stderr, "cannot note test progress in %s\n", progressFile);
+            return 1;
+        }
+        unit.listeners().Append(new Progress(fd));
+    }
+    unsetenv("QZ_TEST_PROGRESS");
     const int status = RUN_ALL_TESTS();
     // ctest takes this line, and only this one, for a run of skipped tests; a run that also
-    // passed or failed a test is judged by its status.
-    if (status == 0 && unit.test_to_run_count() > 0 && unit.skipped_test_count() == unit.test_to_run_count()) {
+    // passed or failed a test is judged by its status. A batch runner says it for the batch.
+    if (!batched && status == 0 && unit.test_to_run_count() > 0 && unit.skipped_test_count() == unit.test_to_run_count()) {
         std::printf("[ QZ-ALL-SKIPPED ] every test of this run was skipped\n");
     }
     return status;

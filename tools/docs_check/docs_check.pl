@@ -1,8 +1,11 @@
 #!/usr/bin/perl
-# Names every back-quoted name or path in docs/ and README.md that no longer exists in the tree:
-# a path must be a file or folder of the source tree (or of the staged sample tree, written by a
-# generator that names it), a name must be a word of some source file. Exits 1 when any is
-# missing. "--self-test" checks the checker on a small tree of its own.
+# Names every back-quoted name or path in docs/ and README.md that no longer exists in the tree,
+# and every link whose file or heading is gone: a path must be a file or folder of the source tree
+# (or of the staged sample tree, written by a generator that names it), a name must be a word of
+# some source file's text outside its comments (a comment, of code or of the build, vouches for
+# nothing: it is where a name outlives its code). A link to a document of the tree must find its
+# file, and its "#anchor" a heading of that file. Exits 1 when any is missing. "--self-test"
+# checks the checker on a small tree of its own.
 use strict;
 use warnings;
 use File::Temp qw(tempdir);
@@ -33,21 +36,38 @@ sub ScanTree {
         # The documents, and this checker with its allow-list, vouch for no name.
         next if $line =~ m{^(docs|tools/docs_check)(/|$)} || $line eq 'README.md';
         next unless -f "$root/$line" && -s _ < 4 * 1024 * 1024 && -T _;
-        my $text = ReadFile("$root/$line");
+        my $text = WithoutComments($line, ReadFile("$root/$line"));
         push(@texts, $text);
         $words{$1} = 1 while $text =~ /([A-Za-z_][A-Za-z0-9_]*)/g;
     }
     return (\%paths, \%words, \@texts);
 }
 
-# The back-quoted spans of a Markdown text outside fenced blocks, with the line each starts on.
-sub Spans {
+# A file's text without its comments, by the kind of file its name tells: C and C++ ("//",
+# "/* */"), Lua ("--", "--[[ ]]"), XML ("<!-- -->"), and the build's and scripts' "#" lines
+# (CMake, shell, Perl, Python, the play-through and recipe files keep their own "#" comments).
+# Strings are kept: a Lua name the engine binds is a string of its C++.
+sub WithoutComments {
+    my ($name, $text) = @_;
+    my $lines = sub { "\n" x ($_[0] =~ tr/\n//) };
+    if ($name =~ /\.(h|hpp|cpp|c|cc|proto|frag|vert|glsl)$/) {
+        $text =~ s{("(?:[^"\\\n]|\\.)*")|('(?:[^'\\\n]|\\.)*')|//[^\n]*|/\*.*?\*/}{defined $1 ? $1 : defined $2 ? $2 : $lines->($&)}gse;
+    } elsif ($name =~ /\.lua$/) {
+        $text =~ s{("(?:[^"\\\n]|\\.)*")|('(?:[^'\\\n]|\\.)*')|--\[(=*)\[.*?\]\3\]|--[^\n]*}{defined $1 ? $1 : defined $2 ? $2 : $lines->($&)}gse;
+    } elsif ($name =~ /\.xml$/) {
+        $text =~ s{<!--.*?-->}{$lines->($&)}gse;
+    } elsif ($name =~ m{(CMakeLists\.txt|\.cmake|\.sh|\.pl|\.py|^check|^play)$}) {
+        $text =~ s{^\s*#(?!!).*$}{}gm;
+        $text =~ s{\s#[^\n"']*$}{}gm;
+    }
+    return $text;
+}
+
+# A Markdown text's prose: fenced blocks blanked, lines kept.
+sub Prose {
     my ($text) = @_;
-    my @spans;
-    my $line = 1;
     my $fenced = 0;
     my $prose = '';
-    my @starts;
     for my $row (split(/\n/, $text, -1)) {
         if ($row =~ /^\s*```/) {
             $fenced = !$fenced;
@@ -56,6 +76,59 @@ sub Spans {
             $prose .= ($fenced ? '' : $row) . "\n";
         }
     }
+    return $prose;
+}
+
+# The anchors of a Markdown text's headings, as the renderer makes them: lower case, spaces as
+# "-", every other mark but "-" and "_" dropped; a repeated heading gets "-1", "-2".
+sub Anchors {
+    my ($text) = @_;
+    my %anchors;
+    my %count;
+    for my $row (split(/\n/, Prose($text))) {
+        next unless $row =~ /^#{1,6}\s+(.*?)\s*#*\s*$/;
+        my $anchor = lc($1);
+        $anchor =~ s/[^\w\- ]//g;
+        $anchor =~ s/ /-/g;
+        my $n = $count{$anchor}++;
+        $anchors{$n ? "$anchor-$n" : $anchor} = 1;
+    }
+    return \%anchors;
+}
+
+# The links of a Markdown text ("[text](target)") outside fenced blocks and code spans, each
+# with its line.
+sub Links {
+    my ($text) = @_;
+    my $prose = Prose($text);
+    $prose =~ s/`[^`]*`/my $s = $&; $s =~ s{[^\n]}{ }g; $s/ge;
+    my @links;
+    while ($prose =~ /\]\(([^()\s]+)\)/g) {
+        push(@links, [$1, 1 + (substr($prose, 0, $-[0]) =~ tr/\n//)]);
+    }
+    return @links;
+}
+
+# What is wrong with a link of document `doc`: its file or its heading missing; undef when it
+# finds both. Links out of the tree (a scheme, an absolute path) are not followed.
+sub LinkBreak {
+    my ($root, $doc, $target) = @_;
+    return undef if $target =~ m{^[a-z]+:} || $target =~ m{^/};
+    my ($file, $anchor) = $target =~ /^([^#]*)(?:#(.*))?$/;
+    (my $folder = $doc) =~ s{[^/]*$}{};
+    my $path = $file eq '' ? $doc : "$folder$file";
+    1 while $path =~ s{(^|/)(?!\.\./)[^/]+/\.\./}{$1};
+    return 'no such file' unless -e "$root/$path";
+    return undef unless defined $anchor && $anchor ne '';
+    return "no heading \"#$anchor\" in $path" unless -f "$root/$path" && Anchors(ReadFile("$root/$path"))->{$anchor};
+    return undef;
+}
+
+# The back-quoted spans of a Markdown text outside fenced blocks, with the line each starts on.
+sub Spans {
+    my ($text) = @_;
+    my @spans;
+    my $prose = Prose($text);
     while ($prose =~ /`([^`]+)`/g) {
         my $span = $1;
         my $at = 1 + (substr($prose, 0, $-[0]) =~ tr/\n//);
@@ -199,6 +272,11 @@ sub Check {
             }
             push(@missing, "$doc:$line: `$span`: $what") if defined $what;
         }
+        for my $link (Links(ReadFile("$root/$doc"))) {
+            my ($target, $line) = @$link;
+            my $what = LinkBreak($root, $doc, $target);
+            push(@missing, "$doc:$line: ($target): $what") if defined $what;
+        }
     }
     return @missing;
 }
@@ -207,8 +285,15 @@ sub SelfTest {
     my $root = tempdir(CLEANUP => 1);
     mkdir("$root/$_") for qw(docs game game/world game/world/items tools);
     open(my $h, '>', "$root/game/world/items/TItem.h") or die;
-    print $h "class TItem { void ShiftIn(); float speed; };\n";
+    print $h "class TItem { void ShiftIn(); float speed; };\n// TCommented outlived its code\n",
+        "/* TBlockCommented\n   too */ const char* kText = \"// TInString\";\n";
     close($h);
+    open(my $b, '>', "$root/tools/CMakeLists.txt") or die;
+    print $b "# TBuildCommented\nadd_executable(recipe_tool x.cpp)  # TTrailing\n";
+    close($b);
+    open(my $l, '>', "$root/tools/script.lua") or die;
+    print $l "-- TLuaCommented\nfunction LuaKept() return '-- TLuaString' end\n--[[ TLuaBlock ]]\n";
+    close($l);
     open(my $r, '>', "$root/tools/recipe.txt") or die;
     print $r "audio/sfx/made.ogg tone\n";
     close($r);
@@ -218,17 +303,25 @@ sub SelfTest {
         "`audio/sfx/made.ogg`, `game/{world,tools}/`, `game/<layer>/items`, `TItem()`, `speed`,",
         "`allowed_word`, `a sentence of plain words`, `build/<preset>/stage`, `TIt...`, `made.<x>`,",
         "`TItem.Shift...`,",
-        "`\$XDG_DATA_HOME/x`, `~/x`, `docs/guide.md`.",
-        "```", "`TFenced` is drawn, not named.", "```",
+        "`\$XDG_DATA_HOME/x`, `~/x`, `docs/guide.md`, `TInString`, `recipe_tool`, `LuaKept`, `TLuaString`.",
+        "```", "`TFenced` is drawn, not named. [fenced](nowhere.md)", "```",
+        "## 2. Kept heading: here", "## Twice", "## Twice",
         "Gone: `TItem::Gone`, `game/world/items/TGone.h`, `TVanished`, `world/gone/`,",
-        "`SetLocalDateSource(f)`, `TGone...`, `made_<n>_not`, `TItem.Gone...`.", "");
+        "`SetLocalDateSource(f)`, `TGone...`, `made_<n>_not`, `TItem.Gone...`, `TCommented`,",
+        "`TBlockCommented`, `TBuildCommented`, `TTrailing`, `TLuaCommented`, `TLuaBlock`.",
+        "Links kept: [a](#2-kept-heading-here), [b](guide.md), [c](../game/world/items/TItem.h),",
+        "[d](https://example.org/x), [e](guide.md#twice-1), `[f](nowhere.md)`.",
+        "Links gone: [g](missing.md), [h](#no-such-heading), [i](guide.md#2-kept-heading),",
+        "[j](../game/world/TGone.h), [k](#twice-2).", "");
     close($d);
     open(my $a, '>', "$root/allowed.txt") or die;
     print $a "# a comment\nallowed_word  # why\n";
     close($a);
-    my @found = map { /`([^`]+)`/ ? $1 : $_ } Check($root, "$root/allowed.txt");
+    my @found = map { /`([^`]+)`/ ? $1 : /\(([^()]+)\): / ? $1 : $_ } Check($root, "$root/allowed.txt");
     my @expected = ('TItem::Gone', 'game/world/items/TGone.h', 'TVanished', 'world/gone/', 'SetLocalDateSource(f)',
-                    'TGone...', 'made_<n>_not', 'TItem.Gone...');
+                    'TGone...', 'made_<n>_not', 'TItem.Gone...', 'TCommented', 'TBlockCommented', 'TBuildCommented',
+                    'TTrailing', 'TLuaCommented', 'TLuaBlock', 'missing.md', '#no-such-heading',
+                    'guide.md#2-kept-heading', '../game/world/TGone.h', '#twice-2');
     my $got = join(', ', @found);
     my $want = join(', ', @expected);
     if ($got ne $want) {

@@ -1,0 +1,113 @@
+# The test batches (cmake/QzTestBatches.cmake, cmake/QzTestRun.cmake) on a probe program whose
+# tests end their process in each way: every batch answers for each test it lists, names what did
+# not pass and counts what it skipped in its last line. Run by ctest with PROBE, SOURCE and WORK
+# set.
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+
+# The batches' own script writes add_test lines; here they are kept to be run one by one.
+set(entries "")
+function(add_test name)
+  set(entries ${entries} "${name}" PARENT_SCOPE)
+  set(command_${name} "${ARGN}" PARENT_SCOPE)
+endfunction()
+function(set_tests_properties name)
+  set(properties_${name} "${ARGN}" PARENT_SCOPE)
+endfunction()
+
+set(QZ_EXE "${PROBE}")
+set(QZ_EMULATOR "")
+set(QZ_WORKDIR "${WORK}")
+set(QZ_COST 1)
+set(QZ_TIMEOUT 300)
+set(QZ_LIST_TIMEOUT 60)
+set(QZ_OUT "${WORK}/probe_batches.cmake")
+set(QZ_CMAKE "${CMAKE_COMMAND}")
+set(QZ_RUN_SCRIPT "${SOURCE}/cmake/QzTestRun.cmake")
+set(QZ_SKIP_LOG "${WORK}/skipped_tests.txt")
+include("${SOURCE}/cmake/QzTestBatches.cmake")
+include("${QZ_OUT}")
+
+set(expected_entries AllSkip Crashes EndsBeforeItsTests EndsTheProcess Hangs PassesAndSkips Skips)
+list(SORT entries)
+if(NOT entries STREQUAL expected_entries)
+  message(SEND_ERROR "the probe's batches are \"${entries}\", not \"${expected_entries}\"")
+endif()
+
+# Runs a batch as ctest would and wants its status (0 or not) and each of the lines in its output;
+# the last expected line is the batch's last line.
+function(expect_batch name passes)
+  set(command ${command_${name}})
+  if(name STREQUAL "Hangs")
+    list(TRANSFORM command REPLACE "^-DQZ_BUDGET=.*" "-DQZ_BUDGET=4")
+  endif()
+  execute_process(COMMAND ${command} WORKING_DIRECTORY "${WORK}" TIMEOUT 200
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(passes AND NOT status EQUAL 0)
+    message(SEND_ERROR "${name}: the batch failed (${status}):\n${output}")
+  elseif(NOT passes AND status EQUAL 0)
+    message(SEND_ERROR "${name}: the batch passed:\n${output}")
+  endif()
+  set(last "")
+  foreach(line IN LISTS ARGN)
+    string(FIND "${output}" "${line}" at)
+    if(at LESS 0)
+      message(SEND_ERROR "${name}: no \"${line}\" in:\n${output}")
+    endif()
+    set(last "${line}")
+  endforeach()
+  string(STRIP "${output}" stripped)
+  string(REGEX REPLACE ".*\n" "" final "${stripped}")
+  string(STRIP "${final}" final)
+  if(NOT final STREQUAL last)
+    message(SEND_ERROR "${name}: the last line is \"${final}\", not \"${last}\"")
+  endif()
+  # ctest's own skip: only a batch every test of which skipped says the words.
+  string(FIND "${output}" "[ QZ-ALL-SKIPPED ]" all_skipped)
+  if(name STREQUAL "AllSkip")
+    if(all_skipped LESS 0)
+      message(SEND_ERROR "${name}: no \"[ QZ-ALL-SKIPPED ]\" in:\n${output}")
+    endif()
+    string(FIND "${properties_${name}}" "SKIP_REGULAR_EXPRESSION;\\[ QZ-ALL-SKIPPED \\]" looked)
+    if(looked LESS 0)
+      message(SEND_ERROR "${name}: ctest does not look for the skip line: ${properties_${name}}")
+    endif()
+  elseif(NOT all_skipped LESS 0)
+    message(SEND_ERROR "${name}: \"[ QZ-ALL-SKIPPED ]\" in:\n${output}")
+  endif()
+endfunction()
+
+expect_batch(EndsTheProcess FALSE
+  "[ QZ-BATCH ] failed: EndsTheProcess.BFailsAfterIt"
+  "[ QZ-BATCH ] did not finish: EndsTheProcess.AWithStatusZero ended the process with status 0"
+  "[ QZ-BATCH ] EndsTheProcess: 1 of 2 run: 0 passed, 0 skipped, 1 failed, 1 did not finish, 0 not run")
+expect_batch(Crashes FALSE
+  "[ QZ-BATCH ] failed: Crashes.BFailsAfterIt"
+  "[ QZ-BATCH ] did not finish: Crashes.AByASignal ended the process with status"
+  "[ QZ-BATCH ] Crashes: 1 of 2 run: 0 passed, 0 skipped, 1 failed, 1 did not finish, 0 not run")
+expect_batch(Skips FALSE
+  "the failure after a skip"
+  "[ QZ-BATCH ] skipped: Skips.ASkips"
+  "[ QZ-BATCH ] failed: Skips.BFailsAfterIt"
+  "[ QZ-BATCH ] Skips: 2 of 2 run: 0 passed, 1 skipped, 1 failed, 0 did not finish, 0 not run")
+expect_batch(Hangs FALSE
+  "[ QZ-BATCH ] did not finish: Hangs.ASleeps timed out after the batch's 4 s"
+  "[ QZ-BATCH ] not run: Hangs.BFailsAfterIt"
+  "[ QZ-BATCH ] Hangs: 0 of 2 run: 0 passed, 0 skipped, 0 failed, 1 did not finish, 1 not run")
+expect_batch(EndsBeforeItsTests FALSE
+  "[ QZ-BATCH ] not run: EndsBeforeItsTests.ANeverRuns"
+  "[ QZ-BATCH ] not run: EndsBeforeItsTests.BNeverRuns"
+  "[ QZ-BATCH ] EndsBeforeItsTests: 0 of 2 run: 0 passed, 0 skipped, 0 failed, 0 did not finish, 2 not run")
+expect_batch(PassesAndSkips TRUE
+  "[ QZ-BATCH ] PassesAndSkips: 2 of 2 run: 1 passed, 1 skipped, 0 failed, 0 did not finish, 0 not run")
+expect_batch(AllSkip TRUE
+  "[ QZ-BATCH ] skipped: AllSkip.BSkips"
+  "[ QZ-BATCH ] AllSkip: 2 of 2 run: 0 passed, 2 skipped, 0 failed, 0 did not finish, 0 not run")
+
+# The run's summary gathers every batch's skips.
+file(STRINGS "${QZ_SKIP_LOG}" skips)
+list(SORT skips)
+set(expected_skips AllSkip.ASkips AllSkip.BSkips PassesAndSkips.BSkips Skips.ASkips)
+if(NOT skips STREQUAL expected_skips)
+  message(SEND_ERROR "the skipped tests gathered are \"${skips}\", not \"${expected_skips}\"")
+endif()
