@@ -302,15 +302,24 @@ public:
 #define ROW_LIVE_MEMBER(deviceType, stateType, name, when) deviceType name{};
         QZGPU_DRAW_STATE_FIELDS(ROW_LIVE_MEMBER)
 #undef ROW_LIVE_MEMBER
+        std::array<uint64_t, kMaxStages> textureVersions{};
     };
     Live Now() const {
         Live l;
 #define ROW_LIVE_COPY(deviceType, stateType, name, when) l.name = name##_;
         QZGPU_DRAW_STATE_FIELDS(ROW_LIVE_COPY)
 #undef ROW_LIVE_COPY
+        for (uint32_t s = 0; s < kMaxStages; ++s) l.textureVersions[s] = textures_[s] ? textures_[s]->ContentVersion() : 0;
         return l;
     }
-    std::vector<Live> drawnUnder;
+    void Set(const Live& l) {
+#define ROW_LIVE_SET(deviceType, stateType, name, when) name##_ = l.name;
+        QZGPU_DRAW_STATE_FIELDS(ROW_LIVE_SET)
+#undef ROW_LIVE_SET
+        MarkStateChanged();
+    }
+    // Each draw that reached the back end: its first vertex's x and the state it was drawn under.
+    std::vector<std::pair<float, Live>> drawnUnder;
     size_t clearsDrawn = 0;
 
     // A change of one field of the state, made in the device's members (then marked changed, as
@@ -337,7 +346,9 @@ public:
 protected:
     bool KeepsBackBuffer() const override { return true; }
     Result DoDraw(const DrawCall& call) override {
-        drawnUnder.push_back(Now());
+        float x = 0;
+        std::memcpy(&x, call.vertices, sizeof x);
+        drawnUnder.emplace_back(x, Now());
         return NullDevice::DoDraw(call);
     }
     Result DoClear(uint32_t flags, uint32_t argb, float depth, const Rect& area) override {
@@ -359,10 +370,12 @@ private:
         } else if constexpr (std::is_same_v<T, TexturePtr>) {
             out.push_back({name + " another texture", [get](KeepingDevice& d) { get(d) = d.textureA; },
                            [get](KeepingDevice& d) { get(d) = d.textureB; }});
+            // Written once: the frame after shows the same pixels again.
             out.push_back({name + " new pixels", [get](KeepingDevice& d) { get(d) = d.textureA; },
-                           [](KeepingDevice& d) {
+                           [written = std::make_shared<bool>(false)](KeepingDevice& d) {
                                LockedRect lr;
-                               if (Succeeded(d.textureA->Lock(LockMode::Discard, lr))) d.textureA->Unlock();
+                               if (!*written && Succeeded(d.textureA->Lock(LockMode::Discard, lr))) d.textureA->Unlock();
+                               *written = true;
                            }});
         } else if constexpr (std::is_same_v<T, std::optional<ToonShading>>) {
             out.push_back({name + " on", nullptr, [get](KeepingDevice& d) { get(d) = ToonShading{}; }});
@@ -411,6 +424,7 @@ std::string LiveDifference(const KeepingDevice::Live& a, const KeepingDevice::Li
     if (!SameLive(a.name, b.name)) out += #name " ";
     QZGPU_DRAW_STATE_FIELDS(ROW_LIVE_DIFF)
 #undef ROW_LIVE_DIFF
+    if (a.textureVersions != b.textureVersions) out += "texture pixels ";
     return out;
 }
 
@@ -419,16 +433,24 @@ struct FlatQuad {
     uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
 };
 
-// The frame of the rows: a clear of the target and two textured, indexed quads under the same
-// state, in clip space (the transforms are the identity).
-void DrawRowFrame(KeepingDevice& d) {
-    const FlatQuad quads[2] = {
-        {{{-0.8f, 0.8f, 0.5f, ~0u, 0, 0}, {-0.2f, 0.8f, 0.5f, ~0u, 1, 0}, {-0.2f, 0.2f, 0.5f, ~0u, 1, 1}, {-0.8f, 0.2f, 0.5f, ~0u, 0, 1}}},
-        {{{0.2f, -0.2f, 0.5f, ~0u, 0, 0}, {0.8f, -0.2f, 0.5f, ~0u, 1, 0}, {0.8f, -0.8f, 0.5f, ~0u, 1, 1}, {0.2f, -0.8f, 0.5f, ~0u, 0, 1}}}};
+// The frame of the rows: a clear of the target and two textured, indexed quads in clip space (the
+// transforms are the identity). The left one, over most of the target, is drawn under the change
+// when one is given; the state is then put back for the right one, so drawing the left one again
+// means putting its own state back.
+constexpr float kRowLeftX = -1.0f;
+void DrawRowFrame(KeepingDevice& d, const KeepingDevice::Change* change = nullptr) {
+    const FlatQuad left{{{kRowLeftX, 1, 0.5f, ~0u, 0, 0}, {0.4f, 1, 0.5f, ~0u, 1, 0}, {0.4f, -1, 0.5f, ~0u, 1, 1}, {kRowLeftX, -1, 0.5f, ~0u, 0, 1}}};
+    const FlatQuad right{{{0.4f, 1, 0.5f, ~0u, 0, 0}, {1, 1, 0.5f, ~0u, 1, 0}, {1, -1, 0.5f, ~0u, 1, 1}, {0.4f, -1, 0.5f, ~0u, 0, 1}}};
     ASSERT_EQ(d.BeginScene(), kOk);
     ASSERT_EQ(d.Clear(kClearTarget, 0xFF102030u, 1.0f), kOk);
-    for (const FlatQuad& q : quads)
-        ASSERT_EQ(d.DrawIndexedUser(PrimitiveType::TriangleList, kFormatColor2d, q.v, 4, q.indices, 6), kOk);
+    const KeepingDevice::Live base = d.Now();
+    if (change) {
+        change->change(d);
+        d.MarkStateChanged();
+    }
+    ASSERT_EQ(d.DrawIndexedUser(PrimitiveType::TriangleList, kFormatColor2d, left.v, 4, left.indices, 6), kOk);
+    if (change) d.Set(base);
+    ASSERT_EQ(d.DrawIndexedUser(PrimitiveType::TriangleList, kFormatColor2d, right.v, 4, right.indices, 6), kOk);
     ASSERT_EQ(d.EndScene(), kOk);
     ASSERT_EQ(d.Present(), kOk);
 }
@@ -436,10 +458,11 @@ void DrawRowFrame(KeepingDevice& d) {
 }  // namespace frame_record_test
 
 // Every field of the draw state, each render, sampler and stage state, each word of the others,
-// changed alone under the same draws: the frame is drawn again, every draw under the state changed
-// (as set, not as the last frame had it), and the frame after, the same again, draws nothing. The
-// rows come from the one list of fields, so a field added to it has rows at once.
-TEST(FrameRecordTest, EveryFieldChangedAloneDrawsTheFrameAgainUnderIt) {
+// changed alone for one draw of a frame of the same draws: that draw is drawn again under the state
+// as set (put back from the record, as the state is another by then), and the frame after, the same
+// again, draws nothing. The rows come from the one list of fields, so a field added to it has rows
+// at once.
+TEST(FrameRecordTest, EveryFieldChangedAloneDrawsItsDrawAgainUnderIt) {
     const std::vector<KeepingDevice::Change> changes = KeepingDevice::FieldChanges();
     ASSERT_GT(changes.size(), size_t(EnumIndex(RenderState::Count)));
     for (const KeepingDevice::Change& c : changes) {
@@ -458,16 +481,28 @@ TEST(FrameRecordTest, EveryFieldChangedAloneDrawsTheFrameAgainUnderIt) {
         DrawRowFrame(d);
         ASSERT_TRUE(d.drawnUnder.empty()) << "the same frame again draws nothing";
 
-        c.change(d);
-        d.MarkStateChanged();
-        const KeepingDevice::Live changed = d.Now();
-        DrawRowFrame(d);
-        EXPECT_EQ(d.drawnUnder.size(), 2u);
-        for (const KeepingDevice::Live& l : d.drawnUnder) EXPECT_EQ(LiveDifference(l, changed), "");
-        EXPECT_EQ(LiveDifference(d.Now(), changed), "") << "the state set is the device's again after the frame";
+        // The state the left quad is drawn under, as the change makes it.
+        KeepingDevice probe;
+        probe.textureA = d.textureA;
+        probe.textureB = d.textureB;
+        const KeepingDevice::Live base = d.Now();
+        probe.Set(base);
+        c.change(probe);
+        const KeepingDevice::Live changed = probe.Now();
+        ASSERT_NE(LiveDifference(changed, base), "") << "the change changes a field";
+
         d.drawnUnder.clear();
-        DrawRowFrame(d);
-        EXPECT_TRUE(d.drawnUnder.empty()) << "the frame under the changed state again draws nothing";
+        DrawRowFrame(d, &c);
+        size_t left = 0;
+        for (const auto& [x, live] : d.drawnUnder) {
+            if (x != kRowLeftX) continue;
+            ++left;
+            EXPECT_EQ(LiveDifference(live, changed), "");
+        }
+        EXPECT_EQ(left, 1u) << "the left quad is drawn again";
+        d.drawnUnder.clear();
+        DrawRowFrame(d, &c);
+        EXPECT_TRUE(d.drawnUnder.empty()) << "the frame with the change again draws nothing";
     }
 }
 
@@ -478,7 +513,7 @@ TEST(FrameRecordTest, AFrameCutIntoManyRectanglesNeverReplaysMoreThanTheWholeFra
         const char* name;
         int sprites, moved;
     };
-    for (const Case c : {Case{"a few sprites of many moved", 60, 4}, Case{"a burst over a frame of many draws", 60, 25},
+    for (const Case c : {Case{"a few sprites of many moved", 48, 4}, Case{"a burst over a frame of many draws", 48, 25},
                          Case{"a burst over a frame of few draws", 8, 8}}) {
         SCOPED_TRACE(c.name);
         KeepingDevice d;
@@ -490,11 +525,12 @@ TEST(FrameRecordTest, AFrameCutIntoManyRectanglesNeverReplaysMoreThanTheWholeFra
             AddQuad(q, 0, 0, kFrameW, kFrameH);
             ASSERT_EQ(d.DrawUser(PrimitiveType::TriangleList, kFormatScreen, q.data(), 6), kOk);
             for (int k = 0; k < c.sprites; ++k) {
-                // Sprites spread over the target; the first `moved` of them, spread as well, move.
-                const int spot = k * 37 % c.sprites;
-                const float x = float(spot % 12) * 21 + 2 + (k < c.moved ? float(frame % 2) * 3 : 0), y = float(spot / 12) * 30 + 4;
+                // Sprites each inside a tile of its own, a free tile between two; the first `moved` of
+                // them, spread over the target, move: each is a changed place of its own.
+                const int spot = k * 29 % 48;
+                const float x = float(spot % 8) * 32 + 6 + (k < c.moved ? float(frame % 2) * 3 : 0), y = float(spot / 8) * 32 + 6;
                 q.clear();
-                AddQuad(q, x, y, x + 6, y + 6);
+                AddQuad(q, x, y, x + 4, y + 4);
                 ASSERT_EQ(d.DrawUser(PrimitiveType::TriangleList, kFormatScreen, q.data(), 6), kOk);
             }
             ASSERT_EQ(d.EndScene(), kOk);
