@@ -5,7 +5,9 @@
 //   change:0  still: the same frame again;
 //   change:1  little: one sprite moves a pixel each frame;
 //   change:2  fade: a full-screen quad over it all changes its alpha each frame (a screen change);
-//   change:3  moves: every sprite and glyph moves a pixel each frame (a scroll).
+//   change:3  moves: every sprite and glyph moves a pixel each frame (a scroll);
+//   change:4  burst: every third sprite, spread over the screen, moves (a burst of particles): 20
+//             small changed places, each of which meets the background and the clear as well.
 // recorder:1 is the device as the game runs it (frames drawn where they change), recorder:0 draws
 // every frame whole as it comes. main_cpu_ms is the main thread's CPU a frame (the recorder's cost
 // lands there), process_cpu_ms the whole process (the GL driver rasterises on threads of its own).
@@ -81,7 +83,8 @@ void BM_RecordedFrame(benchmark::State& state) {
         AddQuad(background, 0, 0, kWidth, kHeight, 0xFFFFFFFFu);
         sprites.clear();
         for (int k = 0; k < kSprites; ++k) {
-            const float moved = (change == 1 && k == 7) || change == 3 ? float(frame % 2) : 0.0f;
+            const float moved =
+                (change == 1 && k == 7) || change == 3 || (change == 4 && k % 3 == 0) ? float(frame % 2) : 0.0f;
             AddQuad(sprites, float(40 + (k % 10) * 96) + moved, float(60 + (k / 10) * 100), 64, 64, 0xFFFFFFFFu);
         }
         glyphs.clear();
@@ -120,7 +123,7 @@ void BM_RecordedFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordedFrame)
     ->ArgNames({"change", "recorder"})
-    ->ArgsProduct({{0, 1, 2, 3}, {1, 0}})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {1, 0}})
     ->Iterations(300)
     ->Unit(benchmark::kMillisecond);
 

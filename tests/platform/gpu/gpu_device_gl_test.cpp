@@ -1,6 +1,7 @@
 // Draws through OpenGL (SDL's offscreen video driver in tests), reads back and compares with the
 // image the renderer's conventions promise: pixel centres on whole coordinates, top row first,
 // straight alpha, ARGB vertex colours.
+#include "platform/gpu/gl/gl_api.h"
 #include "platform/gpu/gl/gpu_device_gl.h"
 #include "platform/gpu/golden_image.h"
 
@@ -208,10 +209,9 @@ TEST_F(GlDeviceTest, TransformedGeometryFollowsTheOrthographicPixelGrid) {
     EXPECT_TRUE(MatchesImage(Read(), expected, "gl_ortho_grid"));
 }
 
-// The window stores rows bottom first, textures top first: a scissored clear and a clockwise
-// triangle under clockwise culling land the same way on both.
+// A scissored clear and a clockwise triangle under clockwise culling land the same way on the
+// screen (copied into the window, whose rows run bottom first) and on a render target.
 TEST_F(GlDeviceTest, ScreenAndRenderTargetAgreeOnRowsScissorAndWinding) {
-    EXPECT_TRUE(dev->DrawsIntoWindow());
     TexturePtr target;
     ASSERT_EQ(dev->CreateTexture({kW, kH, Format::A8R8G8B8, kUsageRenderTarget}, target), kOk);
     const uint32_t c = 0xFFFFFFFFu;
@@ -730,7 +730,7 @@ namespace {
 struct ChangingScene {
     TexturePtr background, sprite, changing, target;
     std::vector<ScreenVertex> sprites;
-    bool lonelyShown = true, lonelyAdded = false, swapped = false, redrawTarget = true;
+    bool lonelyShown = true, lonelyAdded = false, swapped = false, redrawTarget = true, targetByDraw = false;
     float worldX = 0;
     Rect scissor{8, 8, 40, 30};
     uint32_t targetColor = 0xFF2040C0u, changingColor = 0xFF00FF00u;
@@ -800,12 +800,15 @@ struct ChangingScene {
         for (size_t v = k * 6; v < k * 6 + 6; ++v) sprites[v].argb = Argb(alpha, 255, 255, 255);
     }
 
-    // A frame where nothing moves: a sprite fades in place and the lonely sprite, shown, is blended
-    // the other way (only a state changes).
+    // A frame where nothing moves: a sprite fades in place, the lonely sprite, shown, is blended
+    // the other way (only a state changes), and the render target is drawn into (not cleared)
+    // under the unchanged draws that show it.
     void StepQuietly(size_t k) {
         Fade(k);
         lonelyShown = true;
         lonelyAdded = !lonelyAdded;
+        redrawTarget = targetByDraw = true;
+        targetColor ^= 0x0000FF00u;
     }
 
     // The render target is drawn in the frames its colour changes, as a cached picture is.
@@ -824,14 +827,21 @@ struct ChangingScene {
         ASSERT_EQ(dev.SetSamplerState(0, SamplerState::MagFilter, static_cast<uint32_t>(TextureFilter::Linear)), kOk);
         ASSERT_EQ(dev.SetTexture(0, background), kOk);
         fan(ScreenQuad(0, 0, kW, kH, 0xFFFFFFFFu));
-        // The render target, drawn between the back buffer's draws.
+        // The render target as it was, then drawn again between the back buffer's draws and shown.
+        ASSERT_EQ(dev.SetTexture(0, target), kOk);
+        fan(ScreenQuad(56, 22, 62, 28, 0xFFFFFFFFu));
         if (redrawTarget) {
             ASSERT_EQ(dev.SetRenderTarget(target), kOk);
-            ASSERT_EQ(dev.Clear(kClearTarget, targetColor, 1.0f), kOk);
+            if (targetByDraw) {
+                ASSERT_EQ(dev.SetTexture(0, nullptr), kOk);
+                fan(ScreenQuad(0, 0, 8, 8, targetColor));
+                ASSERT_EQ(dev.SetTexture(0, target), kOk);
+            } else {
+                ASSERT_EQ(dev.Clear(kClearTarget, targetColor, 1.0f), kOk);
+            }
             ASSERT_EQ(dev.SetRenderTarget(nullptr), kOk);
-            redrawTarget = false;
+            redrawTarget = targetByDraw = false;
         }
-        ASSERT_EQ(dev.SetTexture(0, target), kOk);
         fan(ScreenQuad(50, 30, 62, 44, 0xFFFFFFFFu));
         // Sprites blended, in one draw.
         set(RenderState::AlphaBlendEnable, 1);
@@ -904,6 +914,9 @@ TEST_F(GlDeviceTest, FramesDrawnWhereTheyChangeMatchFramesDrawnWhole) {
                 scenes[d].StepQuietly(static_cast<size_t>(frame) % 6);
             else if (frame > 0 && frame % 10 != 5)
                 scenes[d].Step(seeds[d]);
+            // A target drawn again shows its new pixels through the draw before it the frame after:
+            // the frame before the repeated one leaves it.
+            if (frame % 10 == 4) scenes[d].redrawTarget = false;
             const uint64_t before = devices[d]->GetIssueCounts().fragments;
             scenes[d].Draw(*devices[d]);
             ASSERT_EQ(devices[d]->Present(), kOk);
@@ -924,6 +937,128 @@ TEST_F(GlDeviceTest, FramesDrawnWhereTheyChangeMatchFramesDrawnWhole) {
     }
     // On a target this small most changes reach a good share of it; a level's are a few sprites.
     EXPECT_LT(changedFragments * 4, wholeFragments * 3);
+}
+
+// A driver's swap that keeps the window's back buffer for `kept` presents, then hands out
+// `buffers` buffers in turn: the next frame then starts on the one presented `buffers` presents ago
+// (a buffer not presented yet holds magenta). Keeps what each present put on the screen.
+class RotatingSwap {
+public:
+    RotatingSwap(uint32_t w, uint32_t h, int kept, int buffers) : w_(w), h_(h), kept_(kept), ring_(size_t(buffers)) {}
+    // Made and let go in the context of the device that presents through it.
+    ~RotatingSwap() {
+        if (!fbo_ || SDL_GL_MakeCurrent(window_, context_) != 0) return;
+        gl_.DeleteFramebuffers(1, &fbo_);
+        glDeleteTextures(1, &tex_);
+    }
+
+    std::vector<Image> presented;
+    std::string error;
+
+    void operator()(SDL_Window* window) {
+        if (!fbo_ && !Setup(window)) return;
+        GLint read = 0, draw = 0;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+        // The window's rows run bottom first.
+        Image shown(w_, h_);
+        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadPixels(0, 0, GLsizei(w_), GLsizei(h_), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, shown.pixels.data());
+        Image flipped(w_, h_);
+        for (uint32_t y = 0; y < h_; ++y)
+            for (uint32_t x = 0; x < w_; ++x) flipped.At(x, y) = shown.At(x, h_ - 1 - y) | 0xFF000000u;
+        presented.push_back(flipped);
+        SDL_GL_SwapWindow(window);
+        const size_t n = presented.size() - 1;
+        if (int(n) + 1 >= kept_) {
+            ring_[n % ring_.size()] = shown;
+            const Image& next = ring_[(n + 1) % ring_.size()];
+            const Image stale = next.pixels.empty() ? Image(w_, h_, 0xFFFF00FFu) : next;
+            glBindTexture(GL_TEXTURE_2D, tex_);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(w_), GLsizei(h_), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                            stale.pixels.data());
+            glBindTexture(GL_TEXTURE_2D, 0);
+            const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+            glDisable(GL_SCISSOR_TEST);
+            gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+            gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            gl_.BlitFramebuffer(0, 0, GLint(w_), GLint(h_), 0, 0, GLint(w_), GLint(h_), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            if (scissor) glEnable(GL_SCISSOR_TEST);
+        }
+        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+        gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw));
+        if (const GLenum e = glGetError(); e != GL_NO_ERROR) error = "GL error " + std::to_string(e);
+    }
+
+private:
+    bool Setup(SDL_Window* window) {
+        window_ = window;
+        context_ = SDL_GL_GetCurrentContext();
+        if (!gl_.Load(error)) return false;
+        glGenTextures(1, &tex_);
+        glBindTexture(GL_TEXTURE_2D, tex_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(w_), GLsizei(h_), 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        GLint draw = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+        gl_.GenFramebuffers(1, &fbo_);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex_, 0);
+        if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) error = "incomplete framebuffer";
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, GLuint(draw));
+        return error.empty();
+    }
+
+    uint32_t w_, h_;
+    int kept_;
+    std::vector<Image> ring_;
+    GlApi gl_;
+    GLuint fbo_ = 0, tex_ = 0;
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+};
+
+// Whatever the driver's swap does with the window's buffers (kept for a while, then two or three
+// handed out in turn, or in turn from the first present), every frame on the screen is the frame
+// drawn whole.
+TEST_F(GlDeviceTest, FramesOnTheScreenAreWholeWhateverTheSwapHandsOut) {
+    std::unique_ptr<GlDevice> whole;
+    std::string why;
+    ASSERT_EQ(CreateGlDevice(nullptr, PresentParams{kW, kH, false, 0}, whole, &why), kOk) << why;
+    whole->SetRedrawChangesOnly(false);
+    struct Swap {
+        int kept, buffers;
+    };
+    for (const Swap swap : {Swap{2, 2}, Swap{2, 3}, Swap{0, 2}}) {
+        SCOPED_TRACE("kept " + std::to_string(swap.kept) + ", then " + std::to_string(swap.buffers) + " in turn");
+        std::unique_ptr<GlDevice> shown;
+        ASSERT_EQ(CreateGlDevice(nullptr, PresentParams{kW, kH, false, 0}, shown, &why), kOk) << why;
+        auto rotating = std::make_shared<RotatingSwap>(kW, kH, swap.kept, swap.buffers);
+        shown->SetSwap([rotating](SDL_Window* window) { (*rotating)(window); });
+        ChangingScene scenes[2];
+        Device* devices[2] = {shown.get(), whole.get()};
+        for (int d = 0; d < 2; ++d) scenes[d].Make(*devices[d]);
+        ASSERT_FALSE(HasFatalFailure());
+        uint32_t seeds[2] = {11, 11};
+        for (int frame = 0; frame < 24; ++frame) {
+            Image drawnWhole(kW, kH);
+            for (int d = 0; d < 2; ++d) {
+                if (frame % 8 >= 5)
+                    scenes[d].StepQuietly(static_cast<size_t>(frame) % 6);
+                else if (frame > 0 && frame % 8 != 4)
+                    scenes[d].Step(seeds[d]);
+                scenes[d].Draw(*devices[d]);
+                ASSERT_EQ(devices[d]->Present(), kOk) << "frame " << frame;
+            }
+            ASSERT_EQ(whole->ReadPixels(nullptr, {0, 0, int32_t(kW), int32_t(kH)}, drawnWhole.pixels.data(), kW * 4), kOk);
+            ASSERT_EQ(rotating->error, "");
+            ASSERT_EQ(rotating->presented.size(), size_t(frame) + 1);
+            ASSERT_TRUE(MatchesImage(rotating->presented.back(), drawnWhole,
+                                     "gl_rotating_swap_frame" + std::to_string(frame), 0, 0.0))
+                << "frame " << frame;
+        }
+        shown->SetSwap(nullptr);
+    }
 }
 
 // Frames that start with a draw, whose ops all share one state, changing in two far corners: each
@@ -956,6 +1091,9 @@ TEST_F(GlDeviceTest, DrawsSharingAStateAreCutToEachChangedArea) {
             fan(ScreenQuad(0, 0, kW, kH, Argb(255, 30, 60, 90)));
             fan(ScreenQuad(2 + shift, 2, 8 + shift, 8, Argb(255, 250, 250, 0)));
             fan(ScreenQuad(54 - shift, 38, 60 - shift, 44, Argb(255, 0, 250, 250)));
+            // Still sprites between the corners: the frame has more ops than the two areas draw
+            // again, so each is drawn through its own cut.
+            for (int k = 0; k < 8; ++k) fan(ScreenQuad(20.0f + 3 * k, 20, 22.0f + 3 * k, 24, Argb(255, 200, 100, 50)));
             ASSERT_EQ(devices[d]->Clear(kClearDepth, 0, 1.0f), kOk);
             fan(ScreenQuad(0, 0, kW, kH, Argb(100, 255, 255, 255)));
             ASSERT_EQ(devices[d]->EndScene(), kOk);

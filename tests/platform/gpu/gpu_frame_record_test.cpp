@@ -1,13 +1,16 @@
 // The changed area between two recorded frames: what it must cover and what it may leave out.
 #include "platform/gpu/gpu_frame_record.h"
+#include "platform/gpu/null/gpu_device_null.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using namespace qzgpu;
@@ -58,6 +61,7 @@ struct Frame {
     DrawState state = PlainState();
     std::optional<DrawState> spriteState;
     std::vector<PixelVertex> background, sprites, extra;
+    std::vector<uint16_t> extraIndices;  // the extra draw is indexed when given
     bool extraFirst = false;
 
     Frame() {
@@ -72,11 +76,21 @@ struct Frame {
         r.UseState(DrawState(s));
         r.AddClear(kClearTarget, 0xFF000000u, 1.0f, qzgpu::Rect{0, 0, int32_t(kFrameW), int32_t(kFrameH)});
         r.AddDraw(Call(background));
-        if (extraFirst && !extra.empty()) r.AddDraw(Call(extra));
+        if (extraFirst && !extra.empty()) r.AddDraw(ExtraCall());
         if (spriteState) r.UseState(DrawState(*spriteState));
         r.AddDraw(Call(sprites));
-        if (!extraFirst && !extra.empty()) r.AddDraw(Call(extra));
+        if (!extraFirst && !extra.empty()) r.AddDraw(ExtraCall());
         return r;
+    }
+
+    DrawCall ExtraCall() const {
+        DrawCall c = Call(extra);
+        if (!extraIndices.empty()) {
+            c.indices = extraIndices.data();
+            c.indexCount = static_cast<uint32_t>(extraIndices.size());
+            c.primitiveCount = c.indexCount / 3;
+        }
+        return c;
     }
 };
 
@@ -118,6 +132,14 @@ TEST(FrameRecordTest, ChangedAreaCoversWhatChangedAndLeavesTheRest) {
         std::vector<qzgpu::Rect> covered;    // must be inside the changed area
         std::vector<qzgpu::Rect> untouched;  // must be outside it
         bool whole = false;
+        std::function<void(Frame&)> both = nullptr;  // made in both frames first
+    };
+    // An indexed quad, its corners in order.
+    const auto indexedQuad = [](Frame& f) {
+        const PixelVertex q[4] = {{100, 120, 0, 1, ~0u, 0, 0}, {130, 120, 0, 1, ~0u, 1, 0},
+                                  {130, 140, 0, 1, ~0u, 1, 1}, {100, 140, 0, 1, ~0u, 0, 1}};
+        f.extra.assign(q, q + 4);
+        f.extraIndices = {0, 1, 2, 0, 2, 3};
     };
     const qzgpu::Rect firstSprite{10, 40, 30, 60}, lastSprite{206, 40, 226, 60}, corner{0, 150, 40, 192};
     const qzgpu::Rect all{0, 0, int32_t(kFrameW), int32_t(kFrameH)}, moved{15, 40, 35, 60}, added{100, 120, 130, 140};
@@ -148,6 +170,22 @@ TEST(FrameRecordTest, ChangedAreaCoversWhatChangedAndLeavesTheRest) {
              f.state.renderStates[EnumIndex(RenderState::DestBlend)] = static_cast<uint32_t>(BlendFactor::One);
          },
          {}, {}, true},
+        {"one sprite of the merged draw shows another picture in place (texture coordinates only)",
+         [](Frame& f) {
+             for (int i = 0; i < 6; ++i) f.sprites[size_t(i)].u = 1 - f.sprites[size_t(i)].u;
+         },
+         {firstSprite},
+         {lastSprite, corner}},
+        {"one corner's colour of one sprite",
+         [](Frame& f) { f.sprites[2].argb = 0xFFFF0000u; },
+         {firstSprite},
+         {lastSprite, corner}},
+        {"indices only: an indexed quad draws one of its triangles twice",
+         [](Frame& f) { f.extraIndices = {0, 1, 2, 0, 1, 2}; },
+         {added},
+         {firstSprite, corner},
+         false,
+         indexedQuad},
         {"a sprite drawn only now", [](Frame& f) { AddQuad(f.extra, 100, 120, 130, 140); }, {added}, {firstSprite, corner}},
         {"a texture's pixels changed",
          [](Frame& f) {
@@ -168,6 +206,10 @@ TEST(FrameRecordTest, ChangedAreaCoversWhatChangedAndLeavesTheRest) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Frame before, now;
+        if (c.both) {
+            c.both(before);
+            c.both(now);
+        }
         c.change(now);
         const ChangedArea area = FindChangedArea(now.Record(), before.Record());
         EXPECT_EQ(area.whole, c.whole);
@@ -245,4 +287,264 @@ TEST(FrameRecordTest, TransformedDrawsArePlacedThroughTheirTransforms) {
     small.Start(kFrameW, kFrameH);
     large.Start(kFrameW * 2, kFrameH);
     EXPECT_TRUE(FindChangedArea(small, large).whole);
+}
+
+namespace frame_record_test {
+
+// A device whose back buffer keeps its pixels, so its frames are drawn where they change. Each draw
+// that reaches the back end keeps the device state it was drawn under.
+class KeepingDevice : public NullDevice {
+public:
+    KeepingDevice() : NullDevice(PresentParams{kFrameW, kFrameH, false, 0}) {}
+
+    // The device state's fields as the device holds them, from the one list of fields.
+    struct Live {
+#define ROW_LIVE_MEMBER(deviceType, stateType, name, when) deviceType name{};
+        QZGPU_DRAW_STATE_FIELDS(ROW_LIVE_MEMBER)
+#undef ROW_LIVE_MEMBER
+        std::array<uint64_t, kMaxStages> textureVersions{};
+    };
+    Live Now() const {
+        Live l;
+#define ROW_LIVE_COPY(deviceType, stateType, name, when) l.name = name##_;
+        QZGPU_DRAW_STATE_FIELDS(ROW_LIVE_COPY)
+#undef ROW_LIVE_COPY
+        for (uint32_t s = 0; s < kMaxStages; ++s) l.textureVersions[s] = textures_[s] ? textures_[s]->ContentVersion() : 0;
+        return l;
+    }
+    void Set(const Live& l) {
+#define ROW_LIVE_SET(deviceType, stateType, name, when) name##_ = l.name;
+        QZGPU_DRAW_STATE_FIELDS(ROW_LIVE_SET)
+#undef ROW_LIVE_SET
+        MarkStateChanged();
+    }
+    // Each draw that reached the back end: its first vertex's x and the state it was drawn under.
+    std::vector<std::pair<float, Live>> drawnUnder;
+    size_t clearsDrawn = 0;
+
+    // A change of one field of the state, made in the device's members (then marked changed, as
+    // every setter does), with the state it starts from.
+    struct Change {
+        std::string name;
+        std::function<void(KeepingDevice&)> base, change;
+    };
+    // One change per value in every field of the list: each render, sampler and stage state, each
+    // word of a transform, light, material, viewport or scissor, each light switch, toon on and
+    // each of its words, each stage's texture swapped for another or given new pixels.
+    static std::vector<Change> FieldChanges() {
+        std::vector<Change> out;
+#define ROW_FIELD_CHANGES(deviceType, stateType, name, when) \
+    AddChanges(out, #name, [](KeepingDevice& d) -> deviceType& { return d.name##_; });
+        QZGPU_DRAW_STATE_FIELDS(ROW_FIELD_CHANGES)
+#undef ROW_FIELD_CHANGES
+        return out;
+    }
+
+    void MarkStateChanged() { SetMaterial(Material(material_)); }
+    TexturePtr textureA, textureB;
+
+protected:
+    bool KeepsBackBuffer() const override { return true; }
+    Result DoDraw(const DrawCall& call) override {
+        float x = 0;
+        std::memcpy(&x, call.vertices, sizeof x);
+        drawnUnder.emplace_back(x, Now());
+        return NullDevice::DoDraw(call);
+    }
+    Result DoClear(uint32_t flags, uint32_t argb, float depth, const Rect& area) override {
+        ++clearsDrawn;
+        return NullDevice::DoClear(flags, argb, depth, area);
+    }
+
+private:
+    template <class Get>
+    static void AddChanges(std::vector<Change>& out, const std::string& name, Get get) {
+        using T = std::remove_reference_t<decltype(get(std::declval<KeepingDevice&>()))>;
+        AddChangesOf<T>(out, name, get);
+    }
+
+    template <class T, class Get>
+    static void AddChangesOf(std::vector<Change>& out, const std::string& name, Get get) {
+        if constexpr (std::is_same_v<T, bool>) {
+            out.push_back({name, nullptr, [get](KeepingDevice& d) { get(d) = !get(d); }});
+        } else if constexpr (std::is_same_v<T, TexturePtr>) {
+            out.push_back({name + " another texture", [get](KeepingDevice& d) { get(d) = d.textureA; },
+                           [get](KeepingDevice& d) { get(d) = d.textureB; }});
+            // Written once: the frame after shows the same pixels again.
+            out.push_back({name + " new pixels", [get](KeepingDevice& d) { get(d) = d.textureA; },
+                           [written = std::make_shared<bool>(false)](KeepingDevice& d) {
+                               LockedRect lr;
+                               if (!*written && Succeeded(d.textureA->Lock(LockMode::Discard, lr))) d.textureA->Unlock();
+                               *written = true;
+                           }});
+        } else if constexpr (std::is_same_v<T, std::optional<ToonShading>>) {
+            out.push_back({name + " on", nullptr, [get](KeepingDevice& d) { get(d) = ToonShading{}; }});
+            AddWordChanges<ToonShading>(out, name, [get](KeepingDevice& d) -> ToonShading& {
+                if (!get(d)) get(d) = ToonShading{};
+                return *get(d);
+            });
+        } else if constexpr (IsArray<T>::value) {
+            for (size_t i = 0; i < std::tuple_size_v<T>; ++i)
+                AddChangesOf<typename T::value_type>(out, name + "[" + std::to_string(i) + "]",
+                                                     [get, i](KeepingDevice& d) -> auto& { return get(d)[i]; });
+        } else {
+            AddWordChanges<T>(out, name, get);
+        }
+    }
+
+    // The lowest bit of each word: a value a little off (a float the next one up), never out of range.
+    template <class T, class Get>
+    static void AddWordChanges(std::vector<Change>& out, const std::string& name, Get get) {
+        static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % 4 == 0);
+        for (size_t w = 0; w < sizeof(T) / 4; ++w)
+            out.push_back({name + " word " + std::to_string(w), [get](KeepingDevice& d) { (void)get(d); },
+                           [get, w](KeepingDevice& d) { reinterpret_cast<uint8_t*>(&get(d))[w * 4] ^= 1; }});
+    }
+
+    template <class T>
+    struct IsArray : std::false_type {};
+    template <class E, size_t N>
+    struct IsArray<std::array<E, N>> : std::true_type {};
+};
+
+template <class T>
+bool SameLive(const T& a, const T& b) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+inline bool SameLive(const std::optional<ToonShading>& a, const std::optional<ToonShading>& b) {
+    return a.has_value() == b.has_value() && (!a || std::memcmp(&*a, &*b, sizeof(ToonShading)) == 0);
+}
+inline bool SameLive(const StageTexturePointers& a, const StageTexturePointers& b) { return a == b; }
+
+// The fields in which two live states differ, by name.
+std::string LiveDifference(const KeepingDevice::Live& a, const KeepingDevice::Live& b) {
+    std::string out;
+#define ROW_LIVE_DIFF(deviceType, stateType, name, when) \
+    if (!SameLive(a.name, b.name)) out += #name " ";
+    QZGPU_DRAW_STATE_FIELDS(ROW_LIVE_DIFF)
+#undef ROW_LIVE_DIFF
+    if (a.textureVersions != b.textureVersions) out += "texture pixels ";
+    return out;
+}
+
+struct FlatQuad {
+    FlatVertex v[4];
+    uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+};
+
+// The frame of the rows: a clear of the target and two textured, indexed quads in clip space (the
+// transforms are the identity). The left one, over most of the target, is drawn under the change
+// when one is given; the state is then put back for the right one, so drawing the left one again
+// means putting its own state back.
+constexpr float kRowLeftX = -1.0f;
+void DrawRowFrame(KeepingDevice& d, const KeepingDevice::Change* change = nullptr) {
+    const FlatQuad left{{{kRowLeftX, 1, 0.5f, ~0u, 0, 0}, {0.4f, 1, 0.5f, ~0u, 1, 0}, {0.4f, -1, 0.5f, ~0u, 1, 1}, {kRowLeftX, -1, 0.5f, ~0u, 0, 1}}};
+    const FlatQuad right{{{0.4f, 1, 0.5f, ~0u, 0, 0}, {1, 1, 0.5f, ~0u, 1, 0}, {1, -1, 0.5f, ~0u, 1, 1}, {0.4f, -1, 0.5f, ~0u, 0, 1}}};
+    ASSERT_EQ(d.BeginScene(), kOk);
+    ASSERT_EQ(d.Clear(kClearTarget, 0xFF102030u, 1.0f), kOk);
+    const KeepingDevice::Live base = d.Now();
+    if (change) {
+        change->change(d);
+        d.MarkStateChanged();
+    }
+    ASSERT_EQ(d.DrawIndexedUser(PrimitiveType::TriangleList, kFormatColor2d, left.v, 4, left.indices, 6), kOk);
+    if (change) d.Set(base);
+    ASSERT_EQ(d.DrawIndexedUser(PrimitiveType::TriangleList, kFormatColor2d, right.v, 4, right.indices, 6), kOk);
+    ASSERT_EQ(d.EndScene(), kOk);
+    ASSERT_EQ(d.Present(), kOk);
+}
+
+}  // namespace frame_record_test
+
+// Every field of the draw state, each render, sampler and stage state, each word of the others,
+// changed alone for one draw of a frame of the same draws: that draw is drawn again under the state
+// as set (put back from the record, as the state is another by then), and the frame after, the same
+// again, draws nothing. The rows come from the one list of fields, so a field added to it has rows
+// at once.
+TEST(FrameRecordTest, EveryFieldChangedAloneDrawsItsDrawAgainUnderIt) {
+    const std::vector<KeepingDevice::Change> changes = KeepingDevice::FieldChanges();
+    ASSERT_GT(changes.size(), size_t(EnumIndex(RenderState::Count)));
+    for (const KeepingDevice::Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        KeepingDevice d;
+        ASSERT_EQ(d.CreateTexture({4, 4, Format::A8R8G8B8, 0}, d.textureA), kOk);
+        ASSERT_EQ(d.CreateTexture({4, 4, Format::A8R8G8B8, 0}, d.textureB), kOk);
+        // The scissor counts while its test is on: on, round the whole target.
+        ASSERT_EQ(d.SetRenderState(RenderState::ScissorTestEnable, 1), kOk);
+        ASSERT_EQ(d.SetTexture(0, d.textureA), kOk);
+        if (c.base) c.base(d);
+        d.MarkStateChanged();
+        for (int frame = 0; frame < 2; ++frame) DrawRowFrame(d);
+        ASSERT_FALSE(testing::Test::HasFatalFailure());
+        d.drawnUnder.clear();
+        DrawRowFrame(d);
+        ASSERT_TRUE(d.drawnUnder.empty()) << "the same frame again draws nothing";
+
+        // The state the left quad is drawn under, as the change makes it.
+        KeepingDevice probe;
+        probe.textureA = d.textureA;
+        probe.textureB = d.textureB;
+        const KeepingDevice::Live base = d.Now();
+        probe.Set(base);
+        c.change(probe);
+        const KeepingDevice::Live changed = probe.Now();
+        ASSERT_NE(LiveDifference(changed, base), "") << "the change changes a field";
+
+        d.drawnUnder.clear();
+        DrawRowFrame(d, &c);
+        size_t left = 0;
+        for (const auto& [x, live] : d.drawnUnder) {
+            if (x != kRowLeftX) continue;
+            ++left;
+            EXPECT_EQ(LiveDifference(live, changed), "");
+        }
+        EXPECT_EQ(left, 1u) << "the left quad is drawn again";
+        d.drawnUnder.clear();
+        DrawRowFrame(d, &c);
+        EXPECT_TRUE(d.drawnUnder.empty()) << "the frame with the change again draws nothing";
+    }
+}
+
+// A burst of small changes all over a frame of many draws: each rectangle would draw again every
+// op that meets it, so the changed area never draws more ops than the frame has.
+TEST(FrameRecordTest, AFrameCutIntoManyRectanglesNeverReplaysMoreThanTheWholeFrame) {
+    struct Case {
+        const char* name;
+        int sprites, moved;
+    };
+    for (const Case c : {Case{"a few sprites of many moved", 48, 4}, Case{"a burst over a frame of many draws", 48, 25},
+                         Case{"a burst over a frame of few draws", 8, 8}}) {
+        SCOPED_TRACE(c.name);
+        KeepingDevice d;
+        int frame = 0;
+        auto draw = [&] {
+            ASSERT_EQ(d.BeginScene(), kOk);
+            ASSERT_EQ(d.Clear(kClearTarget, 0xFF000000u, 1.0f), kOk);
+            std::vector<PixelVertex> q;
+            AddQuad(q, 0, 0, kFrameW, kFrameH);
+            ASSERT_EQ(d.DrawUser(PrimitiveType::TriangleList, kFormatScreen, q.data(), 6), kOk);
+            for (int k = 0; k < c.sprites; ++k) {
+                // Sprites each inside a tile of its own, a free tile between two; the first `moved` of
+                // them, spread over the target, move: each is a changed place of its own.
+                const int spot = k * 29 % 48;
+                const float x = float(spot % 8) * 32 + 6 + (k < c.moved ? float(frame % 2) * 3 : 0), y = float(spot / 8) * 32 + 6;
+                q.clear();
+                AddQuad(q, x, y, x + 4, y + 4);
+                ASSERT_EQ(d.DrawUser(PrimitiveType::TriangleList, kFormatScreen, q.data(), 6), kOk);
+            }
+            ASSERT_EQ(d.EndScene(), kOk);
+            ASSERT_EQ(d.Present(), kOk);
+            ++frame;
+        };
+        draw();
+        for (int k = 0; k < 4; ++k) {
+            d.drawnUnder.clear();
+            d.clearsDrawn = 0;
+            draw();
+            ASSERT_FALSE(testing::Test::HasFatalFailure());
+            EXPECT_FALSE(d.drawnUnder.empty()) << "frame " << frame;
+            EXPECT_LE(d.drawnUnder.size() + d.clearsDrawn, size_t(c.sprites) + 2) << "frame " << frame;
+        }
+    }
 }

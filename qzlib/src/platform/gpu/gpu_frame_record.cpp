@@ -143,6 +143,18 @@ uint32_t PrimitiveVertices(const DrawCall& call, uint32_t k, uint32_t out[3]) {
     return n;
 }
 
+// One box round all the rectangles, or the whole target when that box is most of it.
+void MergeIntoOneBox(ChangedArea& area, int32_t width, int32_t height) {
+    Rect box = area.rects.front();
+    for (const Rect& r : area.rects)
+        box = Rect{std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right), std::max(box.bottom, r.bottom)};
+    area.rects.assign(1, box);
+    if (double(box.right - box.left) * (box.bottom - box.top) > kWholeShare * double(width) * height) {
+        area.rects.clear();
+        area.whole = true;
+    }
+}
+
 // Collects changed rectangles on a grid of tiles over the target.
 class TileGrid {
 public:
@@ -202,16 +214,8 @@ public:
             open.swap(next);
         }
         if (out.rects.size() > kMaxRects) {
-            // Too many pieces: one box round them all (drawn whole when that is most of the target).
-            Rect box = out.rects.front();
-            for (const Rect& r : out.rects)
-                box = Rect{std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right),
-                           std::max(box.bottom, r.bottom)};
-            out.rects.assign(1, box);
-            if (double(box.right - box.left) * (box.bottom - box.top) > kWholeShare * double(width_) * height_) {
-                out.rects.clear();
-                out.whole = true;
-            }
+            // Too many pieces.
+            MergeIntoOneBox(out, width_, height_);
         }
         return out;
     }
@@ -223,6 +227,25 @@ private:
     // More marked tiles than this cover more than the whole share of the target.
     size_t wholeCount_;
 };
+
+bool Meets(const Rect& a, const Rect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Each rectangle draws again every op that meets it. Where the rectangles together would draw more
+// ops than the frame has (a burst of small changes over a frame of many draws), one box round them
+// draws each op once at most; past the whole share of the target, the frame is drawn whole.
+ChangedArea BoundReplay(ChangedArea area, const std::vector<FrameOp>& ops, uint32_t tw, uint32_t th) {
+    if (area.whole || area.rects.size() < 2) return area;
+    size_t replayed = 0;
+    for (const Rect& r : area.rects) {
+        for (const FrameOp& op : ops) replayed += Meets(op.bounds, r);
+        if (replayed > ops.size()) break;
+    }
+    if (replayed <= ops.size()) return area;
+    MergeIntoOneBox(area, static_cast<int32_t>(tw), static_cast<int32_t>(th));
+    return area;
+}
 
 }  // namespace
 
@@ -441,7 +464,7 @@ ChangedArea FindChangedArea(const FrameRecord& now, const FrameRecord& before) {
         j0 = j + 1;
     }
     gap(i0, static_cast<uint32_t>(cur.size()), j0, static_cast<uint32_t>(old.size()));
-    return grid.Area();
+    return BoundReplay(grid.Area(), cur, now.TargetWidth(), now.TargetHeight());
 }
 
 }  // namespace qzgpu

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 // Every GL call a device makes after its creation goes through GL_CALL, which counts it; the
 // fragment query, there only for counting, is left out.
@@ -136,16 +137,15 @@ float ReadFloat(const uint8_t* p) {
 }
 
 // Maps the renderer's clip space (depth 0..1, y up) to GL's, with the half-pixel shift between
-// the two pixel-centre conventions. Textures are stored top row first, the window bottom row
-// first: on the window y keeps its sense. Row-vector form.
-Matrix4 ClipFix(uint32_t vpWidth, uint32_t vpHeight, bool windowRows) {
-    const float down = windowRows ? -1.0f : 1.0f;  // GL's sign of "down the screen"
+// the two pixel-centre conventions. Targets (the back buffer too) are stored top row first, so GL's
+// y runs down the screen. Row-vector form.
+Matrix4 ClipFix(uint32_t vpWidth, uint32_t vpHeight) {
     Matrix4 f{};
     f.m[0][0] = 1.0f;
-    f.m[1][1] = -down;
+    f.m[1][1] = -1.0f;
     f.m[2][2] = 2.0f;
     f.m[3][0] = (1.0f - 2.0f * kTieBreak) / static_cast<float>(std::max(vpWidth, 1u));
-    f.m[3][1] = down * (1.0f - 2.0f * kTieBreak) / static_cast<float>(std::max(vpHeight, 1u));
+    f.m[3][1] = (1.0f - 2.0f * kTieBreak) / static_cast<float>(std::max(vpHeight, 1u));
     f.m[3][2] = -1.0f;
     f.m[3][3] = 1.0f;
     return f;
@@ -342,7 +342,7 @@ struct GlMirror {
     GLint alphaFunc = kUnknown;
     float alphaRef = -1.0f;
     std::array<GLint, 4> blend;  // source and destination factors of colour, then of alpha
-    GLint cullFace = kUnknown, shadeModel = kUnknown, polygonMode = kUnknown, frontFace = kUnknown;
+    GLint cullFace = kUnknown, shadeModel = kUnknown, polygonMode = kUnknown;
     std::array<GLint, 4> scissor, viewport;
     float depthNear = -1.0f, depthFar = -1.0f;
     GLint matrixMode = kUnknown;
@@ -374,17 +374,13 @@ struct GlDevice::Impl {
     bool ownsWindow = false;
     std::shared_ptr<GlShared> shared = std::make_shared<GlShared>();
 
-    // Frames go straight into the window's back buffer when it has the back buffer's size;
-    // otherwise into a back buffer of our own that Present scales into the window.
-    bool direct = false;
-    int surfaceWidth = 0, surfaceHeight = 0;  // the window's drawable size when the device was made
-    GLuint bbFbo = 0, bbColor = 0, bbDepth = 0;  // our own back buffer (0 when direct), single sample
-    GLuint msFbo = 0, msColor = 0, msDepth = 0;  // drawn into when antialiased
+    // Frames are drawn into a back buffer of our own, copied into the window at every Present:
+    // it holds the last frame whatever the driver's swap does with the window's buffers.
+    GLuint bbFbo = 0, bbColor = 0, bbDepth = 0;  // single sample
+    GLuint msFbo = 0, msColor = 0, msDepth = 0;  // drawn into when antialiased, resolved into bbFbo
     bool bbKeepsAlpha = false;
-    // A swap leaves the window's back buffer as it was (SDL's offscreen windows are single pbuffers;
-    // Mesa's software rasterisers on X copy their own back image into the window): found by
-    // SwapKeepsBackBuffer for each new back buffer drawn into the window.
-    bool swapKeepsBackBuffer = false;
+    // The window's swap (a test puts a double of a driver here).
+    std::function<void(SDL_Window*)> swap;
     GLuint white = 0;
 
     GLuint toonProgram = 0;
@@ -527,7 +523,6 @@ Result CreateGlDevice(SDL_Window* window, const PresentParams& params, std::uniq
     std::unique_ptr<GlDevice> dev(new GlDevice(params, caps, std::move(impl)));
     undo.armed = false;  // the device owns everything now
     dev->window_ = window;
-    SDL_GL_GetDrawableSize(window, &raw->surfaceWidth, &raw->surfaceHeight);
 
     // Fixed state that never changes.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -596,11 +591,10 @@ Result GlDevice::CreateBackBuffer(const PresentParams& params) {
         GL_CALL(gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth));
         return GL_CALL(gl.CheckFramebufferStatus(GL_FRAMEBUFFER)) == GL_FRAMEBUFFER_COMPLETE;
     };
-    impl_->direct = WindowFits(params);
     ForgetKeptFrame();
     // The back buffer keeps no alpha (reads back as opaque); RGBA only where RGB cannot be drawn to.
     impl_->bbKeepsAlpha = false;
-    if (!impl_->direct && !make(impl_->bbFbo, impl_->bbColor, impl_->bbDepth, 0, GL_RGB8)) {
+    if (!make(impl_->bbFbo, impl_->bbColor, impl_->bbDepth, 0, GL_RGB8)) {
         DestroyBackBuffer();
         impl_->bbKeepsAlpha = true;
         if (!make(impl_->bbFbo, impl_->bbColor, impl_->bbDepth, 0, GL_RGBA8)) {
@@ -611,14 +605,8 @@ Result GlDevice::CreateBackBuffer(const PresentParams& params) {
         }
     }
     if (params.multisamples > 1) {
-        GLenum fmt = impl_->bbKeepsAlpha ? GL_RGBA8 : GL_RGB8;
-        if (impl_->direct) {
-            // A multisampled buffer resolves only into a buffer of its own format.
-            GL_CALL(gl.BindFramebuffer(GL_FRAMEBUFFER, 0));
-            GLint alphaBits = 0;
-            GL_CALL(glGetIntegerv(GL_ALPHA_BITS, &alphaBits));
-            fmt = alphaBits > 0 ? GL_RGBA8 : GL_RGB8;
-        }
+        // A multisampled buffer resolves only into a buffer of its own format.
+        const GLenum fmt = impl_->bbKeepsAlpha ? GL_RGBA8 : GL_RGB8;
         if (!make(impl_->msFbo, impl_->msColor, impl_->msDepth, static_cast<GLsizei>(params.multisamples), fmt)) {
             DestroyBackBuffer();
             GL_CALL(gl.BindFramebuffer(GL_FRAMEBUFFER, 0));
@@ -626,7 +614,6 @@ Result GlDevice::CreateBackBuffer(const PresentParams& params) {
             return kErrNotAvailable;
         }
     }
-    impl_->swapKeepsBackBuffer = impl_->direct && !impl_->msFbo && SwapKeepsBackBuffer(params);
     GL_CALL(gl.BindFramebuffer(GL_FRAMEBUFFER, impl_->msFbo ? impl_->msFbo : impl_->bbFbo));
     GL_CALL(glDisable(GL_SCISSOR_TEST));
     GL_CALL(glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE));
@@ -636,30 +623,6 @@ Result GlDevice::CreateBackBuffer(const PresentParams& params) {
     GL_CALL(glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
     Forget();
     return TakeGlError();
-}
-
-// The window's buffers are asked, not the driver's name: a buffer's age is no help (Mesa answers 0
-// after every swap), so two near-black marks are each cleared into the back buffer, presented and
-// read back. A swap that hands out another buffer, or one it cleared, shows something else at
-// least once, and then every frame is drawn whole.
-bool GlDevice::SwapKeepsBackBuffer(const PresentParams& params) {
-    GlApi& gl = impl_->gl;
-    const GLsizei w = static_cast<GLsizei>(params.width), h = static_cast<GLsizei>(params.height);
-    GL_CALL(gl.BindFramebuffer(GL_FRAMEBUFFER, 0));
-    GL_CALL(glDisable(GL_SCISSOR_TEST));
-    GL_CALL(glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE));
-    std::vector<uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    bool kept = true;
-    for (const uint8_t mark : {1, 2}) {
-        GL_CALL(glClearColor(mark / 255.0f, 0, (3 - mark) / 255.0f, 1));
-        GL_CALL(glClear(GL_COLOR_BUFFER_BIT));
-        SDL_GL_SwapWindow(window_);
-        GL_CALL(glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data()));
-        for (size_t i = 0; i < pixels.size() && kept; i += 4)
-            kept = pixels[i] == mark && pixels[i + 1] == 0 && pixels[i + 2] == 3 - mark;
-    }
-    Forget();
-    return Succeeded(TakeGlError()) && kept;
 }
 
 void GlDevice::DestroyBackBuffer() {
@@ -695,28 +658,11 @@ uint32_t GlDevice::TargetFramebuffer() const {
     return impl_->msFbo ? impl_->msFbo : impl_->bbFbo;
 }
 
-bool GlDevice::WindowFits(const PresentParams& params) const {
-    int ww = 0, wh = 0;
-    SDL_GL_GetDrawableSize(window_, &ww, &wh);
-    if (static_cast<uint32_t>(ww) != params.width || static_cast<uint32_t>(wh) != params.height) return false;
-    // SDL's offscreen driver keeps the surface it made the window with, whatever size the window
-    // is given later.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    return !(driver && std::strcmp(driver, "offscreen") == 0) ||
-           (impl_->surfaceWidth == ww && impl_->surfaceHeight == wh);
-}
-
 void GlDevice::BindTargetFramebuffer() { GL_CALL(impl_->gl.BindFramebuffer(GL_FRAMEBUFFER, TargetFramebuffer())); }
 
-bool GlDevice::DrawsIntoWindow() const { return impl_->direct; }
+bool GlDevice::KeepsBackBuffer() const { return impl_->bbFbo != 0; }
 
-bool GlDevice::KeepsBackBuffer() const { return !impl_->direct || impl_->msFbo != 0 || impl_->swapKeepsBackBuffer; }
-
-bool GlDevice::DrawsWindowRows() const { return !renderTarget_ && impl_->direct; }
-
-int32_t GlDevice::GlRow(int32_t top, int32_t height) const {
-    return DrawsWindowRows() ? static_cast<int32_t>(TargetHeight()) - top - height : top;
-}
+void GlDevice::SetSwap(std::function<void(SDL_Window*)> swap) { impl_->swap = std::move(swap); }
 
 Result GlDevice::EnsureRenderTarget(Texture& texture) {
     GlApi& gl = impl_->gl;
@@ -787,8 +733,7 @@ Result GlDevice::DoReadPixels(const TexturePtr& target, const Rect& area, void* 
     MakeCurrent();
     GlApi& gl = impl_->gl;
     GLuint fbo = impl_->bbFbo;
-    // The window's alpha is whatever its visual keeps.
-    bool forceOpaque = impl_->bbKeepsAlpha || impl_->direct;
+    bool forceOpaque = impl_->bbKeepsAlpha;
     if (target) {
         if (Result r = EnsureRenderTarget(*target); Failed(r)) return r;
         fbo = BackendOf(*target)->fbo;
@@ -799,11 +744,7 @@ Result GlDevice::DoReadPixels(const TexturePtr& target, const Rect& area, void* 
     const GLsizei w = area.right - area.left, h = area.bottom - area.top;
     GL_CALL(gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo));
     auto* out = static_cast<uint8_t*>(dst);
-    if (!target && impl_->direct) {
-        for (GLsizei y = 0; y < h; ++y)
-            GL_CALL(glReadPixels(area.left, GlRow(area.top + y, 1), w, 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                         out + static_cast<size_t>(y) * dstPitch));
-    } else if (dstPitch % 4 == 0) {
+    if (dstPitch % 4 == 0) {
         GL_CALL(glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(dstPitch / 4)));
         GL_CALL(glReadPixels(area.left, area.top, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out));
         GL_CALL(glPixelStorei(GL_PACK_ROW_LENGTH, 0));
@@ -850,24 +791,21 @@ Result GlDevice::DoPresent() {
     int ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(window_, &ww, &wh);
     const GLint w = static_cast<GLint>(params_.width), h = static_cast<GLint>(params_.height);
-    const bool windowFits = WindowFits(params_);
-    if (!impl_->direct) {
-        if (ww <= 0 || wh <= 0) {
-            ww = w;
-            wh = h;
-        }
-        SetCap(kCapScissorTest, false);
-        GL_CALL(gl.BindFramebuffer(GL_READ_FRAMEBUFFER, impl_->bbFbo));
-        GL_CALL(gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0));
-        // Our rows run top to bottom; the window's bottom to top.
-        GL_CALL(gl.BlitFramebuffer(0, 0, w, h, 0, wh, ww, 0, GL_COLOR_BUFFER_BIT, (ww == w && wh == h) ? GL_NEAREST : GL_LINEAR));
+    if (ww <= 0 || wh <= 0) {
+        ww = w;
+        wh = h;
     }
-    SDL_GL_SwapWindow(window_);
-    // The window changed size under us (a full-screen switch settling): draw the next frames the
-    // way that fits it.
-    if (windowFits != impl_->direct && !renderTarget_) {
-        if (Result r = CreateBackBuffer(params_); Failed(r)) return r;
-    }
+    // The whole frame every time: the window's back buffer may be any of the driver's buffers, of
+    // any age (drivers hand them out in turn, or whichever is idle).
+    SetCap(kCapScissorTest, false);
+    GL_CALL(gl.BindFramebuffer(GL_READ_FRAMEBUFFER, impl_->bbFbo));
+    GL_CALL(gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0));
+    // Our rows run top to bottom; the window's bottom to top.
+    GL_CALL(gl.BlitFramebuffer(0, 0, w, h, 0, wh, ww, 0, GL_COLOR_BUFFER_BIT, (ww == w && wh == h) ? GL_NEAREST : GL_LINEAR));
+    if (impl_->swap)
+        impl_->swap(window_);
+    else
+        SDL_GL_SwapWindow(window_);
     BindTargetFramebuffer();
     return TakeGlError();
 }
@@ -880,7 +818,7 @@ Result GlDevice::DoClear(uint32_t flags, uint32_t argb, float depth, const Rect&
     const bool whole = area.left == 0 && area.top == 0 && area.right == static_cast<int32_t>(TargetWidth()) &&
                        area.bottom == static_cast<int32_t>(TargetHeight());
     SetCap(kCapScissorTest, !whole);
-    if (!whole) SetScissorBox(area.left, GlRow(area.top, area.bottom - area.top), area.right - area.left, area.bottom - area.top);
+    if (!whole) SetScissorBox(area.left, area.top, area.right - area.left, area.bottom - area.top);
     GLbitfield bits = 0;
     if (flags & kClearTarget) {
         std::array<float, 4> c;
@@ -1273,7 +1211,7 @@ void GlDevice::ApplyRenderStates(bool opaqueFragments) {
         r.left = std::max(r.left, 0);
         r.top = std::max(r.top, 0);
         const GLsizei w = std::max(0, r.right - r.left), h = std::max(0, r.bottom - r.top);
-        SetScissorBox(r.left, GlRow(r.top, h), w, h);
+        SetScissorBox(r.left, r.top, w, h);
     }
 }
 
@@ -1530,13 +1468,6 @@ Result GlDevice::DoDraw(const DrawCall& call) {
     ApplyRenderStates(opaqueFragments);
 
     const uint32_t tw = TargetWidth(), th = TargetHeight();
-    // Drawn into the window, y keeps its sense, which mirrors the winding GL sees.
-    const bool windowRows = DrawsWindowRows();
-    const GLint front = windowRows ? GL_CW : GL_CCW;
-    if (m.frontFace != front) {
-        GL_CALL(glFrontFace(static_cast<GLenum>(front)));
-        m.frontFace = front;
-    }
     auto viewport = [&](GLint x, GLint y, GLsizei w, GLsizei h, float zNear, float zFar) {
         const std::array<GLint, 4> box{x, y, w, h};
         if (m.viewport != box) {
@@ -1558,11 +1489,11 @@ Result GlDevice::DoDraw(const DrawCall& call) {
         SetCap(kCapColorMaterial, false);
     } else {
         viewport(static_cast<GLint>(viewport_.x),
-                 GlRow(static_cast<int32_t>(viewport_.y), static_cast<int32_t>(viewport_.height)),
+                 static_cast<GLint>(viewport_.y),
                  static_cast<GLsizei>(viewport_.width), static_cast<GLsizei>(viewport_.height), viewport_.minZ,
                  viewport_.maxZ);
         LoadMatrix(GL_PROJECTION, transforms_[EnumIndex(TransformKind::Projection)] *
-                                      ClipFix(viewport_.width, viewport_.height, windowRows));
+                                      ClipFix(viewport_.width, viewport_.height));
         if (toon) {
             SetCap(kCapLighting, false);
             SetCap(kCapColorMaterial, false);
@@ -1584,7 +1515,7 @@ Result GlDevice::DoDraw(const DrawCall& call) {
             const float x = ReadFloat(p), y = ReadFloat(p + 4), z = ReadFloat(p + 8), r = ReadFloat(p + 12);
             const float w = (r > 0.0f && std::isfinite(r)) ? 1.0f / r : 1.0f;
             v.pos[0] = ((x + shift) * sx - 1.0f) * w;
-            v.pos[1] = (windowRows ? 1.0f - (y + shift) * sy : (y + shift) * sy - 1.0f) * w;
+            v.pos[1] = ((y + shift) * sy - 1.0f) * w;
             v.pos[2] = (2.0f * z - 1.0f) * w;
             v.pos[3] = w;
             p += 16;

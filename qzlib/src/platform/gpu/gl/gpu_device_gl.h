@@ -1,11 +1,13 @@
 #pragma once
-// The device on OpenGL 2.1 (compatibility profile) through an SDL2 window. Frames go straight into
-// the window's back buffer when the window has the back buffer's size (antialiased frames through
-// a multisampled buffer resolved into it); otherwise into a back buffer of our own, stored top row
-// first like every render target, which Present scales into the window. Fixed function throughout, but for the toon path, which is
-// a small GLSL 1.20 program. GL has no device loss: losses are injected or come from Reset.
+// The device on OpenGL 2.1 (compatibility profile) through an SDL2 window. Frames go into a back
+// buffer of our own (antialiased frames through a multisampled buffer resolved into it), stored top
+// row first like every render target, which Present copies whole into the window, scaled when the
+// sizes differ: what the driver's swap does with the window's buffers never reaches the next
+// frame. Fixed function throughout, but for the toon path, which is a small GLSL 1.20 program. GL
+// has no device loss: losses are injected or come from Reset.
 #include "platform/gpu/gpu_device_common.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,8 +30,9 @@ public:
     // sync, -1 adaptive).
     int ReportedSwapInterval();
 
-    // Frames go straight into the window's back buffer (no copy at Present).
-    bool DrawsIntoWindow() const;
+    // Present calls this in place of the window's swap, with the frame copied into the window's
+    // back buffer (tests put doubles of drivers here); an empty function is the window's own.
+    void SetSwap(std::function<void(SDL_Window*)> swap);
 
     // For textures: reads a render target's pixels into its memory (owner thread only).
     Result ReadTargetIntoTexture(Texture& texture);
@@ -59,17 +62,9 @@ private:
     void ApplySwapInterval(const PresentParams& params);
     Result CreateBackBuffer(const PresentParams& params);
     void DestroyBackBuffer();
-    // Whether a swap leaves the window's back buffer (drawn into directly) as it was.
-    bool SwapKeepsBackBuffer(const PresentParams& params);
     void ResolveBackBuffer();
     uint32_t TargetFramebuffer() const;
     void BindTargetFramebuffer();
-    // The window's drawable has the back buffer's size, so frames can go straight into it.
-    bool WindowFits(const PresentParams& params) const;
-    // True while the screen is the target and frames go straight into the window, whose rows
-    // run bottom to top; GlRow gives GL's first row of a band of rows counted from the top.
-    bool DrawsWindowRows() const;
-    int32_t GlRow(int32_t top, int32_t height) const;
     Result EnsureRenderTarget(Texture& texture);
     Result EnsureUploaded(Texture& texture, uint32_t stage);
     void ApplySampler(uint32_t stage, Texture& texture);
