@@ -11,8 +11,9 @@
 //     hand-written ones are drawn from what the level's equipment makes, by a generator seeded
 //     with the level number, until their errands fill the load of a clock that grows over the
 //     world. The bot record (tools/levelgen/bot.txt) holds what the test bot earned on each
-//     level's seeds: the expert value asks its middle draw, the goal passes its worst. A level the
-//     table gets wrong, or a world whose curve breaks a rule, stops the build naming it.
+//     level's seeds (at least kLeastBotSeeds): the expert value and the goal ask no more than its
+//     worst draw earns, so that a prompt player reaches them on draws they were not set from. A
+//     level the table gets wrong, or a world whose curve breaks a rule, stops the build naming it.
 //
 //   levelgen curve <table> <config folder> [bot record]
 //     Prints the curve of the levels the table makes as a page of the docs (docs/curve.md).
@@ -75,9 +76,12 @@ constexpr double kLeastLoadRise = 1.15;
 // Drawn guests of a level.
 constexpr int kLeastDrawnGuests = 3;
 constexpr int kMostDrawnGuests = 40;
-// The bot's money on its seeds: the expert value asks its middle draw's money with this much
-// to spare (and the bot must earn no more than kMostBotOverExpert of it); the goal at most this
-// share of its worst draw.
+// The bot's money on its seeds. The middle of a few draws says nothing of the unlucky ones (on
+// which the bot earned as little as 70 % of its middle), so the expert value asks the worst
+// draw's money with this much to spare, of at least kLeastBotSeeds draws; the worst must earn no
+// more than kMostBotOverExpert of it, or the value asks too little. The goal asks at most this
+// share of the worst draw.
+constexpr int kLeastBotSeeds = 5;
 constexpr double kBotOverExpert = 1.1;
 constexpr double kMostBotOverExpert = 1.25;
 constexpr double kGoalOfWorst = 0.75;
@@ -705,15 +709,16 @@ void Check(Level& level, const Rules& rules) {
     int goal = RoundTo10(level.good * share);
     int expert = RoundTo10(level.good * (share + 0.14));
     if (!level.bot.empty()) {
-        // With it, the expert value asks what the bot, a prompt player, earns on its middle draw,
-        // and the goal passes on its worst with room.
+        // With it, the expert value and the goal ask what the bot, a prompt player, earns on its
+        // worst draw, each with room.
         const Money money = BotMoney(level);
-        expert = FloorTo10(money.median / kBotOverExpert);
+        expert = FloorTo10(money.worst / kBotOverExpert);
         goal = std::min(goal, FloorTo10(kGoalOfWorst * money.worst));
     }
     if (level.goal < 0)
         level.goal = goal;
-    // A given expert value is tuned by hand, but the bot's middle draw must still land on it.
+    // A given expert value is tuned by hand, but the bot's worst draw must still reach it with the
+    // same room.
     if (level.expert < 0)
         level.expert = expert;
     if (!(level.goal > 0 && level.goal <= level.expert && level.expert <= most))
@@ -721,11 +726,11 @@ void Check(Level& level, const Rules& rules) {
                    " do not fit what the guests pay at most, " + std::to_string(most)};
     if (!level.bot.empty()) {
         const Money money = BotMoney(level);
-        if (level.goal > kGoalOfWorst * money.worst ||
-            money.median < level.expert || money.median > kMostBotOverExpert * level.expert)
+        if (level.goal > kGoalOfWorst * money.worst || money.worst < kBotOverExpert * level.expert ||
+            money.worst > kMostBotOverExpert * level.expert)
             throw Fail{where + ": goal " + std::to_string(level.goal) + " and expert " +
                        std::to_string(level.expert) + " against the bot's worst " + std::to_string(money.worst) +
-                       " and middle " + Number(money.median)};
+                       " of " + std::to_string(level.bot.size()) + " seeds"};
     }
     SetClock(level, rules);
     level.load = level.work / level.time;
@@ -845,9 +850,13 @@ std::map<int, std::vector<int>> ReadBotRecord(const std::string& path) {
             throw Fail{path + ": line " + std::to_string(row) + " is no \"<level> <seed> <money>\""};
         seeds[level][seed] = money;
     }
-    for (const auto& [level, bySeed] : seeds)
+    for (const auto& [level, bySeed] : seeds) {
+        if (bySeed.size() < size_t(kLeastBotSeeds))
+            throw Fail{path + ": level " + std::to_string(level) + " played on " + std::to_string(bySeed.size()) +
+                       " of the " + std::to_string(kLeastBotSeeds) + " seeds at least its values are set from"};
         for (const auto& [seed, money] : bySeed)
             bot[level].push_back(money);
+    }
     return bot;
 }
 
@@ -1106,10 +1115,11 @@ std::string Curve(const std::vector<Level>& levels) {
         "full; the menu and the bill a walk in from the hall each). Load: work against the clock, the\n"
         "measure of difficulty that rises over each world. Good play: every guest served with a silver\n"
         "tip, one in eight lost, the monkeys fed. Bot: what the test bot (`LevelBotTest`) earned on the\n"
-        "level's three seeds, worst and middle; the expert value asks the middle with 10 %% to spare,\n"
-        "the goal at most 75 %% of the worst. Bot %%: the middle against the expert value.\n\n"
+        "level's seeds (%d or more), worst and middle; the expert value asks the worst with 10 %% to\n"
+        "spare, the goal at most 75 %% of the worst. Bot %%: the worst against the expert value.\n\n"
         "| level | brings | guests | orders | monkeys | work s | clock s | load %% | step | good play | goal | "
-        "expert | bot worst | bot middle | bot %% |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+        "expert | bot worst | bot middle | bot %% |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n",
+        kLeastBotSeeds);
     for (size_t i = 0; i < levels.size(); ++i) {
         const Level& level = levels[i];
         std::string step;
@@ -1122,7 +1132,7 @@ std::string Curve(const std::vector<Level>& levels) {
             const Money money = BotMoney(level);
             worst = std::to_string(money.worst);
             middle = Number(money.median);
-            ratio = Number(std::round(100 * money.median / level.expert));
+            ratio = Number(std::round(100 * money.worst / level.expert));
         }
         Append(page, "| %d | %s | %zu | %d | %zu | %.0f | %s | %.0f | %s | %d | %d | %d | %s | %s | %s |\n",
                     level.number, level.note.c_str(), level.guests.size(), level.orderCount, level.monkeys.size(),
@@ -1139,7 +1149,7 @@ std::string Curve(const std::vector<Level>& levels) {
             shortest = std::min(shortest, level.time);
             longest = std::max(longest, level.time);
             if (!level.bot.empty()) {
-                const double ratio = 100 * BotMoney(level).median / level.expert;
+                const double ratio = 100 * BotMoney(level).worst / level.expert;
                 least = std::min(least, ratio);
                 most = std::max(most, ratio);
             }

@@ -43,9 +43,9 @@ constexpr int32_t kGoodPlayMood = 7;
 constexpr int kGuestsPerLoss = 8;
 // The goal asks at least and at most these shares of good play; the expert value at least the
 // last share. The least shares are of good play with a few guests lost, as the level generator
-// counts it. They are low: the goal passes the bot's worst seed with room and the expert value
-// asks its middle one, and in the levels whose guests order three items beside four monkeys the
-// bot, a prompt player without a plan, keeps little more than a third of good play.
+// counts it. They are low: the goal and the expert value pass the bot's worst seed with room, and
+// in the levels whose guests order three items beside four monkeys the bot, a prompt player
+// without a plan, keeps little more than a third of good play.
 constexpr double kLeastGoalShare = 0.25;
 constexpr double kMostGoalShare = 0.75;
 constexpr double kLeastExpertShare = 0.3;
