@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <poll.h>
 #include <sstream>
 #include <string>
@@ -85,6 +86,8 @@ pid_t StartGame(const char* display, const std::string& errors) {
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("SDL_VIDEODRIVER");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // The system libraries SDL loads for X (a display refused included) leak on their own.
+    setenv("LSAN_OPTIONS", (std::string("suppressions=") + QZ_X11_LSAN_SUPPRESSIONS).c_str(), 1);
     const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd >= 0) dup2(fd, 2);
     execl(game.c_str(), game.c_str(), static_cast<char*>(nullptr));
@@ -121,6 +124,8 @@ struct NoDisplayCase {
     enum { Unset, NoServer, SilentServer } display;
     const char* why;  // what the line says of it
 };
+
+void PrintTo(const NoDisplayCase& c, std::ostream* out) { *out << c.name; }
 
 class NoDisplay : public testing::TestWithParam<NoDisplayCase> {};
 
@@ -221,6 +226,8 @@ struct LostCase {
     std::vector<const char*> marks;  // any of these marks the moment
     bool stopped;                    // the game is held while the server goes: it is gone right there
 };
+
+void PrintTo(const LostCase& c, std::ostream* out) { *out << c.name; }
 
 class DisplayLost : public testing::TestWithParam<LostCase> {};
 
