@@ -10,6 +10,8 @@
 # skips included, and a failing batch names each test that failed, ended the process or did not
 # run.
 
+# A script has no project: without policies, if() would take TRUE and ON for variable names.
+cmake_policy(VERSION 3.16)
 set(command "")
 set(take OFF)
 math(EXPR last "${CMAKE_ARGC} - 1")

@@ -2,6 +2,8 @@
 # tests end their process in each way: every batch answers for each test it lists, names what did
 # not pass and counts what it skipped in its last line. Run by ctest with PROBE, SOURCE and WORK
 # set.
+# A script has no project: without policies, if() would take TRUE and ON for variable names.
+cmake_policy(VERSION 3.16)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 

@@ -249,13 +249,16 @@ struct Edge {
     }
 };
 
-// The headers a command forces into its source (-include, -imacros), as written.
-std::vector<std::string> ForcedIncludes(const std::string& command) {
+// The headers a command forces into its source (-include, -imacros), as written; `rest`, when
+// given, gets the command without them.
+std::vector<std::string> ForcedIncludes(const std::string& command, std::string* rest = nullptr) {
     std::vector<std::string> forced;
     std::istringstream words(command);
     std::string word;
     bool next = false;
     while (words >> word) {
+        const size_t before = forced.size();
+        bool option = true;
         if (next) {
             forced.push_back(word);
             next = false;
@@ -267,6 +270,11 @@ std::vector<std::string> ForcedIncludes(const std::string& command) {
             forced.push_back(word.substr(8));  // clang's joined spelling
         } else if (word.rfind("-imacros", 0) == 0) {
             forced.push_back(word.substr(8));
+        } else {
+            option = false;
+        }
+        if (rest && !option && forced.size() == before) {
+            *rest += (rest->empty() ? "" : " ") + word;
         }
     }
     return forced;
@@ -350,12 +358,14 @@ public:
     // compiler refuses is named in `failures`.
     std::set<Edge> Edges(const std::vector<Unit>& given, std::vector<std::string>& failures,
                          std::set<fs::path>& entered) const {
-        // A forced header is read as a unit of its own, under the source it is forced into.
+        // A forced header is read as a unit of its own, under the source it is forced into and
+        // without the forced headers (which -H would not show, itself among them).
         std::vector<Unit> units = given;
         for (const Unit& unit : given) {
-            for (const std::string& name : ForcedIncludes(unit.command)) {
+            std::string rest;
+            for (const std::string& name : ForcedIncludes(unit.command, &rest)) {
                 if (const std::optional<fs::path> header = FindForced(unit, name)) {
-                    units.push_back(Unit{unit.command, unit.directory, *header, unit.source});
+                    units.push_back(Unit{rest, unit.directory, *header, unit.source});
                 }
             }
         }

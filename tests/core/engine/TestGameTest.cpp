@@ -452,6 +452,18 @@ size_t CaptureAfter(const std::string& log, const std::string& step, int nth = 1
     return static_cast<size_t>(std::stoull(log.substr(start)));
 }
 
+// The byte offset of the first sample above 1000 of the 16-bit stereo capture between two offsets;
+// `to` when there is none.
+size_t FirstLoud(const std::string& capture, size_t from, size_t to) {
+    to = std::min(to, capture.size()) & ~size_t{3};
+    for (size_t at = from & ~size_t{3}; at < to; at += 4) {
+        const int sample = static_cast<int16_t>(static_cast<uint8_t>(capture[at]) | static_cast<uint8_t>(capture[at + 1]) << 8);
+        if (std::abs(sample) > 1000)
+            return at;
+    }
+    return to;
+}
+
 // The loudest sample of the 16-bit capture between two byte offsets.
 int Peak(const std::string& capture, size_t from, size_t to) {
     int peak = 0;
@@ -469,8 +481,8 @@ TEST_F(TestGameTest, AButtonClickSoundsAndFocusLossAndMuteSilenceIt) {
     workFolder = MakeSoundWorkFolder(m_root);
     const std::string capture = m_root.File("capture.raw");
     const Outcome outcome = RunGame("",
-                                    "button,sleep=400,state=mute:1,sleep=200,button,sleep=400,state=mute:0,"
-                                    "button,sleep=400,focusloss,sleep=200,button,sleep=400,focusgain,sleep=400,close",
+                                    "button,heard=70560,state=mute:1,heard=35280,button,heard=70560,state=mute:0,"
+                                    "button,heard=70560,focusloss,heard=35280,button,heard=70560,focusgain,heard=70560,close",
                                     "offscreen", AudioDriver("disk", "SDL_DISKAUDIOFILE='" + capture + "'"));
     ASSERT_EQ(0, outcome.exitCode) << Output();
     const std::string sound = qztest::ReadFile(capture);
@@ -508,7 +520,7 @@ TEST_F(TestGameTest, WithoutAnAudioDeviceTheGameRunsSilent) {
 // swimmer plays "wave", and the Lua keyframe at the end of the wave counts it in the window
 // script and goes back to "main" through GotoTimeline.
 TEST_F(TestGameTest, PlaysTheSwimmerAsAnAnimatedSprite) {
-    const Outcome outcome = RunGame("", "run=300,swimmer,run=1000,swimmer,run=1000,close");
+    const Outcome outcome = RunGame("", "run=300,swimmer,waved=1,swimmer,waved=2,close");
     EXPECT_EQ(0, outcome.exitCode) << Output();
     EXPECT_EQ(std::string::npos, outcome.log.find("Lua Error")) << outcome.log;
     EXPECT_EQ(std::string::npos, outcome.log.find("Animation")) << outcome.log;
@@ -550,17 +562,17 @@ std::vector<int16_t> Samples(const std::string& capture, size_t from, size_t to)
 // The sample tree's splash movie (tools/moviegen: 150 frames of 1024x768 at 30 a second and a
 // 660 Hz tone) through the test game's main-loop script, on the gl device: its frames fill the
 // screen, its tone comes out of the sound output, a key ends it and the sample dialog follows.
-// Every step waits on what it needs, never on the clock: the screenshot after a quarter second of
-// sound (the decoder's first frame may come after the first frames drawn), the key after half a
-// second more, the next step once the movie has stopped, and the sound after the stop is read from
-// where the capture stood at the stop, however slowly a loaded machine runs the frames or its
-// disk driver writes.
+// Every step waits on what it needs, never on the clock: the screenshot and the key once the
+// capture holds a quarter second of the tone (the decoder's first frame may come after the first
+// frames drawn), the next step once the movie has stopped. The tone is read where the capture
+// holds it and the sound after the stop from where the capture stood at the stop: a loaded
+// machine's sound runs ahead of its frames, and its disk driver writes when it gets to.
 TEST_F(TestGameTest, TheSplashMovieShowsItsFramesAndToneAndAKeyEndsIt) {
     workFolder = MakeSoundWorkFolder(m_root);
     const std::string capture = m_root.File("capture.raw");
     const std::string shot = m_root.File("movie.ppm");
     const Outcome outcome =
-        RunGame("", "splash,heard=44100,shot=" + shot + ",heard=88200,key,stopped,heard=88200,dialogtexts,close", "offscreen",
+        RunGame("", "splash,tone=44100,shot=" + shot + ",key,stopped,heard=88200,dialog,dialogtexts,close", "offscreen",
                 AudioDriver("disk", "SDL_DISKAUDIOFILE='" + capture + "'"));
     ASSERT_EQ(0, outcome.exitCode) << Output();
     EXPECT_EQ(std::string::npos, outcome.log.find("Lua Error")) << outcome.log;
@@ -573,17 +585,18 @@ TEST_F(TestGameTest, TheSplashMovieShowsItsFramesAndToneAndAKeyEndsIt) {
     // The key stopped the movie while it played: its own end did not.
     EXPECT_TRUE(InOrder(outcome.log, {"testgame: step key", "testgame: movie stopped while playing",
                                       "testgame: step stopped", "testgame: dialog texts"}));
-    // The tone from the movie's start until the key, then silence: the key ended it early.
+    // The tone before the key, then silence: the key ended it early.
     const std::string sound = qztest::ReadFile(capture);
-    // Where the capture stood as the splash played, as the key was sent and as the movie stopped.
-    const size_t started = CaptureAfter(outcome.log, "shot=" + shot);
+    // Where the capture stood as the splash was shot, as the key was sent and as the movie stopped.
+    const size_t shotAt = CaptureAfter(outcome.log, "shot=" + shot);
     const size_t keyed = CaptureAfter(outcome.log, "key");
     const size_t stopped = CaptureAfter(outcome.log, "movie stopped while playing");
     ASSERT_NE(std::string::npos, stopped) << outcome.log;
-    ASSERT_LT(started + 44100, keyed) << "less than a quarter of a second of the movie";
-    const std::vector<int16_t> tone = Samples(sound, started, keyed);
+    const size_t toneAt = FirstLoud(sound, 0, keyed);
+    ASSERT_LT(toneAt + 44100, shotAt) << "less than a quarter of a second of the tone before the shot";
+    const std::vector<int16_t> tone = Samples(sound, toneAt, toneAt + 44100);
     EXPECT_NEAR(660.0, qztest::MeasuredPitch(tone.data(), tone.size() / 2, 2, 44100), 660.0 * 0.01);
-    EXPECT_GT(Peak(sound, started, keyed), 4000);
+    EXPECT_GT(Peak(sound, toneAt, toneAt + 44100), 4000);
     // What the device had mixed when the movie stopped comes out after it: at most a callback
     // of 1024 frames in the disk driver and its conversion's buffer, well under a quarter second.
     const size_t mixedAhead = 44100 / 4 * 4;
@@ -613,9 +626,13 @@ TEST_F(TestGameTest, TheSplashMovieGoesOnAfterADeviceLossEndsByItselfAndClosesMi
     EXPECT_LT(early, late);
     EXPECT_LT(late, 150);
 
-    // Twice the movie's length: a loaded machine plays it slower than the clock on the wall.
-    const Outcome ended = RunGame("", "splash,run=10000,dialogtexts,close");
+    // However slowly a loaded machine plays it, the movie ends by itself and the dialog follows.
+    const Outcome ended = RunGame("", "splash,stopped,dialog,dialogtexts,close");
     ASSERT_EQ(0, ended.exitCode) << Output();
+    // Nothing stopped it but its end (the watch may have seen it playing a frame before).
+    EXPECT_TRUE(InOrder(ended.log, {"testgame: step stopped", "testgame: movie stopped", "testgame: step dialog",
+                                    "testgame: dialog texts"}));
+    EXPECT_EQ(std::string::npos, ended.log.find("gave up waiting")) << ended.log;
     EXPECT_NE(std::string::npos, ended.log.find("testgame: dialog texts 'Welcome to the Sea Bar' 'OK' 'Cancel'"))
         << ended.log;
 }
@@ -625,7 +642,7 @@ TEST_F(TestGameTest, WithoutTheMovieTheSplashShowsItsStill) {
     workFolder = MakeSoundWorkFolder(m_root);
     std::filesystem::remove(workFolder + "/assets/movies/splash.webm");
     const std::string shot = m_root.File("still.ppm");
-    const Outcome outcome = RunGame("", "splash,shot=" + shot + ",key,run=1500,dialogtexts,close");
+    const Outcome outcome = RunGame("", "splash,shot=" + shot + ",key,dialog,dialogtexts,close");
     ASSERT_EQ(0, outcome.exitCode) << Output();
     EXPECT_NE(std::string::npos, outcome.log.find("TFlashHost: movie movies/splash.webm not found")) << outcome.log;
     const Picture shown = ReadPpm(shot);

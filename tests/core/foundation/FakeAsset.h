@@ -113,9 +113,10 @@ public:
     bool IsKindOf(OC50::TClassId id) const override { return id == ClassId() || FakeAsset::IsKindOf(id); }
 };
 
-// Polls (emptying the finished list, as the main loop does) until the condition holds.
+// Polls (emptying the finished list, as the main loop does) until the condition holds. The bound
+// only ends a test that would otherwise hang: a loaded machine may take many times the usual.
 inline bool WaitUntil(OC50::TAssetManager* manager, const std::function<bool()>& condition,
-                      std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+                      std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) return false;

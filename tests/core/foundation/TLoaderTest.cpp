@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <random>
 #include <string>
@@ -21,7 +22,6 @@ using namespace std::chrono_literals;
 using qztest::FakeAsset;
 using qztest::Gate;
 using qztest::WaitUntil;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -56,8 +56,18 @@ std::future<void> StartWaiter(TMutex& rendererLock, FakeAsset& asset) {
     return waiter;
 }
 
-long Elapsed(Clock::time_point since) {
-    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+// Runs `call` on a thread of its own and answers whether it returned within a generous bound;
+// `unblock` frees a call that did not, so that the test ends either way.
+bool Returns(const std::function<void()>& call, const std::function<void()>& unblock) {
+    std::atomic<bool> returned{false};
+    std::thread caller([&] {
+        call();
+        returned = true;
+    });
+    const bool inTime = WaitUntil(nullptr, [&] { return returned.load(); });
+    if (!inTime) unblock();
+    caller.join();
+    return inTime;
 }
 
 } // namespace
@@ -87,30 +97,43 @@ TEST_F(TLoaderTest, QueuedJobsLoadInOrderAndDieOnlyWhenTheMainThreadReleasesThem
     EXPECT_EQ(3, journal.destroyed.load());
 }
 
+// The waited job is the next one the loader takes once the job in flight ends, however slowly the
+// machine runs: the blocker holds the loader until the waiter waits.
 TEST_F(TLoaderTest, LoadNowJumpsAHundredJobQueue) {
+    Gate gate;
+    auto blocker = Make("blocker");
+    blocker->gate = &gate;
     std::mt19937 random(20261214);
     std::uniform_int_distribution<int> loadMs(2, 10);
     std::vector<std::shared_ptr<FakeAsset>> assets;
     for (int i = 0; i < 100; ++i) assets.push_back(Make(std::to_string(i), loadMs(random)));
+    blocker->RequestLoad(false);
     for (const auto& a : assets) a->RequestLoad(false);
+    ASSERT_TRUE(WaitUntil(nullptr, [&] { return gate.reached.load(); }));
 
+    TMutex rendererLock;
+    TLoader::SetRendererLock(&rendererLock);
     const auto& wanted = assets[89];
-    const auto start = Clock::now();
-    wanted->LoadNow();
-    const long took = Elapsed(start);
+    auto waiter = StartWaiter(rendererLock, *wanted);
+    gate.open = true;
+    rendererLock.Unlock();
+    ASSERT_EQ(std::future_status::ready, waiter.wait_for(60s));
     EXPECT_EQ(TAsset::kLoaded, wanted->GetLoadState());
-    EXPECT_LT(took, wanted->LoadMs() + 500) << "the wait should cover one job in flight and its own load";
+    const auto early = journal.LoadOrder();
+    ASSERT_GE(early.size(), 2u);
+    EXPECT_EQ((std::vector<std::string>{"blocker", "89"}), std::vector<std::string>(early.begin(), early.begin() + 2))
+        << "the waited job did not come right after the one in flight";
 
+    assets.push_back(blocker);
     ASSERT_TRUE(AllLoaded(assets));
     const auto order = journal.LoadOrder();
-    ASSERT_EQ(100u, order.size());
-    const auto position = std::find(order.begin(), order.end(), "89") - order.begin();
-    EXPECT_LT(position, 89) << "the waited job did not move ahead";
+    ASSERT_EQ(101u, order.size());
     for (const auto& a : assets) EXPECT_EQ(1, a->loads.load()) << a->Name();
 
     assets.clear();
+    blocker.reset();
     manager->Update();
-    EXPECT_EQ(100, journal.destroyed.load());
+    EXPECT_EQ(101, journal.destroyed.load());
 }
 
 TEST_F(TLoaderTest, WaitingForTheJobInFlightLeavesTheQueueAlone) {
@@ -241,9 +264,7 @@ TEST_F(TLoaderTest, EveryQueuedJobLoadsAfterAPauseEvenTheOnePutBack) {
 TEST_F(TLoaderTest, LoadNowWhilePausedReturnsAndTheJobLoadsOnResume) {
     auto asset = Make("wanted");
     loader->Pause();
-    const auto start = Clock::now();
-    asset->LoadNow();
-    EXPECT_LT(Elapsed(start), 1000);
+    ASSERT_TRUE(Returns([&] { asset->LoadNow(); }, [&] { loader->Resume(); }));
     EXPECT_EQ(TAsset::kNotLoaded, asset->GetLoadState());
     loader->Resume();
     ASSERT_TRUE(AllLoaded({asset}));
@@ -254,9 +275,8 @@ TEST_F(TLoaderTest, WithoutADeviceLoadNowReturnsAtOnceAndLoadsInTheBackground) {
     Gate gate;
     auto asset = Make("no device");
     asset->gate = &gate;
-    const auto start = Clock::now();
-    asset->LoadNow();
-    EXPECT_LT(Elapsed(start), 1000);
+    // The gate opens only after the call: a call that waited for the load would never return.
+    EXPECT_TRUE(Returns([&] { asset->LoadNow(); }, [&] { gate.open = true; }));
     gate.open = true;
     ASSERT_TRUE(AllLoaded({asset}));
 }
@@ -326,21 +346,29 @@ TEST_F(TLoaderTest, StopDuringALoadFinishesThatJobOnly) {
     EXPECT_EQ(TAsset::kNotLoaded, never->GetLoadState());
 }
 
+// Only the job in flight finishes: the queue behind it is dropped, however slowly the machine runs.
 TEST_F(TLoaderTest, ShuttingDownWithAFullQueueJoinsQuickly) {
-    for (int i = 0; i < 100; ++i) Make(std::to_string(i), 20)->RequestLoad(false);
-    const auto start = Clock::now();
+    std::atomic<bool> started{false};
+    for (int i = 0; i < 100; ++i) {
+        auto asset = Make(std::to_string(i), 20);
+        if (i == 0) {
+            asset->onLoad = [&](FakeAsset&) {
+                started = true;
+                while (!TLoader::GetInstance()->IsStopRequested()) std::this_thread::sleep_for(1ms);
+            };
+        }
+        asset->RequestLoad(false);
+    }
+    ASSERT_TRUE(WaitUntil(nullptr, [&] { return started.load(); }));
     ShutDown();
-    EXPECT_LT(Elapsed(start), 1000);
-    EXPECT_LT(journal.LoadOrder().size(), 100u);
+    EXPECT_EQ((std::vector<std::string>{"0"}), journal.LoadOrder());
     EXPECT_EQ(100, journal.destroyed.load());
 }
 
 TEST_F(TLoaderTest, ShuttingDownWhilePausedStillEnds) {
     loader->Pause();
     Make("queued")->RequestLoad(false);
-    const auto start = Clock::now();
-    loader->Join();
-    EXPECT_LT(Elapsed(start), 1000);
+    EXPECT_TRUE(Returns([&] { loader->Join(); }, [&] { loader->Resume(); }));
     loader->Resume();
 }
 

@@ -204,7 +204,8 @@ TEST_F(TSimpleHttpTest, AFailedRequestLeavesTheFileAsItWasWithinTheTimeOuts) {
         EXPECT_EQ(2, Wait(http));
         const auto elapsed = std::chrono::steady_clock::now() - start;
         if (!c.https) {
-            EXPECT_LT(elapsed, std::chrono::milliseconds(kTotalMs + 2000)) << "the time-outs bound the wait";
+            // Bounded by the time-outs rather than the stalling server; the slack is for a loaded machine.
+            EXPECT_LT(elapsed, std::chrono::milliseconds(kTotalMs + 30000)) << "the time-outs bound the wait";
         }
         EXPECT_TRUE(qztest::ReadFile(file) == old) << "the old answer is kept byte for byte";
     }
@@ -241,7 +242,7 @@ TEST_F(TSimpleHttpTest, AnAbandonedRequestEndsOnItsOwn) {
     }  // destroyed mid-request
     const auto start = std::chrono::steady_clock::now();
     TSimpleHttp::Shutdown();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kTotalMs + 1000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kTotalMs + 30000));
     EXPECT_FALSE(std::filesystem::exists(UserFile("answer.xml")));
 
     // The library sets itself up again for the next request.

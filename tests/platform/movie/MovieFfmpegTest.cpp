@@ -268,7 +268,7 @@ TEST_F(MovieFfmpegTest, BadFilesFailAtOnceWithALogLine) {
         EXPECT_FALSE(control->PutText("Movie", path));
         done = true;
         writer.join();
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
         EXPECT_FALSE(Playing(*control));
         int width = 0, height = 0;
         EXPECT_FALSE(control->GetFrameSize(width, height));

@@ -56,6 +56,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <thread>
 #include <memory>
 #include <set>
@@ -73,8 +75,9 @@ constexpr uint32_t kWidth = 1024;
 constexpr uint32_t kHeight = 768;
 // Frames between two scripted steps, so that queued events and mode changes have landed.
 constexpr int kStepFrames = 8;
-// The longest a "heard=" step waits for its sound.
-constexpr int kHeardLimitSeconds = 20;
+// The longest a waiting step ("heard=", "tone=", "stopped", "dialog", "waved=") waits for what it
+// waits on: only a broken run takes that long, however loaded the machine.
+constexpr int kWaitLimitSeconds = 60;
 // The sample tree's image the game draws, and where its centre goes.
 constexpr const char* kImage = "testgame/badge.png";
 constexpr float kImageX = 160.0f;
@@ -127,15 +130,12 @@ struct Game {
     int framesToWait = kStepFrames;
     // "run=": frames go on, and the next step waits, until this moment.
     std::chrono::steady_clock::time_point runUntil{};
-    // "heard=": frames go on, and the next step waits, until the sound capture holds this many
-    // bytes (or, with no sound coming, until the time limit).
-    uintmax_t heardUntil = 0;
-    std::chrono::steady_clock::time_point heardLimit{};
+    // A waiting step: frames go on, and the next step waits, until this holds (or the limit).
+    std::function<bool()> waitFor;
+    std::string waitingStep;
+    std::chrono::steady_clock::time_point waitLimit{};
     bool waitingForFullScreen = false;
     bool waitingForRestore = false;
-    // "stopped": frames go on, and the next step waits, until no movie plays (or the time limit).
-    bool waitingForMovieStop = false;
-    std::chrono::steady_clock::time_point movieStopLimit{};
     // Whether a movie host was there, and playing, when last looked at.
     bool movieShown = false;
     bool moviePlaying = false;
@@ -460,6 +460,13 @@ void DragVolume() {
 }
 
 // Logs the texts the sample dialog shows: its title and its buttons' labels.
+// The sample dialog when it is the top modal (its "title" is up).
+TModalWindow* SampleDialog() {
+    TWindowManager* manager = TPlatform::GetInstance()->GetWindowManager();
+    TModalWindow* top = manager ? manager->GetTopModal() : nullptr;
+    return top && top->FindChild("title", -1) ? top : nullptr;
+}
+
 void LogDialogTexts() {
     TWindowManager* manager = TPlatform::GetInstance()->GetWindowManager();
     TModalWindow* top = manager ? manager->GetTopModal() : nullptr;
@@ -486,6 +493,41 @@ uintmax_t CaptureSize() {
     return error ? 0 : size;
 }
 
+void WaitFor(const std::string& step, std::function<bool()> condition) {
+    gGame->waitFor = std::move(condition);
+    gGame->waitingStep = step;
+    gGame->waitLimit = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitLimitSeconds);
+}
+
+// The sound capture read from an offset on: how many bytes it holds from its first loud sample.
+class LoudSince {
+public:
+    explicit LoudSince(uintmax_t from) : m_read(from & ~uintmax_t{3}) {}
+    uintmax_t Bytes() {
+        const uintmax_t size = CaptureSize();
+        if (m_loudAt == kNone && size > m_read) {
+            std::ifstream in(std::getenv("SDL_DISKAUDIOFILE"), std::ios::binary);
+            in.seekg(static_cast<std::streamoff>(m_read));
+            char frame[4];
+            while (m_read + 4 <= size && in.read(frame, 4)) {
+                const int left = static_cast<int16_t>(static_cast<uint8_t>(frame[0]) | static_cast<uint8_t>(frame[1]) << 8);
+                if (std::abs(left) > kLoud) {
+                    m_loudAt = m_read;
+                    break;
+                }
+                m_read += 4;
+            }
+        }
+        return m_loudAt == kNone || size < m_loudAt ? 0 : size - m_loudAt;
+    }
+
+private:
+    static constexpr uintmax_t kNone = ~uintmax_t{0};
+    static constexpr int kLoud = 1000;
+    uintmax_t m_read;
+    uintmax_t m_loudAt = kNone;
+};
+
 void RunStep(const std::string& step) {
     Log("step " + step);
     if (step == "button") {
@@ -509,8 +551,22 @@ void RunStep(const std::string& step) {
     } else if (step.rfind("heard=", 0) == 0) {
         // As "run=", but for as much sound as the disk driver writes in that time: a loaded
         // machine writes it later.
-        gGame->heardUntil = CaptureSize() + std::strtoumax(step.c_str() + 6, nullptr, 10);
-        gGame->heardLimit = std::chrono::steady_clock::now() + std::chrono::seconds(kHeardLimitSeconds);
+        const uintmax_t until = CaptureSize() + std::strtoumax(step.c_str() + 6, nullptr, 10);
+        WaitFor(step, [until] { return CaptureSize() >= until; });
+    } else if (step.rfind("tone=", 0) == 0) {
+        // Until the capture holds this many bytes after its first loud sample: sound a loaded
+        // machine mixes late is waited for, and sound it mixed ahead of the frames (before the
+        // step) counts.
+        WaitFor(step, [heard = std::make_shared<LoudSince>(0), bytes = std::strtoumax(step.c_str() + 5, nullptr, 10)] {
+            return heard->Bytes() >= bytes;
+        });
+    } else if (step == "dialog") {
+        // Until the sample dialog is up.
+        WaitFor(step, [] { return SampleDialog() != nullptr; });
+    } else if (step.rfind("waved=", 0) == 0) {
+        // Until the swimmer has waved this many times.
+        const int waves = std::atoi(step.c_str() + 6);
+        WaitFor(step, [waves] { return gGame->swimmerWaves >= waves; });
     } else if (step.rfind("run=", 0) == 0) {
         // Unlike "sleep=", frames keep coming: timelines see the time pass as a player would.
         gGame->runUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::atoi(step.c_str() + 4));
@@ -558,8 +614,8 @@ void RunStep(const std::string& step) {
             state->SetState(change.substr(0, colon).c_str(),
                             colon == std::string::npos ? "" : change.substr(colon + 1).c_str());
     } else if (step == "stopped") {
-        gGame->waitingForMovieStop = true;
-        gGame->movieStopLimit = std::chrono::steady_clock::now() + std::chrono::seconds(kHeardLimitSeconds);
+        // Until no movie plays.
+        WaitFor(step, [] { return !gGame->movieShown; });
     } else if (step == "splash") {
         // Read before the main-loop script ran (gTestGameSplash).
     } else if (step == "close") {
@@ -577,15 +633,13 @@ void RunStep(const std::string& step) {
 void RunScript() {
     if (gGame->waitingForFullScreen || gGame->waitingForRestore || !gGame->shotPath.empty())
         return;
-    if (gGame->waitingForMovieStop) {
-        if (gGame->movieShown && std::chrono::steady_clock::now() < gGame->movieStopLimit)
-            return;
-        gGame->waitingForMovieStop = false;
-    }
-    if (gGame->heardUntil > 0) {
-        if (CaptureSize() < gGame->heardUntil && std::chrono::steady_clock::now() < gGame->heardLimit)
-            return;
-        gGame->heardUntil = 0;
+    if (gGame->waitFor) {
+        if (!gGame->waitFor()) {
+            if (std::chrono::steady_clock::now() < gGame->waitLimit)
+                return;
+            Log("gave up waiting after " + gGame->waitingStep);
+        }
+        gGame->waitFor = nullptr;
     }
     if (gGame->nextStep >= gGame->steps.size() || --gGame->framesToWait > 0 ||
         std::chrono::steady_clock::now() < gGame->runUntil)
