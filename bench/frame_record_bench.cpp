@@ -6,8 +6,9 @@
 //   change:1  little: one sprite moves a pixel each frame;
 //   change:2  fade: a full-screen quad over it all changes its alpha each frame (a screen change);
 //   change:3  moves: every sprite and glyph moves a pixel each frame (a scroll);
-//   change:4  burst: every third sprite, spread over the screen, moves (a burst of particles): 20
-//             small changed places, each of which meets the background and the clear as well.
+//   change:4  burst: another frame, 10 see-through panels over most of the screen and 24 small
+//             particles spread over them, each its own draw, all moving (a burst over a dialog):
+//             24 changed places, each of which meets the clear, the background and every panel.
 // recorder:1 is the device as the game runs it (frames drawn where they change), recorder:0 draws
 // every frame whole as it comes. main_cpu_ms is the main thread's CPU a frame (the recorder's cost
 // lands there), process_cpu_ms the whole process (the GL driver rasterises on threads of its own).
@@ -83,8 +84,7 @@ void BM_RecordedFrame(benchmark::State& state) {
         AddQuad(background, 0, 0, kWidth, kHeight, 0xFFFFFFFFu);
         sprites.clear();
         for (int k = 0; k < kSprites; ++k) {
-            const float moved =
-                (change == 1 && k == 7) || change == 3 || (change == 4 && k % 3 == 0) ? float(frame % 2) : 0.0f;
+            const float moved = (change == 1 && k == 7) || change == 3 ? float(frame % 2) : 0.0f;
             AddQuad(sprites, float(40 + (k % 10) * 96) + moved, float(60 + (k / 10) * 100), 64, 64, 0xFFFFFFFFu);
         }
         glyphs.clear();
@@ -97,6 +97,24 @@ void BM_RecordedFrame(benchmark::State& state) {
         device->Clear(qzgpu::kClearTarget, 0xFF000000u, 1.0f);
         device->SetTexture(0, images[0]);
         device->DrawUser(qzgpu::PrimitiveType::TriangleList, qzgpu::kFormatScreen, background.data(), 6);
+        if (change == 4) {
+            for (int p = 0; p < 10; ++p) {
+                sprites.clear();
+                AddQuad(sprites, float(40 + p * 4), float(40 + p * 4), 900, 640, 0x60FFFFFFu);
+                device->SetTexture(0, images[p % 2]);
+                device->DrawUser(qzgpu::PrimitiveType::TriangleList, qzgpu::kFormatScreen, sprites.data(), 6);
+            }
+            device->SetTexture(0, nullptr);
+            for (int k = 0; k < 24; ++k) {
+                sprites.clear();
+                AddQuad(sprites, float(90 + (k % 6) * 150 + frame % 2 * 3), float(90 + (k / 6) * 150), 8, 8, 0xFFFFE080u);
+                device->DrawUser(qzgpu::PrimitiveType::TriangleList, qzgpu::kFormatScreen, sprites.data(), 6);
+            }
+            device->EndScene();
+            device->Present();
+            ++frame;
+            return;
+        }
         for (int k = 0; k < kSprites; ++k) {
             device->SetTexture(0, images[k % 2]);
             device->DrawUser(qzgpu::PrimitiveType::TriangleList, qzgpu::kFormatScreen, &sprites[size_t(k) * 6], 6);
