@@ -76,6 +76,8 @@ std::string LogPath() { return GameFolder() + "/logfile.txt"; }
 // all), with no video driver asked for; its stderr goes to the file.
 pid_t StartGame(const char* display, const std::string& errors) {
     const std::string stage = QZ_STAGE_DIR, game = QZ_GAME_EXE;
+    // The system libraries SDL loads for X (a display refused included) leak on their own.
+    const std::string leaks = "suppressions=" + fs::absolute(std::string(QZ_X11_LSAN_SUPPRESSIONS)).string();
     const pid_t player = fork();
     if (player != 0) return player;
     if (chdir(stage.c_str()) != 0) _exit(126);
@@ -86,8 +88,7 @@ pid_t StartGame(const char* display, const std::string& errors) {
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("SDL_VIDEODRIVER");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    // The system libraries SDL loads for X (a display refused included) leak on their own.
-    setenv("LSAN_OPTIONS", (std::string("suppressions=") + QZ_X11_LSAN_SUPPRESSIONS).c_str(), 1);
+    setenv("LSAN_OPTIONS", leaks.c_str(), 1);
     const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd >= 0) dup2(fd, 2);
     execl(game.c_str(), game.c_str(), static_cast<char*>(nullptr));
