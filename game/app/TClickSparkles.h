@@ -1,7 +1,8 @@
 #pragma once
-// The sample effect "click" wherever the player clicks: a window on top of every screen that takes
-// no input (clicks go on to the windows below) and draws a sprite tree with one effect sprite per
-// click, whose script adds its parts. The shared effect task steps them and takes each away when
+// The sample effect "click" wherever the player clicks on the top layer (a screen, or the dialog
+// over it; a click outside a dialog reaches nothing and is not marked): a window on top of every
+// screen that takes no input (clicks go on to the windows below) and draws a sprite tree with one
+// effect sprite per click, whose script adds its parts. The shared effect task steps them and takes each away when
 // it is done. Main thread only.
 
 #include "core/foundation/TPoint.h"

@@ -208,9 +208,17 @@ bool GameMessageHook(const OC50::TWindowEvent* event) {
     // The open console takes the clicks: none reaches the game, its sparkles included.
     if (OC50::LuaConsole().HandleMessage(*event))
         return true;
+    // A click is marked where it lands on a window of the top layer: outside a dialog's windows it
+    // reaches nothing (the screen behind the dialog takes no click), so it shows nothing either.
     if (event->kind == OC50::TWindowEvent::LeftDown)
         if (TClickSparkles* sparkles = TClickSparkles::Get())
-            sparkles->Spawn(event->point);
+            if (OC50::TWindowManager* manager = WindowManager())
+                if (OC50::TModalWindow* top = manager->GetTopModal()) {
+                    OC50::TPoint inTop = event->point;
+                    top->ScreenToClient(inTop);
+                    if (top->FindWindowAt(inTop, -1) != top)
+                        sparkles->Spawn(event->point);
+                }
     if (OC50::TWindowManager* manager = WindowManager())
         manager->HandleEvent(*event);
     return true;

@@ -1,5 +1,6 @@
 -- The level's start and result panels: a dialog whose panel window (of the window type given)
--- fills in the level's title or figures and its two task lines, and draws a piaster beside each
+-- fills in the level's title or figures and its two task lines (the start panel also a sentence
+-- under them on a task a newcomer cannot read alone), and draws a piaster beside each
 -- open task of the start panel, a check or cross beside each task of a result panel and, on a
 -- result panel, a piaster beside the piasters won. Below, a row of buttons, each closing the
 -- dialog and sending the level window its message. Answers the function the start and result
@@ -52,6 +53,11 @@ return function( panelType, title, figures, buttons )
     local pos = string.format( '%d,%d', kSpriteX, y + 22 )
     window[string.format( 'task_gold%02d_pos', slot )] = pos
     window[string.format( 'task_check%02d_pos', slot )] = pos
+  end
+  -- The start panel says what a task a newcomer cannot read alone (a combo) asks, under the tasks.
+  if buttons[1] == 'play' then
+    table.insert( window, Text { name = 'task_about', x = 60, y = kTaskTop + 2 * kTaskStep - 6, w = 560, h = 40,
+                                 font = { kBodyFont, 17, { 0.25, 0.17, 0.08, 1 } }, flags = kVAlignCenter } )
   end
   table.insert( window, SetStyle( MenuButtonStyle ) )
   local left = ( kPanel.w - #buttons * 200 - ( #buttons - 1 ) * kButtonGap ) / 2

@@ -47,6 +47,12 @@ const char* const kTaskCompletedLabels[kTaskKindCount] = {
     "lbl_task_completed_use_salute",
 };
 
+// What a task asks, for the kinds whose label a newcomer cannot read alone.
+const char* const kTaskAboutLabels[kTaskKindCount] = {
+    "lbl_task_about_combo_menu_length", "lbl_task_about_combo_order_length", "lbl_task_about_combo_money_length",
+    nullptr, nullptr, nullptr, nullptr,
+};
+
 // The completed label for a target of one, where the count's noun would read wrong in the plural.
 const char* const kTaskCompletedOneLabels[kTaskKindCount] = {
     nullptr, nullptr, nullptr, "lbl_task_completed_customers_catered_one", "lbl_task_completed_monkey_catered_one",
@@ -210,6 +216,12 @@ TString GetTaskCompletedText(TLevelTask task) {
         return TString();
     const char* one = kTaskCompletedOneLabels[task.kind];
     return GameString(task.target == 1 && one ? one : kTaskCompletedLabels[task.kind], Decimal(task.target));
+}
+
+TString GetTaskAboutText(TLevelTask task) {
+    if (!InRange(task.kind, kTaskKindCount) || !kTaskAboutLabels[task.kind])
+        return TString();
+    return GameString(kTaskAboutLabels[task.kind], Decimal(task.target));
 }
 
 int GetCollectionItem0() { return GetCollectionItem(0); }

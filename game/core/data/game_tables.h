@@ -70,6 +70,9 @@ OC50::TString GetMiniGameFruitImagePath(int index);
 OC50::TString GetTaskText(TLevelTask task);
 // The task's completed text with its target, whatever `done` says.
 OC50::TString GetTaskCompletedText(TLevelTask task);
+// What the task asks of the player in a sentence (a combo: one service again and again), with its
+// target; empty for the kinds whose label says it all.
+OC50::TString GetTaskAboutText(TLevelTask task);
 
 // The grade bought of collection 0..4 (0: none).
 int GetCollectionItem0();

@@ -82,10 +82,11 @@ TTimerPanel::~TTimerPanel() {
 void TTimerPanel::SetTimeLeft(float fraction) {
     if (fraction >= 0.0f && m_clock) {
         const int32_t frames = m_clock->GetFrameCount();
-        // Time set past the level time shows the first frame; a clock without frames keeps its own.
+        // Each frame stands for an equal part of the level time, the last for the last part; time
+        // set past the level time shows the first frame; a clock without frames keeps its own.
         if (frames > 0) {
             const float used = 1.0f - std::min(fraction, 1.0f);
-            const int32_t frame = std::clamp(int32_t(float(frames - 1) * used), 0, frames - 1);
+            const int32_t frame = std::clamp(int32_t(float(frames) * used), 0, frames - 1);
             m_clock->SetFrame(frame);
         }
     }

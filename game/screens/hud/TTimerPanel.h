@@ -29,7 +29,8 @@ public:
     TTimerPanel& operator=(const TTimerPanel&) = delete;
 
     // The part of the level time left: 1 shows the clock's first frame, 0 its last and the
-    // closed sign, which then stays.
+    // closed sign, which then stays. Of a clock of n frames, frame k shows from k/n of the time
+    // gone until (k+1)/n.
     void SetTimeLeft(float fraction);
     void SetTimeElapsed(float seconds);
 

@@ -6,6 +6,7 @@
 #include "game/core/data/TResourceManager.h"
 #include "game/core/level/TTaskHolder.h"
 #include "game/core/player/player_progress.h"
+#include "game/core/data/game_tables.h"
 #include "game/core/data/store_config.h"
 
 using OC50::TString;
@@ -32,8 +33,13 @@ void TPanelStart::PostChildrenInit(OC50::TWindowStyle& style) {
 
     const OC50::TColor completedColor = style.GetColor("task_completed_color", OC50::TColor(0.0f, 0.0f, 0.0f, 1.0f));
     TResourceManager* resources = TResourceManager::GetInstance();
+    // A task a newcomer cannot read alone (a combo) is said in a sentence under the tasks: the
+    // first one shown that has one.
+    TString about;
     FillTaskSlots(*holder, [&](const TLevelTask& task, int32_t slot, const TString& textName,
                                const OC50::TSpritePtr& sprite) {
+        if (about.IsEmpty())
+            about = GetTaskAboutText(task);
         if (!task.done) {
             SetChildText(TString::Format("task_cost0%d", slot).CStr(), TString::Format("%d", GetTaskCost(task.kind)));
             sprite->SetTexture(resources ? resources->GetTexture("game/game_ui/piasters") : nullptr);
@@ -44,4 +50,5 @@ void TPanelStart::PostChildrenInit(OC50::TWindowStyle& style) {
             PlaceSprite(sprite, style, TString::Format("task_check%02d_pos", slot));
         }
     });
+    SetChildText("task_about", about);
 }

@@ -79,9 +79,11 @@ TEST_F(ClickSparklesTest, AClickStartsTheSampleEffectAndStillPressesTheButton) {
         players = MenuWindow("mutebox") ? "options dialog" : "no dialog";
         return true;
     });
-    // Clicks beyond the cap start nothing.
+    // Clicks beyond the cap start nothing (made on the options dialog's title, as the dialog is
+    // up: a click outside it reaches nothing and is not marked).
     probe.steps.push_back([&] {
-        for (int i = 0; i < 40; ++i) ClickAt(OC50::TPoint(5 + i, 700));
+        const OC50::TRect title = MenuWindow("title")->GetGlobalRect();
+        for (int i = 0; i < 40; ++i) ClickAt(OC50::TPoint(title.left + 5 + i, title.top + 5));
         EXPECT_EQ(TClickSparkles::Get()->GetEffectCount(), TClickSparkles::kMaxEffects);
         return true;
     });

@@ -320,7 +320,7 @@ TEST_F(LevelScreensTest, ThreeTasksFillTwoLinesAnExpertAtTheGoalFillsTheBarAndTh
                         "-5 customers served alpha 0.50, check task_check_complete 992,430",
                         "100: Expert 100 $ 0.67,0.24,0.16,1.00, bar score_expert over score_normal cut 0, score 100 $/100 $"}));
     // Past the level time the clock keeps its last frame; the closed sign stays once shown.
-    EXPECT_EQ(clock, (std::vector<std::string>{"elapsed 0, frame 0, closed hidden", "elapsed 60, frame 3, closed hidden",
+    EXPECT_EQ(clock, (std::vector<std::string>{"elapsed 0, frame 0, closed hidden", "elapsed 60, frame 4, closed hidden",
                                                "elapsed 120, frame 7, closed shown",
                                                "elapsed 144, frame 7, closed shown",
                                                "elapsed 0, frame 0, closed shown"}));
@@ -329,6 +329,47 @@ TEST_F(LevelScreensTest, ThreeTasksFillTwoLinesAnExpertAtTheGoalFillsTheBarAndTh
 } // namespace levelscreenstest
 
 namespace levelscreenstest {
+
+// The dial of level 1 (120 s, eight frames) through the time the level has left: each frame stands
+// for an eighth of the clock, from its first second to its last; the last frame stays to the end.
+TEST_F(LevelScreensTest, TheDialTurnsOneFramePerEighthOfTheClock) {
+    Probe probe;
+    EnterLevel(probe, false);
+    struct Row {
+        int elapsed;
+        int frame;
+    };
+    std::vector<Row> rows;
+    for (int eighth = 0; eighth < 8; ++eighth)
+        for (const int into : {0, 1, 14})
+            rows.push_back({eighth * 15 + into, eighth});
+    rows.push_back({119, 7});
+    std::vector<std::string> seen, expected;
+    int frames = 0;
+    probe.steps.push_back([&frames] {
+        frames = Timer().GetClock()->GetFrameCount();
+        return true;
+    });
+    for (const Row& row : rows) {
+        expected.push_back("elapsed " + std::to_string(row.elapsed) + ", frame " + std::to_string(row.frame));
+        probe.steps.push_back([row] {
+            EXPECT_EQ(Tasks().GetLevelTime(), 120.0f) << "the table counts in 15 s eighths";
+            Tasks().SetTimeLeft(Tasks().GetLevelTime() - float(row.elapsed));
+            return true;
+        });
+        // The level window's timer step shows it.
+        probe.steps.push_back([&seen, row] {
+            if (SpriteText(Timer().GetTimeText()) != std::to_string(row.elapsed))
+                return false;
+            seen.push_back("elapsed " + std::to_string(row.elapsed) + ", frame " +
+                           std::to_string(Timer().GetClock()->GetFrame()));
+            return true;
+        });
+    }
+    EXPECT_EQ(0, Run(probe));
+    EXPECT_EQ(frames, 8);
+    EXPECT_EQ(seen, expected);
+}
 
 // Level 1 with two tasks, the score task done in an earlier play; the excellent panel's script
 // also has the goal and expert children, which that panel leaves alone.
@@ -414,6 +455,53 @@ TEST_F(ResultPanelsTest, TheExpertValueWithEveryTaskDoneShowsTheExcellentPanelWi
                   "sprites task_check_complete 772,412 / task_check_complete 772,462, piaster piasters 482,392"}));
 }
 
+// With the fail panel up, clicks outside it reach nothing: the level behind takes neither the
+// pointer nor the click, the panel stays, and no click mark shows there (on the tree, the HUD, the
+// sky and the stations); a click on the panel itself is marked.
+TEST_F(ResultPanelsTest, AClickOutsideTheResultPanelReachesNothing) {
+    Probe probe;
+    probe.afterInit = [] { SetCheats(); };
+    struct Row {
+        const char* where;
+        int x, y;
+    };
+    const Row rows[] = {{"the tree", 90, 330},  {"the HUD", 930, 300}, {"the sky", 512, 60},
+                        {"the stations", 600, 680}, {"the panel", 190, 595}};
+    std::vector<std::string> seen;
+    EnterLevel(probe, true);
+    PlayStarted(probe);
+    probe.steps.push_back([] {
+        SendKey('Y');
+        return true;
+    });
+    probe.steps.push_back([] {
+        return FindInTop("result") != nullptr &&
+               (!TClickSparkles::Get() || TClickSparkles::Get()->GetEffectCount() == 0);
+    });
+    for (const Row& row : rows) {
+        probe.steps.push_back([&seen, row] {
+            const OC50::TPoint before = TAppLevelSession::Get()->GetMousePosition();
+            SendClick(row.x, row.y);
+            const OC50::TPoint after = TAppLevelSession::Get()->GetMousePosition();
+            seen.push_back(std::string(row.where) + ": marks " + std::to_string(TClickSparkles::Get()->GetEffectCount()) +
+                           ", level pointer " + (after.x == before.x && after.y == before.y ? "kept" : "moved") +
+                           ", " + (FindInTop("result") ? "panel up" : "panel gone") + ", " +
+                           (Game()->GetState() == TGame::kFinishPanel ? "finished" : "other state"));
+            return true;
+        });
+        // The mark plays out before the next click.
+        probe.steps.push_back([] { return TClickSparkles::Get()->GetEffectCount() == 0; });
+    }
+    EXPECT_EQ(0, Run(probe));
+    EXPECT_FALSE(probe.timedOut);
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "the tree: marks 0, level pointer kept, panel up, finished",
+                        "the HUD: marks 0, level pointer kept, panel up, finished",
+                        "the sky: marks 0, level pointer kept, panel up, finished",
+                        "the stations: marks 0, level pointer kept, panel up, finished",
+                        "the panel: marks 1, level pointer kept, panel up, finished"}));
+}
+
 // The start panel over a level whose score task was done in an earlier play: its texts and
 // colours, a piaster beside the open task and a check beside the done one; while it is up, its
 // own timer is what keeps the UI clock going, and the HUD below stands.
@@ -431,7 +519,8 @@ TEST_F(LevelScreensTest, TheStartPanelShowsOpenAndDoneTasksAndKeepsTheUiClockGoi
         if (!panel)
             return true;
         for (const char* name :
-             {"title", "title_shadow", "goal_value", "expert_value", "task01", "task_cost01", "task02", "task_cost02"})
+             {"title", "title_shadow", "goal_value", "expert_value", "task01", "task_cost01", "task02", "task_cost02",
+              "task_about"})
             seen.push_back(name + std::string(" ") + WindowText(name));
         seen.push_back("sprites " + SpriteState(panel->GetTaskSprite(0)) + " / " +
                        SpriteState(panel->GetTaskSprite(1)));
@@ -453,8 +542,26 @@ TEST_F(LevelScreensTest, TheStartPanelShowsOpenAndDoneTasksAndKeepsTheUiClockGoi
                         "title Level 1 @0.35,0.22,0.10,1.00", "title_shadow Level 1 @0.10,0.05,0.00,0.30",
                         "goal_value 200 $" + kText, "expert_value 340 $" + kText, "task01 4 customers served" + kText,
                         "task_cost01 2" + kText, "task02 Score of 250 reached" + kDone, "task_cost02 " + kText,
-                        "sprites piasters 772,412 / task_check_complete 772,462"}));
+                        "task_about " + kText, "sprites piasters 772,412 / task_check_complete 772,462"}));
     EXPECT_EQ(hudScore, "0 $");
+}
+
+// Where a newcomer first meets a combo, the sample's level 2: its start panel says under the
+// tasks what the combo asks.
+TEST_F(LevelScreensTest, TheStartPanelSaysWhatAComboAsks) {
+    Probe probe;
+    std::vector<std::string> seen;
+    EnterLevel(probe, true, [] { SetLevelNumber(2); });
+    probe.steps.push_back([&] {
+        for (const char* name : {"task01", "task02", "task_about"})
+            seen.push_back(name + std::string(" ") + WindowText(name));
+        return true;
+    });
+    EXPECT_EQ(0, Run(probe));
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "task01 Combo of 2 orders done" + kText, "task02 5 customers served" + kText,
+                        "task_about Combo: serve 2 orders in a row, handing out no menu and collecting no bill "
+                        "between." + kText}));
 }
 
 // A timer document without its element, a status document of bad values, a level of goal and
