@@ -64,7 +64,7 @@ OC50::TString RemoveExtension(const OC50::TString& path, const OC50::TString& ne
 // is held to the screen (0..kTextBoxW by 0..kTextBoxH), the size to kMinTextSize..kMaxTextSize and
 // to the box's height when it has one (a line of a taller text is not drawn), the line padding
 // to -kMaxTextSize..kMaxTextSize, each value held named once (data_ranges). A missing size reads
-// kMinTextSize.
+// 0, as before.
 constexpr int32_t kTextBoxW = 1024;
 constexpr int32_t kTextBoxH = 768;
 constexpr int32_t kMinTextSize = 6;
