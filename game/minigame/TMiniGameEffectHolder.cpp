@@ -99,7 +99,7 @@ void TMiniGameEffectHolder::AddClickBurst(const char* element, OC50::TVec2 point
     TDataElement params = FindFxElement(kMiniGameFxParams, element, "TMiniGameEffectHolder");
     point = FiniteOr(point, OC50::TVec2(0.0f, 0.0f));
     AddEffect(new TFXLuaEffect(point.x, point.y, AttributeText(params, "effect"),
-                               AttributeInt(params, "layer") + kLayerBase, params));
+                               RangedLayer(params, "layer") + kLayerBase, params));
 }
 
 void TMiniGameEffectHolder::AddObjectClick(OC50::TVec2 point) { AddClickBurst("fx_object_click", point); }

@@ -72,7 +72,7 @@ void TMiniGameGlass::LoadFromXml(TDataElement element) {
     m_surfaceBase = GlassPoint(element, "sprite_surface_offset");
     SetSpritePosition(m_surface, m_surfaceBase);
     SetSpritePosition(m_icon, GlassPoint(element, "sprite_icon_offset"));
-    SetSpriteScale(m_icon, FxAttributeFloat(element, "sprite_icon_scale"));
+    SetSpriteScale(m_icon, RangedFloat(element, "sprite_icon_scale", kShownScale, 1.0f));
 }
 
 void TMiniGameGlass::SetLayer(int32_t layer) {

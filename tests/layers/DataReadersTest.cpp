@@ -1,19 +1,26 @@
-// Every number, place and name the game reads from a data file goes through the readers of
-// game/core/data/data_ranges, which know the file and the element and name a bad value. By
-// construction first: game code holds a data file's elements as TDataElement, which offers names,
-// children and texts but no conversion, and TinyXML (whose elements convert their own texts) is
-// included only where documents are loaded. This check names what still compiles: a conversion of
-// a text by other means (a raw atoi, strtod or strtoimax, a text's ToFloat or ToLong, a stream,
-// TinyXML's own readers, a local ParseVec2, ParseDataNumber of a bare text), looked for in whole
-// statements, so a call split over lines is found too. What must stay raw is listed with its
-// reason in tests/layers/raw_reads.txt, the one place the check reads; nothing in a source file
-// exempts itself.
+// Every number, place and name the game reads from a data file goes through the range readers
+// (game/core/data/data_ranges and the engine's core/foundation/data_ranges), which know the file
+// and the element and name a bad value. By construction first: code holds a data file's elements
+// as TDataElement, which offers names, children and texts but no conversion; the one conversion
+// of a data text (ReadDataNumber) is declared in a header only the range readers include; and
+// TinyXML (whose elements convert their own texts) is included only where documents are loaded.
+// This check names what still compiles, in every source of the game and of the engine: a
+// conversion of a text by other means (a C conversion called, pointed to or invoked, a text's
+// ToFloat or ToLong, a stream over a text, TinyXML's own readers or a header that brings them, an
+// include through a macro, token pasting, a digit loop, a local ParseVec2, ParseDataNumber of a
+// bare text), looked for in whole statements, so a call split over lines is found too. What must
+// stay raw is listed statement by statement with its reason in tests/layers/raw_reads.txt, the
+// one place the check reads; nothing in a source file exempts itself, and no file is exempted
+// whole. What the check cannot see is said in docs/reference.md.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,8 +36,10 @@ struct Conversion {
 
 const std::vector<Conversion>& Conversions() {
     static const std::vector<Conversion> conversions = {
-        {std::regex(R"(\b(std::)?(ato[a-z]+|strto[a-z]+|wcsto[a-z]+|sto(i|l|ll|ul|ull|f|d|ld)|v?f?sscanf|)"
-                    R"(from_chars)\s*\()"),
+        // Named wherever they stand, called or not: a function pointer or std::invoke reaches
+        // them without a call's parenthesis. strtok cuts, it converts nothing.
+        {std::regex(R"(\b(std::)?(ato(i|l|ll|f|q)|(strto|wcsto)(?!k\b)[a-z_]+|_?wto[a-z]+|)"
+                    R"(sto(i|l|ll|ul|ull|f|d|ld)|v?(f|s|sw|fw|w)?scanf(_s|_l)?|from_chars)\b)"),
          "a raw conversion of text"},
         {std::regex(R"(\b(ParseVec2|ParseIntPoint|ParseIntRect|ParseColor|ParseFloatToken|ParseIntToken|)"
                     R"(TextToInt)\s*\()"),
@@ -40,10 +49,18 @@ const std::vector<Conversion>& Conversions() {
         {std::regex(R"(\b(Query\w*(Attribute|Value)|(Double|Int|Float|Bool|Unsigned)Value)\s*\()"),
          "TinyXML's own conversion"},
         {std::regex(R"(\bAttribute\s*\([^()]*(\([^()]*\))?[^()]*,\s*&)"), "TinyXML's own conversion"},
-        {std::regex(R"(\b(std::)?(w?istringstream|w?stringstream|w?ifstream|w?fstream|w?istream|istrstream|cin)\b)"),
+        {std::regex(R"(\b(std::)?(basic_)?w?(istringstream|stringstream|ifstream|fstream|istream|iostream|)"
+                    R"(istrstream|stringbuf|streambuf|filebuf)\b|\bcin\b)"),
          "a stream's reading of text"},
         {std::regex(R"(#\s*include\s*[<"](tinyxml\.h|core/foundation/TXmlDocument\.h)[>"])"),
          "TinyXML outside the loaders"},
+        // A name the check cannot read: whatever the macro stands for may be any of the above.
+        {std::regex(R"(#\s*include\s+[^<"\s])"), "an include through a macro"},
+        {std::regex(R"(##)"), "token pasting"},
+        // A digit loop: a character's digit as a number.
+        {std::regex(R"(-\s*('0'|48\b|0x30\b))"), "a digit loop over text"},
+        {std::regex(R"(\b(ReadDataNumber|EDataNumber)\b|#\s*include\s*[<"]core/foundation/data_number\.h[>"])"),
+         "the range readers' own conversion outside them"},
     };
     return conversions;
 }
@@ -72,6 +89,72 @@ bool ParsesABareText(const std::string& code) {
             return true;
     }
     return false;
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+const std::regex& IncludeLine() {
+    static const std::regex include(R"(#\s*include\s*[<"]([^>"]+)[>"])");
+    return include;
+}
+
+// Of the headers and what each includes, those that bring TinyXML in, the library's own and the
+// document's header first.
+std::set<std::string> BringingTinyXml(const std::map<std::string, std::vector<std::string>>& includes) {
+    std::set<std::string> found = {"tinyxml.h", "core/foundation/TXmlDocument.h"};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& [header, names] : includes)
+            if (!found.count(header) &&
+                std::any_of(names.begin(), names.end(), [&](const std::string& n) { return found.count(n) > 0; })) {
+                found.insert(header);
+                grew = true;
+            }
+    }
+    return found;
+}
+
+// The headers that bring TinyXML in, however deep: the library's own, the document's, and every
+// header of the game or the engine that includes one of them (by its include name: "core/..." for
+// the engine's, "game/..." for the game's).
+const std::set<std::string>& TinyXmlHeaders() {
+    static const std::set<std::string> headers = [] {
+        std::map<std::string, std::vector<std::string>> includes;
+        const fs::path root(QZ_SOURCE_DIR);
+        for (const char* tree : {"qzlib/src", "game"}) {
+            for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root / tree)) {
+                if (!entry.is_regular_file() || entry.path().extension() != ".h")
+                    continue;
+                const fs::path base = std::string(tree) == "game" ? root : root / tree;
+                const std::string name = entry.path().lexically_relative(base).generic_string();
+                const std::string text = ReadAll(entry.path());
+                for (std::sregex_iterator it(text.begin(), text.end(), IncludeLine()), end; it != end; ++it)
+                    includes[name].push_back((*it)[1].str());
+            }
+        }
+        return BringingTinyXml(includes);
+    }();
+    return headers;
+}
+
+// Whether the statement includes a header that brings TinyXML in.
+bool IncludesTinyXml(const std::string& statement, std::smatch* match) {
+    return std::regex_search(statement, *match, IncludeLine()) && TinyXmlHeaders().count((*match)[1].str()) > 0;
+}
+
+// Where the next preprocessor directive from `from` starts: a "#" first on its line.
+size_t NextDirective(const std::string& code, size_t from) {
+    for (size_t at = code.find('#', from); at != std::string::npos; at = code.find('#', at + 1)) {
+        size_t before = at;
+        while (before > 0 && (code[before - 1] == ' ' || code[before - 1] == '\t'))
+            --before;
+        if (before == 0 || code[before - 1] == '\n')
+            return at;
+    }
+    return std::string::npos;
 }
 
 // The text with comments and the contents of quotes made blanks, line ends kept: what is code.
@@ -116,19 +199,21 @@ std::string CodeOf(const std::string& text) {
                 ++i;
             } else if (c == (state == kQuote ? '"' : '\'')) {
                 state = kCode;
-            } else if (c != '\n') {
+            } else if (c != '\n' && !(state == kChar && std::isalnum(static_cast<unsigned char>(c)))) {
+                // A character's letter or digit stays: '0' is what a digit loop subtracts.
                 code[i] = ' ';
             }
             break;
         }
     }
-    // An #include keeps its name: the quotes of a header are what the rule reads.
-    size_t start = 0;
-    while ((start = text.find("#include", start)) != std::string::npos) {
-        const size_t end = text.find('\n', start);
-        code.replace(start, (end == std::string::npos ? text.size() : end) - start,
-                     text.substr(start, (end == std::string::npos ? text.size() : end) - start));
-        start = end == std::string::npos ? text.size() : end;
+    // An include keeps its name, however it is spaced: the quotes of a header are what the rule
+    // reads.
+    static const std::regex include(R"(^#\s*include\b)");
+    for (size_t start = NextDirective(code, 0); start != std::string::npos; start = NextDirective(code, start + 1)) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const std::string line = text.substr(start, end - start);
+        if (std::regex_search(line, include))
+            code.replace(start, end - start, line);
     }
     return code;
 }
@@ -155,8 +240,7 @@ std::string Compact(const std::string& text) {
     return out;
 }
 
-// One raw read the list lets pass: in the file, a statement that holds the text ("*": the whole
-// file, where the conversions live).
+// One raw read the list lets pass: in the file, a statement that holds the text.
 struct RawRead {
     std::string file;
     std::string text;
@@ -187,8 +271,14 @@ std::vector<RawRead> ParseRawReads(const std::string& list, std::vector<std::str
             errors->push_back("raw_reads.txt:" + std::to_string(number) + ": not \"file | text | reason\": " + line);
             continue;
         }
-        reads.push_back({Trimmed(line.substr(0, first)), Compact(line.substr(first + 3, last - first - 3)),
-                         Trimmed(line.substr(last + 3))});
+        const std::string text = Compact(line.substr(first + 3, last - first - 3));
+        // A file is read whole, the readers' own too: what may stay raw is listed statement by
+        // statement, so a conversion added beside them is named.
+        if (text.empty() || text == "*") {
+            errors->push_back("raw_reads.txt:" + std::to_string(number) + ": a whole file is no raw read: " + line);
+            continue;
+        }
+        reads.push_back({Trimmed(line.substr(0, first)), text, Trimmed(line.substr(last + 3))});
     }
     return reads;
 }
@@ -198,37 +288,45 @@ std::vector<RawRead> ParseRawReads(const std::string& list, std::vector<std::str
 std::vector<std::string> Breaks(const std::string& path, const std::string& text, const std::vector<RawRead>& reads,
                                 std::vector<int>* used) {
     std::vector<std::string> breaks;
-    for (size_t r = 0; r < reads.size(); ++r)
-        if (reads[r].file == path && reads[r].text == "*") {
-            ++(*used)[r];
-            return breaks;
-        }
     const std::string code = CodeOf(text);
     size_t start = 0;
     while (start < code.size()) {
         // A statement ends at ";", "{" or "}", and an #include at its line's end.
+        // A statement ends at ";", "{" or "}", and a directive (#include, #define) at its line's
+        // end; a directive starts a statement of its own.
         size_t end = code.find_first_of(";{}", start);
-        const size_t include = code.find("#include", start);
-        if (include != std::string::npos && (end == std::string::npos || include < end)) {
-            if (include > start && Trimmed(Squeezed(code.substr(start, include - start))).size() > 0)
-                end = include;
-            else
-                end = code.find('\n', include);
+        const size_t directive = NextDirective(code, start);
+        size_t next = end + 1;
+        if (directive != std::string::npos && (end == std::string::npos || directive < end)) {
+            if (directive > start && Trimmed(Squeezed(code.substr(start, directive - start))).size() > 0) {
+                end = directive;
+                next = directive;
+            } else {
+                end = code.find('\n', directive);
+                next = end + 1;
+            }
         }
-        if (end == std::string::npos)
+        if (end == std::string::npos) {
             end = code.size();
+            next = end + 1;
+        }
         const std::string statement = code.substr(start, end - start);
         std::string flat = statement;
         for (char& c : flat)
             if (c == '\n' || c == '\r')
                 c = ' ';
-        for (size_t k = 0; k <= Conversions().size(); ++k) {
-            // The last kind is the bare text's ParseDataNumber, found by its arguments.
+        for (size_t k = 0; k <= Conversions().size() + 1; ++k) {
+            // After the patterns, the bare text's ParseDataNumber, found by its arguments, and an
+            // include of a header that brings TinyXML in.
             std::smatch match;
             const bool bare = k == Conversions().size();
-            if (bare ? !ParsesABareText(flat) : !std::regex_search(flat, match, Conversions()[k].pattern))
+            const bool brings = k == Conversions().size() + 1;
+            if (brings ? !IncludesTinyXml(flat, &match)
+                       : bare ? !ParsesABareText(flat) : !std::regex_search(flat, match, Conversions()[k].pattern))
                 continue;
-            const char* reason = bare ? "a reader of a text without its file and element" : Conversions()[k].reason;
+            const char* reason = brings ? "TinyXML outside the loaders, through a header"
+                                 : bare ? "a reader of a text without its file and element"
+                                        : Conversions()[k].reason;
             const std::string original = Squeezed(text.substr(start, end - start));
             bool listed = false;
             for (size_t r = 0; r < reads.size() && !listed; ++r)
@@ -243,7 +341,7 @@ std::vector<std::string> Breaks(const std::string& path, const std::string& text
             }
             break;
         }
-        start = end + 1;
+        start = next;
     }
     return breaks;
 }
@@ -251,22 +349,6 @@ std::vector<std::string> Breaks(const std::string& path, const std::string& text
 std::vector<std::string> Breaks(const std::string& path, const std::string& text) {
     std::vector<int> used;
     return Breaks(path, text, {}, &used);
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The files the rule holds: every source of game/, and the engine's sources that read data files
-// through TDataElement or through the engine's range readers (TDataElement's own files, which load
-// a reader's own document, apart).
-bool IsChecked(const std::string& relative, const std::string& text) {
-    if (relative.rfind("game/", 0) == 0)
-        return true;
-    return relative.rfind("qzlib/src/core/foundation/TDataElement.", 0) != 0 &&
-           (text.find("\"core/foundation/TDataElement.h\"") != std::string::npos ||
-            text.find("\"core/foundation/data_ranges.h\"") != std::string::npos);
 }
 
 TEST(DataReaders, TheCheckNamesEachKindOfConversion) {
@@ -297,6 +379,31 @@ TEST(DataReaders, TheCheckNamesEachKindOfConversion) {
         {"    ParseDataNumber(AttributeText(element, \"x\").CStr(), &v);", true},
         {"#include <tinyxml.h>", true},
         {"#include \"core/foundation/TXmlDocument.h\"", true},
+        // The forms that once compiled and passed in the game and the sprite description reader.
+        {"    double (*convert)(const char*, char**) = &std::strtod;", true},
+        {"    const double d = std::invoke(strtod, text, nullptr);", true},
+        {"    const auto read = atof;", true},
+        {"    const double d = strtod_l(text, nullptr, locale);", true},
+        {"    const long n = strtol_l(text, nullptr, 10, locale);", true},
+        {"    std::basic_istringstream<char> in(text);", true},
+        {"    std::stringbuf buffer(text);", true},
+        {"    std::iostream io(&buffer);", true},
+        {"    swscanf(wide, L\"%f\", &f);", true},
+        {"    for (const char* c = text; *c; ++c)\n        n = n * 10 + (*c - '0');", true},
+        {"    n = n * 10 + (c - 48);", true},
+        {"#define CONVERT(kind) strto##kind", true},
+        {"#define PASTE(a, b) a##b", true},
+        {"#define XML_HEADER <tinyxml.h>\n#include XML_HEADER", true},
+        {"#include XML_HEADER", true},
+        {"    OC50::ReadDataNumber(text, &value);", true},
+        {"    const OC50::EDataNumber read = Read(text);", true},
+        {"#include \"core/foundation/data_number.h\"", true},
+        {"#  include \"core/foundation/TXmlDocument.h\"", true},
+        {"int a;\n  #include <tinyxml.h>", true},
+        // Strings that only look like the forms: a tokenizer, a character compared, a name.
+        {"    char* token = strtok(line, \" \");", false},
+        {"    if (c >= '0' && c <= '9') ++digits;", false},
+        {"    const float stored = store->Level();", false},
         // The readers that know the file and the element, and what merely mentions a name.
         {"    if (ParseDataNumber(element, \"x\", &value))", false},
         {"    const TVec2 p = RangedPlace(element, \"position\");", false},
@@ -316,17 +423,36 @@ TEST(DataReaders, TheCheckNamesEachKindOfConversion) {
     EXPECT_EQ("game/x.cpp:2: a reader of a text without its file and element: n = TextToInt( text)", named[0]);
 }
 
+TEST(DataReaders, AHeaderBringsTinyXmlInHoweverDeepItIncludesIt) {
+    const std::set<std::string> found = BringingTinyXml({
+        {"core/shell/helper.h", {"core/foundation/TXmlDocument.h"}},
+        {"game/core/data/deeper.h", {"core/foundation/TString.h", "core/shell/helper.h"}},
+        {"game/core/data/plain.h", {"core/foundation/TDataElement.h"}},
+    });
+    EXPECT_TRUE(found.count("core/shell/helper.h"));
+    EXPECT_TRUE(found.count("game/core/data/deeper.h"));
+    EXPECT_FALSE(found.count("game/core/data/plain.h"));
+    // Of the tree: the document's header, and no header of the game or the engine brings it in
+    // besides (each file that needs TinyXML includes it itself, and is listed).
+    EXPECT_TRUE(TinyXmlHeaders().count("core/foundation/TXmlDocument.h"));
+    EXPECT_FALSE(TinyXmlHeaders().count("core/foundation/TDataElement.h"));
+    EXPECT_FALSE(TinyXmlHeaders().count("game/core/data/data_ranges.h"));
+}
+
 TEST(DataReaders, OnlyTheListLetsARawReadPass) {
     std::vector<std::string> errors;
     const std::vector<RawRead> reads = ParseRawReads(
         "# comment\n"
         "game/a.cpp | TextToInt(prefs->GetString(key)) | a stored preference\n"
         "game/r.cpp | * | the readers\n"
-        "game/b.cpp | no reason\n",
+        "game/b.cpp | no reason\n"
+        "game/r.cpp | strtod(text, &end) | the readers' one conversion\n",
         &errors);
     ASSERT_EQ(2u, reads.size());
-    ASSERT_EQ(1u, errors.size());
-    EXPECT_NE(std::string::npos, errors[0].find("raw_reads.txt:4"));
+    // No file is read past whole, the readers' own neither.
+    ASSERT_EQ(2u, errors.size());
+    EXPECT_NE(std::string::npos, errors[0].find("raw_reads.txt:3: a whole file is no raw read"));
+    EXPECT_NE(std::string::npos, errors[1].find("raw_reads.txt:4"));
     std::vector<int> used(reads.size(), 0);
     // Listed for its file and its text: it passes, and counts as used.
     EXPECT_TRUE(Breaks("game/a.cpp", "  n = TextToInt(prefs->GetString(\n    key));", reads, &used).empty());
@@ -334,11 +460,12 @@ TEST(DataReaders, OnlyTheListLetsARawReadPass) {
     // The same text in another file, or another text in the file, is named.
     EXPECT_EQ(1u, Breaks("game/c.cpp", "  n = TextToInt(prefs->GetString(key));", reads, &used).size());
     EXPECT_EQ(1u, Breaks("game/a.cpp", "  n = TextToInt(other);", reads, &used).size());
-    EXPECT_TRUE(Breaks("game/r.cpp", "  n = atoi(x);", reads, &used).empty());
+    EXPECT_EQ(1u, Breaks("game/r.cpp", "  n = atoi(x);", reads, &used).size());
+    EXPECT_TRUE(Breaks("game/r.cpp", "  const double d = std::strtod(text,\n &end);", reads, &used).empty());
     EXPECT_EQ(1, used[1]);
 }
 
-TEST(DataReaders, NoSourceOfTheGameNorOfAnEngineDataReaderConvertsTextOutsideTheReaders) {
+TEST(DataReaders, NoSourceOfTheGameNorOfTheEngineConvertsTextOutsideTheReaders) {
     const fs::path root(QZ_SOURCE_DIR);
     std::vector<std::string> breaks;
     const std::vector<RawRead> reads = ParseRawReads(ReadAll(root / "tests/layers/raw_reads.txt"), &breaks);
@@ -346,13 +473,13 @@ TEST(DataReaders, NoSourceOfTheGameNorOfAnEngineDataReaderConvertsTextOutsideThe
     size_t files = 0;
     for (const char* tree : {"game", "qzlib/src"}) {
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root / tree)) {
+            // Every C or C++ source, whatever its ending: a helper may hide in any.
             const std::string extension = entry.path().extension().string();
-            if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h"))
+            static const std::set<std::string> kSources = {".cpp", ".h", ".c", ".cc", ".cxx", ".hpp", ".hh", ".inl", ".ipp"};
+            if (!entry.is_regular_file() || !kSources.count(extension))
                 continue;
             const std::string relative = entry.path().lexically_relative(root).generic_string();
             const std::string text = ReadAll(entry.path());
-            if (!IsChecked(relative, text))
-                continue;
             ++files;
             for (const std::string& found : Breaks(relative, text, reads, &used))
                 breaks.push_back(found);
@@ -361,11 +488,11 @@ TEST(DataReaders, NoSourceOfTheGameNorOfAnEngineDataReaderConvertsTextOutsideThe
     for (size_t r = 0; r < reads.size(); ++r)
         if (used[r] == 0)
             breaks.push_back("raw_reads.txt: " + reads[r].file + " | " + reads[r].text + ": listed, but no such raw read");
-    EXPECT_GT(files, 100u);
+    EXPECT_GT(files, 800u);
     std::string all;
     for (const std::string& found : breaks)
         all += found + "\n";
-    EXPECT_TRUE(breaks.empty()) << "Conversions of text outside game/core/data/data_ranges:\n" << all;
+    EXPECT_TRUE(breaks.empty()) << "Conversions of text outside the range readers:\n" << all;
 }
 
 } // namespace

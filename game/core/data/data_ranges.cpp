@@ -1,5 +1,6 @@
 #include "game/core/data/data_ranges.h"
 
+#include "core/foundation/data_number.h"
 #include "core/foundation/log.h"
 
 #include "game/core/data/data_element.h"
@@ -119,6 +120,10 @@ OC50::TVec2 RangedScalePair(TDataElement element, const char* name) {
         return scale;
     }
     return RangedPairText(element, name, text, kPictureScale, OC50::TVec2(0.0f, 0.0f));
+}
+
+int32_t RangedLayer(TDataElement element, const char* name) {
+    return RangedInt(element, name, -kMaxDataLayer, kMaxDataLayer, 0);
 }
 
 float RangedSeconds(TDataElement element, const char* name) {

@@ -44,6 +44,15 @@ constexpr TDataRange kScreenPlace{-1024.0, 2048.0};
 // effect's own numbers), held only to what no file means.
 constexpr TDataRange kAlpha{0.0, 1.0};
 constexpr TDataRange kAnyAmount{-1.0e6, 1.0e6};
+// A scale of a picture that must be seen: neither a dot nor the screen many times over.
+constexpr TDataRange kShownScale{0.05, 10.0};
+// A speed of something that crosses the screen to be seen: at least a second across it.
+constexpr TDataRange kPassSpeed{10.0, 1024.0};
+// A sprite layer: far beyond the sample's (-61..5220, bases up to 5000 added), and so far from the
+// int32 ends that a base added to it never wraps a sprite behind everything.
+constexpr int32_t kMaxDataLayer = 100000;
+constexpr TDataRange kDataLayers{-double(kMaxDataLayer), double(kMaxDataLayer)};
+int32_t RangedLayer(TDataElement element, const char* name = "layer");
 
 // RangedNumber, RangedFloat and RangedInt (the engine's): the attribute's number held to the
 // range; `fallback` when it is missing (silently) or no number (logged). A text read only up to

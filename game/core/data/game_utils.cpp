@@ -206,7 +206,9 @@ OC50::TTextSpritePtr CreateTextSprite(TDataElement style, uint32_t alignmentA, u
     // No box is larger than the screen: a text of a larger one is laid out outside it.
     const int32_t w = RangedInt(style, "w", 0, kTextBoxW, 0);
     const int32_t h = RangedInt(style, "h", 0, kTextBoxH, 0);
-    const int32_t size = RangedInt(style, "size", 0, kMaxTextSize, 0);
+    // A line is as high as the text's size, and a line that does not fit the box is not drawn: a
+    // size above the box's height shows nothing, as does one too small to draw a glyph.
+    const int32_t size = RangedInt(style, "size", kMinTextSize, h > 0 ? std::min(h, kMaxTextSize) : kMaxTextSize, 0);
     const int32_t linePadding = RangedInt(style, "line_padding", -kMaxTextSize, kMaxTextSize, 0);
     const OC50::TColor color = RangedColor(style, "color", OC50::TColor(0.0f, 0.0f, 0.0f, 1.0f));
     const TVec2 pos = RangedPlace(style, "pos");

@@ -61,10 +61,13 @@ OC50::TString RemoveExtension(const OC50::TString& path, const OC50::TString& ne
 
 // A text sprite from a text-style element ("font", "w", "h", "size", "line_padding", "color",
 // "pos") with both alignments added; the caller sets the text. Empty for a null element. The box
-// is held to the screen (0..kTextBoxW by 0..kTextBoxH), the size to 0..kMaxTextSize and the line
-// padding to -kMaxTextSize..kMaxTextSize, each value held named once (data_ranges).
+// is held to the screen (0..kTextBoxW by 0..kTextBoxH), the size to kMinTextSize..kMaxTextSize and
+// to the box's height when it has one (a line of a taller text is not drawn), the line padding
+// to -kMaxTextSize..kMaxTextSize, each value held named once (data_ranges). A missing size reads
+// 0, as before.
 constexpr int32_t kTextBoxW = 1024;
 constexpr int32_t kTextBoxH = 768;
+constexpr int32_t kMinTextSize = 6;
 constexpr int32_t kMaxTextSize = 256;
 OC50::TTextSpritePtr CreateTextSprite(TDataElement style, uint32_t alignmentA, uint32_t alignmentB);
 

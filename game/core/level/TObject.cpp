@@ -12,7 +12,7 @@ void TObject::LoadFromXml(TDataElement element) {
     m_highlightAlpha = RangedFloat(element, "hl_alpha", kAlpha, 0.0f);
     // The members directly: a kind's setters would move graphics it has not made yet.
     m_position = RangedPlace(element, "position");
-    m_layer = AttributeInt(element, "layer");
+    m_layer = RangedLayer(element, "layer");
 }
 
 bool TObject::HitTest(OC50::TVec2 point) {

@@ -15,6 +15,8 @@
 #include "game/core/runtime/game_lua.h"
 #include "game/core/data/game_names.h"
 
+#include <iterator>
+
 using OC50::TString;
 
 namespace {
@@ -28,6 +30,11 @@ constexpr int kCurrentUser = -2;
 int Toggled(int value) { return value % 2 == 0 ? 1 : 0; }
 
 OC50::TDisplay* Display() { return OC50::TDisplay::GetInstance(); }
+
+// The settings the game reads beyond the engine's: known before the settings file is loaded, so
+// that file's elements of these names are no unknown ones.
+constexpr OC50::TSettingName kGameSettings[] = {{"voiceoveractive", OC50::ESettingKind::kText}};
+[[maybe_unused]] const bool gGameSettingsDeclared = OC50::DeclareSettings(kGameSettings, std::size(kGameSettings));
 
 OC50::TSoundManager* Sound() { return OC50::TSoundManager::GetInstance(); }
 

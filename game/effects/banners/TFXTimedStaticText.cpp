@@ -16,7 +16,7 @@ TFXTimedStaticText::TFXTimedStaticText(TDataElement element)
     if (TGameStrings* strings = TGameStrings::GetInstance())
         m_sprite->SetText(strings->GetStringXML(AttributeText(element, "label"), TString(), TString(), TString(),
                                                 TString(), TString()));
-    m_sprite->SetLayer(AttributeInt(element, "layer"));
+    m_sprite->SetLayer(RangedLayer(element, "layer"));
     SetSpritePosition(m_sprite, RangedPlace(element, "position"));
     m_sprite->SetVisible(false);
     TSpriteHolder::Instance()->AddSprite(m_sprite, 0);

@@ -28,7 +28,7 @@ float StretchGrown(float scale, float dt, float speed, float size) {
 } // namespace
 
 TFXTimedStretchingSprite::TFXTimedStretchingSprite(TDataElement element) : TFXTimedEffect(element) {
-    m_sprite = OC50::TSprite::Create(AttributeInt(element, "layer"));
+    m_sprite = OC50::TSprite::Create(RangedLayer(element, "layer"));
     m_sprite->GetDrawSpec().blendMode = 0;
     TResourceManager* resources = TResourceManager::GetInstance();
     const OC50::TString image = AttributeText(element, "image");

@@ -26,7 +26,7 @@ TVec2 FireworksPoint(TDataElement element, const char* name) {
 }
 
 int32_t FireworksLayer(TDataElement element) {
-    return SaturateToInt32(int64_t(AttributeInt(element, "layer")) + TFXFireworks::kLayerBase);
+    return SaturateToInt32(int64_t(RangedLayer(element, "layer")) + TFXFireworks::kLayerBase);
 }
 
 // A fault of the description, named with its file and text (once a level).

@@ -34,7 +34,7 @@ TGraphics::TGraphics(TDataElement element) {
     for (TDataElement child = element->FirstChildElement(); child; child = child->NextSiblingElement())
         AddSpriteSystem(new TSpriteSystem(child, holderLayer));
     SetPosition(RangedPlace(element, "position"));
-    SetLayer(AttributeInt(element, "layer"));
+    SetLayer(RangedLayer(element, "layer"));
     if (AttributeText(element, "visible").IsNotEmpty())
         SetVisible(AttributeInt(element, "visible") != 0);
     if (AttributeText(element, "alpha").IsNotEmpty())

@@ -9,7 +9,7 @@ using OC50::TString;
 
 TSpriteSystem::TSpriteSystem(TDataElement element, int32_t holderLayer)
     : TSpriteSystemElement(element), m_holderLayer(holderLayer) {
-    m_baseLayer = AttributeInt(element, "layer");
+    m_baseLayer = RangedLayer(element, "layer");
     m_basePosition = RangedPlace(element, "position");
     m_visibleWish = AttributeInt(element, "visible", 1) != 0;
     if (holderLayer < 0 || holderLayer >= TSpriteHolder::kLayerCount) {

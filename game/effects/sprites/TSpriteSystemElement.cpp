@@ -142,7 +142,7 @@ TSpritePtr TSpriteSystemElement::CreateSprite(TDataElement element) {
     if (!element)
         return nullptr;
     const TVec2 position = RangedPlace(element, "position");
-    const int32_t layer = AttributeInt(element, "layer");
+    const int32_t layer = RangedLayer(element, "layer");
     const bool flipHorizontal = AttributeInt(element, "flip_horizontal") == 1;
     const bool flipVertical = AttributeInt(element, "flip_vertical") == 1;
     const TString scale = AttributeText(element, "scale");

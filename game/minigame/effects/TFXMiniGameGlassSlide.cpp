@@ -16,7 +16,7 @@ TFXMiniGameGlassSlide::TFXMiniGameGlassSlide(TDataElement element, const char* n
     : m_name(name),
       m_start(RangedPlace(element, "start_position")),
       m_end(RangedPlace(element, "end_position")),
-      m_layer(AttributeInt(element, "layer")),
+      m_layer(RangedLayer(element, "layer")),
       m_speed(FxAttributeFloat(element, "speed")) {
     if (!(m_speed > 0.0f))
         OC50::WriteLog(TString::Format("Warning: %s: speed \"%s\" is no positive number; the glass does not slide",

@@ -62,7 +62,7 @@ void TTrophyRoomItem::LoadFromXml(TDataElement element) {
     if (const TString image = AttributeText(element, "image"); resources && !image.IsEmpty())
         if (auto texture = resources->GetAnimatedTexture(image))
             m_sprite->SetTexture(std::move(texture));
-    m_sprite->SetLayer(AttributeInt(element, "layer"));
+    m_sprite->SetLayer(RangedLayer(element, "layer"));
     SetSpritePosition(m_sprite, m_pos);
     m_sprite->SetClock(TGlobals::GetInstance()->GetUITimer().GetClock());
 
@@ -73,7 +73,7 @@ void TTrophyRoomItem::LoadFromXml(TDataElement element) {
     m_panel = OC50::TSprite::Create(0);
     if (const TString image = AttributeText(panelStyle, "image_panel"); resources && !image.IsEmpty())
         m_panel->SetTexture(resources->GetTexture(image));
-    m_panel->SetLayer(AttributeInt(panelStyle, "layer"));
+    m_panel->SetLayer(RangedLayer(panelStyle, "layer"));
     SetSpritePosition(m_panel, RoomItemPoint(element, "panel_pos"));
 
     // An endless speed would turn the opacity into NaN at the first zero step.

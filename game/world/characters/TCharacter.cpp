@@ -46,7 +46,7 @@ TCharacter::~TCharacter() {
 void TCharacter::LoadFromXml(TDataElement element) {
     TObject::LoadFromXml(element);
     SetSpritePosition(m_shadow, RangedPlace(element, "shadow_offset"));
-    m_shadow->SetLayer(AttributeInt(element, "shadow_layer"));
+    m_shadow->SetLayer(RangedLayer(element, "shadow_layer"));
 }
 
 void TCharacter::SetLayer(int32_t layer) {

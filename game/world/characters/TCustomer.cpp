@@ -166,7 +166,7 @@ TCustomer::TCustomer(int32_t customerType, int32_t table) : m_table(table), m_ty
     m_body->SetClock(clock);
     m_body->SetVisible(false);
 
-    m_shadow = OC50::TSprite::Create(AttributeInt(typeElement, "shadow_layer"));
+    m_shadow = OC50::TSprite::Create(RangedLayer(typeElement, "shadow_layer"));
     if (resources)
         m_shadow->SetTexture(resources->GetTexture(m_folder + "shadow"));
     SetSpritePosition(m_shadow, CustomerVector(typeElement, "shadow_offset"));

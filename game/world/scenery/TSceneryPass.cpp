@@ -11,9 +11,8 @@ TSceneryPass::~TSceneryPass() = default;
 
 float TSceneryPass::Pick(const OC50::TVec2& range, float t) { return Lerp(range.x, range.y, t); }
 
-OC50::TVec2 TSceneryPass::ReadPair(TDataElement element, const char* name) {
-    // Speeds, heights, scales, layers and seconds of a scenery pass: held to a screen's span.
-    return RangedPair(element, name, kScreenPlace, OC50::TVec2(0.0f, 0.0f));
+OC50::TVec2 TSceneryPass::ReadPair(TDataElement element, const char* name, TDataRange range) {
+    return RangedPair(element, name, range, OC50::TVec2(0.0f, 0.0f));
 }
 
 float TSceneryPass::NextRandom() { return TGlobals::GetInstance()->GetRandom().NextFloat(); }

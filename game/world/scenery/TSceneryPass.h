@@ -6,6 +6,7 @@
 // so nothing of a configuration document is kept.
 
 #include "core/foundation/TVec2.h"
+#include "game/core/data/data_ranges.h"
 #include "game/core/level/TObject.h"
 
 #include <memory>
@@ -37,7 +38,9 @@ public:
     // A value of a range of the element's attribute ("low,high"): low + (high - low) x t, t held
     // to 0..1. A bound that is no finite number reads 0.
     static float Pick(const OC50::TVec2& range, float t);
-    static OC50::TVec2 ReadPair(TDataElement element, const char* name);
+    // Both bounds held to what they give: a speed to kPassSpeed, a scale to kShownScale, a layer to
+    // the data layers, seconds to kStateSeconds, places to kScreenPlace.
+    static OC50::TVec2 ReadPair(TDataElement element, const char* name, TDataRange range);
     // The game's random generator's next number in [0, 1].
     static float NextRandom();
 

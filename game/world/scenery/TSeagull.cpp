@@ -1,5 +1,6 @@
 #include "game/world/scenery/TSeagull.h"
 
+#include "game/core/data/data_ranges.h"
 #include "game/core/data/game_utils.h"
 #include "game/effects/sprites/TGraphics.h"
 
@@ -15,11 +16,11 @@ void TSeagull::LoadFromXml(TDataElement element) {
     TObject::LoadFromXml(element);
     m_direction = AttributeSeconds(element, "direction");
     CreateGraphics(element ? element->FirstChildElement("graphics") : nullptr);
-    m_speedRange = ReadPair(element, "speed_range");
-    m_heightRange = ReadPair(element, "position_y_range");
-    m_scaleRange = ReadPair(element, "scale_range");
-    m_layerRange = ReadPair(element, "layer_range");
-    m_appearRange = ReadPair(element, "appear_time_range");
+    m_speedRange = ReadPair(element, "speed_range", kPassSpeed);
+    m_heightRange = ReadPair(element, "position_y_range", kScreenPlace);
+    m_scaleRange = ReadPair(element, "scale_range", kShownScale);
+    m_layerRange = ReadPair(element, "layer_range", kDataLayers);
+    m_appearRange = ReadPair(element, "appear_time_range", kStateSeconds);
     m_startX = AttributeSeconds(element, "start_position_x");
     m_endX = AttributeSeconds(element, "end_position_x");
     Reset();
@@ -37,9 +38,6 @@ void TSeagull::Reset() {
         m_graphics->SetFlipHorizontal(m_direction > 0.0f);
         m_graphics->SetScale(Pick(m_scaleRange, depth));
     }
-    // Held to the layers there are: the range's bounds may be any size.
-    const double layer = std::trunc(double(Pick(m_layerRange, depth)));
-    SetLayer(static_cast<int32_t>(
-        std::clamp(layer, double(std::numeric_limits<int32_t>::min()), double(std::numeric_limits<int32_t>::max()))));
+    SetLayer(static_cast<int32_t>(std::trunc(double(Pick(m_layerRange, depth)))));
     m_appearDelay = Pick(m_appearRange, NextRandom());
 }

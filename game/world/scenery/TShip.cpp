@@ -1,5 +1,6 @@
 #include "game/world/scenery/TShip.h"
 
+#include "game/core/data/data_ranges.h"
 #include "game/effects/sprites/TGraphics.h"
 
 #include "game/core/data/data_element.h"
@@ -9,10 +10,10 @@ TShip::TShip(TDataElement element) { LoadFromXml(element); }
 void TShip::LoadFromXml(TDataElement element) {
     TObject::LoadFromXml(element);
     CreateGraphics(element ? element->FirstChildElement("graphics") : nullptr);
-    m_speedRange = ReadPair(element, "speed_range");
-    m_appearRange = ReadPair(element, "appear_time_range");
-    m_startPosition = ReadPair(element, "start_position");
-    m_endPosition = ReadPair(element, "end_position");
+    m_speedRange = ReadPair(element, "speed_range", kPassSpeed);
+    m_appearRange = ReadPair(element, "appear_time_range", kStateSeconds);
+    m_startPosition = ReadPair(element, "start_position", kScreenPlace);
+    m_endPosition = ReadPair(element, "end_position", kScreenPlace);
     Reset();
 }
 

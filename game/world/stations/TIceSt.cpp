@@ -25,7 +25,7 @@ void ReadItemPlace(TDataElement element, const char* name, OC50::TVec2& offset, 
         return;
     offset = RangedPlace(child, "position");
     scale = RangedScalePair(child, "scale");
-    layer = AttributeInt(child, "layer");
+    layer = RangedLayer(child, "layer");
 }
 
 } // namespace

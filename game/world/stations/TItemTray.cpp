@@ -59,7 +59,7 @@ void TItemTray::LoadFromXml(TDataElement element) {
     if (TDataElement item = element->FirstChildElement("item")) {
         m_itemOffset = RangedPlace(item, "position");
         m_itemScale = RangedScalePair(item, "scale");
-        m_itemLayerOffset = AttributeInt(item, "layer");
+        m_itemLayerOffset = RangedLayer(item, "layer");
     }
     // Optional: a place without it shows nothing while an item waits.
     m_fx = GetGraphics() ? GetGraphics()->FindElement(OC50::TString("fx_item")) : nullptr;

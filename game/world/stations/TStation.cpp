@@ -45,7 +45,7 @@ void MoveStationSprite(const OC50::TSpritePtr& sprite, int64_t layer) {
 } // namespace
 
 TStationPointer::TStationPointer(TDataElement element)
-    : m_offset(RangedPlace(element, "position")), m_layerOffset(AttributeInt(element, "layer")) {
+    : m_offset(RangedPlace(element, "position")), m_layerOffset(RangedLayer(element, "layer")) {
     m_sprite = OC50::TSprite::Create(m_layerOffset, StationTexture(OC50::TString("game/pointer")));
     m_sprite->GetDrawSpec().blendMode = kStationNormalBlend;
     m_sprite->SetVisible(false);

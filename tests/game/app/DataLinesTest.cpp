@@ -26,6 +26,12 @@
 #include "game/core/sound/TCustomSound.h"
 #include "game/core/sound/TSoundPlayer.h"
 #include "game/effects/fx/TEffectHolder.h"
+#include "game/screens/hud/TLevelHud.h"
+#include "core/render/TTextGraphic.h"
+#include "game/world/scenery/TSeagullHolder.h"
+#include "game/world/scenery/TSceneryPass.h"
+#include "game/world/scenery/TWorldEnvironment.h"
+#include "game/screens/hud/TStatusPanel.h"
 #include "game/world/characters/TCharacterHolder.h"
 #include "game/world/characters/TCustomer.h"
 #include "game/world/characters/TWaiter.h"
@@ -222,8 +228,8 @@ std::vector<Row> StationRows() {
     return rows;
 }
 
-// The text styles of the level's status panel: each value held to what it sizes, and its line the
-// row's only warning.
+// The text styles of the level's status panel, a station's layer and a gull's speed: each value held
+// to what it sizes, and its line the row's only warning.
 std::vector<Row> SizeRows() {
     using endtable::Attr;
     std::vector<Row> rows;
@@ -235,18 +241,65 @@ std::vector<Row> SizeRows() {
         const char* value;
         const char* needle;
     } sizes[] = {
-        // The money's text a billion points high left only its shadow.
-        {status, "panel_status/text_score", "size", "1e9", "panel_status/text_score \"size\" is \"1e9\"; 256 is used (0..256)"},
+        // The money's text a billion points high, or of no height, left only its shadow: its size
+        // is held to its box's height (32) and to a size that draws a glyph.
+        {status, "panel_status/text_score", "size", "1e9", "panel_status/text_score \"size\" is \"1e9\"; 32 is used (6..32)"},
+        {status, "panel_status/text_score", "size", "0", "panel_status/text_score \"size\" is \"0\"; 6 is used (6..32)"},
+        {status, "panel_status/text_score", "size", "256", "panel_status/text_score \"size\" is \"256\"; 32 is used (6..32)"},
         // The goal laid out in a box a billion wide was drawn outside its own.
         {status, "panel_status/text_goal_value", "w", "1e9",
          "panel_status/text_goal_value \"w\" is \"1e9\"; 1024 is used (0..1024)"},
         {status, "panel_status/text_task", "line_padding", "-1e9",
          "panel_status/text_task \"line_padding\" is \"-1e9\"; -256 is used (-256..256)"},
     };
+    // A station's layer at the int32 end wrapped behind everything once a base was added; held
+    // to the data layers, it draws over the bar.
+    Row layer = Attr(kSoda, "root/lvl1", "layer", "2147483647");
+    layer.needle = "root/lvl1 \"layer\" is \"2147483647\"; 100000 is used (-100000..100000)";
+    layer.alone = true;
+    layer.used = [] {
+        int found = 0;
+        for (const auto& object : TAppLevelSession::Get()->GetStationHolder()->GetObjects())
+            if (auto* station = dynamic_cast<TStation*>(object.get());
+                station && station->GetControlPoint() == OC50::TString("soda")) {
+                EXPECT_EQ(100000, station->GetLayer());
+                ++found;
+            }
+        EXPECT_EQ(1, found);
+    };
+    rows.push_back(layer);
+    // A gull's speed held to a place's range crossed the screen in half a second, or stood off
+    // it: held to a speed that crosses it in a second at most, and moves.
+    const char* gull = "root/gull01";
+    for (const auto& [value, used] : {std::pair<const char*, float>{"1e9,1e9", 1024.0f}, {"0,0", 10.0f}}) {
+        Row speed = Attr("config/world01/seagulls.xml", gull, "speed_range", value);
+        speed.needle = std::string(gull) + " \"speed_range\" is \"" + value + "\"; " +
+                       (used > 100.0f ? "1024,1024" : "10,10") + " is used (10..1024)";
+        speed.alone = true;
+        speed.used = [used = used] {
+            const TWorldEnvironment* world = TAppLevelSession::Get()->GetWorldEnvironment();
+            ASSERT_TRUE(world && world->GetSeagullHolder());
+            ASSERT_FALSE(world->GetSeagullHolder()->GetObjects().empty());
+            EXPECT_EQ(used, world->GetSeagullHolder()->GetObjects().front()->GetSpeed());
+        };
+        rows.push_back(speed);
+    }
     for (const auto& size : sizes) {
         Row row = Attr(size.file, size.path, size.attribute, size.value);
         row.needle = size.needle;
         row.alone = true;
+        if (std::string(size.path) == "panel_status/text_score") {
+            // The money is laid out at the size the line gives, and shows its digits.
+            const int32_t used = std::string(size.value) == "0" ? 6 : 32;
+            row.used = [used] {
+                const TLevelHud* hud = LevelWindow() ? LevelWindow()->GetHud() : nullptr;
+                const TStatusPanel* panel = hud ? hud->GetStatusPanel() : nullptr;
+                const OC50::TTextSpritePtr text = panel ? panel->GetScoreText() : nullptr;
+                ASSERT_TRUE(text && text->GetTextGraphic());
+                EXPECT_EQ(used, text->GetTextGraphic()->GetFontSize());
+                EXPECT_FALSE(text->GetTextGraphic()->GetLines().empty()) << "the money shows";
+            };
+        }
         rows.push_back(row);
     }
     return rows;
@@ -551,6 +604,7 @@ TEST_F(DataLinesTest, EachDamagedValueOfTheSamplesFilesIsNamedOnceWithItsFileEle
         {kEngine, endtable::Staged(kEngine)},
         {kIceBox, endtable::Staged(kIceBox)},
         {kWall, endtable::Staged(kWall)},
+        {"config/world01/seagulls.xml", endtable::Staged("config/world01/seagulls.xml")},
     };
     gLog = [this] { return Log(); };
     WriteOwnAsset(assets, kCustomers, customers);

@@ -4,7 +4,9 @@
 // and the display-mode check.
 #include "core/engine/TDisplay.h"
 #include "core/engine/TDisplayModeList.h"
+#include "core/render/TMiniVecFont.h"
 #include "core/render/TRendererImpl.h"
+#include "core/render/TTextGraphic.h"
 #include "core/shell/TPlatform.h"
 #include "core/shell/TPlatformData.h"
 #include "core/shell/TPrefsDB.h"
@@ -14,18 +16,23 @@
 #include "core/windows/TWindowManager.h"
 #include "game/GameRun.h"
 #include "game/ScreenGrab.h"
+#include "game/app/LevelEndTable.h"
 #include "game/app/game_entry.h"
 #include "game/core/data/TGameStrings.h"
 #include "game/core/player/TPlayerSettings.h"
 #include "platform/gpu/golden_image.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <regex>
 #include <unistd.h>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -123,6 +130,158 @@ TEST_F(GameEntryTest, AMissingOrDamagedSettingsFileIsNamedInTheLogWithTheKeyThat
         EXPECT_NE(std::string::npos, log.find("ERROR: No encryption key set before TPrefsDB construction!")) << log;
         EXPECT_EQ(c.fileLine, log.find("settings.xml: ") != std::string::npos) << log;
         EXPECT_EQ(c.fileLine, log.find("settings keep their defaults") != std::string::npos) << log;
+    }
+}
+
+// The lines of the log that hold the text, each from where the text starts (after the log's
+// time and thread).
+std::vector<std::string> LinesWith(const std::string& log, const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (const size_t at = line.find(text); at != std::string::npos)
+            lines.push_back(line.substr(at));
+    return lines;
+}
+
+using endtable::Replaced;
+
+// A damaged copy of the shipped settings file: a misspelt name, and flags of no number. Each row
+// has one line naming the file, the element and the text, the only warning of the run and not
+// written twice; the setting reads as the line says, and the game goes on to its menu.
+TEST_F(GameEntryTest, ASettingNothingReadsAndAFlagOfNoNumberAreNamedOnceAndTheGameGoesOn) {
+    const std::string shipped = qztest::ReadFile(std::string(QZ_STAGE_DIR) + "/assets/settings.xml");
+    struct Row {
+        const char* what;
+        std::string text;
+        std::string line;
+        const char* key;
+        bool on;
+    };
+    const std::string file = "Warning: ::assets/settings.xml: settings/";
+    const Row rows[] = {
+        {"a misspelt flag", Replaced(shipped, "vsyncwinmode>1</vsyncwinmode>", "vsyncwinmod>1</vsyncwinmod>"),
+         file + "vsyncwinmod: no setting <vsyncwinmod> is read by the game or the engine; its text \"1\" changes nothing",
+         "vsyncwinmode", false},
+        {"a flag of a word", Replaced(shipped, "<postmetrics>0<", "<postmetrics>no<"),
+         file + "postmetrics is \"no\", which is no flag (a whole number, 0 for off); it reads as off", "postmetrics",
+         false},
+        {"a flag of a word that means on", Replaced(shipped, "<vsyncwinmode>1<", "<vsyncwinmode>true<"),
+         file + "vsyncwinmode is \"true\", which is no flag (a whole number, 0 for off); it reads as off",
+         "vsyncwinmode", false},
+        {"a flag of a number and more", Replaced(shipped, "<vsyncwinmode>1<", "<vsyncwinmode>1 (on)<"),
+         file + "vsyncwinmode is \"1 (on)\", which is no flag (a whole number, 0 for off); it reads as on",
+         "vsyncwinmode", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        OC50::TSettings::Clear();
+        UseOwnAssets({{"settings.xml", row.text}});
+        Probe probe;
+        bool read = !row.on;
+        int frames = 0;
+        probe.afterInit = [&] { read = OC50::GetSettingBool(row.key); };
+        probe.steps = {[&] { return ++frames >= 10; }};
+        EXPECT_EQ(0, Run(probe));
+        EXPECT_EQ(10, frames) << "the menu goes on";
+        EXPECT_EQ(row.on, read);
+        const std::string log = Log();
+        EXPECT_EQ(std::vector<std::string>{row.line}, LinesWith(log, "Warning: ")) << log;
+        EXPECT_TRUE(LinesWith(log, "ERROR").empty()) << log;
+    }
+}
+
+// The names every setting is asked by, in the engine's and the game's sources, are known, and a
+// name read as a flag is known as one: a setting read anywhere is never called unknown, and its
+// flag's word is named.
+TEST(SettingNames, EveryNameTheSourcesAskIsKnownAndEachFlagAsAFlag) {
+    // A reader asks by name, through a text made in place or not; the platform's change hook
+    // compares the key it is given.
+    const std::regex asked(
+        R"re(\b(GetSetting|GetSettingBool|GetFileSetting|key\s*==)\s*\(?\s*((OC50::)?TString\s*\(\s*)?"([A-Za-z0-9_]+)")re");
+    std::vector<std::string> unknown;
+    size_t names = 0;
+    for (const char* tree : {"qzlib/src", "game"})
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(qztest::TreePath("../..")) + "/" + tree)) {
+            if (!entry.is_regular_file())
+                continue;
+            const std::string text = qztest::ReadFile(entry.path().string());
+            for (std::sregex_iterator it(text.begin(), text.end(), asked), end; it != end; ++it) {
+                // The hook's keys are the platform data's; a key compared elsewhere is no setting.
+                if ((*it)[1].str().rfind("key", 0) == 0 && entry.path().filename() != "TPlatformData.cpp")
+                    continue;
+                const std::string key = (*it)[4].str();
+                const OC50::ESettingKind kind = OC50::KnownSetting(key.c_str());
+                ++names;
+                if (kind == OC50::ESettingKind::kUnknown ||
+                    ((*it)[1].str() == "GetSettingBool" && kind != OC50::ESettingKind::kFlag))
+                    unknown.push_back(entry.path().filename().string() + ": " + (*it)[0].str());
+            }
+        }
+    EXPECT_GT(names, 40u);
+    EXPECT_TRUE(unknown.empty()) << ::testing::PrintToString(unknown);
+    EXPECT_EQ(OC50::ESettingKind::kUnknown, OC50::KnownSetting("vsyncwinmod"));
+    EXPECT_EQ(OC50::ESettingKind::kText, OC50::KnownSetting("voiceoveractive")) << "declared by the game";
+}
+
+// A damaged copy of the shipped bold font: cut to 8 bytes, of another kind, its glyph table past
+// its end. One line names the file; its text is laid out in the default font, and the menu goes on.
+TEST_F(GameEntryTest, ADamagedFontFileIsNamedOnceAndItsTextDrawsInTheDefaultFont) {
+    const std::string shipped = qztest::ReadFile(std::string(QZ_STAGE_DIR) + "/assets/fonts/bold.mvec");
+    ASSERT_GT(shipped.size(), 100u);
+    ASSERT_EQ("MVC4", shipped.substr(0, 4));
+    struct Row {
+        const char* what;
+        std::string bytes;
+        std::string line;
+    };
+    const Row rows[] = {
+        {"cut to 8 bytes", shipped.substr(0, 8),
+         "ERROR: Font file \"fonts/bold.mvec\" is no font (8 bytes, of a font's 12-byte header beginning \"MVC4\"); "
+         "the default font draws its text."},
+        {"of another kind", "\x89PNG" + shipped.substr(4),
+         "ERROR: Font file \"fonts/bold.mvec\" is no font (" + std::to_string(shipped.size()) +
+             " bytes, of a font's 12-byte header beginning \"MVC4\"); the default font draws its text."},
+        {"its glyph table past its end", shipped.substr(0, 12 + 18),
+         "ERROR: Font file \"fonts/bold.mvec\" damaged: its glyph table runs past the end."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        OC50::TSettings::Clear();
+        const std::string assets = UseOwnAssets({});
+        WriteOwnAsset(assets, "fonts/bold.mvec", row.bytes);
+        Probe probe;
+        std::string drawn;
+        bool inDefault = false;
+        int frames = 0;
+        probe.afterInit = [&] {
+            const OC50::TColor white(1.0f, 1.0f, 1.0f, 1.0f);
+            std::unique_ptr<OC50::TTextGraphic> text(
+                OC50::TTextGraphic::Create("Sea Bar", 300, 40, 0, "fonts/bold.mvec", 18, &white));
+            // What the runs in the default font hold: the whole text, the damaged face having no
+            // glyph to draw.
+            const OC50::TMiniVecFont* fallback = OC50::TTextGraphic::GetFont("fonts/default.mvec");
+            const std::string all = Str(text->GetText());
+            inDefault = fallback->GetGlyphCount() > 0 &&
+                        OC50::TTextGraphic::GetFont("fonts/bold.mvec")->GetGlyphCount() == 0;
+            for (const auto& line : text->GetLines())
+                for (const OC50::TTextRun& run : line->runs) {
+                    if (run.font != fallback)
+                        continue;
+                    for (int i = std::max(run.first, 0); i <= run.last && i < int(all.size()); ++i)
+                        drawn += all[size_t(i)];
+                }
+        };
+        probe.steps = {[&] { return ++frames >= 10; }};
+        EXPECT_EQ(0, Run(probe));
+        EXPECT_EQ(10, frames) << "the menu goes on";
+        EXPECT_EQ("Sea Bar", drawn);
+        EXPECT_TRUE(inDefault);
+        const std::string log = Log();
+        EXPECT_EQ(std::vector<std::string>{row.line}, LinesWith(log, "ERROR: Font file")) << log;
+        EXPECT_EQ(1u, LinesWith(log, "fonts/bold.mvec").size()) << log;
+        EXPECT_EQ(1u, LinesWith(log, "ERROR").size()) << log;
+        EXPECT_TRUE(LinesWith(log, "Warning: ").empty()) << log;
     }
 }
 

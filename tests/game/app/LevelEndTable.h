@@ -128,6 +128,15 @@ inline void AddPlaceSweeps(std::vector<Row>& rows, const std::string& file, cons
     }
 }
 
+// The base text with `from` replaced by `to` once; fails the row when there is none.
+inline std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(std::string::npos, at) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 inline std::string Staged(const std::string& relative) {
     return qztest::ReadFile(std::string(QZ_STAGE_DIR) + "/assets/" + relative);
 }

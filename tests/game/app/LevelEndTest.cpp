@@ -78,14 +78,7 @@ std::string WithDuplicate(const std::string& base, const std::string& path) {
     return printer.CStr();
 }
 
-// The base text with `from` replaced by `to` once.
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-    const size_t at = text.find(from);
-    EXPECT_NE(std::string::npos, at) << from;
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
-}
+using endtable::Replaced;
 
 // The fixture level with every station a level of world 1 can have, for the rows of the stations'
 // files and the data rules.

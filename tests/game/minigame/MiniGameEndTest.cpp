@@ -65,6 +65,14 @@ std::vector<Row> MiniGameRows() {
     glass.line = "no attribute `sprite_icon_scle` of <root>; it is left out";
     glass.alone = true;
     rows.push_back(glass);
+    // The order's icon a million times its size covered the screen with one texel: held to a
+    // scale at which it is seen, as a dot neither.
+    for (const auto& [value, used] : {std::pair<const char*, const char*>{"1e6", "10"}, {"0", "0.05"}}) {
+        Row icon = Attr("config/minigame/glass.xml", "root", "sprite_icon_scale", value);
+        icon.needle = std::string("root \"sprite_icon_scale\" is \"") + value + "\"; " + used + " is used (0.05..10)";
+        icon.alone = true;
+        rows.push_back(icon);
+    }
     Row effect = Attr("config/minigame/fx_params.xml", "effects/fx_glass_in", "sped", "1200");
     effect.needle = "effects/fx_glass_in <fx_glass_in start_position=\"-60,120\" end_position=\"900,120\" layer=\"12\" "
                     "speed=\"1200\" sped=\"1200\"/>: no attribute `sped` of <fx_glass_in>; it is left out";

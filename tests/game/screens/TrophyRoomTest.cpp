@@ -27,6 +27,9 @@
 #include "platform/window/window_main.h"
 #include "support/TempDir.h"
 
+#include "core/render/TTextGraphic.h"
+#include "core/sprites/TTextSprite.h"
+
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
@@ -538,9 +541,59 @@ TEST_F(TrophyRoomTest, ATiersMisspeltNumberIsNamedOnceAsTheRoomGoes) {
     EXPECT_NE(std::string::npos, warnings[0].find(": no element <trophy_drink_5000> in <root>; it is left out")) << log;
 }
 
+// A damaged copy of the shipped room: the panels' text at 256 points laid no line in their 170 by
+// 56 boxes; at 0 it drew nothing. The size is held to the box's height and to a size that draws
+// a glyph: named once with its file, element and text, the run's only warning, and every panel's
+// title is laid out at the held size while the room goes on.
+TEST_F(TrophyRoomTest, APanelTextSizeThatShowsNothingIsHeldToItsBoxAndNamedOnce) {
+    const struct {
+        const char* size;
+        int used;
+    } rows[] = {{"256", 56}, {"0", 6}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.size);
+        const std::string assets = UseOwnAssets({});
+        std::string room = qztest::ReadFile(assets + "/config/trophies/trophies.xml");
+        const std::string style = "<text font=\"fonts/bold.mvec\" size=\"18\" w=\"170\" h=\"56\"";
+        const size_t at = room.find(style);
+        ASSERT_NE(at, std::string::npos);
+        room.replace(at, style.size(),
+                     std::string("<text font=\"fonts/bold.mvec\" size=\"") + row.size + "\" w=\"170\" h=\"56\"");
+        WriteOwnAsset(assets, "config/trophies/trophies.xml", room);
+        Probe probe;
+        probe.maxFrames = 2000;
+        std::vector<int> sizes;
+        std::string shelves;
+        size_t laidOut = 0;
+        AddStep(probe, [] { StoreTrophies({}); });
+        AddOpenRoom(probe);
+        AddStep(probe, [&] {
+            shelves = Shelves();
+            for (const auto& item : Room()->GetItems())
+                if (const OC50::TTextSpritePtr& text = item->GetText(); text && text->GetTextGraphic()) {
+                    sizes.push_back(text->GetTextGraphic()->GetFontSize());
+                    laidOut += text->GetTextGraphic()->GetLines().empty() ? 0 : 1;
+                }
+        });
+        AddCloseRoom(probe);
+        EXPECT_EQ(0, Run(probe));
+        EXPECT_EQ(ShelvesWith({}), shelves) << "the room goes on";
+        ASSERT_FALSE(sizes.empty());
+        EXPECT_EQ(std::vector<int>(sizes.size(), row.used), sizes);
+        EXPECT_EQ(sizes.size(), laidOut);
+        const std::string log = Log();
+        const std::vector<std::string> warnings = LogProblemsNaming(log, {"Warning"});
+        ASSERT_EQ(1u, warnings.size()) << log;
+        EXPECT_NE(std::string::npos,
+                  warnings[0].find(std::string("Warning: config/trophies/trophies.xml: root/text \"size\" is \"") +
+                                   row.size + "\"; " + std::to_string(row.used) + " is used (6..56)"))
+            << log;
+    }
+}
+
 // Odd elements and fade speeds of the room's document, and documents without the room's
-// shared elements: nothing fails; positions that are no number read 0, the layer keeps its
-// value, a plain image or none leaves the picture empty; a negative speed never shows the
+// shared elements: nothing fails; positions that are no number read 0, a layer at the int32
+// ends is held to the data layers (-100000..100000), a plain image or none leaves the picture empty; a negative speed never shows the
 // panel, an endless one (1e30, 1e39: held to a million, named) shows it at once, one that is no
 // number reads 0.
 TEST_F(TrophyRoomTest, OddDocumentsLeaveItemsOutOrReadSafeValues) {
@@ -613,9 +666,9 @@ TEST_F(TrophyRoomTest, OddDocumentsLeaveItemsOutOrReadSafeValues) {
     EXPECT_EQ(0, Run(probe));
     EXPECT_EQ((std::vector<std::string>{
                   "trophy_drink_dis at 0,0 layer 0",
-                  "trophy_juice_dis at 300,300 layer 2147483647",
+                  "trophy_juice_dis at 300,300 layer 100000",
                   "none at 500,300 layer 0",
-                  "none at 700,300 layer -2147483648",
+                  "none at 700,300 layer -100000",
                   "speed '-1' fades in to 0: hovered hidden, left in range",
                   "speed '1e30' fades in to 1: hovered shown, left in range",
                   "speed '1e39' fades in to 1: hovered shown, left in range",

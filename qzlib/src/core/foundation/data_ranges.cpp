@@ -1,6 +1,7 @@
 #include "core/foundation/data_ranges.h"
 
 #include "core/foundation/TDataElement.h"
+#include "core/foundation/data_number.h"
 #include "core/foundation/log.h"
 
 #include <algorithm>
@@ -90,6 +91,23 @@ int32_t RangedInt(TDataElement element, const char* name, int32_t low, int32_t h
         return fallback;
     const TDataRange range{static_cast<double>(low), static_cast<double>(high)};
     return static_cast<int32_t>(std::trunc(HoldNumber(element, name, text, range, fallback, true)));
+}
+
+double RangedPiece(TDataElement element, const char* name, const char* piece, TDataRange range, double fallback) {
+    const char* text = element ? element->Attribute(name) : nullptr;
+    double value = 0.0;
+    const EDataNumber read = ReadDataNumber(piece, &value);
+    if (read == EDataNumber::kNone) {
+        const double used = std::clamp(fallback, range.low, range.high);
+        WarnDataNumber(element, name, text, used, range, false);
+        return used;
+    }
+    if (read == EDataNumber::kLeading)
+        WarnDataLeading(element, name, text, value, false);
+    const double held = std::clamp(value, range.low, range.high);
+    if (held != value)
+        WarnDataNumber(element, name, text, held, range, false);
+    return held;
 }
 
 TString DescribeElement(TDataElement element) {

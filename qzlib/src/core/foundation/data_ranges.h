@@ -22,19 +22,15 @@ struct TDataRange {
     double high;
 };
 
-// How much of a text a number reader takes.
-enum class EDataNumber { kNone, kWhole, kLeading };
-
-// The leading number of a text: kNone for none (also "nan" and "inf"), kLeading when more than
-// blanks follows it ("1,500", "12px").
-EDataNumber ReadDataNumber(const char* text, double* value);
-
 // The attribute's number held to the range; `fallback` when it is missing (silently) or no number
 // (named).
 double RangedNumber(TDataElement element, const char* name, TDataRange range, double fallback);
 float RangedFloat(TDataElement element, const char* name, TDataRange range, float fallback);
 // Whole numbers: a fraction is cut towards zero.
 int32_t RangedInt(TDataElement element, const char* name, int32_t low, int32_t high, int32_t fallback);
+// One number of a list the attribute holds ("1 0 0 1 12 -4"): `piece` is its text, cut from the
+// attribute's; the line names the whole text. A piece of no number reads `fallback`.
+double RangedPiece(TDataElement element, const char* name, const char* piece, TDataRange range, double fallback);
 
 // The two lines of a number: the one of a value `used` in place of the text (held to the range, or
 // the fallback of a text of no number) and the one of a text that goes on after its number `read`.

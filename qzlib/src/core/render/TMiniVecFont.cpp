@@ -1,5 +1,6 @@
 #include "core/render/TMiniVecFont.h"
 
+#include "core/foundation/TString.h"
 #include "core/foundation/log.h"
 
 #include <algorithm>
@@ -37,23 +38,29 @@ void TMiniVecFont::Clear() {
     m_boldScale = 1.0f;
 }
 
-TMiniVecFont* TMiniVecFont::Load(std::vector<std::uint8_t> image) {
+TMiniVecFont* TMiniVecFont::Load(std::vector<std::uint8_t> image, const char* file) {
     Clear();
     m_image = std::move(image);
-    if (m_image.size() < kHeaderSize || std::memcmp(m_image.data(), "MVC4", 4) != 0)
+    // Which file a line is about: a damaged font otherwise only shows as text in another face.
+    const TString what = file ? TString::Format("Font file \"%s\"", file) : TString("Font image");
+    if (m_image.size() < kHeaderSize || std::memcmp(m_image.data(), "MVC4", 4) != 0) {
+        WriteLog(TString::Format("ERROR: %s is no font (%d bytes, of a font's %d-byte header beginning \"MVC4\"); "
+                                 "the default font draws its text.",
+                                 what, int(m_image.size()), int(kHeaderSize)));
         return this;
+    }
 
     const std::size_t count = Read16(m_image.data() + 4);
     const std::size_t outlines = kHeaderSize + kRecordSize * count;
     if (outlines > m_image.size()) {
-        WriteLog("ERROR: Font image damaged: its glyph table runs past the end.");
+        WriteLog(TString::Format("ERROR: %s damaged: its glyph table runs past the end.", what));
         return this;
     }
     // Every outline must start inside the image, after the table.
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t offset = Read32(m_image.data() + kHeaderSize + kRecordSize * i + kFieldOffset);
         if (offset < outlines || offset >= m_image.size()) {
-            WriteLog("ERROR: Font image damaged: a glyph outline lies outside the file.");
+            WriteLog(TString::Format("ERROR: %s damaged: a glyph outline lies outside the file.", what));
             return this;
         }
     }
@@ -81,6 +88,9 @@ TMiniVecFont* TMiniVecFont::Load(std::vector<std::uint8_t> image) {
     const float height = m_ascent + m_descent;
     if (!(height > 0.0f)) {
         // Nothing to scale a line by: no glyphs, so the layout falls back to another font.
+        if (count > 0)
+            WriteLog(TString::Format("ERROR: %s damaged: its glyphs have no height; the default font draws its text.",
+                                     what));
         Clear();
         return this;
     }

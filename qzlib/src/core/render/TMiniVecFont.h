@@ -16,10 +16,11 @@ public:
     static constexpr std::size_t kHeaderSize = 12;
     static constexpr std::size_t kRecordSize = 18;
 
-    // Reads the image, which the font keeps. A wrong magic, a glyph table or an outline offset
-    // beyond the image, or a font without height leaves an empty font (no glyphs, no height);
-    // damage is logged.
-    TMiniVecFont* Load(std::vector<std::uint8_t> image);
+    // Reads the image, which the font keeps. An image shorter than the header or of another kind
+    // (no "MVC4"), a glyph table or an outline offset beyond the image, or a font without height
+    // leaves an empty font (no glyphs, no height), whose text the default font draws; each is
+    // logged, naming `file` (the font file's name, when the image came from one).
+    TMiniVecFont* Load(std::vector<std::uint8_t> image, const char* file = nullptr);
 
     // Index of the glyph of a character code, or -1.
     int FindGlyph(std::uint32_t code) const;

@@ -101,8 +101,11 @@ TMiniVecFont* TTextGraphic::GetFont(const TString& name) {
         return static_cast<TMiniVecFont*>(found->second.get());
     std::vector<std::uint8_t> image;
     bool refused = false;
+    // The file the image came from, which a line about its damage names.
+    const char* file = name.CStr();
     if (name != kBuiltinFont && !ReadFontFile(name, &image, &refused)) {
         const bool fallback = name != kDefaultFontFile && ReadFontFile(kDefaultFontFile, &image);
+        file = fallback ? kDefaultFontFile : nullptr;
         // Named once a name (the registry keeps what it answered); a face left empty asks for the
         // default, and a file refused has its own line.
         if (name.IsNotEmpty() && !refused)
@@ -113,9 +116,10 @@ TMiniVecFont* TTextGraphic::GetFont(const TString& name) {
             image = BuiltinImage();
     } else if (name == kBuiltinFont) {
         image = BuiltinImage();
+        file = nullptr;
     }
     auto font = std::make_shared<TMiniVecFont>();
-    font->Load(std::move(image));
+    font->Load(std::move(image), file);
     TMiniVecFont* raw = font.get();
     fonts[name] = std::move(font);
     return raw;

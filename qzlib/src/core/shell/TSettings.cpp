@@ -4,12 +4,14 @@
 
 #include "core/foundation/TThread.h"
 #include "core/foundation/TXmlDocument.h"
+#include "core/foundation/data_ranges.h"
 #include "core/foundation/file_helpers.h"
 #include "core/foundation/log.h"
 
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 namespace OC50 {
@@ -104,6 +106,107 @@ bool GetSettingBool(const TString& key) {
     return TSettings::GetSetting(key, TString()).ToInt(0) != 0;
 }
 
+namespace {
+
+// Every setting the engine reads, by the name its readers ask or the platform's change hook knows
+// (a source scan holds this list to the readers' names).
+constexpr TSettingName kEngineSettings[] = {
+    {"activex", ESettingKind::kText},
+    {"alwaysallowwindowed", ESettingKind::kFlag},
+    {"animreadoldscript", ESettingKind::kFlag},
+    {"autoslow", ESettingKind::kFlag},
+    {"brokenindexedverts", ESettingKind::kFlag},
+    {"cheatcode", ESettingKind::kText},
+    {"cheatmode", ESettingKind::kFlag},
+    {"collectdxspecs", ESettingKind::kText},
+    {"collectspecs", ESettingKind::kText},
+    {"computerid", ESettingKind::kText},
+    {"current_sprite_count", ESettingKind::kText},
+    {"debugtextcalibration", ESettingKind::kFlag},
+    {"disablealphatest", ESettingKind::kFlag},
+    {"dumpdxspecs", ESettingKind::kText},
+    {"dxbroken", ESettingKind::kText},
+    {"encryption", ESettingKind::kText},
+    {"encryptionkey", ESettingKind::kText},
+    {"exepath", ESettingKind::kText},
+    {"fixdrawsprite", ESettingKind::kFlag},
+    {"flashmajorversion", ESettingKind::kText},
+    {"gamename", ESettingKind::kText},
+    {"getspecs", ESettingKind::kText},
+    {"installkey", ESettingKind::kText},
+    {"internalname", ESettingKind::kText},
+    {"keepogguncompressed", ESettingKind::kFlag},
+    {"kestrel", ESettingKind::kFlag},
+    {"lpsonescript", ESettingKind::kFlag},
+    {"memorymax", ESettingKind::kText},
+    {"needshaders", ESettingKind::kFlag},
+    {"noflipcenter", ESettingKind::kFlag},
+    {"nojit", ESettingKind::kFlag},
+    {"portalname", ESettingKind::kText},
+    {"postmetrics", ESettingKind::kFlag},
+    {"postmetricsid", ESettingKind::kText},
+    {"postsettingsparam", ESettingKind::kText},
+    {"programdir", ESettingKind::kText},
+    {"publisher", ESettingKind::kText},
+    {"qzgamehandle", ESettingKind::kText},
+    {"shutdown", ESettingKind::kText},
+    {"site", ESettingKind::kText},
+    {"softwaretextureculling", ESettingKind::kFlag},
+    {"specs", ESettingKind::kText},
+    {"startupdir", ESettingKind::kText},
+    {"stopdxspecs", ESettingKind::kText},
+    {"stringtest", ESettingKind::kFlag},
+    {"version", ESettingKind::kText},
+    {"viewportscale", ESettingKind::kText},
+    {"virtualvram", ESettingKind::kText},
+    {"vsyncwinmode", ESettingKind::kFlag},
+    {"warnondeadsound", ESettingKind::kFlag},
+    {"windowtitle", ESettingKind::kText},
+};
+
+struct TKnownSettings {
+    std::mutex lock;
+    std::map<std::string, ESettingKind> kinds;
+};
+
+TKnownSettings& Known() {
+    static TKnownSettings* known = [] {
+        auto* made = new TKnownSettings;
+        for (const TSettingName& name : kEngineSettings)
+            made->kinds.emplace(name.key, name.kind);
+        return made;
+    }();
+    return *known;
+}
+
+// A flag's text as GetSettingBool reads it whole: blanks, an optional sign and digits.
+bool IsFlagText(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return true;
+    text = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+    if (text.front() == '-' || text.front() == '+')
+        text.remove_prefix(1);
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+} // namespace
+
+ESettingKind KnownSetting(const TString& key) {
+    TKnownSettings& known = Known();
+    std::lock_guard<std::mutex> hold(known.lock);
+    const auto it = known.kinds.find(key.CStr());
+    return it == known.kinds.end() ? ESettingKind::kUnknown : it->second;
+}
+
+bool DeclareSettings(const TSettingName* names, std::size_t count) {
+    TKnownSettings& known = Known();
+    std::lock_guard<std::mutex> hold(known.lock);
+    for (std::size_t i = 0; i < count; ++i)
+        known.kinds.emplace(names[i].key, names[i].kind);
+    return true;
+}
+
 void LoadSettingsFile(const TString& documentName) {
     // The first thread to ask becomes the main thread, index 0.
     GetThreadIndex();
@@ -123,7 +226,20 @@ void LoadSettingsFile(const TString& documentName) {
         return;
     for (const TiXmlElement* child = root->FirstChildElement(); child; child = child->NextSiblingElement()) {
         const char* text = child->GetText();
-        TSettings::SetSetting(child->Value(), text ? text : "");
+        const TString key(child->Value());
+        const TString value(text ? text : "");
+        // Said before it is stored; "cheatmode" is refused with its own line.
+        const ESettingKind kind = KnownSetting(key);
+        if (kind == ESettingKind::kUnknown)
+            WriteWarningOnce(TString::Format("Warning: %s: no setting <%s> is read by the game or the engine; "
+                                             "its text \"%s\" changes nothing",
+                                             DescribeElement(TDataElement(child)), key, value));
+        else if (kind == ESettingKind::kFlag && !IsFlagText(value.CStr()) && key != "cheatmode")
+            WriteWarningOnce(TString::Format("Warning: %s is \"%s\", which is no flag (a whole number, 0 for off); "
+                                             "it reads as %s",
+                                             DescribeElement(TDataElement(child)), value,
+                                             value.ToInt(0) != 0 ? "on" : "off"));
+        TSettings::SetSetting(key, value);
     }
 }
 

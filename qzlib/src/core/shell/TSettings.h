@@ -6,6 +6,8 @@
 
 #include "core/foundation/TString.h"
 
+#include <cstddef>
+
 namespace OC50 {
 
 class TSettings {
@@ -44,8 +46,24 @@ bool GetSettingBool(const TString& key);
 // element of its root element, in order, under its name with the text directly inside it
 // (empty when the element's first child is not text). Evaluates the developer mode once the
 // document has loaded. A missing document changes nothing; one that does not parse is logged
-// and changes nothing.
+// and changes nothing. An element of a name nothing reads (KnownSetting), and a flag's text that
+// is no whole number ("no", "true"), each get one "Warning: " line with the file, the element
+// and the text; both are stored as ever.
 void LoadSettingsFile(const TString& documentName = "::assets/settings.xml");
+
+// What a setting that some part of the program reads holds: any text, or a flag read by
+// GetSettingBool.
+enum class ESettingKind { kUnknown, kText, kFlag };
+// The kind of a name the engine or a part that declared its own (DeclareSettings) reads.
+ESettingKind KnownSetting(const TString& key);
+struct TSettingName {
+    const char* key;
+    ESettingKind kind;
+};
+// Declares the settings a part of the program above the engine reads (the game's own), before
+// the settings file is loaded; a name declared again keeps its first kind. Answers true, so a
+// part may declare its names as a static's initializer.
+bool DeclareSettings(const TSettingName* names, std::size_t count);
 
 // The command line's "options=" switch: key "=" value pairs joined by "&", up to the first
 // blank or the end, each stored in order: the key runs to the next "=", the value from there

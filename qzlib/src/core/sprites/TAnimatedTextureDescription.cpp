@@ -59,19 +59,8 @@ constexpr TDataRange kXformOffset{-kSide, kSide};
 
 // One number of a frame's matrix, held to its range; a piece of no number reads 0, as it always
 // has, now named with the frame's file, element and text.
-float XformNumber(TDataElement element, const char* text, const std::string& piece, TDataRange range) {
-    double value = 0.0;
-    const EDataNumber read = ReadDataNumber(piece.c_str(), &value);
-    if (read == EDataNumber::kNone) {
-        WarnDataNumber(element, "xform", text, 0.0, range, false);
-        return 0.0f;
-    }
-    if (read == EDataNumber::kLeading)
-        WarnDataLeading(element, "xform", text, value, false);
-    const double held = std::clamp(value, range.low, range.high);
-    if (held != value)
-        WarnDataNumber(element, "xform", text, held, range, false);
-    return static_cast<float>(held);
+float XformNumber(TDataElement element, const std::string& piece, TDataRange range) {
+    return static_cast<float>(RangedPiece(element, "xform", piece.c_str(), range, 0.0));
 }
 
 // Up to six numbers, each the first after where the last space found left off (so two spaces in
@@ -82,7 +71,7 @@ void ReadXform(TDataElement element, const char* text, float out[6]) {
     for (int i = 0; i < 6; ++i) {
         const size_t from = std::min(all.find_first_not_of(' ', position), all.size());
         const size_t to = std::min(all.find(' ', from), all.size());
-        out[i] = XformNumber(element, text, all.substr(from, to - from), i < 4 ? kXformFactor : kXformOffset);
+        out[i] = XformNumber(element, all.substr(from, to - from), i < 4 ? kXformFactor : kXformOffset);
         const size_t space = position + 1 <= all.size() ? all.find(' ', position + 1) : std::string::npos;
         if (space == std::string::npos)
             break;
