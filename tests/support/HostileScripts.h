@@ -134,9 +134,10 @@ inline constexpr FrameWork kFrameWork[] = {
       nullptr, 1000},
      false,
      "gKept = nil"},
-    // The error hook loops: the report of one error takes what is left of the frame.
-    {{"gKeptHook = LuaErrorMessage LuaErrorMessage = function() while true do end end "
-      "error('a line for the hook', 0)",
+    // The error hook loops (on costly instructions, so its time ends it, not its count): the
+    // report of one error takes what is left of the frame.
+    {{"gKeptHook = LuaErrorMessage LuaErrorMessage = function() local s = string.rep('x', 1e6) "
+      "while true do local t = s .. 'y' end end error('a line for the hook', 0)",
       kPastItsTime, 200},
      false,
      "LuaErrorMessage = gKeptHook"},

@@ -110,6 +110,8 @@ bool TAssetLoader::RunAssetList(const TString& file, const TString& table) {
         return false;
     }
 
+    // Each run of the list names files it repeats in its atlases once.
+    mImpl->namedRepeat = false;
     // The state lives for this run only: nothing bound into it outlives the call.
     TScriptLimits limits;
     limits.budget.instructions = kInstructionBudget;
