@@ -94,6 +94,59 @@ inline constexpr HostileScript kWindowNativeLoops[] = {
     {"for i = 1, 1e7 do Load('nosuch.lua', 'T') end", kPastItsTime, 200},
 };
 
+// Rows of work a script leaves to the frame or queues for the engine: messages it posts and
+// answers, asset lists it loads inside its run, atlases it opens, collections its kept state
+// causes, an error hook that loops. Each runs as a dialog file's body (the dialog's window is
+// "row"); rows without a wait run as a console line too. Each ends with its one line (none: a row
+// that ends without a fault), no frame spends more than its allowance on scripts, and the game
+// answers input after it. The files the rows use are kFrameWorkFiles; `after` runs once the row
+// has ended (what a row left for the rows after it).
+struct FrameWork {
+    HostileScript row;
+    bool waits = false;
+    const char* after = "";
+};
+
+inline constexpr struct {
+    const char* name;
+    const char* text;
+} kFrameWorkFiles[] = {
+    // An asset list that ends well inside its own time, though not inside a tenth of it.
+    {"scripts/inlist.lua", "for i = 1, 5e7 do end T = {}"},
+    // Atlases of every asset, in a loop.
+    {"scripts/atlases.lua", "for i = 1, 1e9 do _StartAtlas('atlas' .. i) _AddFiles('', false, true) _EndAtlas() end"},
+};
+
+inline constexpr FrameWork kFrameWork[] = {
+    // Posts until its time ends, then answers each message with one more; a message not its own
+    // (the test's click) ends it.
+    {{"pcall(function() while true do PostMessage(CreateNamedMessage(kUserMessageBase, 'echo')) end end) "
+      "while true do local m = WaitForMessage() if Field(m, 'name') ~= 'echo' then error('the echo ends', 0) end "
+      "PostMessage(CreateNamedMessage(kUserMessageBase, 'echo')) end",
+      "the script's messages are refused", 200},
+     true},
+    // Nine lists, each in its own time: the run that loads them is charged them in full.
+    {{"for i = 1, 9 do Load('scripts/inlist.lua', 'T' .. i) end", kPastItsTime, 200}},
+    {{"Load('scripts/atlases.lua', 'T')", "names files an atlas of the list holds already", 200}},
+    // A state kept over three quarters of its cap, then 300 messages: each delivery is a run.
+    {{"gKept = {} local s = string.rep('x', 1e6) for i = 1, 104 do gKept[i] = s .. i end "
+      "for i = 1, 300 do PostMessage(CreateNamedMessage(kUserMessageBase, 'm')) end",
+      nullptr, 1000},
+     false,
+     "gKept = nil"},
+    // The error hook loops (on costly instructions, so its time ends it, not its count): the
+    // report of one error takes what is left of the frame.
+    {{"gKeptHook = LuaErrorMessage LuaErrorMessage = function() local s = string.rep('x', 1e6) "
+      "while true do local t = s .. 'y' end end error('a line for the hook', 0)",
+      kPastItsTime, 200},
+     false,
+     "LuaErrorMessage = gKeptHook"},
+    // Modals pushed in a loop: a few are, the rest refused; the test pops them.
+    {{"for i = 1, 1e9 do PushModal('empty') end", "PushModal: the stack holds", 200},
+     false,
+     "for i = 1, 40 do PopModal('empty') end"},
+};
+
 // A script that fills its state to within a few bytes of the cap and keeps it in globals: run
 // twice in a row on one state (the engine's own pushes around the second run must fit), the
 // second run says so and lets it go.

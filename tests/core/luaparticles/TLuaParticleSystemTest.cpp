@@ -689,6 +689,26 @@ TEST_F(LuaParticleTest, StatementsThatCannotRunAreRefusedWhenCompiled) {
     }
 }
 
+// Commands compiled in each Update and never accumulated are work the effect keeps for the
+// engine: past what an effect may hold they are refused, named once, and nothing grows further.
+TEST_F(LuaParticleTest, CommandsCompiledWithoutEndAreRefusedPastWhatAnEffectHolds) {
+    const std::string line = "a command past the 65536 an effect may hold compiled is refused";
+    for (const char* script : {"function Update() for i = 1, 1e4 do CompileParam(fAge()) end end"}) {
+        SCOPED_TRACE(script);
+        const std::string before = log.Text();
+        auto system = Make();
+        ASSERT_TRUE(system->LoadScript(script));
+        for (int frame = 0; frame < 20; ++frame) system->Update(16);
+        EXPECT_LE(system->GetCompileList().size() + system->GetAnimationSequence().size(),
+                  TLuaParticleSystem::kMaxCompiledCommands);
+        const std::string after = log.Text();
+        size_t named = 0;
+        for (size_t at = after.find(line, before.size()); at != std::string::npos; at = after.find(line, at + 1))
+            ++named;
+        EXPECT_EQ(named, 1u) << after;
+    }
+}
+
 TEST_F(LuaParticleTest, InitErrorsAreLoggedAndLeaveTheStackAlone) {
     renderer = std::make_unique<qztest::RecordingParticleRenderer>();
     renderer->initScript = "pPosition = Allocate(2)\nerror('renderer members')\n";

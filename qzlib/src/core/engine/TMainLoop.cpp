@@ -7,6 +7,7 @@
 #include "core/engine/TEventQueue.h"
 #include "core/engine/TFramePacer.h"
 #include "core/engine/TWindowMessages.h"
+#include "core/windows/TLuaBudget.h"
 #include "platform/os/os_quit_signal.h"
 #include "platform/window/window_display.h"
 
@@ -137,6 +138,8 @@ void TMainLoop::OnFrameRender(qzgpu::Device* device, double, float, TPlatformDat
 }
 
 bool TMainLoop::RunOnce(TPlatformData* data) {
+    // Whatever scripts the turn runs (input, messages, keyframes, effects) share one allowance.
+    const TLuaBudget::TFrame scripts;
     TEventQueue::DispatchPendingEvents();
     if (const int sig = qzos::TakeQuitSignal()) {
         // A signal ends the run whatever the game would ask on a close.

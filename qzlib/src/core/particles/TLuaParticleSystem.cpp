@@ -462,6 +462,7 @@ bool TLuaParticleSystem::LoadScript(TString script) {
 }
 
 void TLuaParticleSystem::EndForSpentBudget(bool onTime) {
+    TLuaBudget::RunReported(mScript ? mScript->GetOwnState() : nullptr);
     // How the run ended: the lines it wrote do not hide it.
     WriteLogPastGate(onTime ? "Warning: TLuaParticleSystem: the script ran past its time; the effect ends"
                             : "Warning: TLuaParticleSystem: the script ran past its instruction budget; the effect ends");
@@ -821,6 +822,15 @@ int TLuaParticleSystem::CompileTable(lua_State* L, int index) {
     --mCompileDepth;
     lua_pop(L, 1);
 
+    if (mCompileList.size() + mAnimationSequence.size() + mSpawnSequence.size() >= kMaxCompiledCommands) {
+        NameRefusal(kCompiledCommands,
+                    TString::FormatPrintf("Warning: TLuaParticleSystem: a command past the %zu an effect may hold "
+                                          "compiled is refused",
+                                          kMaxCompiledCommands));
+        mCompileRefused = true;
+        lua_pushnumber(L, 0);
+        return 1;
+    }
     TParticleFunctionPtr function = CreateFunction(name);
     if (!function) {
         // An entry without a function must never run: the statement goes.

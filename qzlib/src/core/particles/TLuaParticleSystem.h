@@ -38,6 +38,9 @@ public:
     static constexpr int kMaxRecordFloats = 255;
     // Commands nested deeper than the value stack has slots could never run.
     static constexpr int kMaxCompileDepth = 255;
+    // Compiled commands an effect holds, pending and accumulated: what a script compiles in a
+    // loop (each Update, never accumulating) is work kept for the engine, refused past this.
+    static constexpr std::size_t kMaxCompiledCommands = 65536;
 
     // Null: the system makes a T2dParticleRenderer and owns it.
     explicit TLuaParticleSystem(TParticleRenderer* renderer = nullptr);
@@ -191,7 +194,7 @@ private:
     // A statement of the compile list was refused: the whole list is dropped.
     bool mCompileRefused = false;
     // The kinds of refusal this system has named (one line each, however often asked).
-    enum TRefusal { kLateAllocate, kAllocateSize, kParticleCount, kArguments, kStatement };
+    enum TRefusal { kLateAllocate, kAllocateSize, kParticleCount, kArguments, kStatement, kCompiledCommands };
     unsigned mRefusalsNamed = 0;
     void NameRefusal(TRefusal kind, const TString& line);
     // Commands being compiled inside one another.

@@ -25,6 +25,9 @@ public:
     std::map<TString, TString> optionPrefixes;
     std::set<TString> files;
     std::set<TString> atlasFiles;
+    // Every file an atlas of this loader holds: a file goes into one atlas only.
+    std::set<TString> inAtlases;
+    bool namedRepeat = false;
     std::vector<std::shared_ptr<TAsset>> atlases;
     std::vector<std::shared_ptr<TAsset>> assets;
     int atlasDepth = 0;
@@ -107,6 +110,8 @@ bool TAssetLoader::RunAssetList(const TString& file, const TString& table) {
         return false;
     }
 
+    // Each run of the list names files it repeats in its atlases once.
+    mImpl->namedRepeat = false;
     // The state lives for this run only: nothing bound into it outlives the call.
     TScriptLimits limits;
     limits.budget.instructions = kInstructionBudget;
@@ -192,8 +197,23 @@ void TAssetLoader::_EndAtlas() {
 
     PruneAnimationMembers(mImpl->atlasFiles);
     const TString name = std::exchange(mImpl->pendingAtlasName, TString());
-    if (mImpl->atlasFiles.empty()) return;
-    const std::set<TString> collected = std::exchange(mImpl->atlasFiles, {});
+    // An atlas is built on the loader's thread after the list has run: a list opening atlases of
+    // the same files in a loop would queue that work without end.
+    std::set<TString> collected;
+    bool repeated = false;
+    for (const TString& file : std::exchange(mImpl->atlasFiles, {})) {
+        if (mImpl->inAtlases.insert(file).second)
+            collected.insert(file);
+        else
+            repeated = true;
+    }
+    if (repeated && !mImpl->namedRepeat) {
+        mImpl->namedRepeat = true;
+        WriteLog(TString::Format("Warning: TAssetLoader: atlas %s names files an atlas of the list holds already; "
+                                 "they are left out",
+                                 name));
+    }
+    if (collected.empty()) return;
 
     const TAtlasMaker maker = AtlasMaker();
     if (maker) {

@@ -10,6 +10,7 @@
 #include "core/foundation/file_map.h"
 #include "core/foundation/log.h"
 #include "core/render/TRenderer.h"
+#include "core/windows/lua_binding.h"
 #include "core/shell/TPlatform.h"
 #include "core/shell/TPlatformData.h"
 #include "core/shell/TSimpleHttp.h"
@@ -129,6 +130,9 @@ TString TFlashHost::BuildFlashVars() {
 }
 
 bool TFlashHost::Start(bool loop, bool translate, bool allowInput) {
+    // A start waits for the player's threads and the display: a script that starts movies is
+    // charged that time, not only the thread's own.
+    const TLuaNativeClock::TWaiting waiting;
     qzmovie::Backend& backend = qzmovie::GetBackend();
     qzmovie::SetLogSink(&WriteMovieLogLine);
     if (!backend.IsInstalled()) {
@@ -257,6 +261,7 @@ TString TFlashHost::GetVariable(const TString& name, const TString& defaultValue
 void TFlashHost::Stop() {
     // Only a movie that started has anything to give back.
     if (!mControl) return;
+    const TLuaNativeClock::TWaiting waiting;
     if (mSoundInstance) mSoundInstance->Stop(0.0f);
     mSoundInstance.reset();
     mSound.reset();

@@ -1,8 +1,10 @@
 #include "core/windows/TLuaBudget.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "core/foundation/TString.h"
 #include "core/foundation/log.h"
@@ -106,6 +108,37 @@ std::chrono::milliseconds gTimeLimit{1000};
 thread_local TLuaBudget* tOpenBudget = nullptr;
 thread_local long tFaultyRunsEnded = 0;
 
+// The frame open on this thread and the outermost run in it.
+struct TFrameState {
+    int frames = 0;
+    // The script time of the frame's runs that ended.
+    qzos::ThreadCpuClock::duration spent{};
+    bool runOpen = false;
+    qzos::ThreadCpuClock::duration runStart{};
+};
+thread_local TFrameState tFrame;
+
+// The line of a run past its budget that no host has reported yet.
+thread_local std::string tUnreported;
+
+void WriteUnreported() {
+    if (tUnreported.empty()) return;
+    const std::string line = std::exchange(tUnreported, std::string());
+    WriteLogPastGate(TString(line.c_str(), static_cast<int>(line.size())));
+}
+
+qzos::ThreadCpuClock::duration ScriptNow() {
+    return LuaNativeClock().ScriptTime(qzos::ThreadCpuClock::now());
+}
+
+// What the frame's scripts have taken, the open run's time so far included. Outside a frame the
+// outermost run is a frame of its own.
+qzos::ThreadCpuClock::duration FrameUsed() {
+    qzos::ThreadCpuClock::duration used = tFrame.frames > 0 ? tFrame.spent : qzos::ThreadCpuClock::duration{};
+    if (tFrame.runOpen) used += ScriptNow() - tFrame.runStart;
+    return used;
+}
+
 // How often the hook reads the thread's clock, on the wall clock.
 constexpr std::chrono::milliseconds kClockReadEvery{1};
 
@@ -178,6 +211,7 @@ TLuaBudget::TLuaBudget(lua_State* L, const TOptions& options) : mState(L), mOpti
 }
 
 TLuaBudget::~TLuaBudget() {
+    WriteUnreported();
     if (!mState) return;
     lua_sethook(mState, nullptr, 0, 0);
     PushKey(mState);
@@ -228,6 +262,38 @@ std::chrono::milliseconds TLuaBudget::GetTimeLimit() {
     return gTimeLimit;
 }
 
+std::chrono::milliseconds TLuaBudget::Headroom() {
+    return gTimeLimit / 4;
+}
+
+TLuaBudget::TFrame::TFrame() {
+    if (tFrame.frames++ > 0) return;
+    mOpened = true;
+    tFrame.spent = {};
+}
+
+TLuaBudget::TFrame::~TFrame() {
+    --tFrame.frames;
+    if (mOpened) {
+        tFrame.spent = {};
+        WriteUnreported();
+    }
+}
+
+void TLuaBudget::RunReported(lua_State* L) {
+    tUnreported.clear();
+    if (TLuaBudget* budget = Of(L)) budget->mReported = true;
+}
+
+bool TLuaBudget::FrameSpent() {
+    return tFrame.frames > 0 && FrameUsed() >= gTimeLimit;
+}
+
+qzos::ThreadCpuClock::duration TLuaBudget::FrameScriptTime() {
+    return tFrame.frames > 0 ? FrameUsed() : qzos::ThreadCpuClock::duration{};
+}
+
+
 bool TLuaBudget::AllowLine() {
     TLuaBudget* budget = tOpenBudget;
     if (!budget || budget->mDepth == 0) return true;
@@ -241,8 +307,7 @@ bool TLuaBudget::AllowLine() {
 }
 
 qzos::ThreadCpuClock::duration TLuaBudget::Elapsed() const {
-    const auto now = qzos::ThreadCpuClock::now();
-    return (now - mStart) - (LuaNativeClock().EngineTime(now) - mEngineAtStart);
+    return ScriptNow() - mScriptAtStart;
 }
 
 qzos::ThreadCpuClock::duration TLuaBudget::ClockedElapsed() {
@@ -254,13 +319,13 @@ qzos::ThreadCpuClock::duration TLuaBudget::ClockedElapsed() {
     // what follows is the script's.
     TLuaNativeClock& clock = LuaNativeClock();
     if (clock.depth > 0) clock.Close(now);
-    mLastElapsed = (now - mStart) - (clock.EngineTime(now) - mEngineAtStart);
+    mLastElapsed = clock.ScriptTime(now) - mScriptAtStart;
     return mLastElapsed;
 }
 
 void TLuaBudget::Reset() {
-    mStart = qzos::ThreadCpuClock::now();
-    mEngineAtStart = LuaNativeClock().EngineTime(mStart);
+    mScriptAtStart = ScriptNow();
+    mLimit = gTimeLimit;
     mLastElapsed = {};
     mLastRead = std::chrono::steady_clock::now();
     mPastTime = false;
@@ -272,6 +337,7 @@ void TLuaBudget::Reset() {
     mSpent = false;
     mWhere.clear();
     mForgiven = false;
+    mReported = false;
     mRaisingAlways = false;
     mRaiseOnce = false;
     mRaisedAgain = false;
@@ -323,12 +389,12 @@ void TLuaBudget::Count(lua_State* L, long instructions) {
         Raise(L);
     }
     if (!mRaisingAlways) {
-        // The grace has a time limit of its own, as long as the run's. Lua run outside the
+        // The grace has a time limit of its own, the headroom. Lua run outside the
         // host's runs has no start to count from.
         const auto elapsed = mDepth > 0 ? ClockedElapsed() : qzos::ThreadCpuClock::duration{};
         if (!mSpent) {
             mRun += instructions;
-            if (mRun <= mOptions.instructions && elapsed <= gTimeLimit) return;
+            if (mRun <= mOptions.instructions && elapsed <= mLimit) return;
             mSpent = true;
             mPastTime = mRun <= mOptions.instructions;
             mSpentAfter = elapsed;
@@ -337,7 +403,7 @@ void TLuaBudget::Count(lua_State* L, long instructions) {
             Raise(L);
         }
         mGraceLeft -= instructions;
-        if (mGraceLeft > 0 && elapsed - mSpentAfter <= gTimeLimit) return;
+        if (mGraceLeft > 0 && elapsed - mSpentAfter <= Headroom()) return;
         RaiseAlways();
     }
     Raise(L);
@@ -352,6 +418,15 @@ void TLuaBudget::RaiseAgain() {
         return;
     }
     mRaisedAgain = true;
+    mRaiseOnce = true;
+    mRaisingAlways = false;
+    Arm(1);
+}
+
+void TLuaBudget::SpendOnTime() {
+    if (mSpent || mDepth == 0) return;
+    mSpent = true;
+    mPastTime = true;
     mRaiseOnce = true;
     mRaisingAlways = false;
     Arm(1);
@@ -385,21 +460,45 @@ TLuaBudget::TRun::TRun(lua_State* L) : mState(L), mBudget(Of(L)), mMemory(TLuaMe
     if (mBudget) {
         mOuterOpen = tOpenBudget;
         tOpenBudget = mBudget;
-        mInsideOther = mOuterOpen && mOuterOpen != mBudget;
-        if (mInsideOther) mStartedAt = TLuaNativeClock::TClock::now();
+        mOutermost = !tFrame.runOpen;
+        if (mOutermost) {
+            WriteUnreported();
+            tFrame.runOpen = true;
+            tFrame.runStart = ScriptNow();
+        }
     }
     if (mBudget && mBudget->mDepth++ == 0) {
         mBudget->Reset();
         mBudget->mStackBase = static_cast<const char*>(__builtin_frame_address(0));
+        // What is left of the frame and its headroom, or of the run around it for another
+        // state's run: the time a run takes is the frame's whichever state it runs on.
+        const qzos::ThreadCpuClock::duration left =
+            mOutermost || !mOuterOpen ? gTimeLimit + Headroom() - FrameUsed()
+                                      : mOuterOpen->mLimit - mOuterOpen->Elapsed();
+        const qzos::ThreadCpuClock::duration limit = gTimeLimit;
+        mBudget->mLimit = std::max(qzos::ThreadCpuClock::duration{}, std::min(left, limit));
+        mBudget->mNested = !mOutermost && mOuterOpen;
+        mBudget->mEndedForOuter = false;
     }
 }
 
 TLuaBudget::TRun::~TRun() {
+    // Within the run's time: the collection a run causes is the frame's.
     if (mMemory && mMemory->LeaveRun(mEngineWork)) lua_gc(mState, LUA_GCCOLLECT, 0);
     if (mBudget) tOpenBudget = mOuterOpen;
     // Lua run outside the host's runs (a finalizer, a test's look) counts against a fresh budget.
     if (mBudget && --mBudget->mDepth == 0) {
         if (mBudget->mSpent || mBudget->mLogLinesLeftOut > 0) ++tFaultyRunsEnded;
+        // Ended on the time the run around it had left: that run ends on it too, with its line.
+        mBudget->mEndedForOuter = mBudget->mNested && mBudget->mSpent && mBudget->mPastTime;
+        if (mBudget->mEndedForOuter && mOuterOpen) mOuterOpen->SpendOnTime();
+        if (mBudget->mSpent && !mBudget->mEndedForOuter && !mBudget->mReported && !mBudget->mWhere.empty()) {
+            WriteUnreported();
+            std::string message = mBudget->mPastTime ? mBudget->mOptions.timeMessage : mBudget->mOptions.message;
+            const std::size_t at = message.find("%ld");
+            if (at != std::string::npos) message.replace(at, 3, std::to_string(mBudget->mOptions.instructions));
+            tUnreported = "Warning: " + mBudget->mWhere + message + "; the script's own pcall caught it";
+        }
         if (mBudget->mLogLinesLeftOut > 0)
             WriteLog(TString::FormatPrintf("Warning: a script's run wrote %ld log lines past the %ld a run may; "
                                            "they are left out",
@@ -409,9 +508,12 @@ TLuaBudget::TRun::~TRun() {
     }
     TLuaNativeClock& clock = LuaNativeClock();
     const auto now = TLuaNativeClock::TClock::now();
-    // The other state's run has a budget of its own: to the run outside it, it is a native's
-    // call, its time counting up to the share.
-    if (mInsideOther) clock.total += TLuaNativeClock::EnginePart(now - mStartedAt);
+    // Another state's run inside this one (an asset list) is script time to it in full, and the
+    // collection after a run is the run's: the frame is charged both.
+    if (mOutermost) {
+        if (tFrame.frames > 0) tFrame.spent += clock.ScriptTime(now) - tFrame.runStart;
+        tFrame.runOpen = false;
+    }
     clock.depth = mNativeDepth;
     if (clock.depth > 0) clock.openedAt = now;
 }

@@ -32,6 +32,16 @@ namespace OC50 {
 // is open, the natives' too, passes the run's allowance (kLogLinesPerRun); one line at the run's
 // end says how many were left out.
 //
+// Runs are bounded per frame too: every outermost run the host starts while a frame is open
+// (TFrame: a message delivered, a keyframe, an effect, an error hook, the asset lists it loads,
+// the collection it causes) draws on one allowance of script time, the time limit. A run begins
+// with what is left of it (a run of another state begins with what is left of the run around
+// it), and work that can wait (messages, a coroutine's timer) waits for the next frame once the
+// frame's allowance is spent. What cannot wait (a keyframe, an effect's update, the report of a
+// failure) shares a headroom of a quarter of the limit past it, so the runs of a frame that a
+// script spent still run; once that is spent too a run ends with the budget's line at once. A
+// frame's scripts spend at most the allowance, the headroom and a run's grace.
+//
 // A count hook never fires inside JIT-compiled code: the state runs with the JIT off and
 // without the "jit" library, which could switch it on again. Nor does it fire in a message
 // handler called while the budget's error unwinds: the state's xpcall calls its handler once
@@ -50,6 +60,26 @@ public:
     // What a run may take, the engine's natives apart; process-wide (a test sets it lower).
     static void SetTimeLimit(std::chrono::milliseconds limit);
     static std::chrono::milliseconds GetTimeLimit();
+
+    // One frame of the main loop (or one delivery pass outside it). Scopes nest: the outermost
+    // opens the frame's allowance.
+    class TFrame {
+    public:
+        TFrame();
+        ~TFrame();
+        TFrame(const TFrame&) = delete;
+        TFrame& operator=(const TFrame&) = delete;
+
+    private:
+        bool mOpened = false;
+    };
+    // Whether the open frame has spent its allowance: what can wait for the next frame waits.
+    static bool FrameSpent();
+    // The scripts' time of the open frame so far, the open run's included; 0 outside a frame.
+    static qzos::ThreadCpuClock::duration FrameScriptTime();
+    // The headroom past a frame's allowance for the runs that cannot wait, and the time a run's
+    // grace may take.
+    static std::chrono::milliseconds Headroom();
 
     struct TOptions {
         long instructions = 0;
@@ -97,9 +127,8 @@ public:
         lua_State* mState;
         TLuaBudget* mBudget;
         TLuaBudget* mOuterOpen = nullptr;
-        // Inside a run of another state (an asset list a dialog loads): when it began.
-        bool mInsideOther = false;
-        qzos::ThreadCpuClock::time_point mStartedAt;
+        // The outermost run of the thread: its time is the frame's.
+        bool mOutermost = false;
         class TLuaMemory* mMemory;
         int mEngineWork = 0;
         int mNativeDepth = 0;
@@ -112,6 +141,13 @@ public:
     static long FaultyRunsEnded();
     // Whether the run's time, not its count, spent it.
     bool SpentOnTime() const { return mSpent && mPastTime; }
+    // The host has reported how its run ended (or the run ended as it should): a run past its
+    // budget whose error the script's own pcall caught is named by a line of its own otherwise,
+    // written when the next run begins, the frame ends or the budget goes.
+    static void RunReported(lua_State* L);
+    // Whether the last run ended because the run around it (of another state) or the frame had
+    // spent the time: that run's line says so, and the host need not report this one.
+    bool EndedForOuter() const { return mEndedForOuter; }
     // The state's script was named as writing past its lines before: from now on its runs
     // write none, and no closing line says so again.
     void SilenceLog() { mLogSilenced = true; }
@@ -122,6 +158,9 @@ public:
     // deferred native's call): the next instruction the script runs raises it again, and the
     // grace counts afresh, once a run; a second time every instruction raises.
     void RaiseAgain();
+    // The run's time is spent inside a run of another state it started: its next instruction
+    // raises the time's error.
+    void SpendOnTime();
     long GetInstructions() const { return mOptions.instructions; }
     // Work a native function did for the script (a pattern search's steps) counted as that many
     // instructions; raises as the hook does once the budget is spent.
@@ -158,8 +197,12 @@ private:
     bool mRaisedAgain = false;
     int mDepth = 0;
     const char* mStackBase = nullptr;  // where the outermost run began
-    qzos::ThreadCpuClock::time_point mStart;
-    qzos::ThreadCpuClock::duration mEngineAtStart{};
+    qzos::ThreadCpuClock::duration mScriptAtStart{};
+    // What this run may take: the time limit, or what is left of the frame's allowance.
+    qzos::ThreadCpuClock::duration mLimit{};
+    bool mNested = false;         // the run began inside a run of another state
+    bool mEndedForOuter = false;
+    bool mReported = false;       // the host reported a failure of the run while it was open
     qzos::ThreadCpuClock::duration mLastElapsed{};
     std::chrono::steady_clock::time_point mLastRead;
     bool mPastTime = false;

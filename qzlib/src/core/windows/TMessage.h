@@ -47,6 +47,10 @@ public:
     std::uintptr_t GetData() const { return mData; }
     void SetData(std::uintptr_t data) { mData = data; }
     TWindow* GetTarget() const { return reinterpret_cast<TWindow*>(mData); }
+    // How many script posts led to this message: 0 for the engine's, 1 for a script's, one more
+    // for each script that answered a script's message with it.
+    int GetScriptRound() const { return mScriptRound; }
+    void SetScriptRound(int round) { mScriptRound = round; }
 
 protected:
     // For a message that stands for another and copies it.
@@ -56,6 +60,7 @@ private:
     int mType = 0;
     TString mName;
     std::uintptr_t mData = 0;
+    int mScriptRound = 0;
 };
 
 } // namespace OC50

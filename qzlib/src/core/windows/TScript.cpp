@@ -469,6 +469,8 @@ int TScript::Resume(int nargs) {
 }
 
 bool TScript::Animate() {
+    // The frame's scripts have spent their time: the coroutine's timer waits for the next.
+    if (TLuaBudget::FrameSpent()) return true;
     const int status = Resume(0);
     if (status != LUA_YIELD || !IsYielded()) {
         Stop();
@@ -525,6 +527,10 @@ void TScript::ReportFailure(lua_State* L, const char* phase, const TString& code
 }
 
 void TScript::ReportError(lua_State* L, const TString& text, const TString& logLine, const TString& traceback) {
+    // A run of another state inside a run (an asset list) that the outer run's time ended: the
+    // outer run's line names the script that spent it.
+    TLuaBudget::RunReported(L);
+    if (const TLuaBudget* budget = TLuaBudget::Of(L); budget && budget->EndedForOuter()) return;
     const TLuaMemory::TEngineWork report(L);
     // The report of how a run ended: the lines the run wrote do not push it out.
     WriteLogPastGate(traceback.IsEmpty() ? logLine : logLine + "\n" + traceback);
@@ -536,8 +542,15 @@ void TScript::ReportError(lua_State* L, const TString& text, const TString& logL
         lua_pushcfunction(L, &Alert);
         lua_insert(L, -2);
         LuaPushString(L, text);
-        TLuaBudget::TRun run(L);
-        lua_pcall(L, 1, 0, -3);
+        // The hook's run is the frame's like any other: a failing run that spent the frame leaves
+        // it the headroom at most.
+        int status = 0;
+        {
+            TLuaBudget::TRun run(L);
+            status = lua_pcall(L, 1, 0, -3);
+        }
+        // The handler has logged how the hook failed.
+        if (status != 0) TLuaBudget::RunReported(L);
     }
     lua_settop(L, top);
 }

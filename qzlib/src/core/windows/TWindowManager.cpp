@@ -508,10 +508,13 @@ void TWindowManager::PostMessage(TMessage* message) {
 
 void TWindowManager::DeliverMessages() {
     TBusy busy(*this);
+    // Each delivery may run a script: the deliveries draw on the frame's script time, and what
+    // is left when it is spent waits for the next frame.
+    const TLuaBudget::TFrame frame;
     // What was queued when the pass began, then at most kPostedDuringADeliveryPass more: a
     // dialog that answers each message with another would keep the frame from ever ending.
     std::size_t left = mMessages.size() + kPostedDuringADeliveryPass;
-    while (!mMessages.empty() && left > 0) {
+    while (!mMessages.empty() && left > 0 && !TLuaBudget::FrameSpent()) {
         --left;
         TMessage* message = mMessages.front();
         mMessages.pop_front();
@@ -522,6 +525,12 @@ void TWindowManager::DeliverMessages() {
 void TWindowManager::DeliverMessage(TMessage* message) {
     if (!message) return;
     TBusy busy(*this);
+    struct TRound {
+        int& round;
+        int kept;
+        TRound(int& r, int now) : round(r), kept(r) { round = now; }
+        ~TRound() { round = kept; }
+    } round(mDeliveringScriptRound, message->GetScriptRound());
     if (message->GetType() == TMessage::kQuitNow) {
         delete message;
         if (TPlatform* platform = TPlatform::GetInstance()) platform->PostQuitMessage(0);

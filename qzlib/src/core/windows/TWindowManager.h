@@ -51,6 +51,10 @@ public:
     // root), then resumes the clock of the modal left on top.
     void DoPopModal(const TString& name);
     TModalWindow* GetTopModal() const { return mModals.empty() ? nullptr : mModals.back(); }
+    std::size_t GetModalCount() const { return mModals.size(); }
+    // What a script may push onto the stack: a loop of pushes would leave modals without end,
+    // each taking every click.
+    static constexpr std::size_t kMostModalsForScripts = 32;
     bool IsStackChanged() const { return mStackChanged; }
     // Whether a modal of the stack lies over the window's own modal. Windows on top of
     // everything, and windows of no modal on the stack, are never covered.
@@ -121,6 +125,14 @@ public:
     // the rest wait for a later pass.
     void DeliverMessages();
     static constexpr std::size_t kPostedDuringADeliveryPass = 10000;
+    // What a script may post while this many messages wait is refused: messages a script posts
+    // (and answers with more) are work queued for the game that must stay bounded.
+    static constexpr std::size_t kMostWaitingForScripts = 1024;
+    // A script's message answered with another, and that with another, this many times over: the
+    // next answer is refused, so two dialogs (or one) echoing messages cannot keep the game busy.
+    static constexpr int kMostScriptRounds = 8;
+    // The script round of the message being delivered (0: none, or the engine's).
+    int GetDeliveringScriptRound() const { return mDeliveringScriptRound; }
     void DeliverMessage(TMessage* message);
     size_t GetQueuedMessageCount() const { return mMessages.size(); }
 
@@ -174,6 +186,7 @@ private:
     TWindow* mFocus = nullptr;
     TWindowScript* mScript = nullptr;
     std::deque<TMessage*> mMessages;     // oldest first
+    int mDeliveringScriptRound = 0;
     int mBusy = 0;
     bool mShuttingDown = false;
 };

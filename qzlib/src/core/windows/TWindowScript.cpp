@@ -225,6 +225,17 @@ int TWindowScript::LuaPostCreate(lua_State* L) {
 TString TWindowScript::LuaPushModal(const TString& name) {
     TWindowManager* manager = TWindowManager::Instance();
     if (!manager) return TString();
+    // One line until the stack has come down again.
+    static bool named = false;
+    if (manager->GetModalCount() >= TWindowManager::kMostModalsForScripts) {
+        if (!named)
+            WriteLog(TString::FormatPrintf("Warning: PushModal: the stack holds %zu modals; %s and those after it "
+                                           "are not pushed",
+                                           manager->GetModalCount(), name.CStr()));
+        named = true;
+        return TString();
+    }
+    named = false;
     auto* modal = new TModalWindow();
     modal->SetName(name);
     manager->PushModal(modal);

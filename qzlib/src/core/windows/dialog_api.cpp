@@ -440,8 +440,29 @@ int TWindowScript::PostLuaMessage(lua_State* L, bool toParent) {
             return 0;
         }
     }
+    // Messages are work a script queues for the game: a flood waits in the queue, and an echo
+    // (a script's message answered with another) goes round; both are bounded. One line for a
+    // flood or an echo: refused again only once the queue has drained.
+    static bool refusing = false;
+    const std::size_t waiting = manager->GetQueuedMessageCount();
+    const int round = manager->GetDeliveringScriptRound() + 1;
+    // The game's quit and a dialog's close still pass, up to twice as many.
+    const int type = GetLuaMessage(L, 1)->GetType();
+    const std::size_t most = type == TMessage::kQuitNow || type == TMessage::kCloseWindow
+                                 ? 2 * TWindowManager::kMostWaitingForScripts
+                                 : TWindowManager::kMostWaitingForScripts;
+    if (waiting >= most || round > TWindowManager::kMostScriptRounds) {
+        if (!refusing)
+            WriteLog(TString::FormatPrintf("Warning: %s: the script's messages are refused while %zu wait to be "
+                                           "delivered or they answer %d messages of scripts in a row",
+                                           what, waiting, TWindowManager::kMostScriptRounds));
+        refusing = true;
+        return 0;
+    }
+    if (waiting == 0) refusing = false;
     lua_settop(L, 1);
     auto* wrapper = new TLuaMessageWrapper(L);
+    wrapper->SetScriptRound(round);
     if (parent) wrapper->SetData(reinterpret_cast<std::uintptr_t>(parent));
     manager->PostMessage(wrapper);
     return 0;

@@ -74,6 +74,15 @@ TLuaNativeClock::TClock::duration TLuaNativeClock::EnginePart(TClock::duration c
     return call > share ? call - share : TClock::duration{};
 }
 
+TLuaNativeClock::TWaiting::TWaiting() : mWall(std::chrono::steady_clock::now()), mCpu(TClock::now()) {}
+
+TLuaNativeClock::TWaiting::~TWaiting() {
+    const auto wall = std::chrono::steady_clock::now() - mWall;
+    const auto cpu = TClock::now() - mCpu;
+    // The CPU part is the native's own time already.
+    if (wall > cpu) LuaNativeClock().waited += std::chrono::duration_cast<TClock::duration>(wall - cpu);
+}
+
 TLuaNativeClock& LuaNativeClock() {
     thread_local TLuaNativeClock clock;
     return clock;

@@ -67,6 +67,13 @@ struct TLuaNativeClock {
     int depth = 0;
     TClock::time_point openedAt;
     TClock::duration total{};
+    // Time natives spent waiting off the thread's CPU (TWaiting): the script's in full.
+    TClock::duration waited{};
+
+    // The thread's script time: its CPU time, less the engine's, with the waits.
+    TClock::duration ScriptTime(TClock::time_point now) const {
+        return now.time_since_epoch() - EngineTime(now) + waited;
+    }
 
     TClock::duration EngineTime(TClock::time_point now) const {
         return depth > 0 ? total + EnginePart(now - openedAt) : total;
@@ -83,6 +90,20 @@ struct TLuaNativeClock {
         openedAt = now;
     }
     static TClock::duration EnginePart(TClock::duration call);
+
+    // A native's wait for another thread or the display (a movie's decoder, a present): the CPU
+    // clock stands still meanwhile, so its wall time is charged to the script that called.
+    class TWaiting {
+    public:
+        TWaiting();
+        ~TWaiting();
+        TWaiting(const TWaiting&) = delete;
+        TWaiting& operator=(const TWaiting&) = delete;
+
+    private:
+        std::chrono::steady_clock::time_point mWall;
+        TClock::time_point mCpu;
+    };
 };
 TLuaNativeClock& LuaNativeClock();
 // What one native call takes that counts as the script's (a tenth of the run's time limit).

@@ -1,0 +1,137 @@
+// Work scripts leave to a frame or queue for the game, in the running game: messages posted and
+// answered, asset lists loaded inside a run, atlases opened in a loop, a state kept most of its
+// cap, an error hook that loops. Each row, as a dialog file and as a console line, ends with its
+// one line; no frame spends more than the scripts' allowance (and the engine's headroom) on
+// scripts, the game goes on drawing and answering clicks, memory stays bounded, and Quit exits 0.
+#include "core/windows/TLuaBudget.h"
+#include "core/windows/TWindowManager.h"
+#include "game/GameRun.h"
+#include "support/HostileScripts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace qzgametest;
+
+size_t LinesSaying(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+long ResidentMiB() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0;
+    long resident = 0;
+    statm >> size >> resident;
+    return resident * 4096 / (1024 * 1024);
+}
+
+// What a frame's thread may take beyond the scripts' allowance and the engine's headroom: the
+// game's own frame on a sanitizer build, and the last native call a run makes past its time.
+constexpr long kFrameMarginMs = 250;
+// What the rows may add to the resident memory (a state kept at its cap, the sanitizers' own).
+constexpr long kMostGrowthMiB = 600;
+
+class ScriptFramesTest : public GameRun {};
+
+struct Entry {
+    const char* name;
+    bool dialogFile;
+};
+
+TEST_F(ScriptFramesTest, WorkScriptsLeaveToTheFrameOrQueueForTheGameEndsWithOneLineAndTheGameGoesOn) {
+    const std::string assets = UseOwnAssets({});
+    for (const auto& file : qztest::kFrameWorkFiles)
+        WriteOwnAsset(assets, file.name, file.text);
+    struct Row {
+        const qztest::FrameWork* work;
+        bool dialogFile;
+        std::string log;
+        long mostFrameMs = 0;
+        int drawn = 0;
+    };
+    std::vector<Row> rows;
+    for (const qztest::FrameWork& work : qztest::kFrameWork) {
+        rows.push_back({&work, true, std::string(), 0, 0});
+        if (!work.waits)
+            rows.push_back({&work, false, std::string(), 0, 0});
+    }
+    Probe probe;
+    probe.maxFrames = 6000;
+    // The thread's time between two draws while a row is on.
+    Row* measuring = nullptr;
+    qztest::ThreadTime thread;
+    long lastDraw = 0;
+    probe.afterDraw = [&] {
+        const long now = thread.Ms();
+        if (measuring) {
+            measuring->mostFrameMs = std::max(measuring->mostFrameMs, now - lastDraw);
+            ++measuring->drawn;
+        }
+        lastDraw = now;
+    };
+    long residentAtStart = 0;
+    long mostResident = 0;
+    probe.steps.push_back([] { return TopModalChild("quit") != nullptr; });
+    AddStep(probe, [&] { residentAtStart = ResidentMiB(); });
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const std::string file = "scripts/frames" + std::to_string(i) + ".lua";
+        WriteOwnAsset(assets, file,
+                      "MakeDialog{ Window{ name = 'row', w = 100, h = 100 } }\n" +
+                          std::string(rows[i].work->row.script) + "\nCloseWindow()\n");
+        AddStep(probe, [&, file, i] {
+            qztest::UseTimeLimitOf(&rows[i].work->row);
+            measuring = &rows[i];
+            if (rows[i].dialogFile)
+                LuaDo("DoModal( '" + file + "' )");
+            else
+                LuaDo(rows[i].work->row.script);
+        });
+        AddWait(probe, 30);
+        // A click on the row's dialog where it still waits (the echo ends on it), then the menu
+        // is on top again.
+        AddStep(probe, [] { ClickTopModalChild("row"); });
+        AddStep(probe, [&, i] { LuaDo(rows[i].work->after); });
+        probe.steps.push_back([] { return TopModalChild("quit") != nullptr; });
+        AddWait(probe, 4);
+        AddStep(probe, [&, i] {
+            measuring = nullptr;
+            mostResident = std::max(mostResident, ResidentMiB());
+            qztest::UseTimeLimitOf(nullptr);
+            rows[i].log = Log();
+        });
+    }
+    // The menu's own dialogs answer: Options opens, and its OK closes it.
+    probe.steps.push_back([] { return ClickTopModalChild("options"); });
+    probe.steps.push_back([] { return TopModalChild("mutebox") != nullptr; });
+    probe.steps.push_back([] { return ClickTopModalChild("ok"); });
+    probe.steps.push_back([] { return TopModalChild("quit") != nullptr; });
+    AddQuitSteps(probe);
+    EXPECT_EQ(0, Run(probe));
+    EXPECT_FALSE(probe.timedOut);
+    EXPECT_LT(mostResident - residentAtStart, kMostGrowthMiB);
+
+    const long allowance = OC50::TLuaBudget::GetTimeLimit().count();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(std::string(row.dialogFile ? "dialog file: " : "console line: ") + row.work->row.script);
+        const std::string before = i == 0 ? std::string() : rows[i - 1].log;
+        if (row.work->row.line) {
+            EXPECT_EQ(1u, LinesSaying(row.log, row.work->row.line) - LinesSaying(before, row.work->row.line)) << row.log;
+        }
+        EXPECT_EQ(0u, LinesSaying(row.log, "not enough memory") - LinesSaying(before, "not enough memory")) << row.log;
+        const long limit = row.work->row.timeLimitMs > 0 ? row.work->row.timeLimitMs : allowance;
+        EXPECT_LE(row.mostFrameMs, limit + limit / 4 + kFrameMarginMs) << "a frame's scripts keep to its allowance";
+        EXPECT_GE(row.drawn, 30) << "the game goes on drawing";
+    }
+}
+
+} // namespace
