@@ -515,6 +515,32 @@ LevelLayout MeasureLevel() {
     // The waiter where she starts and at every point she works a station from.
     if (waiter) {
         workPoints["character_start"] = graph->GetPointByName(TString("character_start"));
+        layout.walker = Moved(FromRect("the waiter walking", "waiter", ShownPartOf(waiter->GetBody()), 0),
+                              waiter->GetPosition(), TVec2(0.0f, 0.0f));
+        // Her routes between those points, link by link.
+        const std::vector<TVec2>& points = graph->GetPoints();
+        const auto indexOf = [&points](TVec2 at) {
+            for (size_t i = 0; i < points.size(); ++i)
+                if (points[i].x == at.x && points[i].y == at.y)
+                    return int32_t(i);
+            return int32_t(-1);
+        };
+        std::set<std::pair<int32_t, int32_t>> links;
+        for (const auto& [fromName, from] : workPoints)
+            for (const auto& [toName, to] : workPoints) {
+                int32_t at = indexOf(from);
+                const int32_t end = indexOf(to);
+                for (size_t hops = 0; at >= 0 && end >= 0 && at != end && hops < points.size(); ++hops) {
+                    const int32_t next = graph->GetNextHop(at, end);
+                    if (next < 0 || next >= int32_t(points.size()))
+                        break;
+                    links.insert({std::min(at, next), std::max(at, next)});
+                    at = next;
+                }
+            }
+        for (const auto& [a, b] : links)
+            layout.walks.push_back({"her walk from " + PointText(points[size_t(a)]) + " to " + PointText(points[size_t(b)]),
+                                    points[size_t(a)].x, points[size_t(a)].y, points[size_t(b)].x, points[size_t(b)].y});
         for (const auto& [point, at] : workPoints) {
             layout.waiter.push_back(FigureAt("the waiter at " + point + " " + PointText(at), "waiter",
                                              waiter->GetBody(), waiter->GetPosition(), at,
@@ -783,8 +809,25 @@ std::vector<std::string> CheckHintBubbles(const LevelLayout& layout, const std::
     for (const LayoutBox& box : hints)
         (box.name.rfind("the arrow", 0) == 0 ? arrows : bubbles).push_back(box);
     std::vector<std::string> problems;
+    // Nothing the player watches while a bubble is up lies under it: the guests, their clouds and
+    // moods, the stations, the HUD, and the waiter where she works and on her way there.
     Append(problems, "hint bubble",
-           qztest::Overlaps(bubbles, Joined({&layout.served, &layout.clouds, &layout.moods, &layout.looks})));
+           qztest::Overlaps(bubbles, Joined({&layout.served, &layout.clouds, &layout.moods, &layout.looks,
+                                             &layout.hud, &layout.walkPoints})));
+    for (const LayoutBox& bubble : bubbles)
+        for (const LevelLayout::Walk& walk : layout.walks) {
+            const float dx = walk.toX - walk.fromX, dy = walk.toY - walk.fromY;
+            const int steps = std::max(1, int(std::ceil(std::max(std::fabs(dx), std::fabs(dy)) / 4.0f)));
+            for (int step = 0; step <= steps; ++step) {
+                const float t = float(step) / float(steps);
+                const LayoutBox her =
+                    Moved(layout.walker, TVec2(0.0f, 0.0f), TVec2(walk.fromX + dx * t, walk.fromY + dy * t));
+                if (qztest::SharedArea(bubble, her) > 0) {
+                    problems.push_back("hint bubble: " + bubble.Describe() + " hides the waiter on " + walk.name);
+                    break;
+                }
+            }
+        }
     Append(problems, "hint arrow", qztest::Overlaps(arrows, Joined({&layout.served, &layout.clouds, &layout.moods})));
     return problems;
 }

@@ -65,6 +65,14 @@ struct LevelLayout {
     std::vector<qztest::LayoutBox> hud;
     // Every point of the walk-path graph.
     std::vector<qztest::LayoutBox> walkPoints;
+    // The stretches she walks between the points she works from (and where she starts), each
+    // link once, and the part of her picture that shows her, as it stands at (0,0).
+    struct Walk {
+        std::string name;
+        float fromX, fromY, toX, toY;
+    };
+    std::vector<Walk> walks;
+    qztest::LayoutBox walker;
     // Where each guest of the tables' lines stands when measured (before her turn: where she
     // comes in).
     std::vector<qztest::LayoutBox> lineGuests;
@@ -95,9 +103,9 @@ std::vector<std::string> CheckLevelLayout(const LevelLayout& layout);
 // The bubble and arrow of every tutorial hint of the running level's hint file, as the game
 // makes them, where they show (each bubble and its arrow share an owner).
 std::vector<qztest::LayoutBox> MeasureHintBubbles();
-// The hints' bubbles that cover a guest, a monkey, a cloud, a mood or a station's picture, and
-// their arrows that cover a guest, a monkey, a cloud or a mood (an arrow ends at the station it
-// points at), one line each.
+// The hints' bubbles that cover a guest, a monkey, a cloud, a mood, a station's picture, a walk
+// point, the HUD or the waiter where she works or walks, and their arrows that cover a guest, a
+// monkey, a cloud or a mood (an arrow ends at the station it points at), one line each.
 std::vector<std::string> CheckHintBubbles(const LevelLayout& layout, const std::vector<qztest::LayoutBox>& hints);
 
 } // namespace qzgametest

@@ -2,7 +2,8 @@
 -- buttons and photos itself, at the places this description gives, in the looks and fonts of
 -- the globals below. Here: the world's name, the progress, the chosen level, the arrows between
 -- the worlds, Start, the way back to the main menu and the game mode's button (the window shows
--- the one of the stored mode; a click switches to the other).
+-- the one that offers the other mode, a click switches to it) with a line above it on what the
+-- casual mode changes (the window shows the line that goes with the button shown).
 
 -- The level buttons' style, their four looks (off, on, and both under the pointer) by the
 -- level's state, and their label fonts.
@@ -58,6 +59,10 @@ local map = {
     command = function() SetGameMode( 1 ) end } ),
   LabelledButton( 'btn_expert_mode', { x = 800, y = 692, look = 'expert_mode',
     command = function() SetGameMode( 0 ) end } ),
+  Text { name = 'casual_mode_about', x = 776, y = 632, w = 240, h = 56,
+         font = { kBodyFont, 16, { 1, 1, 1, 1 } }, flags = kHAlignCenter + kVAlignBottom },
+  Text { name = 'expert_mode_about', x = 776, y = 632, w = 240, h = 56,
+         font = { kBodyFont, 16, { 1, 1, 1, 1 } }, flags = kHAlignCenter + kVAlignBottom },
 }
 for world = 1, 3 do
   for level = 1, 20 do
@@ -89,3 +94,5 @@ SetLabel( 'btn_menu', GetStringXML( 'level_menu' ) )
 SetLabel( 'btn_start', GetStringXML( 'metamap_start' ) )
 SetLabel( 'btn_casual_mode', GetStringXML( 'metamap_casual' ) )
 SetLabel( 'btn_expert_mode', GetStringXML( 'metamap_expert' ) )
+SetLabel( 'casual_mode_about', GetStringXML( 'metamap_casual_about' ) )
+SetLabel( 'expert_mode_about', GetStringXML( 'metamap_expert_about' ) )

@@ -25,6 +25,9 @@ constexpr uint32_t kGameWidth = 1024;
 constexpr uint32_t kGameHeight = 768;
 constexpr int kInstallation = -1;
 constexpr int kCurrentUser = -2;
+// The stored game modes that play with relaxed times: the "Casual" button's, and 2.
+constexpr int kCasualGameMode = 1;
+constexpr int kRelaxedGameMode = 2;
 
 // 0 and 1 alternate; any other stored number counts by its evenness (no overflow at the ends).
 int Toggled(int value) { return value % 2 == 0 ? 1 : 0; }
@@ -295,3 +298,8 @@ bool TPlayerSettings::IsNeedComic01() {
 void TPlayerSettings::SetGameMode(int mode) { m_prefs->SetInt("game_mode", mode, kCurrentUser, true); }
 
 int TPlayerSettings::GetGameMode() { return m_prefs->GetInt("game_mode", 0, kCurrentUser); }
+
+bool TPlayerSettings::PlaysRelaxed() {
+    const int mode = sInstance ? sInstance->GetGameMode() : 0;
+    return mode == kCasualGameMode || mode == kRelaxedGameMode;
+}

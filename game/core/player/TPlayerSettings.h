@@ -71,6 +71,12 @@ public:
     bool IsNeedComic01();
     void SetGameMode(int mode);
     int GetGameMode();
+    // Whether the current player plays with relaxed times: guests' moods fall and monkeys' patience
+    // and items' lives run kRelaxedTimeFactor times as long. The meta map's "Casual" button stores
+    // mode 1; mode 2 relaxes too, as older profiles stored it; any other mode plays the usual times.
+    // Without player settings (tools, tests) the usual times hold.
+    static bool PlaysRelaxed();
+    static constexpr float kRelaxedTimeFactor = 1.5f;
 
     static bool IsVoiceOverActive();
 

@@ -21,8 +21,6 @@ using OC50::TString;
 
 namespace {
 
-constexpr int32_t kMetaMapExpertMode = 1;
-
 // Compared as characters, as the keyboard hands them over.
 constexpr int8_t kMetaMapReloadKey = 0x52;    // 'R'
 constexpr int8_t kMetaMapWinAllKey = 0x4F;    // 'O'
@@ -108,10 +106,12 @@ void TMetaMap::PostChildrenInit(OC50::TWindowStyle& style) {
 }
 
 bool TMetaMap::OnTimer() {
-    TPlayerSettings* settings = TPlayerSettings::GetInstance();
-    const bool expert = settings && settings->GetGameMode() == kMetaMapExpertMode;
-    ShowChild(*this, "btn_casual_mode", !expert);
-    ShowChild(*this, "btn_expert_mode", expert);
+    // The button offers the other mode; the text beside it says what the mode played now does.
+    const bool relaxed = TPlayerSettings::PlaysRelaxed();
+    ShowChild(*this, "btn_casual_mode", !relaxed);
+    ShowChild(*this, "casual_mode_about", !relaxed);
+    ShowChild(*this, "btn_expert_mode", relaxed);
+    ShowChild(*this, "expert_mode_about", relaxed);
     OC50::TWindowManager::InvalidateInstance();
     return true;
 }

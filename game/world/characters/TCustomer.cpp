@@ -45,8 +45,6 @@ namespace {
 constexpr const char* kCustomerConfigPath = "config/c_customers.xml";
 constexpr int32_t kCustomerRegistryLayer = 0;
 constexpr int32_t kCustomerFxLayer = 4000;
-constexpr int32_t kCustomerExpertMode = 2;
-constexpr float kCustomerExpertMoodFactor = 1.5f;
 constexpr int32_t kCustomerCateredTask = 3;
 // Below this mood frame a customer looks angry, below the next one normal, else happy.
 constexpr int32_t kAngryFrameBelow = 3;
@@ -228,9 +226,8 @@ void TCustomer::LoadFromXml(TDataElement element) {
     m_durations[kExitAngry] = RangedFloat(element, "time_exit_angry", kStateSeconds, 0.0f);
     m_durations[kDisappear] = RangedFloat(element, "time_disappear", kStateSeconds, 0.0f);
     m_moodPeriod = RangedFloat(element, "time_decrease_mood_point", kStateSeconds, 0.0f);
-    TPlayerSettings* settings = TPlayerSettings::GetInstance();
-    if (settings && settings->GetGameMode() == kCustomerExpertMode)
-        m_moodPeriod *= kCustomerExpertMoodFactor;
+    if (TPlayerSettings::PlaysRelaxed())
+        m_moodPeriod *= TPlayerSettings::kRelaxedTimeFactor;
     m_moodTimer = m_moodPeriod;
     // A guest's mood is 0 to 10: one that starts higher would wait for good.
     m_mood = std::min(RangedInt(element, "mood_initial", 0, kMaxMood, 0) + GetCollectionItem(1), kMaxMood);

@@ -41,8 +41,6 @@ constexpr float kUsualMonkeySpeed = 160.0f;
 
 constexpr const char* kMonkeyConfigPath = "config/c_monkey.xml";
 constexpr const char* kMonkeyFolder = "characters/monkey/";
-constexpr int32_t kMonkeyExpertMode = 2;
-constexpr float kMonkeyExpertPatience = 1.5f;
 constexpr int32_t kMonkeyCateredTask = 4;
 constexpr int32_t kMonkeyPatienceCollection = 3;
 // Seconds a monkey waits for its fruit.
@@ -131,9 +129,8 @@ void TMonkey::LoadFromXml(TDataElement element) {
     const int progress = GetCollectionItem(kMonkeyPatienceCollection);
     if (progress > 0)
         m_patience = RangedFloat(element, GradeName("time_stand", progress).CStr(), kMonkeyPatience, 0.0f);
-    TPlayerSettings* settings = TPlayerSettings::GetInstance();
-    if (settings && settings->GetGameMode() == kMonkeyExpertMode)
-        m_patience *= kMonkeyExpertPatience;
+    if (TPlayerSettings::PlaysRelaxed())
+        m_patience *= TPlayerSettings::kRelaxedTimeFactor;
 }
 
 void TMonkey::InitFromLevel(TDataElement element) {

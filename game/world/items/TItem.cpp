@@ -26,8 +26,6 @@ namespace {
 constexpr int32_t kItemRegistryLayer = 0;
 // A carried item lies in front of the characters at its height.
 constexpr int64_t kCarriedLayerShift = 200;
-constexpr int32_t kExpertGameMode = 2;
-constexpr float kExpertLifeFactor = 1.5f;
 constexpr float kPulseSpeed = 0.85f;
 constexpr float kPulseMax = 1.15f;
 constexpr float kPulseMin = 0.85f;
@@ -83,9 +81,8 @@ void TItem::LoadFromXml(TDataElement element) {
     TSpriteHolder::Instance()->AddSprite(m_sprite, kItemRegistryLayer);
     m_liveTime = ItemTimeAttribute(element, "live_time");
     m_blinkTime = ItemTimeAttribute(element, "time_to_blink");
-    TPlayerSettings* settings = TPlayerSettings::GetInstance();
-    if (settings && settings->GetGameMode() == kExpertGameMode) {
-        m_liveTime *= kExpertLifeFactor;
+    if (TPlayerSettings::PlaysRelaxed()) {
+        m_liveTime *= TPlayerSettings::kRelaxedTimeFactor;
         // A life too long for a float stays the longest one.
         if (!std::isfinite(m_liveTime))
             m_liveTime = FLT_MAX;

@@ -12,10 +12,11 @@
 // of every such place, every drink plate and the HUD, each guest's
 // cloud showing one number badge, the task, goal and expert banners clear of every cloud and mood
 // (a paying guest's cloud and mood stay in sight), no
-// station covering another, and no tutorial bubble of the level's hint file over a guest, a monkey,
-// a cloud, a mood or a station (a bubble over a cloud or a mood hides an order, or a mood falling
-// unseen). A level runs as the player first meets it and, from the second level of its world on,
-// with everything of its world bought.
+// station covering another, and no tutorial bubble of the level's hint file over a guest, a
+// monkey, a cloud, a mood, a station, the HUD, a walk point or the waiter where she works and on
+// her walks between (a bubble over a cloud or a mood hides an order, or a mood falling unseen; one
+// over her hides what the player should watch her do). A level runs as the player first meets it
+// and, from the second level of its world on, with everything of its world bought.
 #include "core/engine/TMainLoop.h"
 #include "core/engine/engine_main.h"
 #include "game/GameRun.h"

@@ -312,9 +312,9 @@ TEST_F(BannersLevelTest, TheGoalsBannerMidStretchAndAFireworksBurstOverTheLevel)
     EXPECT_EQ(std::vector<std::string>(), TroubleLines(Log()));
 }
 
-// Level 1 with its tutorial: the bubble on the floor pointing at the tree's ripe fruit is up when
-// the goal is reached, and the goal's banner draws above the guests with the bubble still shown
-// (banners over bubbles, the layer table).
+// Level 1 with its tutorial: the bubble in the sky pointing down at the tree's ripe fruit is up
+// when the goal is reached, and the goal's banner draws over the bubble and above the guests with
+// the bubble still shown (banners over bubbles, the layer table).
 TEST_F(BannersLevelTest, TheGoalsBannerOverTheTutorialsBubble) {
     Probe probe;
     probe.realDisplay = true;
@@ -354,7 +354,7 @@ TEST_F(BannersLevelTest, TheGoalsBannerOverTheTutorialsBubble) {
     EXPECT_EQ(0, Run(probe));
     ASSERT_FALSE(probe.timedOut);
     ASSERT_EQ(frame.width, 1024u);
-    EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 10, 60, 730, 510), QZ_GOLDEN_DIR, "banner_goal_over_hint"));
+    EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 0, 0, 740, 470), QZ_GOLDEN_DIR, "banner_goal_over_hint"));
     EXPECT_EQ(std::vector<std::string>(), TroubleLines(Log()));
 }
 

@@ -207,7 +207,7 @@ TEST_F(HintGameTest, AnActionThatIsNoLuaIsLoggedAndALevelClickStillDismisses) {
 }
 
 // The sample's level 1: once the tree bears a ripe fruit, every station but the tree is locked and
-// the bubble points left at the tree, no button, the level's "tutorials_off" up; the waiter picks
+// the bubble points down at the tree, no button, the level's "tutorials_off" up; the waiter picks
 // a fruit and all unlock, the bubble fades, and the coin's hint waits with the switch still up.
 TEST_F(HintGameTest, LevelOnesHintPointsAtTheTreeUntilTheWaiterHoldsAFruit) {
     Probe probe;
@@ -220,8 +220,9 @@ TEST_F(HintGameTest, LevelOnesHintPointsAtTheTreeUntilTheWaiterHoldsAFruit) {
         seen.push_back(std::string("tree ") +
                        (Stations().FindStation(kTree01, -1, item::kFruit01) ? "bears a ripe fruit" : "bare"));
         seen.push_back("unlocked " + LockedKinds(false));
-        seen.push_back(std::string("arrow ") + (DrawnChildOf<OC50::TAnimatedSprite>(panel.GetPanelSprite())->IsVisible() ? "left " : "none ") +
-                       std::to_string(int(panel.GetArrowDirection().x)) + ", button " +
+        seen.push_back(std::string("arrow ") + (DrawnChildOf<OC50::TAnimatedSprite>(panel.GetPanelSprite())->IsVisible() ? "shown " : "none ") +
+                       std::to_string(int(panel.GetArrowDirection().x)) + "," +
+                       std::to_string(int(panel.GetArrowDirection().y)) + ", button " +
                        (panel.HasButton() ? "yes" : "no") + ", switch " + (ButtonShown("tutorials_off") ? "up" : "down"));
         return true;
     });
@@ -250,7 +251,7 @@ TEST_F(HintGameTest, LevelOnesHintPointsAtTheTreeUntilTheWaiterHoldsAFruit) {
     });
     EXPECT_EQ(0, Run(probe));
     EXPECT_EQ((std::vector<std::string>{"tree bears a ripe fruit", "unlocked " + std::to_string(kTree01),
-                                        "arrow left -1, button no, switch up", "fading, locked -",
+                                        "arrow shown 0,1, button no, switch up", "fading, locked -",
                                         "gone, next waiting with its bubble hidden, switch up"}),
               seen);
 }

@@ -418,7 +418,8 @@ TEST_F(CustomersTest, GameModeAndCollectionItemsShapeTheMood) {
         float period;
         int32_t mood, penalty;
     };
-    const Case cases[] = {{0, 0, 0, 1.95f, 5, 2}, {2, 0, 0, 2.925f, 5, 2}, {0, 3, 0, 1.95f, 8, 2},
+    const Case cases[] = {{0, 0, 0, 1.95f, 5, 2}, {1, 0, 0, 2.925f, 5, 2}, {2, 0, 0, 2.925f, 5, 2},
+                          {3, 0, 0, 1.95f, 5, 2},   {0, 3, 0, 1.95f, 8, 2},
                           {0, 0, 1, 1.95f, 5, 1}, {0, 0, 5, 1.95f, 5, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.gameMode) + " " + std::to_string(c.item1) + " " + std::to_string(c.item2));

@@ -151,11 +151,11 @@ TEST_F(ItemsTest, AnExtraCoinLeftAloneFallsToGoldSilverAndCopperAtItsSpotEachLiv
     EXPECT_TRUE(Items().IsEmpty());
 }
 
-TEST_F(ItemsTest, GameModeTwoLivesHalfAgainAsLongWithTheSameBlinkTimeAndOtherModesDoNot) {
+TEST_F(ItemsTest, TheCasualModesLiveHalfAgainAsLongWithTheSameBlinkTimeAndOtherModesDoNot) {
     struct Case {
         int mode;
         float life;
-    } cases[] = {{0, 2.0f}, {1, 2.0f}, {2, 3.0f}, {99, 2.0f}, {-2, 2.0f}};
+    } cases[] = {{0, 2.0f}, {1, 3.0f}, {2, 3.0f}, {3, 2.0f}, {99, 2.0f}, {-2, 2.0f}};
     for (const Case& c : cases) {
         TPlayerSettings::GetInstance()->SetGameMode(c.mode);
         TItem item(TVec2(0, 0), TItem::kFruit1);

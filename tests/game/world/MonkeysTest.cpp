@@ -271,7 +271,8 @@ TEST_F(MonkeysTest, PatienceHoldsWhileTheWaiterWalksToItsTableOrTheClockStandsAn
     const Case cases[] = {
         {"plain", "10", 0, 0, -1, false, 10.0f, 8.0f},
         {"game mode 2 and 20 s", "20", 2, 0, -1, false, 30.0f, 28.0f},
-        {"game mode 1", "10", 1, 0, -1, false, 10.0f, 8.0f},
+        {"game mode 1, the casual mode", "10", 1, 0, -1, false, 15.0f, 13.0f},
+        {"an unknown game mode plays the usual times", "10", 3, 0, -1, false, 10.0f, 8.0f},
         {"collection grade 2", "10", 0, 2, -1, false, 20.0f, 18.0f},
         {"collection grade 3 has no attribute", "10", 0, 3, -1, false, 0.0f, -1.0f},
         {"collection grade 9 has none either", "10", 0, 9, -1, false, 0.0f, -1.0f},
