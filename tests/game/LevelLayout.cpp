@@ -606,11 +606,14 @@ LevelLayout MeasureLevel() {
                                      waiter->GetPosition(), at);
                         layout.trays.push_back(last);
                     }
-                if (!last.IsEmpty())
-                    layout.tails.push_back({qztest::BoxAround("the end of " + last.name, "waiter",
-                                                              0.5f * float(last.left + last.right),
-                                                              0.5f * float(last.top + last.bottom), 1, 1),
-                                            head});
+                // A cloud without a tail ends nowhere: the check names it.
+                if (waiter->GetCloud(waiter->GetCapacity() - 1))
+                    layout.tails.push_back(
+                        {last.IsEmpty() ? LayoutBox{"no tail of the tray cloud of " + shown.name, "waiter"}
+                                        : qztest::BoxAround("the end of " + last.name, "waiter",
+                                                            0.5f * float(last.left + last.right),
+                                                            0.5f * float(last.top + last.bottom), 1, 1),
+                         head});
             }
             waiter->SetCloudPlace(heldLeft, heldShift);
         }
@@ -806,6 +809,10 @@ std::vector<std::string> CheckLevelLayout(const LevelLayout& layout) {
     Append(problems, "tray under the HUD", qztest::Overlaps(layout.trays, layout.hud));
     // The cloud's tail ends by her head, wherever she holds it.
     for (const LevelLayout::CloudTail& tail : layout.tails) {
+        if (tail.tip.IsEmpty()) {
+            problems.push_back("tail: " + tail.tip.name);
+            continue;
+        }
         const int dx = std::max({tail.head.left - tail.tip.right, tail.tip.left - tail.head.right, 0});
         const int dy = std::max({tail.head.top - tail.tip.bottom, tail.tip.top - tail.head.bottom, 0});
         if (dx > kTailReach || dy > kTailReach)
