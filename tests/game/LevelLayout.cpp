@@ -78,6 +78,10 @@ constexpr double kFigureCoverable = 0.05;
 constexpr double kWorkCoverable = 0.5;
 // The part of an item's place she may cover as she fetches it: the item appears in sight.
 constexpr double kItemPlaceCoverable = 0.05;
+// Her head: the top part of her figure as its pixels show it.
+constexpr int kHeadPart = 4;
+// How far from her head the tail of her tray cloud may end: it points at her, not past her.
+constexpr int kTailReach = 12;
 // The level's banners that show while it runs.
 const char* const kRunningBanners[] = {"fx_task_completed", "fx_goal_completed", "fx_expert_completed"};
 
@@ -235,9 +239,10 @@ TRect FrameBoxOnScreen(const TRect& picture, int width, int height, int left, in
 
 // The part of an animated sprite's picture that shows something in any frame of its sheet, on
 // the screen: a figure's frames have see-through margins round it. Its columns count either way
-// round, as a walk to the left draws the frames mirrored. The whole picture when the sheet cannot
+// round, as a walk to the left draws the frames mirrored. Of a `part` above 1, the top 1/part of
+// that (a figure's head), as wide as its own rows show. The whole picture when the sheet cannot
 // be read.
-TRect ShownPartOf(const OC50::TSpritePtr& sprite) {
+TRect ShownPartOf(const OC50::TSpritePtr& sprite, int part = 1) {
     const TRect picture = PictureOf(sprite);
     const auto texture = sprite ? std::dynamic_pointer_cast<OC50::TAnimatedTexture>(sprite->GetTexture()) : nullptr;
     if (!texture || texture->GetFrameCount() <= 0 || picture.right <= picture.left || picture.bottom <= picture.top)
@@ -248,19 +253,36 @@ TRect ShownPartOf(const OC50::TSpritePtr& sprite) {
     const TRect first = texture->GetFrameRect(0);
     const int width = first.right - first.left;
     const int height = first.bottom - first.top;
-    int left = width, top = height, right = 0, bottom = 0;
+    if (width <= 0 || height <= 0)
+        return picture;
+    // Each row's leftmost and rightmost shown column over every frame.
+    std::vector<int> rowLeft(size_t(height), width), rowRight(size_t(height), 0);
     for (int frame = 0; frame < texture->GetFrameCount(); ++frame) {
         const TRect r = texture->GetFrameRect(frame);
         for (int y = std::max(r.top, 0); y < std::min({r.bottom, r.top + height, int(sheet.height)}); ++y)
             for (int x = std::max(r.left, 0); x < std::min({r.right, r.left + width, int(sheet.width)}); ++x)
                 if (sheet.At(uint32_t(x), uint32_t(y)) >> 24) {
-                    left = std::min({left, x - r.left, r.right - 1 - x});
-                    right = std::max({right, x - r.left + 1, r.right - x});
-                    top = std::min(top, y - r.top);
-                    bottom = std::max(bottom, y - r.top + 1);
+                    const size_t row = size_t(y - r.top);
+                    rowLeft[row] = std::min({rowLeft[row], x - r.left, r.right - 1 - x});
+                    rowRight[row] = std::max({rowRight[row], x - r.left + 1, r.right - x});
                 }
     }
-    if (right <= left || bottom <= top || width <= 0 || height <= 0)
+    int top = height, bottom = 0;
+    for (int y = 0; y < height; ++y)
+        if (rowRight[size_t(y)] > rowLeft[size_t(y)]) {
+            top = std::min(top, y);
+            bottom = y + 1;
+        }
+    if (bottom <= top)
+        return picture;
+    if (part > 1)
+        bottom = top + (bottom - top) / part;
+    int left = width, right = 0;
+    for (int y = top; y < bottom; ++y) {
+        left = std::min(left, rowLeft[size_t(y)]);
+        right = std::max(right, rowRight[size_t(y)]);
+    }
+    if (right <= left)
         return picture;
     return FrameBoxOnScreen(picture, width, height, left, top, right, bottom);
 }
@@ -299,6 +321,24 @@ TRect ChangingPartOf(const OC50::TSpritePtr& sprite) {
     if (right <= left || bottom <= top || width <= 0 || height <= 0)
         return TRect(0, 0, 0, 0);
     return FrameBoxOnScreen(picture, width, height, left, top, right, bottom);
+}
+
+// The parts of a station's pictures that show its work (a blender's jug, the cooler's bottle, an
+// ice box's door, a stand's opening): of every animated picture, shown now or not, what changes
+// from its first frame in any other.
+void AddWorkingParts(const TSpriteSystemElement& element, const std::string& station, int layer,
+                     std::vector<LayoutBox>& into) {
+    const TRect part = ChangingPartOf(element.GetSprite());
+    if (part.right > part.left && part.bottom > part.top)
+        into.push_back(FromRect("the working part " + Str(element.GetName()) + " of " + station, station, part, layer));
+    for (const auto& child : element.GetChildren())
+        AddWorkingParts(*child, station, layer, into);
+}
+
+void AddWorkingParts(const TGraphics* graphics, const std::string& station, int layer, std::vector<LayoutBox>& into) {
+    if (graphics)
+        for (const auto& system : graphics->GetSpriteSystems())
+            AddWorkingParts(*system, station, layer, into);
 }
 
 LayoutBox Moved(LayoutBox box, TVec2 from, TVec2 to) {
@@ -428,10 +468,12 @@ LevelLayout MeasureLevel() {
     std::vector<TStation*> barParts;
     if (counter) {
         AddGraphics(counter->GetGraphics(), bar, barShown);
+        AddWorkingParts(counter->GetGraphics(), "bar_counter", counter->GetLayer(), layout.keptClear);
         for (int32_t i = 0; i < counter->GetPlaceCount(); ++i) {
             TItemTray* place = counter->GetPlace(i);
             layout.targets.push_back(PlaceTarget(*place, KindName(*place)));
             AddGraphics(place->GetGraphics(), bar, barShown);
+            AddWorkingParts(place->GetGraphics(), KindName(*place), place->GetLayer(), layout.keptClear);
             workPoint(*place);
             itemPlace(*place, PlaceWithItem(*place));
             barParts.push_back(place);
@@ -446,6 +488,7 @@ LevelLayout MeasureLevel() {
         if (!station)
             continue;
         const std::string name = KindName(object);
+        AddWorkingParts(station->GetGraphics(), name, object.GetLayer(), layout.keptClear);
         // The bar blender and the drink plates stand on the counter: they show as the bar.
         if (dynamic_cast<TBarBlender*>(station) || dynamic_cast<TDrinkPlate*>(station)) {
             AddStation(*station, bar, barShown);
@@ -497,14 +540,20 @@ LevelLayout MeasureLevel() {
         bool shown = false;
         AddStation(*engine, look, shown);
         AddGraphics(engine->GetIcons(), look, shown);
-        for (int32_t i = 0; i < engine->GetBlenderCount(); ++i)
-            AddStation(*engine->GetBlender(i), look, shown);
+        AddWorkingParts(engine->GetGraphics(), "blender_engine", engine->GetLayer(), layout.keptClear);
+        for (int32_t i = 0; i < engine->GetBlenderCount(); ++i) {
+            TBlender& blender = *engine->GetBlender(i);
+            AddStation(blender, look, shown);
+            AddWorkingParts(blender.GetGraphics(), KindName(blender) + " " + std::to_string(i + 1), blender.GetLayer(),
+                            layout.keptClear);
+        }
         layout.targets.push_back(FromRect("blender_engine", "blender_engine", Polygon(*engine), engine->GetLayer()));
         workPoint(*engine);
         for (int32_t i = 0; i < engine->GetPlaceCount(); ++i) {
             TItemTray* place = engine->GetPlace(i);
             layout.targets.push_back(PlaceTarget(*place, KindName(*place)));
             AddGraphics(place->GetGraphics(), look, shown);
+            AddWorkingParts(place->GetGraphics(), KindName(*place), place->GetLayer(), layout.keptClear);
             workPoint(*place);
             itemPlace(*place, PlaceWithItem(*place));
         }
@@ -541,6 +590,9 @@ LevelLayout MeasureLevel() {
         for (const auto& [a, b] : links)
             layout.walks.push_back({"her walk from " + PointText(points[size_t(a)]) + " to " + PointText(points[size_t(b)]),
                                     points[size_t(a)].x, points[size_t(a)].y, points[size_t(b)].x, points[size_t(b)].y});
+        // Laid at each point to be measured, her cloud is held as before afterwards.
+        const bool heldLeft = CloudDrawnLeft(*waiter);
+        const TVec2 heldShift = waiter->GetCloudShift();
         for (const auto& [point, at] : workPoints) {
             layout.waiter.push_back(FigureAt("the waiter at " + point + " " + PointText(at), "waiter",
                                              waiter->GetBody(), waiter->GetPosition(), at,
@@ -564,6 +616,32 @@ LevelLayout MeasureLevel() {
                 for (const bool left : cloudSidesAt[point])
                     layout.trays.push_back(Moved(left ? MirroredAbout(right, x) : right, waiter->GetPosition(), at));
             }
+            // The cloud's tail as she lays it there, on each side, and her head, where it ends.
+            const LayoutBox head = Moved(FromRect("the head of " + shown.name, "waiter",
+                                                  ShownPartOf(waiter->GetBody(), kHeadPart), shown.layer),
+                                         waiter->GetPosition(), at);
+            for (const bool left : cloudSidesAt[point]) {
+                waiter->SetCloudPlace(left, waiter->CloudShiftAt(TString(point.c_str())));
+                LayoutBox last;
+                for (int32_t puff = 0; puff < TWaiter::kTailPuffs; ++puff)
+                    if (const OC50::TSpritePtr sprite = waiter->GetTailPuff(puff)) {
+                        last = Moved(FromRect("the tail puff " + std::to_string(puff + 1) + " of " + shown.name +
+                                                  (left ? " (cloud on her left)" : ""),
+                                              "waiter", PictureOf(sprite),
+                                              OC50::SaturateToInt32(waiter->GetPosition().y) + 1),
+                                     waiter->GetPosition(), at);
+                        layout.trays.push_back(last);
+                    }
+                // A cloud without a tail ends nowhere: the check names it.
+                if (waiter->GetCloud(waiter->GetCapacity() - 1))
+                    layout.tails.push_back(
+                        {last.IsEmpty() ? LayoutBox{"no tail of the tray cloud of " + shown.name, "waiter"}
+                                        : qztest::BoxAround("the end of " + last.name, "waiter",
+                                                            0.5f * float(last.left + last.right),
+                                                            0.5f * float(last.top + last.bottom), 1, 1),
+                         head});
+            }
+            waiter->SetCloudPlace(heldLeft, heldShift);
         }
     }
     if (TBartender* bartender = characters->GetBartender())
@@ -755,6 +833,18 @@ std::vector<std::string> CheckLevelLayout(const LevelLayout& layout) {
             Append(problems, "tray over an item's place",
                    qztest::Hidden({place}, {DrawnOver(tray, place)}, kItemPlaceCoverable));
     Append(problems, "tray under the HUD", qztest::Overlaps(layout.trays, layout.hud));
+    // The cloud's tail ends by her head, wherever she holds it.
+    for (const LevelLayout::CloudTail& tail : layout.tails) {
+        if (tail.tip.IsEmpty()) {
+            problems.push_back("tail: " + tail.tip.name);
+            continue;
+        }
+        const int dx = std::max({tail.head.left - tail.tip.right, tail.tip.left - tail.head.right, 0});
+        const int dy = std::max({tail.head.top - tail.tip.bottom, tail.tip.top - tail.head.bottom, 0});
+        if (dx > kTailReach || dy > kTailReach)
+            problems.push_back("tail: " + tail.tip.Describe() + " lies " + std::to_string(dx) + "," +
+                               std::to_string(dy) + " px off " + tail.head.Describe());
+    }
     // Nor a monkey waiting at its place.
     Append(problems, "tray over a monkey", qztest::Overlaps(layout.trays, layout.monkeys));
     // A cloud shows one count of its orders: the badges shown together lie one over the other.

@@ -38,11 +38,20 @@ struct LevelLayout {
         qztest::LayoutBox figure;
     };
     std::vector<ItemPlace> itemPlaces;
-    // Every such place and every drink plate of the level, whoever works them.
+    // Every such place and every drink plate of the level, whoever works them, and every
+    // station's working parts (of each animated picture, what changes from its first frame).
     std::vector<qztest::LayoutBox> keptClear;
-    // The waiter's full tray as drawn, its cloud and the items in it, at every point she works a
-    // station from, on each side she holds it there (named after her box in `waiter`).
+    // The waiter's full tray as drawn, its cloud, the puffs of its tail and the items in it, at
+    // every point she works a station from, on each side she holds it there (named after her box
+    // in `waiter`).
     std::vector<qztest::LayoutBox> trays;
+    // Where the tail of each of those tray clouds ends (its last puff's middle), and her head at
+    // that point (the top of her figure as its pixels show it).
+    struct CloudTail {
+        qztest::LayoutBox tip;
+        qztest::LayoutBox head;
+    };
+    std::vector<CloudTail> tails;
     // The ones who stay where they are: the bartender, the dog where it sits, each table's
     // guest and each monkey at its place.
     std::vector<qztest::LayoutBox> staying;
@@ -97,8 +106,9 @@ bool SeenEveryGuestAndMonkey(const LevelLayout& layout);
 std::vector<std::string> CheckOnScreenAndClearOfHud(const LevelLayout& layout);
 // The layout's problems, one line each; none when it keeps every rule (the ones above too): among
 // them the waiter covers no item's place where she fetches its item, her full tray covers no
-// station's item place, drink plate, cooler's glass, waiting monkey nor the HUD wherever she works, a cloud shows one badge, and
-// the running level's banners cover no cloud or mood.
+// station's item place, drink plate, cooler's glass, working part, waiting monkey nor the HUD
+// wherever she works and its tail ends by her head, a cloud shows one badge, and the running
+// level's banners cover no cloud or mood.
 std::vector<std::string> CheckLevelLayout(const LevelLayout& layout);
 // The bubble and arrow of every tutorial hint of the running level's hint file, as the game
 // makes them, where they show (each bubble and its arrow share an owner).

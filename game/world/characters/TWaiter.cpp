@@ -81,6 +81,8 @@ TWaiter::~TWaiter() {
     m_trayCount = 0;
     for (auto& cloud : m_clouds)
         cloud.reset();
+    for (auto& puff : m_tailPuffs)
+        puff.reset();
     m_body.reset();
 }
 
@@ -102,6 +104,8 @@ void TWaiter::LoadFromXml(TDataElement element) {
     TDataElement clouds = element ? element->FirstChildElement("clouds") : nullptr;
     for (int32_t i = 0; i < kTraySlots; ++i)
         m_cloudPositions[i] = RangedPlace(clouds, TString::Format("pos0%d", int(i + 1)).CStr());
+    m_tailFrom = RangedPlace(clouds, "tail_from");
+    m_tailEnd = RangedPlace(clouds, "tail_end");
     m_cloudLeftAt.clear();
     SplitString(AttributeText(clouds, "left_at"), TString(" "), m_cloudLeftAt, false);
     // "point:x,y" pieces; a piece without its point's name is left out with its line.
@@ -129,23 +133,28 @@ void TWaiter::InitFromLevel(TDataElement ) {
     if (m_capacity != stored)
         OC50::WriteLog(TString::Format("Warning: TWaiter: \"waiter_tray_capacity\" %d is outside 0 to %d; %d slots",
                                        stored, kTraySlots, m_capacity));
-    // Set up again, the clouds of before go.
-    for (auto& cloud : m_clouds)
-        if (cloud) {
-            GetRootSprite()->RemoveChild(cloud);
-            cloud.reset();
+    // Set up again, the clouds and tail of before go; each piece hidden until she carries something.
+    const auto remake = [this](OC50::TSpritePtr& piece, const TString& texture, bool wanted) {
+        if (piece) {
+            GetRootSprite()->RemoveChild(piece);
+            piece.reset();
         }
-    TResourceManager* resources = TResourceManager::GetInstance();
-    for (int32_t i = 0; i < m_capacity; ++i) {
-        auto cloud = OC50::TSprite::Create(kCloudLayer);
-        if (resources)
-            cloud->SetTexture(resources->GetTexture(TString::Format("characters/cloud_obj_0%d", int(i + 1))));
-        cloud->GetDrawSpec().blendMode = kWaiterNormalBlend;
-        cloud->SetVisible(false);
-        GetRootSprite()->AddChild(cloud);
-        m_clouds[i] = std::move(cloud);
+        if (!wanted)
+            return;
+        piece = OC50::TSprite::Create(kCloudLayer);
+        if (TResourceManager* resources = TResourceManager::GetInstance())
+            piece->SetTexture(resources->GetTexture(texture));
+        piece->GetDrawSpec().blendMode = kWaiterNormalBlend;
+        piece->SetVisible(false);
+        GetRootSprite()->AddChild(piece);
+    };
+    for (int32_t i = 0; i < kTraySlots; ++i) {
+        remake(m_clouds[i], TString::Format("characters/cloud_obj_0%d", int(i + 1)), i < m_capacity);
         PlaceCloud(i);
     }
+    for (int32_t i = 0; i < kTailPuffs; ++i)
+        remake(m_tailPuffs[i], TString::Format("characters/cloud_obj_tail0%d", int(i + 1)), m_capacity > 0);
+    PlaceTail();
 }
 
 TVec2 TWaiter::ItemOffset(int32_t count, int32_t slot) const {
@@ -178,6 +187,19 @@ void TWaiter::PlaceCloud(int32_t slot) {
                           : flags & ~uint32_t(OC50::TDrawSpec::kDrawFlipHorizontal);
 }
 
+// The puffs evenly from where the moved cloud lets the tail go to its end by her head, whatever
+// the point's shift: it points at her wherever the cloud is.
+void TWaiter::PlaceTail() {
+    const TVec2 from = m_tailFrom + m_cloudShift;
+    for (int32_t i = 0; i < kTailPuffs; ++i) {
+        if (!m_tailPuffs[i])
+            continue;
+        const float along = float(i) / float(kTailPuffs - 1);
+        const TVec2 at = from + (m_tailEnd - from) * along;
+        SetSpritePosition(m_tailPuffs[i], m_cloudOnLeft ? TVec2(-at.x, at.y) : at);
+    }
+}
+
 void TWaiter::SetCloudPlace(bool left, TVec2 shift) {
     if (left == m_cloudOnLeft && shift == m_cloudShift)
         return;
@@ -185,6 +207,7 @@ void TWaiter::SetCloudPlace(bool left, TVec2 shift) {
     m_cloudShift = shift;
     for (int32_t i = 0; i < kTraySlots; ++i)
         PlaceCloud(i);
+    PlaceTail();
     SetPosition(GetPosition());
 }
 
@@ -207,6 +230,10 @@ TItem* TWaiter::GetTrayItem(int32_t slot) const {
 
 OC50::TSpritePtr TWaiter::GetCloud(int32_t slot) const {
     return slot >= 0 && slot < m_capacity ? m_clouds[slot] : nullptr;
+}
+
+OC50::TSpritePtr TWaiter::GetTailPuff(int32_t puff) const {
+    return puff >= 0 && puff < kTailPuffs ? m_tailPuffs[puff] : nullptr;
 }
 
 void TWaiter::SetState(int32_t action) {
@@ -396,8 +423,12 @@ void TWaiter::UpdateTrayCloud() {
     for (int32_t slot = 0; slot < m_capacity; ++slot)
         if (m_clouds[slot])
             m_clouds[slot]->SetVisible(false);
-    if (m_trayCount > 0 && m_trayCount <= m_capacity && m_clouds[m_trayCount - 1])
+    const bool shown = m_trayCount > 0 && m_trayCount <= m_capacity && m_clouds[m_trayCount - 1];
+    if (shown)
         m_clouds[m_trayCount - 1]->SetVisible(true);
+    for (auto& puff : m_tailPuffs)
+        if (puff)
+            puff->SetVisible(shown);
     SetPosition(GetPosition());
 }
 

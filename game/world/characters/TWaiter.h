@@ -40,6 +40,8 @@ public:
         kComboNone = 3,
     };
     static constexpr int32_t kTraySlots = 4;
+    // The puffs of her thought cloud's tail, smaller toward her head.
+    static constexpr int32_t kTailPuffs = 3;
 
     // Reads "config/c_waiter.xml", stands and stands at "character_start".
     TWaiter();
@@ -92,6 +94,8 @@ public:
     const std::shared_ptr<OC50::TAnimatedSprite>& GetBody() const { return m_body; }
     // Null for a slot at or above the capacity.
     OC50::TSpritePtr GetCloud(int32_t slot) const;
+    // A puff of the cloud's tail, from the cloud (0) to her head; null without a tray.
+    OC50::TSpritePtr GetTailPuff(int32_t puff) const;
     // The side she holds the cloud on while she works the station from that point: away from it,
     // and left at the points the configuration names (where on her right it would hide a place
     // another station shows an item on, or the HUD).
@@ -100,6 +104,10 @@ public:
     // (x away from her and y down, mirrored with the cloud): 0,0 but at the points of "shift_at".
     OC50::TVec2 CloudShiftAt(const OC50::TString& point) const;
     OC50::TVec2 GetCloudShift() const { return m_cloudShift; }
+    // The cloud and its items on that side of her, moved by the shift, as she holds them while
+    // she works from a point (on her right, unmoved, while she walks); the tail runs from the
+    // moved cloud to her head.
+    void SetCloudPlace(bool left, OC50::TVec2 shift);
     // A tray item's place beside her while the tray holds `count` items, on the side she holds
     // the cloud on now.
     OC50::TVec2 ItemOffset(int32_t count, int32_t slot) const;
@@ -108,11 +116,8 @@ public:
 private:
     void OnArrive();
     void UpdateTrayCloud();
-    // The cloud and its items on the side of her away from the station she works (on the
-    // configured side while she walks), so what the station shows stays in sight, moved by the
-    // work point's shift.
-    void SetCloudPlace(bool left, OC50::TVec2 shift);
     void PlaceCloud(int32_t slot);
+    void PlaceTail();
     void SendHintEvent(int32_t kind);
     void PlaceItem(TItem& item, int32_t slot);
     int32_t FirstEmptySlot() const;
@@ -138,6 +143,10 @@ private:
     float m_itemScale = 1.0f;
     TSwell m_signal;
     OC50::TSpritePtr m_clouds[kTraySlots];
+    OC50::TSpritePtr m_tailPuffs[kTailPuffs];
+    // Where the tail leaves the clouds (before the point's shift) and where it ends, by her head.
+    OC50::TVec2 m_tailFrom{0.0f, 0.0f};
+    OC50::TVec2 m_tailEnd{0.0f, 0.0f};
     int32_t m_capacity = 0;
     int32_t m_comboAction = kComboNone;
     int32_t m_comboCount = 0;

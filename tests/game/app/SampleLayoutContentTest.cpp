@@ -8,8 +8,10 @@
 // she works), the waiter and the station she works covering no more than half of each other, the
 // place where an item she fetches appears kept in sight at the point she fetches it from (the juice
 // and drink places with their items, the part of a stand that opens on its item), the waiter's
-// full tray (its cloud and items, on each side she holds it) at every point she works from clear
-// of every such place, every drink plate and the HUD, each guest's
+// full tray (its cloud, the puffs of its tail and its items, on each side she holds it) at every
+// point she works from clear of every such place, every drink plate, every station's working part
+// (a blender's jug, the cooler's bottle, an ice box's door) and the HUD, with the tail ending by her
+// head, each guest's
 // cloud showing one number badge, the task, goal and expert banners clear of every cloud and mood
 // (a paying guest's cloud and mood stay in sight), no
 // station covering another, and no tutorial bubble of the level's hint file over a guest, a
@@ -95,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(World1, SampleLayoutContentTest,
 // The later worlds share world 1's layout with their own art.
 INSTANTIATE_TEST_SUITE_P(Worlds2And3, SampleLayoutContentTest,
                          testing::Values(LayoutCase{21, false}, LayoutCase{22, true}, LayoutCase{41, false},
-                                         LayoutCase{42, true}),
+                                         LayoutCase{42, true}, LayoutCase{60, false}, LayoutCase{60, true}),
                          CaseName);
 
 } // namespace

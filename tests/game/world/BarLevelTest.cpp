@@ -450,8 +450,9 @@ TEST_F(BarLevelTest, TheWaiterAtWorkBesideTheBarHoldsHerFullTrayOffThePlacesAndP
     const NearTheBar cases[] = {
         // Right of her, her cloud would cover the drink plates: she holds it left, over nothing.
         {"ice_boxes", 811, 640, "cloud left, tray full", 560, 464},
-        // On her right, high enough to clear the juice places; the glass she takes fills the tray.
-        {"cooler", 580, 630, "cloud right, tray full", 420, 400},
+        // On her left, above the pipe trays, off the glass right of her; the glass she takes fills
+        // the tray.
+        {"cooler", 580, 630, "cloud left, tray full", 420, 400},
     };
     for (const NearTheBar& c : cases) {
         SCOPED_TRACE(c.station);

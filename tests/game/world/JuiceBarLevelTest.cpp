@@ -293,7 +293,7 @@ TEST_F(JuiceBarLevelTest, TheWaiterAtWorkStandsBesideThePlacesWithHerCloudAwayFr
     ASSERT_FALSE(probe.timedOut);
     EXPECT_EQ("cloud left, places 256 128", seen);
     ASSERT_EQ(frame.width, 1024u);
-    EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 440, 556, 320, 212), QZ_GOLDEN_DIR, "juice_bar_waiter_at_work"));
+    EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 400, 500, 360, 268), QZ_GOLDEN_DIR, "juice_bar_waiter_at_work"));
 }
 
 // A staged file of the sample with one text replaced.

@@ -410,6 +410,53 @@ TEST_F(WaiterTest, TheHerosLooksAndTheCollectionsSpeed) {
     }
 }
 
+// Wherever a work point moves the cloud, and on either side of her, its tail runs from where
+// the moved cloud lets it go to its end by her head: the first puff at the cloud, the last at her
+// head, the one between halfway; it shows with the cloud.
+TEST_F(WaiterTest, TheCloudsTailRunsFromTheMovedCloudToHerHead) {
+    std::string config = kWaiterConfig;
+    const std::string clouds = R"(<clouds pos01="0,-100" pos02="0,-101" pos03="0,-102" pos04="0,-103"/>)";
+    config.replace(config.find(clouds), clouds.size(),
+                   R"(<clouds pos01="0,-100" pos02="0,-101" pos03="0,-102" pos04="0,-103" tail_from="40,-60" )"
+                   R"(tail_end="15,-45" left_at="left" shift_at="slant:10,-30"/>)");
+    Add("config/c_waiter.xml", config);
+    TResourceManager::GetInstance()->ReloadConfig();
+    StartLevel();
+    const auto puffs = [this] {
+        std::string text;
+        for (int32_t puff = 0; puff < TWaiter::kTailPuffs; ++puff) {
+            const OC50::TSpritePtr sprite = Waiter().GetTailPuff(puff);
+            const OC50::TVec2 at(sprite->GetDrawSpec().matrix[2].x, sprite->GetDrawSpec().matrix[2].y);
+            text += (puff ? " " : "") + std::to_string(int(std::lround(at.x * 2))) + "," +
+                    std::to_string(int(std::lround(at.y * 2))) + (sprite->IsVisible() ? "" : " hidden");
+        }
+        return text;
+    };
+    // Halves of a pixel, so the middle puff reads exactly.
+    EXPECT_EQ("80,-120 hidden 55,-105 hidden 30,-90 hidden", puffs()) << "unmoved on her right, no tray";
+    ASSERT_TRUE(Waiter().TakeItem(item::kSoda));
+    EXPECT_EQ("80,-120 55,-105 30,-90", puffs());
+    struct Case {
+        const char* point;
+        const char* puffs;
+    };
+    const Case cases[] = {
+        {"slant", "100,-180 65,-135 30,-90"},  // moved 10 away from her and 30 up; on her right
+        {"left", "-80,-120 -55,-105 -30,-90"}, // held left: mirrored, unmoved
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.point);
+        auto station = StationAt(c.point);
+        Characters().EnqueueStation(station.get());
+        Step();
+        EXPECT_EQ("80,-120 55,-105 30,-90", puffs()) << "she walks with it in its usual place";
+        FramesUntil([&] { return Waiter().IsIdle(); });
+        EXPECT_EQ(c.puffs, puffs());
+    }
+    Waiter().ClearTray();
+    EXPECT_EQ("-80,-120 hidden -55,-105 hidden -30,-90 hidden", puffs());
+}
+
 TEST_F(WaiterTest, AConfigurationWithoutItemsOrCloudsOrPathStillWorks) {
     // No number for the speed or the cut (each named): she walks at her usual pace, and a
     // coconut is cut in the next frame.
