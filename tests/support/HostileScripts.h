@@ -107,10 +107,23 @@ struct FrameWork {
     const char* after = "";
 };
 
-inline constexpr struct {
+struct ScriptFile {
     const char* name;
     const char* text;
-} kFrameWorkFiles[] = {
+};
+
+// Files a dialog runs under its own pcall (`pcall(dofile, file)`) whose own pcall loop spends the
+// grace: a wrapped coroutine's, and a message handler's that loops. The dialog that ran one goes
+// on, wherever it runs: its main coroutine's own code, a dialog file, a command, a console line.
+inline constexpr ScriptFile kSpendingFiles[] = {
+    {"scripts/wraps.lua", "while true do pcall(coroutine.wrap(function() while true do end end)) end"},
+    {"scripts/handles.lua",
+     "while true do xpcall(function() while true do end end, function() while true do end end) end"},
+};
+// The one line of a run past its budget that the script's own pcall caught.
+inline constexpr const char* kOwnPcallCaught = "the script's own pcall caught it";
+
+inline constexpr ScriptFile kFrameWorkFiles[] = {
     // An asset list that ends well inside its own time, though not inside a tenth of it.
     {"scripts/inlist.lua", "for i = 1, 5e7 do end T = {}"},
     // Atlases of every asset, in a loop.
@@ -141,6 +154,10 @@ inline constexpr FrameWork kFrameWork[] = {
       kPastItsTime, 200},
      false,
      "LuaErrorMessage = gKeptHook"},
+    // A file run under the script's own pcall, whose own pcall loop spends the grace: the script
+    // goes on after it (a dialog file to its CloseWindow).
+    {{"pcall(dofile, 'scripts/wraps.lua') gWentOn = true", kOwnPcallCaught, 200}, false, "gWentOn = nil"},
+    {{"pcall(dofile, 'scripts/handles.lua') gWentOn = true", kOwnPcallCaught, 200}, false, "gWentOn = nil"},
     // Modals pushed in a loop: a few are, the rest refused; the test pops them.
     {{"for i = 1, 1e9 do PushModal('empty') end", "PushModal: the stack holds", 200},
      false,

@@ -220,7 +220,8 @@ TLuaBudget::~TLuaBudget() {
 }
 
 void TLuaBudget::MarkLibraryChunk(lua_State* L, const char* chunkName) {
-    if (!L || !chunkName) return;
+    // A chunk run again under its name (each window type's) is listed once.
+    if (!L || !chunkName || IsLibraryChunk(L, chunkName)) return;
     lua_pushlightuserdata(L, const_cast<char*>(&kLibraryChunksKey));
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (!lua_istable(L, -1)) {
@@ -407,6 +408,12 @@ void TLuaBudget::Count(lua_State* L, long instructions) {
         RaiseAlways();
     }
     Raise(L);
+}
+
+int TLuaBudget::CleanUpGrace(lua_State* L) {
+    if (TLuaBudget* budget = Of(L)) budget->Forgive();
+    lua_settop(L, 1);
+    return 1;
 }
 
 void TLuaBudget::RaiseAgain() {

@@ -56,14 +56,25 @@ constexpr const char* kGetClosureText =
 // through them; every loader takes text only. load gathers a reader function's pieces in Lua,
 // under the budget, so no script runs inside the parser; an error of the reader goes on from
 // load (the budget's too, which the parser's protected call would have swallowed).
+// A file run past the budget gets the grace once more on its way out (TLuaBudget::CleanUpGrace):
+// a script that runs a file under its own pcall goes on after the file's own pcall loop spent
+// the grace, as after a dialog file it opened.
 constexpr const char* kFileRunnersText =
-    "function dofile( name )\n"
-    "  local f, e = loadfile( name )\n"
-    "  if not f then error( e, 2 ) end\n"
-    "  return f()\n"
+    "local kMax, rawxpcall, grace = ...\n"
+    "do\n"
+    "  local loadfile, error = loadfile, error\n"
+    "  local function finish( ok, ... )\n"
+    "    if ok then return ... end\n"
+    "    error( ( ... ), 0 )\n"
+    "  end\n"
+    "  function dofile( name )\n"
+    "    local f, e = loadfile( name )\n"
+    "    if not f then error( e, 2 ) end\n"
+    "    return finish( rawxpcall( f, grace ) )\n"
+    "  end\n"
     "end\n"
     "do\n"
-    "  local rawload, type, concat, kMax = load, type, table.concat, ...\n"
+    "  local rawload, type, concat = load, type, table.concat\n"
     "  local function refused( size ) return nil, 'a chunk of ' .. size .. ' bytes is past the ' .. kMax .. ' a load takes' end\n"
     "  function load( chunk, name )\n"
     "    if type( chunk ) == 'function' then\n"
@@ -187,10 +198,12 @@ void PushAlert(lua_State* L) {
 
 // Start-up chunks run without a handler; their failures are ignored. A number given is the
 // chunk's argument.
-void RunQuietly(lua_State* L, const char* text, const char* name, long argument = 0) {
+void RunQuietly(lua_State* L, const char* text, const char* name, long argument = 0,
+                size_t length = std::string::npos) {
     const int top = lua_gettop(L);
     TLuaBudget::MarkLibraryChunk(L, name);
-    if (luaL_loadbufferx(L, text, std::char_traits<char>::length(text), name, "t") == 0) {
+    if (length == std::string::npos) length = std::char_traits<char>::length(text);
+    if (luaL_loadbufferx(L, text, length, name, "t") == 0) {
         lua_pushinteger(L, argument);
         lua_pcall(L, 1, LUA_MULTRET, 0);
     }
@@ -307,7 +320,18 @@ void TScript::Init() {
     lua_pushlightuserdata(L, const_cast<char*>(&kGetClosureKey));
     GetGlobalRaw(L, "GetClosure");
     lua_rawset(L, LUA_REGISTRYINDEX);
-    RunQuietly(L, kFileRunnersText, "FileRunners", kMaxLoadBytes);
+    // The interpreter's own xpcall, which calls its handler where the error is raised: the
+    // budget, made after, gives scripts one of its own.
+    TLuaBudget::MarkLibraryChunk(L, "FileRunners");
+    const int top = lua_gettop(L);
+    if (luaL_loadbufferx(L, kFileRunnersText, std::char_traits<char>::length(kFileRunnersText), "FileRunners", "t") ==
+        0) {
+        lua_pushinteger(L, kMaxLoadBytes);
+        GetGlobalRaw(L, "xpcall");
+        lua_pushcfunction(L, &TLuaBudget::CleanUpGrace);
+        lua_pcall(L, 3, 0, 0);
+    }
+    lua_settop(L, top);
     InstallStringLimits(L);
 }
 
@@ -513,6 +537,10 @@ bool TScript::RunChunk(const TString& code) {
     if (status != 0) ReportFailure(L, phase, code);
     lua_settop(L, top);
     return status == 0;
+}
+
+void TScript::RunEngineText(const TString& code, const char* name) {
+    if (mRoot) RunQuietly(mRoot, code.CStr(), name, 0, static_cast<size_t>(code.ByteLength()));
 }
 
 TString TScript::ErrorReport(const TString& message, const TString& phase) {
