@@ -522,7 +522,7 @@ TLuaBudget::TRun::~TRun() {
         tFrame.runOpen = false;
     }
     clock.depth = mNativeDepth;
-    if (clock.depth > 0) clock.openedAt = now;
+    if (clock.depth > 0) clock.Open(now);
 }
 
 long TLuaBudget::FaultyRunsEnded() {

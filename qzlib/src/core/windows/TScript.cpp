@@ -56,9 +56,9 @@ constexpr const char* kGetClosureText =
 // through them; every loader takes text only. load gathers a reader function's pieces in Lua,
 // under the budget, so no script runs inside the parser; an error of the reader goes on from
 // load (the budget's too, which the parser's protected call would have swallowed).
-// A file run past the budget gets the grace once more on its way out (TLuaBudget::CleanUpGrace):
-// a script that runs a file under its own pcall goes on after the file's own pcall loop spent
-// the grace, as after a dialog file it opened.
+// A file run past the budget gets the grace once more on its way out (FileFailed): a script that
+// runs a file under its own pcall goes on after the file's own pcall loop spent the grace, as
+// after a dialog file it opened.
 constexpr const char* kFileRunnersText =
     "local kMax, rawxpcall, grace = ...\n"
     "do\n"
@@ -136,6 +136,46 @@ int TScript::MessageHandler(lua_State* L) {
 }
 
 namespace {
+
+// Registry keys of the traceback dofile's handler kept, and of the error it kept it for.
+constexpr const char* kFileTracebackKey = "qz.filetraceback";
+constexpr const char* kFileErrorKey = "qz.fileerror";
+
+// dofile's message handler, called where the error is raised: a run past its budget gets the
+// grace once more, so the script's own pcall around the file goes on; any other error keeps the
+// traceback of where it was raised, for the report of a coroutine it ends (the file's frames
+// are gone once dofile raises it again).
+int FileFailed(lua_State* L) {
+    const TLuaBudget* budget = TLuaBudget::Of(L);
+    if (budget && budget->IsSpent()) return TLuaBudget::CleanUpGrace(L);
+    const TLuaMemory::TEngineWork keeping(L);
+    lua_settop(L, 1);
+    luaL_traceback(L, L, nullptr, 1);
+    lua_setfield(L, LUA_REGISTRYINDEX, kFileTracebackKey);
+    lua_pushvalue(L, 1);
+    lua_setfield(L, LUA_REGISTRYINDEX, kFileErrorKey);
+    return 1;
+}
+
+// The traceback dofile's handler kept for the error on top of co, if it was that error's; the
+// kept one is let go either way.
+TString TakeFileTraceback(lua_State* L, lua_State* co) {
+    TString traceback;
+    lua_getfield(L, LUA_REGISTRYINDEX, kFileErrorKey);
+    lua_pushvalue(co, -1);
+    lua_xmove(co, L, 1);
+    if (!lua_isnil(L, -2) && lua_rawequal(L, -1, -2)) {
+        lua_getfield(L, LUA_REGISTRYINDEX, kFileTracebackKey);
+        if (lua_type(L, -1) == LUA_TSTRING) traceback = LuaArgToString(L, -1);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 2);
+    lua_pushnil(L);
+    lua_setfield(L, LUA_REGISTRYINDEX, kFileErrorKey);
+    lua_pushnil(L);
+    lua_setfield(L, LUA_REGISTRYINDEX, kFileTracebackKey);
+    return traceback;
+}
 
 // Registry key of the engine's GetClosure, which the host calls: the global a script can replace.
 const char kGetClosureKey = 0;
@@ -328,7 +368,7 @@ void TScript::Init() {
         0) {
         lua_pushinteger(L, kMaxLoadBytes);
         GetGlobalRaw(L, "xpcall");
-        lua_pushcfunction(L, &TLuaBudget::CleanUpGrace);
+        lua_pushcfunction(L, &FileFailed);
         lua_pcall(L, 3, 0, 0);
     }
     lua_settop(L, top);
@@ -482,8 +522,11 @@ int TScript::Resume(int nargs) {
         // The dead coroutine's stack still holds the frames the error went through.
         const TString message = ErrorText(co, -1);
         luaL_traceback(mRoot, co, nullptr, 0);
-        const TString trace = LuaArgToString(mRoot, -1);
+        TString trace = LuaArgToString(mRoot, -1);
         lua_pop(mRoot, 1);
+        // An error a file raised, which dofile raised again: where it was raised.
+        const TString kept = TakeFileTraceback(mRoot, co);
+        if (kept.IsNotEmpty()) trace = kept;
         const TString text = ErrorReport(message, "resuming the script's coroutine");
         ReportError(mRoot, text, text, trace);
     }
