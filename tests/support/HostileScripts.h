@@ -92,6 +92,8 @@ inline constexpr HostileScript kHostileScripts[] = {
 inline constexpr HostileScript kWindowNativeLoops[] = {
     {"for i = 1, 1e7 do PostMessage(1) end", kPastItsTime, 200},
     {"for i = 1, 1e7 do Load('nosuch.lua', 'T') end", kPastItsTime, 200},
+    // A new key each time: a new asset list each call.
+    {"for i = 1, 1e9 do Load('nosuch.lua', 'T' .. i) end", kPastItsTime, 200},
 };
 
 // Rows of work a script leaves to the frame or queues for the engine: messages it posts and
@@ -107,12 +109,27 @@ struct FrameWork {
     const char* after = "";
 };
 
-inline constexpr struct {
+struct ScriptFile {
     const char* name;
     const char* text;
-} kFrameWorkFiles[] = {
+};
+
+// Files a dialog runs under its own pcall (`pcall(dofile, file)`) whose own pcall loop spends the
+// grace: a wrapped coroutine's, and a message handler's that loops. The dialog that ran one goes
+// on, wherever it runs: its main coroutine's own code, a dialog file, a command, a console line.
+inline constexpr ScriptFile kSpendingFiles[] = {
+    {"scripts/wraps.lua", "while true do pcall(coroutine.wrap(function() while true do end end)) end"},
+    {"scripts/handles.lua",
+     "while true do xpcall(function() while true do end end, function() while true do end end) end"},
+};
+// The one line of a run past its budget that the script's own pcall caught.
+inline constexpr const char* kOwnPcallCaught = "the script's own pcall caught it";
+
+inline constexpr ScriptFile kFrameWorkFiles[] = {
     // An asset list that ends well inside its own time, though not inside a tenth of it.
     {"scripts/inlist.lua", "for i = 1, 5e7 do end T = {}"},
+    // An asset list that ends at once.
+    {"scripts/small.lua", "T = {}"},
     // Atlases of every asset, in a loop.
     {"scripts/atlases.lua", "for i = 1, 1e9 do _StartAtlas('atlas' .. i) _AddFiles('', false, true) _EndAtlas() end"},
 };
@@ -127,6 +144,8 @@ inline constexpr FrameWork kFrameWork[] = {
      true},
     // Nine lists, each in its own time: the run that loads them is charged them in full.
     {{"for i = 1, 9 do Load('scripts/inlist.lua', 'T' .. i) end", kPastItsTime, 200}},
+    // A list loaded under a new key each time: a new asset list each call.
+    {{"for i = 1, 1e9 do Load('scripts/small.lua', 'T' .. i) end", kPastItsTime, 200}},
     {{"Load('scripts/atlases.lua', 'T')", "names files an atlas of the list holds already", 200}},
     // A state kept over three quarters of its cap, then 300 messages: each delivery is a run.
     {{"gKept = {} local s = string.rep('x', 1e6) for i = 1, 104 do gKept[i] = s .. i end "
@@ -141,6 +160,10 @@ inline constexpr FrameWork kFrameWork[] = {
       kPastItsTime, 200},
      false,
      "LuaErrorMessage = gKeptHook"},
+    // A file run under the script's own pcall, whose own pcall loop spends the grace: the script
+    // goes on after it (a dialog file to its CloseWindow).
+    {{"pcall(dofile, 'scripts/wraps.lua') gWentOn = true", kOwnPcallCaught, 200}, false, "gWentOn = nil"},
+    {{"pcall(dofile, 'scripts/handles.lua') gWentOn = true", kOwnPcallCaught, 200}, false, "gWentOn = nil"},
     // Modals pushed in a loop: a few are, the rest refused; the test pops them.
     {{"for i = 1, 1e9 do PushModal('empty') end", "PushModal: the stack holds", 200},
      false,

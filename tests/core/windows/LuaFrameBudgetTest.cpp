@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
 
+#include "core/foundation/TMutex.h"
+#include "core/foundation/TThread.h"
 #include "core/windows/TScript.h"
 #include "core/windows/lua_binding.h"
 #include "support/HostileScripts.h"
@@ -31,12 +34,48 @@ TScriptLimits Limits() {
     return limits;
 }
 
+// A thread that only waits: joining it blocks the caller for that long.
+class Sleeper : public TThread {
+public:
+    explicit Sleeper(int ms) : mMs(ms) {}
+    ~Sleeper() override { Join(); }
+    void Run(const std::atomic<bool>*) override { std::this_thread::sleep_for(std::chrono::milliseconds(mMs)); }
+
+private:
+    int mMs;
+};
+
 // Natives a test binds: a wait off the thread's CPU, and a run of another state.
 class Natives : public TLuaBindable {
 public:
     explicit Natives(lua_State* L) {
         LuaBindMember(L, "Wait", this, &Natives::Wait);
         LuaBindMember(L, "RunInner", this, &Natives::RunInner);
+        LuaBindMember(L, "JoinThread", this, &Natives::JoinThread);
+        LuaBindMember(L, "TakeHeldLock", this, &Natives::TakeHeldLock);
+    }
+    // Waits of the engine's own, with nothing said of them to the clock: a thread's end, and a
+    // lock another thread holds.
+    void JoinThread() {
+        ++waits;
+        Sleeper sleeper(kShortWaitMs);
+        sleeper.Start(0);
+        sleeper.Join();
+    }
+    void TakeHeldLock() {
+        ++waits;
+        TMutex mutex;
+        std::atomic<bool> held{false};
+        std::thread holder([&] {
+            mutex.Lock();
+            held = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(kShortWaitMs));
+            mutex.Unlock();
+        });
+        while (!held) std::this_thread::yield();
+        mutex.Lock();
+        mutex.Unlock();
+        holder.join();
     }
     void Wait() {
         ++waits;
@@ -50,6 +89,9 @@ public:
         script.DoLuaString("pcall(function() while true do end end)");
     }
     static constexpr int kWaitMs = 30;
+    // Shorter than the share of a call that is the script's (a tenth of the 200 ms), so each
+    // wait counts in full; a longer one would count as that share, as one long load does.
+    static constexpr int kShortWaitMs = 15;
     int waits = 0;
     int inner = 0;
 };
@@ -95,6 +137,22 @@ TEST_F(LuaFrameBudgetTest, AnotherStatesRunInsideARunIsItsTimeInFullWithOneLine)
     EXPECT_LT(time.Ms(), 2 * limit + 300);
     EXPECT_EQ(1u, LinesSaying(log.Text(), qztest::kPastItsTime)) << log.Text();
     EXPECT_EQ(1u, LinesSaying(log.Text(), "\"]:1: script ran past its time")) << log.Text();
+}
+
+// Natives that wait for another thread through the engine's own waits: a loop of them is
+// charged its waits, as a loop of work is, and ends on its time with one line.
+TEST_F(LuaFrameBudgetTest, ALoopOfNativesThatWaitForAnotherThreadEndsOnItsTime) {
+    const long limit = TLuaBudget::GetTimeLimit().count();
+    for (const char* native : {"JoinThread", "TakeHeldLock"}) {
+        SCOPED_TRACE(native);
+        natives.waits = 0;
+        const size_t before = LinesSaying(log.Text(), qztest::kPastItsTime);
+        script.DoLuaString((std::string("for i = 1, 1e9 do ") + native + "() end").c_str());
+        EXPECT_EQ(before + 1, LinesSaying(log.Text(), qztest::kPastItsTime)) << log.Text();
+        // Each wait is at least its length on the wall clock, however loaded the machine.
+        EXPECT_LE(natives.waits, limit / Natives::kShortWaitMs + 2);
+        EXPECT_GE(natives.waits, 1);
+    }
 }
 
 TEST_F(LuaFrameBudgetTest, ANativeThatWaitsIsChargedItsWallTime) {

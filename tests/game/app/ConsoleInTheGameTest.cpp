@@ -62,6 +62,13 @@ bool ConsoleReadBack(qztest::Image& image) {
                               image.pixels.data(), params.width * 4) == qzgpu::kOk;
 }
 
+// Where a console line's error says it is: the interpreter names a chunk of text by its first
+// characters.
+std::string ConsolePlace(const std::string& line) {
+    const std::string shown = line.size() <= 48 ? line : line.substr(0, 45) + "...";
+    return "[string \"" + shown + "\"]:1: ";
+}
+
 int ConsoleChannel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
 
 class ConsoleInTheGameTest : public GameRun {
@@ -244,6 +251,19 @@ TEST_F(ConsoleInTheGameTest, LinesThatWouldCrashOrFreezeTheGameShowOneErrorEachA
         textBeforeFull = window ? window->GetText().CStr() : "";
         logBeforeFull = Log();
     });
+    // A loop of a native the console wraps in Lua of its own, which shows each call: after the
+    // rows, whose errors it would push out of the console's tail.
+    const qztest::HostileScript wrapped = {"for i = 1, 1e7 do _ALERT('a line') end", qztest::kPastItsTime, 200};
+    std::string logAfterWrapped;
+    probe.steps.push_back([&input, &wrapped] {
+        input->SetText(wrapped.script);
+        qztest::UseTimeLimitOf(&wrapped);
+        ConsoleHook(OC50::TWindowEvent::Char, OC50::TPoint(0, 0), 13);
+        qztest::UseTimeLimitOf(nullptr);
+        return true;
+    });
+    AddWait(probe, 2);
+    AddStep(probe, [&] { logAfterWrapped = Log(); });
     probe.steps.push_back([&input, &full] {
         for (int twice = 0; twice < 2; ++twice) {
             input->SetText(full.script);
@@ -283,7 +303,20 @@ TEST_F(ConsoleInTheGameTest, LinesThatWouldCrashOrFreezeTheGameShowOneErrorEachA
         if (line.timeLimitMs > 0) {
             EXPECT_LT(times[i], qztest::MostTimeFor(line)) << "the run passes its time by little";
         }
+        // The time's line names the line typed, wherever in the engine's own Lua it ran out.
+        if (std::strcmp(line.line, qztest::kPastItsTime) == 0) {
+            const std::string place = ConsolePlace(line.script);
+            size_t samePlace = 0;
+            for (const qztest::HostileScript& other : lines)
+                samePlace += std::strcmp(other.line, qztest::kPastItsTime) == 0 && ConsolePlace(other.script) == place;
+            EXPECT_EQ(samePlace, ConsoleCount(logBeforeFull, place + qztest::kPastItsTime)) << logBeforeFull;
+        }
     }
+    EXPECT_EQ(1u, ConsoleCount(logAfterWrapped, ConsolePlace(wrapped.script) + wrapped.line) -
+                      ConsoleCount(logBeforeFull, ConsolePlace(wrapped.script) + wrapped.line))
+        << logAfterWrapped;
+    EXPECT_EQ(ConsoleCount(logBeforeFull, wrapped.line) + 1, ConsoleCount(logAfterWrapped, wrapped.line))
+        << "one line, naming the line typed";
     EXPECT_EQ(1u, ConsoleCount(text, full.line)) << text;
     EXPECT_EQ(1u, ConsoleCount(Log(), full.line)) << Log();
     EXPECT_GE(draws, drawsAfterLines + 3) << "the game goes on drawing";

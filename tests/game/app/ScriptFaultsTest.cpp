@@ -90,14 +90,13 @@ TEST_F(ScriptFaultsTest, DialogFilesThatWouldCrashOrFreezeTheGameEndWithOneLineE
     rows.push_back({"while true do gDeferredCommand = function() while true do end end; Yield() end",
                     "instructions without waiting"});
     rows.insert(rows.end(), std::begin(qztest::kWindowNativeLoops), std::end(qztest::kWindowNativeLoops));
-    // A file the dialog file runs under its own pcall, whose own pcall loop spends the grace.
-    rows.push_back({"pcall(dofile, 'scripts/wraps.lua')", "instructions without waiting"});
-    rows.push_back({"pcall(dofile, 'scripts/handles.lua')", "instructions without waiting"});
+    // A file the dialog file runs under its own pcall, whose own pcall loop spends the grace: the
+    // dialog goes on to close itself.
+    rows.push_back({"pcall(dofile, 'scripts/wraps.lua') CloseWindow()", "instructions without waiting"});
+    rows.push_back({"pcall(dofile, 'scripts/handles.lua') CloseWindow()", "instructions without waiting"});
     const std::string assets = UseOwnAssets({});
-    WriteOwnAsset(assets, "scripts/wraps.lua",
-                  "while true do pcall(coroutine.wrap(function() while true do end end)) end\n");
-    WriteOwnAsset(assets, "scripts/handles.lua",
-                  "while true do xpcall(function() while true do end end, function() while true do end end) end\n");
+    for (const qztest::ScriptFile& file : qztest::kSpendingFiles)
+        WriteOwnAsset(assets, file.name, std::string(file.text) + "\n");
     Probe probe;
     int draws = 0;
     probe.afterDraw = [&] { ++draws; };

@@ -51,6 +51,8 @@ TEST_F(ScriptFramesTest, WorkScriptsLeaveToTheFrameOrQueueForTheGameEndsWithOneL
     const std::string assets = UseOwnAssets({});
     for (const auto& file : qztest::kFrameWorkFiles)
         WriteOwnAsset(assets, file.name, file.text);
+    for (const auto& file : qztest::kSpendingFiles)
+        WriteOwnAsset(assets, file.name, file.text);
     struct Row {
         const qztest::FrameWork* work;
         bool dialogFile;
@@ -131,6 +133,82 @@ TEST_F(ScriptFramesTest, WorkScriptsLeaveToTheFrameOrQueueForTheGameEndsWithOneL
         const long limit = row.work->row.timeLimitMs > 0 ? row.work->row.timeLimitMs : allowance;
         EXPECT_LE(row.mostFrameMs, limit + limit / 4 + kFrameMarginMs) << "a frame's scripts keep to its allowance";
         EXPECT_GE(row.drawn, 30) << "the game goes on drawing";
+    }
+}
+
+// The files a dialog runs under its own pcall, run by the game's main coroutine in its own code
+// (a main loop that runs the file a message names): each spends the grace and ends with its one
+// line, and the coroutine goes on to its next line and to the messages after it, so the menu
+// still answers.
+TEST_F(ScriptFramesTest, AFileTheMainCoroutineRunsUnderItsOwnPcallSpendsTheGraceAndTheCoroutineGoesOn) {
+    const std::string assets = UseOwnAssets({});
+    for (const auto& file : qztest::kSpendingFiles)
+        WriteOwnAsset(assets, file.name, file.text);
+    WriteOwnAsset(assets, "scripts/mainloop.lua",
+                  "gBackgroundColor = { 0.10, 0.45, 0.60 }\n"
+                  "dofile( 'scripts/styles.lua' )\n"
+                  "return function()\n"
+                  "  SetGamePart(1); SwapToModal('scripts/loader.lua');\n"
+                  "  while true do\n"
+                  "    local m = WaitForMessage()\n"
+                  "    local name = type(m) == 'userdata' and m.name or nil\n"
+                  "    if type(name) == 'string' and name:find('^scripts/') then\n"
+                  "      pcall(dofile, name)\n"
+                  "      gWentOn = name\n"
+                  "    end\n"
+                  "  end\n"
+                  "end\n");
+    const qztest::HostileScript row = {"", qztest::kOwnPcallCaught, 200};
+    struct FileRun {
+        std::string log;
+        long mostFrameMs = 0;
+        int drawn = 0;
+    };
+    std::vector<FileRun> runs(std::size(qztest::kSpendingFiles));
+    Probe probe;
+    FileRun* measuring = nullptr;
+    qztest::ThreadTime thread;
+    long lastDraw = 0;
+    probe.afterDraw = [&] {
+        const long now = thread.Ms();
+        if (measuring) {
+            measuring->mostFrameMs = std::max(measuring->mostFrameMs, now - lastDraw);
+            ++measuring->drawn;
+        }
+        lastDraw = now;
+    };
+    probe.steps.push_back([] { return TopModalChild("quit") != nullptr; });
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const std::string file = qztest::kSpendingFiles[i].name;
+        AddStep(probe, [&, file, i] {
+            qztest::UseTimeLimitOf(&row);
+            measuring = &runs[i];
+            LuaDo("PostMessage(CreateNamedMessage(kUserMessageBase, '" + file + "'))");
+        });
+        probe.steps.push_back([file] { return LuaEval("gWentOn") == file; });
+        AddWait(probe, 30);
+        AddStep(probe, [&, i] {
+            measuring = nullptr;
+            qztest::UseTimeLimitOf(nullptr);
+            runs[i].log = Log();
+        });
+    }
+    // The menu's own dialogs answer: Options opens, and its OK closes it.
+    probe.steps.push_back([] { return ClickTopModalChild("options"); });
+    probe.steps.push_back([] { return TopModalChild("mutebox") != nullptr; });
+    probe.steps.push_back([] { return ClickTopModalChild("ok"); });
+    probe.steps.push_back([] { return TopModalChild("quit") != nullptr; });
+    AddQuitSteps(probe);
+    EXPECT_EQ(0, Run(probe));
+    EXPECT_FALSE(probe.timedOut);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(qztest::kSpendingFiles[i].name);
+        const std::string before = i == 0 ? std::string() : runs[i - 1].log;
+        EXPECT_EQ(1u, LinesSaying(runs[i].log, row.line) - LinesSaying(before, row.line)) << runs[i].log;
+        EXPECT_EQ(0u, LinesSaying(runs[i].log, "resuming the script's coroutine")) << runs[i].log;
+        EXPECT_LE(runs[i].mostFrameMs, row.timeLimitMs + row.timeLimitMs / 4 + kFrameMarginMs)
+            << "a frame's scripts keep to its allowance";
+        EXPECT_GE(runs[i].drawn, 30) << "the game goes on drawing";
     }
 }
 

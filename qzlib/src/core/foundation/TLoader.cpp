@@ -1,6 +1,7 @@
 #include "core/foundation/TLoader.h"
 
 #include "core/foundation/TAsset.h"
+#include "core/foundation/TBlockingWait.h"
 
 #include <algorithm>
 #include <chrono>
@@ -187,6 +188,7 @@ void TLoader::QueueLoad(std::shared_ptr<TAsset> asset, bool wait) {
     }
 
     {
+        const TBlockingWait waiting;
         TMutexReleaser releaser(gRendererLock.load());
         while (job->GetLoadState() == TAsset::kNotLoaded && !IsNullRenderer()) {
             uint64_t seen;

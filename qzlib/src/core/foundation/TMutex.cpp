@@ -1,5 +1,6 @@
 #include "core/foundation/TMutex.h"
 
+#include "core/foundation/TBlockingWait.h"
 #include "core/foundation/log.h"
 #include "core/foundation/TThread.h"
 
@@ -39,10 +40,14 @@ TMutex::TMutex() : mData(std::make_unique<TMutexData>()) {
 TMutex::~TMutex() = default;
 
 bool TMutex::Lock(int timeoutMs) {
-    if (timeoutMs < 0) {
-        mData->mutex.lock();
-    } else if (!TryLockFor(mData->mutex, timeoutMs)) {
-        return false;
+    // Held by another thread: the wait is timed.
+    if (!mData->mutex.try_lock()) {
+        const TBlockingWait waiting;
+        if (timeoutMs < 0) {
+            mData->mutex.lock();
+        } else if (!TryLockFor(mData->mutex, timeoutMs)) {
+            return false;
+        }
     }
     // Owner before count: a reader that sees the count sees this owner too.
     mOwner.store(GetThreadIndex());

@@ -1,5 +1,7 @@
 #include "core/foundation/TThread.h"
 
+#include "core/foundation/TBlockingWait.h"
+
 #include "core/foundation/log.h"
 #include "core/foundation/TString.h"
 #include "platform/os/os_thread.h"
@@ -92,6 +94,7 @@ void TThread::Join() {
             mData->thread.detach();
             return;
         }
+        const TBlockingWait waiting;
         mData->thread.join();
     }
     mData->stopFlag->store(false);

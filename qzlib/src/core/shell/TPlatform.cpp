@@ -1,5 +1,6 @@
 #include "core/shell/TPlatform.h"
 
+#include "core/foundation/TBlockingWait.h"
 #include "core/foundation/TAssetManager.h"
 #include "core/foundation/TFile.h"
 #include "core/foundation/TClock.h"
@@ -135,6 +136,7 @@ TString PostSettingsQuery() {
 }
 
 void WaitForRequest(const TSimpleHttp& http) {
+    const TBlockingWait waiting;
     // Every request ends within the HTTP time-outs.
     while (http.GetStatus() == 0)
         SleepWaitStep();

@@ -1,5 +1,6 @@
 #include "core/shell/TPlatformData.h"
 
+#include "core/foundation/TBlockingWait.h"
 #include "core/foundation/TAssetManager.h"
 #include "core/foundation/TFile.h"
 #include "core/foundation/TXmlDocument.h"
@@ -201,6 +202,7 @@ std::uint32_t TPlatformData::GetTime() const {
 }
 
 void TPlatformData::Sleep(std::uint32_t ms) {
+    const TBlockingWait waiting;
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 

@@ -220,7 +220,8 @@ TLuaBudget::~TLuaBudget() {
 }
 
 void TLuaBudget::MarkLibraryChunk(lua_State* L, const char* chunkName) {
-    if (!L || !chunkName) return;
+    // A chunk run again under its name (each window type's) is listed once.
+    if (!L || !chunkName || IsLibraryChunk(L, chunkName)) return;
     lua_pushlightuserdata(L, const_cast<char*>(&kLibraryChunksKey));
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (!lua_istable(L, -1)) {
@@ -409,6 +410,12 @@ void TLuaBudget::Count(lua_State* L, long instructions) {
     Raise(L);
 }
 
+int TLuaBudget::CleanUpGrace(lua_State* L) {
+    if (TLuaBudget* budget = Of(L)) budget->Forgive();
+    lua_settop(L, 1);
+    return 1;
+}
+
 void TLuaBudget::RaiseAgain() {
     if (!mSpent) return;
     // Once a run with a fresh grace, for the script's own clean-up (a dialog file's reader pops
@@ -515,7 +522,7 @@ TLuaBudget::TRun::~TRun() {
         tFrame.runOpen = false;
     }
     clock.depth = mNativeDepth;
-    if (clock.depth > 0) clock.openedAt = now;
+    if (clock.depth > 0) clock.Open(now);
 }
 
 long TLuaBudget::FaultyRunsEnded() {

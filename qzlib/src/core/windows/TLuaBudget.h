@@ -154,6 +154,12 @@ public:
     // The run is past its budget and the host has caught the error where the script goes back
     // to waiting: a fresh grace for getting there, once a run.
     void Forgive();
+    // A message handler for the engine's own Lua that catches a failure to clean up and raise it
+    // again (a dialog file's modal popped, a file a script runs): past the budget, a fresh grace
+    // (Forgive) for the clean-up and for the caller's own protected call, which may then go on.
+    // Answers the error as it is. To be called by the interpreter's own xpcall (PushRawXpcall),
+    // where the error is raised.
+    static int CleanUpGrace(lua_State* L);
     // The run is past its budget and its error was caught where the script cannot see it (a
     // deferred native's call): the next instruction the script runs raises it again, and the
     // grace counts afresh, once a run; a second time every instruction raises.

@@ -68,7 +68,8 @@ void TLuaConsole::BindScript(TScript* script) {
     if (!L) return;
     LuaBindMember(L, "print", this, &TLuaConsole::Print);
     LuaBindMember(L, "p", this, &TLuaConsole::Print);
-    script->DoLuaString(kChainText);
+    // The chain is the console's: a line that spends its time in a wrapper is named, not it.
+    script->RunEngineText(kChainText, "Console");
 }
 
 void TLuaConsole::Append(const TString& text) {

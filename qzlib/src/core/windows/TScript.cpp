@@ -56,14 +56,25 @@ constexpr const char* kGetClosureText =
 // through them; every loader takes text only. load gathers a reader function's pieces in Lua,
 // under the budget, so no script runs inside the parser; an error of the reader goes on from
 // load (the budget's too, which the parser's protected call would have swallowed).
+// A file run past the budget gets the grace once more on its way out (FileFailed): a script that
+// runs a file under its own pcall goes on after the file's own pcall loop spent the grace, as
+// after a dialog file it opened.
 constexpr const char* kFileRunnersText =
-    "function dofile( name )\n"
-    "  local f, e = loadfile( name )\n"
-    "  if not f then error( e, 2 ) end\n"
-    "  return f()\n"
+    "local kMax, rawxpcall, grace = ...\n"
+    "do\n"
+    "  local loadfile, error = loadfile, error\n"
+    "  local function finish( ok, ... )\n"
+    "    if ok then return ... end\n"
+    "    error( ( ... ), 0 )\n"
+    "  end\n"
+    "  function dofile( name )\n"
+    "    local f, e = loadfile( name )\n"
+    "    if not f then error( e, 2 ) end\n"
+    "    return finish( rawxpcall( f, grace ) )\n"
+    "  end\n"
     "end\n"
     "do\n"
-    "  local rawload, type, concat, kMax = load, type, table.concat, ...\n"
+    "  local rawload, type, concat = load, type, table.concat\n"
     "  local function refused( size ) return nil, 'a chunk of ' .. size .. ' bytes is past the ' .. kMax .. ' a load takes' end\n"
     "  function load( chunk, name )\n"
     "    if type( chunk ) == 'function' then\n"
@@ -126,6 +137,46 @@ int TScript::MessageHandler(lua_State* L) {
 
 namespace {
 
+// Registry keys of the traceback dofile's handler kept, and of the error it kept it for.
+constexpr const char* kFileTracebackKey = "qz.filetraceback";
+constexpr const char* kFileErrorKey = "qz.fileerror";
+
+// dofile's message handler, called where the error is raised: a run past its budget gets the
+// grace once more, so the script's own pcall around the file goes on; any other error keeps the
+// traceback of where it was raised, for the report of a coroutine it ends (the file's frames
+// are gone once dofile raises it again).
+int FileFailed(lua_State* L) {
+    const TLuaBudget* budget = TLuaBudget::Of(L);
+    if (budget && budget->IsSpent()) return TLuaBudget::CleanUpGrace(L);
+    const TLuaMemory::TEngineWork keeping(L);
+    lua_settop(L, 1);
+    luaL_traceback(L, L, nullptr, 1);
+    lua_setfield(L, LUA_REGISTRYINDEX, kFileTracebackKey);
+    lua_pushvalue(L, 1);
+    lua_setfield(L, LUA_REGISTRYINDEX, kFileErrorKey);
+    return 1;
+}
+
+// The traceback dofile's handler kept for the error on top of co, if it was that error's; the
+// kept one is let go either way.
+TString TakeFileTraceback(lua_State* L, lua_State* co) {
+    TString traceback;
+    lua_getfield(L, LUA_REGISTRYINDEX, kFileErrorKey);
+    lua_pushvalue(co, -1);
+    lua_xmove(co, L, 1);
+    if (!lua_isnil(L, -2) && lua_rawequal(L, -1, -2)) {
+        lua_getfield(L, LUA_REGISTRYINDEX, kFileTracebackKey);
+        if (lua_type(L, -1) == LUA_TSTRING) traceback = LuaArgToString(L, -1);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 2);
+    lua_pushnil(L);
+    lua_setfield(L, LUA_REGISTRYINDEX, kFileErrorKey);
+    lua_pushnil(L);
+    lua_setfield(L, LUA_REGISTRYINDEX, kFileTracebackKey);
+    return traceback;
+}
+
 // Registry key of the engine's GetClosure, which the host calls: the global a script can replace.
 const char kGetClosureKey = 0;
 
@@ -187,10 +238,12 @@ void PushAlert(lua_State* L) {
 
 // Start-up chunks run without a handler; their failures are ignored. A number given is the
 // chunk's argument.
-void RunQuietly(lua_State* L, const char* text, const char* name, long argument = 0) {
+void RunQuietly(lua_State* L, const char* text, const char* name, long argument = 0,
+                size_t length = std::string::npos) {
     const int top = lua_gettop(L);
     TLuaBudget::MarkLibraryChunk(L, name);
-    if (luaL_loadbufferx(L, text, std::char_traits<char>::length(text), name, "t") == 0) {
+    if (length == std::string::npos) length = std::char_traits<char>::length(text);
+    if (luaL_loadbufferx(L, text, length, name, "t") == 0) {
         lua_pushinteger(L, argument);
         lua_pcall(L, 1, LUA_MULTRET, 0);
     }
@@ -307,7 +360,18 @@ void TScript::Init() {
     lua_pushlightuserdata(L, const_cast<char*>(&kGetClosureKey));
     GetGlobalRaw(L, "GetClosure");
     lua_rawset(L, LUA_REGISTRYINDEX);
-    RunQuietly(L, kFileRunnersText, "FileRunners", kMaxLoadBytes);
+    // The interpreter's own xpcall, which calls its handler where the error is raised: the
+    // budget, made after, gives scripts one of its own.
+    TLuaBudget::MarkLibraryChunk(L, "FileRunners");
+    const int top = lua_gettop(L);
+    if (luaL_loadbufferx(L, kFileRunnersText, std::char_traits<char>::length(kFileRunnersText), "FileRunners", "t") ==
+        0) {
+        lua_pushinteger(L, kMaxLoadBytes);
+        GetGlobalRaw(L, "xpcall");
+        lua_pushcfunction(L, &FileFailed);
+        lua_pcall(L, 3, 0, 0);
+    }
+    lua_settop(L, top);
     InstallStringLimits(L);
 }
 
@@ -458,8 +522,11 @@ int TScript::Resume(int nargs) {
         // The dead coroutine's stack still holds the frames the error went through.
         const TString message = ErrorText(co, -1);
         luaL_traceback(mRoot, co, nullptr, 0);
-        const TString trace = LuaArgToString(mRoot, -1);
+        TString trace = LuaArgToString(mRoot, -1);
         lua_pop(mRoot, 1);
+        // An error a file raised, which dofile raised again: where it was raised.
+        const TString kept = TakeFileTraceback(mRoot, co);
+        if (kept.IsNotEmpty()) trace = kept;
         const TString text = ErrorReport(message, "resuming the script's coroutine");
         ReportError(mRoot, text, text, trace);
     }
@@ -513,6 +580,10 @@ bool TScript::RunChunk(const TString& code) {
     if (status != 0) ReportFailure(L, phase, code);
     lua_settop(L, top);
     return status == 0;
+}
+
+void TScript::RunEngineText(const TString& code, const char* name) {
+    if (mRoot) RunQuietly(mRoot, code.CStr(), name, 0, static_cast<size_t>(code.ByteLength()));
 }
 
 TString TScript::ErrorReport(const TString& message, const TString& phase) {

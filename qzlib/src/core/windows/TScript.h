@@ -73,6 +73,11 @@ public:
     // (nothing is handed to it, so a wait inside the text is a Lua error). Errors are logged as
     // DoLuaString logs them; false after one.
     bool RunChunk(const TString& code);
+    // Runs the engine's own Lua text (functions it puts between a script and the natives: the
+    // window types, the console's chain) at once under that chunk name, marked as the engine's
+    // (TLuaBudget::MarkLibraryChunk): a budget spent inside it names the script's line that
+    // called in, not the engine's. A failure is ignored.
+    void RunEngineText(const TString& code, const char* name);
     // Runs a Lua file (text only; read through the engine's file layer). False: missing file,
     // compile error (logged through _ALERT) or run error (reported).
     bool DoLuaFile(const TString& file);

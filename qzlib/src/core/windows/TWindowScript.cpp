@@ -47,14 +47,6 @@ int CommandFailed(lua_State* L) {
     return TScript::MessageHandler(L);
 }
 
-// The dialog library's message handler where it cleans up after a failure and raises the error
-// again: past the budget, the grace for getting back to waiting. The error goes on as it is.
-int CleanUpGrace(lua_State* L) {
-    if (TLuaBudget* budget = TLuaBudget::Of(L)) budget->Forgive();
-    lua_settop(L, 1);
-    return 1;
-}
-
 // Reports the failed command's message with the kept traceback.
 int ReportCommandFailure(lua_State* L) {
     const TLuaMemory::TEngineWork report(L);
@@ -109,16 +101,13 @@ void TWindowScript::RunLibrary() {
     // arguments: no script reaches them.
     if (luaL_loadbufferx(L, qz_screeninit_lua, qz_screeninit_lua_size, "gScreenInit", "t") != 0 ||
         (lua_pushcfunction(L, &CommandFailed), lua_pushcfunction(L, &ReportCommandFailure),
-         lua_pushcfunction(L, &CleanUpGrace), TLuaBudget::PushRawXpcall(L), lua_pcall(L, 4, 0, 0) != 0))
+         lua_pushcfunction(L, &TLuaBudget::CleanUpGrace), TLuaBudget::PushRawXpcall(L), lua_pcall(L, 4, 0, 0) != 0))
         WriteLog(TString::Format("ERROR: the dialog library fails: %s", LuaArgToString(L, -1)));
     lua_settop(L, top);
 }
 
 void TWindowScript::RunQuietly(const TString& code) {
-    lua_State* L = GetOwnState();
-    const int top = lua_gettop(L);
-    if (luaL_loadstring(L, code.CStr()) == 0) lua_pcall(L, 0, 0, 0);
-    lua_settop(L, top);
+    RunEngineText(code, "WindowScript");
 }
 
 // ---- window types and descriptions

@@ -1,5 +1,7 @@
 #include "core/windows/lua_binding.h"
 
+#include "core/foundation/TBlockingWait.h"
+
 
 #include <algorithm>
 #include <atomic>
@@ -74,13 +76,21 @@ TLuaNativeClock::TClock::duration TLuaNativeClock::EnginePart(TClock::duration c
     return call > share ? call - share : TClock::duration{};
 }
 
-TLuaNativeClock::TWaiting::TWaiting() : mWall(std::chrono::steady_clock::now()), mCpu(TClock::now()) {}
+TLuaNativeClock::TClock::duration TLuaNativeClock::Blocked() {
+    return std::chrono::duration_cast<TClock::duration>(TBlockingWait::ThreadTotal());
+}
+
+TLuaNativeClock::TWaiting::TWaiting()
+    : mWall(std::chrono::steady_clock::now()), mCpu(TClock::now()), mBlocked(Blocked()) {}
 
 TLuaNativeClock::TWaiting::~TWaiting() {
     const auto wall = std::chrono::steady_clock::now() - mWall;
     const auto cpu = TClock::now() - mCpu;
+    TLuaNativeClock& clock = LuaNativeClock();
     // The CPU part is the native's own time already.
-    if (wall > cpu) LuaNativeClock().waited += std::chrono::duration_cast<TClock::duration>(wall - cpu);
+    if (wall > cpu) clock.waited += std::chrono::duration_cast<TClock::duration>(wall - cpu);
+    // The blocked waits inside it are charged here, not as the open call's.
+    if (clock.depth > 0) clock.blockedAt += Blocked() - mBlocked;
 }
 
 TLuaNativeClock& LuaNativeClock() {

@@ -61,38 +61,50 @@ void LuaPushExceptionMessage(lua_State* L, std::exception_ptr error);
 // one call takes up to NativeScriptShare is the script's all the same, so a loop of calls
 // counts in full while one long load counts as its share. Lua a native calls (a run the host
 // starts inside one, TLuaBudget::TRun, or a function the native calls itself, which the budget's
-// hook sees) is script time again. Times are the thread's CPU time.
+// hook sees) is script time again. A call's time is the thread's CPU time and the time it spent
+// blocked waiting for another thread (TBlockingWait: the loader, a lock, a thread's end), so a
+// loop of natives that wait counts their waits as it counts their work.
 struct TLuaNativeClock {
     using TClock = qzos::ThreadCpuClock;
     int depth = 0;
     TClock::time_point openedAt;
+    // The thread's blocked time when the open call was opened.
+    TClock::duration blockedAt{};
     TClock::duration total{};
-    // Time natives spent waiting off the thread's CPU (TWaiting): the script's in full.
+    // Time natives spent off the thread's CPU: their blocked time, and a TWaiting's in full.
     TClock::duration waited{};
 
-    // The thread's script time: its CPU time, less the engine's, with the waits.
-    TClock::duration ScriptTime(TClock::time_point now) const {
-        return now.time_since_epoch() - EngineTime(now) + waited;
-    }
+    static TClock::duration Blocked();
 
-    TClock::duration EngineTime(TClock::time_point now) const {
-        return depth > 0 ? total + EnginePart(now - openedAt) : total;
+    // The thread's script time: its CPU time and its natives' waits, less the engine's.
+    TClock::duration ScriptTime(TClock::time_point now) const {
+        if (depth == 0) return now.time_since_epoch() - total + waited;
+        const TClock::duration blocked = Blocked() - blockedAt;
+        return now.time_since_epoch() + waited + blocked - total - EnginePart(now - openedAt + blocked);
     }
     void Enter() {
-        if (depth++ == 0) openedAt = TClock::now();
+        if (depth++ == 0) Open(TClock::now());
     }
     void Leave() {
         if (--depth == 0) Close(TClock::now());
     }
+    // The open call is timed from now.
+    void Open(TClock::time_point now) {
+        openedAt = now;
+        blockedAt = Blocked();
+    }
     // The open call's time so far is settled; from now on it is timed afresh.
     void Close(TClock::time_point now) {
-        total += EnginePart(now - openedAt);
-        openedAt = now;
+        const TClock::duration blocked = Blocked() - blockedAt;
+        total += EnginePart(now - openedAt + blocked);
+        waited += blocked;
+        Open(now);
     }
     static TClock::duration EnginePart(TClock::duration call);
 
-    // A native's wait for another thread or the display (a movie's decoder, a present): the CPU
-    // clock stands still meanwhile, so its wall time is charged to the script that called.
+    // A native's wait for another thread or the display (a movie's decoder, a present) that is
+    // the script's in full, however long: its wall time less its CPU time is charged to the
+    // script that called, and not again as the call's blocked time.
     class TWaiting {
     public:
         TWaiting();
@@ -103,6 +115,7 @@ struct TLuaNativeClock {
     private:
         std::chrono::steady_clock::time_point mWall;
         TClock::time_point mCpu;
+        TClock::duration mBlocked;
     };
 };
 TLuaNativeClock& LuaNativeClock();
