@@ -138,7 +138,7 @@ inline constexpr FrameWork kFrameWork[] = {
     // Posts until its time ends, then answers each message with one more; a message not its own
     // (the test's click) ends it.
     {{"pcall(function() while true do PostMessage(CreateNamedMessage(kUserMessageBase, 'echo')) end end) "
-      "while true do local m = WaitForMessage() if Field(m, 'name') ~= 'echo' then error('the echo ends', 0) end "
+      "while true do local m = WaitForMessage() if type(m) ~= 'userdata' or m.name ~= 'echo' then error('the echo ends', 0) end "
       "PostMessage(CreateNamedMessage(kUserMessageBase, 'echo')) end",
       "the script's messages are refused", 200},
      true},
