@@ -407,6 +407,9 @@ void TResourceManager::LoadXmlDocument(const TString& path) {
     if (m_xmlDocuments.count(path) != 0)
         return;
     auto document = std::make_unique<OC50::TXmlDocument>();
+    // Kept for the whole run: what its readers leave unasked is named as the level or screen that
+    // read it ends.
+    document->KeepAcrossReadings();
     if (document->LoadFile(path, TIXML_ENCODING_UTF8))
         m_xmlDocuments[path] = std::move(document);
     else
@@ -421,15 +424,15 @@ void TResourceManager::LoadConfigFolder() {
             LoadXmlDocument(path);
     m_loadQueue.clear();
     m_queuedCount = 0;
-    ReadStartTable(kCutSceneStarts, "chapter", m_cutSceneStarts, &GetChapterPath);
-    ReadStartTable(kMiniGameStarts, "level", m_miniGameStarts, nullptr);
+    ReadStartTable(kCutSceneStarts, "cutscene", "chapter", m_cutSceneStarts, &GetChapterPath);
+    ReadStartTable(kMiniGameStarts, "minigame", "level", m_miniGameStarts, nullptr);
 }
 
 TString TResourceManager::GetChapterPath(int32_t chapter) {
     return TString::Format("config/cutscenes/chapter%02d.xml", chapter);
 }
 
-void TResourceManager::ReadStartTable(const char* path, const char* valueName,
+void TResourceManager::ReadStartTable(const char* path, const char* entryName, const char* valueName,
                                       std::map<int32_t, int32_t>& table, TString (*fileOf)(int32_t)) {
     table.clear();
     OC50::TDataReading reading;
@@ -438,7 +441,8 @@ void TResourceManager::ReadStartTable(const char* path, const char* valueName,
         OC50::WriteLog(TString::Format("Warning: TResourceManager: %s has no \"root\" element; no starts read", path));
         return;
     }
-    for (TDataElement e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
+    // Entries by their name: another (a misspelt one) is named by the sweep below.
+    for (TDataElement e = root->FirstChildElement(entryName); e; e = e->NextSiblingElement(entryName)) {
         const int32_t start = AttributeInt(e, "start");
         const int32_t value = AttributeInt(e, valueName);
         // The first element naming a level counts.
@@ -446,11 +450,12 @@ void TResourceManager::ReadStartTable(const char* path, const char* valueName,
             WarnDataElement(e, TString::Format("level %d is given a start before; the first counts", int(start)));
             continue;
         }
-        if (fileOf && !GetXmlDocument(fileOf(value)))
+        // An entry without its value (a misspelt name, named by the sweep) names no file.
+        if (fileOf && e->Attribute(valueName) && !GetXmlDocument(fileOf(value)))
             WarnDataElement(e, TString::Format("\"%s\" %d has no file %s; the scene before level %d has no pages",
                                                valueName, int(value), fileOf(value), int(start)));
     }
-    NameUnknownNames(reading);
+    reading.Sweep(root);
 }
 
 void TResourceManager::LoadCursors() {
@@ -475,6 +480,6 @@ void TResourceManager::ReloadConfig() {
     if (const OC50::TPlatform* platform = OC50::TPlatform::GetInstance())
         if (OC50::TStringTable* strings = platform->GetStringTable())
             strings->LoadStartupFiles();
-    ReadStartTable(kCutSceneStarts, "chapter", m_cutSceneStarts, &GetChapterPath);
-    ReadStartTable(kMiniGameStarts, "level", m_miniGameStarts, nullptr);
+    ReadStartTable(kCutSceneStarts, "cutscene", "chapter", m_cutSceneStarts, &GetChapterPath);
+    ReadStartTable(kMiniGameStarts, "minigame", "level", m_miniGameStarts, nullptr);
 }

@@ -99,6 +99,36 @@ TString DescribeElement(TDataElement element) {
     return TString::Format("%s: %s", file.IsEmpty() ? "(no file)" : file.CStr(), element.Path());
 }
 
+TString ElementText(TDataElement element) {
+    return element ? element.StartTag(static_cast<size_t>(kMaxQuotedText)) : TString("(no element)");
+}
+
+TString DataElementPlace(TDataElement element) {
+    return TString::Format("%s %s", DescribeElement(element), ElementText(element));
+}
+
+bool WarnDataPlace(const TString& place, const TString& what) {
+    return WriteWarningOnce(TString::Format("Warning: %s: %s", place, what));
+}
+
+bool WarnDataElement(TDataElement element, const TString& what) {
+    return WarnDataPlace(DataElementPlace(element), what);
+}
+
+bool WarnUnknownAttribute(TDataElement element, const char* name) {
+    return WarnDataElement(element, TString::Format("no attribute `%s` of <%s>; it is left out", name, element.Value()));
+}
+
+bool WarnUnknownElement(TDataElement element) {
+    return WarnDataElement(element, TString::Format("no element <%s> in <%s>; it is left out", element.Value(),
+                                                    element.Parent().Value()));
+}
+
+bool WarnSecondOfName(TDataElement first, TDataElement other) {
+    return WriteWarningOnce(TString::Format("Warning: %s is given more than once; the first counts, not %s %s",
+                                            DescribeElement(first), other.Path(), ElementText(other)));
+}
+
 bool WriteWarningOnce(const TString& line) {
     TWrittenWarnings& written = Written();
     std::lock_guard<std::mutex> lock(written.mutex);

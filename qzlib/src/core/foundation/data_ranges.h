@@ -49,6 +49,30 @@ void WarnDataLeading(TDataElement element, const char* name, const char* text, d
 // element of a data file names it through here.
 TString DescribeElement(TDataElement element);
 
+// The element's start tag as the file has it (its name and attributes), cut to kMaxQuotedText
+// bytes with "..." after a cut and with line breaks as spaces: what a line quotes so that the
+// place can be found in the file.
+constexpr int kMaxQuotedText = 160;
+TString ElementText(TDataElement element);
+// The file, the element's path and its text as WarnDataElement names them, kept by what writes
+// its line later, when the element's document may have been read again since.
+TString DataElementPlace(TDataElement element);
+// The one way a line about an element of a data file is written, once: "Warning: ", the file and
+// the element's path, its text, then what is wrong and what is done instead. Answers whether it
+// was written.
+bool WarnDataElement(TDataElement element, const TString& what);
+// WarnDataElement of a kept place.
+bool WarnDataPlace(const TString& place, const TString& what);
+
+// The lines of a document's sweep (TDataReading), for a name an element holds that no reader
+// asked: "no attribute `sodaa` of <root>; it is left out", "no element <tsaks> in <level>; it is
+// left out" (about the unknown element itself); and for a second element of an asked name whose
+// siblings no reader went through: "<path of the first> is given more than once; the first
+// counts, not <path and text of the other>".
+bool WarnUnknownAttribute(TDataElement element, const char* name);
+bool WarnUnknownElement(TDataElement element);
+bool WarnSecondOfName(TDataElement first, TDataElement other);
+
 // Writes the line unless it was written since the last ClearWarningsOnce; answers whether it was
 // written. At most kMaxOnceWarnings distinct lines are kept; past that one more line says so and
 // the rest are dropped, so a hostile file cannot fill the log or the memory. Any thread.

@@ -58,19 +58,19 @@ constexpr TDataRange kXformFactor{-1000.0, 1000.0};
 constexpr TDataRange kXformOffset{-kSide, kSide};
 
 // One number of a frame's matrix, held to its range; a piece of no number reads 0, as it always
-// has, now named with the frame's file, element and text.
-float XformNumber(TDataElement element, const char* text, const std::string& piece, TDataRange range) {
+// has, now named with the frame's file, element and text. The attribute is one value: its first
+// bad piece is named (the line quotes the whole text), the others after it are not named again.
+float XformNumber(TDataElement element, const char* text, const std::string& piece, TDataRange range, bool* named) {
     double value = 0.0;
     const EDataNumber read = ReadDataNumber(piece.c_str(), &value);
-    if (read == EDataNumber::kNone) {
-        WarnDataNumber(element, "xform", text, 0.0, range, false);
-        return 0.0f;
-    }
-    if (read == EDataNumber::kLeading)
-        WarnDataLeading(element, "xform", text, value, false);
-    const double held = std::clamp(value, range.low, range.high);
-    if (held != value)
+    const double held = read == EDataNumber::kNone ? 0.0 : std::clamp(value, range.low, range.high);
+    if (!*named && (read == EDataNumber::kNone || held != value))
         WarnDataNumber(element, "xform", text, held, range, false);
+    else if (!*named && read == EDataNumber::kLeading)
+        WarnDataLeading(element, "xform", text, value, false);
+    else
+        return static_cast<float>(held);
+    *named = true;
     return static_cast<float>(held);
 }
 
@@ -79,10 +79,12 @@ float XformNumber(TDataElement element, const char* text, const std::string& pie
 void ReadXform(TDataElement element, const char* text, float out[6]) {
     const std::string all(text);
     size_t position = 0;
+    bool named = false;
     for (int i = 0; i < 6; ++i) {
         const size_t from = std::min(all.find_first_not_of(' ', position), all.size());
         const size_t to = std::min(all.find(' ', from), all.size());
-        out[i] = XformNumber(element, text, all.substr(from, to - from), i < 4 ? kXformFactor : kXformOffset);
+        out[i] = XformNumber(element, text, all.substr(from, to - from), i < 4 ? kXformFactor : kXformOffset,
+                             &named);
         const size_t space = position + 1 <= all.size() ? all.find(' ', position + 1) : std::string::npos;
         if (space == std::string::npos)
             break;
