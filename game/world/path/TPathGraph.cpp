@@ -120,6 +120,8 @@ void TPathGraph::LoadFromTop(TDataElement top) {
             WriteWarningOnce(TString::Format("Warning: %s \"%s\" is \"%s\", none of the %d points; the link is "
                                              "left out",
                                              DescribeElement(link), name, AttributeText(link, name), count));
+            // Its line says all: the rest of it is not named again.
+            LeaveOutElement(link);
             whole = false;
             break;
         }

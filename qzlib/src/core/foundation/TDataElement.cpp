@@ -229,6 +229,9 @@ TDataAsked::TElement* TDataReading::Record(const TiXmlElement* element) {
     if (asked.kept && !asked.holder)
         for (TDataReading* r = tReading; r; r = r->m_outer)
             if (r->Takes(document)) {
+                // The round begins with its holder: what readers no reading names asked before
+                // (a store's view of a station) is no part of it.
+                ForgetRound(document);
                 asked.holder = r;
                 r->m_held.push_back(document);
                 break;
