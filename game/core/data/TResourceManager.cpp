@@ -424,15 +424,15 @@ void TResourceManager::LoadConfigFolder() {
             LoadXmlDocument(path);
     m_loadQueue.clear();
     m_queuedCount = 0;
-    ReadStartTable(kCutSceneStarts, "cutscene", "chapter", m_cutSceneStarts, &GetChapterPath);
-    ReadStartTable(kMiniGameStarts, "minigame", "level", m_miniGameStarts, nullptr);
+    ReadStartTable(kCutSceneStarts, "chapter", m_cutSceneStarts, &GetChapterPath);
+    ReadStartTable(kMiniGameStarts, "level", m_miniGameStarts, nullptr);
 }
 
 TString TResourceManager::GetChapterPath(int32_t chapter) {
     return TString::Format("config/cutscenes/chapter%02d.xml", chapter);
 }
 
-void TResourceManager::ReadStartTable(const char* path, const char* entryName, const char* valueName,
+void TResourceManager::ReadStartTable(const char* path, const char* valueName,
                                       std::map<int32_t, int32_t>& table, TString (*fileOf)(int32_t)) {
     table.clear();
     OC50::TDataReading reading;
@@ -441,8 +441,7 @@ void TResourceManager::ReadStartTable(const char* path, const char* entryName, c
         OC50::WriteLog(TString::Format("Warning: TResourceManager: %s has no \"root\" element; no starts read", path));
         return;
     }
-    // Entries by their name: another (a misspelt one) is named by the sweep below.
-    for (TDataElement e = root->FirstChildElement(entryName); e; e = e->NextSiblingElement(entryName)) {
+    for (TDataElement e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
         const int32_t start = AttributeInt(e, "start");
         const int32_t value = AttributeInt(e, valueName);
         // The first element naming a level counts.
@@ -480,6 +479,6 @@ void TResourceManager::ReloadConfig() {
     if (const OC50::TPlatform* platform = OC50::TPlatform::GetInstance())
         if (OC50::TStringTable* strings = platform->GetStringTable())
             strings->LoadStartupFiles();
-    ReadStartTable(kCutSceneStarts, "cutscene", "chapter", m_cutSceneStarts, &GetChapterPath);
-    ReadStartTable(kMiniGameStarts, "minigame", "level", m_miniGameStarts, nullptr);
+    ReadStartTable(kCutSceneStarts, "chapter", m_cutSceneStarts, &GetChapterPath);
+    ReadStartTable(kMiniGameStarts, "level", m_miniGameStarts, nullptr);
 }

@@ -143,7 +143,7 @@ private:
     void LoadXmlDocument(const OC50::TString& path);
     // Reads the table's entries. fileOf, when given, is the file of what an entry names; an entry
     // whose file was not loaded is named here, where its line is known.
-    void ReadStartTable(const char* path, const char* entryName, const char* valueName,
+    void ReadStartTable(const char* path, const char* valueName,
                         std::map<int32_t, int32_t>& table, OC50::TString (*fileOf)(int32_t));
 
     OC50::TAssetMap* m_previousPartMap;
