@@ -205,6 +205,35 @@ TEST_F(TDataReadingTest, ACachedDocumentIsNamedOnceAsTheReadingThatHoldsItEnds) 
     EXPECT_TRUE(Lines().empty());
 }
 
+// A station's grade a screen shows (the store's view of an upgrade it sells) is read in part while
+// no reading takes the level's files: the level that holds the file next names only what its own
+// readers left unasked, not the grade the view reached and the level never read; a misspelt name
+// of a grade the level reads is named still.
+TEST_F(TDataReadingTest, AViewReadWhileNoReadingTookTheFileIsNoPartOfTheLevelsRound) {
+    auto station = Kept("levels/o_blender.xml", R"(<root>
+  <lvl1 layer="1" control_pnt="bar" contrl_pnt="bar"/>
+  <lvl2 layer="1" control_pnt="bar" texture="t"/>
+</root>)");
+    TDataElement root(station->RootElement());
+    {
+        TDataReading screen(&IsNoLevelFile);
+        root->FirstChildElement("lvl2")->Attribute("texture");
+        EXPECT_TRUE(Named(screen).empty()) << "the screen does not hold a level's file";
+    }
+    EXPECT_TRUE(Lines().empty());
+    {
+        TDataReading session(&IsLevelFile, false);
+        root->FirstChildElement("lvl1")->Attribute("layer");
+        root->FirstChildElement("lvl1")->Attribute("control_pnt");
+        root->FirstChildElement("lvl2");
+        EXPECT_EQ(Named(session), (std::vector<std::string>{"@contrl_pnt"}));
+        session.Sweep();
+    }
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"Warning: levels/o_blender.xml: root/lvl1 <lvl1 layer=\"1\" "
+                                                 "control_pnt=\"bar\" contrl_pnt=\"bar\"/>: no attribute "
+                                                 "`contrl_pnt` of <lvl1>; it is left out"}));
+}
+
 // Readings end in any order: one held by an object may end while a shorter one lives.
 TEST_F(TDataReadingTest, AReadingUnlinksWhereverItStands) {
     auto document = Kept("config/a.xml", R"(<root a="1" b="2"/>)");
