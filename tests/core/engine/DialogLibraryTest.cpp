@@ -520,14 +520,14 @@ return function()
       table.insert( names, m.type == kModalClosed and 'closed' or m.type .. ':' .. ( m.name:gsub( '%c', '#' ) ) )
     end
   until m.type == kModalClosed
-  gAnswers.flood = tostring( answered > 10000 ) .. ' ' .. table.concat( names, ',' )
+  gAnswers.flood = tostring( answered >= 1 and answered <= 16 ) .. ' ' .. table.concat( names, ',' )
   stage = 'done'
 end
 )";
 
 } // namespace
 
-// Frames go on while such a dialog floods the queue, and a key still reaches it.
+// Frames go on while such a dialog echoes its messages, and a key still reaches it.
 TEST_F(DialogLibraryTest, ADialogAnsweringEachMessageWithAnotherLetsFramesEnd) {
     scenario.lua = kFloodLua;
     size_t queuedAtEscape = 0;
@@ -540,6 +540,12 @@ TEST_F(DialogLibraryTest, ADialogAnsweringEachMessageWithAnotherLetsFramesEnd) {
     };
     EXPECT_EQ(0, Run());
     ASSERT_FALSE(scenario.timedOut) << "stage " << scenario.stage << "\n" << Log();
+    // The echo is refused after a few rounds, with one line, and the dialog still takes the key.
     EXPECT_EQ(scenario.answers["flood"], "true 4:raw:#,2:,3:cancel,closed");
     EXPECT_LE(queuedAtEscape, 1u);
+    const std::string log = Log();
+    const std::string refused = "the script's messages are refused";
+    const size_t first = log.find(refused);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(refused, first + 1), std::string::npos) << log;
 }

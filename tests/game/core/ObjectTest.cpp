@@ -1,5 +1,6 @@
 // The game object base: its starting values, what it reads from its element and its hit test.
 #include "game/core/GameFixtures.h"
+#include "game/core/data/data_ranges.h"
 #include "game/core/level/TObject.h"
 
 #include <gtest/gtest.h>
@@ -66,10 +67,10 @@ TEST(GameObject, LoadFromXmlCases) {
         {"full", 4, 0.5f, {100, 200}, 7},
         // Missing attributes overwrite what was set before; the polygon stays.
         {"bare", 3, 0, {0, 0}, 0},
-        // Saturated, not cut to the low 32 bits; "x" holds no number.
-        {"huge_layer", 3, 0, {0, 0}, INT_MAX},
+        // Held to the layers data may give, not cut to the low 32 bits; "x" holds no number.
+        {"huge_layer", 3, 0, {0, 0}, kMaxDataLayer},
         // A highlight alpha is held to 0..1.
-        {"negative_layer", 3, 0, {0, 0}, INT_MIN},
+        {"negative_layer", 3, 0, {0, 0}, -kMaxDataLayer},
         {"empty_bbox", 3, 0, {0, 0}, 0},
         {"triangle", 3, 0, {50, 50}, 0},
     };

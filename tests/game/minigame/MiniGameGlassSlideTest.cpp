@@ -187,8 +187,8 @@ TEST_F(MiniGameGlassSlideTest, SlidesMoveOnTheGameTimerUntilTheirEndXAndEndAtOnc
         "layer 5000 kind 2 juice 0 x 16 16 done at 2 y 2048",
         "layer 5000 kind 2 juice 0 x 16 16 done at 2 y 0",
         "layer 5000 kind 2 juice 0 x 0 done at 1 y 0",
-        "layer -2147478648 kind 2 juice 0 x 16 16 done at 2 y 0",
-        "layer 2147483647 kind 2 juice 0 x 16 16 done at 2 y 0",
+        "layer -95000 kind 2 juice 0 x 16 16 done at 2 y 0",
+        "layer 105000 kind 2 juice 0 x 16 16 done at 2 y 0",
         "layer 5000 kind 3 juice 1 x 16 32 32 done at 3 y 9",
         "layer 5000 kind 3 juice 1 x 50 done at 1 y 9",
         // 30 s of 0.1 s frames at 1 px/s, then the stop.
