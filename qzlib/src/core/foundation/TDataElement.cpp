@@ -189,6 +189,8 @@ TDataElement TDataDocument::Load(const TString& name) {
     return m_document->Error() ? TDataElement() : TDataElement(m_document->FirstChildElement());
 }
 
+void TDataDocument::Refuse() { TDataReading::ForgetDocument(m_document.get()); }
+
 TDataReading::TDataReading(TTakes takes, bool sweepsAtEnd)
     : m_takes(takes), m_sweepsAtEnd(sweepsAtEnd), m_outer(tReading) {
     tReading = this;

@@ -123,6 +123,9 @@ public:
     // Loads the file by its virtual name; its top element, or none when it cannot be read or does
     // not parse (whatever TinyXML kept of it).
     TDataElement Load(const TString& name);
+    // The reader refuses the file whole with a line of its own: nothing of it is used, so the
+    // names it stopped before reaching are not named as unknown besides.
+    void Refuse();
 
 private:
     std::unique_ptr<TXmlDocument> m_document;
@@ -195,7 +198,8 @@ public:
     // The document is cleared or goes: its round ends with it (named, unless a cache keeps it or
     // its holder names only at a result), and nothing of it is left to any reading.
     static void DocumentEnds(TXmlDocument* document);
-    // The document is edited by hand (a test's): what was asked of it is forgotten unnamed.
+    // The document is edited by hand (a test's) or refused by its reader: what was asked of it is
+    // forgotten unnamed.
     static void ForgetDocument(TXmlDocument* document);
 
 private:

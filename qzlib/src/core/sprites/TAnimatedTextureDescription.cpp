@@ -193,6 +193,7 @@ bool TAnimatedTexture::ReadXmlDescription(const TString& file) {
     TDataElement img = root->FirstChildElement("img");
     if (img == nullptr) {
         WriteLog(TString::Format(TString("Animation %s does not contain an img node"), name));
+        document.Refuse();
         return false;
     }
     if (img->Attribute("regx") != nullptr) {
@@ -207,12 +208,14 @@ bool TAnimatedTexture::ReadXmlDescription(const TString& file) {
     TDataElement frameList = root->FirstChildElement("framelist");
     if (frameList == nullptr) {
         WriteLog(TString::Format(TString("Animation %s does not contain a framelist node"), name));
+        document.Refuse();
         return false;
     }
     size_t count = 0;
     for (TDataElement e = frameList->FirstChildElement("frame"); e; e = e->NextSiblingElement("frame")) ++count;
     if (count == 0) {
         WriteLog(TString::Format(TString("Animation %s does not contain any frames!"), name));
+        document.Refuse();
         return false;
     }
 
