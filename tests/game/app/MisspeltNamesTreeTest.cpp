@@ -2,7 +2,8 @@
 // game's data, copied with one attribute and one element misspelt, is named once for each when
 // the file's reader reads it, with the file, the element and its text. The descriptions are read
 // each by the engine's own reader; the game's data by the running game, from its start through
-// the main menu to level 1's result, and every file the game read on the way is checked.
+// the main menu to the result of the first level of each world, and every file the game read on
+// the way is checked.
 #include "core/engine/engine_main.h"
 #include "core/foundation/TXmlDocument.h"
 #include "core/foundation/data_ranges.h"
@@ -190,7 +191,8 @@ TEST(MisspeltNamesTreeTest, EveryDescriptionTheTreeShipsNamesItsMisspeltNamesOnc
     EXPECT_GT(read, 200u);
 }
 
-class MisspeltNamesGameTest : public GameRun {
+// The level played, so that each world's files are read: the first level of each world.
+class MisspeltNamesGameTest : public GameRun, public testing::WithParamInterface<int> {
 protected:
     void TearDown() override {
         OC50::SetLogObserver(nullptr);
@@ -203,9 +205,10 @@ protected:
 std::atomic<uint64_t> gNow{0};
 
 // The game's data: every file but the descriptions misspelt at once; the game started, its menu
-// shown and level 1 played to its result. Every file a reader read on the way (a document of the
-// game's cache that was asked anything) has its two names named once each.
-TEST_F(MisspeltNamesGameTest, EveryDataFileTheGameReadsNamesItsMisspeltNamesOnce) {
+// shown and the first level of a world played to its result. Every file a reader read on the way
+// (a document of the game's cache that was asked anything) has its two names named once each.
+TEST_P(MisspeltNamesGameTest, EveryDataFileTheGameReadsNamesItsMisspeltNamesOnce) {
+    const int level = GetParam();
     const std::string assets = UseOwnAssets({});
     std::map<std::string, TMisspelt> damaged;
     for (const std::string& file : StagedXml()) {
@@ -228,7 +231,7 @@ TEST_F(MisspeltNamesGameTest, EveryDataFileTheGameReadsNamesItsMisspeltNamesOnce
     OC50::SetDisplayBackend("null");
     Probe probe;
     probe.maxFrames = 6000;
-    AddLevelSteps(probe, 1, true);
+    AddLevelSteps(probe, level, true);
     AddStep(probe, [] {
         gNow = qzos::MonotonicMs();
         qzos::SetMonotonicSource([] { return gNow.load(); });
@@ -286,13 +289,21 @@ TEST_F(MisspeltNamesGameTest, EveryDataFileTheGameReadsNamesItsMisspeltNamesOnce
                 << file << " <" << misspelt.element << ">\n" << all;
         }
     }
-    // The start-up's, the menu's and the level's files: the level's world, its guests, its hints;
-    // and a good part of the tree in all.
+    // The start-up's, the menu's and the level's files: the level's world (its scenery, ships and
+    // walk points), its guests, its hints; and a good part of the tree in all.
     EXPECT_GT(read.size(), 30u);
-    for (const char* file : {"levels/pack01.xml", "config/c_customers.xml", "config/c_waiter.xml",
-                             "config/world01/path.xml", "config/world01/environment.xml", "config/hints/level01.xml",
-                             "config/sounds.xml", "config/cutscenes/start.xml"})
+    const std::string world = level <= 20 ? "config/world01/" : level <= 40 ? "config/world02/" : "config/world03/";
+    std::vector<std::string> expected = {"levels/pack01.xml", "config/c_customers.xml", "config/c_waiter.xml",
+                                         world + "path.xml", world + "environment.xml", world + "ships.xml",
+                                         "config/sounds.xml", "config/cutscenes/start.xml"};
+    if (level == 1)
+        expected.push_back("config/hints/level01.xml");
+    if (level > 40)
+        expected.push_back(world + "background.xml");
+    for (const std::string& file : expected)
         EXPECT_NE(read.end(), std::find(read.begin(), read.end(), file)) << file << " was not read";
 }
+
+INSTANTIATE_TEST_SUITE_P(Worlds, MisspeltNamesGameTest, testing::Values(1, 21, 41));
 
 } // namespace misspelttreetest
