@@ -35,11 +35,13 @@ namespace misspelttreetest {
 
 using namespace qzgametest;
 
-// A file's damaged copy and the two names it misspells ("" where the file has no such place).
+// A file's damaged copy, the two names it misspells ("" where the file has no such place) and the
+// name of the root's child it gives twice ("" where the root has fewer than two children).
 struct TMisspelt {
     std::string text;
     std::string attribute;
     std::string element;
+    std::string twice;
 };
 
 bool Within(const TiXmlElement* element, const TiXmlElement* outer) {
@@ -61,7 +63,8 @@ const TiXmlElement* FirstWithAttributes(const TiXmlElement* element, const TiXml
 }
 
 // The top element's last child gets a "q" after its name; so does the last attribute of the first
-// element (in the file's order, the root's children first) that holds any outside that child.
+// element (in the file's order, the root's children first) that holds any outside that child. The
+// root's first child, when it is not that last one, is given again right after itself, as it was.
 TMisspelt Misspell(const std::string& text) {
     TMisspelt out;
     TiXmlDocument document;
@@ -72,6 +75,10 @@ TMisspelt Misspell(const std::string& text) {
     TiXmlElement* last = nullptr;
     for (TiXmlElement* child = root->FirstChildElement(); child; child = child->NextSiblingElement())
         last = child;
+    if (TiXmlElement* first = root->FirstChildElement(); first && first != last) {
+        out.twice = first->ValueStr();
+        root->InsertAfterChild(first, TiXmlElement(*first));
+    }
     const TiXmlElement* holder = nullptr;
     for (const TiXmlElement* child = root->FirstChildElement(); child && !holder; child = child->NextSiblingElement())
         holder = FirstWithAttributes(child, last);
@@ -102,6 +109,20 @@ size_t Naming(const std::vector<std::string>& lines, const std::string& file, co
 
 std::string AttributeNeedle(const std::string& name) { return "no attribute `" + name + "` of <"; }
 std::string ElementNeedle(const std::string& name) { return "no element <" + name + "> in <"; }
+// The line of the root's child given twice: the first counts (its key shared, it is marked by place).
+std::string TwiceNeedle(const std::string& root, const std::string& name) {
+    return " " + root + "/" + name + "[1] is given more than once; the first counts, not " + root + "/" + name + "[2] ";
+}
+
+// Each line once: a sweep that named a name again, or a reader that named what the sweep names.
+std::string Repeated(const std::vector<std::string>& lines) {
+    std::map<std::string, int> seen;
+    std::string repeated;
+    for (const std::string& line : lines)
+        if (++seen[line] == 2)
+            repeated += line + "\n";
+    return repeated;
+}
 
 // The staged files under the asset folder, by their path below it.
 std::vector<std::string> StagedXml() {
@@ -181,6 +202,10 @@ TEST(MisspeltNamesTreeTest, EveryDescriptionTheTreeShipsNamesItsMisspeltNamesOnc
             all += line + "\n";
         EXPECT_EQ(1u, Naming(lines, name, AttributeNeedle(misspelt.attribute))) << file << "\n" << all;
         EXPECT_EQ(1u, Naming(lines, name, ElementNeedle(misspelt.element))) << file << "\n" << all;
+        // Its image given twice: read by name, the first counts and the second is named.
+        ASSERT_EQ("img", misspelt.twice) << file;
+        EXPECT_EQ(1u, Naming(lines, name, TwiceNeedle("sequence", "img"))) << file << "\n" << all;
+        EXPECT_EQ("", Repeated(lines)) << file;
         ++read;
     }
     OC50::SetLogObserver(nullptr);
@@ -255,7 +280,9 @@ TEST_P(MisspeltNamesGameTest, EveryDataFileTheGameReadsNamesItsMisspeltNamesOnce
     // its own (a scenery's objects, a file's hints): a name there is no misspelling.
     std::vector<std::string> read;
     std::map<std::string, std::pair<bool, bool>> reached;
-    AddStep(probe, [&damaged, &read, &reached] {
+    // The root's child given twice asked by name, its siblings of the name gone through by no reader.
+    std::map<std::string, std::string> secondAsked;
+    AddStep(probe, [&damaged, &read, &reached, &secondAsked] {
         for (const auto& [file, misspelt] : damaged) {
             auto* document =
                 dynamic_cast<OC50::TXmlDocument*>(TResourceManager::GetInstance()->GetXmlDocument(file.c_str()));
@@ -268,6 +295,10 @@ TEST_P(MisspeltNamesGameTest, EveryDataFileTheGameReadsNamesItsMisspeltNamesOnce
             const auto parent = renamed && renamed->Parent() ? asked.find(renamed->Parent()->ToElement()) : asked.end();
             reached[file] = {holder && asked.count(holder) != 0,
                              parent != asked.end() && !parent->second.allChildren};
+            const auto root = asked.find(document->RootElement());
+            if (!misspelt.twice.empty() && root != asked.end() && !root->second.allChildren &&
+                root->second.children.count(misspelt.twice) != 0 && root->second.walked.count(misspelt.twice) == 0)
+                secondAsked[file] = document->RootElement()->ValueStr();
         }
     });
     EXPECT_EQ(0, Run(probe));
@@ -288,7 +319,15 @@ TEST_P(MisspeltNamesGameTest, EveryDataFileTheGameReadsNamesItsMisspeltNamesOnce
             EXPECT_EQ(1u, Naming(lines, name, "<" + misspelt.element + ">"))
                 << file << " <" << misspelt.element << ">\n" << all;
         }
+        if (secondAsked.count(file) != 0) {
+            EXPECT_EQ(1u, Naming(lines, name, TwiceNeedle(secondAsked[file], misspelt.twice)))
+                << file << " <" << misspelt.twice << "> twice\n" << all;
+        }
     }
+    // No line twice in the run.
+    EXPECT_EQ("", Repeated(lines));
+    // Enough of the tree reads a child by name to show the rule.
+    EXPECT_GT(secondAsked.size(), 10u);
     // The start-up's, the menu's and the level's files: the level's world (its scenery, ships and
     // walk points), its guests, its hints; and a good part of the tree in all.
     EXPECT_GT(read.size(), 30u);
