@@ -129,8 +129,11 @@ void TMiniGameSession::Update() {
     }
     m_environment->Update();
     m_effectHolder->Update();
-    if (!m_effectHolder->IsLevelStartOver())
+    if (!m_effectHolder->IsLevelStartOver()) {
+        // A level without time is over as its start banner runs: its result all the same.
+        FinishIfOver();
         return;
+    }
     m_objectHolder->UpdateHover(m_finished ? kMgNoPointer : m_mousePosition);
     m_objectHolder->Update();
     SetGameCursor(m_objectHolder->GetHoveredObject() ? 1 : 0);
@@ -143,10 +146,14 @@ void TMiniGameSession::Update() {
         PlayGameSound("audio/sfx/time_tick.ogg");
         m_tickPending = false;
     }
-    if (IsLevelOver()) {
-        m_finished = true;
-        NameUnknownNamesOfTheLevel();
-    }
+    FinishIfOver();
+}
+
+void TMiniGameSession::FinishIfOver() {
+    if (m_finished || !IsLevelOver())
+        return;
+    m_finished = true;
+    NameUnknownNamesOfTheLevel();
 }
 
 void TMiniGameSession::OnMouseDown(const OC50::TPoint& point) {

@@ -300,6 +300,11 @@ TEST_F(Description, EachDamagedValueOfAShippedDescriptionIsHeldAndNamedOnce) {
          R"(sequence/timeline <timeline name="main" frametim="100">: no attribute `frametim` of <timeline>; it is )"
          R"(left out)",
          "mainmenu/seagull.xml"},
+        // One bad matrix gives one line, its first bad number held, the next of no number read 0.
+        {R"(name="f1" x="0" y="0")", R"(name="f1" xform="1 0 0 1 1e9 x" x="0" y="0")",
+         [](const TAnimatedTextureData& d) { return int(d.frames[0].xform[4]) + int(d.frames[0].xform[5]); }, 16384,
+         R"(sequence/framelist/frame[name="f1"] "xform" is "1 0 0 1 1e9 x"; 16384 is used (-16384..16384))",
+         "surfaces/hint_arrow.xml"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.to);

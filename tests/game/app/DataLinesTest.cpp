@@ -608,6 +608,14 @@ std::vector<Row> SweepRows() {
     // Its goal, which no guest can pay, is named besides.
     guests.extra = kNotAlone;
     rows.push_back(guests);
+    // The levels file empty or no XML: the level has no guests, and the guests' file is not named.
+    for (const char* text : {"", "this is no XML"}) {
+        Row unread = endtable::Text(std::string("a levels file holding \"") + text + "\"", kLevels, text, kCustomers);
+        unread.named = false;
+        unread.absent = kCustomers;
+        unread.extra = kNotAlone;
+        rows.push_back(unread);
+    }
     // A start table's value misspelt: the entry's name, not also a chapter of no file.
     rows.push_back(endtable::Text("a start's misspelt chapter", kStarts,
                                   Replaced(endtable::Staged(kStarts), R"(<cutscene start="6" chapter="2"/>)",
