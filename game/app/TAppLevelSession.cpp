@@ -55,12 +55,13 @@ TLevelSession* TAppLevelSession::Make() { return new TAppLevelSession(); }
 TAppLevelSession* TAppLevelSession::Get() { return dynamic_cast<TAppLevelSession*>(TLevelSession::GetInstance()); }
 
 TAppLevelSession::TAppLevelSession() {
-    // Every name the level's readers ask of its files is recorded; what the level's element holds
-    // besides (a misspelt attribute or element) is named once the level is built. The
-    // configuration files are read by parts (the variant of the bar's upgrades, a guest's type
-    // when it comes, an effect when it is shown): what they hold besides is named at the level's
-    // end, when every part the level reads has been read.
-    m_reading = std::make_unique<OC50::TDataReading>();
+    // The level's reading holds every file its readers first ask while it lives (a screen opened
+    // over it holds its own): what the level's element holds besides (a misspelt attribute or
+    // element) is named once the level is built. The configuration files are read by parts (the
+    // variant of the bar's upgrades, a guest's type when it comes, an effect when it is shown):
+    // what they hold besides is named at the level's result, when every part the level reads has
+    // been read. A level left before its result (the store's view of the bar) names nothing.
+    m_reading = std::make_unique<OC50::TDataReading>(nullptr, false);
     LoadCosts();
     // The walk-path graph of the current world first: the waiter stands on it when she is made.
     m_pathGraph = new TPathGraph();
@@ -100,10 +101,11 @@ TAppLevelSession::TAppLevelSession() {
     SetInputBlocked(false);
     NameMarksOutOfReach();
     const TDataElement level = FindLevelElement(GetLevelNumber());
-    NameUnknownNames(*m_reading, level);
+    m_reading->Sweep(level);
     // The file's "levels" itself, its other levels unread: what it holds besides the levels the
     // game has (a level's misspelt number) is named as any level is played.
-    NameUnknownNames(*m_reading, level.Parent(), &IsTopOrInTop);
+    if (level)
+        m_reading->Sweep(level.Parent(), &IsTopOrInTop);
     // The station files read so far declared every grade and index they may hold: a misspelt
     // one is named now, whether or not the level reaches it.
     NameUnknownChildrenOfRoots(*m_reading, &IsStationFile);
@@ -111,7 +113,7 @@ TAppLevelSession::TAppLevelSession() {
 
 void TAppLevelSession::NameUnknownNamesOfTheLevel() {
     if (m_reading)
-        NameUnknownNames(*m_reading, nullptr, &IsLevelPartsFile);
+        m_reading->Sweep();
     m_reading.reset();
 }
 

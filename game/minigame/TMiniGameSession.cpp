@@ -43,6 +43,10 @@ double ReadLevelTime(TDataElement element) {
     double seconds = 0.0;
     if (ParseDataNumber(element, "level_time", &seconds) && seconds > 0.0)
         return seconds > kLevelSeconds.high ? RangedNumber(element, "level_time", kLevelSeconds, 0.0) : seconds;
+    // A missing time reads none without a word of its own: a misspelt name is named by the file's
+    // sweep, once.
+    if (element && !element->Attribute("level_time"))
+        return 0.0;
     OC50::WriteLog(TString::Format("Warning: %s: mini-game level %d has the level_time \"%s\"; the level has no time",
                                    kMgLevelFilePath, level, text));
     return 0.0;
@@ -57,8 +61,8 @@ void TMiniGameSession::SetCreator(TCreator creator) { sCreator = creator; }
 
 void TMiniGameSession::Create() {
     Destroy();
-    // Each level names what its files hold wrong once.
-    ClearWarningsOnce();
+    // A line is written once while the files hold what they held: a level played again does not
+    // name again what the last one named (files read again, ReloadConfig, are named again).
     // The new session makes itself the instance.
     if (sCreator)
         sCreator();
@@ -73,7 +77,7 @@ void TMiniGameSession::Destroy() {
     delete session;
 }
 
-TMiniGameSession::TMiniGameSession() : m_reading(std::make_unique<OC50::TDataReading>()) {
+TMiniGameSession::TMiniGameSession() : m_reading(std::make_unique<OC50::TDataReading>(nullptr, false)) {
     TGlobals::GetInstance()->ResetTimeScale();
     if (TMusicPlayer* music = TMusicPlayer::GetInstance())
         music->PlayMiniGameMusic();
@@ -102,17 +106,16 @@ TMiniGameSession::~TMiniGameSession() {
     std::unique_ptr<TMiniGameEffectHolder> effects = std::move(m_effectHolder);
     effects.reset();
     DeleteHints();
-    // A level left before its result read only what it showed: nothing is named of it, neither
-    // here nor by the screen around it.
-    if (m_reading)
-        m_reading->Settle();
+    // A level left before its result read only what it showed: what its reading held is
+    // forgotten unnamed.
+    m_reading.reset();
     if (sInstance == this)
         sInstance = nullptr;
 }
 
 void TMiniGameSession::NameUnknownNamesOfTheLevel() {
     if (m_reading)
-        NameUnknownNames(*m_reading);
+        m_reading->Sweep();
     m_reading.reset();
 }
 
@@ -126,8 +129,11 @@ void TMiniGameSession::Update() {
     }
     m_environment->Update();
     m_effectHolder->Update();
-    if (!m_effectHolder->IsLevelStartOver())
+    if (!m_effectHolder->IsLevelStartOver()) {
+        // A level without time is over as its start banner runs: its result all the same.
+        FinishIfOver();
         return;
+    }
     m_objectHolder->UpdateHover(m_finished ? kMgNoPointer : m_mousePosition);
     m_objectHolder->Update();
     SetGameCursor(m_objectHolder->GetHoveredObject() ? 1 : 0);
@@ -140,10 +146,14 @@ void TMiniGameSession::Update() {
         PlayGameSound("audio/sfx/time_tick.ogg");
         m_tickPending = false;
     }
-    if (IsLevelOver()) {
-        m_finished = true;
-        NameUnknownNamesOfTheLevel();
-    }
+    FinishIfOver();
+}
+
+void TMiniGameSession::FinishIfOver() {
+    if (m_finished || !IsLevelOver())
+        return;
+    m_finished = true;
+    NameUnknownNamesOfTheLevel();
 }
 
 void TMiniGameSession::OnMouseDown(const OC50::TPoint& point) {

@@ -125,6 +125,8 @@ private:
     // At the level's result, every part it reads having been read: what its files hold that no
     // reader asked for is named.
     void NameUnknownNamesOfTheLevel();
+    // The result, once, as soon as the level is over, however it came to be over.
+    void FinishIfOver();
     // Every name asked of a data file from the session's start to its result.
     std::unique_ptr<OC50::TDataReading> m_reading;
 

@@ -407,6 +407,9 @@ void TResourceManager::LoadXmlDocument(const TString& path) {
     if (m_xmlDocuments.count(path) != 0)
         return;
     auto document = std::make_unique<OC50::TXmlDocument>();
+    // Kept for the whole run: what its readers leave unasked is named as the level or screen that
+    // read it ends.
+    document->KeepAcrossReadings();
     if (document->LoadFile(path, TIXML_ENCODING_UTF8))
         m_xmlDocuments[path] = std::move(document);
     else
@@ -446,11 +449,12 @@ void TResourceManager::ReadStartTable(const char* path, const char* valueName,
             WarnDataElement(e, TString::Format("level %d is given a start before; the first counts", int(start)));
             continue;
         }
-        if (fileOf && !GetXmlDocument(fileOf(value)))
+        // An entry without its value (a misspelt name, named by the sweep) names no file.
+        if (fileOf && e->Attribute(valueName) && !GetXmlDocument(fileOf(value)))
             WarnDataElement(e, TString::Format("\"%s\" %d has no file %s; the scene before level %d has no pages",
                                                valueName, int(value), fileOf(value), int(start)));
     }
-    NameUnknownNames(reading);
+    reading.Sweep(root);
 }
 
 void TResourceManager::LoadCursors() {

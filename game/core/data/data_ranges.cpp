@@ -222,31 +222,6 @@ int32_t RangedPreference(const char* key, int32_t value, int32_t low, int32_t hi
     return used;
 }
 
-TString ElementText(TDataElement element) {
-    return element ? element.StartTag(size_t(kMaxQuotedText)) : TString("(no element)");
-}
-
-TString DataElementPlace(TDataElement element) {
-    return TString::Format("%s %s", DescribeElement(element), ElementText(element));
-}
-
-bool WarnDataPlace(const TString& place, const TString& what) {
-    return WriteWarningOnce(TString::Format("Warning: %s: %s", place, what));
-}
-
-bool WarnDataElement(TDataElement element, const TString& what) {
-    return WarnDataPlace(DataElementPlace(element), what);
-}
-
-bool WarnUnknownAttribute(TDataElement element, const char* name) {
-    return WarnDataElement(element, TString::Format("no attribute `%s` of <%s>; it is left out", name, element.Value()));
-}
-
-bool WarnUnknownElement(TDataElement element) {
-    return WarnDataElement(element, TString::Format("no element <%s> in <%s>; it is left out", element.Value(),
-                                                    element.Parent().Value()));
-}
-
 void LeaveOutElement(TDataElement element) {
     // Going through all attributes and children asks for every name.
     for (TDataAttribute a = element ? element->FirstAttribute() : nullptr; a; a = a->Next()) {
@@ -255,26 +230,10 @@ void LeaveOutElement(TDataElement element) {
         element->FirstChildElement();
 }
 
-void NameUnknownNames(const OC50::TDataReading& reading, TDataElement within) {
-    NameUnknownNames(reading, within, nullptr);
-}
-
-void NameUnknownNames(const OC50::TDataReading& reading, TDataElement within, bool (*of)(TDataElement element)) {
-    for (const OC50::TDataReading::TUnknown& unknown : reading.Unknown(within)) {
-        if (of && !of(unknown.element))
-            continue;
-        if (unknown.attribute)
-            WarnUnknownAttribute(unknown.element, unknown.name.CStr());
-        else
-            WarnUnknownElement(unknown.element);
-    }
-    // Said once: a reading around this one does not say it again.
-    reading.Settle(within, of);
-}
-
 void NameUnknownChildrenOfRoots(const OC50::TDataReading& reading, bool (*of)(TDataElement root)) {
     for (const OC50::TDataReading::TUnknown& unknown : reading.Unknown()) {
-        const TDataElement parent = unknown.attribute ? TDataElement() : unknown.element.Parent();
+        const TDataElement parent =
+            unknown.kind == OC50::TDataReading::TUnknown::kElement ? unknown.element.Parent() : TDataElement();
         if (parent && !parent.Parent() && of(parent))
             WarnUnknownElement(unknown.element);
     }
@@ -282,8 +241,7 @@ void NameUnknownChildrenOfRoots(const OC50::TDataReading& reading, bool (*of)(TD
 
 TDataElement FirstOfName(TDataElement parent, const char* name) {
     TDataElement first = parent ? parent->FirstChildElement(name) : nullptr;
-    if (first && first->NextSiblingElement(name))
-        WriteWarningOnce(
-            TString::Format("Warning: %s is given more than once; the first counts", DescribeElement(first)));
+    if (TDataElement other = first ? first->NextSiblingElement(name) : nullptr)
+        WarnSecondOfName(first, other);
     return first;
 }

@@ -20,7 +20,15 @@
 // The number readers, the element's description and the record of written lines are the
 // engine's (core/foundation/data_ranges.h): its own data files are read the same way.
 using OC50::ClearWarningsOnce;
+using OC50::DataElementPlace;
 using OC50::DescribeElement;
+using OC50::ElementText;
+using OC50::kMaxQuotedText;
+using OC50::WarnDataElement;
+using OC50::WarnDataPlace;
+using OC50::WarnSecondOfName;
+using OC50::WarnUnknownAttribute;
+using OC50::WarnUnknownElement;
 using OC50::kMaxOnceWarnings;
 using OC50::RangedFloat;
 using OC50::RangedInt;
@@ -106,35 +114,11 @@ int32_t RangedPreference(const char* key, int32_t value, int32_t low, int32_t hi
 // many same-named siblings marked by its key or place: "config/c_dog.xml: root",
 // "levels/pack01.xml: levels/level1/line1/customer[2]".
 
-// The element's start tag as the file has it (its name and attributes), cut to kMaxQuotedText
-// bytes with "..." after a cut and with line breaks as spaces: what a line quotes so that the
-// place can be found in the file.
-constexpr int kMaxQuotedText = 160;
-OC50::TString ElementText(TDataElement element);
-// The one way a line about an element of a data file is written, once a level: "Warning: ", the
-// file and the element's path, its text, then what is wrong and what is done instead. Answers
-// whether it was written.
-bool WarnDataElement(TDataElement element, const OC50::TString& what);
-// The file, the element's path and its text as WarnDataElement names them, kept by what writes
-// its line later, when the element's document may have been read again since.
-OC50::TString DataElementPlace(TDataElement element);
-// WarnDataElement of a kept place.
-bool WarnDataPlace(const OC50::TString& place, const OC50::TString& what);
-
-// The lines for a name an element holds that its reader does not know, each once a level: "no
-// attribute `sodaa` of <root>; it is left out", "no element <tsaks> in <level>; it is left out"
-// (the element's line is about the unknown element itself).
-bool WarnUnknownAttribute(TDataElement element, const char* name);
-bool WarnUnknownElement(TDataElement element);
+// ElementText, DataElementPlace, WarnDataElement, WarnDataPlace and the sweep's lines
+// (WarnUnknownAttribute, WarnUnknownElement, WarnSecondOfName) are the engine's.
 // An element left out whole with its own line ("not built"): the names it holds count as known,
 // so no line besides calls them unknown.
 void LeaveOutElement(TDataElement element);
-// Both lines for every name the reading met that no reader asked for (within the element, when
-// one is given). The elements so swept are settled for every reading of the thread (a screen's
-// reading does not name again what a panel or a session inside it named).
-void NameUnknownNames(const OC50::TDataReading& reading, TDataElement within = nullptr);
-// The same of the elements `of` answers true for.
-void NameUnknownNames(const OC50::TDataReading& reading, TDataElement within, bool (*of)(TDataElement element));
 // The line for every child element no reader asked for of the roots `of` answers true for: a
 // root that declares every grade and index it may hold names a misspelt one as soon as it is
 // read, however much of its file is read later. Nothing is settled: the sweep at the end finds
@@ -142,7 +126,7 @@ void NameUnknownNames(const OC50::TDataReading& reading, TDataElement within, bo
 void NameUnknownChildrenOfRoots(const OC50::TDataReading& reading, bool (*of)(TDataElement root));
 
 // The first child element of the name; when another of the same name follows it, one line
-// says the first counts.
+// says the first counts, as the element is read (a sweep would say the same at its reading's end).
 TDataElement FirstOfName(TDataElement parent, const char* name);
 
 // WriteWarningOnce (the engine's) writes the line unless it was written since the last

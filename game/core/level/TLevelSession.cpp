@@ -23,8 +23,8 @@ void TLevelSession::SetCreator(TCreator creator) { sCreator = creator; }
 
 void TLevelSession::Create() {
     DestroyInstance();
-    // Each level names what its files hold wrong once.
-    ClearWarningsOnce();
+    // A line is written once while the files hold what they held: a level played again does not
+    // name again what the last one named (files read again, ReloadConfig, are named again).
     if (!sCreator) {
         OC50::WriteLog("ERROR: TLevelSession::Create: no level session creator is installed");
         return;

@@ -13,13 +13,14 @@ bool IsScreenFile(TDataElement element) { return !IsLevelSessionFile(element); }
 
 } // namespace
 
-TScreenWindow::TScreenWindow() : m_reading(std::make_unique<OC50::TDataReading>()) {}
+TScreenWindow::TScreenWindow() : m_reading(std::make_unique<OC50::TDataReading>(&IsScreenFile)) {}
 
 TScreenWindow::TScreenWindow(int timerPeriodMs, bool takesDefaultFocus)
-    : m_reading(std::make_unique<OC50::TDataReading>()), m_timerPeriodMs(timerPeriodMs),
+    : m_reading(std::make_unique<OC50::TDataReading>(&IsScreenFile)), m_timerPeriodMs(timerPeriodMs),
       m_takesDefaultFocus(takesDefaultFocus) {}
 
-TScreenWindow::~TScreenWindow() { NameUnknownNames(*m_reading, nullptr, &IsScreenFile); }
+// The reading names what the screen's files hold besides what was read as it goes.
+TScreenWindow::~TScreenWindow() = default;
 
 void TScreenWindow::Init(OC50::TWindowStyle& style) {
     TWindow::Init(style);

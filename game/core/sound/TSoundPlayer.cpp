@@ -68,7 +68,8 @@ void TSoundPlayer::ReadSounds() {
     }
     m_listRead = true;
     OC50::TDataReading reading;
-    for (TDataElement e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
+    // Entries by their name: another (a misspelt one) is named by the list's sweep.
+    for (TDataElement e = root->FirstChildElement("sound"); e; e = e->NextSiblingElement("sound")) {
         const TString name = AttributeText(e, "filename");
         // A second entry of one file would otherwise replace the first (a second coin at volume
         // 0 would mute it): the first counts.
@@ -89,7 +90,8 @@ void TSoundPlayer::ReadSounds() {
             WarnDataElement(e, TString::Format("no sound file \"%s\"; the effect is silent", file));
         m_sounds[name] = std::make_unique<TCustomSound>(std::move(sound), e);
     }
-    NameUnknownNames(reading);
+    // Its reader is done: what the list holds besides is named now.
+    reading.Sweep(root);
 }
 
 TCustomSound* TSoundPlayer::GetSound(const TString& name) const {

@@ -50,6 +50,7 @@ public:
     // Acts on the running level's holders; without a level, or a holder, nothing.
     void Execute();
 
+    int32_t GetKind() const { return m_kind; }
     // Null for the kinds without them.
     const THintTimerParams* GetTimerParams() const { return std::get_if<THintTimerParams>(&m_params); }
     const THintObjectParams* GetObjectParams() const { return std::get_if<THintObjectParams>(&m_params); }

@@ -103,9 +103,7 @@ void THintCondition::Update() {
         PollStation(*station);
     else if (const THintWaiterEvent* waiter = std::get_if<THintWaiterEvent>(&m_record))
         PollWaiter(*waiter);
-    else if (m_kind == kOther)
-        m_satisfied = true;
-    // Item and task events are never polled.
+    // Item and task events are never polled; a condition of no kind is never met.
 }
 
 void THintCondition::PollTime(THintTimeCondition& time) {

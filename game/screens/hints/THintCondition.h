@@ -42,7 +42,7 @@ public:
     };
 
     // The element's name gives the kind, its attributes the pattern; a null element, like any
-    // other name, makes a condition met at its first poll.
+    // other name, makes a condition that is never met: a hint waits for what its file meant.
     explicit THintCondition(TDataElement element);
 
     // An event of the source kind with its record (null for kind 6), read during the call only.

@@ -5,15 +5,32 @@
 #include "game/screens/hints/TPanelHint.h"
 
 #include "game/core/data/data_element.h"
+#include "game/core/data/data_ranges.h"
+
+#include <type_traits>
 
 namespace {
 
+bool IsNoKind(const THintCondition& condition) { return condition.GetKind() == THintCondition::kOther; }
+bool IsNoKind(const THintAction& action) { return action.GetKind() == THintAction::kNoHintAction; }
+
+// Every child is an entry of its kind. A child of no kind (a misspelt name) is named and left out:
+// an action of it does nothing, and a condition of it stays in the list, never met, so the hint
+// waits where its file meant it to wait rather than running on.
 template <class TList, class TEntry>
 void LoadHintList(TDataElement script, const char* name, TList& list) {
-    TDataElement parent = script ? script->FirstChildElement(name) : nullptr;
+    TDataElement parent = script ? FirstOfName(script, name) : nullptr;
     for (TDataElement child = parent ? parent->FirstChildElement() : nullptr; child;
-         child = child->NextSiblingElement())
-        list.push_back(std::make_unique<TEntry>(child));
+         child = child->NextSiblingElement()) {
+        auto entry = std::make_unique<TEntry>(child);
+        if (IsNoKind(*entry)) {
+            WarnUnknownElement(child);
+            LeaveOutElement(child);
+            if constexpr (std::is_same_v<TEntry, THintAction>)
+                continue;
+        }
+        list.push_back(std::move(entry));
+    }
 }
 
 } // namespace

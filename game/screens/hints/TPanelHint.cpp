@@ -129,9 +129,11 @@ TPanelHint::TPanelHint(TDataElement panel, const char* defaultAction) {
     } else {
         m_arrow->SetVisible(false);
     }
+    // Read whether or not the look has a text: the label is the panel's own.
+    const TString label = AttributeText(panel, "label");
     if (m_text) {
         TGameStrings* strings = TGameStrings::GetInstance();
-        m_text->SetText(strings ? strings->GetStringXML(AttributeText(panel, "label"), "", "", "", "", "") : TString());
+        m_text->SetText(strings ? strings->GetStringXML(label, "", "", "", "", "") : TString());
     }
     SetPosition(HintPoint(panel, "position"));
     m_buttonPosition = m_buttonPosition + m_position;

@@ -131,7 +131,7 @@ void NameOrdersTheBarCannotMake(TDataElement guest) {
 
 TCharacterHolder::TCharacterHolder() {
     TDataElement level = FindLevelElement(GetLevelNumber());
-    TDataElement root = TResourceManager::FindConfigRoot("config/c_customers.xml");
+    TDataElement root = TCustomer::ConfigRoot();
     TDataElement tables = FirstOfName(root, "tables_pos");
     // Without the tables' places nobody is seated (one line); a missing level element is logged
     // by its lookup. Both leave the lines empty.

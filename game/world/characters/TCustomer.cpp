@@ -60,14 +60,23 @@ const char* const kWaveOffsetNames[4] = {"off_fx_dec_wave_up", "off_fx_dec_wave_
 
 TString KindElementName(int64_t kind) { return TString::Format("customer%02d", int(kind)); }
 
-// Every kind's element counts as asked whichever guests a level has: a kind's misspelt number
-// ("customer033") is named, one the level does not use is not.
-TDataElement CustomerConfigRoot() {
+} // namespace
+
+// Every kind's element, the order cloud and the guests' common values count as asked whichever
+// guests a level has: a kind's misspelt number ("customer033") is named, and a level without
+// guests leaves none unknown.
+TDataElement TCustomer::ConfigRoot() {
     TDataElement root = TResourceManager::FindConfigRoot(kCustomerConfigPath);
-    for (int32_t kind = 1; root && kind <= TCustomer::kKinds; ++kind)
+    for (int32_t kind = 1; root && kind <= kKinds; ++kind)
         root->FirstChildElement(KindElementName(kind).CStr());
+    if (root) {
+        root->FirstChildElement("order");
+        root->Attribute("mood_up_from_waiter");
+    }
     return root;
 }
+
+namespace {
 
 TVec2 CustomerVector(TDataElement element, const char* name) {
     return RangedPlace(element, name);
@@ -122,7 +131,7 @@ int32_t TCustomer::ParseState(const TString& name) {
 }
 
 TDataElement TCustomer::FindTypeElement(int32_t customerType) {
-    TDataElement root = CustomerConfigRoot();
+    TDataElement root = ConfigRoot();
     // The element's number is the level's type + 1; anything outside the kinds has no element.
     const int64_t number = int64_t(customerType) - 1;
     if (!root || number < 1 || number > kKinds)
@@ -132,7 +141,7 @@ TDataElement TCustomer::FindTypeElement(int32_t customerType) {
 
 TCustomer::TCustomer(int32_t customerType, int32_t table) : m_table(table), m_type(customerType) {
     m_folder = CustomerArtFolder(customerType);
-    TDataElement root = CustomerConfigRoot();
+    TDataElement root = ConfigRoot();
     TDataElement order = root ? root->FirstChildElement("order") : nullptr;
     m_waiterBonus = RangedInt(root, "mood_up_from_waiter", 0, kMaxMood, 0);
     m_itemScale = RangedFloat(order, "item_scale", kPictureScale, 0.0f);

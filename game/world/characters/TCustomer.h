@@ -50,6 +50,8 @@ public:
     // The type's element of the configuration, or null when the type has none (the holder then
     // builds no customer of it).
     static TDataElement FindTypeElement(int32_t customerType);
+    // The top element of config/c_customers.xml, with every part its readers may read declared.
+    static TDataElement ConfigRoot();
 
     TCustomer(int32_t customerType, int32_t table);
     ~TCustomer() override;

@@ -52,11 +52,12 @@ void TPathGraph::LoadFromTop(TDataElement top) {
     // listed points count then, as they do without a count that is a number.
     double given = 0.0;
     int32_t count = std::min(listed, kMaxPoints);
-    if (root && !ParseDataNumber(root, "points_quantity", &given)) {
-        const char* text = root->Attribute("points_quantity");
-        WriteWarningOnce(TString::Format("Warning: %s \"points_quantity\" is %s%s%s; the %d points it lists are used",
-                                         DescribeElement(root), text ? "\"" : "", text ? text : "missing",
-                                         text ? "\"" : "", count));
+    // Without a count the listed points are used without a word (a misspelt name is named by the
+    // file's sweep, once).
+    if (root && !root->Attribute("points_quantity")) {
+    } else if (root && !ParseDataNumber(root, "points_quantity", &given)) {
+        WriteWarningOnce(TString::Format("Warning: %s \"points_quantity\" is \"%s\"; the %d points it lists are used",
+                                         DescribeElement(root), AttributeText(root, "points_quantity"), count));
     } else if (root && given < double(count)) {
         WriteWarningOnce(TString::Format("Warning: %s \"points_quantity\" is \"%s\", below the %d points it lists; "
                                          "they are used",
@@ -119,6 +120,8 @@ void TPathGraph::LoadFromTop(TDataElement top) {
             WriteWarningOnce(TString::Format("Warning: %s \"%s\" is \"%s\", none of the %d points; the link is "
                                              "left out",
                                              DescribeElement(link), name, AttributeText(link, name), count));
+            // Its line says all: the rest of it is not named again.
+            LeaveOutElement(link);
             whole = false;
             break;
         }

@@ -92,8 +92,8 @@ TStation::~TStation() {
 void TStation::LoadFromXml(TDataElement element) {
     if (!element) {
         // The configuration is expected to be complete; without it the station still works,
-        // only unseen and never hit.
-        OC50::WriteLog(OC50::TString::Format(
+        // only unseen and never hit. Said once: a level loads its stations more than once.
+        WriteWarningOnce(OC50::TString::Format(
             "Warning: TStation: no configuration element for kind %d, level %d, index %d; the station has no graphics",
             GetType(), m_level, m_index));
         return;

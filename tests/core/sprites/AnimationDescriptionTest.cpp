@@ -134,6 +134,10 @@ TEST_F(Description, MissingPartsFailWithTheirLogLines) {
         std::vector<std::string> lines = log.Take();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), Logged(c.line)[0]);
+        // A description refused whole says so in its own line: what its reader stopped before
+        // reaching is no unknown name.
+        for (const std::string& line : lines)
+            EXPECT_EQ(line.find("it is left out"), std::string::npos) << line;
     }
     // No description at all: false without a word.
     auto t = std::make_shared<TAnimatedTexture>(TString("user:nothing"));
@@ -242,8 +246,8 @@ TEST_F(Description, DefaultTimelineImageOptionAndScript) {
 }
 
 // The waiter's standing animation as the sample ships it (four frames of 96 by 128 on a 384 by 128
-// page, 100 ms a frame), each row with one damaged value: the value the reader holds, the one line
-// naming the file, the element and the text, and no other warning.
+// page, 100 ms a frame), each row with one damaged value or misspelt name: the value the reader
+// holds, the one line naming the file, the element and the text, and no other warning.
 TEST_F(Description, EachDamagedValueOfAShippedDescriptionIsHeldAndNamedOnce) {
     const std::string shipped = qztest::ReadFile(std::string(QZ_STAGE_ASSETS) + "/characters/mirra/stand01.xml");
     ASSERT_NE(std::string::npos, shipped.find(R"(<img name="stand01.png" w="384" h="128"/>)")) << shipped;
@@ -254,6 +258,8 @@ TEST_F(Description, EachDamagedValueOfAShippedDescriptionIsHeldAndNamedOnce) {
         std::function<int(const TAnimatedTextureData&)> used;
         int expected;
         const char* line;
+        // Another shipped description than the waiter's.
+        const char* file = nullptr;
     };
     auto frameTime = [](const TAnimatedTextureData& d) {
         return static_cast<TKeyFramedAnimation&>(*d.animations.at(TString("main"))).GetDefaultFrameTime();
@@ -275,10 +281,35 @@ TEST_F(Description, EachDamagedValueOfAShippedDescriptionIsHeldAndNamedOnce) {
          R"(sequence/timeline "frametime" is "-100"; 0 is used (0..60000))"},
         {R"(<keyframe frame="1" name="start"/>)", R"(<keyframe frame="1" name="start" time="1e30"/>)", firstKey,
          60000, R"(sequence/timeline/keyframe[name="start"] "time" is "1e30"; 60000 is used (0..60000))"},
+        // Misspelt names, named by the document as its reader is done: a frame's width (she blinked
+        // out to a bare shadow), the frame time (every keyframe then lasts a moment), a keyframe
+        // (one fewer), and the menu's seagull's frame time.
+        {R"(name="f1" x="0" y="0" w="96")", R"(name="f1" x="0" y="0" wd="96")",
+         [](const TAnimatedTextureData& d) { return d.frames[0].w; }, 0,
+         R"(sequence/framelist/frame[name="f1"] <frame name="f1" x="0" y="0" wd="96" h="128" regx="48" regy="64"/>: )"
+         R"(no attribute `wd` of <frame>; it is left out)"},
+        {R"(frametime="100")", R"(frametme="100")", frameTime, 0,
+         R"(sequence/timeline <timeline name="main" frametme="100">: no attribute `frametme` of <timeline>; it is )"
+         R"(left out)"},
+        {R"(<keyframe frame="2"/>)", R"(<keyfram frame="2"/>)",
+         [](const TAnimatedTextureData& d) {
+             return int(static_cast<TKeyFramedAnimation&>(*d.animations.at(TString("main"))).GetKeyFrames().Size());
+         },
+         3, R"(sequence/timeline/keyfram <keyfram frame="2"/>: no element <keyfram> in <timeline>; it is left out)"},
+        {R"(frametime="100")", R"(frametim="100")", frameTime, 0,
+         R"(sequence/timeline <timeline name="main" frametim="100">: no attribute `frametim` of <timeline>; it is )"
+         R"(left out)",
+         "mainmenu/seagull.xml"},
+        // One bad matrix gives one line, its first bad number held, the next of no number read 0.
+        {R"(name="f1" x="0" y="0")", R"(name="f1" xform="1 0 0 1 1e9 x" x="0" y="0")",
+         [](const TAnimatedTextureData& d) { return int(d.frames[0].xform[4]) + int(d.frames[0].xform[5]); }, 16384,
+         R"(sequence/framelist/frame[name="f1"] "xform" is "1 0 0 1 1e9 x"; 16384 is used (-16384..16384))",
+         "surfaces/hint_arrow.xml"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.to);
-        std::string text = shipped;
+        std::string text =
+            row.file ? qztest::ReadFile(std::string(QZ_STAGE_ASSETS) + "/" + row.file) : shipped;
         const size_t at = text.find(row.from);
         ASSERT_NE(std::string::npos, at);
         text.replace(at, std::strlen(row.from), row.to);

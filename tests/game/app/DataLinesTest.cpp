@@ -32,6 +32,8 @@
 #include "game/world/scenery/TSceneryPass.h"
 #include "game/world/scenery/TWorldEnvironment.h"
 #include "game/screens/hud/TStatusPanel.h"
+#include "game/screens/hints/THintHolder.h"
+#include "game/screens/hints/THintScript.h"
 #include "game/world/characters/TCharacterHolder.h"
 #include "game/world/characters/TCustomer.h"
 #include "game/world/characters/TWaiter.h"
@@ -70,12 +72,17 @@ constexpr int kFarCoin = 1;
 constexpr int kSodaLayer = 2;
 constexpr int kWaiterClouds = 3;
 constexpr int kStarCount = 4;
+constexpr int kHintWaits = 5;
+constexpr int kNotAlone = 6;
 constexpr const char* kSoda = "config/world01/o_soda_st.xml";
 constexpr const char* kWaiterFile = "config/c_waiter.xml";
 constexpr const char* kTree = "config/world01/o_tree01.xml";
 constexpr const char* kEngine = "config/world01/o_blenderengine.xml";
 constexpr const char* kIceBox = "config/world01/o_ice_st01.xml";
 constexpr const char* kWall = "config/world01/o_wall.xml";
+constexpr const char* kHints = "config/hints/level01.xml";
+constexpr const char* kScenery = "config/world01/environment.xml";
+constexpr const char* kPath = "config/world01/path.xml";
 // The level's clock once play starts: the first guest (at 2 s) comes, the next ones do not.
 constexpr float kPlaySeconds = 6.0f;
 
@@ -313,6 +320,8 @@ OC50::TVec2 CloudShiftAt(const char* point) {
     return waiter ? waiter->CloudShiftAt(OC50::TString(point)) : OC50::TVec2(1.0e9f, 1.0e9f);
 }
 
+std::vector<Row> SweepRows();
+
 std::vector<Row> Rows(const std::string& customers) {
     using endtable::Attr;
     std::vector<Row> rows;
@@ -480,6 +489,8 @@ std::vector<Row> Rows(const std::string& customers) {
     rows.push_back(stars);
     for (const Row& row : StationRows())
         rows.push_back(row);
+    for (const Row& row : SweepRows())
+        rows.push_back(row);
     // A number misspelt in a name that carries one, of a grade or kind the level does not reach:
     // named at the level's end, not taken for another grade or kind. The waiter walks at her
     // usual speed (no collection grade), and the level's guests come as ever.
@@ -519,7 +530,7 @@ std::vector<Row> Rows(const std::string& customers) {
     rows.push_back(level7);
     // Every row's value gives the row's only line.
     for (Row& row : rows)
-        row.alone = true;
+        row.alone = row.extra != kNotAlone;
     // A grade the store sells that the level does not reach: no line.
     Row unreached = endtable::Text("a grade present but not reached", kWall,
                                    Edited(endtable::Staged(kWall), {},
@@ -531,6 +542,86 @@ std::vector<Row> Rows(const std::string& customers) {
                                    "lvl4");
     unreached.named = false;
     rows.push_back(unreached);
+    return rows;
+}
+
+// The text with `from` (which must be in it) replaced by `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(std::string::npos, at) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// Names no reader asks in the files every reader leaves to the document's sweep: the tutorial's
+// hints (a condition and an action of no kind, a second panel), the world's scenery and walk
+// points, a level whose guests' lines are misspelt, a start table's misspelt value. Each is one
+// line with file, element and text, the row's only one.
+std::vector<Row> SweepRows() {
+    std::vector<Row> rows;
+    const std::string hints = endtable::Staged(kHints);
+    // The tree hint's start condition misspelt: named, and never met, so the tutorial does not
+    // start (a condition of no kind was met at once: every station locked as play began).
+    Row start = endtable::Text("a hint's condition of no kind", kHints,
+                               Replaced(hints, R"(<station type="tree01" item="fruit01"/>)",
+                                        R"(<statin type="tree01" item="fruit01"/>)"),
+                               "config/hints/level01.xml: root/hint_tree/start_conditions/statin <statin type=\"tree01\" "
+                               "item=\"fruit01\"/>: no element <statin> in <start_conditions>; it is left out",
+                               kHintWaits);
+    rows.push_back(start);
+    rows.push_back(endtable::Text("a hint's finish condition of no kind", kHints,
+                                  Replaced(hints, R"(<waiter item="fruit01"/>)", R"(<waitr item="fruit01"/>)"),
+                                  "root/hint_tree/finish_conditions/waitr <waitr item=\"fruit01\"/>: no element "
+                                  "<waitr> in <finish_conditions>; it is left out"));
+    rows.push_back(endtable::Text("a hint's action of no kind", kHints,
+                                  Replaced(hints, "<lock_all_objects/>", "<lock_all_object/>"),
+                                  "root/hint_tree/start_actions/lock_all_object <lock_all_object/>: no element "
+                                  "<lock_all_object> in <start_actions>; it is left out"));
+    rows.push_back(endtable::Text(
+        "a hint's second panel", kHints,
+        Replaced(hints, "<start_conditions>\n      <station",
+                 "<panel label=\"hint_level01_coin\" position=\"1,1\"/>\n    <start_conditions>\n      <station"),
+        "config/hints/level01.xml: root/hint_tree/panel[1] is given more than once; the first counts, not "
+        "root/hint_tree/panel[2] <panel label=\"hint_level01_coin\" position=\"1,1\"/>"));
+    // The world's scenery and walk points, swept as the level's result comes.
+    rows.push_back(endtable::Text("a scenery's misspelt place", kScenery,
+                                  Replaced(endtable::Staged(kScenery), R"(position="512,65")", R"(positon="512,65")"),
+                                  "config/world01/environment.xml: root/sky <sky type=\"sprite\" "
+                                  "texture=\"game/world01/sky\" positon=\"512,65\" layer=\"-40\"/>: no attribute "
+                                  "`positon` of <sky>; it is left out"));
+    rows.push_back(endtable::Text("the walk points' misspelt count", kPath,
+                                  Replaced(endtable::Staged(kPath), "points_quantity=", "points_quantty="),
+                                  "config/world01/path.xml: root <root points_quantty=\"29\">: no attribute "
+                                  "`points_quantty` of <root>; it is left out"));
+    // A level without guests: its one line misspelt. The guests' file, which no guest read, is
+    // not named.
+    std::string guestless = endtable::Staged(kLevels);
+    const size_t line2 = guestless.find("<line2>");
+    const size_t line2End = guestless.find("</line2>");
+    EXPECT_NE(std::string::npos, line2End);
+    guestless.erase(line2, line2End + 8 - line2);
+    guestless = Replaced(Replaced(guestless, "<line1>", "<lin1>"), "</line1>", "</lin1>");
+    Row guests = endtable::Text("a level without guests", kLevels, guestless,
+                                "levels/pack01.xml: levels/level1/lin1 is no element of a level; it is left out");
+    guests.absent = kCustomers;
+    // Its goal, which no guest can pay, is named besides.
+    guests.extra = kNotAlone;
+    rows.push_back(guests);
+    // The levels file empty or no XML: the level has no guests, and the guests' file is not named.
+    for (const char* text : {"", "this is no XML"}) {
+        Row unread = endtable::Text(std::string("a levels file holding \"") + text + "\"", kLevels, text, kCustomers);
+        unread.named = false;
+        unread.absent = kCustomers;
+        unread.extra = kNotAlone;
+        rows.push_back(unread);
+    }
+    // A start table's value misspelt: the entry's name, not also a chapter of no file.
+    rows.push_back(endtable::Text("a start's misspelt chapter", kStarts,
+                                  Replaced(endtable::Staged(kStarts), R"(<cutscene start="6" chapter="2"/>)",
+                                           R"(<cutscene start="6" chaptre="2"/>)"),
+                                  "config/cutscenes/start.xml: root/cutscene[2] <cutscene start=\"6\" "
+                                  "chaptre=\"2\"/>: no attribute `chaptre` of <cutscene>; it is left out"));
     return rows;
 }
 
@@ -605,6 +696,9 @@ TEST_F(DataLinesTest, EachDamagedValueOfTheSamplesFilesIsNamedOnceWithItsFileEle
         {kIceBox, endtable::Staged(kIceBox)},
         {kWall, endtable::Staged(kWall)},
         {"config/world01/seagulls.xml", endtable::Staged("config/world01/seagulls.xml")},
+        {kHints, endtable::Staged(kHints)},
+        {kScenery, endtable::Staged(kScenery)},
+        {kPath, endtable::Staged(kPath)},
     };
     gLog = [this] { return Log(); };
     WriteOwnAsset(assets, kCustomers, customers);
@@ -653,6 +747,12 @@ TEST_F(DataLinesTest, EachDamagedValueOfTheSamplesFilesIsNamedOnceWithItsFileEle
         // From the farthest place a file may give: over 2,000 pixels from the money.
         if (frame == 1 && row.extra == kFarCoin)
             effects->AddItemCollectFx(TItem::kCoinGold, 0, OC50::TVec2(-1024.0f, -768.0f), 0.0f);
+        // Two seconds in, the tutorial still waits for a condition of no kind.
+        if (frame == 20 && row.extra == kHintWaits) {
+            const THintHolder* hints = TAppLevelSession::Get()->GetHints();
+            ASSERT_TRUE(hints) << row.what;
+            EXPECT_TRUE(!hints->GetCurrent() || hints->GetCurrent()->GetState() == THintScript::kWaiting) << row.what;
+        }
         if (frame != 1)
             return;
         // What a misspelt name leaves: the reader's own value where the file meant another.

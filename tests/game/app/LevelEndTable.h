@@ -55,6 +55,8 @@ struct Row {
     // The one damaged value gives the row's only warning, whatever it names: a reader that wrote
     // its line for every object it built would pass the needle's count alone.
     bool alone = false;
+    // A text no warning of the row holds (a file the damaged one must not make look wrong).
+    std::string absent;
     // Asserts what the level uses in place of the damaged value, once play has started.
     std::function<void()> used;
 };
@@ -266,6 +268,10 @@ public:
             EXPECT_GE(naming, 1) << row.what << "\n" << all;
         } else {
             EXPECT_EQ(1, naming) << row.what << "\n" << all;
+        }
+        if (!row.absent.empty()) {
+            for (const std::string& line : m_lines)
+                EXPECT_EQ(std::string::npos, line.find(row.absent)) << row.what << ": " << line;
         }
         if (row.alone) {
             EXPECT_EQ(1u, m_lines.size()) << row.what << ": every warning of the row\n" << all;

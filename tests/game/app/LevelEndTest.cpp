@@ -255,9 +255,11 @@ std::vector<Row> LevelRows(ERowGroup group) {
         rows.push_back(Attr("config/world01/o_tree01.xml", "root/fruit_01", "position02", "inf,inf"));
         rows.push_back(Attr(waiter, "root/items", "pos101", "1e30,1e30"));
         rows.push_back(Attr(waiter, "root/clouds", "pos01", "abc"));
-        // Counts: a path without its count takes the points it lists; rest animations are held to
-        // those there are.
-        rows.push_back(Missing(path, "root", "points_quantity", "\"points_quantity\" is missing"));
+        // Counts: a path without its count takes the points it lists, without a word (a missing
+        // attribute reads its fallback silently); rest animations are held to those there are.
+        Row uncounted = Missing(path, "root", "points_quantity", "points_quantity");
+        uncounted.named = false;
+        rows.push_back(uncounted);
         rows.push_back(Attr(path, "root", "points_quantity", "abc"));
         rows.push_back(Attr(waiter, "root", "num_stand_animations", "16"));
         rows.push_back(Attr("config/c_bartender.xml", "root", "num_stand_animations", "12"));

@@ -266,7 +266,7 @@ TEST_F(DataRangesTest, OneOfManySameNamedSiblingsIsNamedByItsKeyOrPlace) {
     OC50::TDataReading reading;
     const TDataElement first(sounds[0]);
     RangedFloat(first, "v", TDataRange{0.0, 0.5}, 0.0f);
-    NameUnknownNames(reading, first);
+    reading.Sweep(first);
     EXPECT_EQ((std::vector<std::string>{
                   "Warning: config/sounds.xml: sounds/sound[1] \"v\" is \"1\"; 0.5 is used (0..0.5)",
                   "Warning: config/sounds.xml: sounds/sound[1] <sound filename=\"a.ogg\" v=\"1\"/>: no attribute "

@@ -35,6 +35,7 @@ constexpr const char* kSounds = R"(<sounds>
   <sound filename="audio/sfx/buttonover.ogg" max_refs="5" volume="1" delay="0.5"/>
   <sound filename="audio/sfx/coin.ogg" max_refs="3" volume="0.8"/>
   <effect max_refs="3" volume="1"/>
+  <sound max_refs="3" volume="0.5"/>
   <sound filename="audio/sfx/levelwin.ogg" max_refs="-1" volume="1"/>
   <sound filename="audio/sfx/levelfail.ogg" max_refs="4" volume="nan" delay="-1"/>
   <sound filename="audio/sfx/coin.ogg?group=2,inmemory" max_refs="1" volume="1"/>
@@ -171,8 +172,10 @@ TEST_F(SoundPlayersTest, BadSoundElementsAndFilesPlayNothingOrPlaySafely) {
     Sounds().PlaySound("audio/sfx/levelfail.ogg");
     EXPECT_EQ(2u, Playing("audio/sfx/levelfail.ogg"));
 
-    // The entry without "filename" has the empty name, which PlaySound never plays.
+    // The entry without "filename" has the empty name, which PlaySound never plays; an element of
+    // another name is no entry (the list's sweep names it, below).
     ASSERT_NE(nullptr, Sounds().GetSound(""));
+    EXPECT_EQ(0.5f, Sounds().GetSound("")->GetVolume()) << "the <sound> entry, not the <effect>";
     Sounds().PlaySound("");
     EXPECT_EQ(0u, Playing(""));
     Sounds().PlaySound("no/such.ogg");
@@ -199,6 +202,8 @@ TEST_F(SoundPlayersTest, BadSoundElementsAndFilesPlayNothingOrPlaySafely) {
           "sounds/sound[filename=\"audio/sfx/gone.ogg\"] \"delay\" is \"1e30\"; 10 is used",
           "sounds/sound[filename=\"audio/sfx/gone.ogg\"] <sound filename=\"audio/sfx/gone.ogg\" max_refs=\"1e9\" "
           "volume=\"2\" delay=\"1e30\"/>: no sound file \"audio/sfx/gone.ogg\"",
+          "Warning: config/sounds.xml: sounds/effect <effect max_refs=\"3\" volume=\"1\"/>: no element <effect> in "
+          "<sounds>; it is left out",
           "Warning: TSoundPlayer: \"no/such.ogg\" is no sound of config/sounds.xml"}) {
         const size_t at = logged.find(named);
         EXPECT_NE(std::string::npos, at) << named << "\n" << logged;

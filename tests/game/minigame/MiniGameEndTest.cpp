@@ -92,6 +92,17 @@ std::vector<Row> MiniGameRows() {
     later.used = [] { EXPECT_EQ(1, GetMgLevelNumber()); };
     later.alone = true;
     rows.push_back(later);
+    // The level's time misspelt: the unknown name is the row's one line (not besides a line of a
+    // level without time); the level reads no time and still ends.
+    std::string untimed =
+        endtable::RowText(Attr(levels, "levels/level01", "level_time", "6"), endtable::Staged(levels));
+    const size_t time = untimed.find("level_time=\"6\"");
+    EXPECT_NE(std::string::npos, time);
+    untimed.replace(time, 10, "level_tme");
+    Row untimedRow = Text("a level's misspelt time", levels, untimed, "levels/level01 <level01 level_tme=\"6\" ");
+    untimedRow.used = [] { EXPECT_EQ(0.0, TMiniGameSession::GetInstance()->GetLevelTime()); };
+    untimedRow.alone = true;
+    rows.push_back(untimedRow);
     endtable::AddSweeps(rows, levels, "levels/level01");
     endtable::AddSweeps(rows, "config/minigame/object.xml", "object");
     endtable::AddPlaceSweeps(rows, "config/minigame/emitters.xml", "root");

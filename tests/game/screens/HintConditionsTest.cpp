@@ -210,7 +210,8 @@ TEST_F(HintConditionsTest, TheFirstPollWithoutALevel) {
         // Held to an hour, the most a number of a hint means.
         {"<time delay='1e39'/>", false},
         {"<time delay='2.5'/>", false},
-        {"<weather/>", true},
+        // A condition of no kind (a misspelt one) is never met: its hint waits.
+        {"<weather/>", false},
         {"<time time_elapsed='1'/>", false},
         {"<time time_remaining='1000'/>", false},
         {"<customer index='2' state='pay_wait'/>", false},

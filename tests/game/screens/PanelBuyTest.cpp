@@ -450,7 +450,12 @@ TEST_F(PanelBuyTest, BadDocumentsGiveWarningsAndAPanelThatStillOpensAndCloses) {
                          "attribute `fade_in_delay` of <panel_buy>; it is left out"),
               1)
         << log;
-    EXPECT_EQ(Count(log, "Warning: "), 4 + int(std::size(values))) << log;
+    // The element of another panel in this document is no part of the buy panel: named as unknown.
+    EXPECT_EQ(Count(log, "Warning: config/game_ui/panel_buy.xml: root/panel_timer <panel_timer/>: no element "
+                         "<panel_timer> in <root>; it is left out"),
+              1)
+        << log;
+    EXPECT_EQ(Count(log, "Warning: "), 5 + int(std::size(values))) << log;
     for (const char* value : values)
         EXPECT_EQ(Count(log, std::string("Warning: config/game_ui/panel_buy.xml: ") + value), 1) << value;
     EXPECT_EQ(Count(log, "Warning: TStoreObjectHolder: \"config/game_ui/panel_buy.xml\""), 1) << log;

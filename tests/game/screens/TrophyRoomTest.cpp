@@ -31,6 +31,8 @@
 #include "core/sprites/TTextSprite.h"
 
 #include <gtest/gtest.h>
+#include "core/foundation/TXmlDocument.h"
+
 #include <tinyxml.h>
 
 #include <algorithm>
@@ -651,7 +653,7 @@ TEST_F(TrophyRoomTest, OddDocumentsLeaveItemsOutOrReadSafeValues) {
             TiXmlDocument* document = TResourceManager::GetInstance()->GetXmlDocument("config/trophies/trophies.xml");
             TiXmlElement* root = document->RootElement();
             // Edited by hand, as no reload would: the readings forget what they met of it first.
-            OC50::TDataReading::ForgetDocument(document);
+            OC50::TDataReading::ForgetDocument(static_cast<OC50::TXmlDocument*>(document));
             if (std::string(gone) == "root")
                 document->RemoveChild(root);
             else

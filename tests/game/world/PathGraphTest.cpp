@@ -155,7 +155,9 @@ TEST_F(PathGraphTest, PathFilesThatDisagreeWithThemselvesStayInsideTheTables) {
          "0,0 10,0"},
         {"a count of no number takes the points listed", "<root points_quantity='abc'>" + twoPoints + "</root>", 2,
          1, "0,0 10,0"},
-        {"no count takes the points listed", "<root>" + twoPoints + "</root>", 2, 1, "0,0 10,0"},
+        // Without a count the points listed are the count; a misspelt count is named by the file's
+        // sweep alone (DataLinesTest), so the graph adds no line of its own.
+        {"no count takes the points listed", "<root>" + twoPoints + "</root>", 2, 0, "0,0 10,0"},
         {"fewer points listed than counted", "<root points_quantity='5'>" + twoPoints + "</root>", 2, 1, "0,0 10,0"},
         {"more points than counted, a link to one of them",
          "<root points_quantity='1'>" + twoPoints + "<links><l p1='0' p2='1'/></links></root>", 2, 1, "0,0 10,0"},

@@ -1,6 +1,7 @@
 #include "core/foundation/TDataElement.h"
 
 #include "core/foundation/TXmlDocument.h"
+#include "core/foundation/data_ranges.h"
 
 #include <tinyxml.h>
 
@@ -117,7 +118,11 @@ TDataElement TDataElement::FirstChildElement() const {
 }
 
 TDataElement TDataElement::NextSiblingElement(const char* name) const {
-    return TDataElement(m_element && name ? m_element->NextSiblingElement(name) : nullptr);
+    if (!m_element || !name)
+        return TDataElement();
+    if (const TiXmlNode* parent = m_element->Parent(); parent && parent->ToElement())
+        TDataReading::AskedSiblings(parent->ToElement(), name);
+    return TDataElement(m_element->NextSiblingElement(name));
 }
 
 TDataElement TDataElement::NextSiblingElement() const {
@@ -184,7 +189,12 @@ TDataElement TDataDocument::Load(const TString& name) {
     return m_document->Error() ? TDataElement() : TDataElement(m_document->FirstChildElement());
 }
 
-TDataReading::TDataReading() : m_outer(tReading) { tReading = this; }
+void TDataDocument::Refuse() { TDataReading::ForgetDocument(m_document.get()); }
+
+TDataReading::TDataReading(TTakes takes, bool sweepsAtEnd)
+    : m_takes(takes), m_sweepsAtEnd(sweepsAtEnd), m_outer(tReading) {
+    tReading = this;
+}
 
 TDataReading::~TDataReading() {
     // Unlinked wherever it stands: a reading held by an object may end while a shorter one lives.
@@ -193,59 +203,109 @@ TDataReading::~TDataReading() {
             *link = m_outer;
             break;
         }
+    std::vector<TXmlDocument*> held;
+    held.swap(m_held);
+    for (TXmlDocument* document : held) {
+        document->Asked().holder = nullptr;
+        if (m_sweepsAtEnd)
+            SweepDocument(document, nullptr, nullptr);
+        else
+            ForgetRound(document);
+    }
 }
 
-TDataReading::TAsked* TDataReading::Of(const TiXmlElement* element) {
-    auto found = m_asked.find(element);
-    if (found == m_asked.end()) {
-        // Only a document that tells the readings as it goes (every one the game and the engine
-        // load) is recorded: a reading that outlives another document never reaches its elements.
-        const TiXmlDocument* document = element->GetDocument();
-        if (!dynamic_cast<const TXmlDocument*>(document))
-            return nullptr;
-        found = m_asked.emplace(element, TAsked()).first;
-        found->second.document = document;
-        m_order.push_back(element);
+bool TDataReading::Takes(const TXmlDocument* document) const {
+    return !m_takes || m_takes(TDataElement(document->FirstChildElement()));
+}
+
+void TDataReading::Release(TXmlDocument* document) {
+    m_held.erase(std::remove(m_held.begin(), m_held.end(), document), m_held.end());
+}
+
+TDataAsked::TElement* TDataReading::Record(const TiXmlElement* element) {
+    // Only the engine's documents (every one the game and the engine load) hold a record.
+    auto* document = dynamic_cast<TXmlDocument*>(const_cast<TiXmlDocument*>(element->GetDocument()));
+    if (!document)
+        return nullptr;
+    TDataAsked& asked = document->Asked();
+    if (asked.kept && !asked.holder)
+        for (TDataReading* r = tReading; r; r = r->m_outer)
+            if (r->Takes(document)) {
+                // The round begins with its holder: what readers no reading names asked before
+                // (a store's view of a station) is no part of it.
+                ForgetRound(document);
+                asked.holder = r;
+                r->m_held.push_back(document);
+                break;
+            }
+    auto found = asked.elements.find(element);
+    if (found == asked.elements.end()) {
+        found = asked.elements.emplace(element, TDataAsked::TElement()).first;
+        asked.order.push_back(element);
     }
     return &found->second;
 }
 
 void TDataReading::AskedAttribute(const TiXmlElement* element, const char* name) {
-    for (TDataReading* r = tReading; r; r = r->m_outer)
-        if (TAsked* asked = r->Of(element))
-            asked->attributes.insert(name);
+    if (TDataAsked::TElement* asked = Record(element))
+        asked->attributes.insert(name);
 }
 
 void TDataReading::AskedChild(const TiXmlElement* element, const char* name) {
-    for (TDataReading* r = tReading; r; r = r->m_outer)
-        if (TAsked* asked = r->Of(element))
-            asked->children.insert(name);
+    if (TDataAsked::TElement* asked = Record(element))
+        asked->children.insert(name);
+}
+
+void TDataReading::AskedSiblings(const TiXmlElement* parent, const char* name) {
+    if (TDataAsked::TElement* asked = Record(parent))
+        asked->walked.insert(name);
 }
 
 void TDataReading::AskedAll(const TiXmlElement* element, bool attributes, bool children) {
-    for (TDataReading* r = tReading; r; r = r->m_outer) {
-        TAsked* found = r->Of(element);
-        if (!found)
-            continue;
-        TAsked& asked = *found;
-        asked.allAttributes = asked.allAttributes || attributes;
-        asked.allChildren = asked.allChildren || children;
+    if (TDataAsked::TElement* asked = Record(element)) {
+        asked->allAttributes = asked->allAttributes || attributes;
+        asked->allChildren = asked->allChildren || children;
     }
 }
 
-void TDataReading::ForgetDocument(const TiXmlDocument* document) {
-    for (TDataReading* r = tReading; r; r = r->m_outer) {
-        if (r->m_asked.empty())
-            continue;
-        for (auto it = r->m_asked.begin(); it != r->m_asked.end();)
-            it = it->second.document == document ? r->m_asked.erase(it) : std::next(it);
-        r->m_order.erase(std::remove_if(r->m_order.begin(), r->m_order.end(),
-                                        [r](const TiXmlElement* e) { return r->m_asked.count(e) == 0; }),
-                         r->m_order.end());
-    }
+void TDataReading::ForgetRound(TXmlDocument* document) {
+    TDataAsked& asked = document->Asked();
+    for (auto it = asked.elements.begin(); it != asked.elements.end();)
+        it = it->second.said ? std::next(it) : asked.elements.erase(it);
+    asked.order.erase(std::remove_if(asked.order.begin(), asked.order.end(),
+                                     [&asked](const TiXmlElement* e) { return asked.elements.count(e) == 0; }),
+                      asked.order.end());
 }
 
-bool TDataReading::Inside(const TiXmlElement* element, TDataElement within) const {
+void TDataReading::DocumentEnds(TXmlDocument* document) {
+    TDataAsked& asked = document->Asked();
+    if (asked.elements.empty() && !asked.holder)
+        return;
+    if (TDataReading* holder = asked.holder) {
+        asked.holder = nullptr;
+        holder->Release(document);
+        if (holder->m_sweepsAtEnd)
+            SweepDocument(document, nullptr, nullptr);
+    } else if (!asked.kept) {
+        // Its reader is done with it.
+        SweepDocument(document, nullptr, nullptr);
+    }
+    asked.elements.clear();
+    asked.order.clear();
+}
+
+void TDataReading::ForgetDocument(TXmlDocument* document) {
+    TDataAsked& asked = document->Asked();
+    if (TDataReading* holder = asked.holder)
+        holder->Release(document);
+    asked.holder = nullptr;
+    asked.elements.clear();
+    asked.order.clear();
+}
+
+namespace {
+
+bool Inside(const TiXmlElement* element, TDataElement within) {
     if (!within)
         return true;
     for (const TiXmlNode* node = element; node; node = node->Parent())
@@ -254,36 +314,78 @@ bool TDataReading::Inside(const TiXmlElement* element, TDataElement within) cons
     return false;
 }
 
-void TDataReading::Settle(TDataElement within, bool (*of)(TDataElement element)) const {
-    std::vector<const TiXmlElement*> said;
-    for (const TiXmlElement* element : m_order)
-        if (Inside(element, within) && (!of || of(TDataElement(element))))
-            said.push_back(element);
-    // Every reading that met them knows them whole from now on (this one too, while it lives): a
-    // part asked again later leaves no other part unknown.
-    for (TDataReading* r = tReading; r; r = r->m_outer)
-        for (const TiXmlElement* element : said)
-            if (const auto found = r->m_asked.find(element); found != r->m_asked.end()) {
-                found->second.allAttributes = true;
-                found->second.allChildren = true;
+TXmlDocument* DocumentOf(TDataElement element) {
+    return element ? dynamic_cast<TXmlDocument*>(const_cast<TiXmlDocument*>(element.Xml()->GetDocument())) : nullptr;
+}
+
+} // namespace
+
+std::vector<TDataReading::TUnknown> TDataReading::UnknownOf(const TXmlDocument* document, TDataElement within) {
+    std::vector<TUnknown> unknown;
+    const TDataAsked& record = document->Asked();
+    for (const TiXmlElement* element : record.order) {
+        const TDataAsked::TElement& asked = record.elements.at(element);
+        if (asked.said || !Inside(element, within))
+            continue;
+        for (const TiXmlAttribute* a = asked.allAttributes ? nullptr : element->FirstAttribute(); a; a = a->Next())
+            if (asked.attributes.count(a->Name()) == 0)
+                unknown.push_back({TDataElement(element), TString(a->Name()), TUnknown::kAttribute, nullptr});
+        for (const TiXmlElement* child = asked.allChildren ? nullptr : element->FirstChildElement(); child;
+             child = child->NextSiblingElement()) {
+            // A child a reader reached (and so asked of) is known, whatever way it was reached.
+            if (record.elements.count(child) != 0)
+                continue;
+            const char* name = child->Value();
+            if (asked.children.count(name) == 0) {
+                unknown.push_back({TDataElement(child), TString(name), TUnknown::kElement, nullptr});
+                continue;
             }
+            const TiXmlElement* first = element->FirstChildElement(name);
+            if (first != child && asked.walked.count(name) == 0)
+                unknown.push_back({TDataElement(child), TString(name), TUnknown::kSecond, TDataElement(first)});
+        }
+    }
+    return unknown;
+}
+
+void TDataReading::SweepDocument(TXmlDocument* document, TDataElement within, bool (*of)(TDataElement element)) {
+    for (const TUnknown& unknown : UnknownOf(document, within)) {
+        if (of && !of(unknown.element))
+            continue;
+        switch (unknown.kind) {
+        case TUnknown::kAttribute: WarnUnknownAttribute(unknown.element, unknown.name.CStr()); break;
+        case TUnknown::kElement: WarnUnknownElement(unknown.element); break;
+        case TUnknown::kSecond: WarnSecondOfName(unknown.first, unknown.element); break;
+        }
+    }
+    // Said once: whatever is asked of them later, they are known whole.
+    TDataAsked& record = document->Asked();
+    for (const TiXmlElement* element : record.order)
+        if (Inside(element, within) && (!of || of(TDataElement(element))))
+            record.elements.at(element).said = true;
 }
 
 std::vector<TDataReading::TUnknown> TDataReading::Unknown(TDataElement within) const {
-    std::vector<TUnknown> unknown;
-    for (const TiXmlElement* element : m_order) {
-        if (!Inside(element, within))
-            continue;
-        const TAsked& asked = m_asked.at(element);
-        for (const TiXmlAttribute* a = asked.allAttributes ? nullptr : element->FirstAttribute(); a; a = a->Next())
-            if (asked.attributes.count(a->Name()) == 0)
-                unknown.push_back({TDataElement(element), TString(a->Name()), true});
-        for (const TiXmlElement* child = asked.allChildren ? nullptr : element->FirstChildElement(); child;
-             child = child->NextSiblingElement())
-            if (asked.children.count(child->Value()) == 0 && m_asked.count(child) == 0)
-                unknown.push_back({TDataElement(child), TString(child->Value()), false});
+    if (within) {
+        const TXmlDocument* document = DocumentOf(within);
+        return document ? UnknownOf(document, within) : std::vector<TUnknown>();
     }
+    std::vector<TUnknown> unknown;
+    for (const TXmlDocument* document : m_held)
+        for (TUnknown& one : UnknownOf(document, nullptr))
+            unknown.push_back(std::move(one));
     return unknown;
+}
+
+void TDataReading::Sweep(TDataElement within, bool (*of)(TDataElement element)) {
+    if (within) {
+        if (TXmlDocument* document = DocumentOf(within))
+            SweepDocument(document, within, of);
+        return;
+    }
+    const std::vector<TXmlDocument*> held = m_held;
+    for (TXmlDocument* document : held)
+        SweepDocument(document, nullptr, of);
 }
 
 } // namespace OC50

@@ -6,11 +6,13 @@
 // the element offers nothing else, so a reader cannot convert a text past them. TinyXML itself is
 // included only where documents are loaded, written or described.
 //
-// While a TDataReading lives on the thread, every name asked of an element (an attribute, a child
-// element) is recorded, so what a file holds that no reader asked for can be named afterwards.
-// Only the names asked are known: a reader whose element holds numbered names (grades, levels,
-// kinds, indices) asks every one the game has when it reads the element, whichever it then uses,
-// so "lvl11" beside "lvl1" is named, and a grade present that the player has not reached is not.
+// Every name asked of an element (an attribute, a child element, the siblings of a name) is recorded
+// in its document, so what a file holds that no reader asked for is named when its reading ends
+// (TDataReading). Only the names asked are known: a reader whose element holds numbered names
+// (grades, levels, kinds, indices) asks every one the game has when it reads the element,
+// whichever it then uses, so "lvl11" beside "lvl1" is named, and a grade present that the player
+// has not reached is not. A reader that asks for the first child of a name and never goes on to
+// its siblings leaves a second of the name to be named.
 
 #include "core/foundation/TString.h"
 
@@ -28,6 +30,7 @@ class TiXmlDocument;
 namespace OC50 {
 
 class TXmlDocument;
+class TDataReading;
 
 // One attribute of an element, met by going through all of them.
 class TDataAttribute {
@@ -78,7 +81,8 @@ public:
     TDataElement FirstChildElement(const char* name) const;
     // The first child element whatever its name: every child counts as asked.
     TDataElement FirstChildElement() const;
-    // The next sibling of the name, or of any name.
+    // The next sibling of the name (the parent's siblings of the name count as gone through), or
+    // of any name (every child of the parent counts as asked).
     TDataElement NextSiblingElement(const char* name) const;
     TDataElement NextSiblingElement() const;
     // The enclosing element; none for the root.
@@ -119,59 +123,96 @@ public:
     // Loads the file by its virtual name; its top element, or none when it cannot be read or does
     // not parse (whatever TinyXML kept of it).
     TDataElement Load(const TString& name);
+    // The reader refuses the file whole with a line of its own: nothing of it is used, so the
+    // names it stopped before reaching are not named as unknown besides.
+    void Refuse();
 
 private:
     std::unique_ptr<TXmlDocument> m_document;
 };
 
-// What the readers asked of the elements while the reading lives, on this thread (readings nest:
-// an inner one's names count for the outer ones too).
+// What the readers asked of one document's elements; the document holds it (TXmlDocument), so a
+// reader cannot forget it: the names asked are recorded whatever reading lives, and the document
+// names the rest when its reading ends.
+struct TDataAsked {
+    struct TElement {
+        std::set<std::string> attributes;
+        std::set<std::string> children;
+        // The names whose siblings a reader went through (NextSiblingElement of the name).
+        std::set<std::string> walked;
+        bool allAttributes = false;
+        bool allChildren = false;
+        // Named (or found whole) by a sweep: known whole from then on.
+        bool said = false;
+    };
+    std::map<const TiXmlElement*, TElement> elements;
+    // The elements in the order they were first asked.
+    std::vector<const TiXmlElement*> order;
+    // The reading that ends this round of the document's reading; none while no reading takes it.
+    TDataReading* holder = nullptr;
+    // A cache keeps the document across readings: its rounds end with the level or screen that
+    // read them. Any other document is read by its own reader, whose round ends with the document.
+    bool kept = false;
+};
+
+// Where the reading of the documents it holds ends. A document asked while readings live is held
+// by the innermost of them that takes its file; when that reading ends the document names, once,
+// what no reader asked of the elements read since its last sweep: an attribute, a child element
+// (whose own content is then not looked at), and a child after the first of an asked name whose
+// siblings no reader went through ("is given more than once; the first counts"). A document no
+// reading takes is named when it goes (its reader is done); a cached one (kept) then forgets.
+// A document none of whose readers ran holds nothing to name. Readings nest on their thread.
 class TDataReading {
 public:
-    TDataReading();
+    // Whether the reading holds the document of this top element; null takes every document.
+    using TTakes = bool (*)(TDataElement root);
+    // `sweepsAtEnd`: the reading names what it holds as it ends. A session that names its files at
+    // its result passes false: ended before it (left, or a store's view of the bar), it read only
+    // what it showed, and what it held is forgotten unnamed.
+    explicit TDataReading(TTakes takes = nullptr, bool sweepsAtEnd = true);
     ~TDataReading();
     TDataReading(const TDataReading&) = delete;
     TDataReading& operator=(const TDataReading&) = delete;
 
-    // A name an element holds that no reader asked for: an attribute, or a child element (whose
-    // own content is then not looked at). Only the exact names asked are known: "lvl11" beside an
-    // asked "lvl1" is unknown.
     struct TUnknown {
-        TDataElement element; // the attribute's element, or the child element itself
+        enum EKind { kAttribute, kElement, kSecond };
+        TDataElement element; // the attribute's element, the child element, or the later sibling
         TString name;
-        bool attribute;
+        EKind kind;
+        TDataElement first;   // kSecond: the first of the name, which counts
+        bool attribute() const { return kind == kAttribute; }
     };
-    // Of each element that a reader asked something of, in the order they were first asked; with
-    // `within`, only of that element and the elements inside it (a reading that also met other
-    // files' elements, which are read by parts, for one variant or later).
+    // What the documents this reading holds do not know, element by element in the order they
+    // were first asked; with `within`, of that element and those inside it alone (in its document,
+    // whoever holds it).
     std::vector<TUnknown> Unknown(TDataElement within = nullptr) const;
-    // The elements this reading met (within `within`, of those `of` answers true for, when given)
-    // are said: every reading of the thread knows them whole from now on, so a reading that
-    // encloses this one (a screen's, around a panel's or a session's) does not name them again,
-    // even after a reader asks one part of them again.
-    void Settle(TDataElement within = nullptr, bool (*of)(TDataElement element) = nullptr) const;
+    // Names them now (of the elements `of` answers true for, when given), each once, and settles
+    // the elements swept: known whole from then on, whatever is asked of them later.
+    void Sweep(TDataElement within = nullptr, bool (*of)(TDataElement element) = nullptr);
 
-    // Record on every reading of the thread; nothing when there is none.
+    // Recorded in the element's document (a TXmlDocument; nothing of another document).
     static void AskedAttribute(const TiXmlElement* element, const char* name);
     static void AskedChild(const TiXmlElement* element, const char* name);
+    static void AskedSiblings(const TiXmlElement* parent, const char* name);
     static void AskedAll(const TiXmlElement* element, bool attributes, bool children);
-    // The document is cleared or goes: every reading of the thread forgets what was asked of its
-    // elements (a reading that lives across a level outlives the descriptions loaded in it).
-    static void ForgetDocument(const TiXmlDocument* document);
+    // The document is cleared or goes: its round ends with it (named, unless a cache keeps it or
+    // its holder names only at a result), and nothing of it is left to any reading.
+    static void DocumentEnds(TXmlDocument* document);
+    // The document is edited by hand (a test's) or refused by its reader: what was asked of it is
+    // forgotten unnamed.
+    static void ForgetDocument(TXmlDocument* document);
 
 private:
-    struct TAsked {
-        std::set<std::string> attributes;
-        std::set<std::string> children;
-        bool allAttributes = false;
-        bool allChildren = false;
-        const TiXmlDocument* document = nullptr;
-    };
-    // Null for an element of a document that is no TXmlDocument.
-    TAsked* Of(const TiXmlElement* element);
-    bool Inside(const TiXmlElement* element, TDataElement within) const;
-    std::map<const TiXmlElement*, TAsked> m_asked;
-    std::vector<const TiXmlElement*> m_order;
+    bool Takes(const TXmlDocument* document) const;
+    static TDataAsked::TElement* Record(const TiXmlElement* element);
+    static std::vector<TUnknown> UnknownOf(const TXmlDocument* document, TDataElement within);
+    static void SweepDocument(TXmlDocument* document, TDataElement within, bool (*of)(TDataElement element));
+    static void ForgetRound(TXmlDocument* document);
+    void Release(TXmlDocument* document);
+
+    TTakes m_takes = nullptr;
+    bool m_sweepsAtEnd = true;
+    std::vector<TXmlDocument*> m_held;
     TDataReading* m_outer = nullptr;
 };
 

@@ -371,10 +371,10 @@ bool TXmlDocument::ReadText(TFile* file, TString* text, int* errorId, const TStr
     return true;
 }
 
-TXmlDocument::~TXmlDocument() { TDataReading::ForgetDocument(this); }
+TXmlDocument::~TXmlDocument() { TDataReading::DocumentEnds(this); }
 
 void TXmlDocument::Clear() {
-    TDataReading::ForgetDocument(this);
+    TDataReading::DocumentEnds(this);
     TiXmlDocument::Clear();
 }
 

@@ -7,6 +7,7 @@
 // "ZXML", the compressed length and the text's length (uint32 LE each), then the text as one
 // zlib stream.
 
+#include "core/foundation/TDataElement.h"
 #include "core/foundation/TString.h"
 
 #include <tinyxml.h>
@@ -20,9 +21,16 @@ class TFile;
 class TXmlDocument : public TiXmlDocument {
 public:
     using TiXmlDocument::TiXmlDocument;
-    // The readings that asked of the document's elements forget them as they go.
+    // The document's reading ends with its content (TDataReading::DocumentEnds).
     ~TXmlDocument() override;
     void Clear();
+
+    // What its readers asked of its elements (TDataElement records it).
+    TDataAsked& Asked() { return m_asked; }
+    const TDataAsked& Asked() const { return m_asked; }
+    // A cache that keeps the document across levels and screens says so: its reading ends with
+    // the level or screen that read it, and its own end names nothing.
+    void KeepAcrossReadings() { m_asked.kept = true; }
 
     // Longest text accepted, plain or compressed; also caps the compressed form's lengths.
     static constexpr std::uint32_t MaxTextLength = 64u * 1024u * 1024u;
@@ -61,6 +69,7 @@ private:
     const char* ParsePadded(const char* p, TiXmlParsingData* data, TiXmlEncoding encoding);
 
     bool m_writeBom = false;
+    TDataAsked m_asked;
 };
 
 } // namespace OC50

@@ -93,20 +93,35 @@ int32_t RangedInt(TDataElement element, const char* name, int32_t low, int32_t h
     return static_cast<int32_t>(std::trunc(HoldNumber(element, name, text, range, fallback, true)));
 }
 
-double RangedPiece(TDataElement element, const char* name, const char* piece, TDataRange range, double fallback) {
+double RangedPiece(TDataElement element, const char* name, const char* piece, TDataRange range, double fallback,
+                   bool* named) {
     const char* text = element ? element->Attribute(name) : nullptr;
+    // One attribute is one value: once a piece of it is named, the pieces after it are not.
+    const bool quiet = named && *named;
+    auto note = [&] {
+        if (named)
+            *named = true;
+    };
     double value = 0.0;
     const EDataNumber read = ReadDataNumber(piece, &value);
     if (read == EDataNumber::kNone) {
         const double used = std::clamp(fallback, range.low, range.high);
-        WarnDataNumber(element, name, text, used, range, false);
+        if (!quiet) {
+            WarnDataNumber(element, name, text, used, range, false);
+            note();
+        }
         return used;
     }
-    if (read == EDataNumber::kLeading)
-        WarnDataLeading(element, name, text, value, false);
     const double held = std::clamp(value, range.low, range.high);
-    if (held != value)
+    if (quiet)
+        return held;
+    if (held != value) {
         WarnDataNumber(element, name, text, held, range, false);
+        note();
+    } else if (read == EDataNumber::kLeading) {
+        WarnDataLeading(element, name, text, value, false);
+        note();
+    }
     return held;
 }
 
@@ -115,6 +130,36 @@ TString DescribeElement(TDataElement element) {
         return TString("(no element)");
     const TString file = element.File();
     return TString::Format("%s: %s", file.IsEmpty() ? "(no file)" : file.CStr(), element.Path());
+}
+
+TString ElementText(TDataElement element) {
+    return element ? element.StartTag(static_cast<size_t>(kMaxQuotedText)) : TString("(no element)");
+}
+
+TString DataElementPlace(TDataElement element) {
+    return TString::Format("%s %s", DescribeElement(element), ElementText(element));
+}
+
+bool WarnDataPlace(const TString& place, const TString& what) {
+    return WriteWarningOnce(TString::Format("Warning: %s: %s", place, what));
+}
+
+bool WarnDataElement(TDataElement element, const TString& what) {
+    return WarnDataPlace(DataElementPlace(element), what);
+}
+
+bool WarnUnknownAttribute(TDataElement element, const char* name) {
+    return WarnDataElement(element, TString::Format("no attribute `%s` of <%s>; it is left out", name, element.Value()));
+}
+
+bool WarnUnknownElement(TDataElement element) {
+    return WarnDataElement(element, TString::Format("no element <%s> in <%s>; it is left out", element.Value(),
+                                                    element.Parent().Value()));
+}
+
+bool WarnSecondOfName(TDataElement first, TDataElement other) {
+    return WriteWarningOnce(TString::Format("Warning: %s is given more than once; the first counts, not %s %s",
+                                            DescribeElement(first), other.Path(), ElementText(other)));
 }
 
 bool WriteWarningOnce(const TString& line) {

@@ -58,9 +58,10 @@ constexpr TDataRange kXformFactor{-1000.0, 1000.0};
 constexpr TDataRange kXformOffset{-kSide, kSide};
 
 // One number of a frame's matrix, held to its range; a piece of no number reads 0, as it always
-// has, now named with the frame's file, element and text.
-float XformNumber(TDataElement element, const std::string& piece, TDataRange range) {
-    return static_cast<float>(RangedPiece(element, "xform", piece.c_str(), range, 0.0));
+// has, now named with the frame's file, element and text. The attribute is one value: its first
+// bad piece is named (the line quotes the whole text), the others after it are not named again.
+float XformNumber(TDataElement element, const std::string& piece, TDataRange range, bool* named) {
+    return static_cast<float>(RangedPiece(element, "xform", piece.c_str(), range, 0.0, named));
 }
 
 // Up to six numbers, each the first after where the last space found left off (so two spaces in
@@ -68,10 +69,11 @@ float XformNumber(TDataElement element, const std::string& piece, TDataRange ran
 void ReadXform(TDataElement element, const char* text, float out[6]) {
     const std::string all(text);
     size_t position = 0;
+    bool named = false;
     for (int i = 0; i < 6; ++i) {
         const size_t from = std::min(all.find_first_not_of(' ', position), all.size());
         const size_t to = std::min(all.find(' ', from), all.size());
-        out[i] = XformNumber(element, all.substr(from, to - from), i < 4 ? kXformFactor : kXformOffset);
+        out[i] = XformNumber(element, all.substr(from, to - from), i < 4 ? kXformFactor : kXformOffset, &named);
         const size_t space = position + 1 <= all.size() ? all.find(' ', position + 1) : std::string::npos;
         if (space == std::string::npos)
             break;
@@ -191,6 +193,7 @@ bool TAnimatedTexture::ReadXmlDescription(const TString& file) {
     TDataElement img = root->FirstChildElement("img");
     if (img == nullptr) {
         WriteLog(TString::Format(TString("Animation %s does not contain an img node"), name));
+        document.Refuse();
         return false;
     }
     if (img->Attribute("regx") != nullptr) {
@@ -205,12 +208,14 @@ bool TAnimatedTexture::ReadXmlDescription(const TString& file) {
     TDataElement frameList = root->FirstChildElement("framelist");
     if (frameList == nullptr) {
         WriteLog(TString::Format(TString("Animation %s does not contain a framelist node"), name));
+        document.Refuse();
         return false;
     }
     size_t count = 0;
     for (TDataElement e = frameList->FirstChildElement("frame"); e; e = e->NextSiblingElement("frame")) ++count;
     if (count == 0) {
         WriteLog(TString::Format(TString("Animation %s does not contain any frames!"), name));
+        document.Refuse();
         return false;
     }
 
