@@ -4,11 +4,15 @@
 // as TDataElement, which offers names, children and texts but no conversion; the one conversion
 // of a data text (ReadDataNumber) is declared in a header only the range readers include; and
 // TinyXML (whose elements convert their own texts) is included only where documents are loaded.
-// This check names what still compiles, in every source of the game and of the engine: a
-// conversion of a text by other means (a C conversion called, pointed to or invoked, a text's
-// ToFloat or ToLong, a stream over a text, TinyXML's own readers or a header that brings them, an
-// include through a macro, token pasting, a digit loop, a local ParseVec2, ParseDataNumber of a
-// bare text), looked for in whole statements, so a call split over lines is found too. What must
+// The element hands out an attribute's text only through a reader that says what it is (a name,
+// a file, a script, a list for the range readers, a quote); the range readers alone reach the
+// text they convert. This check names what still compiles, in every source of the game and of the
+// engine: a conversion of a text by other means (a C conversion called, pointed to or invoked, a
+// text's ToFloat or ToLong, a stream over a text, TinyXML's own readers or a header that brings
+// them, an include through a macro, token pasting, a digit loop, a local ParseVec2,
+// ParseDataNumber of a bare text) and a raw hand-out of text (an Attribute or AttributeText, the
+// range readers' way to the text, a ListText, an element's GetText where TinyXML is at hand),
+// looked for in whole statements, so a call split over lines is found too. What must
 // stay raw is listed statement by statement with its reason in tests/layers/raw_reads.txt, the
 // one place the check reads; nothing in a source file exempts itself, and no file is exempted
 // whole. What the check cannot see is said in docs/reference.md.
@@ -67,7 +71,7 @@ const std::vector<Conversion>& Conversions() {
         {std::regex(R"(-\s*('0'|48\b|0x30\b))"), "a digit loop over text"},
         {std::regex(R"(\b(ReadDataNumber|EDataNumber|TDataNumberText|RawAttribute)\b|)"
                     R"(#\s*include\s*[<"]core/foundation/data_number\.h[>"])"),
-         "the range readers' own conversion outside them"},
+         "the range readers' own conversion or text outside them"},
     };
     return conversions;
 }
