@@ -22,7 +22,7 @@ constexpr const char* kKeyAttributes[] = {"name", "id", "filename", "file"};
 // A key's text in a mark, cut like a quoted start tag: a hostile file's key does not fill a line.
 constexpr size_t kMaxKeyBytes = 64;
 
-std::string KeyText(const char* value) {
+std::string MarkText(const char* value) {
     std::string text(value);
     if (text.size() > kMaxKeyBytes) {
         size_t cut = kMaxKeyBytes;
@@ -68,7 +68,7 @@ std::string SiblingMark(const TiXmlElement* element) {
     if (count < 2)
         return std::string();
     if (key && !keyShared)
-        return "[" + std::string(key) + "=\"" + KeyText(keyValue) + "\"]";
+        return "[" + std::string(key) + "=\"" + MarkText(keyValue) + "\"]";
     return "[" + std::to_string(position) + "]";
 }
 
