@@ -30,7 +30,7 @@ OC50::TVec2 MgFxPoint(const char* name) {
     // Each is read as its flight starts: the others are the holder's too, whichever flew first.
     for (const char* key : {"object_end_pos", "piaster_start_pos", "piaster_end_pos"})
         if (positions)
-            positions->Attribute(key);
+            positions->Has(key);
     return RangedPlace(positions, name);
 }
 
@@ -98,7 +98,7 @@ void TMiniGameEffectHolder::AddLevelStart() {
 void TMiniGameEffectHolder::AddClickBurst(const char* element, OC50::TVec2 point) {
     TDataElement params = FindFxElement(kMiniGameFxParams, element, "TMiniGameEffectHolder");
     point = FiniteOr(point, OC50::TVec2(0.0f, 0.0f));
-    AddEffect(new TFXLuaEffect(point.x, point.y, AttributeText(params, "effect"),
+    AddEffect(new TFXLuaEffect(point.x, point.y, params.FileText("effect"),
                                RangedLayer(params, "layer") + kLayerBase, params));
 }
 

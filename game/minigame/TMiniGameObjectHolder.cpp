@@ -63,7 +63,7 @@ TMiniGameObjectHolder::TMiniGameObjectHolder() {
     m_goalNumberRange = RangedPair(level, "goal_number_range", kMgWaveCount, OC50::TVec2(0.0f, 0.0f));
     double number = 0.0;
     m_goalType = 0;
-    if (const char* text = level ? level->Attribute("goal_type") : nullptr; text && !ParseDataNumber(level, "goal_type", &number))
+    if (level.Has("goal_type") && !ParseDataNumber(level, "goal_type", &number))
         WarnDataValue(level, "goal_type", 0.0, TDataRange{0.0, double(kKindCount - 1)});
     else
         m_goalType = int32_t(std::clamp(std::trunc(number), double(INT32_MIN), double(INT32_MAX)));

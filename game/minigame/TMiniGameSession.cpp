@@ -39,13 +39,13 @@ constexpr OC50::TPoint kMgNoPointer{-1000, -1000};
 // an hour.
 double ReadLevelTime(TDataElement element) {
     const int level = GetMgLevelNumber();
-    const TString text = AttributeText(element, "level_time");
+    const TString text = element.QuotedText("level_time");
     double seconds = 0.0;
     if (ParseDataNumber(element, "level_time", &seconds) && seconds > 0.0)
         return seconds > kLevelSeconds.high ? RangedNumber(element, "level_time", kLevelSeconds, 0.0) : seconds;
     // A missing time reads none without a word of its own: a misspelt name is named by the file's
     // sweep, once.
-    if (element && !element->Attribute("level_time"))
+    if (element && !element->Has("level_time"))
         return 0.0;
     OC50::WriteLog(TString::Format("Warning: %s: mini-game level %d has the level_time \"%s\"; the level has no time",
                                    kMgLevelFilePath, level, text));

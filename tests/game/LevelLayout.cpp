@@ -12,6 +12,7 @@
 #include "game/app/TGame.h"
 #include "game/core/level/TObject.h"
 #include "game/core/data/game_tables.h"
+#include "game/core/data/data_ranges.h"
 #include "game/core/data/game_utils.h"
 #include "game/effects/sprites/TAnimSpriteHL.h"
 #include "game/effects/banners/TFXTimedStretchingSprite.h"
@@ -682,8 +683,8 @@ LevelLayout MeasureLevel() {
                         continue;
                     // Full grown, its anchor on its place.
                     const TFXTimedStretchingSprite grown(ribbon);
-                    const TVec2 at = ParseVec2(AttributeText(ribbon, "position"));
-                    const TVec2 anchor = ParseVec2(AttributeText(ribbon, "anchor"));
+                    const TVec2 at = RangedPlace(ribbon, "position");
+                    const TVec2 anchor = RangedPlace(ribbon, "anchor");
                     const float left = at.x - anchor.x;
                     const float top = at.y - anchor.y;
                     layout.banners.push_back(FromRect(std::string("the ribbon of ") + banner, banner,

@@ -4,11 +4,15 @@
 // as TDataElement, which offers names, children and texts but no conversion; the one conversion
 // of a data text (ReadDataNumber) is declared in a header only the range readers include; and
 // TinyXML (whose elements convert their own texts) is included only where documents are loaded.
-// This check names what still compiles, in every source of the game and of the engine: a
-// conversion of a text by other means (a C conversion called, pointed to or invoked, a text's
-// ToFloat or ToLong, a stream over a text, TinyXML's own readers or a header that brings them, an
-// include through a macro, token pasting, a digit loop, a local ParseVec2, ParseDataNumber of a
-// bare text), looked for in whole statements, so a call split over lines is found too. What must
+// The element hands out an attribute's text only through a reader that says what it is (a name,
+// a file, a script, a list for the range readers, a quote); the range readers alone reach the
+// text they convert. This check names what still compiles, in every source of the game and of the
+// engine: a conversion of a text by other means (a C conversion called, pointed to or invoked, a
+// text's ToFloat or ToLong, a stream over a text, TinyXML's own readers or a header that brings
+// them, an include through a macro, token pasting, a digit loop, a local ParseVec2,
+// ParseDataNumber of a bare text) and a raw hand-out of text (an Attribute or AttributeText, the
+// range readers' way to the text, a ListText, an element's GetText where TinyXML is at hand),
+// looked for in whole statements, so a call split over lines is found too. What must
 // stay raw is listed statement by statement with its reason in tests/layers/raw_reads.txt, the
 // one place the check reads; nothing in a source file exempts itself, and no file is exempted
 // whole. What the check cannot see is said in docs/reference.md.
@@ -49,6 +53,12 @@ const std::vector<Conversion>& Conversions() {
         {std::regex(R"(\b(Query\w*(Attribute|Value)|(Double|Int|Float|Bool|Unsigned)Value)\s*\()"),
          "TinyXML's own conversion"},
         {std::regex(R"(\bAttribute\s*\([^()]*(\([^()]*\))?[^()]*,\s*&)"), "TinyXML's own conversion"},
+        // The data element says what each text is (a name, a file, a script); an attribute's
+        // text as such is TinyXML's, or a helper's that hands it on.
+        {std::regex(R"(\bAttribute(Text)?\s*\()"), "an attribute's text handed out raw"},
+        // The one text the data element hands out for numbers: its pieces go to the range
+        // readers, each caller listed.
+        {std::regex(R"(\bListText\s*\()"), "a list's text, to be read piece by piece by the range readers"},
         {std::regex(R"(\b(std::)?(basic_)?w?(istringstream|stringstream|ifstream|fstream|istream|iostream|)"
                     R"(istrstream|stringbuf|streambuf|filebuf)\b|\bcin\b)"),
          "a stream's reading of text"},
@@ -59,8 +69,9 @@ const std::vector<Conversion>& Conversions() {
         {std::regex(R"(##)"), "token pasting"},
         // A digit loop: a character's digit as a number.
         {std::regex(R"(-\s*('0'|48\b|0x30\b))"), "a digit loop over text"},
-        {std::regex(R"(\b(ReadDataNumber|EDataNumber)\b|#\s*include\s*[<"]core/foundation/data_number\.h[>"])"),
-         "the range readers' own conversion outside them"},
+        {std::regex(R"(\b(ReadDataNumber|EDataNumber|TDataNumberText|RawAttribute)\b|)"
+                    R"(#\s*include\s*[<"]core/foundation/data_number\.h[>"])"),
+         "the range readers' own conversion or text outside them"},
     };
     return conversions;
 }
@@ -143,6 +154,21 @@ const std::set<std::string>& TinyXmlHeaders() {
 // Whether the statement includes a header that brings TinyXML in.
 bool IncludesTinyXml(const std::string& statement, std::smatch* match) {
     return std::regex_search(statement, *match, IncludeLine()) && TinyXmlHeaders().count((*match)[1].str()) > 0;
+}
+
+// Whether the code includes TinyXML, however deep: its elements' texts are then at hand.
+bool BringsTinyXml(const std::string& code) {
+    for (std::sregex_iterator it(code.begin(), code.end(), IncludeLine()), end; it != end; ++it)
+        if (TinyXmlHeaders().count((*it)[1].str()))
+            return true;
+    return false;
+}
+
+// The text an element encloses, TinyXML's own: the data element offers it only as a script.
+// Elsewhere GetText is a window's or a sprite's.
+const std::regex& EnclosedText() {
+    static const std::regex enclosed(R"((\.|->)\s*GetText\s*\()");
+    return enclosed;
 }
 
 // Where the next preprocessor directive from `from` starts: a "#" first on its line.
@@ -289,6 +315,7 @@ std::vector<std::string> Breaks(const std::string& path, const std::string& text
                                 std::vector<int>* used) {
     std::vector<std::string> breaks;
     const std::string code = CodeOf(text);
+    const bool xml = BringsTinyXml(code);
     size_t start = 0;
     while (start < code.size()) {
         // A statement ends at ";", "{" or "}", and an #include at its line's end.
@@ -315,18 +342,23 @@ std::vector<std::string> Breaks(const std::string& path, const std::string& text
         for (char& c : flat)
             if (c == '\n' || c == '\r')
                 c = ' ';
-        for (size_t k = 0; k <= Conversions().size() + 1; ++k) {
-            // After the patterns, the bare text's ParseDataNumber, found by its arguments, and an
-            // include of a header that brings TinyXML in.
+        for (size_t k = 0; k <= Conversions().size() + 2; ++k) {
+            // After the patterns, the bare text's ParseDataNumber, found by its arguments, an
+            // include of a header that brings TinyXML in, and where TinyXML is at hand, an
+            // element's enclosed text.
             std::smatch match;
             const bool bare = k == Conversions().size();
             const bool brings = k == Conversions().size() + 1;
-            if (brings ? !IncludesTinyXml(flat, &match)
-                       : bare ? !ParsesABareText(flat) : !std::regex_search(flat, match, Conversions()[k].pattern))
+            const bool enclosed = k == Conversions().size() + 2;
+            if (enclosed ? !(xml && std::regex_search(flat, match, EnclosedText()))
+                : brings ? !IncludesTinyXml(flat, &match)
+                : bare   ? !ParsesABareText(flat)
+                         : !std::regex_search(flat, match, Conversions()[k].pattern))
                 continue;
-            const char* reason = brings ? "TinyXML outside the loaders, through a header"
-                                 : bare ? "a reader of a text without its file and element"
-                                        : Conversions()[k].reason;
+            const char* reason = enclosed ? "an element's text handed out raw"
+                                 : brings ? "TinyXML outside the loaders, through a header"
+                                 : bare   ? "a reader of a text without its file and element"
+                                          : Conversions()[k].reason;
             const std::string original = Squeezed(text.substr(start, end - start));
             bool listed = false;
             for (size_t r = 0; r < reads.size() && !listed; ++r)
@@ -398,6 +430,14 @@ TEST(DataReaders, TheCheckNamesEachKindOfConversion) {
         {"    OC50::ReadDataNumber(text, &value);", true},
         {"    const OC50::EDataNumber read = Read(text);", true},
         {"#include \"core/foundation/data_number.h\"", true},
+        // An attribute's text as such, by any way to it; the range readers' own way.
+        {"    const char* n = element->Attribute(\"count\");", true},
+        {"    const TString t = AttributeText(element, \"count\");", true},
+        {"    const char* t = element.Xml()->Attribute(\"count\");", true},
+        {"    TString Attribute(const TiXmlElement* element, const char* name) {", true},
+        {"    const char* t = OC50::TDataNumberText::Of(element, \"count\");", true},
+        {"    const char* t = element.RawAttribute(\"count\");", true},
+        {"    const TString t = element.ListText(\"points\");", true},
         {"#  include \"core/foundation/TXmlDocument.h\"", true},
         {"int a;\n  #include <tinyxml.h>", true},
         // Strings that only look like the forms: a tokenizer, a character compared, a name.
@@ -412,10 +452,23 @@ TEST(DataReaders, TheCheckNamesEachKindOfConversion) {
         {"    /* strtod(x) */ int a;", false},
         {"    WriteLog(\"atoi(x) is gone\");", false},
         {"    TDataElement e = element->FirstChildElement(\"stream\");", false},
+        // Texts read by what they are, a presence, and names that only end in "Attribute".
+        {"    const TString image = element.FileText(\"image\");", false},
+        {"    const TString kind = element->KeyText(\"type\");", false},
+        {"    if (element.Has(\"speed\") && element.HasText(\"time\"))", false},
+        {"    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);", false},
+        {"    WarnUnknownAttribute(tasks, a->Name());", false},
+        {"    const TString shown = text->GetText();", false},
         {"#include \"core/foundation/TDataElement.h\"", false},
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.named ? 1u : 0u, Breaks("game/x.cpp", row.text).size()) << row.text;
+    // An element's enclosed text is named where TinyXML is at hand, however deep it comes in.
+    EXPECT_EQ(2u, Breaks("qzlib/src/x.cpp", "#include <tinyxml.h>\nconst char* t = child->GetText();").size());
+    const std::vector<std::string> enclosed =
+        Breaks("qzlib/src/x.cpp", "#include \"core/foundation/TXmlDocument.h\"\nint a;\nTString t(e . GetText ());");
+    ASSERT_EQ(2u, enclosed.size());
+    EXPECT_EQ("qzlib/src/x.cpp:3: an element's text handed out raw: TString t(e . GetText ())", enclosed[1]);
     // A comment no longer exempts a line.
     EXPECT_EQ(1u, Breaks("game/x.cpp", "    // Not a data file: a stored preference.\n    n = TextToInt(text);").size());
     const std::vector<std::string> named = Breaks("game/x.cpp", "int a;\n    n = TextToInt(\n      text);\n");

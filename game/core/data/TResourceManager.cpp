@@ -450,7 +450,7 @@ void TResourceManager::ReadStartTable(const char* path, const char* valueName,
             continue;
         }
         // An entry without its value (a misspelt name, named by the sweep) names no file.
-        if (fileOf && e->Attribute(valueName) && !GetXmlDocument(fileOf(value)))
+        if (fileOf && e->Has(valueName) && !GetXmlDocument(fileOf(value)))
             WarnDataElement(e, TString::Format("\"%s\" %d has no file %s; the scene before level %d has no pages",
                                                valueName, int(value), fileOf(value), int(start)));
     }

@@ -22,7 +22,7 @@ TDataElement CollectionsFileRoot() {
     TDataElement root = TResourceManager::FindConfigRoot(kCollectionsFile);
     if (root) {
         for (int c = 0; c < kCollectionCount; ++c)
-            root->Attribute(CollectionUnlockKey(c).CStr());
+            root->Has(CollectionUnlockKey(c).CStr());
     }
     return root;
 }
@@ -32,7 +32,7 @@ TDataElement CollectionCostsRoot() {
     if (root) {
         for (int c = 0; c < kCollectionCount; ++c)
             for (int grade = 1; grade <= kCollectionGold; ++grade)
-                root->Attribute(CollectionCostKey(c, grade).CStr());
+                root->Has(CollectionCostKey(c, grade).CStr());
     }
     return root;
 }

@@ -20,6 +20,8 @@ using ENumberRead = OC50::EDataNumber;
 
 ENumberRead ReadLeading(const char* text, double* value) { return OC50::ReadDataNumber(text, value); }
 
+const char* TextOf(TDataElement element, const char* name) { return OC50::TDataNumberText::Of(element, name); }
+
 // The line of a number the text goes on after: what is read is the leading number.
 void WarnLeading(TDataElement element, const char* name, const char* text, double read, bool whole = false) {
     OC50::WarnDataLeading(element, name, text, read, whole);
@@ -39,7 +41,7 @@ void WarnPair(TDataElement element, const char* name, const char* text, OC50::TV
 } // namespace
 
 bool ParseDataNumber(TDataElement element, const char* name, double* value) {
-    const char* text = element ? element->Attribute(name) : nullptr;
+    const char* text = TextOf(element, name);
     const ENumberRead read = ReadLeading(text, value);
     if (read == ENumberRead::kLeading)
         WarnLeading(element, name, text, *value);
@@ -47,11 +49,11 @@ bool ParseDataNumber(TDataElement element, const char* name, double* value) {
 }
 
 void WarnDataValue(TDataElement element, const char* name, double used, TDataRange range) {
-    WarnValue(element, name, element ? element->Attribute(name) : nullptr, used, range);
+    WarnValue(element, name, TextOf(element, name), used, range);
 }
 
 OC50::TVec2 RangedPair(TDataElement element, const char* name, TDataRange range, OC50::TVec2 fallback) {
-    const char* text = element ? element->Attribute(name) : nullptr;
+    const char* text = TextOf(element, name);
     if (!text)
         return fallback;
     return RangedPairText(element, name, text, range, fallback);
@@ -104,7 +106,7 @@ OC50::TVec2 RangedPlace(TDataElement element, const char* name) {
 }
 
 OC50::TVec2 RangedScalePair(TDataElement element, const char* name) {
-    const char* text = element ? element->Attribute(name) : nullptr;
+    const char* text = TextOf(element, name);
     if (!text)
         return OC50::TVec2(0.0f, 0.0f);
     // One number is the horizontal scale and the missing vertical one reads 0, as a number list's
@@ -135,7 +137,7 @@ int32_t RangedPrice(TDataElement element, const char* name, int32_t absent) {
 }
 
 int32_t RangedPrice(TDataElement element, const char* name, int32_t absent, int32_t unreadable) {
-    const char* text = element ? element->Attribute(name) : nullptr;
+    const char* text = TextOf(element, name);
     if (!text)
         return absent;
     double value = 0.0;
@@ -188,7 +190,7 @@ bool HoldPieces(const char* text, int32_t* out, int least, int most, double low,
 } // namespace
 
 OC50::TColor RangedColor(TDataElement element, const char* name, OC50::TColor absent) {
-    const char* text = element ? element->Attribute(name) : nullptr;
+    const char* text = TextOf(element, name);
     if (!text)
         return absent;
     int32_t bytes[4] = {0, 0, 0, 255};
@@ -202,7 +204,7 @@ OC50::TColor RangedColor(TDataElement element, const char* name, OC50::TColor ab
 }
 
 OC50::TRect RangedRect(TDataElement element, const char* name) {
-    const char* text = element ? element->Attribute(name) : nullptr;
+    const char* text = TextOf(element, name);
     int32_t sides[4] = {0, 0, 0, 0};
     if (text && HoldPieces(text, sides, 4, 4, -kMaxRectSide, kMaxRectSide))
         WriteWarningOnce(TString::Format("Warning: %s \"%s\" is \"%s\"; %d,%d,%d,%d is used (%g..%g)",

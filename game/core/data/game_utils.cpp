@@ -43,21 +43,14 @@ int32_t TextToInt(const TString& text) { return TextToInt(text.CStr()); }
 
 int32_t SaturateToInt32(int64_t value) { return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
-TString AttributeText(TDataElement element, const char* name) {
-    const char* value = element ? element->Attribute(name) : nullptr;
-    return value ? TString(value) : TString();
-}
-
 int32_t AttributeInt(TDataElement element, const char* name, int32_t absent) {
-    const char* value = element ? element->Attribute(name) : nullptr;
-    if (!value || !*value)
+    if (!element.HasText(name))
         return absent;
     return RangedInt(element, name, INT32_MIN, INT32_MAX, 0);
 }
 
 float AttributeSeconds(TDataElement element, const char* name) {
-    const char* value = element ? element->Attribute(name) : nullptr;
-    if (!value || !*value)
+    if (!element.HasText(name))
         return 0.0f;
     return RangedFloat(element, name, TDataRange{-kLevelSeconds.high, kLevelSeconds.high}, 0.0f);
 }
@@ -202,7 +195,7 @@ OC50::TTextSpritePtr CreateTextSprite(TDataElement style, uint32_t alignmentA, u
         OC50::WriteLog("ERROR: CreateTextSprite: no style element");
         return nullptr;
     }
-    const TString font = AttributeText(style, "font");
+    const TString font = style.FileText("font");
     // No box is larger than the screen: a text of a larger one is laid out outside it.
     const int32_t w = RangedInt(style, "w", 0, kTextBoxW, 0);
     const int32_t h = RangedInt(style, "h", 0, kTextBoxH, 0);

@@ -1,6 +1,7 @@
 #pragma once
-// The game's readers of XML attribute texts (numbers, points, rectangles, colours, polygons),
-// its geometry and path helpers, and the helpers that set up sprites from its XML.
+// The game's readers of texts of no data file (stored values, window styles), two attribute
+// readers over the range readers, its geometry and path helpers, and the helpers that set up
+// sprites from its XML.
 
 #include "core/foundation/TColor.h"
 #include "core/foundation/TPoint.h"
@@ -25,8 +26,6 @@ int32_t TextToInt(const OC50::TString& text);
 // The value clamped to the int32 range: sums of game values saturate instead of wrapping.
 int32_t SaturateToInt32(int64_t value);
 
-// An attribute's text; a missing attribute or element reads as the empty text.
-OC50::TString AttributeText(TDataElement element, const char* name);
 // The attribute's whole number through the data readers (a text of no number reads 0, named);
 // `absent` when it is missing or empty.
 int32_t AttributeInt(TDataElement element, const char* name, int32_t absent = 0);

@@ -135,7 +135,7 @@ void AskStoreKeys(TDataElement element, bool attributes) {
             for (int index = 0; index < names.objects; ++index) {
                 const TString key = Fill(names.key, level, index, 0);
                 if (attributes)
-                    element->Attribute(key.CStr());
+                    element->Has(key.CStr());
                 else
                     element->FirstChildElement(key.CStr());
             }
@@ -261,7 +261,7 @@ TDataElement GetStationConfig(int kind, int level, int index, int layout) {
     AskStationParts(file, root);
     TDataElement element = FirstOfName(root, Fill(names->element, level, index, layout).CStr());
     for (int count = 1; element && names->placedByCount && count <= names->objects; ++count)
-        element->Attribute(TString::Format("position%02d", count).CStr());
+        element->Has(TString::Format("position%02d", count).CStr());
     return element;
 }
 

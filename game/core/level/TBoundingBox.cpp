@@ -10,7 +10,7 @@
 using OC50::TString;
 
 void TBoundingBox::Parse(TDataElement element, const char* name) {
-    ParseText(element, name, AttributeText(element, name));
+    ParseText(element, name, element.ListText(name));
 }
 
 void TBoundingBox::Parse(const TString& text) { ParseText(nullptr, "bbox", text); }

@@ -55,17 +55,17 @@ void TTaskHolder::Load() {
     m_maxBonus = RangedInt(element, "max_bonus", 0, kMaxBonus, 0);
     // Without them the level would be won (or mastered) the moment it starts.
     for (const char* mark : {"goal", "expert"})
-        if (element && !element->Attribute(mark))
+        if (element && !element->Has(mark))
             WriteWarningOnce(TString::Format("Warning: %s has no \"%s\"; 0 is used and reached at once",
                                              DescribeElement(element), mark));
-    const TString timeText = AttributeText(element, "level_time");
+    const TString timeText = element.QuotedText("level_time");
     m_levelTime = 0.0;
     if (!ParseDataNumber(element, "level_time", &m_levelTime))
         m_levelTime = 0.0;
     // Without time the level's clock could never run out (the fraction would be 0/0): such a
     // level's time is up from the start.
     if (!(m_levelTime > 0.0)) {
-        if (m_hasLevel && !element->Attribute("level_time"))
+        if (m_hasLevel && !element->Has("level_time"))
             WriteWarningOnce(
                 TString::Format("Warning: %s has no \"level_time\"; the level has no time, it is up", DescribeElement(element)));
         else if (m_hasLevel)

@@ -49,12 +49,12 @@ namespace {
 // they can show, naming it). Read whole ("1e30" is huge, not 1) and saturated; a text that is no
 // number reads 0, an empty one the absent value, either named once.
 int32_t StoreWord(TDataElement element, const char* name, int32_t absent) {
-    const char* text = element ? element->Attribute(name) : nullptr;
-    if (!text)
+    if (!element.Has(name))
         return absent;
+    const bool given = element.HasText(name);
     double value = 0.0;
-    if (!*text || !ParseDataNumber(element, name, &value)) {
-        const int32_t used = *text ? 0 : absent;
+    if (!given || !ParseDataNumber(element, name, &value)) {
+        const int32_t used = given ? 0 : absent;
         WarnDataValue(element, name, double(used), TDataRange{double(INT32_MIN), double(INT32_MAX)});
         return used;
     }

@@ -70,7 +70,7 @@ void TSoundPlayer::ReadSounds() {
     OC50::TDataReading reading;
     // Entries by their name: another (a misspelt one) is named by the list's sweep.
     for (TDataElement e = root->FirstChildElement("sound"); e; e = e->NextSiblingElement("sound")) {
-        const TString name = AttributeText(e, "filename");
+        const TString name = e.FileText("filename");
         // A second entry of one file would otherwise replace the first (a second coin at volume
         // 0 would mute it): the first counts.
         if (m_sounds.count(name) != 0) {

@@ -12,7 +12,7 @@ using OC50::TString;
 TFXTimedLuaEffect::TFXTimedLuaEffect(TDataElement element)
     : TFXTimedEffect(element),
       m_fade(FxSeconds(element, "fade_in_delay"), FxSeconds(element, "fade_out_delay")) {
-    m_sprite = TFxSprite::Create(RangedLayer(element, "layer"), AttributeText(element, "script"), nullptr, element);
+    m_sprite = TFxSprite::Create(RangedLayer(element, "layer"), element.FileText("script"), nullptr, element);
     TGlobals* globals = TGlobals::GetInstance();
     if (TFxSpriteAnimTask* task = globals ? TFxSpriteAnimTask::Instance() : nullptr)
         task->SetClock(globals->GetUITimer().GetClock());

@@ -14,7 +14,7 @@ TFXTimedStaticText::TFXTimedStaticText(TDataElement element)
     if (!m_sprite)
         return;
     if (TGameStrings* strings = TGameStrings::GetInstance())
-        m_sprite->SetText(strings->GetStringXML(AttributeText(element, "label"), TString(), TString(), TString(),
+        m_sprite->SetText(strings->GetStringXML(element.KeyText("label"), TString(), TString(), TString(),
                                                 TString(), TString()));
     m_sprite->SetLayer(RangedLayer(element, "layer"));
     SetSpritePosition(m_sprite, RangedPlace(element, "position"));

@@ -31,7 +31,7 @@ TFXTimedStretchingSprite::TFXTimedStretchingSprite(TDataElement element) : TFXTi
     m_sprite = OC50::TSprite::Create(RangedLayer(element, "layer"));
     m_sprite->GetDrawSpec().blendMode = 0;
     TResourceManager* resources = TResourceManager::GetInstance();
-    const OC50::TString image = AttributeText(element, "image");
+    const OC50::TString image = element.FileText("image");
     if (auto texture = resources && !image.IsEmpty() ? resources->GetTexture(image) : nullptr) {
         m_sprite->SetTexture(texture);
         m_width = static_cast<float>(texture->GetWidth());

@@ -9,7 +9,7 @@
 #include "game/core/data/data_element.h"
 
 TFXFlyGraphics::TFXFlyGraphics(OC50::TVec2 position, TDataElement element)
-    : m_direction(ParseDirection(AttributeText(element, "direction"))), m_speed(RangedFloat(element, "speed", kFxSpeed, 0.0f)),
+    : m_direction(ParseDirection(element.KeyText("direction"))), m_speed(RangedFloat(element, "speed", kFxSpeed, 0.0f)),
       m_position(FiniteOr(position, OC50::TVec2())), m_flightTime(FxSeconds(element, "time_fly")) {
     TDataElement graphics = element ? element->FirstChildElement("graphics") : nullptr;
     if (!graphics) {

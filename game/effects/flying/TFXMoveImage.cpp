@@ -67,14 +67,13 @@ void TFXMoveImage::LoadParams(TDataElement element) {
     // Only the speed's size counts; without one the image would fly for ever and its level or
     // mini-game could never end.
     double given = 0.0;
-    const char* speedText = element->Attribute("speed");
-    if (!(std::fabs(m_speed) > 0.0f) && speedText && !ParseDataNumber(element, "speed", &given)) {
+    if (!(std::fabs(m_speed) > 0.0f) && element.Has("speed") && !ParseDataNumber(element, "speed", &given)) {
         // Named as a speed of no number above.
         m_arriveAtOnce = true;
     } else if (!(std::fabs(m_speed) > 0.0f)) {
         // The text as written.
         WarnDataElement(element, OC50::TString::Format("\"speed\" is \"%s\": its images land at once",
-                                                       AttributeText(element, "speed")));
+                                                       element.QuotedText("speed")));
         m_arriveAtOnce = true;
     } else if (!std::isfinite(m_length)) {
         WriteWarningOnce(OC50::TString::Format(

@@ -88,7 +88,7 @@ TEffectHolder::TEffectHolder() {
         for (const char* name : {"off_drop_coin", "off_drop_star", "off_drop_item", "money_item_end_pos",
                                  "star_item_end_pos", "piaster_item_start_pos", "piaster_item_end_pos",
                                  "star_produce_delay", "max_star_amount", "piaster_produce_delay"})
-            positions->Attribute(name);
+            positions->Has(name);
         for (int32_t i = 0; i < kTableCount; ++i) {
             m_coinEnd[i] = TableHolderPoint(positions, "coin_end_pos_table0%d", i);
             m_bonusCoinEnd[i] = TableHolderPoint(positions, "coin_bonud_end_pos_table0%d", i);

@@ -54,12 +54,12 @@ TFXFireworks::TFXFireworks(TVec2 position, TDataElement description) {
         }
         m_amplitude = RangedFloat(rocket, "amplitude", kFxSwing, 0.0f);
         m_period = RangedFloat(rocket, "period", kFxTurnSpeed, 0.0f);
-        m_rocket = TFxSprite::Create(FireworksLayer(rocket), AttributeText(rocket, "effect"), nullptr, rocket);
+        m_rocket = TFxSprite::Create(FireworksLayer(rocket), rocket.FileText("effect"), nullptr, rocket);
         // Rising no faster than 0 it would never reach its height, and hold its level for good.
         if (m_height >= 0.0f && m_speed <= 0.0f) {
             WarnDataElement(rocket, TString::Format("the rocket rises at speed %s and never reaches its height; "
                                                     "it bursts at once",
-                                                    AttributeText(rocket, "speed")));
+                                                    rocket.QuotedText("speed")));
             m_height = -1.0f;
         }
     } else {
@@ -80,7 +80,7 @@ TFXFireworks::TFXFireworks(TVec2 position, TDataElement description) {
                           TString::Format("has more than %d bursts; the rest are left out", int(kMaxBursts)));
             break;
         }
-        m_burstList.push_back({FireworksPoint(child, "offset"), AttributeText(child, "effect"), FireworksLayer(child)});
+        m_burstList.push_back({FireworksPoint(child, "offset"), child.FileText("effect"), FireworksLayer(child)});
     }
 }
 

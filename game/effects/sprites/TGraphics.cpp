@@ -35,14 +35,14 @@ TGraphics::TGraphics(TDataElement element) {
         AddSpriteSystem(new TSpriteSystem(child, holderLayer));
     SetPosition(RangedPlace(element, "position"));
     SetLayer(RangedLayer(element, "layer"));
-    if (AttributeText(element, "visible").IsNotEmpty())
+    if (element.HasText("visible"))
         SetVisible(AttributeInt(element, "visible") != 0);
-    if (AttributeText(element, "alpha").IsNotEmpty())
+    if (element.HasText("alpha"))
         SetAlpha(RangedFloat(element, "alpha", kAlpha, 1.0f));
     // Read first, so a fade the element starts runs on the element's own times.
     m_fadeInTime = RangedFloat(element, "alpha_fade_in_time", TDataRange{0.0, kMaxFxSeconds}, 0.0f);
     m_fadeOutTime = RangedFloat(element, "alpha_fade_out_time", TDataRange{0.0, kMaxFxSeconds}, 0.0f);
-    SetAlphaState(GetAlphaStateByName(AttributeText(element, "alpha_state")));
+    SetAlphaState(GetAlphaStateByName(element.KeyText("alpha_state")));
 }
 
 TGraphics::~TGraphics() = default;

@@ -44,7 +44,7 @@ std::shared_ptr<OC50::TAnimatedTexture> ElementAnimatedTexture(const TString& na
 
 // "frame" when given, else the timeline "main".
 void StartFrames(OC50::TAnimatedSprite& sprite, TDataElement element) {
-    if (AttributeText(element, "frame").IsNotEmpty())
+    if (element.HasText("frame"))
         sprite.SetFrame(AttributeInt(element, "frame"));
     else
         sprite.Play(TString("main"));
@@ -64,7 +64,7 @@ uint32_t VerticalAlignment(const TString& text) {
 }
 
 TSpritePtr CreateKindSprite(int32_t kind, TDataElement element, int32_t layer) {
-    const TString texture = AttributeText(element, "texture");
+    const TString texture = element.FileText("texture");
     switch (kind) {
     case TSpriteSystemElement::kKindSprite: {
         TSpritePtr sprite = OC50::TSprite::Create(layer);
@@ -92,8 +92,8 @@ TSpritePtr CreateKindSprite(int32_t kind, TDataElement element, int32_t layer) {
         return sprite;
     }
     case TSpriteSystemElement::kKindFxSprite: {
-        TFxSpritePtr sprite = TFxSprite::Create(layer, AttributeText(element, "effect"), nullptr, element);
-        if (AttributeText(element, "active").IsNotEmpty()) {
+        TFxSpritePtr sprite = TFxSprite::Create(layer, element.FileText("effect"), nullptr, element);
+        if (element.HasText("active")) {
             OC50::TScript* script = sprite->GetParticleSystem().GetScript();
             if (script)
                 script->DoLuaString(AttributeInt(element, "active") != 0 ? TString("gActive = true;")
@@ -105,11 +105,11 @@ TSpritePtr CreateKindSprite(int32_t kind, TDataElement element, int32_t layer) {
         // Always on sprite layer 1, whatever "layer" says; the box sides come out of the style
         // reader at 0 or more.
         OC50::TTextSpritePtr sprite =
-            CreateTextSprite(element, HorizontalAlignment(AttributeText(element, "halign")),
-                             VerticalAlignment(AttributeText(element, "valign")));
-        if (sprite && element->Attribute("label")) {
+            CreateTextSprite(element, HorizontalAlignment(element.KeyText("halign")),
+                             VerticalAlignment(element.KeyText("valign")));
+        if (sprite && element.Has("label")) {
             const TString none;
-            sprite->SetText(TGameStrings::GetInstance()->GetStringXML(AttributeText(element, "label"), none, none,
+            sprite->SetText(TGameStrings::GetInstance()->GetStringXML(element.KeyText("label"), none, none,
                                                                       none, none, none));
         }
         return sprite;
@@ -145,26 +145,26 @@ TSpritePtr TSpriteSystemElement::CreateSprite(TDataElement element) {
     const int32_t layer = RangedLayer(element, "layer");
     const bool flipHorizontal = AttributeInt(element, "flip_horizontal") == 1;
     const bool flipVertical = AttributeInt(element, "flip_vertical") == 1;
-    const TString scale = AttributeText(element, "scale");
-    const TString alpha = AttributeText(element, "alpha");
-    const TString visible = AttributeText(element, "visible");
+    const bool scale = element.HasText("scale");
+    const bool alpha = element.HasText("alpha");
+    const bool visible = element.HasText("visible");
 
-    TSpritePtr sprite = CreateKindSprite(GetKindByName(AttributeText(element, "type")), element, layer);
+    TSpritePtr sprite = CreateKindSprite(GetKindByName(element.KeyText("type")), element, layer);
     if (!sprite)
         return nullptr;
-    if (scale.IsNotEmpty()) {
+    if (scale) {
         const TVec2 factors = RangedScalePair(element, "scale");
         SetSpriteScale(sprite, factors.x, factors.y);
     }
     OC50::TDrawSpec& spec = sprite->GetDrawSpec();
-    if (alpha.IsNotEmpty())
+    if (alpha)
         spec.alpha = RangedFloat(element, "alpha", kAlpha, 1.0f);
     SetSpritePosition(sprite, position);
     if (flipHorizontal)
         spec.flags |= OC50::TDrawSpec::kDrawFlipHorizontal;
     if (flipVertical)
         spec.flags |= OC50::TDrawSpec::kDrawFlipVertical;
-    if (visible.IsNotEmpty())
+    if (visible)
         sprite->SetVisible(AttributeInt(element, "visible") != 0);
     return sprite;
 }
@@ -184,7 +184,7 @@ TSpriteSystemElement::~TSpriteSystemElement() {
 void TSpriteSystemElement::Build(TDataElement element, int32_t level, bool& depthReported) {
     m_sprite = CreateSprite(element);
     if (m_sprite) {
-        m_kind = GetKindByName(AttributeText(element, "type"));
+        m_kind = GetKindByName(element.KeyText("type"));
     } else {
         // Carries its children's sprites and nothing of its own.
         m_sprite = OC50::TSprite::Create(0);
@@ -217,7 +217,7 @@ void TSpriteSystemElement::LoadTextures(TDataElement element) {
     for (int32_t i = 0; i < count; ++i) {
         char attribute[32];
         std::snprintf(attribute, sizeof attribute, "texture%02d", i + 1);
-        const TString name = AttributeText(element, attribute);
+        const TString name = element.FileText(attribute);
         if (IsAnimated())
             m_textures[static_cast<size_t>(i)] = ElementAnimatedTexture(name);
         else

@@ -20,7 +20,7 @@ TFXMiniGameGlassSlide::TFXMiniGameGlassSlide(TDataElement element, const char* n
       m_speed(FxAttributeFloat(element, "speed")) {
     if (!(m_speed > 0.0f))
         OC50::WriteLog(TString::Format("Warning: %s: speed \"%s\" is no positive number; the glass does not slide",
-                                       name, AttributeText(element, "speed").CStr()));
+                                       name, element.QuotedText("speed").CStr()));
 }
 
 TFXMiniGameGlassSlide::~TFXMiniGameGlassSlide() = default;

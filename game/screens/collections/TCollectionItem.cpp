@@ -27,7 +27,7 @@ TDataElement CollectionRoot(const TString& path) {
 
 // An absent colour keeps the white the item starts with.
 void ReadCollectionColor(TDataElement element, const char* name, OC50::TColor& color) {
-    if (!AttributeText(element, name).IsEmpty())
+    if (element.HasText(name))
         color = RangedColor(element, name, color);
 }
 
@@ -89,7 +89,7 @@ int32_t TCollectionItem::GetPrice() const {
     const TString key = CollectionCostKey(m_collection, m_nextGrade);
     TDataElement root = CollectionCostsRoot();
     // A grade without a price is not for sale, never free.
-    if (root && !root->Attribute(key.CStr()))
+    if (root && !root->Has(key.CStr()))
         WriteWarningOnce(TString::Format("Warning: %s has no \"%s\"; not for sale", DescribeElement(root), key));
     return RangedPrice(root, key.CStr(), kNotForSale);
 }

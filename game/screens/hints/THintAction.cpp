@@ -34,9 +34,9 @@ constexpr double kMaxTimerSeconds = 3600.0;
 // number beyond a float, which read 0 and ended the level at once, or no number at all) is held
 // to it, with a line naming the file and the value.
 float TimerSeconds(TDataElement element) {
-    const TString text = AttributeText(element, "time");
-    if (text.IsEmpty())
+    if (!element.HasText("time"))
         return 0.0f;
+    const TString text = element.QuotedText("time");
     double read = 0.0;
     const bool number = ParseDataNumber(element, "time", &read);
     const double held = number ? std::clamp(read, 0.0, kMaxTimerSeconds) : 0.0;
@@ -63,7 +63,7 @@ THintAction::THintAction(TDataElement element) {
         m_params = params;
     } else if (m_kind == kLockObject || m_kind == kUnlockObject) {
         THintObjectParams params;
-        const TString type = AttributeText(element, "type");
+        const TString type = element.KeyText("type");
         params.kind = type.IsEmpty() ? TStationHolder::kAnyKind : GetStationKindByName(type);
         params.index = AttributeInt(element, "index", TStationHolder::kAnyIndex);
         m_params = params;

@@ -22,7 +22,7 @@ constexpr int32_t kHintTableCount = 5;
 constexpr int32_t kHintMonkeySlots = 2;
 
 bool HasHintAttribute(TDataElement element, const char* name) {
-    return !AttributeText(element, name).IsEmpty();
+    return element.HasText(name);
 }
 
 // Times that are no finite number would never be met: they read 0.

@@ -75,7 +75,7 @@ TPanelHint::TPanelHint(TDataElement panel, const char* defaultAction) {
 
     m_panel = OC50::TSprite::Create(kHintPanelLayer);
     if (resources)
-        if (const TString image = AttributeText(look, "image_panel"); !image.IsEmpty())
+        if (const TString image = look.FileText("image_panel"); !image.IsEmpty())
             m_panel->SetTexture(resources->GetTexture(image));
     m_panel->GetDrawSpec().blendMode = 0;
     m_panel->SetVisible(false);
@@ -83,7 +83,7 @@ TPanelHint::TPanelHint(TDataElement panel, const char* defaultAction) {
     m_arrow = OC50::TAnimatedSprite::Create(kHintArrowLayer);
     bool arrowImage = false;
     if (resources)
-        if (const TString image = AttributeText(look, "image_arrow"); !image.IsEmpty()) {
+        if (const TString image = look.FileText("image_arrow"); !image.IsEmpty()) {
             std::shared_ptr<OC50::TAnimatedTexture> texture = resources->GetAnimatedTexture(image);
             arrowImage = texture != nullptr;
             m_arrow->SetTexture(texture);
@@ -115,11 +115,13 @@ TPanelHint::TPanelHint(TDataElement panel, const char* defaultAction) {
     }
     if (TDataElement button = panel ? panel->FirstChildElement("button") : nullptr) {
         m_hasButton = true;
-        const char* action = button->Attribute("action");
-        m_buttonAction = TString(action ? action : defaultAction ? defaultAction : kLevelButtonAction);
+        if (button->Has("action"))
+            m_buttonAction = button->KeyText("action");
+        else
+            m_buttonAction = TString(defaultAction ? defaultAction : kLevelButtonAction);
     }
     if (TDataElement arrow = panel ? panel->FirstChildElement("arrow") : nullptr) {
-        const THintArrowDirection& direction = FindArrowDirection(AttributeText(arrow, "direction"));
+        const THintArrowDirection& direction = FindArrowDirection(arrow.KeyText("direction"));
         m_arrowDirection = direction.direction;
         m_arrow->GetDrawSpec().matrix = OC50::MakeRotation2d(direction.rotation);
         m_arrowBase = HintPoint(arrow, "position");
@@ -130,7 +132,7 @@ TPanelHint::TPanelHint(TDataElement panel, const char* defaultAction) {
         m_arrow->SetVisible(false);
     }
     // Read whether or not the look has a text: the label is the panel's own.
-    const TString label = AttributeText(panel, "label");
+    const TString label = panel.KeyText("label");
     if (m_text) {
         TGameStrings* strings = TGameStrings::GetInstance();
         m_text->SetText(strings ? strings->GetStringXML(label, "", "", "", "", "") : TString());

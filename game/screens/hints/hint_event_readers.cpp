@@ -16,7 +16,7 @@ namespace {
 // The parser's answer for a given name; the wildcard for none.
 template <class Parse>
 int32_t HintNamed(TDataElement element, const char* name, int32_t wildcard, Parse parse) {
-    const TString text = AttributeText(element, name);
+    const TString text = element.KeyText(name);
     return text.IsEmpty() ? wildcard : parse(text);
 }
 
@@ -26,7 +26,7 @@ int32_t HintItemKind(TDataElement element, const char* name) {
 
 // An item condition's kind: an item's name, or "coin" for any tip coin.
 int32_t HintItemEventKind(TDataElement element) {
-    if (AttributeText(element, "item") == TString(kHintAnyCoinName))
+    if (element.KeyText("item") == TString(kHintAnyCoinName))
         return TItem::kCoinMask;
     return HintItemKind(element, "item");
 }

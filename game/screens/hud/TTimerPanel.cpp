@@ -50,7 +50,7 @@ TTimerPanel::TTimerPanel(const TLayout& layout) {
 
     m_clock = OC50::TAnimatedSprite::Create(layout.clockLayer);
     if (TResourceManager* resources = TResourceManager::GetInstance())
-        if (const TString name = AttributeText(panel, "image_clock"); !name.IsEmpty())
+        if (const TString name = panel.FileText("image_clock"); !name.IsEmpty())
             m_clock->SetTexture(resources->GetAnimatedTexture(name));
     SetSpritePosition(m_clock, RangedPlace(panel, "pos_clock"));
     RegisterHudSprite(m_clock);

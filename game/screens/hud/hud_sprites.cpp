@@ -19,7 +19,7 @@ TDataElement FindHudPanelElement(const char* path, const char* element) {
 }
 
 std::shared_ptr<OC50::TTexture> HudTexture(TDataElement panel, const char* imageKey) {
-    const TString name = AttributeText(panel, imageKey);
+    const TString name = panel.FileText(imageKey);
     TResourceManager* resources = TResourceManager::GetInstance();
     if (name.IsEmpty() || !resources)
         return nullptr;

@@ -71,7 +71,7 @@ void TPanelBuy::AskPanelNames(TDataElement panel) {
     // The delay before a panel shows is the store's, which opens it.
     for (const char* name :
          {"fade_in_delay", "fade_out_delay", "button_buy_position", "button_cancel_position", "panel_show_delay"})
-        panel->Attribute(name);
+        panel->Has(name);
     for (const char* name : {"text_label_shadow", "text_label", "text_description", "text_price"})
         panel->FirstChildElement(name);
 }

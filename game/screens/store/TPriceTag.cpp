@@ -27,7 +27,7 @@ TStoreObjectHolder& Holder() { return *TStoreObjectHolder::GetInstance(); }
 TString TagString(TDataElement element, const char* key) {
     TGameStrings* strings = TGameStrings::GetInstance();
     const TString none;
-    return strings ? strings->GetStringXML(AttributeText(element, key), none, none, none, none, none) : TString();
+    return strings ? strings->GetStringXML(element.KeyText(key), none, none, none, none, none) : TString();
 }
 
 } // namespace

@@ -44,7 +44,7 @@ TPanelTrophy::TPanelTrophy(int32_t trophy, int32_t holderLayer) : m_holderLayer(
 
     m_panel = OC50::TSprite::Create(kTrophyPanelLayer);
     if (resources)
-        if (const TString image = AttributeText(element, "image_panel"); !image.IsEmpty())
+        if (const TString image = element.FileText("image_panel"); !image.IsEmpty())
             m_panel->SetTexture(resources->GetTexture(image));
     m_panel->GetDrawSpec().blendMode = 0;
     m_panel->SetVisible(false);

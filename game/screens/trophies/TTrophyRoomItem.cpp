@@ -59,7 +59,7 @@ void TTrophyRoomItem::LoadFromXml(TDataElement element) {
 
     m_sprite = OC50::TAnimatedSprite::Create(0);
     // A name that is no animated texture leaves the picture empty: Play then does nothing.
-    if (const TString image = AttributeText(element, "image"); resources && !image.IsEmpty())
+    if (const TString image = element.FileText("image"); resources && !image.IsEmpty())
         if (auto texture = resources->GetAnimatedTexture(image))
             m_sprite->SetTexture(std::move(texture));
     m_sprite->SetLayer(RangedLayer(element, "layer"));
@@ -71,7 +71,7 @@ void TTrophyRoomItem::LoadFromXml(TDataElement element) {
     TDataElement textStyle = root ? root->FirstChildElement("text") : nullptr;
 
     m_panel = OC50::TSprite::Create(0);
-    if (const TString image = AttributeText(panelStyle, "image_panel"); resources && !image.IsEmpty())
+    if (const TString image = panelStyle.FileText("image_panel"); resources && !image.IsEmpty())
         m_panel->SetTexture(resources->GetTexture(image));
     m_panel->SetLayer(RangedLayer(panelStyle, "layer"));
     SetSpritePosition(m_panel, RoomItemPoint(element, "panel_pos"));
@@ -82,7 +82,7 @@ void TTrophyRoomItem::LoadFromXml(TDataElement element) {
     if (textStyle) {
         m_text = CreateTextSprite(textStyle, OC50::TTextSprite::kAlignCenter, OC50::TTextSprite::kAlignVCenter);
         if (m_text) {
-            const TString label = AttributeText(element, "label");
+            const TString label = element.KeyText("label");
             m_text->SetText(TGameStrings::GetInstance()->GetStringXML(label, "", "", "", "", ""));
             m_panel->AddChild(m_text);
         }

@@ -92,18 +92,18 @@ void TCharacter::SetDirection(TVec2 from, TVec2 to) {
 float TCharacter::ReadWalkSpeed(TDataElement element, int grade, float normal) {
     if (!element)
         return normal;
-    element->Attribute("speed");
+    element->Has("speed");
     if (grade != kNoGrades)
         AskGradeNames(element, "speed");
     if (grade > 0) {
         const OC50::TString name = GradeName("speed", grade);
-        if (element->Attribute(name.CStr()))
+        if (element->Has(name.CStr()))
             return RangedFloat(element, name.CStr(), kWalkSpeed, normal);
         WriteWarningOnce(
             OC50::TString::Format("Warning: %s has no \"%s\"; \"speed\" is used", DescribeElement(element), name));
     }
     // Without a speed a character would arrive at once; it walks at the kind's usual pace instead.
-    if (!element->Attribute("speed"))
+    if (!element->Has("speed"))
         WriteWarningOnce(OC50::TString::Format("Warning: %s has no \"speed\"; %g is used", DescribeElement(element),
                                                double(normal)));
     return RangedFloat(element, "speed", kWalkSpeed, normal);
@@ -115,7 +115,7 @@ OC50::TString TCharacter::GradeName(const char* name, int grade) {
 
 void TCharacter::AskGradeNames(TDataElement element, const char* name) {
     for (int grade = 1; element && grade <= kCollectionGold; ++grade)
-        element->Attribute(GradeName(name, grade).CStr());
+        element->Has(GradeName(name, grade).CStr());
 }
 
 bool TCharacter::Walk(float seconds) {

@@ -117,10 +117,10 @@ void NameOrdersTheBarCannotMake(TDataElement guest) {
     for (int i = 1; i <= TCustomer::kMaxOrders; ++i)
         names.push_back(TString::Format("order_%d", i));
     for (const TString& name : names) {
-        const char* text = guest->Attribute(name.CStr());
-        if (!text)
+        if (!guest->Has(name.CStr()))
             continue;
-        const std::string lacks = WhatTheBarLacks(GetItemKindByName(TString(text)), session->GetStoreState());
+        const TString text = guest->KeyText(name.CStr());
+        const std::string lacks = WhatTheBarLacks(GetItemKindByName(text), session->GetStoreState());
         if (!lacks.empty())
             WriteWarningOnce(TString::Format("Warning: %s \"%s\" is \"%s\", which the level cannot make: it has no %s",
                                              DescribeElement(guest), name, text, lacks.c_str()));
@@ -167,7 +167,7 @@ void TCharacterHolder::BuildLine(int32_t table, TDataElement line) {
         if (type > INT32_MAX || !TCustomer::FindTypeElement(int32_t(type))) {
             WarnDataElement(element, TString::Format("customer %d of line%d has type \"%s\", which has no element "
                                                      "in config/c_customers.xml; not built",
-                                                     position, int(table + 1), AttributeText(element, "type")));
+                                                     position, int(table + 1), element.QuotedText("type")));
             LeaveOutElement(element);
             continue;
         }
@@ -199,7 +199,7 @@ void TCharacterHolder::BuildMonkeyLine(int32_t slot, TDataElement line) {
         if (monkey->GetOrderKind() == 0) {
             WarnDataElement(element, TString::Format("monkey %d of monkey_line%d orders \"%s\", which the game does "
                                                      "not know; not built",
-                                                     position, int(slot + 1), AttributeText(element, "order").CStr()));
+                                                     position, int(slot + 1), element.QuotedText("order").CStr()));
             LeaveOutElement(element);
             continue;
         }

@@ -71,7 +71,7 @@ TDataElement TCustomer::ConfigRoot() {
         root->FirstChildElement(KindElementName(kind).CStr());
     if (root) {
         root->FirstChildElement("order");
-        root->Attribute("mood_up_from_waiter");
+        root->Has("mood_up_from_waiter");
     }
     return root;
 }
@@ -256,7 +256,7 @@ void TCustomer::InitFromLevel(TDataElement element) {
     std::vector<TString> unknown;
     for (int i = 1; i <= kMaxOrders; ++i) {
         const TString name = TString::Format("order_%d", i);
-        const TString text = AttributeText(element, name.CStr());
+        const TString text = element.KeyText(name.CStr());
         const int32_t kind = GetItemKindByName(text);
         if (kind != 0)
             m_orders.push_back(kind);

@@ -16,10 +16,9 @@ void TIdlePauses::Load(TDataElement element, const char* rangeName, const char* 
     // Read whole; a text of no number, more animations than there can be and a count below 1
     // given in an element are named as data.
     const TDataRange counts{1.0, double(kMaxAnimations)};
-    const char* text = element ? element->Attribute(countName) : nullptr;
     double count = 0.0;
     m_countNamed = true;
-    if (text && !ParseDataNumber(element, countName, &count)) {
+    if (element.Has(countName) && !ParseDataNumber(element, countName, &count)) {
         WarnDataValue(element, countName, 1.0, counts);
         m_count = 1;
         return;
@@ -57,7 +56,7 @@ void TIdlePauses::HoldToAnimations(TDataElement element, const char* countName, 
     if (!m_countNamed)
         WriteWarningOnce(OC50::TString::Format("Warning: %s \"%s\" is \"%s\"; %d is used (%s01..%02d exist)",
                                            DescribeElement(element), countName,
-                                           element && element->Attribute(countName) ? element->Attribute(countName) : "",
+                                           element.QuotedText(countName),
                                            int(found), prefix, int(found)));
 }
 

@@ -134,7 +134,7 @@ void TMonkey::LoadFromXml(TDataElement element) {
 }
 
 void TMonkey::InitFromLevel(TDataElement element) {
-    m_orderKind = GetItemKindByName(AttributeText(element, "order"));
+    m_orderKind = GetItemKindByName(element.KeyText("order"));
     m_delay = RangedFloat(element, "time", kLevelSeconds, 0.0f);
 }
 

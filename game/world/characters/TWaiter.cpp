@@ -107,11 +107,11 @@ void TWaiter::LoadFromXml(TDataElement element) {
     m_tailFrom = RangedPlace(clouds, "tail_from");
     m_tailEnd = RangedPlace(clouds, "tail_end");
     m_cloudLeftAt.clear();
-    SplitString(AttributeText(clouds, "left_at"), TString(" "), m_cloudLeftAt, false);
+    SplitString(clouds.KeyText("left_at"), TString(" "), m_cloudLeftAt, false);
     // "point:x,y" pieces; a piece without its point's name is left out with its line.
     m_cloudShiftAt.clear();
     std::vector<TString> pieces;
-    SplitString(AttributeText(clouds, "shift_at"), TString(" "), pieces, false);
+    SplitString(clouds.ListText("shift_at"), TString(" "), pieces, false);
     for (const TString& piece : pieces) {
         const std::string text = piece.CStr();
         const size_t colon = text.find(':');

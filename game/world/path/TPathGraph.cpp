@@ -54,20 +54,20 @@ void TPathGraph::LoadFromTop(TDataElement top) {
     int32_t count = std::min(listed, kMaxPoints);
     // Without a count the listed points are used without a word (a misspelt name is named by the
     // file's sweep, once).
-    if (root && !root->Attribute("points_quantity")) {
+    if (root && !root->Has("points_quantity")) {
     } else if (root && !ParseDataNumber(root, "points_quantity", &given)) {
         WriteWarningOnce(TString::Format("Warning: %s \"points_quantity\" is \"%s\"; the %d points it lists are used",
-                                         DescribeElement(root), AttributeText(root, "points_quantity"), count));
+                                         DescribeElement(root), root.QuotedText("points_quantity"), count));
     } else if (root && given < double(count)) {
         WriteWarningOnce(TString::Format("Warning: %s \"points_quantity\" is \"%s\", below the %d points it lists; "
                                          "they are used",
-                                         DescribeElement(root), AttributeText(root, "points_quantity"), count));
+                                         DescribeElement(root), root.QuotedText("points_quantity"), count));
     } else if (root) {
         count = RangedInt(root, "points_quantity", 0, kMaxPoints, 0);
         if (listed < count) {
             WriteWarningOnce(TString::Format("Warning: %s \"points_quantity\" is \"%s\"; it lists %d points, which "
                                              "are used",
-                                             DescribeElement(root), AttributeText(root, "points_quantity"), listed));
+                                             DescribeElement(root), root.QuotedText("points_quantity"), listed));
             count = listed;
         }
     }
@@ -83,7 +83,7 @@ void TPathGraph::LoadFromTop(TDataElement top) {
             break;
         }
         TDataElement properties = point->FirstChildElement("properties");
-        const TString name = properties ? AttributeText(properties, "name") : TString();
+        const TString name = properties ? properties.KeyText("name") : TString();
         // A point of no place: no link reaches it, so nobody walks there; who is sent to it by
         // name goes to the first point that has a place (the point's line says it all).
         double x = 0.0;
@@ -91,8 +91,8 @@ void TPathGraph::LoadFromTop(TDataElement top) {
         if (!ParseDataNumber(point, "x", &x) || !ParseDataNumber(point, "y", &y)) {
             m_points[size_t(index)] = TVec2(NAN, NAN);
             WriteWarningOnce(TString::Format("Warning: %s: point %d is at \"%s\",\"%s\"; nobody walks there",
-                                             DescribeElement(point), index, AttributeText(point, "x"),
-                                             AttributeText(point, "y")));
+                                             DescribeElement(point), index, point.QuotedText("x"),
+                                             point.QuotedText("y")));
             if (properties)
                 m_unplaced.insert(name);
             continue;
@@ -119,7 +119,7 @@ void TPathGraph::LoadFromTop(TDataElement top) {
             }
             WriteWarningOnce(TString::Format("Warning: %s \"%s\" is \"%s\", none of the %d points; the link is "
                                              "left out",
-                                             DescribeElement(link), name, AttributeText(link, name), count));
+                                             DescribeElement(link), name, link.QuotedText(name), count));
             // Its line says all: the rest of it is not named again.
             LeaveOutElement(link);
             whole = false;

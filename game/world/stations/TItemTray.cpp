@@ -39,7 +39,7 @@ TItemTray::~TItemTray() = default;
 OC50::TVec2 TItemTray::PositionForCount(TDataElement element, int32_t count, OC50::TVec2 fallback,
                                         const char* owner, int32_t index) {
     const OC50::TString name = OC50::TString::Format("position%02d", int(count));
-    if (element && element->Attribute(name.CStr()))
+    if (element && element->Has(name.CStr()))
         return RangedPlace(element, name.CStr());
     OC50::WriteLog(OC50::TString::Format("Warning: %s %d has no \"%s\"; it stands at its \"position\"", owner,
                                          int(index + 1), name.CStr()));

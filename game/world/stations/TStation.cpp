@@ -100,14 +100,14 @@ void TStation::LoadFromXml(TDataElement element) {
     }
     TObject::LoadFromXml(element);
     CreateGraphics(element->FirstChildElement("graphics"));
-    m_controlPoint = AttributeText(element, "control_pnt");
+    m_controlPoint = element.KeyText("control_pnt");
     // Loaded again, the old pointers go with their sprites.
     m_pointers.clear();
     if (TDataElement pointers = element->FirstChildElement("pointers"))
         for (TDataElement child = pointers->FirstChildElement(); child; child = child->NextSiblingElement())
             m_pointers.push_back(std::make_unique<TStationPointer>(child));
-    m_progressBack->SetTexture(StationTexture(AttributeText(element, "texture_progress_back")));
-    m_progressFill->SetTexture(StationTexture(AttributeText(element, "texture_progress")));
+    m_progressBack->SetTexture(StationTexture(element.FileText("texture_progress_back")));
+    m_progressFill->SetTexture(StationTexture(element.FileText("texture_progress")));
     m_barPosition = RangedPlace(element, "pos_progress_back");
     m_fillOffset = RangedPlace(element, "off_progress");
     SetSpritePosition(m_progressFill, m_fillOffset);

@@ -72,8 +72,8 @@ TEST_F(TDataReadingTest, NamesWhatNoReaderAskedEvenWhereOnlyItsDigitsDiffer) {
     TDataReading reading;
     TDataElement root(document.RootElement());
     TDataElement level = root->FirstChildElement("lvl1");
-    level->Attribute("layer");
-    level->Attribute("speed_upg01");
+    level->Has("layer");
+    level->Has("speed_upg01");
     level->FirstChildElement("graphics");
     root->FirstChildElement("tray01_lvl1");
     // A reader declares the grades and indices it knows; those it did not ask ("speed_upg02",
@@ -82,7 +82,7 @@ TEST_F(TDataReadingTest, NamesWhatNoReaderAskedEvenWhereOnlyItsDigitsDiffer) {
                                                               "@speed_upg02", "@speed_upgrade", "@layr", "<pointerz"}));
     EXPECT_EQ(Named(reading, level), (std::vector<std::string>{"@speed_upg02", "@speed_upgrade", "@layr", "<pointerz"}));
     // Asked up front, the other grade is known (its content, unread, is left to its reading).
-    level->Attribute("speed_upg02");
+    level->Has("speed_upg02");
     root->FirstChildElement("lvl2");
     root->FirstChildElement("tray02_lvl3");
     EXPECT_EQ(Named(reading, root),
@@ -100,7 +100,7 @@ TEST_F(TDataReadingTest, KnowingTheAttributeNamesAsksNone) {
     for (const TString& name : prices->AttributeNames())
         names.push_back(name.CStr());
     EXPECT_EQ(names, (std::vector<std::string>{"wall_lvl1", "wall_lvl22", "wal_lvl3"}));
-    prices->Attribute("wall_lvl1");
+    prices->Has("wall_lvl1");
     EXPECT_EQ(Named(reading, prices), (std::vector<std::string>{"@wall_lvl22", "@wal_lvl3"}));
     for (TDataAttribute a = prices->FirstAttribute(); a; a = a->Next()) {
     }
@@ -114,7 +114,7 @@ TEST_F(TDataReadingTest, ASecondElementOfAnAskedNameIsNamedUnlessItsSiblingsWere
     document.Parse(R"(<hint><panel a="1"/><panel a="2"/><frame/><frame/><steps><step/><step/></steps></hint>)");
     TDataElement root(document.RootElement());
     TDataReading reading;
-    root->FirstChildElement("panel")->Attribute("a");
+    root->FirstChildElement("panel")->Has("a");
     for (TDataElement e = root->FirstChildElement("frame"); e; e = e->NextSiblingElement("frame")) {
     }
     // Reached as the next element of any name: every child of "steps" is read.
@@ -134,7 +134,7 @@ TEST_F(TDataReadingTest, ADocumentItsOwnReaderReadsIsNamedAsItGoes) {
         description.Parse(R"(<sequence odd="1"><img w="1"/><keyfram/></sequence>)");
         description.SetValue("fx/arrow.xml");
         TDataElement root(description.RootElement());
-        root->FirstChildElement("img")->Attribute("w");
+        root->FirstChildElement("img")->Has("w");
         EXPECT_TRUE(Lines().empty()) << "named before its reader is done";
     }
     EXPECT_EQ(Lines(), (std::vector<std::string>{
@@ -170,8 +170,8 @@ TEST_F(TDataReadingTest, ACachedDocumentIsNamedOnceAsTheReadingThatHoldsItEnds) 
     auto screen = std::make_unique<TDataReading>(&IsNoLevelFile);
     {
         TDataReading session(&IsLevelFile, false);
-        panelRoot->Attribute("size");
-        levelRoot->FirstChildElement("level1")->Attribute("goal");
+        panelRoot->Has("size");
+        levelRoot->FirstChildElement("level1")->Has("goal");
         EXPECT_EQ(Named(session), (std::vector<std::string>{"@gaol"}));
         EXPECT_EQ(Named(*screen), (std::vector<std::string>{"@sise", "<text", "<txet"}));
         // Ended before its result: nothing named, and the level's round is forgotten.
@@ -179,7 +179,7 @@ TEST_F(TDataReadingTest, ACachedDocumentIsNamedOnceAsTheReadingThatHoldsItEnds) 
     EXPECT_TRUE(Lines().empty());
     {
         TDataReading session(&IsLevelFile, false);
-        levelRoot->FirstChildElement("level1")->Attribute("goal");
+        levelRoot->FirstChildElement("level1")->Has("goal");
         session.Sweep();
     }
     EXPECT_EQ(Lines(), (std::vector<std::string>{"Warning: levels/pack.xml: levels/level1 <level1 goal=\"1\" "
@@ -195,7 +195,7 @@ TEST_F(TDataReadingTest, ACachedDocumentIsNamedOnceAsTheReadingThatHoldsItEnds) 
     ClearWarningsOnce();
     {
         TDataReading next(&IsNoLevelFile);
-        panelRoot->Attribute("size");
+        panelRoot->Has("size");
     }
     EXPECT_TRUE(Lines().empty());
     // A cached document that goes says nothing of a round no reading held; nor does a reload.
@@ -217,14 +217,14 @@ TEST_F(TDataReadingTest, AViewReadWhileNoReadingTookTheFileIsNoPartOfTheLevelsRo
     TDataElement root(station->RootElement());
     {
         TDataReading screen(&IsNoLevelFile);
-        root->FirstChildElement("lvl2")->Attribute("texture");
+        root->FirstChildElement("lvl2")->Has("texture");
         EXPECT_TRUE(Named(screen).empty()) << "the screen does not hold a level's file";
     }
     EXPECT_TRUE(Lines().empty());
     {
         TDataReading session(&IsLevelFile, false);
-        root->FirstChildElement("lvl1")->Attribute("layer");
-        root->FirstChildElement("lvl1")->Attribute("control_pnt");
+        root->FirstChildElement("lvl1")->Has("layer");
+        root->FirstChildElement("lvl1")->Has("control_pnt");
         root->FirstChildElement("lvl2");
         EXPECT_EQ(Named(session), (std::vector<std::string>{"@contrl_pnt"}));
         session.Sweep();
@@ -241,11 +241,11 @@ TEST_F(TDataReadingTest, AReadingUnlinksWhereverItStands) {
     auto outer = std::make_unique<TDataReading>();
     auto inner = std::make_unique<TDataReading>();
     outer.reset();
-    root->Attribute("a");
+    root->Has("a");
     EXPECT_EQ(Named(*inner), (std::vector<std::string>{"@b"}));
     {
         TDataReading last;
-        root->Attribute("b");
+        root->Has("b");
         EXPECT_TRUE(Named(last).empty()) << "held by the reading that first took it";
     }
     EXPECT_TRUE(Named(*inner).empty());

@@ -57,8 +57,8 @@ std::string Where(OC50::TDataElement element) {
     if (!element)
         return "-";
     const OC50::TDataElement root = element->Parent();
-    const char* file = root ? root->Attribute("file") : nullptr;
-    return std::string(file ? file : "?") + ":" + element->Value();
+    const std::string file = root && root->Has("file") ? root->KeyText("file").CStr() : "?";
+    return file + ":" + element->Value();
 }
 
 class StoreConfigTest : public GameRun {};

@@ -22,7 +22,7 @@ constexpr const char* kKeyAttributes[] = {"name", "id", "filename", "file"};
 // A key's text in a mark, cut like a quoted start tag: a hostile file's key does not fill a line.
 constexpr size_t kMaxKeyBytes = 64;
 
-std::string KeyText(const char* value) {
+std::string MarkText(const char* value) {
     std::string text(value);
     if (text.size() > kMaxKeyBytes) {
         size_t cut = kMaxKeyBytes;
@@ -68,7 +68,7 @@ std::string SiblingMark(const TiXmlElement* element) {
     if (count < 2)
         return std::string();
     if (key && !keyShared)
-        return "[" + std::string(key) + "=\"" + KeyText(keyValue) + "\"]";
+        return "[" + std::string(key) + "=\"" + MarkText(keyValue) + "\"]";
     return "[" + std::to_string(position) + "]";
 }
 
@@ -76,17 +76,36 @@ std::string SiblingMark(const TiXmlElement* element) {
 
 const char* TDataAttribute::Name() const { return m_attribute ? m_attribute->Name() : ""; }
 
-const char* TDataAttribute::Value() const { return m_attribute ? m_attribute->Value() : ""; }
-
 TDataAttribute TDataAttribute::Next() const { return TDataAttribute(m_attribute ? m_attribute->Next() : nullptr); }
 
 const char* TDataElement::Value() const { return m_element && m_element->Value() ? m_element->Value() : ""; }
 
-const char* TDataElement::Attribute(const char* name) const {
+const char* TDataElement::RawAttribute(const char* name) const {
     if (!m_element || !name)
         return nullptr;
     TDataReading::AskedAttribute(m_element, name);
     return m_element->Attribute(name);
+}
+
+// The named readers differ in what their callers may do with the text, not in how it is read.
+TString TDataElement::KeyText(const char* name) const {
+    const char* text = RawAttribute(name);
+    return TString(text ? text : "");
+}
+
+TString TDataElement::FileText(const char* name) const { return KeyText(name); }
+
+TString TDataElement::ScriptText(const char* name) const { return KeyText(name); }
+
+TString TDataElement::ListText(const char* name) const { return KeyText(name); }
+
+TString TDataElement::QuotedText(const char* name) const { return KeyText(name); }
+
+bool TDataElement::Has(const char* name) const { return RawAttribute(name) != nullptr; }
+
+bool TDataElement::HasText(const char* name) const {
+    const char* text = RawAttribute(name);
+    return text && *text;
 }
 
 TDataAttribute TDataElement::FirstAttribute() const {
@@ -138,7 +157,10 @@ TDataElement TDataElement::Parent() const {
     return TDataElement(parent ? parent->ToElement() : nullptr);
 }
 
-const char* TDataElement::GetText() const { return m_element ? m_element->GetText() : nullptr; }
+TString TDataElement::ScriptText() const {
+    const char* text = m_element ? m_element->GetText() : nullptr;
+    return TString(text ? text : "");
+}
 
 bool TDataElement::HasContent() const { return m_element && m_element->FirstChild(); }
 

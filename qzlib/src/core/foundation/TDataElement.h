@@ -1,10 +1,12 @@
 #pragma once
 
-// An element of a loaded data file as its readers see it: its name, its children, its attributes'
-// texts and where it stands in its file, but no conversion of a text to a number. Numbers, places
-// and counts are read through the range readers that name a bad value with its file and element;
-// the element offers nothing else, so a reader cannot convert a text past them. TinyXML itself is
-// included only where documents are loaded, written or described.
+// An element of a loaded data file as its readers see it: its name, its children, the texts of its
+// attributes each through a reader that says what the text is (a name, a file, a script, a list
+// for the range readers, a text quoted in a line), and where it stands in its file, but no
+// conversion of a text to a number and no text that is only "the attribute's". Numbers, places and
+// counts are read through the range readers that name a bad value with its file and element; the
+// text they convert is theirs alone (data_number.h). TinyXML itself is included only where
+// documents are loaded, written or described.
 //
 // Every name asked of an element (an attribute, a child element, the siblings of a name) is recorded
 // in its document, so what a file holds that no reader asked for is named when its reading ends
@@ -42,9 +44,8 @@ public:
     explicit operator bool() const { return m_attribute != nullptr; }
     const TDataAttribute* operator->() const { return this; }
 
+    // Only its name: its text is read from its element, by what it is.
     const char* Name() const;
-    // The attribute's text as the file has it.
-    const char* Value() const;
     TDataAttribute Next() const;
 
 private:
@@ -68,8 +69,22 @@ public:
 
     // The element's name ("sound"); "" for no element.
     const char* Value() const;
-    // The attribute's text, or null when it is missing; the name counts as asked.
-    const char* Attribute(const char* name) const;
+    // The attribute's text, by what it is; "" when it is missing. Each counts the name as asked.
+    // A name the game looks up or compares: an id, a kind, a point's, a sprite's, an effect's or
+    // an animation's name, a key of the string table, a word of a set ("left", "gold").
+    TString KeyText(const char* name) const;
+    // A file the game loads by its virtual name ("characters/mirra/stand01.xml").
+    TString FileText(const char* name) const;
+    // Lua code the game runs as the file gives it.
+    TString ScriptText(const char* name) const;
+    // A list the reader cuts into pieces and reads piece by piece through the range readers
+    // (RangedPairText, RangedPiece), which name a bad piece with the whole text.
+    TString ListText(const char* name) const;
+    // The text as the file has it, for a line that quotes it beside a range reader's answer.
+    TString QuotedText(const char* name) const;
+    // Whether the attribute is given (empty or not); given with a text.
+    bool Has(const char* name) const;
+    bool HasText(const char* name) const;
     // The first of all attributes. A reader that goes through them all knows every name it meets
     // (or names it itself): all count as asked.
     TDataAttribute FirstAttribute() const;
@@ -87,8 +102,8 @@ public:
     TDataElement NextSiblingElement() const;
     // The enclosing element; none for the root.
     TDataElement Parent() const;
-    // The text the element encloses, or null.
-    const char* GetText() const;
+    // The Lua code the element encloses; "" for none.
+    TString ScriptText() const;
     // Whether anything (an element, a text) is inside the element.
     bool HasContent() const;
 
@@ -108,6 +123,11 @@ public:
     const TiXmlElement* Xml() const { return m_element; }
 
 private:
+    // The range readers' way to the texts they convert.
+    friend struct TDataNumberText;
+    // The attribute's text, or null when it is missing; the name counts as asked.
+    const char* RawAttribute(const char* name) const;
+
     const TiXmlElement* m_element = nullptr;
 };
 

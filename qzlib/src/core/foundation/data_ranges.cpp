@@ -28,6 +28,8 @@ TWrittenWarnings& Written() {
     return written;
 }
 
+const char* TextOf(TDataElement element, const char* name) { return TDataNumberText::Of(element, name); }
+
 // A number as a line shows it: a whole number's reader as an integer, not as 2.14748e+09.
 TString NumberText(double value, bool whole) {
     return whole ? TString::Format("%lld", static_cast<long long>(std::trunc(value))) : TString::Format("%g", value);
@@ -77,7 +79,7 @@ EDataNumber ReadDataNumber(const char* text, double* value) {
 }
 
 double RangedNumber(TDataElement element, const char* name, TDataRange range, double fallback) {
-    const char* text = element ? element->Attribute(name) : nullptr;
+    const char* text = TextOf(element, name);
     return text ? HoldNumber(element, name, text, range, fallback, false) : fallback;
 }
 
@@ -86,7 +88,7 @@ float RangedFloat(TDataElement element, const char* name, TDataRange range, floa
 }
 
 int32_t RangedInt(TDataElement element, const char* name, int32_t low, int32_t high, int32_t fallback) {
-    const char* text = element ? element->Attribute(name) : nullptr;
+    const char* text = TextOf(element, name);
     if (!text)
         return fallback;
     const TDataRange range{static_cast<double>(low), static_cast<double>(high)};
@@ -95,7 +97,7 @@ int32_t RangedInt(TDataElement element, const char* name, int32_t low, int32_t h
 
 double RangedPiece(TDataElement element, const char* name, const char* piece, TDataRange range, double fallback,
                    bool* named) {
-    const char* text = element ? element->Attribute(name) : nullptr;
+    const char* text = TextOf(element, name);
     // One attribute is one value: once a piece of it is named, the pieces after it are not.
     const bool quiet = named && *named;
     auto note = [&] {

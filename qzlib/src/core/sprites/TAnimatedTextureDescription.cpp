@@ -37,17 +37,6 @@ int32_t FrameSide(TDataElement element, const char* name, int32_t at, int32_t im
     return Pixels(element, name, 0, (imageSide > 0 ? imageSide : kSide) - at);
 }
 
-// Present when given and not empty.
-const char* Present(TDataElement element, const char* name) {
-    const char* value = element->Attribute(name);
-    return value != nullptr && *value != '\0' ? value : nullptr;
-}
-
-TString Text(TDataElement element, const char* name) {
-    const char* value = element->Attribute(name);
-    return TString(value != nullptr ? value : "");
-}
-
 bool ContainsNoCase(std::string text, const char* part) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text.find(part) != std::string::npos;
@@ -187,8 +176,8 @@ bool TAnimatedTexture::ReadXmlDescription(const TString& file) {
         WriteLog(TString::Format(TString("Animation %s does not contain a sequence node"), name));
         return false;
     }
-    mData->descriptionName = Text(root, "name");
-    mData->descriptionSource = Text(root, "source");
+    mData->descriptionName = root.KeyText("name");
+    mData->descriptionSource = root.FileText("source");
 
     TDataElement img = root->FirstChildElement("img");
     if (img == nullptr) {
@@ -196,14 +185,14 @@ bool TAnimatedTexture::ReadXmlDescription(const TString& file) {
         document.Refuse();
         return false;
     }
-    if (img->Attribute("regx") != nullptr) {
+    if (img.Has("regx")) {
         mData->imageRegX = Pixels(img, "regx", -kSide, kSide);
         mData->imageRegY = Pixels(img, "regy", -kSide, kSide);
     }
-    mData->imageW = Present(img, "w") ? Pixels(img, "w", 0, kSide) : 0;
-    mData->imageH = Present(img, "h") ? Pixels(img, "h", 0, kSide) : 0;
-    mData->imageName = Text(img, "name");
-    mData->maskName = Text(img, "mask");
+    mData->imageW = img.HasText("w") ? Pixels(img, "w", 0, kSide) : 0;
+    mData->imageH = img.HasText("h") ? Pixels(img, "h", 0, kSide) : 0;
+    mData->imageName = img.FileText("name");
+    mData->maskName = img.FileText("mask");
 
     TDataElement frameList = root->FirstChildElement("framelist");
     if (frameList == nullptr) {
@@ -229,24 +218,24 @@ bool TAnimatedTexture::ReadXmlDescription(const TString& file) {
         frame.y = FrameSide(e, "y", 0, imageH);
         frame.w = FrameSide(e, "w", frame.x, imageW);
         frame.h = FrameSide(e, "h", frame.y, imageH);
-        frame.name = Text(e, "name");
+        frame.name = e.KeyText("name");
         // A text of no number reads 0, as it always has; now named.
-        if (Present(e, "alpha")) frame.alpha = RangedFloat(e, "alpha", TDataRange{0.0, 1.0}, 0.0f);
-        if (e->Attribute("regx") != nullptr) {
+        if (e.HasText("alpha")) frame.alpha = RangedFloat(e, "alpha", TDataRange{0.0, 1.0}, 0.0f);
+        if (e.Has("regx")) {
             frame.regx = Pixels(e, "regx", -kSide, kSide);
             frame.regy = Pixels(e, "regy", -kSide, kSide);
         } else if (previous != nullptr) {
             frame.regx = previous->regx;
             frame.regy = previous->regy;
         }
-        if (const char* xform = e->Attribute("xform")) {
-            ReadXform(e, xform, frame.xform);
+        if (e.Has("xform")) {
+            ReadXform(e, e.ListText("xform").CStr(), frame.xform);
         } else if (previous != nullptr) {
             std::memcpy(frame.xform, previous->xform, sizeof(frame.xform));
         }
         for (TDataElement a = e->FirstChildElement("anchor"); a; a = a->NextSiblingElement("anchor"))
             frame.anchors.push_back(
-                TFrameAnchor{Text(a, "name"), Pixels(a, "x", -kSide, kSide), Pixels(a, "y", -kSide, kSide)});
+                TFrameAnchor{a.KeyText("name"), Pixels(a, "x", -kSide, kSide), Pixels(a, "y", -kSide, kSide)});
     }
     mData->frames = std::move(frames);
 
@@ -264,45 +253,45 @@ bool TAnimatedTexture::ReadXmlDescription(const TString& file) {
 
     if (ReadOldScript()) {
         if (TDataElement script = root->FirstChildElement("script")) {
-            const char* luaScript = Present(script, "luascript");
-            const char* text = script->GetText();
-            mData->script = TString(luaScript != nullptr ? luaScript : text != nullptr ? text : "");
+            mData->script = script.HasText("luascript") ? script.ScriptText("luascript") : script.ScriptText();
         }
     }
     return true;
 }
 
 std::shared_ptr<TKeyFramedAnimation> TAnimatedTexture::ReadTimeline(TDataElement element, int32_t frames) {
-    const char* name = Present(element, "name");
+    const TString name = element.HasText("name") ? element.KeyText("name") : TString("main");
     // 0 when missing: keyframes without a time then wait a millisecond each.
-    const int32_t frameTime = Present(element, "frametime") ? RangedInt(element, "frametime", 0, kMaxFrameMs, 0) : 0;
-    auto timeline = std::make_shared<TKeyFramedAnimation>(TString(name != nullptr ? name : "main"), frameTime);
+    const int32_t frameTime = element.HasText("frametime") ? RangedInt(element, "frametime", 0, kMaxFrameMs, 0) : 0;
+    auto timeline = std::make_shared<TKeyFramedAnimation>(name, frameTime);
     for (TDataElement k = element->FirstChildElement("keyframe"); k; k = k->NextSiblingElement("keyframe")) {
         T2dKeyFrame keyFrame;
-        if (Present(k, "frame")) {
+        if (k.HasText("frame")) {
             keyFrame.type = T2dKeyFrame::kShowFrame;
             keyFrame.frame = RangedInt(k, "frame", 1, std::max(frames, 1), 1) - 1;
         }
-        keyFrame.name = Text(k, "name");
+        keyFrame.name = k.KeyText("name");
+        // A jump's target is a keyframe's name or number, held to the keyframes as the jump runs.
         static const struct {
             const char* attribute;
             int32_t type;
             bool clearsFrame;
-        } kCommands[] = {{"jumpto", T2dKeyFrame::kJump, true},
-                         {"switchtotimeline", T2dKeyFrame::kSwitch, true},
-                         {"lua", T2dKeyFrame::kLua, false},
-                         {"comment", T2dKeyFrame::kComment, false}};
+            TString (TDataElement::*read)(const char*) const;
+        } kCommands[] = {{"jumpto", T2dKeyFrame::kJump, true, &TDataElement::KeyText},
+                         {"switchtotimeline", T2dKeyFrame::kSwitch, true, &TDataElement::KeyText},
+                         {"lua", T2dKeyFrame::kLua, false, &TDataElement::ScriptText},
+                         {"comment", T2dKeyFrame::kComment, false, &TDataElement::QuotedText}};
         for (const auto& command : kCommands) {
-            if (const char* text = Present(k, command.attribute)) {
+            if (k.HasText(command.attribute)) {
                 keyFrame.type = command.type;
-                keyFrame.text = TString(text);
+                keyFrame.text = (k.*command.read)(command.attribute);
                 if (command.clearsFrame) keyFrame.frame = 0;
                 break;
             }
         }
-        if (const char* time = Present(k, "time"))
-            keyFrame.time = std::strcmp(time, "pause") == 0 ? T2dKeyFrame::kTimePause
-                                                            : RangedInt(k, "time", 0, kMaxFrameMs, 0);
+        if (k.HasText("time"))
+            keyFrame.time = k.KeyText("time") == TString("pause") ? T2dKeyFrame::kTimePause
+                                                                  : RangedInt(k, "time", 0, kMaxFrameMs, 0);
         timeline->GetKeyFrames().PushBack(keyFrame);
     }
     timeline->ResolveJumpTargets();

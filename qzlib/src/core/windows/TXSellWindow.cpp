@@ -14,7 +14,8 @@ namespace OC50 {
 
 namespace {
 
-TString Attribute(const TiXmlElement* element, const char* name) {
+// A text of the cross-sell document, shown or followed as it stands; "" when missing.
+TString InfoText(const TiXmlElement* element, const char* name) {
     const char* value = element ? element->Attribute(name) : nullptr;
     return value ? TString(value) : TString();
 }
@@ -85,22 +86,22 @@ void TXSellWindow::SetupXSell() {
             ++n;
             const TString button = TString::FormatPrintf("xsellbutton%d", n);
             if (TText* text = CastToText(FindChild(TString::FormatPrintf("descrip%d", n), -1))) {
-                TString shown = Attribute(info, "description");
-                const TString linkText = Attribute(info, "linktext");
+                TString shown = InfoText(info, "description");
+                const TString linkText = InfoText(info, "linktext");
                 if (linkText.IsNotEmpty())
-                    shown += TString(" <u><font color=\"") + LinkColour(Attribute(info, "color")) + "\"><a id='" +
+                    shown += TString(" <u><font color=\"") + LinkColour(InfoText(info, "color")) + "\"><a id='" +
                              button + "'>" + linkText + "</a></font></u>";
                 text->SetText(shown);
             }
-            mGameLinks[static_cast<size_t>(n - 1)] = Attribute(info, "link");
+            mGameLinks[static_cast<size_t>(n - 1)] = InfoText(info, "link");
         }
         if (const TiXmlElement* site = root->FirstChildElement("sitelink"))
-            mSiteLink = Attribute(site, "link");
+            mSiteLink = InfoText(site, "link");
         else
             Hide(FindChild("gamesite", -1));
         if (const TiXmlElement* centre = root->FirstChildElement("centertext")) {
-            if (TText* text = CastToText(FindChild("centertext1", -1))) text->SetText(Attribute(centre, "text1"));
-            if (TText* text = CastToText(FindChild("centertext2", -1))) text->SetText(Attribute(centre, "text2"));
+            if (TText* text = CastToText(FindChild("centertext1", -1))) text->SetText(InfoText(centre, "text1"));
+            if (TText* text = CastToText(FindChild("centertext2", -1))) text->SetText(InfoText(centre, "text2"));
         }
     }
     for (int i = n + 1; i <= kEntries + 1; ++i) {
