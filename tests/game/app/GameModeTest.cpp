@@ -141,7 +141,7 @@ TEST_P(GameModeTest, TheMapSaysWhatTheCasualModeChangesAndLevelTwoPlaysTheStored
     });
     AddStep(probe, [c, seen] {
         SCOPED_TRACE(c.name);
-        char element[16];
+        char element[24];
         std::snprintf(element, sizeof element, "customer%02d", seen->guestType - 1);
         EXPECT_FLOAT_EQ(Shipped("config/c_customers.xml", element, "time_decrease_mood_point") * c.factor,
                         seen->moodPeriod);
