@@ -57,12 +57,14 @@ TEST_F(ScriptFramesTest, WorkScriptsLeaveToTheFrameOrQueueForTheGameEndsWithOneL
         std::string log;
         long mostFrameMs = 0;
         int drawn = 0;
+        // The frames drawn until the messages the row left were all delivered; -1: not yet.
+        int drawnWhenDelivered = -1;
     };
     std::vector<Row> rows;
     for (const qztest::FrameWork& work : qztest::kFrameWork) {
-        rows.push_back({&work, true, std::string(), 0, 0});
+        rows.push_back({&work, true, std::string(), 0, 0, -1});
         if (!work.waits)
-            rows.push_back({&work, false, std::string(), 0, 0});
+            rows.push_back({&work, false, std::string(), 0, 0, -1});
     }
     Probe probe;
     probe.maxFrames = 6000;
@@ -75,6 +77,8 @@ TEST_F(ScriptFramesTest, WorkScriptsLeaveToTheFrameOrQueueForTheGameEndsWithOneL
         if (measuring) {
             measuring->mostFrameMs = std::max(measuring->mostFrameMs, now - lastDraw);
             ++measuring->drawn;
+            if (measuring->drawnWhenDelivered < 0 && OC50::TWindowManager::Instance()->GetQueuedMessageCount() == 0)
+                measuring->drawnWhenDelivered = measuring->drawn;
         }
         lastDraw = now;
     };
@@ -131,6 +135,11 @@ TEST_F(ScriptFramesTest, WorkScriptsLeaveToTheFrameOrQueueForTheGameEndsWithOneL
         const long limit = row.work->row.timeLimitMs > 0 ? row.work->row.timeLimitMs : allowance;
         EXPECT_LE(row.mostFrameMs, limit + limit / 4 + kFrameMarginMs) << "a frame's scripts keep to its allowance";
         EXPECT_GE(row.drawn, 30) << "the game goes on drawing";
+        // A delivery costs what its run does, not a collection of what the state keeps.
+        if (!row.work->waits) {
+            EXPECT_GE(row.drawnWhenDelivered, 0);
+            EXPECT_LE(row.drawnWhenDelivered, 3) << "the messages a row leaves are delivered at once";
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "core/windows/TLuaMemory.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -58,8 +59,23 @@ int TLuaMemory::EnterRun() {
 
 bool TLuaMemory::LeaveRun(int enteredIn) {
     mEngineWork = enteredIn;
-    if (mRuns == 0) return false;
-    return --mRuns == 0 && (mLogged || (mCap != 0 && mUsed > mCap / 4 * 3));
+    if (mRuns == 0 || --mRuns > 0) return false;
+    return mLogged || GrownPastShare();
+}
+
+bool TLuaMemory::WantsCollection() {
+    return mRuns > 0 && mEngineWork == 0 && GrownPastShare();
+}
+
+bool TLuaMemory::GrownPastShare() {
+    // Freed on the interpreter's own since: what it keeps is less.
+    mKept = std::min(mKept, mUsed);
+    if (mCap == 0 || mUsed <= mCap / 4 * 3) return false;
+    // A sixteenth of the cap, or half the room the last collection left, whichever is less: a
+    // run always has room, and a collection's cost (the state it walks) is paid once per that
+    // much allocated, not once a run.
+    const std::size_t room = mCap > mKept ? mCap - mKept : 0;
+    return mUsed - mKept > std::min(mCap / 16, room / 2);
 }
 
 } // namespace OC50
