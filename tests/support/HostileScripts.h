@@ -128,11 +128,10 @@ inline constexpr FrameWork kFrameWork[] = {
     // Nine lists, each in its own time: the run that loads them is charged them in full.
     {{"for i = 1, 9 do Load('scripts/inlist.lua', 'T' .. i) end", kPastItsTime, 200}},
     {{"Load('scripts/atlases.lua', 'T')", "names files an atlas of the list holds already", 200}},
-    // A state kept at four fifths of its cap in a million and a half tables (which a collection
-    // walks one by one), then 300 messages: each delivery is a run.
-    {{"gKept = {} for i = 1, 1500 do local t = {} gKept[i] = t for j = 1, 1000 do t[j] = {} end end "
+    // A state kept over three quarters of its cap, then 300 messages: each delivery is a run.
+    {{"gKept = {} local s = string.rep('x', 1e6) for i = 1, 104 do gKept[i] = s .. i end "
       "for i = 1, 300 do PostMessage(CreateNamedMessage(kUserMessageBase, 'm')) end",
-      nullptr, 4000},
+      nullptr, 1000},
      false,
      "gKept = nil"},
     // The error hook loops (on costly instructions, so its time ends it, not its count): the

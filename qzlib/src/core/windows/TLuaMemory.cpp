@@ -60,22 +60,21 @@ int TLuaMemory::EnterRun() {
 bool TLuaMemory::LeaveRun(int enteredIn) {
     mEngineWork = enteredIn;
     if (mRuns == 0 || --mRuns > 0) return false;
-    return mLogged || GrownPastShare();
+    // A state kept within an eighth of its cap has only the room a collection finds: what a run
+    // let go of is collected after it, as any garbage of a run that reached the cap.
+    return mLogged || (mCap != 0 && mUsed > mCap / 4 * 3 && (GrownByShare() || mKept > mCap - mCap / 8));
 }
 
 bool TLuaMemory::WantsCollection() {
-    return mRuns > 0 && mEngineWork == 0 && GrownPastShare();
+    return mRuns > 0 && mEngineWork == 0 && mCap != 0 && mUsed > mCap - mCap / 16 && GrownByShare();
 }
 
-bool TLuaMemory::GrownPastShare() {
+bool TLuaMemory::GrownByShare() {
     // Freed on the interpreter's own since: what it keeps is less.
     mKept = std::min(mKept, mUsed);
-    if (mCap == 0 || mUsed <= mCap / 4 * 3) return false;
-    // A sixteenth of the cap, or half the room the last collection left, whichever is less: a
-    // run always has room, and a collection's cost (the state it walks) is paid once per that
-    // much allocated, not once a run.
-    const std::size_t room = mCap > mKept ? mCap - mKept : 0;
-    return mUsed - mKept > std::min(mCap / 16, room / 2);
+    // A collection's cost (the state it walks) is paid once per sixteenth of the cap allocated,
+    // not once a run.
+    return mUsed - mKept > mCap / 16;
 }
 
 } // namespace OC50

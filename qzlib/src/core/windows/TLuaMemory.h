@@ -34,15 +34,15 @@ public:
     // Answers what EnterRun hands back to LeaveRun: the engine's work a run starts inside (a
     // script the report calls) is capped again until the run ends.
     int EnterRun();
-    // Answers whether the outermost run ends having been refused memory, or holding most of the
-    // cap with garbage enough since the last collection to be worth one: the caller collects at
-    // once, or the next run would be refused (the interpreter does not collect before it reports
-    // a refusal). A state that keeps most of its cap pays a collection once for each share of
-    // its cap that runs allocate, not once a run.
+    // Answers whether the outermost run ends having been refused memory, or holding over three
+    // quarters of the cap having grown by a sixteenth of it since the last collection: the
+    // caller collects at once, or the next run would be refused (the interpreter does not
+    // collect before it reports a refusal). A state that keeps most of its cap pays a collection
+    // once for each sixteenth of its cap that runs allocate, not once a run.
     bool LeaveRun(int enteredIn);
-    // Whether a run holds most of the cap and has allocated a share of it since the last
-    // collection: the budget's hook collects then, before a refusal would come of garbage (a
-    // script that let go of what it kept and builds it again).
+    // Whether a run has taken the state within a sixteenth of its cap, having grown by as much
+    // since the last collection: the budget's hook collects then, before a refusal would come of
+    // garbage (a script that let go of what it kept and builds it again).
     bool WantsCollection();
     // The caller has collected the state: what it holds now is what its scripts keep.
     void Collected() { mKept = mUsed; }
@@ -65,7 +65,7 @@ public:
     };
 
 private:
-    bool GrownPastShare();
+    bool GrownByShare();
 
     const char* mOwner = "Lua";
     std::size_t mUsed = 0;
