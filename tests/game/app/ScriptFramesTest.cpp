@@ -37,6 +37,8 @@ long ResidentMiB() {
 // What a frame's thread may take beyond the scripts' allowance and the engine's headroom: the
 // game's own frame on a sanitizer build, and the last native call a run makes past its time.
 constexpr long kFrameMarginMs = 250;
+// What delivering the messages a row leaves may take of the thread's time, on a sanitizer build.
+constexpr long kDeliveriesMs = 500;
 // What the rows may add to the resident memory (a state kept at its cap, the sanitizers' own).
 constexpr long kMostGrowthMiB = 600;
 
@@ -59,12 +61,15 @@ TEST_F(ScriptFramesTest, WorkScriptsLeaveToTheFrameOrQueueForTheGameEndsWithOneL
         std::string log;
         long mostFrameMs = 0;
         int drawn = 0;
+        // The thread's time from the row's end until the messages it left were all delivered;
+        // -1: not yet.
+        long deliveredMs = -1;
     };
     std::vector<Row> rows;
     for (const qztest::FrameWork& work : qztest::kFrameWork) {
-        rows.push_back({&work, true, std::string(), 0, 0});
+        rows.push_back({&work, true, std::string(), 0, 0, -1});
         if (!work.waits)
-            rows.push_back({&work, false, std::string(), 0, 0});
+            rows.push_back({&work, false, std::string(), 0, 0, -1});
     }
     Probe probe;
     probe.maxFrames = 6000;
@@ -72,11 +77,14 @@ TEST_F(ScriptFramesTest, WorkScriptsLeaveToTheFrameOrQueueForTheGameEndsWithOneL
     Row* measuring = nullptr;
     qztest::ThreadTime thread;
     long lastDraw = 0;
+    long rowEnded = 0;
     probe.afterDraw = [&] {
         const long now = thread.Ms();
         if (measuring) {
             measuring->mostFrameMs = std::max(measuring->mostFrameMs, now - lastDraw);
             ++measuring->drawn;
+            if (measuring->deliveredMs < 0 && OC50::TWindowManager::Instance()->GetQueuedMessageCount() == 0)
+                measuring->deliveredMs = now - rowEnded;
         }
         lastDraw = now;
     };
@@ -96,6 +104,7 @@ TEST_F(ScriptFramesTest, WorkScriptsLeaveToTheFrameOrQueueForTheGameEndsWithOneL
                 LuaDo("DoModal( '" + file + "' )");
             else
                 LuaDo(rows[i].work->row.script);
+            rowEnded = thread.Ms();
         });
         AddWait(probe, 30);
         // A click on the row's dialog where it still waits (the echo ends on it), then the menu
@@ -133,6 +142,11 @@ TEST_F(ScriptFramesTest, WorkScriptsLeaveToTheFrameOrQueueForTheGameEndsWithOneL
         const long limit = row.work->row.timeLimitMs > 0 ? row.work->row.timeLimitMs : allowance;
         EXPECT_LE(row.mostFrameMs, limit + limit / 4 + kFrameMarginMs) << "a frame's scripts keep to its allowance";
         EXPECT_GE(row.drawn, 30) << "the game goes on drawing";
+        // A delivery costs what its run does, not a collection of what the state keeps.
+        if (!row.work->waits) {
+            EXPECT_GE(row.deliveredMs, 0);
+            EXPECT_LE(row.deliveredMs, kDeliveriesMs) << "the messages a row leaves cost what their runs do";
+        }
     }
 }
 

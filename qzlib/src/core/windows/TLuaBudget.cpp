@@ -361,6 +361,12 @@ void TLuaBudget::Hook(lua_State* L, lua_Debug* ar) {
     TLuaBudget* budget = Of(L);
     if (!budget) return;
     budget->CheckStack(L, static_cast<const char*>(__builtin_frame_address(0)));
+    // Collected as it grows, in the run's time: the interpreter would not collect before it
+    // refuses an allocation at the cap.
+    if (TLuaMemory* memory = TLuaMemory::Of(L); memory && memory->WantsCollection()) {
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        memory->Collected();
+    }
     budget->Count(L, ar && ar->event == LUA_HOOKCOUNT ? budget->mOptions.hookEvery : 1);
 }
 
@@ -491,7 +497,10 @@ TLuaBudget::TRun::TRun(lua_State* L) : mState(L), mBudget(Of(L)), mMemory(TLuaMe
 
 TLuaBudget::TRun::~TRun() {
     // Within the run's time: the collection a run causes is the frame's.
-    if (mMemory && mMemory->LeaveRun(mEngineWork)) lua_gc(mState, LUA_GCCOLLECT, 0);
+    if (mMemory && mMemory->LeaveRun(mEngineWork)) {
+        lua_gc(mState, LUA_GCCOLLECT, 0);
+        mMemory->Collected();
+    }
     if (mBudget) tOpenBudget = mOuterOpen;
     // Lua run outside the host's runs (a finalizer, a test's look) counts against a fresh budget.
     if (mBudget && --mBudget->mDepth == 0) {

@@ -1,5 +1,6 @@
 #include "core/windows/TLuaMemory.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -58,8 +59,22 @@ int TLuaMemory::EnterRun() {
 
 bool TLuaMemory::LeaveRun(int enteredIn) {
     mEngineWork = enteredIn;
-    if (mRuns == 0) return false;
-    return --mRuns == 0 && (mLogged || (mCap != 0 && mUsed > mCap / 4 * 3));
+    if (mRuns == 0 || --mRuns > 0) return false;
+    // A state kept within an eighth of its cap has only the room a collection finds: what a run
+    // let go of is collected after it, as any garbage of a run that reached the cap.
+    return mLogged || (mCap != 0 && mUsed > mCap / 4 * 3 && (GrownByShare() || mKept > mCap - mCap / 8));
+}
+
+bool TLuaMemory::WantsCollection() {
+    return mRuns > 0 && mEngineWork == 0 && mCap != 0 && mUsed > mCap - mCap / 16 && GrownByShare();
+}
+
+bool TLuaMemory::GrownByShare() {
+    // Freed on the interpreter's own since: what it keeps is less.
+    mKept = std::min(mKept, mUsed);
+    // A collection's cost (the state it walks) is paid once per sixteenth of the cap allocated,
+    // not once a run.
+    return mUsed - mKept > mCap / 16;
 }
 
 } // namespace OC50

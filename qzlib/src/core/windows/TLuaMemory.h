@@ -34,10 +34,18 @@ public:
     // Answers what EnterRun hands back to LeaveRun: the engine's work a run starts inside (a
     // script the report calls) is capped again until the run ends.
     int EnterRun();
-    // Answers whether the outermost run ends having been refused memory or holding most of the
-    // cap: what the script left is garbage the caller collects at once, or the next run would be
-    // refused too (the interpreter does not collect before it reports a refusal).
+    // Answers whether the outermost run ends having been refused memory, or holding over three
+    // quarters of the cap having grown by a sixteenth of it since the last collection: the
+    // caller collects at once, or the next run would be refused (the interpreter does not
+    // collect before it reports a refusal). A state that keeps most of its cap pays a collection
+    // once for each sixteenth of its cap that runs allocate, not once a run.
     bool LeaveRun(int enteredIn);
+    // Whether a run has taken the state within a sixteenth of its cap, having grown by as much
+    // since the last collection: the budget's hook collects then, before a refusal would come of
+    // garbage (a script that let go of what it kept and builds it again).
+    bool WantsCollection();
+    // The caller has collected the state: what it holds now is what its scripts keep.
+    void Collected() { mKept = mUsed; }
 
     // The engine's own work on a state (a message handler, a report, a coroutine it makes): the
     // cap is lifted while it lasts. Harmless on a state without a counter.
@@ -57,9 +65,13 @@ public:
     };
 
 private:
+    bool GrownByShare();
+
     const char* mOwner = "Lua";
     std::size_t mUsed = 0;
     std::size_t mCap = 0;
+    // What the state held after its last collection.
+    std::size_t mKept = 0;
     int mRuns = 0;
     int mEngineWork = 0;
     bool mLogged = false;
