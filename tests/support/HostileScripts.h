@@ -147,10 +147,13 @@ inline constexpr FrameWork kFrameWork[] = {
     // A list loaded under a new key each time: a new asset list each call.
     {{"for i = 1, 1e9 do Load('scripts/small.lua', 'T' .. i) end", kPastItsTime, 200}},
     {{"Load('scripts/atlases.lua', 'T')", "names files an atlas of the list holds already", 200}},
-    // A state kept over three quarters of its cap, then 300 messages: each delivery is a run.
-    {{"gKept = {} local s = string.rep('x', 1e6) for i = 1, 104 do gKept[i] = s .. i end "
+    // A state kept at four fifths of its cap, then 300 messages: each delivery is a run. Half a
+    // million small tables (about 31 MiB) make a collection's walk cost milliseconds; 72 strings of
+    // a million bytes fill the rest cheaply under the sanitizer, whose weight lies on small blocks.
+    {{"gKept = {} for i = 1, 500 do local t = {} gKept[i] = t for j = 1, 1000 do t[j] = {} end end "
+      "local s = string.rep('x', 1e6) for i = 1, 72 do gKept[#gKept + 1] = s .. i end "
       "for i = 1, 300 do PostMessage(CreateNamedMessage(kUserMessageBase, 'm')) end",
-      nullptr, 1000},
+      nullptr, 2000},
      false,
      "gKept = nil"},
     // The error hook loops (on costly instructions, so its time ends it, not its count): the

@@ -40,7 +40,13 @@ constexpr long kFrameMarginMs = 250;
 // What delivering the messages a row leaves may take of the thread's time, on a sanitizer build.
 constexpr long kDeliveriesMs = 500;
 // What the rows may add to the resident memory (a state kept at its cap, the sanitizers' own).
+// The address sanitizer holds freed blocks back from reuse, up to 256 MiB: the states' garbage
+// stays resident up to that much.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kMostGrowthMiB = 600 + 256;
+#else
 constexpr long kMostGrowthMiB = 600;
+#endif
 
 class ScriptFramesTest : public GameRun {};
 
