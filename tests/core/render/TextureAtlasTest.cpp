@@ -377,8 +377,9 @@ TEST_F(AtlasTest, BuildWhileFramesAreDrawn) {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (atlas->GetLoadState() == TAsset::kNotLoaded && std::chrono::steady_clock::now() < giveUp) {
         const float now = atlas->GetProgress();
+        // The loader may reach the end before the main thread's update marks the atlas loaded.
         EXPECT_GE(now, progress);
-        EXPECT_LT(now, 1.0f);
+        EXPECT_LE(now, 1.0f);
         progress = now;
         ASSERT_TRUE(renderer->BeginDraw());
         renderer->Begin2d();
