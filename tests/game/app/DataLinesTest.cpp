@@ -28,7 +28,13 @@
 #include "game/effects/fx/TEffectHolder.h"
 #include "game/screens/hud/TLevelHud.h"
 #include "core/render/TTextGraphic.h"
+#include "game/world/scenery/TFlyingScenery.h"
 #include "game/world/scenery/TSeagullHolder.h"
+#include "game/world/scenery/TShipHolder.h"
+#include "game/effects/sprites/TCustomSprite.h"
+#include "game/effects/sprites/TGraphics.h"
+#include "game/effects/sprites/TSpriteSystemElement.h"
+#include "game/world/path/TPathGraph.h"
 #include "game/world/scenery/TSceneryPass.h"
 #include "game/world/scenery/TWorldEnvironment.h"
 #include "game/screens/hud/TStatusPanel.h"
@@ -628,6 +634,8 @@ std::vector<Row> SweepRows() {
 // The engine's own description of the standing waiter, read as the game starts: her first frame a
 // billion pixels wide (strtoll read 1: she was drawn one pixel wide) and her frames' time no number.
 constexpr const char* kWaiter = "characters/mirra/stand01.xml";
+// The tutorial's arrow, read as the first hint shows: one bad matrix for the whole run.
+constexpr const char* kHintArrow = "surfaces/hint_arrow.xml";
 std::string DamagedWaiter() {
     std::string text = endtable::Staged(kWaiter);
     for (const auto& [from, to] : {std::pair<std::string, std::string>{R"(name="f1" x="0" y="0" w="96")",
@@ -663,6 +671,41 @@ std::string DamagedSounds() {
     // The coin given again, muted, last: the first entry counts.
     set("</sounds>", R"(<sound filename="audio/sfx/coin.ogg" max_refs="3" volume="0" delay="0"/></sounds>)");
     return text;
+}
+
+// The table's play of a row's level: shown again over the files read again, played on the test's
+// clock for kPlaySeconds and ended by its own time, not the grace.
+endtable::TableHooks LevelHooks(const std::vector<Row>& rows, const size_t& played) {
+    endtable::TableHooks hooks;
+    hooks.endLevel = [] { TLevelSession::DestroyInstance(); };
+    hooks.show = [] { LevelWindow()->SendGameMessage("show"); };
+    hooks.atStartPanel = [] { return LevelWindow()->GetState() == TGame::kStartPanel; };
+    hooks.play = [] {
+        LevelWindow()->SendGameMessage("gameplay");
+        TAppLevelSession::Get()->GetTaskHolder()->SetTimeLeft(kPlaySeconds);
+        return double(kPlaySeconds);
+    };
+    hooks.step = [](const Row&, int) {};
+    hooks.atResult = [&rows, &played] {
+        if (LevelWindow()->GetState() != TGame::kFinishPanel)
+            return false;
+        EXPECT_LT(TAppLevelSession::Get()->GetPlayTime(), kPlaySeconds + kLevelEndGraceSeconds)
+            << rows[std::min(played, rows.size() - 1)].what;
+        return true;
+    };
+    hooks.holding = [] { return std::to_string(TAppLevelSession::Get()->GetPlayTime()) + " s played"; };
+    hooks.checkGrace = true;
+    return hooks;
+}
+
+// The table played a row a level, each frame a step of the test's clock.
+void AddTableSteps(Probe& probe, endtable::TableRun& table, size_t& played) {
+    probe.steps.push_back([&table, &played] {
+        gNow += endtable::TableRun::kFrameMs;
+        const bool done = LevelWindow() && table.Step();
+        played = table.Played();
+        return done;
+    });
 }
 
 class DataLinesTest : public GameRun {
@@ -705,6 +748,9 @@ TEST_F(DataLinesTest, EachDamagedValueOfTheSamplesFilesIsNamedOnceWithItsFileEle
     WriteOwnAsset(assets, "config/sounds.xml", DamagedSounds());
     RemoveOwnAsset(assets, "audio/sfx/customer_menu_down.ogg");
     WriteOwnAsset(assets, kWaiter, DamagedWaiter());
+    WriteOwnAsset(assets, kHintArrow,
+                  endtable::Replaced(endtable::Staged(kHintArrow), R"(name="f1" x="0" y="0")",
+                                     R"(name="f1" xform="1 0 0 1 1e9 x" x="0" y="0")"));
     // The sound of a level's time running out, cut inside its headers: it does not decode.
     WriteOwnAsset(assets, kCutSound, endtable::Staged(kCutSound).substr(0, 200));
     const std::vector<Row> rows = Rows(customers);
@@ -728,15 +774,7 @@ TEST_F(DataLinesTest, EachDamagedValueOfTheSamplesFilesIsNamedOnceWithItsFileEle
         PlayGameSound(kCutSound);
     });
     size_t played = 0;
-    endtable::TableHooks hooks;
-    hooks.endLevel = [] { TLevelSession::DestroyInstance(); };
-    hooks.show = [] { LevelWindow()->SendGameMessage("show"); };
-    hooks.atStartPanel = [] { return LevelWindow()->GetState() == TGame::kStartPanel; };
-    hooks.play = [] {
-        LevelWindow()->SendGameMessage("gameplay");
-        TAppLevelSession::Get()->GetTaskHolder()->SetTimeLeft(kPlaySeconds);
-        return double(kPlaySeconds);
-    };
+    endtable::TableHooks hooks = LevelHooks(rows, played);
     hooks.step = [](const Row& row, int frame) {
         TEffectHolder* effects = TAppLevelSession::Get()->GetEffectHolder();
         // The task's banner twice a level; a coin collected.
@@ -780,23 +818,8 @@ TEST_F(DataLinesTest, EachDamagedValueOfTheSamplesFilesIsNamedOnceWithItsFileEle
             EXPECT_EQ(before, effects->GetEffects().size()) << row.what;
         }
     };
-    hooks.atResult = [&rows, &played] {
-        if (LevelWindow()->GetState() != TGame::kFinishPanel)
-            return false;
-        // Its own time, not the grace, ended it.
-        EXPECT_LT(TAppLevelSession::Get()->GetPlayTime(), kPlaySeconds + kLevelEndGraceSeconds)
-            << rows[std::min(played, rows.size() - 1)].what;
-        return true;
-    };
-    hooks.holding = [] { return std::to_string(TAppLevelSession::Get()->GetPlayTime()) + " s played"; };
-    hooks.checkGrace = true;
     endtable::TableRun table(rows, bases, assets, hooks);
-    probe.steps.push_back([&table, &played] {
-        gNow += endtable::TableRun::kFrameMs;
-        const bool done = LevelWindow() && table.Step();
-        played = table.Played();
-        return done;
-    });
+    AddTableSteps(probe, table, played);
     EXPECT_EQ(0, Run(probe));
     EXPECT_EQ(rows.size(), table.Played());
 
@@ -832,6 +855,10 @@ TEST_F(DataLinesTest, EachDamagedValueOfTheSamplesFilesIsNamedOnceWithItsFileEle
                                      "is \"1 0 0 1 abc 0\"; 0 is used (-16384..16384)"}))
         << log;
     EXPECT_EQ(4u, LinesHolding(log, {"Warning: ", kWaiter})) << log;
+    EXPECT_EQ(1u, LinesHolding(log, {"Warning: surfaces/hint_arrow.xml: sequence/framelist/frame[name=\"f1\"] \"xform\" "
+                                     "is \"1 0 0 1 1e9 x\"; 16384 is used (-16384..16384)"}))
+        << log;
+    EXPECT_EQ(1u, LinesHolding(log, {"Warning: ", kHintArrow})) << log;
     // The cut sound: read once and named once with its element at its first play, not at every
     // level's end.
     EXPECT_EQ(1u, LinesHolding(log, {"TSound Loader: No valid sound file found: ", kCutSound})) << log;
@@ -840,5 +867,109 @@ TEST_F(DataLinesTest, EachDamagedValueOfTheSamplesFilesIsNamedOnceWithItsFileEle
         << log;
     EXPECT_EQ(std::string::npos, log.find("past its time")) << "a level needed the grace";
 }
+
+// The first level of worlds 2 and 3 reads its world's walk points, scenery, boats and flight, each
+// file with a name misspelt as an edit of it would (a count, a place, a speed range, the flight's
+// speed): named once as the level's result comes, with the file, the element and its text, the
+// row's only line, and the level plays with what its reader does without the name.
+std::vector<Row> WorldRows(int level) {
+    std::vector<Row> rows;
+    const std::string world = level <= 40 ? "config/world02/" : "config/world03/";
+    const std::string path = world + "path.xml";
+    Row points = endtable::Text("the walk points' misspelt count", path,
+                                Replaced(endtable::Staged(path), "points_quantity=", "points_quantty="),
+                                path + ": root <root points_quantty=\"29\">: no attribute `points_quantty` of <root>; "
+                                       "it is left out");
+    // The points the file lists.
+    points.used = [] { EXPECT_EQ(29, TAppLevelSession::Get()->GetPathGraph()->GetPointCount()); };
+    rows.push_back(points);
+    if (level <= 40) {
+        const std::string scenery = world + "environment.xml";
+        Row sky = endtable::Text("the scenery's misspelt place", scenery,
+                                 Replaced(endtable::Staged(scenery), R"(position="512,65")", R"(positon="512,65")"),
+                                 scenery + ": root/sky <sky type=\"sprite\" texture=\"game/world02/sky\" "
+                                           "positon=\"512,65\" layer=\"-40\"/>: no attribute `positon` of <sky>; it is "
+                                           "left out");
+        // The sky at the scenery's corner.
+        sky.used = [] {
+            TGraphics* graphics = TAppLevelSession::Get()->GetWorldEnvironment()->GetGraphics();
+            TSpriteSystemElement* element = graphics ? graphics->FindElement(OC50::TString("sky")) : nullptr;
+            ASSERT_TRUE(element && element->GetSprite());
+            const OC50::TMat3& m = element->GetSprite()->GetDrawSpec().matrix;
+            EXPECT_EQ(OC50::TVec2(0.0f, 0.0f), OC50::TVec2(m[2].x, m[2].y));
+        };
+        rows.push_back(sky);
+        const std::string ships = world + "ships.xml";
+        Row speed = endtable::Text("a boat's misspelt speed range", ships,
+                                   Replaced(endtable::Staged(ships), R"(speed_range="20,40")", R"(sped_range="20,40")"),
+                                   ships + ": ships/ship01 <ship01 layer=\"-32\" sped_range=\"20,40\" "
+                                           "appear_time_range=\"10,20\" start_position=\"-110,180\" "
+                                           "end_position=\"1134,180\">: no attribute `sped_range` of <ship01>; it is "
+                                           "left out");
+        // The sailboat stands at its end; the fishing boat keeps its range.
+        speed.used = [] {
+            const TShipHolder* holder = TAppLevelSession::Get()->GetWorldEnvironment()->GetShipHolder();
+            ASSERT_TRUE(holder);
+            ASSERT_EQ(2u, holder->GetObjects().size());
+            EXPECT_EQ(0.0f, holder->GetObjects()[0]->GetSpeed());
+            EXPECT_GE(holder->GetObjects()[1]->GetSpeed(), 50.0f);
+        };
+        rows.push_back(speed);
+    } else {
+        // The wall at its best (the levels file's base), so the flight takes its one upgraded setting.
+        const std::string background = world + "background.xml";
+        Row flight = endtable::Text(
+            "the flight's misspelt speed", background,
+            Replaced(endtable::Staged(background), R"(flight_altitude="-32" flight_speed="-40")",
+                     R"(flight_altitude="-32" flight_sped="-40")"),
+            background + ": root/settings_upgraded/settings01 <settings01 time_takeoff=\"3\" time_landing=\"5\" "
+                         "flight_altitude=\"-32\" flight_sped=\"-40\" shake_amplitude=\"3\" shake_period=\"4\"/>: no "
+                         "attribute `flight_sped` of <settings01>; it is left out");
+        // The clouds do not scroll while the bar takes off; it still rises to its height.
+        flight.used = [] {
+            const TFlyingScenery* flying = TAppLevelSession::Get()->GetWorldEnvironment()->GetFlyingScenery();
+            ASSERT_TRUE(flying && flying->GetGraphics());
+            EXPECT_EQ(TFlyingScenery::kTakeOff, flying->GetState());
+            TSpriteSystemElement* clouds = flying->GetGraphics()->FindElement(OC50::TString("clouds"));
+            ASSERT_TRUE(clouds && clouds->GetSprite());
+            EXPECT_EQ(OC50::TVec2(0.0f, 0.0f), static_cast<const TCustomSprite&>(*clouds->GetSprite()).GetCustomVector());
+        };
+        rows.push_back(flight);
+    }
+    for (Row& row : rows)
+        row.alone = true;
+    return rows;
+}
+
+class DataLinesWorldTest : public DataLinesTest, public testing::WithParamInterface<int> {};
+
+TEST_P(DataLinesWorldTest, AWorldsMisspeltNameIsNamedOnceAtItsOwnLevel) {
+    const int level = GetParam();
+    const std::string assets = UseOwnAssets({});
+    WriteOwnAsset(assets, kLevels, Edited(endtable::Staged(kLevels), {"level41"},
+                                          [](TiXmlElement* element) { element->SetAttribute("wall", "2"); }));
+    const std::vector<Row> rows = WorldRows(level);
+    std::map<std::string, std::string> bases;
+    for (const Row& row : rows)
+        bases[row.file] = endtable::Staged(row.file);
+    gLog = [this] { return Log(); };
+
+    OC50::SetDisplayBackend("null");
+    Probe probe;
+    probe.maxFrames = 3000;
+    AddLevelSteps(probe, level);
+    AddStep(probe, [] {
+        gNow = qzos::MonotonicMs();
+        qzos::SetMonotonicSource([] { return gNow.load(); });
+    });
+    size_t played = 0;
+    endtable::TableRun table(rows, bases, assets, LevelHooks(rows, played));
+    AddTableSteps(probe, table, played);
+    EXPECT_EQ(0, Run(probe));
+    EXPECT_EQ(rows.size(), table.Played());
+    EXPECT_EQ(std::string::npos, Log().find("past its time")) << "a level needed the grace";
+}
+
+INSTANTIATE_TEST_SUITE_P(Worlds, DataLinesWorldTest, testing::Values(21, 41));
 
 } // namespace datalinestest

@@ -99,7 +99,10 @@ std::vector<Row> MiniGameRows() {
     const size_t time = untimed.find("level_time=\"6\"");
     EXPECT_NE(std::string::npos, time);
     untimed.replace(time, 10, "level_tme");
-    Row untimedRow = Text("a level's misspelt time", levels, untimed, "levels/level01 <level01 level_tme=\"6\" ");
+    Row untimedRow = Text("a level's misspelt time", levels, untimed,
+                          "minigame/levels.xml: levels/level01 <level01 level_tme=\"6\" speed_range=\"520,600\" "
+                          "total_number_range=\"3,6\" goal_number_range=\"1,2\" goal_type=\"0\" goal_points=\"4\"/>: "
+                          "no attribute `level_tme` of <level01>; it is left out");
     untimedRow.used = [] { EXPECT_EQ(0.0, TMiniGameSession::GetInstance()->GetLevelTime()); };
     untimedRow.alone = true;
     rows.push_back(untimedRow);
