@@ -108,10 +108,14 @@ TEST_F(TDataReadingTest, KnowingTheAttributeNamesAsksNone) {
 }
 
 // The first of a name read alone leaves the others unread: each is named with the first, unless a
-// reader went through the name's siblings or reached the other itself.
+// reader went through the name's siblings or reached the other itself. A reader that went through
+// every child and passed by a later one of a name it looks up, asking nothing of what that one
+// holds, left it unread too (a chapter's second scenery beside its pages); one holding nothing is
+// read by being met.
 TEST_F(TDataReadingTest, ASecondElementOfAnAskedNameIsNamedUnlessItsSiblingsWereGoneThrough) {
     TXmlDocument document;
-    document.Parse(R"(<hint><panel a="1"/><panel a="2"/><frame/><frame/><steps><step/><step/></steps></hint>)");
+    document.Parse(R"(<hint><panel a="1"/><panel a="2"/><frame/><frame/><steps><step/><step/></steps>)"
+                   R"(<scene><back a="1"/><page/><back a="2"/><back/><page/></scene></hint>)");
     TDataElement root(document.RootElement());
     TDataReading reading;
     root->FirstChildElement("panel")->Has("a");
@@ -119,11 +123,18 @@ TEST_F(TDataReadingTest, ASecondElementOfAnAskedNameIsNamedUnlessItsSiblingsWere
     }
     // Reached as the next element of any name: every child of "steps" is read.
     root->FirstChildElement("steps")->FirstChildElement("step")->NextSiblingElement();
-    EXPECT_EQ(Named(reading, root), (std::vector<std::string>{"2<panel"}));
+    TDataElement scene = root->FirstChildElement("scene");
+    scene->FirstChildElement("back")->Has("a");
+    for (TDataElement e = scene->FirstChildElement(); e; e = e->NextSiblingElement())
+        if (std::string(e->Value()) == "page")
+            e->Has("duration");
+    EXPECT_EQ(Named(reading, root), (std::vector<std::string>{"2<panel", "2<back"}));
     document.SetValue("hints/hint.xml");
     reading.Sweep(root);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"Warning: hints/hint.xml: hint/panel[1] is given more than once; the "
-                                                 "first counts, not hint/panel[2] <panel a=\"2\"/>"}));
+                                                 "first counts, not hint/panel[2] <panel a=\"2\"/>",
+                                                 "Warning: hints/hint.xml: hint/scene/back[1] is given more than once; "
+                                                 "the first counts, not hint/scene/back[2] <back a=\"2\"/>"}));
 }
 
 // A description its reader loads for itself, with no reading around it: named as it goes, each name

@@ -40,6 +40,7 @@
 #include "game/screens/hud/TStatusPanel.h"
 #include "game/screens/hints/THintHolder.h"
 #include "game/screens/hints/THintScript.h"
+#include "game/screens/hints/TPanelHint.h"
 #include "game/world/characters/TCharacterHolder.h"
 #include "game/world/characters/TCustomer.h"
 #include "game/world/characters/TWaiter.h"
@@ -80,6 +81,7 @@ constexpr int kWaiterClouds = 3;
 constexpr int kStarCount = 4;
 constexpr int kHintWaits = 5;
 constexpr int kNotAlone = 6;
+constexpr int kFirstPanel = 7;
 constexpr const char* kSoda = "config/world01/o_soda_st.xml";
 constexpr const char* kWaiterFile = "config/c_waiter.xml";
 constexpr const char* kTree = "config/world01/o_tree01.xml";
@@ -584,12 +586,14 @@ std::vector<Row> SweepRows() {
                                   Replaced(hints, "<lock_all_objects/>", "<lock_all_object/>"),
                                   "root/hint_tree/start_actions/lock_all_object <lock_all_object/>: no element "
                                   "<lock_all_object> in <start_actions>; it is left out"));
-    rows.push_back(endtable::Text(
+    Row panel = endtable::Text(
         "a hint's second panel", kHints,
         Replaced(hints, "<start_conditions>\n      <station",
                  "<panel label=\"hint_level01_coin\" position=\"1,1\"/>\n    <start_conditions>\n      <station"),
         "config/hints/level01.xml: root/hint_tree/panel[1] is given more than once; the first counts, not "
-        "root/hint_tree/panel[2] <panel label=\"hint_level01_coin\" position=\"1,1\"/>"));
+        "root/hint_tree/panel[2] <panel label=\"hint_level01_coin\" position=\"1,1\"/>");
+    panel.extra = kFirstPanel;
+    rows.push_back(panel);
     // The world's scenery and walk points, swept as the level's result comes.
     rows.push_back(endtable::Text("a scenery's misspelt place", kScenery,
                                   Replaced(endtable::Staged(kScenery), R"(position="512,65")", R"(positon="512,65")"),
@@ -622,12 +626,18 @@ std::vector<Row> SweepRows() {
         unread.extra = kNotAlone;
         rows.push_back(unread);
     }
-    // A start table's value misspelt: the entry's name, not also a chapter of no file.
-    rows.push_back(endtable::Text("a start's misspelt chapter", kStarts,
-                                  Replaced(endtable::Staged(kStarts), R"(<cutscene start="6" chapter="2"/>)",
-                                           R"(<cutscene start="6" chaptre="2"/>)"),
-                                  "config/cutscenes/start.xml: root/cutscene[2] <cutscene start=\"6\" "
-                                  "chaptre=\"2\"/>: no attribute `chaptre` of <cutscene>; it is left out"));
+    // A start table's value misspelt: the entry's name, not also a chapter of no file; level 6 has
+    // no scene, the others keep theirs.
+    Row chaptre = endtable::Text("a start's misspelt chapter", kStarts,
+                                 Replaced(endtable::Staged(kStarts), R"(<cutscene start="6" chapter="2"/>)",
+                                          R"(<cutscene start="6" chaptre="2"/>)"),
+                                 "config/cutscenes/start.xml: root/cutscene[2] <cutscene start=\"6\" "
+                                 "chaptre=\"2\"/>: no attribute `chaptre` of <cutscene>; it is left out");
+    chaptre.used = [] {
+        EXPECT_EQ(0, TResourceManager::GetInstance()->GetCutSceneForLevel(6));
+        EXPECT_EQ(1, TResourceManager::GetInstance()->GetCutSceneForLevel(1));
+    };
+    rows.push_back(chaptre);
     return rows;
 }
 
@@ -790,6 +800,13 @@ TEST_F(DataLinesTest, EachDamagedValueOfTheSamplesFilesIsNamedOnceWithItsFileEle
             const THintHolder* hints = TAppLevelSession::Get()->GetHints();
             ASSERT_TRUE(hints) << row.what;
             EXPECT_TRUE(!hints->GetCurrent() || hints->GetCurrent()->GetState() == THintScript::kWaiting) << row.what;
+        }
+        // Once the tutorial runs, the tree's hint has its first panel.
+        if (frame == 2 && row.extra == kFirstPanel) {
+            const THintHolder* hints = TAppLevelSession::Get()->GetHints();
+            const THintScript* tree = hints ? hints->GetCurrent() : nullptr;
+            ASSERT_TRUE(tree && tree->GetPanel()) << row.what;
+            EXPECT_EQ(OC50::TVec2(368.0f, 95.0f), tree->GetPanel()->GetPosition()) << row.what;
         }
         if (frame != 1)
             return;

@@ -10,6 +10,8 @@
 #include "game/core/runtime/TGlobals.h"
 #include "game/core/player/player_progress.h"
 #include "game/effects/sprites/TGraphics.h"
+#include "game/effects/sprites/TSpriteSystemElement.h"
+#include "support/TempDir.h"
 #include "game/screens/cutscene/TCutScene.h"
 #include "platform/os/os_clock.h"
 
@@ -99,7 +101,7 @@ class CutSceneTest : public GameRun {
 protected:
     void SetUp() override {
         GameRun::SetUp();
-        const std::string assets = UseOwnAssets({});
+        assets = UseOwnAssets({});
         WriteOwnAsset(assets, "config/cutscenes/chapter03.xml",
                       "<root><environment><graphics holder_layer='0'/></environment>"
                       "<page duration='2'/><page duration='3'/></root>");
@@ -138,6 +140,9 @@ protected:
             return true;
         });
     }
+    // The test's own asset tree.
+    std::string assets;
+
     static void Add(Probe& probe, std::function<bool()> step) {
         probe.steps.push_back([step] {
             gCutSceneNow += 16;
@@ -327,6 +332,50 @@ std::string Point(const OC50::TVec2& point) {
     char text[64];
     std::snprintf(text, sizeof text, "%g,%g", double(point.x), double(point.y));
     return text;
+}
+
+// The sample's first chapter with its scenery given twice, the second at the screen's corner:
+// the first shows and the second is no page; the chapter plays its two pages and leads on to its
+// level, and the second is named once, with the file and both elements, the run's only warning.
+TEST_F(CutSceneTest, AChaptersSecondSceneryIsNamedOnceAndTheFirstShows) {
+    std::string chapter = qztest::ReadFile(std::string(QZ_STAGE_DIR) + "/assets/config/cutscenes/chapter01.xml");
+    const size_t end = chapter.find("</environment>");
+    ASSERT_NE(std::string::npos, end);
+    chapter.insert(end + 14, "<environment><graphics holder_layer=\"0\"><back type=\"sprite\" "
+                             "texture=\"cutscenes/back_01\" position=\"1,1\" layer=\"-40\"/></graphics></environment>");
+    WriteOwnAsset(assets, "config/cutscenes/chapter01.xml", chapter);
+    Probe probe;
+    StartOnTestClock(probe);
+    AddChapter(probe, 1, 1);
+    std::string back;
+    size_t queued = 0;
+    Add(probe, [&back, &queued] {
+        TGraphics* environment = Scene() ? Scene()->GetEnvironment() : nullptr;
+        TSpriteSystemElement* element = environment ? environment->FindElement(OC50::TString("back")) : nullptr;
+        if (element && element->GetSprite()) {
+            const OC50::TMat3& m = element->GetSprite()->GetDrawSpec().matrix;
+            back = Point(OC50::TVec2(m[2].x, m[2].y));
+        }
+        queued = Scene() ? Scene()->GetQueuedPageCount() : 99;
+        return true;
+    });
+    AddUntilFinished(probe);
+    std::string story;
+    Add(probe, [&story] {
+        story = Story(gSteps) + " | " + Ran();
+        return true;
+    });
+    EXPECT_EQ(0, Run(probe));
+    EXPECT_EQ("512,384", back);
+    EXPECT_EQ(1u, queued) << "the second page waits; the second scenery is none";
+    EXPECT_NE(std::string::npos, story.find("exit")) << story;
+    EXPECT_NE(std::string::npos, story.find("Part 2; Swap scripts/loader.lua")) << story;
+    const std::vector<std::string> warnings = LogProblemsNaming(Log(), {"Warning"});
+    ASSERT_EQ(1u, warnings.size()) << Log();
+    EXPECT_NE(std::string::npos,
+              warnings[0].find("Warning: config/cutscenes/chapter01.xml: root/environment[1] is given more than once; "
+                               "the first counts, not root/environment[2] <environment>"))
+        << warnings[0];
 }
 
 // Each picture of one page: the update on which it shows, the one on which it arrives (placed

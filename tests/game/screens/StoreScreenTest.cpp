@@ -558,10 +558,11 @@ TEST_F(StoreScreenTest, TheSampleStoreOfLevelFourIsDrawnAsReviewed) {
 // Names no reader of the store's files knows, in damaged copies of the sample's own files: a
 // price tag whose grade is misspelt ("salute_lvl1" as "salute_lvl11", a grade the store has not),
 // a price whose grade is misspelt ("wall_lvl2" as "wall_lvl22") where the money sums the wall
-// bought before level 3, and a misspelt attribute of the buy panel. Each is named once with its
-// file, element and text as the store screen goes (on into level 4), the run's only warnings, no
-// line twice; the store goes without what the file meant (the salute's first grade has no tag,
-// the wall's second grade cost nothing).
+// bought before level 3, a misspelt attribute of the buy panel, and the second drink place's tag
+// given twice (the second at the screen's corner). Each is named once with its file, element and
+// text as the store screen goes (on into level 4), the run's only warnings, no line twice; the
+// store goes without what the file meant (the salute's first grade has no tag, the wall's second
+// grade cost nothing) and the first of a tag given twice stands where it stood.
 TEST_F(StoreScreenTest, NamesNoReaderKnowsAreNamedOnceAsTheStoreGoes) {
     const std::string assets = UseOwnAssets({});
     const auto damaged = [](const std::string& file, const std::string& from, const std::string& to) {
@@ -576,6 +577,12 @@ TEST_F(StoreScreenTest, NamesNoReaderKnowsAreNamedOnceAsTheStoreGoes) {
     const size_t end = tags.find("</salute_lvl1>");
     ASSERT_NE(std::string::npos, end);
     tags.replace(end, 14, "</salute_lvl11>");
+    const size_t place = tags.find("  <drink_place02 ");
+    const size_t placeEnd = tags.find("</drink_place02>");
+    ASSERT_NE(std::string::npos, placeEnd);
+    std::string second = tags.substr(place, placeEnd + 17 - place);
+    second.replace(second.find("position=\"940,726\""), 18, "position=\"1,1\"");
+    tags.insert(placeEnd + 17, second);
     WriteOwnAsset(assets, "config/world01/store_tags.xml", tags);
     WriteOwnAsset(assets, "config/game_ui/panel_buy.xml",
                   damaged("config/game_ui/panel_buy.xml", "panel_show_delay=", "panel_show_dealy="));
@@ -590,7 +597,11 @@ TEST_F(StoreScreenTest, NamesNoReaderKnowsAreNamedOnceAsTheStoreGoes) {
     bool saluteTag = true;
     int money = -1;
     int wallPrice = -1;
-    AddStep(probe, [&saluteTag, &money, &wallPrice] {
+    std::string placeTags;
+    AddStep(probe, [&saluteTag, &money, &wallPrice, &placeTags] {
+        for (const auto& tag : TStoreObjectHolder::GetInstance()->GetTags())
+            if (tag->GetType() == 15 && tag->GetIndex() == 1)
+                placeTags += std::to_string(int(tag->GetPosition().x)) + "," + std::to_string(int(tag->GetPosition().y)) + " ";
         saluteTag = bool(GetStoreTag(kSalute, 1, 0));
         money = TStoreObjectHolder::GetInstance()->GetMoney();
         wallPrice = GetStorePrice(kWall, 2, 0);
@@ -600,6 +611,7 @@ TEST_F(StoreScreenTest, NamesNoReaderKnowsAreNamedOnceAsTheStoreGoes) {
     AddWait(probe, 5);
     EXPECT_EQ(0, Run(probe));
     EXPECT_FALSE(saluteTag);
+    EXPECT_EQ("940,726 ", placeTags);
     // The three levels' scores; the wall bought before level 3 priced 0.
     EXPECT_EQ(950, money);
     EXPECT_EQ(0, wallPrice);
@@ -624,9 +636,12 @@ TEST_F(StoreScreenTest, NamesNoReaderKnowsAreNamedOnceAsTheStoreGoes) {
     EXPECT_EQ(1u, holding({"Warning: config/world01/store_prices.xml: prices <prices waiter_tray_lvl1=\"100\"",
                            "no attribute `wall_lvl22` of <prices>; it is left out"}))
         << log;
-    // Those three are the run's only warnings, and no line is written twice.
+    EXPECT_EQ(1u, holding({"Warning: config/world01/store_tags.xml: tags/drink_place02[1] is given more than once; the "
+                           "first counts, not tags/drink_place02[2] <drink_place02 position=\"1,1\" layer=\"2000\""}))
+        << log;
+    // Those four are the run's only warnings, and no line is written twice.
     const std::vector<std::string> warnings = LogProblemsNaming(log, {"Warning"});
-    EXPECT_EQ(3u, warnings.size()) << log;
+    EXPECT_EQ(4u, warnings.size()) << log;
     std::vector<std::string> sorted = warnings;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted.end(), std::adjacent_find(sorted.begin(), sorted.end())) << log;

@@ -514,33 +514,58 @@ TEST_F(TrophyRoomTest, HoveringFadesThePanelInAndOutAndPlaysThePicture) {
             << name;
 }
 
-// A tier's misspelt number in the room's document ("trophy_drink_500" as "trophy_drink_5000"),
-// the room opened from the main menu: named once with its file, element and text as the room
-// goes, the run's only warning, not taken for another tier; the shelves show as ever.
-TEST_F(TrophyRoomTest, ATiersMisspeltNumberIsNamedOnceAsTheRoomGoes) {
-    const std::string assets = UseOwnAssets({});
-    std::string room = qztest::ReadFile(assets + "/config/trophies/trophies.xml");
-    const size_t at = room.find("<trophy_drink_500 ");
-    ASSERT_NE(at, std::string::npos);
-    room.replace(at, 18, "<trophy_drink_5000 ");
-    WriteOwnAsset(assets, "config/trophies/trophies.xml", room);
-    Probe probe;
-    probe.maxFrames = 2000;
-    std::string shelves;
-    AddStep(probe, [] { StoreTrophies({}); });
-    AddOpenRoom(probe);
-    AddStep(probe, [&shelves] { shelves = Shelves(); });
-    AddCloseRoom(probe);
-    EXPECT_EQ(0, Run(probe));
-    EXPECT_EQ(ShelvesWith({}), shelves);
-    const std::string log = Log();
-    const std::vector<std::string> warnings = LogProblemsNaming(log, {"Warning"});
-    ASSERT_EQ(1u, warnings.size()) << log;
-    EXPECT_NE(std::string::npos,
-              warnings[0].find("Warning: config/trophies/trophies.xml: root/trophy_drink_5000 <trophy_drink_5000 "
-                               "image=\"trophies/trophy_drink_500\" pos=\"150,220\""))
-        << log;
-    EXPECT_NE(std::string::npos, warnings[0].find(": no element <trophy_drink_5000> in <root>; it is left out")) << log;
+// Names of the room's document damaged as an edit would, the room opened from the main menu: a
+// tier's misspelt number ("trophy_drink_500" as "trophy_drink_5000"), not taken for another tier,
+// and a picture given twice (the drink's disabled one again, at the corner), the first shown.
+// Each is named once with its file, element and text as the room goes, the run's only warning;
+// the shelves show as ever, each picture at its place.
+TEST_F(TrophyRoomTest, ANameTheRoomDoesNotKnowIsNamedOnceAsTheRoomGoes) {
+    const std::string dis = "<trophy_drink_dis image=\"trophies/trophy_drink_dis\" pos=\"150,220\"";
+    const struct {
+        const char* what;
+        std::string from;
+        std::string to;
+        std::vector<std::string> line;
+    } rows[] = {
+        {"a tier's misspelt number", "<trophy_drink_500 ", "<trophy_drink_5000 ",
+         {"Warning: config/trophies/trophies.xml: root/trophy_drink_5000 <trophy_drink_5000 "
+          "image=\"trophies/trophy_drink_500\" pos=\"150,220\"",
+          ": no element <trophy_drink_5000> in <root>; it is left out"}},
+        {"a picture given twice", dis,
+         dis + " bbox=\"-48,-48;48,-48;48,48;-48,48\" layer=\"10\" panel_pos=\"150,304\" label=\"trophy_drink_100\"/>\n"
+               "  <trophy_drink_dis image=\"trophies/trophy_drink_dis\" pos=\"1,1\"",
+         {"Warning: config/trophies/trophies.xml: root/trophy_drink_dis[1] is given more than once; the first counts, "
+          "not root/trophy_drink_dis[2] <trophy_drink_dis image=\"trophies/trophy_drink_dis\" pos=\"1,1\""}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string assets = UseOwnAssets({});
+        std::string room = qztest::ReadFile(assets + "/config/trophies/trophies.xml");
+        const size_t at = room.find(row.from);
+        ASSERT_NE(at, std::string::npos);
+        room.replace(at, row.from.size(), row.to);
+        WriteOwnAsset(assets, "config/trophies/trophies.xml", room);
+        Probe probe;
+        probe.maxFrames = 2000;
+        std::string shelves;
+        OC50::TVec2 drink(-1.0f, -1.0f);
+        AddStep(probe, [] { StoreTrophies({}); });
+        AddOpenRoom(probe);
+        AddStep(probe, [&shelves, &drink] {
+            shelves = Shelves();
+            if (const TTrophyRoomItem* item = Item(0))
+                drink = item->GetPosition();
+        });
+        AddCloseRoom(probe);
+        EXPECT_EQ(0, Run(probe));
+        EXPECT_EQ(ShelvesWith({}), shelves);
+        EXPECT_EQ(OC50::TVec2(150.0f, 220.0f), drink);
+        const std::string log = Log();
+        const std::vector<std::string> warnings = LogProblemsNaming(log, {"Warning"});
+        ASSERT_EQ(1u, warnings.size()) << log;
+        for (const std::string& text : row.line)
+            EXPECT_NE(std::string::npos, warnings[0].find(text)) << text << "\n" << log;
+    }
 }
 
 // A damaged copy of the shipped room: the panels' text at 256 points laid no line in their 170 by

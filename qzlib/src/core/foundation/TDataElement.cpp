@@ -352,18 +352,23 @@ std::vector<TDataReading::TUnknown> TDataReading::UnknownOf(const TXmlDocument* 
         for (const TiXmlAttribute* a = asked.allAttributes ? nullptr : element->FirstAttribute(); a; a = a->Next())
             if (asked.attributes.count(a->Name()) == 0)
                 unknown.push_back({TDataElement(element), TString(a->Name()), TUnknown::kAttribute, nullptr});
-        for (const TiXmlElement* child = asked.allChildren ? nullptr : element->FirstChildElement(); child;
-             child = child->NextSiblingElement()) {
+        for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
             // A child a reader reached (and so asked of) is known, whatever way it was reached.
             if (record.elements.count(child) != 0)
                 continue;
             const char* name = child->Value();
             if (asked.children.count(name) == 0) {
-                unknown.push_back({TDataElement(child), TString(name), TUnknown::kElement, nullptr});
+                // A reader that went through every child met each name it knows.
+                if (!asked.allChildren)
+                    unknown.push_back({TDataElement(child), TString(name), TUnknown::kElement, nullptr});
                 continue;
             }
+            // A name looked up is the first of it. Where a reader went through every child, one of
+            // the name it passed by holding what it never asked (a chapter's second scenery) was
+            // left unread; one holding nothing is all there is of it, and was read by being met.
             const TiXmlElement* first = element->FirstChildElement(name);
-            if (first != child && asked.walked.count(name) == 0)
+            const bool passedUnread = !asked.allChildren || child->FirstAttribute() || child->FirstChild();
+            if (first != child && asked.walked.count(name) == 0 && passedUnread)
                 unknown.push_back({TDataElement(child), TString(name), TUnknown::kSecond, TDataElement(first)});
         }
     }

@@ -179,7 +179,8 @@ struct TDataAsked {
 // by the innermost of them that takes its file; when that reading ends the document names, once,
 // what no reader asked of the elements read since its last sweep: an attribute, a child element
 // (whose own content is then not looked at), and a child after the first of an asked name whose
-// siblings no reader went through ("is given more than once; the first counts"). A document no
+// siblings no reader went through and that no reader reached ("is given more than once; the first
+// counts"), also where a reader went through every child of its parent. A document no
 // reading takes is named when it goes (its reader is done); a cached one (kept) then forgets.
 // A document none of whose readers ran holds nothing to name. Readings nest on their thread.
 class TDataReading {
