@@ -2,8 +2,10 @@
 // game's data, copied with one attribute and one element misspelt, is named once for each when
 // the file's reader reads it, with the file, the element and its text. The descriptions are read
 // each by the engine's own reader; the game's data by the running game, from its start through
-// the main menu to the result of the first level of each world, and every file the game read on
-// the way is checked.
+// the main menu to the result of the first level of each world, and on ways through the screens
+// no level reaches (the store, the collections, the mini-game, the menus' rooms, every chapter);
+// every file the game read on the way is checked, and every file the tree ships is read by some
+// run or listed with the reason none does.
 #include "core/engine/engine_main.h"
 #include "core/foundation/TXmlDocument.h"
 #include "core/foundation/data_ranges.h"
@@ -228,6 +230,8 @@ std::atomic<uint64_t> gNow{0};
 class TWarningLines {
 public:
     void Start() {
+        // A line an earlier run of the process wrote is this run's to write again.
+        OC50::ClearWarningsOnce();
         OC50::SetLogObserver([this](const OC50::TString& line) {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (std::string(line.CStr()).rfind("Warning: ", 0) == 0)
