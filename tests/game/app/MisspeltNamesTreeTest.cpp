@@ -313,7 +313,8 @@ struct TScreenRoute {
 
 void PrintTo(const TScreenRoute& route, std::ostream* out) { *out << route.name; }
 
-// The files no run of the table reads, each with its reason.
+// The files no run of the table reads, each with its reason. The engine's other documents (its
+// scores, metrics and a 3D scene) are written or loaded from elsewhere: the tree ships none.
 const std::map<std::string, std::string> kNotRead = {
     {"config/world01/o_blender02.xml", "a second blender comes only by a purchase: no level's words hold it"},
     {"config/world01/o_blender03.xml", "a third blender comes only by a purchase: no level's words hold it"},
