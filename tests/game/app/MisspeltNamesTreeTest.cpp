@@ -360,10 +360,11 @@ std::map<std::string, TMisspelt> DamageTheGameFiles(const std::string& assets, c
 }
 
 // Which files the game read, and in them which of the two places: the element that holds the
-// misspelt attribute asked for attributes by name, the misspelt element's parent asked for
-// children by name. A reader that went through all of an element's children or attributes
-// takes every name as its own (a scenery's objects, a file's hints) or leaves the element out
-// whole with its own line (a collection without its graphics): a name there is no misspelling.
+// misspelt attribute asked anything, the misspelt element's parent asked for children by name.
+// A reader that went through all of an element's children takes every name as its own (a
+// scenery's objects, a file's hints): a name there is no misspelling. An element its reader left
+// out whole with its own line (a collection without its graphics: all its attributes and
+// children gone through) has no name named besides.
 struct TReadInRun {
     std::vector<std::string> read;
     std::map<std::string, std::pair<bool, bool>> reached;
@@ -385,7 +386,9 @@ void AddReadInRun(Probe& probe, const std::map<std::string, TMisspelt>& damaged,
             const TiXmlElement* renamed = Named(document->RootElement(), misspelt.element);
             const auto holding = holder ? asked.find(holder) : asked.end();
             const auto parent = renamed && renamed->Parent() ? asked.find(renamed->Parent()->ToElement()) : asked.end();
-            out.reached[file] = {holding != asked.end() && !holding->second.allAttributes,
+            const bool leftOutWhole =
+                holding != asked.end() && holding->second.allAttributes && holding->second.allChildren;
+            out.reached[file] = {holding != asked.end() && !leftOutWhole,
                                  parent != asked.end() && !parent->second.allChildren};
             const auto root = asked.find(document->RootElement());
             if (!misspelt.twice.empty() && root != asked.end() && !root->second.allChildren &&
