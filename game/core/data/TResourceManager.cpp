@@ -158,7 +158,7 @@ TDataElement TResourceManager::FindConfigElement(TString path, std::initializer_
     const TString tail = consequence ? TString::Format("; %s", consequence) : TString();
     if (!document) {
         if (!optional)
-            OC50::WriteLog(TString::Format("Warning: %s: \"%s\" is not loaded%s", owner, path, tail));
+            WriteWarningOnce(TString::Format("Warning: %s: \"%s\" is not loaded%s", owner, path, tail));
         return nullptr;
     }
     TDataElement element;
@@ -172,7 +172,8 @@ TDataElement TResourceManager::FindConfigElement(TString path, std::initializer_
         top = false;
         if (!element) {
             const TString what = name ? TString::Format("\"%s\"", name) : TString("top");
-            OC50::WriteLog(TString::Format("Warning: %s: \"%s\" has no %s element%s", owner, path, what, tail));
+            // Looked up again at every screen or level that reads it: said once.
+            WriteWarningOnce(TString::Format("Warning: %s: \"%s\" has no %s element%s", owner, path, what, tail));
             return nullptr;
         }
     }

@@ -18,9 +18,10 @@ TFXMiniGameGlassSlide::TFXMiniGameGlassSlide(TDataElement element, const char* n
       m_end(RangedPlace(element, "end_position")),
       m_layer(RangedLayer(element, "layer")),
       m_speed(FxAttributeFloat(element, "speed")) {
+    // Made for every glass: the file's element is named once.
     if (!(m_speed > 0.0f))
-        OC50::WriteLog(TString::Format("Warning: %s: speed \"%s\" is no positive number; the glass does not slide",
-                                       name, element.QuotedText("speed").CStr()));
+        WarnDataElement(element, TString::Format("%s: speed \"%s\" is no positive number; the glass does not slide",
+                                                 name, element.QuotedText("speed").CStr()));
 }
 
 TFXMiniGameGlassSlide::~TFXMiniGameGlassSlide() = default;

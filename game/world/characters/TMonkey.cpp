@@ -53,8 +53,9 @@ constexpr int64_t kMonkeyNewItemLayer = 3;
 
 TLevelSession* MonkeySession() { return TLevelSession::GetInstance(); }
 
+// Every monkey of every level reads the file: its fault is told once.
 void WarnMonkeyConfig(const char* what) {
-    OC50::WriteLog(TString::Format("Warning: TMonkey: %s has no %s; the monkey goes without it", kMonkeyConfigPath,
+    OC50::WriteWarningOnce(TString::Format("Warning: TMonkey: %s has no %s; the monkey goes without it", kMonkeyConfigPath,
                                    what));
 }
 

@@ -10,7 +10,8 @@ TInteriorObject::TInteriorObject(int32_t kind, int32_t level, int32_t index, int
     : m_kind(kind), m_level(level), m_index(index) {
     TDataElement element = GetStationConfig(kind, level, index, layout);
     if (!element) {
-        OC50::WriteLog(OC50::TString::Format(
+        // Made again at every level and store: said once.
+        WriteWarningOnce(OC50::TString::Format(
             "Warning: TInteriorObject: no configuration element for kind %d, level %d, index %d; it shows nothing", kind,
             level, index));
         return;

@@ -2,19 +2,25 @@
 // game's data, copied with one attribute and one element misspelt, is named once for each when
 // the file's reader reads it, with the file, the element and its text. The descriptions are read
 // each by the engine's own reader; the game's data by the running game, from its start through
-// the main menu to the result of the first level of each world, and every file the game read on
-// the way is checked.
+// the main menu to the result of the first level of each world, and on ways through the screens
+// no level reaches (the store, the collections, the mini-game, the menus' rooms, every chapter);
+// every file the game read on the way is checked, and every file the tree ships is read by some
+// run or listed with the reason none does.
 #include "core/engine/engine_main.h"
 #include "core/foundation/TXmlDocument.h"
 #include "core/foundation/data_ranges.h"
 #include "core/foundation/file_map.h"
 #include "core/foundation/log.h"
 #include "core/sprites/TAnimatedTexture.h"
+#include "core/windows/TWindowManager.h"
 #include "game/GameRun.h"
 #include "game/app/TAppLevelSession.h"
 #include "game/app/TGame.h"
 #include "game/core/data/TResourceManager.h"
 #include "game/core/level/TTaskHolder.h"
+#include "game/core/player/player_progress.h"
+#include "game/minigame/TMiniGame.h"
+#include "game/minigame/TMiniGameSession.h"
 #include "platform/os/os_clock.h"
 #include "support/TempDir.h"
 
@@ -25,7 +31,9 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <set>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -216,8 +224,32 @@ TEST(MisspeltNamesTreeTest, EveryDescriptionTheTreeShipsNamesItsMisspeltNamesOnc
     EXPECT_GT(read, 200u);
 }
 
-// The level played, so that each world's files are read: the first level of each world.
-class MisspeltNamesGameTest : public GameRun, public testing::WithParamInterface<int> {
+std::atomic<uint64_t> gNow{0};
+
+// The warning lines the log writes while a run goes.
+class TWarningLines {
+public:
+    void Start() {
+        // A line an earlier run of the process wrote is this run's to write again.
+        OC50::ClearWarningsOnce();
+        OC50::SetLogObserver([this](const OC50::TString& line) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (std::string(line.CStr()).rfind("Warning: ", 0) == 0)
+                m_lines.emplace_back(line.CStr());
+        });
+    }
+    std::vector<std::string> Stop() {
+        OC50::SetLogObserver(nullptr);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_lines;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+};
+
+class MisspeltRun : public GameRun {
 protected:
     void TearDown() override {
         OC50::SetLogObserver(nullptr);
@@ -227,18 +259,96 @@ protected:
     }
 };
 
-std::atomic<uint64_t> gNow{0};
+// The files of a folder, ".xml" after each name.
+std::vector<std::string> Under(const std::string& folder, std::initializer_list<const char*> names) {
+    std::vector<std::string> files;
+    for (const char* name : names)
+        files.push_back(folder + name + ".xml");
+    return files;
+}
 
-// The game's data: every file but the descriptions misspelt at once; the game started, its menu
-// shown and the first level of a world played to its result. Every file a reader read on the way
-// (a document of the game's cache that was asked anything) has its two names named once each.
-TEST_P(MisspeltNamesGameTest, EveryDataFileTheGameReadsNamesItsMisspeltNamesOnce) {
-    const int level = GetParam();
-    const std::string assets = UseOwnAssets({});
+void Add(std::vector<std::string>& to, const std::vector<std::string>& files) {
+    to.insert(to.end(), files.begin(), files.end());
+}
+
+// What every run reads from its start: the start tables, the sounds and the main menu's sea.
+std::vector<std::string> StartUpReads() {
+    std::vector<std::string> files = {"config/cutscenes/start.xml", "config/minigame/start.xml", "config/sounds.xml"};
+    Add(files, Under("config/mainmenu/", {"environment", "seagulls", "ships"}));
+    return files;
+}
+
+// What the first level of a world reads: the game's levels, guests, heroes, effects, costs and
+// HUD, the world's scenery and walk points, and its bar as the level's words build it.
+std::vector<std::string> LevelReads(int level) {
+    const int world = (level - 1) / 20 + 1;
+    const std::string folder = "config/world0" + std::to_string(world) + "/";
+    std::vector<std::string> files = StartUpReads();
+    Add(files, {"levels/pack01.xml", "config/fx_params.xml", "config/items_costs.xml", "config/tasks_costs.xml",
+                "config/game_ui/panel_status.xml", "config/game_ui/panel_timer.xml"});
+    Add(files, Under("config/", {"c_bartender", "c_customers", "c_waiter"}));
+    Add(files, Under(folder, {"environment", "path", "seagulls", "ships", "o_barblender", "o_barcounter",
+                              "o_blenderengine", "o_blenders_table", "o_cooler_table", "o_floor", "o_ice_st01",
+                              "o_ice_st_table", "o_item", "o_monkeytable01", "o_monkeytable02", "o_pipetray01",
+                              "o_pipetray02", "o_pipetray03", "o_table01", "o_table02", "o_trashbin", "o_tree01",
+                              "o_tree02", "o_wall"}));
+    if (level == 1)
+        Add(files, {"config/hints/level01.xml", "config/game_ui/panel_hint.xml"});
+    if (world > 1)
+        Add(files, Under(folder, {"o_ice_cream_st", "o_soda_st"}));
+    if (world > 2)
+        Add(files, Under(folder, {"background", "o_coconut_box", "o_table03", "store_state"}));
+    return files;
+}
+
+// A way through the game's screens, each reached as the player reaches it.
+struct TScreenRoute {
+    const char* name;
+    void (*add)(Probe& probe);
+    // The files the run reads (and so checks) besides the start-up's.
+    std::vector<std::string> reads;
+    // A file kept as shipped, where its damage would shut the way to another's reader.
+    const char* intact = nullptr;
+};
+
+void PrintTo(const TScreenRoute& route, std::ostream* out) { *out << route.name; }
+
+// The files no run of the table reads, each with its reason. The engine's other documents (its
+// scores, metrics and a 3D scene) are written or loaded from elsewhere: the tree ships none.
+const std::map<std::string, std::string> kNotRead = {
+    {"config/world01/o_blender02.xml", "a second blender comes only by a purchase: no level's words hold it"},
+    {"config/world01/o_blender03.xml", "a third blender comes only by a purchase: no level's words hold it"},
+    {"config/world01/o_ice_st02.xml", "a second ice box comes only by a purchase: no level's words hold it"},
+    {"config/world02/o_blender02.xml", "a second blender comes only by a purchase: no level's words hold it"},
+    {"config/world02/o_blender03.xml", "a third blender comes only by a purchase: no level's words hold it"},
+    {"config/world02/o_ice_st02.xml", "a second ice box comes only by a purchase: no level's words hold it"},
+    {"config/world03/o_blender02.xml", "a second blender comes only by a purchase: no level's words hold it"},
+    {"config/world03/o_blender03.xml", "a third blender comes only by a purchase: no level's words hold it"},
+    {"config/world03/o_ice_st02.xml", "a second ice box comes only by a purchase: no level's words hold it"},
+    {"config/world02/store_tags.xml",
+     "a tag is read only for what the store offers, and the damaged store state of the world offers nothing (its "
+     "`max_store_state` misspelt); the reader is the one world 1's store runs with its store state intact"},
+    {"config/world03/store_tags.xml",
+     "a tag is read only for what the store offers, and the damaged store state of the world offers nothing (its "
+     "`max_store_state` misspelt); the reader is the one world 1's store runs with its store state intact"},
+    {"strings.xml",
+     "the engine's string table, not a data document: it finds each row's two cells by a plain search, so no name "
+     "but Row and Data means anything to it and a misspelt one changes no text"},
+    {"xsell/xsell.xml",
+     "the engine's cross-sell page, read only by the engine's test game's sample dialog (TXSellWindow, with its own "
+     "TinyXML loader, not the data document); this game never opens it"},
+};
+
+// The engine's settings, read at start-up by the engine's own loader (TSettings, not the data
+// document), which names a setting no one reads and a setting given twice; every run checks it.
+constexpr const char* kSettingsFile = "settings.xml";
+
+// The files of the run's own assets: everything but the descriptions misspelt, but `intact`.
+std::map<std::string, TMisspelt> DamageTheGameFiles(const std::string& assets, const char* intact) {
     std::map<std::string, TMisspelt> damaged;
     for (const std::string& file : StagedXml()) {
         const std::string staged = Staged(file);
-        if (IsDescription(staged))
+        if (IsDescription(staged) || (intact && file == intact))
             continue;
         TMisspelt misspelt = Misspell(staged);
         if (misspelt.text.empty())
@@ -246,103 +356,428 @@ TEST_P(MisspeltNamesGameTest, EveryDataFileTheGameReadsNamesItsMisspeltNamesOnce
         WriteOwnAsset(assets, file, misspelt.text);
         damaged[file] = std::move(misspelt);
     }
-    std::mutex mutex;
-    std::vector<std::string> lines;
-    OC50::SetLogObserver([&](const OC50::TString& line) {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (std::string(line.CStr()).rfind("Warning: ", 0) == 0)
-            lines.emplace_back(line.CStr());
-    });
-    OC50::SetDisplayBackend("null");
-    Probe probe;
-    probe.maxFrames = 6000;
-    AddLevelSteps(probe, level, true);
-    AddStep(probe, [] {
-        gNow = qzos::MonotonicMs();
-        qzos::SetMonotonicSource([] { return gNow.load(); });
-        LevelWindow()->SendGameMessage("show");
-    });
-    probe.steps.push_back([] {
-        gNow += 100;
-        return LevelWindow()->GetState() == TGame::kStartPanel;
-    });
-    AddStep(probe, [] {
-        LevelWindow()->SendGameMessage("gameplay");
-        TAppLevelSession::Get()->GetTaskHolder()->SetTimeLeft(3.0f);
-    });
-    probe.steps.push_back([] {
-        gNow += 100;
-        return LevelWindow()->GetState() == TGame::kFinishPanel;
-    });
-    // Which files the game read, and in them which of the two places: the element that holds the
-    // misspelt attribute asked anything, the misspelt element's parent asked for children by
-    // name. A parent whose reader went through all its children takes every name as an entry of
-    // its own (a scenery's objects, a file's hints): a name there is no misspelling.
+    return damaged;
+}
+
+// Which files the game read, and in them which of the two places: the element that holds the
+// misspelt attribute asked anything, the misspelt element's parent asked for children by name.
+// A reader that went through all of an element's children takes every name as its own (a
+// scenery's objects, a file's hints): a name there is no misspelling. An element its reader left
+// out whole with its own line (a collection without its graphics: all its attributes and
+// children gone through) has no name named besides.
+struct TReadInRun {
     std::vector<std::string> read;
     std::map<std::string, std::pair<bool, bool>> reached;
     // The root's child given twice asked by name, its siblings of the name gone through by no reader.
     std::map<std::string, std::string> secondAsked;
-    AddStep(probe, [&damaged, &read, &reached, &secondAsked] {
+};
+
+// The step that takes what the run read from the game's cache (a document a reader asked anything).
+void AddReadInRun(Probe& probe, const std::map<std::string, TMisspelt>& damaged, TReadInRun& out) {
+    AddStep(probe, [&damaged, &out] {
         for (const auto& [file, misspelt] : damaged) {
             auto* document =
                 dynamic_cast<OC50::TXmlDocument*>(TResourceManager::GetInstance()->GetXmlDocument(file.c_str()));
             if (!document || document->Asked().elements.empty())
                 continue;
-            read.push_back(file);
+            out.read.push_back(file);
             const auto& asked = document->Asked().elements;
             const TiXmlElement* holder = Holding(document->RootElement(), misspelt.attribute);
             const TiXmlElement* renamed = Named(document->RootElement(), misspelt.element);
+            const auto holding = holder ? asked.find(holder) : asked.end();
             const auto parent = renamed && renamed->Parent() ? asked.find(renamed->Parent()->ToElement()) : asked.end();
-            reached[file] = {holder && asked.count(holder) != 0,
-                             parent != asked.end() && !parent->second.allChildren};
+            const bool leftOutWhole =
+                holding != asked.end() && holding->second.allAttributes && holding->second.allChildren;
+            out.reached[file] = {holding != asked.end() && !leftOutWhole,
+                                 parent != asked.end() && !parent->second.allChildren};
             const auto root = asked.find(document->RootElement());
             if (!misspelt.twice.empty() && root != asked.end() && !root->second.allChildren &&
                 root->second.children.count(misspelt.twice) != 0 && root->second.walked.count(misspelt.twice) == 0)
-                secondAsked[file] = document->RootElement()->ValueStr();
+                out.secondAsked[file] = document->RootElement()->ValueStr();
         }
     });
-    EXPECT_EQ(0, Run(probe));
-    OC50::SetLogObserver(nullptr);
+}
 
-    std::lock_guard<std::mutex> lock(mutex);
+// Each file read: its misspelt attribute and element named once, its doubled child once where
+// read by name; the settings' misspelt and doubled setting once; no line twice in the run; and
+// every file the run is known to read among those read.
+void ExpectEachNamedOnce(const TReadInRun& run, const std::map<std::string, TMisspelt>& damaged,
+                         const std::vector<std::string>& lines, const std::vector<std::string>& reads) {
     std::string all;
     for (const std::string& line : lines)
         all += line + "\n";
-    for (const std::string& file : read) {
-        const TMisspelt& misspelt = damaged[file];
+    for (const std::string& file : run.read) {
+        const TMisspelt& misspelt = damaged.at(file);
         const std::string name = file + ": ";
-        if (!misspelt.attribute.empty() && reached[file].first) {
+        if (!misspelt.attribute.empty() && run.reached.at(file).first) {
             EXPECT_EQ(1u, Naming(lines, name, "`" + misspelt.attribute + "`"))
                 << file << " `" << misspelt.attribute << "`\n" << all;
         }
-        if (!misspelt.element.empty() && reached[file].second) {
+        if (!misspelt.element.empty() && run.reached.at(file).second) {
             EXPECT_EQ(1u, Naming(lines, name, "<" + misspelt.element + ">"))
                 << file << " <" << misspelt.element << ">\n" << all;
         }
-        if (secondAsked.count(file) != 0) {
-            EXPECT_EQ(1u, Naming(lines, name, TwiceNeedle(secondAsked[file], misspelt.twice)))
+        if (const auto twice = run.secondAsked.find(file); twice != run.secondAsked.end()) {
+            EXPECT_EQ(1u, Naming(lines, name, TwiceNeedle(twice->second, misspelt.twice)))
                 << file << " <" << misspelt.twice << "> twice\n" << all;
         }
     }
-    // No line twice in the run.
+    if (const auto settings = damaged.find(kSettingsFile); settings != damaged.end()) {
+        const std::string name = std::string("/") + kSettingsFile + ": settings/";
+        EXPECT_EQ(1u, Naming(lines, name, "no setting <" + settings->second.element + ">")) << all;
+        EXPECT_EQ(1u, Naming(lines, name + settings->second.twice + "[2] ", "is given more than once; the last counts"))
+            << all;
+    }
     EXPECT_EQ("", Repeated(lines));
-    // Enough of the tree reads a child by name to show the rule.
-    EXPECT_GT(secondAsked.size(), 10u);
+    for (const std::string& file : reads)
+        EXPECT_NE(run.read.end(), std::find(run.read.begin(), run.read.end(), file)) << file << " was not read";
+}
+
+// The game's clock the test's from here on: a tenth of a second a step.
+void AddOwnClock(Probe& probe) {
+    AddStep(probe, [] {
+        gNow = qzos::MonotonicMs();
+        qzos::SetMonotonicSource([] { return gNow.load(); });
+    });
+}
+
+// A step on the test's clock, run again each frame until it answers true.
+void AddUntil(Probe& probe, std::function<bool()> done) {
+    probe.steps.push_back([done = std::move(done)] {
+        gNow += 100;
+        return done();
+    });
+}
+
+void AddDo(Probe& probe, std::function<void()> body) {
+    AddUntil(probe, [body = std::move(body)] {
+        body();
+        return true;
+    });
+}
+
+void AddFrames(Probe& probe, int frames) {
+    for (int i = 0; i < frames; ++i)
+        AddUntil(probe, [] { return true; });
+}
+
+// The level window past its fade in, shown, played with three seconds left and over: its result.
+// `trophy`: a trophy shown first by the developer's key (the run's cheats on), its panel closed by
+// its button.
+void AddLevelResult(Probe& probe, bool trophy = false) {
+    AddUntil(probe, [] {
+        TGame* game = LevelWindow();
+        return game && game->GetState() != TGame::kFadingIn && game->GetFadeAlpha() == 0.0f;
+    });
+    AddDo(probe, [] { LevelWindow()->SendGameMessage("show"); });
+    AddUntil(probe, [] { return LevelWindow()->GetState() == TGame::kStartPanel; });
+    AddDo(probe, [] { LevelWindow()->SendGameMessage("gameplay"); });
+    if (trophy) {
+        AddUntil(probe, [] { return LevelWindow()->GetState() == TGame::kPlaying; });
+        AddDo(probe, [] { SendKey('X'); });
+        // The damaged panel file has no panel: there may be no button to close.
+        AddFrames(probe, 10);
+        AddDo(probe, [] { ClickTopModalChild("trophy_ok"); });
+        AddFrames(probe, 10);
+    }
+    AddDo(probe, [] { TAppLevelSession::Get()->GetTaskHolder()->SetTimeLeft(3.0f); });
+    AddUntil(probe, [] { return LevelWindow()->GetState() == TGame::kFinishPanel; });
+}
+
+// A click on a button of the top dialog once it is there, then until the dialog holding `next` is up.
+void AddClick(Probe& probe, const std::string& button, const std::string& next) {
+    AddUntil(probe, [button] { return ClickTopModalChild(button); });
+    AddUntil(probe, [next] { return TopModalChild(next) != nullptr; });
+    AddFrames(probe, 3);
+}
+
+// The level played, so that each world's files are read: the first level of each world.
+class MisspeltNamesGameTest : public MisspeltRun, public testing::WithParamInterface<int> {};
+
+// The game's data: every file but the descriptions misspelt at once; the game started, its menu
+// shown and the first level of a world played to its result. Every file a reader read on the way
+// (a document of the game's cache that was asked anything) has its two names named once each.
+TEST_P(MisspeltNamesGameTest, EveryDataFileTheGameReadsNamesItsMisspeltNamesOnce) {
+    const int level = GetParam();
+    const std::map<std::string, TMisspelt> damaged = DamageTheGameFiles(UseOwnAssets({}), nullptr);
+    TWarningLines warnings;
+    warnings.Start();
+    OC50::SetDisplayBackend("null");
+    Probe probe;
+    probe.maxFrames = 6000;
+    AddLevelSteps(probe, level, true);
+    AddOwnClock(probe);
+    AddLevelResult(probe);
+    TReadInRun run;
+    AddReadInRun(probe, damaged, run);
+    EXPECT_EQ(0, Run(probe));
     // The start-up's, the menu's and the level's files: the level's world (its scenery, ships and
-    // walk points), its guests, its hints; and a good part of the tree in all.
-    EXPECT_GT(read.size(), 30u);
-    const std::string world = level <= 20 ? "config/world01/" : level <= 40 ? "config/world02/" : "config/world03/";
-    std::vector<std::string> expected = {"levels/pack01.xml", "config/c_customers.xml", "config/c_waiter.xml",
-                                         world + "path.xml", world + "environment.xml", world + "ships.xml",
-                                         "config/sounds.xml", "config/cutscenes/start.xml"};
-    if (level == 1)
-        expected.push_back("config/hints/level01.xml");
-    if (level > 40)
-        expected.push_back(world + "background.xml");
-    for (const std::string& file : expected)
-        EXPECT_NE(read.end(), std::find(read.begin(), read.end(), file)) << file << " was not read";
+    // walk points), its guests, its hints.
+    ExpectEachNamedOnce(run, damaged, warnings.Stop(), LevelReads(level));
+    // Enough of the tree reads a child by name to show the rule.
+    EXPECT_GT(run.secondAsked.size(), 10u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Worlds, MisspeltNamesGameTest, testing::Values(1, 21, 41));
+
+TMiniGame* MiniGameWindow() {
+    OC50::TWindowManager* manager = OC50::TWindowManager::Instance();
+    OC50::TWindow* root = manager ? manager->GetRootWindow() : nullptr;
+    return root ? dynamic_cast<TMiniGame*>(root->FindChild("minigame", -1)) : nullptr;
+}
+
+// The mini-game window up, shown, played for a while (its fruits thrown) and then with its time
+// cleared: its result.
+void AddMiniGameResult(Probe& probe) {
+    AddUntil(probe, [] {
+        TMiniGame* game = MiniGameWindow();
+        return game && game->GetState() != TMiniGame::kFadingIn && game->GetFadeAlpha() == 0.0f;
+    });
+    AddDo(probe, [] { LuaDo("SendMiniGameMessage('show')"); });
+    AddUntil(probe, [] { return MiniGameWindow()->GetState() == TMiniGame::kStartPanel; });
+    AddDo(probe, [] { LuaDo("SendMiniGameMessage('gameplay')"); });
+    AddFrames(probe, 60);
+    AddDo(probe, [] { TMiniGameSession::GetInstance()->ClearTimeLeft(); });
+    AddUntil(probe, [] { return MiniGameWindow()->GetState() == TMiniGame::kFinishPanel; });
+}
+
+// As the result panel's Next leads on from a level.
+void AddNext(Probe& probe) {
+    AddDo(probe, [] { LuaDo("SendGameMessage('next_level_store')"); });
+}
+
+// The store's Start once the store is up, the level window after it.
+void AddStoreStart(Probe& probe) {
+    AddUntil(probe, [] { return TopModalChild("storewindow") != nullptr; });
+    AddFrames(probe, 20);
+    AddUntil(probe, [] { return ClickTopModalChild("btn_start"); });
+    AddUntil(probe, [] { return TopModalChild("storewindow") == nullptr; });
+}
+
+// The first mini-game level with its tutorial, loaded as the game loads it before level 3 (the
+// damaged start table's first entry, its `level` misspelt, names no mini-game level any more),
+// played to its result; on to level 3 with its dog as the finish panel's button leads, a trophy
+// shown there.
+void AddMiniGameRoute(Probe& probe) {
+    probe.afterInit = [] { SetCheats(); };
+    AddUntil(probe, [] { return TopModalChild("mainmenu") != nullptr; });
+    AddOwnClock(probe);
+    AddDo(probe, [] {
+        SetLevelNumber(3);
+        SetMgLevelNumber(1);
+        LuaDo("DoModal = function() end");
+        LuaDo("SetGamePart(5); SwapToModal('scripts/loader.lua');");
+    });
+    AddMiniGameResult(probe);
+    AddDo(probe, [] { LuaDo("SendMiniGameMessage('main_game')"); });
+    AddUntil(probe, [] { return MiniGameWindow() == nullptr; });
+    AddLevelResult(probe, true);
+}
+
+// Level 2 with its tutorial and monkeys to its result, level 3 after it, and the store before
+// level 4 with its tutorial, switched off there as the player may; then its Start and level 4.
+void AddStoreRoute(Probe& probe) {
+    AddLevelSteps(probe, 2, true);
+    AddOwnClock(probe);
+    AddLevelResult(probe);
+    AddNext(probe);
+    AddUntil(probe, [] { return LevelWindow() && LevelWindow()->GetState() != TGame::kFinishPanel; });
+    AddLevelResult(probe);
+    AddNext(probe);
+    AddUntil(probe, [] { return TopModalChild("storewindow") != nullptr; });
+    AddFrames(probe, 20);
+    AddUntil(probe, [] { return ClickTopModalChild("tutorials_off"); });
+    AddStoreStart(probe);
+    AddLevelResult(probe);
+}
+
+// From level 4's result (levels 1 to 4 played before, so four collections are open) through the
+// second mini-game level to the store before level 5, where the collections' tutorial leads to
+// the antiquary; the collections opened, their tutorial switched off and left; the store's
+// Start and level 5 to its result.
+void AddCollectionsRoute(Probe& probe) {
+    AddStep(probe, [] { LuaDo("gRealDoModal = DoModal"); });
+    AddLevelSteps(probe, 4, true);
+    AddOwnClock(probe);
+    AddLevelResult(probe);
+    AddDo(probe, [] {
+        for (int level = 1; level <= 4; ++level)
+            RecordLevelResult(1, level);
+    });
+    AddNext(probe);
+    AddMiniGameResult(probe);
+    AddDo(probe, [] { LuaDo("SendMiniGameMessage('main_game')"); });
+    AddUntil(probe, [] { return TopModalChild("storewindow") != nullptr; });
+    AddFrames(probe, 20);
+    AddDo(probe, [] { LuaDo("DoModal = gRealDoModal"); });
+    AddClick(probe, "btn_antiquary", "collections");
+    AddFrames(probe, 20);
+    AddUntil(probe, [] { return ClickTopModalChild("tutorials_off"); });
+    AddFrames(probe, 5);
+    AddClick(probe, "btn_back", "storewindow");
+    AddDo(probe, [] {
+        LuaDo("DoModal = function() end");
+        ClickTopModalChild("tutorials_off");
+    });
+    AddStoreStart(probe);
+    AddLevelResult(probe);
+}
+
+// The main menu's trophy room, options and credits, each opened by its button and left by its
+// own; then Play to the meta map.
+void AddMenusRoute(Probe& probe) {
+    AddUntil(probe, [] { return TopModalChild("mainmenu") != nullptr; });
+    AddOwnClock(probe);
+    AddFrames(probe, 5);
+    AddClick(probe, "trophies", "trophies");
+    AddFrames(probe, 20);
+    AddClick(probe, "back", "mainmenu");
+    AddClick(probe, "options", "options");
+    AddClick(probe, "ok", "mainmenu");
+    AddClick(probe, "credits", "credits");
+    AddClick(probe, "ok", "mainmenu");
+    AddClick(probe, "play", "metamap");
+    AddFrames(probe, 20);
+}
+
+// The level the meta map's Start leads to (through its chapter or its store) played to its
+// result, the levels before it played.
+void AddFromMetaMap(Probe& probe, int level, bool chapter) {
+    AddUntil(probe, [] { return TopModalChild("metamap") != nullptr; });
+    AddFrames(probe, 5);
+    AddDo(probe, [level] {
+        for (int before = 1; before < level; ++before)
+            SetLevelScore(300, before);
+        LuaDo("SelectLevel(" + std::to_string(level) + ")");
+        LuaDo("ButtonStartClick()");
+    });
+    if (chapter)
+        AddUntil(probe, [] { return TopModalChild("cutscene") != nullptr; });
+    AddUntil(probe, [] {
+        if (TopModalChild("storewindow"))
+            ClickTopModalChild("btn_start");
+        return TopModalChild("cutscene") == nullptr && LevelWindow() != nullptr;
+    });
+    AddLevelResult(probe);
+}
+
+// Every cut-scene chapter: the first loaded as the game loads it before level 1 (the damaged start
+// table's first entry, its `chapter` misspelt, names none any more); the next three from the meta
+// map as its Start leads to them, each level after them played to its result; the last levels of
+// worlds 1 and 2 through their stores; the last chapter after level 60's result, played through
+// its store. Between levels the result panel's Menu leads to the meta map.
+void AddCutScenesRoute(Probe& probe) {
+    AddUntil(probe, [] { return TopModalChild("mainmenu") != nullptr; });
+    AddOwnClock(probe);
+    AddDo(probe, [] {
+        LuaDo("DoModal = function() end");
+        SetLevelNumber(1);
+        SetCutsceneChapter(1);
+        LuaDo("SetGamePart(6); SwapToModal('scripts/loader.lua');");
+    });
+    AddUntil(probe, [] { return TopModalChild("cutscene") != nullptr; });
+    AddUntil(probe, [] { return TopModalChild("cutscene") == nullptr && LevelWindow() != nullptr; });
+    AddLevelResult(probe);
+    for (const int level : {6, 20, 21, 40, 41, 60}) {
+        AddDo(probe, [] { LuaDo("SendGameMessage('metamap')"); });
+        AddFromMetaMap(probe, level, level == 6 || level == 21 || level == 41);
+    }
+    AddNext(probe);
+    AddUntil(probe, [] { return TopModalChild("cutscene") != nullptr; });
+    AddUntil(probe, [] { return TopModalChild("cutscene") == nullptr; });
+    AddFrames(probe, 5);
+}
+
+const TScreenRoute kScreenRoutes[] = {
+    {"MiniGame", &AddMiniGameRoute,
+     [] {
+         std::vector<std::string> files = {"minigame/levels.xml", "config/hints/minigame.xml", "config/c_dog.xml",
+                                           "config/game_ui/panel_status_mg.xml", "config/game_ui/panel_timer_mg.xml",
+                                           "config/game_ui/panel_trophy.xml"};
+         Add(files, Under("config/minigame/",
+                          {"emitters", "environment", "fx_params", "glass", "object", "seagulls", "ships"}));
+         Add(files, Under("config/world01/", {"o_coconut_box", "o_cooler", "o_ice_cream_st", "o_soda_st", "o_table03"}));
+         return files;
+     }(),
+     // The developer's key needs the settings' cipher key, which the damaged settings lose.
+     kSettingsFile},
+    // The store's tags are read for what it offers: with its store state misspelt it offers nothing.
+    {"Store", &AddStoreRoute,
+     [] {
+         std::vector<std::string> files = {"config/c_monkey.xml", "config/hints/level02.xml",
+                                           "config/hints/store.xml"};
+         Add(files, Under("config/game_ui/", {"panel_buy", "panel_store"}));
+         Add(files, Under("config/world01/", {"o_blender01", "store_prices", "store_tags"}));
+         return files;
+     }(),
+     "config/world01/store_state.xml"},
+    {"Collections", &AddCollectionsRoute,
+     [] {
+         std::vector<std::string> files = {"config/collections_costs.xml", "config/hints/collections.xml",
+                                           "config/world01/o_drinkplate01.xml", "config/world01/store_state.xml"};
+         Add(files, Under("config/collections/", {"collections", "collection01", "collection02", "collection03",
+                                                  "collection04", "collection05"}));
+         return files;
+     }()},
+    {"Menus", &AddMenusRoute, Under("config/trophies/", {"environment", "seagulls", "ships", "trophies"})},
+    {"CutScenes", &AddCutScenesRoute,
+     [] {
+         std::vector<std::string> files =
+             Under("config/cutscenes/", {"chapter01", "chapter02", "chapter03", "chapter04", "chapter05"});
+         Add(files, Under("config/world01/", {"o_salute", "o_table04", "o_table05", "o_drinkplate02",
+                                              "o_drinkplate03", "o_drinkplate04"}));
+         for (const char* world : {"config/world02/", "config/world03/"})
+             Add(files, Under(world, {"o_blender01", "o_cooler", "o_drinkplate01", "o_drinkplate02", "o_drinkplate03",
+                                      "o_drinkplate04", "o_salute", "o_table04", "o_table05", "store_prices"}));
+         Add(files, Under("config/world02/", {"o_coconut_box", "o_table03", "store_state"}));
+         return files;
+     }()},
+};
+
+class MisspeltNamesScreensTest : public MisspeltRun, public testing::WithParamInterface<TScreenRoute> {};
+
+// The screens no level run reaches, each with the whole damaged tree in place (but the one file a
+// route keeps intact): every file read on the way names its misspelt names once.
+TEST_P(MisspeltNamesScreensTest, EveryDataFileItsScreensReadNamesItsMisspeltNamesOnce) {
+    const TScreenRoute& route = GetParam();
+    const std::map<std::string, TMisspelt> damaged = DamageTheGameFiles(UseOwnAssets({}), route.intact);
+    TWarningLines warnings;
+    warnings.Start();
+    OC50::SetDisplayBackend("null");
+    Probe probe;
+    probe.maxFrames = 20000;
+    route.add(probe);
+    TReadInRun run;
+    AddReadInRun(probe, damaged, run);
+    EXPECT_EQ(0, Run(probe));
+    std::vector<std::string> reads = StartUpReads();
+    Add(reads, route.reads);
+    ExpectEachNamedOnce(run, damaged, warnings.Stop(), reads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, MisspeltNamesScreensTest, testing::ValuesIn(kScreenRoutes),
+                         [](const testing::TestParamInfo<TScreenRoute>& info) { return std::string(info.param.name); });
+
+// Every XML file the tree ships is a description (read by the engine's reader above), read by a
+// run of the table (which asserts it), the engine's settings (checked in every run), or on the
+// list with its reason; a file on the list that a run reads leaves the list.
+TEST(MisspeltNamesTreeTest, EveryShippedFileIsReadByARunOrListedWithItsReason) {
+    std::set<std::string> reads;
+    for (const int level : {1, 21, 41})
+        for (const std::string& file : LevelReads(level))
+            reads.insert(file);
+    for (const TScreenRoute& route : kScreenRoutes)
+        reads.insert(route.reads.begin(), route.reads.end());
+    std::string unaccounted;
+    for (const std::string& file : StagedXml()) {
+        const bool listed = kNotRead.count(file) != 0;
+        EXPECT_FALSE(listed && reads.count(file) != 0) << file << " is read by a run and listed as not read";
+        if (!listed && reads.count(file) == 0 && file != kSettingsFile && !IsDescription(Staged(file)))
+            unaccounted += file + "\n";
+    }
+    EXPECT_EQ("", unaccounted) << "shipped XML files no run reads and no list names";
+    for (const auto& [file, reason] : kNotRead)
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(QZ_STAGE_DIR) / "assets" / file)) << file;
+}
 
 } // namespace misspelttreetest

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -224,10 +225,15 @@ void LoadSettingsFile(const TString& documentName) {
     const TiXmlElement* root = document.FirstChildElement();
     if (!root)
         return;
+    std::set<std::string> given;
     for (const TiXmlElement* child = root->FirstChildElement(); child; child = child->NextSiblingElement()) {
         const char* text = child->GetText();
         const TString key(child->Value());
         const TString value(text ? text : "");
+        // Each replaces the one before, as the command line's pairs replace the file's.
+        if (!given.insert(child->ValueStr()).second)
+            WriteWarningOnce(TString::Format("Warning: %s is given more than once; the last counts",
+                                             DescribeElement(TDataElement(child))));
         // Said before it is stored; "cheatmode" is refused with its own line.
         const ESettingKind kind = KnownSetting(key);
         if (kind == ESettingKind::kUnknown)
