@@ -17,6 +17,7 @@
 #include "game/core/data/TGameStrings.h"
 #include "game/core/screens/TScreenFade.h"
 #include "game/core/runtime/TGlobals.h"
+#include "game/core/runtime/game_lua.h"
 #include "game/core/sound/TMusicPlayer.h"
 #include "game/core/player/TPlayerSettings.h"
 #include "game/core/data/TResourceManager.h"
@@ -93,6 +94,38 @@ void PopScreens() {
     manager->DeletePendingWindows();
 }
 
+// What the game gives the window script, at start-up and each time the engine starts it again:
+// the game's window types, the functions of the game's objects alive (those made since bind
+// themselves) and the main loop, which brings the game up through its loading screen.
+void StartWindowScript(OC50::TWindowScript& script) {
+    // In this order: a later type of the same name replaces an earlier one ("TextEdit").
+    script.AddWindowType("GameWindow", TGame::ClassId());
+    script.AddWindowType("MiniGameWindow", TMiniGame::ClassId());
+    script.AddWindowType("StoreWindow", TStore::ClassId());
+    // The antiquary's screen, which the store opens as a dialog.
+    script.AddWindowType("Collections", TCollections::ClassId());
+    script.AddWindowType("MainMenu", TMainMenu::ClassId());
+    script.AddWindowType("CustomLoader", TCustomLoader::ClassId());
+    script.AddWindowType("OptionsWindow", TOptions::ClassId());
+    script.AddWindowType("ChoosePlayerWindow", TChoosePlayer::ClassId());
+    script.AddWindowType("CreditsWindow", TCredits::ClassId());
+    script.AddWindowType("MetaMap", TMetaMap::ClassId());
+    script.AddWindowType("Trophies", TTrophies::ClassId());
+    script.AddWindowType("CutScene", TCutScene::ClassId());
+    script.AddWindowType("PanelStart", TPanelStart::ClassId());
+    script.AddWindowType("PanelExcellent", TPanelExcellent::ClassId());
+    script.AddWindowType("PanelNormal", TPanelNormal::ClassId());
+    script.AddWindowType("PanelFail", TPanelFail::ClassId());
+    // The mini-game level's start and finish dialogs.
+    script.AddWindowType("MiniGameStart", TMiniGamePanelStart::ClassId());
+    script.AddWindowType("MiniGameFinish", TMiniGamePanelFinish::ClassId());
+    script.AddWindowType("RolloverWindow", TRolloverWindow::ClassId());
+    script.AddWindowType("FxWindow", TFxWindow::ClassId());
+    script.AddWindowType("TextEdit", TCustomTextEdit::ClassId());
+    BindLiveGameGlobals(script.GetOwnState());
+    script.DoLuaFile("scripts/mainloop.lua");
+}
+
 } // namespace
 
 void SetGameSettings() {
@@ -142,36 +175,10 @@ bool GameInit(const char*) {
     ShowStartCursor();
 
     OC50::TWindowManager* manager = platform ? platform->GetWindowManager() : nullptr;
-    if (manager) {
-        // In this order: a later type of the same name replaces an earlier one ("TextEdit").
-        manager->AddWindowType("GameWindow", TGame::ClassId());
-        manager->AddWindowType("MiniGameWindow", TMiniGame::ClassId());
-        manager->AddWindowType("StoreWindow", TStore::ClassId());
-        // The antiquary's screen, which the store opens as a dialog.
-        manager->AddWindowType("Collections", TCollections::ClassId());
-        manager->AddWindowType("MainMenu", TMainMenu::ClassId());
-        manager->AddWindowType("CustomLoader", TCustomLoader::ClassId());
-        manager->AddWindowType("OptionsWindow", TOptions::ClassId());
-        manager->AddWindowType("ChoosePlayerWindow", TChoosePlayer::ClassId());
-        manager->AddWindowType("CreditsWindow", TCredits::ClassId());
-        manager->AddWindowType("MetaMap", TMetaMap::ClassId());
-        manager->AddWindowType("Trophies", TTrophies::ClassId());
-        manager->AddWindowType("CutScene", TCutScene::ClassId());
-        manager->AddWindowType("PanelStart", TPanelStart::ClassId());
-        manager->AddWindowType("PanelExcellent", TPanelExcellent::ClassId());
-        manager->AddWindowType("PanelNormal", TPanelNormal::ClassId());
-        manager->AddWindowType("PanelFail", TPanelFail::ClassId());
-        // The mini-game level's start and finish dialogs.
-        manager->AddWindowType("MiniGameStart", TMiniGamePanelStart::ClassId());
-        manager->AddWindowType("MiniGameFinish", TMiniGamePanelFinish::ClassId());
-        manager->AddWindowType("RolloverWindow", TRolloverWindow::ClassId());
-        manager->AddWindowType("FxWindow", TFxWindow::ClassId());
-        manager->AddWindowType("TextEdit", TCustomTextEdit::ClassId());
-    }
     TLevelSession::SetCreator(&TAppLevelSession::Make);
     AddGameStateSections();
-    if (OC50::TWindowScript* script = manager ? manager->GetScript() : nullptr)
-        script->DoLuaFile("scripts/mainloop.lua");
+    if (manager)
+        manager->StartScript(&StartWindowScript);
 
     OC50::LuaConsole().Init(kConsoleWidth, kConsoleHeight);
     // The fades' veil first: the click effects, put on top after it, draw under it.

@@ -186,6 +186,15 @@ inline constexpr HostileScript kFullStateScript = {
     "for i = 1, 8 do pcall(tables) end",
     "a full state ran again"};
 
+// Scripts that fill the window script's state and keep what fills it, with a chain of small
+// tables or with large strings: nothing a later run could do fits in it, the game's own screens
+// included. The state is started again with one line, and the game comes back to its menu.
+inline constexpr HostileScript kKeptFull[] = {
+    {"while true do gKeep = { gKeep } end", "the scripts' data is dropped"},
+    {"gKeep = {} local s = string.rep('x', 1e6) while true do gKeep[#gKeep + 1] = s .. #gKeep end",
+     "the scripts' data is dropped"},
+};
+
 // A script's log lines past what one run may write: one line says how many were left out.
 inline constexpr HostileScript kLoggingScript = {"for i = 1, 1e4 do _ALERT('a line') end",
                                                  "log lines past the 100 a run may"};

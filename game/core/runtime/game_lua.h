@@ -6,12 +6,20 @@
 
 #include <lua.hpp>
 
+#include <functional>
 #include <span>
 
 #include "core/windows/lua_binding.h"
 
 // Null (logged) before the window manager has its script.
 lua_State* GameLuaState();
+
+// The bindings of the objects alive now, in the order they were made, so that a window script
+// started again gets what its predecessor had (BindLiveGameGlobals). Kept by BindGameGlobals and
+// dropped by UnbindGameGlobals; an owner binding a table again moves to the end.
+void RememberGameGlobals(const void* owner, const void* table, bool tutorial, std::function<void(lua_State*)> bind);
+void ForgetGameGlobals(const void* owner, const void* table);
+void BindLiveGameGlobals(lua_State* L);
 
 // One Lua global of an owner of type T. `push` makes its closure over the owner; a global the
 // owner binds only while the player's tutorials are on says so.
@@ -60,6 +68,8 @@ void BindLuaGlobals(lua_State* L, T& owner, TGameGlobals<T> globals, bool tutori
 template <class T>
 void BindGameGlobals(T& owner, TGameGlobals<T> globals, bool tutorial = false) {
     BindLuaGlobals(GameLuaState(), owner, globals, tutorial);
+    RememberGameGlobals(&owner, globals.data(), tutorial,
+                        [&owner, globals, tutorial](lua_State* L) { BindLuaGlobals(L, owner, globals, tutorial); });
 }
 
 // Sets each of the table's globals to nil while it still holds one of the owner's closures, so
@@ -67,6 +77,7 @@ void BindGameGlobals(T& owner, TGameGlobals<T> globals, bool tutorial = false) {
 // game object that unbinds its functions goes through here.
 template <class T>
 void UnbindGameGlobals(const T& owner, TGameGlobals<T> globals) {
+    ForgetGameGlobals(&owner, globals.data());
     if (lua_State* L = GameLuaState())
         for (const TGameGlobal<T>& global : globals)
             OC50::LuaUnbindMember(L, global.name, owner);

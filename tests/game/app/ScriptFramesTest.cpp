@@ -3,9 +3,16 @@
 // cap, an error hook that loops. Each row, as a dialog file and as a console line, ends with its
 // one line; no frame spends more than the scripts' allowance (and the engine's headroom) on
 // scripts, the game goes on drawing and answering clicks, memory stays bounded, and Quit exits 0.
+#include "core/shell/TSettings.h"
+#include "core/shell/TWindowEvent.h"
+#include "core/shell/developer_check.h"
 #include "core/windows/TLuaBudget.h"
+#include "core/windows/TLuaConsole.h"
+#include "core/windows/TLuaConsoleWindow.h"
+#include "core/windows/TText.h"
 #include "core/windows/TWindowManager.h"
 #include "game/GameRun.h"
+#include "game/app/game_entry.h"
 #include "support/HostileScripts.h"
 
 #include <gtest/gtest.h>
@@ -229,6 +236,139 @@ TEST_F(ScriptFramesTest, AFileTheMainCoroutineRunsUnderItsOwnPcallSpendsTheGrace
         EXPECT_LE(runs[i].mostFrameMs, row.timeLimitMs + row.timeLimitMs / 4 + kFrameMarginMs)
             << "a frame's scripts keep to its allowance";
         EXPECT_GE(runs[i].drawn, 30) << "the game goes on drawing";
+    }
+}
+
+// The console's panel in cheat mode, as ConsoleInTheGameTest drives it: through the game's
+// message hook.
+class ScriptFramesConsoleTest : public GameRun {
+protected:
+    void SetUp() override {
+        GameRun::SetUp();
+        OC50::TSettings::SetDeveloperCheck([](const OC50::TString&, const OC50::TString&, const OC50::TString&) {
+            return true;
+        });
+    }
+    void TearDown() override {
+        OC50::TSettings::SetDeveloperCheck(&OC50::CheckDeveloperCode);
+        GameRun::TearDown();
+    }
+};
+
+void FramesHook(int kind, int code = 0) {
+    OC50::TWindowEvent event;
+    event.kind = kind;
+    event.code = code;
+    GameMessageHook(&event);
+}
+
+void FramesToggleConsole() { FramesHook(OC50::TWindowEvent::KeyDown, OC50::TLuaConsole::kToggleKey); }
+
+// Types the line into the console's input line and enters it.
+void FramesTypeLine(const std::string& line) {
+    if (auto* input = static_cast<OC50::TText*>(OC50::LuaConsole().GetState().inputLine.Get()))
+        input->SetText(line.c_str());
+    FramesHook(OC50::TWindowEvent::Char, 13);
+}
+
+std::string FramesConsoleText() {
+    const OC50::TLuaConsoleWindow* window = OC50::LuaConsole().GetWindow();
+    return window ? window->GetText().CStr() : "";
+}
+
+// A script that fills the window script's state and keeps it, typed as a console line and run as
+// a dialog file: the state starts again with one line naming the run, the game comes back to its
+// menu, and the game's own commands work after it: a plain console line prints, the menu's
+// Options opens and closes, memory stays bounded, and Quit exits 0.
+TEST_F(ScriptFramesConsoleTest, AStateKeptFullStartsAgainAndTheGamesOwnCommandsWork) {
+    const std::string assets = UseOwnAssets({});
+    struct Row {
+        const qztest::HostileScript* script;
+        bool dialogFile;
+        std::string file;
+        std::string logBefore;
+        std::string logAtRestart;
+        std::string logAfter;
+        std::string consoleAfter;
+    };
+    std::vector<Row> rows;
+    for (const qztest::HostileScript& script : qztest::kKeptFull)
+        for (const bool dialogFile : {false, true}) {
+            const std::string file = "scripts/kept" + std::to_string(rows.size()) + ".lua";
+            if (dialogFile)
+                WriteOwnAsset(assets, file,
+                              "MakeDialog{ Window{ name = 'row', w = 100, h = 100 } }\n" + std::string(script.script) +
+                                  "\nCloseWindow()\n");
+            rows.push_back({&script, dialogFile, file, {}, {}, {}, {}});
+        }
+    Probe probe;
+    probe.maxFrames = 6000;
+    long residentAtStart = 0;
+    long mostResident = 0;
+    probe.steps.push_back([] { return TopModalChild("quit") != nullptr; });
+    AddStep(probe, [&] {
+        residentAtStart = ResidentMiB();
+        FramesToggleConsole();
+    });
+    for (size_t i = 0; i < rows.size(); ++i) {
+        AddStep(probe, [&, i] {
+            Row& row = rows[i];
+            row.logBefore = Log();
+            qztest::UseTimeLimitOf(row.script);
+            FramesTypeLine(row.dialogFile ? "DoModal('" + row.file + "')" : row.script->script);
+            qztest::UseTimeLimitOf(nullptr);
+        });
+        // The script starts again at the next frame's update; the menu it brings up would ask for
+        // a first player's name, which this test leaves out as GameRun does.
+        probe.steps.push_back([&, i] {
+            Row& row = rows[i];
+            if (LinesSaying(Log(), row.script->line) <= LinesSaying(row.logBefore, row.script->line))
+                return false;
+            row.logAtRestart = Log();
+            LuaDo("gAskFirstPlayer = false");
+            return true;
+        });
+        probe.steps.push_back([] { return TopModalChild("quit") != nullptr; });
+        AddStep(probe, [i] { FramesTypeLine("print('a plain line ' .. " + std::to_string(i) + " * 2)"); });
+        AddWait(probe, 2);
+        AddStep(probe, [] { FramesToggleConsole(); });
+        probe.steps.push_back([] { return ClickTopModalChild("options"); });
+        probe.steps.push_back([] { return TopModalChild("mutebox") != nullptr; });
+        probe.steps.push_back([] { return ClickTopModalChild("ok"); });
+        probe.steps.push_back([] { return TopModalChild("quit") != nullptr; });
+        AddStep(probe, [&, i] {
+            FramesToggleConsole();
+            mostResident = std::max(mostResident, ResidentMiB());
+            rows[i].logAfter = Log();
+            rows[i].consoleAfter = FramesConsoleText();
+        });
+    }
+    AddQuitSteps(probe);
+    EXPECT_EQ(0, Run(probe, "--cheat=code"));
+    EXPECT_FALSE(probe.timedOut);
+    EXPECT_LT(mostResident - residentAtStart, kMostGrowthMiB);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(std::string(row.dialogFile ? "dialog file: " : "console line: ") + row.script->script);
+        const std::string& line = row.script->line;
+        EXPECT_EQ(1u, LinesSaying(row.logAfter, line) - LinesSaying(row.logBefore, line)) << row.logAfter;
+        // The line names the run that filled the state, never one after it: the file's line or
+        // the console line's chunk where the run passed the budget's hook. Large strings fill it
+        // in a few instructions, which may pass no hook.
+        const size_t at = row.logAfter.find("the windows' script state keeps", row.logBefore.size());
+        ASSERT_NE(std::string::npos, at) << row.logAfter;
+        const size_t lineStart = row.logAfter.rfind('\n', at) + 1;
+        const std::string named = row.logAfter.substr(lineStart, at - lineStart);
+        if (row.script == &qztest::kKeptFull[0]) {
+            const std::string place =
+                row.dialogFile ? row.file + ":2: " : "[string \"" + std::string(row.script->script).substr(0, 20);
+            EXPECT_NE(std::string::npos, named.find(place)) << named;
+        }
+        EXPECT_EQ(std::string::npos, named.find("mainloop.lua")) << named;
+        EXPECT_EQ(0u, LinesSaying(row.logAfter, "not enough memory") - LinesSaying(row.logAtRestart, "not enough memory"))
+            << row.logAfter.substr(row.logAtRestart.size());
+        EXPECT_NE(std::string::npos, row.consoleAfter.find("\na plain line " + std::to_string(i * 2)))
+            << row.consoleAfter;
     }
 }
 

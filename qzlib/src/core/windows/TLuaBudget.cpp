@@ -363,11 +363,22 @@ void TLuaBudget::Hook(lua_State* L, lua_Debug* ar) {
     budget->CheckStack(L, static_cast<const char*>(__builtin_frame_address(0)));
     // Collected as it grows, in the run's time: the interpreter would not collect before it
     // refuses an allocation at the cap.
-    if (TLuaMemory* memory = TLuaMemory::Of(L); memory && memory->WantsCollection()) {
-        lua_gc(L, LUA_GCCOLLECT, 0);
-        memory->Collected();
+    if (TLuaMemory* memory = TLuaMemory::Of(L)) {
+        if (memory->WantsCollection()) {
+            lua_gc(L, LUA_GCCOLLECT, 0);
+            memory->Collected();
+        }
     }
+    NoteWhereFilled(L);
     budget->Count(L, ar && ar->event == LUA_HOOKCOUNT ? budget->mOptions.hookEvery : 1);
+}
+
+void TLuaBudget::NoteWhereFilled(lua_State* L) {
+    TLuaMemory* memory = TLuaMemory::Of(L);
+    if (!memory || !memory->WantsFilledAt()) return;
+    std::string where;
+    FindWhere(L, &where);
+    if (!where.empty()) memory->SetFilledAt(where);
 }
 
 void TLuaBudget::CheckStack(lua_State* L, const char* here) {

@@ -171,6 +171,9 @@ public:
     // Work a native function did for the script (a pattern search's steps) counted as that many
     // instructions; raises as the hook does once the budget is spent.
     void Charge(lua_State* L, long instructions);
+    // Once a run, where a run on a state within an eighth of its cap is (the budget's hook, and
+    // the message handlers where a refusal is raised): the line of a state kept full names it.
+    static void NoteWhereFilled(lua_State* L);
 
 private:
     static void Hook(lua_State* L, lua_Debug* ar);

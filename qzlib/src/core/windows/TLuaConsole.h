@@ -43,6 +43,10 @@ public:
     // Makes the script's print and p write into the console and chains DebugOut, _ALERT and
     // LuaErrorMessage to it.
     void BindScript(TScript* script);
+    // The script bound is replaced (started again): the console goes with the new one.
+    void Rebind(const TScript* from, TScript* to) {
+        if (mState.script && mState.script == from) BindScript(to);
+    }
     // The Lua print: strings and numbers on one new line, tables through DumpTable.
     int Print(lua_State* L);
 

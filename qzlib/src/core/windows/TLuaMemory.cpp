@@ -51,7 +51,11 @@ TLuaMemory* TLuaMemory::Of(lua_State* L) {
 }
 
 int TLuaMemory::EnterRun() {
-    if (mRuns++ == 0) mLogged = false;
+    if (mRuns++ == 0) {
+        mLogged = false;
+        // The place that filled a state kept full stays for the line its restart writes.
+        if (!mKeptFull) mFilledAt.clear();
+    }
     const int engineWork = mEngineWork;
     mEngineWork = 0;
     return engineWork;
@@ -62,7 +66,18 @@ bool TLuaMemory::LeaveRun(int enteredIn) {
     if (mRuns == 0 || --mRuns > 0) return false;
     // A state kept within an eighth of its cap has only the room a collection finds: what a run
     // let go of is collected after it, as any garbage of a run that reached the cap.
-    return mLogged || (mCap != 0 && mUsed > mCap / 4 * 3 && (GrownByShare() || mKept > mCap - mCap / 8));
+    // A run that ends within an eighth of the cap is collected too: only then is it known
+    // whether the state is kept full.
+    const bool collect = mLogged || (mCap != 0 && (mUsed > KeptLimit() ||
+                                                   (mUsed > mCap / 4 * 3 && (GrownByShare() || mKept > KeptLimit()))));
+    // A later run that let go of what an earlier one kept has made room again.
+    if (!collect) mKeptFull = false;
+    return collect;
+}
+
+void TLuaMemory::Collected() {
+    mKept = mUsed;
+    if (mRuns == 0) mKeptFull = mCap != 0 && mKept > KeptLimit();
 }
 
 bool TLuaMemory::WantsCollection() {

@@ -3,6 +3,8 @@
 #include <lua.hpp>
 
 #include <cstddef>
+#include <string>
+#include <utility>
 
 namespace OC50 {
 
@@ -30,12 +32,13 @@ public:
     }
     std::size_t GetCap() const { return mCap; }
     std::size_t GetUsed() const { return mUsed; }
+    bool IsInRun() const { return mRuns > 0; }
 
     // Answers what EnterRun hands back to LeaveRun: the engine's work a run starts inside (a
     // script the report calls) is capped again until the run ends.
     int EnterRun();
-    // Answers whether the outermost run ends having been refused memory, or holding over three
-    // quarters of the cap having grown by a sixteenth of it since the last collection: the
+    // Answers whether the outermost run ends having been refused memory, within an eighth of the
+    // cap, or holding over three quarters of it having grown by a sixteenth since the last collection: the
     // caller collects at once, or the next run would be refused (the interpreter does not
     // collect before it reports a refusal). A state that keeps most of its cap pays a collection
     // once for each sixteenth of its cap that runs allocate, not once a run.
@@ -44,8 +47,25 @@ public:
     // since the last collection: the budget's hook collects then, before a refusal would come of
     // garbage (a script that let go of what it kept and builds it again).
     bool WantsCollection();
-    // The caller has collected the state: what it holds now is what its scripts keep.
-    void Collected() { mKept = mUsed; }
+    // The caller has collected the state: what it holds now is what its scripts keep. After
+    // the outermost run, past KeptLimit the state is kept full.
+    void Collected();
+    // Whether the last run ended with the state kept within an eighth of its cap after a full
+    // collection: no reserve would stay the engine's, since the next run could take it too.
+    // Its owner starts the state again.
+    bool IsKeptFull() const { return mKeptFull; }
+    // Where the run that filled it was when the state first came within an eighth of its cap
+    // ("chunk:line: "), or empty: a run that fills it in a few instructions (large strings) may
+    // pass no hook, and the interpreter runs no handler for a refusal.
+    const std::string& FilledAt() const { return mFilledAt; }
+    // Whether the run on the state is within an eighth of the cap with its place not noted yet:
+    // the budget's hook notes it (SetFilledAt), for the line that names the run.
+    // A state already kept full keeps the place of the run that filled it, or none; after a
+    // refusal the run's frames are those of its report.
+    bool WantsFilledAt() const {
+        return mRuns > 0 && mCap != 0 && !mKeptFull && !mLogged && mFilledAt.empty() && mUsed > KeptLimit();
+    }
+    void SetFilledAt(std::string where) { mFilledAt = std::move(where); }
 
     // The engine's own work on a state (a message handler, a report, a coroutine it makes): the
     // cap is lifted while it lasts. Harmless on a state without a counter.
@@ -66,6 +86,8 @@ public:
 
 private:
     bool GrownByShare();
+    // What the scripts may keep: the cap less an eighth, the room a run needs to do anything.
+    std::size_t KeptLimit() const { return mCap - mCap / 8; }
 
     const char* mOwner = "Lua";
     std::size_t mUsed = 0;
@@ -75,6 +97,8 @@ private:
     int mRuns = 0;
     int mEngineWork = 0;
     bool mLogged = false;
+    bool mKeptFull = false;
+    std::string mFilledAt;
 };
 
 } // namespace OC50

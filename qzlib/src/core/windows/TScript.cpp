@@ -127,6 +127,7 @@ constexpr const char* kTracebackKey = "qz.traceback";
 } // namespace
 
 int TScript::MessageHandler(lua_State* L) {
+    TLuaBudget::NoteWhereFilled(L);
     const TLuaMemory::TEngineWork report(L);
     const TString message = TScript::ErrorText(L, 1);
     luaL_traceback(L, L, nullptr, 1);
@@ -146,6 +147,7 @@ constexpr const char* kFileErrorKey = "qz.fileerror";
 // traceback of where it was raised, for the report of a coroutine it ends (the file's frames
 // are gone once dofile raises it again).
 int FileFailed(lua_State* L) {
+    TLuaBudget::NoteWhereFilled(L);
     const TLuaBudget* budget = TLuaBudget::Of(L);
     if (budget && budget->IsSpent()) return TLuaBudget::CleanUpGrace(L);
     const TLuaMemory::TEngineWork keeping(L);

@@ -12,7 +12,9 @@
 #include "core/shell/TPlatformData.h"
 #include "core/shell/TWindowEvent.h"
 #include "core/windows/TFlashHost.h"
+#include "core/windows/TLuaConsole.h"
 #include "core/windows/TLuaFunction.h"
+#include "core/windows/TLuaMemory.h"
 #include "core/windows/TMessage.h"
 #include "core/windows/TModalWindow.h"
 #include "core/windows/TScreen.h"
@@ -426,6 +428,7 @@ void TWindowManager::RouteKey(const TWindowEvent& event, TModalWindow* top) {
 bool TWindowManager::Update(float) {
     TPlatform* platform = TPlatform::GetInstance();
     if (!platform) return false;
+    RestartKeptFullScript();
     TBusy busy(*this);
     if (TTaskList* tasks = platform->GetTaskList()) tasks->RunAll(0);
     DeliverMessages();
@@ -590,6 +593,45 @@ void TWindowManager::DoLuaString(TWindow* context, const TString& code) {
     mScript->PushWindow(context);
     mScript->DoLuaString(code, -1);
     mScript->PopWindow();
+}
+
+void TWindowManager::StartScript(TScriptStarter starter) {
+    mScriptStarter = std::move(starter);
+    if (mScript && mScriptStarter) mScriptStarter(*mScript);
+}
+
+bool TWindowManager::RestartKeptFullScript() {
+    TLuaMemory* memory = mScript ? TLuaMemory::Of(mScript->GetOwnState()) : nullptr;
+    // Inside a dispatch, a draw or a run on the state, Lua or windows of the old script are
+    // still on the stack.
+    if (!memory || !memory->IsKeptFull() || mBusy > 0 || memory->IsInRun()) return false;
+    WriteLog(TString::FormatPrintf("Warning: %sthe windows' script state keeps %zu MiB of its %zu MiB after a "
+                                   "full collection; the scripts' data is dropped and the windows' script starts "
+                                   "again",
+                                   memory->FilledAt().c_str(), memory->GetUsed() >> 20, memory->GetCap() >> 20));
+    // The screens go with the script that built them (a level in progress with its window), and
+    // so does what was queued for them or for it.
+    while (!mModals.empty() && GetTopModal() != mRoot) {
+        const size_t before = mModals.size();
+        PopModal();
+        if (mModals.size() == before) break;
+    }
+    DeletePendingNow();
+    std::deque<TMessage*> messages;
+    messages.swap(mMessages);
+    for (TMessage* message : messages) delete message;
+
+    TWindowScript* old = mScript;
+    const bool flag = old->GetScriptFlag();
+    mScript = nullptr;
+    if (TPlatform* platform = TPlatform::GetInstance()) platform->RemoveTask(old);
+    auto* script = new TWindowScript;
+    script->SetScriptFlag(flag);
+    LuaConsole().Rebind(old, script);
+    delete old;
+    SetScript(script);
+    if (mScriptStarter) mScriptStarter(*script);
+    return true;
 }
 
 bool TWindowManager::SetScriptFlag(bool on) {

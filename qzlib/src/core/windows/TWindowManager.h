@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "core/foundation/TClassId.h"
@@ -152,6 +153,16 @@ public:
     bool AddWindowType(const TString& name, TClassId creator);
     // Forwards to the script; false without one.
     bool SetScriptFlag(bool on);
+    // What the game gives its window script once the engine has made it: its window types,
+    // natives and main loop. Kept and run at once on the script attached; run again on each
+    // script made by RestartKeptFullScript.
+    using TScriptStarter = std::function<void(TWindowScript&)>;
+    void StartScript(TScriptStarter starter);
+    // When a run has left the script's state kept full, no script and none of the game's own
+    // screens could run in it again: with one line, every modal is closed, the script is deleted
+    // and a new one made and started. Only at a safe point outside any Lua call (the start of a
+    // frame's update). True when it started the script again.
+    bool RestartKeptFullScript();
 
 private:
     // Marks a dispatch, update, draw or delivery on the stack.
@@ -185,6 +196,7 @@ private:
     bool mRedraw = true;
     TWindow* mFocus = nullptr;
     TWindowScript* mScript = nullptr;
+    TScriptStarter mScriptStarter;
     std::deque<TMessage*> mMessages;     // oldest first
     int mDeliveringScriptRound = 0;
     int mBusy = 0;

@@ -124,6 +124,8 @@ private:
 
 struct Game {
     TColor background{0.0f, 0.0f, 0.0f, 1.0f};
+    // Whether the window script's last start ran "scripts/mainloop.lua".
+    bool scriptStarted = false;
     std::shared_ptr<DeviceWatch> watch;
     std::vector<std::string> steps;
     size_t nextStep = 0;
@@ -698,6 +700,21 @@ bool ReadBackground(lua_State* L, TColor& colour) {
     return ok;
 }
 
+// The script's start, at start-up and whenever the engine starts the window script again: the
+// main loop brings up the sample dialog.
+bool StartScript(TWindowScript& script) {
+    lua_State* L = script.GetOwnState();
+    if (!L)
+        return false;
+    // A scripted run shows the splash only when its script has the step "splash" (which does
+    // nothing itself); a run without a script is a player's and shows it.
+    const bool splash = gGame->steps.empty() ||
+                        std::find(gGame->steps.begin(), gGame->steps.end(), "splash") != gGame->steps.end();
+    lua_pushboolean(L, splash ? 1 : 0);
+    lua_setglobal(L, "gTestGameSplash");
+    return script.DoLuaFile("scripts/mainloop.lua") && ReadBackground(L, gGame->background);
+}
+
 // The scripts' drawing inside the frame: the window script's global DrawOverlay, when one is
 // defined, runs on the script's own state (never on the waiting dialog coroutine).
 void DrawScriptOverlay(TWindowScript* script) {
@@ -813,16 +830,12 @@ bool GameInit(const char* commandLine) {
     platform->GetAssetManager()->RegisterAsset("testgame/devicewatch", gGame->watch, false);
 
     TWindowManager* manager = platform->GetWindowManager();
-    TWindowScript* script = manager ? manager->GetScript() : nullptr;
-    // A scripted run shows the splash only when its script has the step "splash" (which does
-    // nothing itself); a run without a script is a player's and shows it.
-    if (lua_State* L = script ? script->GetOwnState() : nullptr) {
-        const bool splash = gGame->steps.empty() ||
-                            std::find(gGame->steps.begin(), gGame->steps.end(), "splash") != gGame->steps.end();
-        lua_pushboolean(L, splash ? 1 : 0);
-        lua_setglobal(L, "gTestGameSplash");
-    }
-    if (!script || !script->DoLuaFile("scripts/mainloop.lua") || !ReadBackground(script->GetOwnState(), gGame->background)) {
+    if (manager)
+        manager->StartScript([](TWindowScript& script) {
+            if (gGame)
+                gGame->scriptStarted = StartScript(script);
+        });
+    if (!gGame->scriptStarted) {
         Log("scripts/mainloop.lua did not run");
         return false;
     }
