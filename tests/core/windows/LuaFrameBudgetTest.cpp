@@ -149,8 +149,11 @@ TEST_F(LuaFrameBudgetTest, ALoopOfNativesThatWaitForAnotherThreadEndsOnItsTime) 
         const size_t before = LinesSaying(log.Text(), qztest::kPastItsTime);
         script.DoLuaString((std::string("for i = 1, 1e9 do ") + native + "() end").c_str());
         EXPECT_EQ(before + 1, LinesSaying(log.Text(), qztest::kPastItsTime)) << log.Text();
-        // Each wait is at least its length on the wall clock, however loaded the machine.
-        EXPECT_LE(natives.waits, limit / Natives::kShortWaitMs + 2);
+        // Charged, a wait counts about its length: some ten fit in the time. A loaded machine
+        // may run the holder's sleep out before the loop reaches the lock, so a wait may count
+        // less; uncharged, each costs only the thread's start and the loop runs on for
+        // thousands of them.
+        EXPECT_LE(natives.waits, 4 * (limit / Natives::kShortWaitMs) + 2);
         EXPECT_GE(natives.waits, 1);
     }
 }
