@@ -412,6 +412,17 @@ std::vector<std::string> LogProblemsNaming(const std::string& log, std::initiali
 
 void SwitchTutorialsOff() { TPlayerSettings::GetInstance()->GetPrefsDB()->SetInt("tutorialsoff", 1, -2, false); }
 
+void AddClickUntil(Probe& probe, const char* button, std::function<bool()> done) {
+    auto frame = std::make_shared<int>(0);
+    probe.steps.push_back([button, done, frame] {
+        if (done())
+            return true;
+        if ((*frame)++ % 10 == 0)
+            ClickTopModalChild(button);
+        return false;
+    });
+}
+
 void AddLevelSteps(Probe& probe, int level, bool hints) {
     auto manager = [] { return TPlatform::GetInstance()->GetWindowManager(); };
     probe.steps.push_back([manager] {

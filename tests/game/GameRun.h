@@ -121,6 +121,9 @@ OC50::TWindow* TopModalChild(const std::string& name);
 // A left click at that window's centre, in game coordinates, through the game's message hook;
 // false when there is no such window.
 bool ClickTopModalChild(const std::string& name);
+// A step that clicks the top modal's button every tenth frame until `done` answers true: a
+// window that fades in may not take the first click.
+void AddClickUntil(Probe& probe, const char* button, std::function<bool()> done);
 // The level window "thegame", or null.
 TGame* LevelWindow();
 // The player's cheat mode on (the developer check passes) or off.

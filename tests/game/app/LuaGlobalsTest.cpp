@@ -161,19 +161,6 @@ bool Top(const char* name) { return TopModalChild(name) != nullptr; }
 // A dialog over the menu (whose buttons share some of the dialogs' names) holds that window.
 bool OverMenu(const char* name) { return !Top("mainmenu") && Top(name); }
 
-// A step that clicks the top modal's button every tenth frame until `done` answers true: a
-// window that fades in may not take the first click.
-void AddClickUntil(Probe& probe, const char* button, std::function<bool()> done) {
-    auto frame = std::make_shared<int>(0);
-    probe.steps.push_back([button, done, frame] {
-        if (done())
-            return true;
-        if ((*frame)++ % 10 == 0)
-            ClickTopModalChild(button);
-        return false;
-    });
-}
-
 class LuaGlobalsTest : public GameRun {
 protected:
     // The whole walk; answers each screen's comparison in order.

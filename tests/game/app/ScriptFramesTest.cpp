@@ -12,6 +12,18 @@
 #include "core/windows/TText.h"
 #include "core/windows/TWindowManager.h"
 #include "game/GameRun.h"
+#include "game/LevelBot.h"
+#include "game/app/TAppLevelSession.h"
+#include "game/app/TClickSparkles.h"
+#include "game/app/TGame.h"
+#include "game/core/screens/TScreenFade.h"
+#include "game/core/level/TLevelSession.h"
+#include "game/core/player/player_progress.h"
+#include "game/minigame/TMiniGame.h"
+#include "game/minigame/TMiniGameSession.h"
+#include "game/screens/store/TStoreObjectHolder.h"
+#include "game/world/characters/TCharacterHolder.h"
+#include "game/world/characters/TWaiter.h"
 #include "game/app/game_entry.h"
 #include "support/HostileScripts.h"
 
@@ -104,7 +116,13 @@ TEST_F(ScriptFramesTest, WorkScriptsLeaveToTheFrameOrQueueForTheGameEndsWithOneL
     long residentAtStart = 0;
     long mostResident = 0;
     probe.steps.push_back([] { return TopModalChild("quit") != nullptr; });
-    AddStep(probe, [&] { residentAtStart = ResidentMiB(); });
+    const TScreenFade* fade = nullptr;
+    const TClickSparkles* sparkles = nullptr;
+    AddStep(probe, [&] {
+        residentAtStart = ResidentMiB();
+        fade = TScreenFade::Get();
+        sparkles = TClickSparkles::Get();
+    });
     for (size_t i = 0; i < rows.size(); ++i) {
         const std::string file = "scripts/frames" + std::to_string(i) + ".lua";
         WriteOwnAsset(assets, file,
@@ -276,71 +294,216 @@ std::string FramesConsoleText() {
     return window ? window->GetText().CStr() : "";
 }
 
+// The level window in play, its start panel gone.
+bool LevelInPlay() { return LevelWindow() && LevelWindow()->GetState() == TGame::kPlaying; }
+
+TMiniGame* MiniGameWindow() {
+    return dynamic_cast<TMiniGame*>(OC50::TWindowManager::Instance()->GetRootWindow()->FindChild("minigame", -1));
+}
+
+// What a screen in progress left alive: nothing, once the game is back at its menu.
+std::string LeftAlive() {
+    std::string left;
+    if (LevelWindow())
+        left += " the level window";
+    if (TLevelSession::GetInstance())
+        left += " a level session";
+    if (MiniGameWindow())
+        left += " the mini-game window";
+    if (TMiniGameSession::GetInstance())
+        left += " a mini-game session";
+    if (TStoreObjectHolder::GetInstance())
+        left += " the store's holder";
+    return left;
+}
+
+// From the menu by its Play button to the map, a level chosen there (its cut scene skipped, as
+// the first level's comes first) and under its start panel.
+void AddToStartPanel(Probe& probe) {
+    AddClickUntil(probe, "play", [] { return TopModalChild("metamap") != nullptr; });
+    AddStep(probe, [] { LuaDo("SelectLevel(1) ButtonStartClick()"); });
+    probe.steps.push_back([skipped = false]() mutable {
+        if (TopModalChild("cutscene") && !skipped) {
+            LuaDo("SkipButtonClick()");
+            skipped = true;
+        }
+        return TopModalChild("start") != nullptr;
+    });
+}
+
+void AddToLevelInPlay(Probe& probe) {
+    AddToStartPanel(probe);
+    AddClickUntil(probe, "play", LevelInPlay);
+}
+
+// A screen the state is filled on, reached from the menu as a player reaches it; the last step
+// waits until it is in progress.
+struct Screen {
+    const char* name;
+    std::function<void(Probe&)> reach;
+};
+
 // A script that fills the window script's state and keeps it, typed as a console line and run as
-// a dialog file: the state starts again with one line naming the run, the game comes back to its
-// menu, and the game's own commands work after it: a plain console line prints, the menu's
-// Options opens and closes, memory stays bounded, and Quit exits 0.
+// a dialog file, at the menu and while other screens are in progress: a level in play (guests
+// seated, the waiter on his way), its pause dialog, its fade-in caught mid-way, a mini-game level
+// in play and the store. The state starts again with one line naming the run, whatever was in
+// progress ends with its screen, the game comes back to its menu, and the game's own commands
+// work after it: a plain console line prints, the menu's Options opens and closes, Play leads
+// through the map to a level that starts and ends by its own panels, memory stays bounded, and
+// Quit exits 0.
 TEST_F(ScriptFramesConsoleTest, AStateKeptFullStartsAgainAndTheGamesOwnCommandsWork) {
     const std::string assets = UseOwnAssets({});
+    LevelResult botResult;
+    LevelBot bot(botResult, {[](int x, int y) { SendClick(x, y); }, [](int x, int y) { SendMouseMove(x, y); }});
+    const std::vector<Screen> screens = {
+        {"the menu", [](Probe&) {}},
+        {"a level in play",
+         [&bot](Probe& probe) {
+             AddToLevelInPlay(probe);
+             probe.steps.push_back([&bot] {
+                 bot.Frame(0.016);
+                 TLevelSession* session = TLevelSession::GetInstance();
+                 TCharacterHolder* characters = session ? session->GetCharacterHolder() : nullptr;
+                 TWaiter* waiter = characters ? characters->GetWaiter() : nullptr;
+                 return waiter && characters->GetCustomerCount() > 0 && !waiter->IsIdle();
+             });
+         }},
+        {"a level's pause dialog",
+         [](Probe& probe) {
+             AddToLevelInPlay(probe);
+             AddStep(probe, [] { SendChar(27); });
+             probe.steps.push_back([] { return TopModalChild("pause") != nullptr; });
+         }},
+        {"a level's fade-in",
+         [](Probe& probe) {
+             AddClickUntil(probe, "play", [] { return TopModalChild("metamap") != nullptr; });
+             AddStep(probe, [] { LuaDo("SelectLevel(1) ButtonStartClick()"); });
+             probe.steps.push_back([skipped = false]() mutable {
+                 if (TopModalChild("cutscene") && !skipped) {
+                     LuaDo("SkipButtonClick()");
+                     skipped = true;
+                 }
+                 const TGame* game = LevelWindow();
+                 return game && game->GetState() == TGame::kFadingIn && game->GetFadeAlpha() > 0.0f &&
+                        game->GetFadeAlpha() < 1.0f;
+             });
+         }},
+        {"a mini-game level in play",
+         [](Probe& probe) {
+             AddStep(probe, [] {
+                 SetLevelNumber(6);
+                 LuaDo("SetGamePart(5); SwapToModal('scripts/loader.lua');");
+             });
+             probe.steps.push_back([] { return TopModalChild("mg_start") != nullptr; });
+             AddClickUntil(probe, "play", [] { return MiniGameWindow() && MiniGameWindow()->GetState() == TMiniGame::kPlaying; });
+         }},
+        {"the store",
+         [](Probe& probe) {
+             AddStep(probe, [] {
+                 SetLevelNumber(6);
+                 LuaDo("SetGamePart(3); SwapToModal('scripts/loader.lua');");
+             });
+             probe.steps.push_back([] { return TopModalChild("btn_antiquary") != nullptr; });
+         }},
+    };
     struct Row {
         const qztest::HostileScript* script;
         bool dialogFile;
+        const Screen* screen;
         std::string file;
         std::string logBefore;
         std::string logAtRestart;
         std::string logAfter;
         std::string consoleAfter;
+        std::string leftAtMenu;
+        // The veil and the click effects the game put on top at start-up are the same windows.
+        bool sameTopWindows = false;
+        bool levelEnded = false;
     };
     std::vector<Row> rows;
+    const auto addRow = [&](const qztest::HostileScript& script, bool dialogFile, const Screen& screen) {
+        const std::string file = "scripts/kept" + std::to_string(rows.size()) + ".lua";
+        if (dialogFile)
+            WriteOwnAsset(assets, file,
+                          "MakeDialog{ Window{ name = 'row', w = 100, h = 100 } }\n" + std::string(script.script) +
+                              "\nCloseWindow()\n");
+        rows.push_back({&script, dialogFile, &screen, file, {}, {}, {}, {}, {}, false, false});
+    };
     for (const qztest::HostileScript& script : qztest::kKeptFull)
-        for (const bool dialogFile : {false, true}) {
-            const std::string file = "scripts/kept" + std::to_string(rows.size()) + ".lua";
-            if (dialogFile)
-                WriteOwnAsset(assets, file,
-                              "MakeDialog{ Window{ name = 'row', w = 100, h = 100 } }\n" + std::string(script.script) +
-                                  "\nCloseWindow()\n");
-            rows.push_back({&script, dialogFile, file, {}, {}, {}, {}});
-        }
+        for (const bool dialogFile : {false, true})
+            addRow(script, dialogFile, screens[0]);
+    for (size_t s = 1; s < screens.size(); ++s)
+        addRow(qztest::kKeptFull[0], false, screens[s]);
+    addRow(qztest::kKeptFull[1], true, screens[1]);
+
     Probe probe;
-    probe.maxFrames = 6000;
+    probe.maxFrames = 20000;
     long residentAtStart = 0;
     long mostResident = 0;
     probe.steps.push_back([] { return TopModalChild("quit") != nullptr; });
+    const TScreenFade* fade = nullptr;
+    const TClickSparkles* sparkles = nullptr;
     AddStep(probe, [&] {
         residentAtStart = ResidentMiB();
-        FramesToggleConsole();
+        fade = TScreenFade::Get();
+        sparkles = TClickSparkles::Get();
     });
     for (size_t i = 0; i < rows.size(); ++i) {
-        AddStep(probe, [&, i] {
-            Row& row = rows[i];
+        Row& row = rows[i];
+        row.screen->reach(probe);
+        AddStep(probe, [this, &row] {
             row.logBefore = Log();
+            FramesToggleConsole();
             qztest::UseTimeLimitOf(row.script);
             FramesTypeLine(row.dialogFile ? "DoModal('" + row.file + "')" : row.script->script);
             qztest::UseTimeLimitOf(nullptr);
         });
         // The script starts again at the next frame's update; the menu it brings up would ask for
         // a first player's name, which this test leaves out as GameRun does.
-        probe.steps.push_back([&, i] {
-            Row& row = rows[i];
+        probe.steps.push_back([this, &row] {
             if (LinesSaying(Log(), row.script->line) <= LinesSaying(row.logBefore, row.script->line))
                 return false;
             row.logAtRestart = Log();
             LuaDo("gAskFirstPlayer = false");
             return true;
         });
-        probe.steps.push_back([] { return TopModalChild("quit") != nullptr; });
+        probe.steps.push_back([&row, &fade, &sparkles] {
+            if (!TopModalChild("quit"))
+                return false;
+            row.leftAtMenu = LeftAlive();
+            row.sameTopWindows = TScreenFade::Get() == fade && TClickSparkles::Get() == sparkles;
+            return true;
+        });
         AddStep(probe, [i] { FramesTypeLine("print('a plain line ' .. " + std::to_string(i) + " * 2)"); });
         AddWait(probe, 2);
-        AddStep(probe, [] { FramesToggleConsole(); });
+        AddStep(probe, [&row] {
+            row.consoleAfter = FramesConsoleText();
+            FramesToggleConsole();
+        });
         probe.steps.push_back([] { return ClickTopModalChild("options"); });
         probe.steps.push_back([] { return TopModalChild("mutebox") != nullptr; });
         probe.steps.push_back([] { return ClickTopModalChild("ok"); });
         probe.steps.push_back([] { return TopModalChild("quit") != nullptr; });
-        AddStep(probe, [&, i] {
-            FramesToggleConsole();
+        // A level played from the menu, left by its own panels: the level window's message
+        // function and its panels' scripts run on the new state.
+        AddToLevelInPlay(probe);
+        // Its clock runs, and Escape brings up its pause dialog, which Continue closes.
+        probe.steps.push_back([] { return TAppLevelSession::Get() && TAppLevelSession::Get()->GetPlayTime() > 1.0; });
+        AddStep(probe, [] { SendChar(27); });
+        probe.steps.push_back([] { return TopModalChild("pause") != nullptr; });
+        AddClickUntil(probe, "continue", [] { return !TopModalChild("pause") && LevelInPlay(); });
+        AddStep(probe, [] {
+            SendKey('G');
+            SendKey('Y');
+        });
+        probe.steps.push_back([] { return TopModalChild("result") != nullptr; });
+        AddClickUntil(probe, "menu", [&row] {
+            row.levelEnded = row.levelEnded || (TopModalChild("result") && LevelWindow() && LevelWindow()->GetHud());
+            return TopModalChild("quit") != nullptr;
+        });
+        AddStep(probe, [&] {
             mostResident = std::max(mostResident, ResidentMiB());
-            rows[i].logAfter = Log();
-            rows[i].consoleAfter = FramesConsoleText();
+            row.logAfter = Log();
         });
     }
     AddQuitSteps(probe);
@@ -349,7 +512,8 @@ TEST_F(ScriptFramesConsoleTest, AStateKeptFullStartsAgainAndTheGamesOwnCommandsW
     EXPECT_LT(mostResident - residentAtStart, kMostGrowthMiB);
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& row = rows[i];
-        SCOPED_TRACE(std::string(row.dialogFile ? "dialog file: " : "console line: ") + row.script->script);
+        SCOPED_TRACE(std::string(row.screen->name) + (row.dialogFile ? ", dialog file: " : ", console line: ") +
+                     row.script->script);
         const std::string& line = row.script->line;
         EXPECT_EQ(1u, LinesSaying(row.logAfter, line) - LinesSaying(row.logBefore, line)) << row.logAfter;
         // The line names the run that filled the state, never one after it: the file's line or
@@ -367,8 +531,14 @@ TEST_F(ScriptFramesConsoleTest, AStateKeptFullStartsAgainAndTheGamesOwnCommandsW
         EXPECT_EQ(std::string::npos, named.find("mainloop.lua")) << named;
         EXPECT_EQ(0u, LinesSaying(row.logAfter, "not enough memory") - LinesSaying(row.logAtRestart, "not enough memory"))
             << row.logAfter.substr(row.logAtRestart.size());
+        EXPECT_EQ("", row.leftAtMenu);
+        EXPECT_TRUE(row.sameTopWindows);
         EXPECT_NE(std::string::npos, row.consoleAfter.find("\na plain line " + std::to_string(i * 2)))
             << row.consoleAfter;
+        EXPECT_TRUE(row.levelEnded);
+        // Nothing of the game's own goes wrong after the restart: no error, nothing missing.
+        EXPECT_EQ(std::vector<std::string>(),
+                  LogProblemsNaming(row.logAfter.substr(row.logAtRestart.size()), {"Warning", "not found", "ERROR"}));
     }
 }
 

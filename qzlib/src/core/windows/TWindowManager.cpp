@@ -165,6 +165,10 @@ void TWindowManager::DoPopModal(const TString& name) {
         PopModal();
         if (last || GetTopModal() == top) break;  // done, or the root refused to go
     }
+    ResumeTopClock();
+}
+
+void TWindowManager::ResumeTopClock() {
     if (TModalWindow* top = GetTopModal())
         if (top->GetClock()) top->GetClock()->Resume();
 }
@@ -616,6 +620,7 @@ bool TWindowManager::RestartKeptFullScript() {
         PopModal();
         if (mModals.size() == before) break;
     }
+    ResumeTopClock();
     DeletePendingNow();
     std::deque<TMessage*> messages;
     messages.swap(mMessages);

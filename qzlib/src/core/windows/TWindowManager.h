@@ -165,6 +165,9 @@ public:
     bool RestartKeptFullScript();
 
 private:
+    // A modal pushed over another pauses the one below (its timers stand still); whatever pops
+    // down to it starts it again.
+    void ResumeTopClock();
     // Marks a dispatch, update, draw or delivery on the stack.
     class TBusy {
     public:
