@@ -100,7 +100,8 @@ set(QZ_TEST_BATCHES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/QzTestBatches.cmake")
 set(QZ_TEST_RUN_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/QzTestRun.cmake")
 
 # qz_test(name DIRS dirs... LINKS libs... [COST n] [TIMEOUT s]): one GoogleTest executable per
-# subsystem; each of its tests may take TIMEOUT seconds (300 unless given).
+# subsystem; each of its tests may take TIMEOUT seconds (300 unless given), after which it is ended
+# as hung and the rest of its suite runs in a new process.
 # COST ranks a program's tests for ctest while it has no timings of its own (a fresh build): the
 # long ones start first and the many short ones fill the end, so no core idles behind a last
 # long test.

@@ -7,12 +7,13 @@
 # bot levels and level rows that must spread over the cores.
 #
 # Each entry runs through the batch runner (QzTestRun.cmake), which answers for every test the
-# entry lists however the program ends: a test that ends the process, by exit(0) or a crash, hides
-# neither itself nor the tests after it.
+# entry lists however the program ends: a test that ends the process, by exit(0), a crash or a
+# hang past QZ_TIMEOUT, hides neither itself nor the tests after it.
 #
-# Variables: QZ_EXE, QZ_EMULATOR (a list), QZ_WORKDIR, QZ_COST, QZ_TIMEOUT, QZ_OUT (the file of
-# add_test lines written), QZ_LIST_TIMEOUT, QZ_CMAKE (the cmake program), QZ_RUN_SCRIPT (the
-# runner), QZ_SKIP_LOG (the file each skipped test is added to, or empty).
+# Variables: QZ_EXE, QZ_EMULATOR (a list), QZ_WORKDIR, QZ_COST, QZ_TIMEOUT (the limit on one test,
+# in seconds), QZ_OUT (the file of add_test lines written), QZ_LIST_TIMEOUT, QZ_CMAKE (the cmake
+# program), QZ_RUN_SCRIPT (the runner), QZ_SKIP_LOG (the file each skipped test is added to, or
+# empty).
 
 execute_process(COMMAND ${QZ_EMULATOR} "${QZ_EXE}" --gtest_list_tests
   WORKING_DIRECTORY "${QZ_WORKDIR}"
@@ -36,8 +37,9 @@ foreach(word IN LISTS QZ_EMULATOR)
 endforeach()
 
 # Writes one entry: its name, the tests it runs (":"-joined), how many and what each weighs. The
-# batch runner (QzTestRun.cmake) stops the program within the entry's time and answers for each
-# test; ctest's own timeout comes later and only guards the runner.
+# program ends a test that runs past QZ_TIMEOUT, and the batch runner (QzTestRun.cmake) answers for
+# each test and stops the program within the entry's time should it not end itself; ctest's own
+# timeout comes later and only guards the runner.
 macro(qz_entry name tests count weight)
   math(EXPR cost "${QZ_COST} * ${count} * ${weight}")
   math(EXPR timeout "${QZ_TIMEOUT} * ${count}")
@@ -51,7 +53,7 @@ macro(qz_entry name tests count weight)
   string(MAKE_C_IDENTIFIER "${name}" progress)
   string(APPEND script
     "add_test([==[${name}]==] [==[${QZ_CMAKE}]==] [==[-DQZ_BATCH=${name}]==] [==[-DQZ_TESTS=${tests}]==]"
-    " -DQZ_BUDGET=${timeout} [==[-DQZ_PROGRESS=${QZ_WORKDIR}/batch_progress/${progress}]==]"
+    " -DQZ_BUDGET=${timeout} -DQZ_TEST_LIMIT=${QZ_TIMEOUT} [==[-DQZ_PROGRESS=${QZ_WORKDIR}/batch_progress/${progress}]==]"
     " [==[-DQZ_SKIP_LOG=${QZ_SKIP_LOG}]==]"
     " -P [==[${QZ_RUN_SCRIPT}]==] --${emulator} [==[${QZ_EXE}]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${QZ_WORKDIR}]==]"

@@ -1,14 +1,16 @@
 # Runs one batch of a GoogleTest program's tests (cmake -P context) and answers for every test it
 # lists: cmake -DQZ_BATCH=name -DQZ_TESTS=Suite.a:Suite.b -DQZ_BUDGET=seconds -DQZ_PROGRESS=file
-#   [-DQZ_SKIP_LOG=file] -P QzTestRun.cmake -- <command...>
+#   [-DQZ_TEST_LIMIT=seconds] [-DQZ_SKIP_LOG=file] -P QzTestRun.cmake -- <command...>
 #
 # The program (tests/support/test_main.cpp) notes each test's start and end in the progress file
 # as it goes, so what a process that ended early ran is known however it ended: a test that calls
-# exit(0), a crash, a hang. The rest of the batch then runs in a new process, filtered to the tests
-# not yet started, so a crash hides no later fault. The batch passes only when every listed test
-# ended passed or skipped and every process ended cleanly; its last line counts what happened,
-# skips included, and a failing batch names each test that failed, ended the process or did not
-# run.
+# exit(0), a crash, a hang. A test still running after QZ_TEST_LIMIT seconds is noted as hung by
+# the program itself, which then ends. The rest of the batch then runs in a new process, filtered
+# to the tests not yet started, so a crash or a hang hides no later fault; the batch's budget only
+# guards against a program that could not end itself. The batch passes only when every listed test
+# ended passed or skipped, every process ended cleanly and left nothing in its temp folder; its
+# last line counts what happened, skips included, and a failing batch names each test that failed,
+# ended the process or did not run.
 
 # A script has no project: without policies, if() would take TRUE and ON for variable names.
 cmake_policy(VERSION 3.16)
@@ -28,6 +30,9 @@ endif()
 if(NOT QZ_BUDGET)
   set(QZ_BUDGET 300)
 endif()
+if(NOT QZ_TEST_LIMIT)
+  set(QZ_TEST_LIMIT 300)
+endif()
 
 string(REPLACE ":" ";" listed "${QZ_TESTS}")
 list(LENGTH listed listed_count)
@@ -41,6 +46,25 @@ string(TIMESTAMP start "%s")
 get_filename_component(progress_dir "${QZ_PROGRESS}" DIRECTORY)
 file(MAKE_DIRECTORY "${progress_dir}")
 set(ENV{QZ_TEST_PROGRESS} "${QZ_PROGRESS}")
+set(ENV{QZ_TEST_LIMIT} "${QZ_TEST_LIMIT}")
+
+# A temp folder of the batch's own: what a process leaves in it is known to be its own, however
+# many batches run side by side. A process that ended cleanly must have removed all it made there;
+# what one that crashed or hung left is removed here.
+if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
+  set(temp_parent "$ENV{TMPDIR}")
+else()
+  set(temp_parent "/tmp")
+endif()
+foreach(try RANGE 1 10)
+  string(RANDOM LENGTH 10 ALPHABET "abcdefghijklmnopqrstuvwxyz0123456789" tag)
+  set(temp "${temp_parent}/qzbatch-${tag}")
+  if(NOT EXISTS "${temp}")
+    break()
+  endif()
+endforeach()
+file(MAKE_DIRECTORY "${temp}")
+set(ENV{TMPDIR} "${temp}")
 
 # At most one process a listed test: each one after the first starts a test not started before.
 foreach(round RANGE 1 ${listed_count})
@@ -65,6 +89,7 @@ foreach(round RANGE 1 ${listed_count})
   endif()
   set(in_flight "")
   set(started 0)
+  set(hung OFF)
   set(failed_before "${failed}")
   foreach(record IN LISTS records)
     if(record MATCHES "^start (.+)$")
@@ -76,14 +101,19 @@ foreach(round RANGE 1 ${listed_count})
       if(in_flight STREQUAL CMAKE_MATCH_2)
         set(in_flight "")
       endif()
+    elseif(record STREQUAL "hung")
+      set(hung ON)
     endif()
   endforeach()
 
-  if(status MATCHES "timeout")
+  if(hung)
+    set(how "hung past the limit of ${QZ_TEST_LIMIT} s a test has")
+  elseif(status MATCHES "timeout")
     set(how "timed out after the batch's ${QZ_BUDGET} s")
   else()
     set(how "ended the process with status ${status}")
   endif()
+  set(clean OFF)
   if(in_flight)
     list(APPEND ended "${in_flight} ${how}")
     if(remaining AND NOT status MATCHES "timeout")
@@ -93,11 +123,25 @@ foreach(round RANGE 1 ${listed_count})
     # Status 1 is the program's answer to a failed test; any other (a leak found at exit, a
     # fault after the last test) is a fault of its own.
     list(APPEND problems "the program ${how} outside any test")
+  else()
+    set(clean ON)
+  endif()
+
+  file(GLOB left LIST_DIRECTORIES true RELATIVE "${temp}" "${temp}/*")
+  if(left)
+    if(clean)
+      list(JOIN left ", " names)
+      list(APPEND problems "left in the temp folder by a process that ended cleanly: ${names}")
+    endif()
+    file(REMOVE_RECURSE "${temp}")
+    file(MAKE_DIRECTORY "${temp}")
   endif()
   if(started EQUAL 0 OR status MATCHES "timeout")
     break()
   endif()
 endforeach()
+
+file(REMOVE_RECURSE "${temp}")
 
 list(LENGTH passed passed_count)
 list(LENGTH failed failed_count)

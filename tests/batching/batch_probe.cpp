@@ -1,12 +1,16 @@
 // Tests that end their process in each way a batch must survive, each suite with a failing test
-// after the one that ends it. Never registered as tests of its own: batches_self_test.cmake runs
-// it through the batch runner and reads what the runner says.
+// after the one that ends it, and tests that leave something in the temp folder or must not. Never
+// registered as tests of its own: batches_self_test.cmake runs it through the batch runner and
+// reads what the runner says.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <thread>
+#include <filesystem>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,11 +29,38 @@ TEST(PassesAndSkips, BSkips) { GTEST_SKIP() << "nothing to test here"; }
 TEST(AllSkip, ASkips) { GTEST_SKIP() << "nothing to test here"; }
 TEST(AllSkip, BSkips) { GTEST_SKIP() << "nothing to test here"; }
 
-// Runs until the batch's time is up (the self-test gives it a few seconds).
-TEST(Hangs, ASleeps) {
-    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+// Waits for ever on a program of its own that never ends and holds the output open, as a test
+// waiting on a stuck test game would: the limit a test has ends both (the self-test makes it a few
+// seconds), or else the batch's time.
+TEST(Hangs, AWaitsForEver) {
+    const pid_t child = fork();
+    if (child == 0)
+        for (;;) pause();
+    ASSERT_GT(child, 0);
+    waitpid(child, nullptr, 0);
 }
 TEST(Hangs, BFailsAfterIt) { FAIL() << "the failure after a hang"; }
+TEST(Hangs, CPassesAfterIt) { SUCCEED(); }
+
+// A folder made in the temp folder and left there, the way a test home whose removal was missed
+// would be.
+TEST(LeavesAFolder, AMakesOne) {
+    ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::temp_directory_path() / "qzprobe-left"));
+}
+TEST(LeavesAFolder, BPasses) { SUCCEED(); }
+
+// A "threadsafe" death test runs the program anew for its statement, which ends the process
+// there: that run works in the test's own home and leaves nothing behind.
+TEST(DeathTestChild, UsesTheTestsHome) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string home = std::getenv("XDG_DATA_HOME");
+    EXPECT_EXIT(
+        {
+            const char* used = std::getenv("XDG_DATA_HOME");
+            std::_Exit(used && home == used ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
 
 // The suite's set-up ends the process before any of its tests starts.
 class EndsBeforeItsTests : public testing::Test {

@@ -1,11 +1,14 @@
 # The test batches (cmake/QzTestBatches.cmake, cmake/QzTestRun.cmake) on a probe program whose
 # tests end their process in each way: every batch answers for each test it lists, names what did
-# not pass and counts what it skipped in its last line. Run by ctest with PROBE, SOURCE and WORK
-# set.
+# not pass and counts what it skipped in its last line; a hung test costs its limit, not the batch;
+# what a process leaves in the temp folder fails the batch. Run by ctest with PROBE, SOURCE and
+# WORK set.
 # A script has no project: without policies, if() would take TRUE and ON for variable names.
 cmake_policy(VERSION 3.16)
 file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/tmp")
+# The batches' temp folders are made here, where what they leave can be seen.
+set(ENV{TMPDIR} "${WORK}/tmp")
 
 # The batches' own script writes add_test lines; here they are kept to be run one by one.
 set(entries "")
@@ -30,18 +33,23 @@ set(QZ_SKIP_LOG "${WORK}/skipped_tests.txt")
 include("${SOURCE}/cmake/QzTestBatches.cmake")
 include("${QZ_OUT}")
 
-set(expected_entries AllSkip Crashes EndsBeforeItsTests EndsTheProcess Hangs PassesAndSkips Skips)
+set(expected_entries AllSkip Crashes DeathTestChild EndsBeforeItsTests EndsTheProcess Hangs LeavesAFolder
+  PassesAndSkips Skips)
 list(SORT entries)
 if(NOT entries STREQUAL expected_entries)
   message(SEND_ERROR "the probe's batches are \"${entries}\", not \"${expected_entries}\"")
 endif()
 
 # Runs a batch as ctest would and wants its status (0 or not) and each of the lines in its output;
-# the last expected line is the batch's last line.
+# the last expected line is the batch's last line. BATCH_LIMIT and BATCH_BUDGET, where set, replace
+# the limit a test has and the batch's time.
 function(expect_batch name passes)
   set(command ${command_${name}})
-  if(name STREQUAL "Hangs")
-    list(TRANSFORM command REPLACE "^-DQZ_BUDGET=.*" "-DQZ_BUDGET=4")
+  if(BATCH_LIMIT)
+    list(TRANSFORM command REPLACE "^-DQZ_TEST_LIMIT=.*" "-DQZ_TEST_LIMIT=${BATCH_LIMIT}")
+  endif()
+  if(BATCH_BUDGET)
+    list(TRANSFORM command REPLACE "^-DQZ_BUDGET=.*" "-DQZ_BUDGET=${BATCH_BUDGET}")
   endif()
   execute_process(COMMAND ${command} WORKING_DIRECTORY "${WORK}" TIMEOUT 200
     RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
@@ -92,10 +100,23 @@ expect_batch(Skips FALSE
   "[ QZ-BATCH ] skipped: Skips.ASkips"
   "[ QZ-BATCH ] failed: Skips.BFailsAfterIt"
   "[ QZ-BATCH ] Skips: 2 of 2 run: 0 passed, 1 skipped, 1 failed, 0 did not finish, 0 not run")
+# The hang costs its own limit: the tests after it run in a new process, as after a crash.
+set(BATCH_LIMIT 2)
 expect_batch(Hangs FALSE
-  "[ QZ-BATCH ] did not finish: Hangs.ASleeps timed out after the batch's 4 s"
+  "[ QZ-BATCH ] Hangs.AWaitsForEver hung past the limit of 2 s a test has; the rest of the batch runs in a new process"
+  "[ QZ-BATCH ] failed: Hangs.BFailsAfterIt"
+  "[ QZ-BATCH ] did not finish: Hangs.AWaitsForEver hung past the limit of 2 s a test has"
+  "[ QZ-BATCH ] Hangs: 2 of 3 run: 1 passed, 0 skipped, 1 failed, 1 did not finish, 0 not run")
+# A program that does not end itself in time is ended by the batch's budget.
+set(BATCH_LIMIT 300)
+set(BATCH_BUDGET 3)
+expect_batch(Hangs FALSE
+  "[ QZ-BATCH ] did not finish: Hangs.AWaitsForEver timed out after the batch's 3 s"
   "[ QZ-BATCH ] not run: Hangs.BFailsAfterIt"
-  "[ QZ-BATCH ] Hangs: 0 of 2 run: 0 passed, 0 skipped, 0 failed, 1 did not finish, 1 not run")
+  "[ QZ-BATCH ] not run: Hangs.CPassesAfterIt"
+  "[ QZ-BATCH ] Hangs: 0 of 3 run: 0 passed, 0 skipped, 0 failed, 1 did not finish, 2 not run")
+unset(BATCH_LIMIT)
+unset(BATCH_BUDGET)
 expect_batch(EndsBeforeItsTests FALSE
   "[ QZ-BATCH ] not run: EndsBeforeItsTests.ANeverRuns"
   "[ QZ-BATCH ] not run: EndsBeforeItsTests.BNeverRuns"
@@ -105,6 +126,17 @@ expect_batch(PassesAndSkips TRUE
 expect_batch(AllSkip TRUE
   "[ QZ-BATCH ] skipped: AllSkip.BSkips"
   "[ QZ-BATCH ] AllSkip: 2 of 2 run: 0 passed, 2 skipped, 0 failed, 0 did not finish, 0 not run")
+expect_batch(LeavesAFolder FALSE
+  "[ QZ-BATCH ] left in the temp folder by a process that ended cleanly: qzprobe-left"
+  "[ QZ-BATCH ] LeavesAFolder: 2 of 2 run: 2 passed, 0 skipped, 0 failed, 0 did not finish, 0 not run")
+expect_batch(DeathTestChild TRUE
+  "[ QZ-BATCH ] DeathTestChild: 1 of 1 run: 1 passed, 0 skipped, 0 failed, 0 did not finish, 0 not run")
+
+# Every batch removed its temp folder, with what the processes that ended early left in it.
+file(GLOB left LIST_DIRECTORIES true RELATIVE "${WORK}/tmp" "${WORK}/tmp/*")
+if(left)
+  message(SEND_ERROR "the batches left \"${left}\" in their temp folder")
+endif()
 
 # The run's summary gathers every batch's skips.
 file(STRINGS "${QZ_SKIP_LOG}" skips)

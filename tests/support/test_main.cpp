@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -84,17 +86,73 @@ private:
     int mFd;
 };
 
+// The batch runner's limit on one test (QZ_TEST_LIMIT seconds, cmake/QzTestRun.cmake): a test
+// still running then is noted as hung and the process ends, with every program it started, so
+// the runner starts the rest of the suite in a new process as after a crash. The kernel's timer
+// fires however the test is stuck and needs no thread, which a death test's fork would warn of;
+// each test, and what runs between tests and at the end, gets the whole limit anew.
+int gLimitFd = -1;
+unsigned gLimitSeconds = 0;
+bool gLeadsItsGroup = false;
+
+extern "C" void OnLimit(int) {
+    static const char kNote[] = "hung\n";
+    static const char kSays[] = "\n[ QZ-LIMIT ] ran past the limit a test has; the process ends\n";
+    (void)!write(gLimitFd, kNote, sizeof kNote - 1);
+    (void)!write(STDERR_FILENO, kSays, sizeof kSays - 1);
+    // A program the test started (the test game, a server) would hold the runner's output pipe
+    // open and keep it waiting: the whole group goes, this process with it.
+    if (gLeadsItsGroup) kill(0, SIGKILL);
+    _exit(124);
+}
+
+class Limit : public testing::EmptyTestEventListener {
+public:
+    void OnTestProgramStart(const testing::UnitTest&) override { alarm(gLimitSeconds); }
+    void OnTestStart(const testing::TestInfo&) override { alarm(gLimitSeconds); }
+    void OnTestEnd(const testing::TestInfo&) override { alarm(gLimitSeconds); }
+    void OnTestProgramEnd(const testing::UnitTest&) override { alarm(gLimitSeconds); }
+};
+
+void StartLimit(int progressFd, const char* seconds) {
+    gLimitSeconds = static_cast<unsigned>(std::strtoul(seconds, nullptr, 10));
+    if (gLimitSeconds == 0) return;
+    // A descriptor of its own: the progress listener's closes when gtest ends, before the exit the
+    // limit still covers.
+    gLimitFd = fcntl(progressFd, F_DUPFD_CLOEXEC, 0);
+    // Its own process group, so that it can end what it started and nothing of the runner's.
+    gLeadsItsGroup = setpgid(0, 0) == 0 && getpgrp() == getpid();
+    struct sigaction action {};
+    action.sa_handler = OnLimit;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, nullptr);
+    testing::UnitTest::GetInstance()->listeners().Append(new Limit);
+}
+
+// gtest runs a "threadsafe" death test's statement in the program started anew: that run keeps
+// the home of the test it belongs to (whose owner removes it) and makes none, since it ends
+// inside the statement, where nothing it made would be removed.
+bool IsDeathTestChild(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--gtest_internal_run_death_test", 31) == 0) return true;
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     PassSanitizerOptionsOn();
-    qztest::TempDir home("qzhome");
-    UseHome(home);
+    const bool deathTestChild = IsDeathTestChild(argc, argv);
+    std::unique_ptr<qztest::TempDir> home;
+    if (!deathTestChild) {
+        home = std::make_unique<qztest::TempDir>("qzhome");
+        UseHome(*home);
+    }
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest& unit = *testing::UnitTest::GetInstance();
-    unit.listeners().Append(new FreshHome(home));
+    if (home) unit.listeners().Append(new FreshHome(*home));
     // Only this process notes its progress, not a program it starts (a death test's own run).
     const char* progressFile = std::getenv("QZ_TEST_PROGRESS");
     const bool batched = progressFile && *progressFile;
@@ -105,8 +163,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         unit.listeners().Append(new Progress(fd));
+        if (const char* limit = std::getenv("QZ_TEST_LIMIT")) StartLimit(fd, limit);
     }
     unsetenv("QZ_TEST_PROGRESS");
+    unsetenv("QZ_TEST_LIMIT");
     const int status = RUN_ALL_TESTS();
     // ctest takes this line, and only this one, for a run of skipped tests; a run that also
     // passed or failed a test is judged by its status. A batch runner says it for the batch.
