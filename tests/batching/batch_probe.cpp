@@ -2,6 +2,8 @@
 // after the one that ends it, and tests that leave something in the temp folder or must not. Never
 // registered as tests of its own: batches_self_test.cmake runs it through the batch runner and
 // reads what the runner says.
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -49,8 +51,12 @@ TEST(LeavesAFolder, AMakesOne) {
 TEST(LeavesAFolder, BPasses) { SUCCEED(); }
 
 // A "threadsafe" death test runs the program anew for its statement, which ends that process
-// there: the run keeps the test's home and leaves nothing behind.
-TEST(DeathTestChild, LeavesNothingBehind) {
+// there: the run leaves nothing behind, neither a home nor what its fixture made.
+class DeathTestChild : public testing::Test {
+protected:
+    qztest::TempDir mDir{"qzprobe"};
+};
+TEST_F(DeathTestChild, LeavesNothingBehind) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(0), testing::ExitedWithCode(0), "");
 }

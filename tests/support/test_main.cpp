@@ -43,6 +43,7 @@ void UseHome(const qztest::TempDir& home) {
     setenv("XDG_DATA_HOME", data.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     setenv("QZ_TEST_SHARED_DATA_ROOT", shared.c_str(), 1);
+    setenv("QZ_TEST_HOME", home.Path().c_str(), 1);
 }
 
 // ctest runs a suite as one process (cmake/QzTestBatches.cmake): each test starts on a new home;
@@ -129,13 +130,22 @@ void StartLimit(int progressFd, const char* seconds) {
     testing::UnitTest::GetInstance()->listeners().Append(new Limit);
 }
 
-// gtest runs a "threadsafe" death test's statement in the program started anew: that run keeps
-// the home of the test it belongs to (whose owner removes it) and makes none, since it ends
-// inside the statement, where nothing it made would be removed.
+// gtest runs a "threadsafe" death test's statement in the program started anew, which ends inside
+// the statement: nothing that run makes is removed by it. It keeps the home of the test it belongs
+// to and makes its temporary folders (its fixture's) in there, where the test's end removes them.
 bool IsDeathTestChild(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--gtest_internal_run_death_test", 31) == 0) return true;
     return false;
+}
+
+void KeepTempInTheTestsHome() {
+    const char* home = std::getenv("QZ_TEST_HOME");
+    if (!home) return;
+    const std::string temp = std::string(home) + "/tmp";
+    std::error_code ignored;
+    std::filesystem::create_directories(temp, ignored);
+    setenv("TMPDIR", temp.c_str(), 1);
 }
 
 }  // namespace
@@ -144,7 +154,9 @@ int main(int argc, char** argv) {
     PassSanitizerOptionsOn();
     const bool deathTestChild = IsDeathTestChild(argc, argv);
     std::unique_ptr<qztest::TempDir> home;
-    if (!deathTestChild) {
+    if (deathTestChild) {
+        KeepTempInTheTestsHome();
+    } else {
         home = std::make_unique<qztest::TempDir>("qzhome");
         UseHome(*home);
     }
