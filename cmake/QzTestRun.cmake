@@ -50,15 +50,16 @@ set(ENV{QZ_TEST_LIMIT} "${QZ_TEST_LIMIT}")
 
 # A temp folder of the batch's own: what a process leaves in it is known to be its own, however
 # many batches run side by side. A process that ended cleanly must have removed all it made there;
-# what one that crashed or hung left is removed here.
+# what one that crashed or hung left is removed here. Its name is short: socket paths below it
+# have 108 bytes (SingleInstanceTest expects the plain lock name, which fits below /tmp/qzb-xxxxxx).
 if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
   set(temp_parent "$ENV{TMPDIR}")
 else()
   set(temp_parent "/tmp")
 endif()
 foreach(try RANGE 1 10)
-  string(RANDOM LENGTH 10 ALPHABET "abcdefghijklmnopqrstuvwxyz0123456789" tag)
-  set(temp "${temp_parent}/qzbatch-${tag}")
+  string(RANDOM LENGTH 6 ALPHABET "abcdefghijklmnopqrstuvwxyz0123456789" tag)
+  set(temp "${temp_parent}/qzb-${tag}")
   if(NOT EXISTS "${temp}")
     break()
   endif()
