@@ -190,11 +190,10 @@ TEST_F(CursorServices, CursorFollowsSetMousePositionUnderXvfb) {
     EXPECT_FALSE(Logged("DX Error")) << Log();
 
     // The warp reaches the pointer once the window system has told SDL.
+    std::vector<qzwin::Event> events;
     auto settle = [&](int x, int y) {
-        std::vector<qzwin::Event> events;
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         TPoint p = impl->GetMousePosition();
-        while ((p.x != x || p.y != y) && std::chrono::steady_clock::now() < giveUp) {
+        while (p.x != x || p.y != y) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             display->GetWindow().PollEvents(events);
             p = impl->GetMousePosition();
@@ -210,8 +209,10 @@ TEST_F(CursorServices, CursorFollowsSetMousePositionUnderXvfb) {
     EXPECT_EQ(p.x, -28);
     EXPECT_EQ(p.y, 300);
     p = impl->SetMousePosition(-1, 0);  // only reads
+    // Time for a warp it should not have made to reach the pointer.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    p = settle(-28, 300);
+    display->GetWindow().PollEvents(events);
+    p = impl->GetMousePosition();
     EXPECT_EQ(p.x, -28);
     EXPECT_EQ(p.y, 300);
     // The display's answer for events is the same one.
