@@ -41,6 +41,8 @@ const std::vector<TPattern>& Patterns() {
                                 flags),
                      "waits with a time limit"});
         p.push_back({std::regex(R"(\bSO_(RCV|SND)TIMEO\b)", flags), "waits with a time limit"});
+        // The engine's mutex with a time-out: Lock(20), Lock(timeoutMs).
+        p.push_back({std::regex(R"((\.|->)\s*Lock\s*\(\s*(\d+|\w*[Mm]s)\s*\))", flags), "waits with a time limit"});
         return p;
     }();
     return patterns;
@@ -49,7 +51,7 @@ const std::vector<TPattern>& Patterns() {
 // Words one of the patterns needs: a line with none of them is passed without the (slow) patterns.
 bool MayRead(std::string_view line) {
     for (const char* word : {"now", "Now", "time", "Time", "clock", "Tick", "Performance", "Monotonic", "sleep", "Sleep",
-                             "Delay", "alarm", "wait", "Wait", "try_", "poll", "select", "TIMEO"})
+                             "Delay", "alarm", "wait", "Wait", "try_", "poll", "select", "TIMEO", "Lock"})
         if (line.find(word) != std::string_view::npos)
             return true;
     return false;

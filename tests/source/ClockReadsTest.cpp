@@ -69,6 +69,8 @@ TEST(ClockReads, EachSpellingOfAClockReadASleepOrATimedWaitIsSeen) {
         {"if (::poll(&p, 1, 50) > 0)", "waits with a time limit"},
         {"SDL_CondWaitTimeout(cond, mutex, 100);", "waits with a time limit"},
         {"setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);", "waits with a time limit"},
+        {"EXPECT_FALSE(mutex.Lock(20));", "waits with a time limit"},
+        {"taken = lock->Lock( timeoutMs );", "waits with a time limit"},
     };
     for (const Case& c : cases) {
         const std::string text = std::string("int a;\n    ") + c.code + "  // a note\nint b;\n";
@@ -101,6 +103,9 @@ TEST(ClockReads, MentionsThatReadNoClockAreNotTakenForOne) {
              "Clock::time_point now{};",
              "now += step;",
              "time.now += 100;",
+             "ASSERT_TRUE(mutex.Lock());",
+             "buffer->Lock(0, 4, &r1, &n1, nullptr, nullptr, 0);",
+             "t->Lock(LockMode::Discard, lr);",
              "void At(uint64_t t) { time.now = kStart + t; }",
          }) {
         EXPECT_TRUE(clockreads::Find("tests/x.cpp", code).empty()) << code;
