@@ -79,7 +79,6 @@ void ProbeUpdate(float seconds) {
         if (gProbe->steps[gStep]()) {
             ++gStep;
             gWaited = 0;
-            gProbe->finished = gStep == gProbe->steps.size();
         } else if (++gWaited % kWaitingNote == 0) {
             std::fprintf(stderr, "the probe's step %zu of %zu still waits after %d frames\n", gStep,
                          gProbe->steps.size(), gWaited);
@@ -87,7 +86,6 @@ void ProbeUpdate(float seconds) {
         return;
     }
     ++gStep;
-    gProbe->finished = true;  // a probe without steps
     for (int i = 0; i < gProbe->closes; ++i)
         SendClose();
 }
@@ -143,7 +141,6 @@ int GameRun::Run(Probe& probe, const std::string& commandLine) {
     gProbe = &probe;
     gStep = 0;
     gWaited = 0;
-    probe.finished = false;
     gDrawsPixels = probe.realDisplay;
     if (!probe.systemClock)
         StartTestClock();

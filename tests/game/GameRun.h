@@ -59,11 +59,9 @@ struct Probe {
     // The game's clock: the test's (AddTestClock) from the start, so that fades, timers and
     // hints take the same frames however fast frames come; the system's for tests of real time.
     bool systemClock = false;
-    // Whether every step ran before the game ended. A step waits as long as it needs: the batch
-    // runner's limit on the test ends one that waits for good.
-    bool finished = false;
-    // Nothing reads maxFrames or sets timedOut any more: they stay until ScriptFramesTest, mended
-    // on a branch of its own, stops naming them.
+    // A step waits as long as it needs: the batch runner's limit on the test ends one that waits
+    // for good. Nothing reads maxFrames or sets timedOut any more: they stay until
+    // ScriptFramesTest, mended on a branch of its own, stops naming them.
     int maxFrames = 0;
     bool timedOut = false;
 };

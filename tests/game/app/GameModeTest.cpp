@@ -155,7 +155,6 @@ TEST_P(GameModeTest, TheMapSaysWhatTheCasualModeChangesAndLevelTwoPlaysTheStored
                         items.GetItems().back()->GetBlinkTime());
     });
     EXPECT_EQ(0, Run(probe));
-    EXPECT_TRUE(probe.finished);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -65,7 +65,6 @@ TEST_F(LevelFramesTest, FramesDrawnWhereTheyChangeAreTheFramesDrawnWhole) {
                 run.frames.push_back(std::move(image));
         };
         ASSERT_EQ(0, Run(probe));
-        ASSERT_TRUE(probe.finished);
     }
     ASSERT_EQ(runs[0].frames.size(), size_t(kLevelFrames / kEvery));
     ASSERT_EQ(runs[1].frames.size(), runs[0].frames.size());

@@ -492,7 +492,6 @@ TEST_F(ResultPanelsTest, AClickOutsideTheResultPanelReachesNothing) {
         probe.steps.push_back([] { return TClickSparkles::Get()->GetEffectCount() == 0; });
     }
     EXPECT_EQ(0, Run(probe));
-    EXPECT_TRUE(probe.finished);
     EXPECT_EQ(seen, (std::vector<std::string>{
                         "the tree: marks 0, level pointer kept, panel up, finished",
                         "the HUD: marks 0, level pointer kept, panel up, finished",

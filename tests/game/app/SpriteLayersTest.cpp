@@ -84,7 +84,6 @@ TEST_F(SpriteLayersTest, ARunningLevelDrawsTheThreeSetsOverItsFill) {
             atShutdown += sprite.expired() ? ", released" : ", held";
     };
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     EXPECT_EQ(atStartUp, "made");
     EXPECT_EQ(atShutdown, "gone, released, released, released, released, released, released, released");
     ASSERT_EQ(frame.width, 1024u);

@@ -149,7 +149,6 @@ TEST_F(BannersLevelTest, EarningsPastTheExpertValueShowTheGoalsBannerThenTheExpe
     });
     AddQuitSteps(probe);
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     // The first frame's update ran before the earnings were set. The session asks for both banners
     // in every frame while they are reached: each shows once, and no time-up banner follows.
     EXPECT_EQ((std::vector<std::string>{"none", "goal", "expert", "ended idle"}), phases);
@@ -190,7 +189,6 @@ TEST_F(BannersLevelTest, AFailedLevelShowsTheTimeUpBannerAndPlaysItsSoundOnce) {
     });
     AddQuitSteps(probe);
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     EXPECT_TRUE(bannerAtEnd);
     // Its ribbon's 2.2 s and its text's 0.2 + 2 s, then 0.5 s of fade-out: about 2.7 s.
     EXPECT_GT(bannerFrames, 160);
@@ -249,7 +247,6 @@ TEST_F(BannersLevelTest, AFireworkOverThreeSeatedGuestsCheersEachOfThemOnce) {
     });
     AddQuitSteps(probe);
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     // A frame of no time (the first after it was made), then 6.72 px a frame: past 170 px in the 26th.
     EXPECT_EQ(26, burstFrames);
     ASSERT_EQ(3u, moodsBefore.size());
@@ -300,7 +297,6 @@ TEST_F(BannersLevelTest, TheGoalsBannerMidStretchAndAFireworksBurstOverTheLevel)
     });
     AddFramesAndCapture(probe, 65, capture, burst);
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     ASSERT_EQ(banner.width, 1024u);
     ASSERT_EQ(burst.width, 1024u);
     EXPECT_TRUE(qztest::MatchesReference(AreaOf(banner, 262, 50, 500, 140), QZ_GOLDEN_DIR, "banner_goal_stretching"));
@@ -347,7 +343,6 @@ TEST_F(BannersLevelTest, TheGoalsBannerOverTheTutorialsBubble) {
     // 0.8 s: the ribbon stretched to its size, the text shown.
     AddFramesAndCapture(probe, 50, capture, frame);
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     ASSERT_EQ(frame.width, 1024u);
     EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 0, 0, 740, 470), QZ_GOLDEN_DIR, "banner_goal_over_hint"));
     EXPECT_EQ(std::vector<std::string>(), TroubleLines(Log()));

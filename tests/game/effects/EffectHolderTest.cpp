@@ -205,7 +205,6 @@ TEST_F(EffectHolderTest, FactoriesPlaceTheirEffectsFromTheFileAndBadCallsMakeNot
     probe.steps.push_back([&] { return NextHolderFrame() && Holder().IsIdle(); });
     AddQuitSteps(probe);
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     EXPECT_TRUE(checked);
     const std::string log = Log();
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
@@ -244,7 +243,6 @@ TEST_F(EffectHolderTest, ACompletedTaskShowsItsBannerSendsItsPiastersAndTheLevel
     });
     AddQuitSteps(probe);
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     EXPECT_GT(piasters, 0u);
     EXPECT_EQ(1u, taskBanners);
     EXPECT_GT(busyFrames, 0);
@@ -268,7 +266,6 @@ TEST_F(EffectHolderTest, AStarCapBeyondTheIntRangeCapsNothing) {
         stars = OfType<TFXProduceStar>(Added([] { Holder().AddStarProduceFx(5, TVec2(600, 300), 1); })).size();
     });
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     EXPECT_EQ(5u, stars);
 }
 

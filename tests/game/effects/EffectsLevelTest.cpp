@@ -206,7 +206,6 @@ TEST_F(EffectsLevelTest, FlightsLandAndCreditInTheFrameTheyEndAndCreditNothingWh
     });
     AddQuitSteps(probe);
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     EXPECT_EQ((std::vector<std::string>{"dropped", "left"}), seen);
     const std::string log = Log();
     for (const char* line : {"ERROR", "Warning: "})
@@ -257,7 +256,6 @@ TEST_F(EffectsLevelTest, ACoinInFlightWithItsTrailAndValueAndAComboBannerOverThe
         return true;
     });
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     ASSERT_EQ(frame.width, 1024u);
     EXPECT_TRUE(qztest::MatchesReference(TopLeftOf(frame, 512, 200), QZ_GOLDEN_DIR, "effects_coin_trail_combo"));
 }

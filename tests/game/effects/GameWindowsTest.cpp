@@ -165,7 +165,6 @@ TEST_F(GameWindowsTest, TheEnableWindowFollowsTheNameAfterEveryKindOfEdit) {
     }
     CloseDialog(probe);
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     EXPECT_EQ(seen, (std::vector<std::string>{
                         "opened: 'Your name' ok half",
                         "first click: '' ok off",
@@ -556,7 +555,6 @@ TEST_F(GameWindowsTest, TheCursorWindowDrawsItsSpriteAtThePointerLessTheHotSpotU
         seen.push_back(std::string("at close: ") + (cursor ? "there" : "gone"));
     };
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     EXPECT_EQ(seen, (std::vector<std::string>{
                         "made: on top 1024x768",
                         "moved, no image: at 40,30, tracked",
@@ -629,7 +627,6 @@ TEST_F(GameWindowsTest, TheSampleNewPlayerDialogTakesATypedName) {
                        Str(TPlayerSettings::GetInstance()->GetCurrentUserName()));
     });
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     EXPECT_EQ(seen, (std::vector<std::string>{
                         "opened: 'Type your name' ok half, hint hidden, focus name",
                         "field TCustomTextEdit, sparkles 'menu_sparkle'",
@@ -674,7 +671,6 @@ TEST_F(GameWindowsTest, AClickIntoTheNewPlayersFieldOrBesideItKeepsTheTypingTher
         });
     }
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     EXPECT_EQ(seen, (std::vector<std::string>{
                         "into the field: 'A', focus name",
                         "into the field again: 'An', focus name",

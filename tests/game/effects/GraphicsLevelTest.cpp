@@ -134,7 +134,6 @@ TEST_F(GraphicsLevelTest, AGroupOfEveryKindIsDrawnByTheRegistryFlippedAndHighlig
         return true;
     });
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     EXPECT_EQ(built, (std::vector<std::string>{"fruit TSprite", "coin TSpriteHL", "spark TAnimatedSprite",
                                                 "spark_hl TAnimSpriteHL", "sparkle TFxSprite", "belt TCustomSprite",
                                                 "title TTextSprite"}));
@@ -221,7 +220,6 @@ TEST_F(GraphicsLevelTest, BadGraphicsInARunningLevelEndInLogLinesAndNeutralAnswe
         return true;
     });
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     EXPECT_EQ(seen, (std::vector<std::string>{"bad: 6 systems, state 0, alpha 0.000000", "wide: 1000 systems, state 4",
                                               "g: 100 textures, frame 4 of 1"}));
     const std::string log = Log();

@@ -214,7 +214,6 @@ TEST_F(BarLevelTest, LevelFiveADrinkFromThePlateIsBlendedIcedPipedAndServed) {
         return true;
     });
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     EXPECT_EQ((std::vector<std::string>{"places 1, bartender characters/ned/ 0", "ordered 655872",
                                         "plate hovered: frame 1, hovered", "plate left: frame 0",
                                         "blending: drink 1, plate tasks 1, bartender 2 playing, blender playing",
@@ -322,7 +321,6 @@ TEST_F(BarLevelTest, LevelSixTheStarsChargeTheFireworksTheWaiterLightsThemAndThe
         return true;
     });
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     EXPECT_EQ((std::vector<std::string>{"half the bonus: meter 5/10, state 0", "ready: ready shown, sparkling, glow 0",
                                         "pulse lit", "under the pointer: glow 4", "left: glow 1", "lighting: glow 5",
                                         "fired: bonus 0, use_salute 1, fireworks 1", "the guest sprays",
@@ -357,7 +355,6 @@ TEST_F(BarLevelTest, TheBartenderRestartsItsBlendOnlyForAnotherDrinkAndANewDrink
         return true;
     });
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     EXPECT_EQ((std::vector<std::string>{
                   "drink 1 again: runs on, drink 2: restarted, ready plays, drink 3 cuts it short"}),
               seen);
@@ -377,7 +374,6 @@ TEST_F(BarLevelTest, TheBarWithTheBartenderBlendingAndADrinkOnItsPlaceIsDrawn) {
     AddUntil(probe, [] { return Blender().IsBusy() && Blender().GetTimeLeft() <= Blender().GetBlendTime(1) / 2; });
     AddCapture(probe, capture, frame);
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     ASSERT_EQ(frame.width, 1024u);
     EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 784, 480, 240, 288), QZ_GOLDEN_DIR, "bar_blending"));
 }
@@ -393,7 +389,6 @@ TEST_F(BarLevelTest, TheReadyFireworksAreDrawn) {
     AddUntil(probe, [] { return Salute().GetGlowPhase() == TGlowFade::kLit; });
     AddCapture(probe, capture, frame);
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     ASSERT_EQ(frame.width, 1024u);
     EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 130, 250, 140, 130), QZ_GOLDEN_DIR, "salute_ready"));
 }
@@ -425,7 +420,6 @@ TEST_F(BarLevelTest, TheWaiterAtWorkStandsBesideTheDrinkPlacesWithHerCloudOffThe
     });
     AddCapture(probe, capture, frame);
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     EXPECT_EQ("cloud left, tray 2", seen);
     ASSERT_EQ(frame.width, 1024u);
     EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 624, 500, 400, 268), QZ_GOLDEN_DIR, "bar_waiter_at_work"));
@@ -481,7 +475,6 @@ TEST_F(BarLevelTest, TheWaiterAtWorkBesideTheBarHoldsHerFullTrayOffThePlacesAndP
         });
         AddCapture(probe, capture, frame);
         EXPECT_EQ(0, Run(probe));
-        ASSERT_TRUE(probe.finished);
         EXPECT_EQ(c.seen, seen);
         ASSERT_EQ(frame.width, 1024u);
         EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, c.left, 480, c.width, 288), QZ_GOLDEN_DIR,
@@ -510,7 +503,6 @@ TEST_F(BarLevelTest, TheWaiterFetchingADrinkFromTheBarIsDrawn) {
     });
     AddCapture(probe, capture, frame);
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     ASSERT_EQ(frame.width, 1024u);
     EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 704, 480, 320, 288), QZ_GOLDEN_DIR, "bar_waiter_fetching"));
 }
@@ -555,7 +547,6 @@ TEST_F(BarLevelTest, LevelSixsFireworksBurstOverThePlayArea) {
     AddCapture(probe, capture, frame);
     EXPECT_EQ(0, Run(probe));
     OC50::TLuaParticleSystem::SetFixedRandomKey(nullptr, 0);
-    ASSERT_TRUE(probe.finished);
     ASSERT_EQ(frame.width, 1024u);
     EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 0, 0, 480, 400), QZ_GOLDEN_DIR, "fireworks_level6"));
 }

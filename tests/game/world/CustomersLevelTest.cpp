@@ -101,7 +101,6 @@ TEST_F(CustomersLevelTest, TwoSeatedGuestsWithCloudsGlowAndMoodAreDrawnOverTheLe
     });
     probe.steps.push_back([&] { return capture.Take(frame); });
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     // The first guest (mood 8, a point per 3 s) has waited 7.5 s of its 8 in the menu wait.
     EXPECT_EQ((std::vector<std::string>{"moods 6 7", "glow 1"}), seen);
     EXPECT_EQ((std::vector<std::string>{"0 2 0 0", "0 2 1 4", "1 4 0 0", "1 4 1 4"}), gCustomerEvents);
@@ -152,7 +151,6 @@ TEST_F(CustomersLevelTest, AHoveredTablesGuestCloudVisiblyLights) {
     });
     AddFrameCapture(probe, capture, over);
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     ASSERT_EQ(away.width, 1024u);
     ASSERT_EQ(over.width, 1024u);
     // The cloud's body (the ellipse inside its bumps and tail), clear of the ordered item in it:

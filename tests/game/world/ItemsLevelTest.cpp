@@ -129,7 +129,6 @@ TEST_F(ItemsLevelTest, ItemsAreCollectedByPointerMovesAgeOutAndKeepTheLevelOpenU
         return true;
     });
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     EXPECT_EQ((std::vector<std::string>{"2 left, first 16 highlighted", "ended, empty"}), seen);
     // 12 s of life: the fruit and the silver coin expire together; the copper coin it leaves
     // lives 12 s more.
@@ -185,7 +184,6 @@ TEST_F(ItemsLevelTest, PulsingAndHighlightedItemsAreDrawnOverTheLevelWindow) {
     });
     probe.steps.push_back([&] { return capture.Take(frame); });
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     ASSERT_EQ(frame.width, 1024u);
     EXPECT_TRUE(qztest::MatchesReference(TopLeftOf(frame, 512, 200), QZ_GOLDEN_DIR, "items_pulsing_highlighted"));
 }

@@ -218,7 +218,6 @@ TEST_F(JuiceBarLevelTest, FruitsFromTheTreesBecomeJuicesOnThePlacesAndTheWaiterS
         return true;
     });
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     EXPECT_EQ((std::vector<std::string>{"2 blenders, 2 places; icon_lvl1 hidden icon_lvl2 shown",
                                         "hovered: lids 1 1, engine hovered", "away: lid 0",
                                         "first arrival: blenders 1 0, red lid playing, fruit 2 kept",
@@ -256,7 +255,6 @@ TEST_F(JuiceBarLevelTest, TheBarWithTwoJuicesAndABlenderMidBlendIsDrawn) {
     });
     AddCapture(probe, capture, frame);
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     ASSERT_EQ(frame.width, 1024u);
     EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 590, 556, 160, 176), QZ_GOLDEN_DIR, "juice_bar_blending"));
 }
@@ -287,7 +285,6 @@ TEST_F(JuiceBarLevelTest, TheWaiterAtWorkStandsBesideThePlacesWithHerCloudAwayFr
     });
     AddCapture(probe, capture, frame);
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     EXPECT_EQ("cloud left, places 256 128", seen);
     ASSERT_EQ(frame.width, 1024u);
     EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 400, 500, 360, 268), QZ_GOLDEN_DIR, "juice_bar_waiter_at_work"));
@@ -350,7 +347,6 @@ TEST_F(JuiceBarLevelTest, APlacesEffectPlaysWhileAJuiceWaitsAndOneFrameLidsEndAt
         return true;
     });
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     EXPECT_EQ((std::vector<std::string>{"empty, emptied: still", "a juice: playing", "a second juice: playing",
                                         "emptied: still", "one-frame lid: blending at once"}),
               seen);

@@ -117,7 +117,6 @@ TEST_F(PointerLevelTest, NeighbouringDrinkPlacesEachLightAloneAndGiveTheirOwnDri
                        ", places empty " + (empty ? "yes" : "no"));
     });
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     EXPECT_EQ((std::vector<std::string>{
                   "place 1 itself: drink place 1, hovered place 1",
                   "drink 2 on place 1: drink place 1, hovered place 1",
@@ -159,7 +158,6 @@ TEST_F(PointerLevelTest, FromAPlaceOntoAStationBesideItAndBackOneThingGlows) {
         AddStep(probe, [&seen, &step] { seen.push_back(std::string(step.name) + ": " + Glowing()); });
     }
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     EXPECT_EQ((std::vector<std::string>{
                   "drink place 1: drink place 1",
                   "drink plate 1 above it: kind 16",

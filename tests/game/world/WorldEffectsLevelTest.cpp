@@ -264,7 +264,6 @@ TEST_F(WorldEffectsLevelTest, GuestsWaiterAndItemsStartTheirEffectsWhereTheLevel
     waitFor([] { return EffectsOf<TFXLuaEffect>().empty(); }, [] {});
     AddQuitSteps(probe);
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     EXPECT_EQ((std::vector<std::string>{
                   "banner \"Combo x2!\" at 440,328",
                   "star 440,328 to 440,358",

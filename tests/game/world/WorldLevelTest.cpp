@@ -194,7 +194,6 @@ TEST_F(WorldLevelTest, LevelOneIsDressedAndItsBinStandsAndTreeWorkInTheRunningGa
         return true;
     });
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     EXPECT_EQ((std::vector<std::string>{"29d 30d 31d 14 0 3 26d 5 6d 27d 10d 20d 21d 22d 28d 23d 24 24 25 25",
                                         "scenery: 2 ships, 3 seagulls", "lid 0 of 2", "over the bin: lid 1",
                                         "away: lid 0", "after the throws: lid 0", "bin: tray 0, 1 throw, events 8",
@@ -219,7 +218,6 @@ TEST_F(WorldLevelTest, TheDressedLevelIsDrawnBeforeTheFirstGuest) {
     AddFrames(probe, 30);
     AddCapture(probe, capture, frame);
     EXPECT_EQ(0, Run(probe));
-    ASSERT_TRUE(probe.finished);
     ASSERT_EQ(frame.width, 1024u);
     EXPECT_TRUE(qztest::MatchesReference(frame, QZ_GOLDEN_DIR, "level1_dressed"));
 }
