@@ -84,6 +84,15 @@ std::vector<TRead> Find(const std::string& path, std::string_view text) {
         if (end == std::string::npos)
             end = code.size();
         const std::string blanked = code.substr(start, end - start);
+        // A command line a test runs may bound its own time: "timeout 120 xvfb-run ...".
+        static const std::regex shellTimeout(R"(\btimeout\s+(-\S+\s+)*\d)", std::regex::ECMAScript);
+        const std::string_view written = text.substr(start, end - start);
+        if (written.find("timeout") != std::string_view::npos &&
+            std::regex_search(std::string(written), shellTimeout)) {
+            reads.push_back({path, line, OneSpaced(written), "waits with a time limit"});
+            start = end + 1;
+            continue;
+        }
         if (!MayRead(blanked)) {
             start = end + 1;
             continue;

@@ -172,7 +172,7 @@ TEST_F(CursorServices, CursorFollowsSetMousePositionUnderXvfb) {
         // The system libraries SDL loads for a real display leak on their own (as for the test game).
         const std::string command =
             std::string("QZ_CURSOR_UNDER_XVFB=1 SDL_VIDEODRIVER=x11 LSAN_OPTIONS=suppressions='") + QZ_SOURCE_DIR +
-            "/tests/core/engine/testgame/lsan_suppressions.txt' timeout 120 xvfb-run -a -s '-screen 0 1280x768x24' '" +
+            "/tests/core/engine/testgame/lsan_suppressions.txt' xvfb-run -a -s '-screen 0 1280x768x24' '" +
             self + "' --gtest_filter=CursorServices.CursorFollowsSetMousePositionUnderXvfb";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         return;
