@@ -20,7 +20,6 @@
 #include "game/app/TGame.h"
 #include "game/app/game_entry.h"
 #include "game/app/game_state_dump.h"
-#include "game/core/screens/TCustomLoader.h"
 #include "game/core/player/TPlayerSettings.h"
 #include "game/core/player/player_progress.h"
 #include "platform/os/os_clock.h"
@@ -31,6 +30,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -45,37 +45,16 @@ namespace {
 
 Probe* gProbe = nullptr;
 size_t gStep = 0;
-// The step that was waiting when the frames ran out.
-size_t gStuckStep = 0;
-int gFrames = 0;
+// Frames the current step has waited; a step that waits very long says so (the batch runner's
+// limit on the test ends a hang, and the last such line names the step).
+constexpr int kWaitingNote = 20000;
+int gWaited = 0;
 // The test's clock, while one of the probe's steps has started it.
 constexpr uint64_t kTestClockFrameMs = 16;
 std::atomic<uint64_t> gTestNow{0};
 bool gTestClock = false;
 // Whether the running game draws on OpenGL (and frames can be captured).
 bool gDrawsPixels = true;
-// The loading screen loads a step at each tick of its own timer, however fast frames come: its
-// frames do not count toward the probe's limit, and it has this much real time instead.
-constexpr auto kLoadingPatience = std::chrono::seconds(120);
-std::optional<std::chrono::steady_clock::time_point> gLoadingSince;
-
-bool OnLoadingScreen() {
-    TWindowManager* manager = TWindowManager::Instance();
-    TModalWindow* top = manager ? manager->GetTopModal() : nullptr;
-    return top && dynamic_cast<TCustomLoader*>(top->FindChild("loader", -1)) != nullptr;
-}
-
-// Whether the probe has run out of frames (or the loading screen out of time).
-bool OutOfFrames() {
-    if (!OnLoadingScreen()) {
-        gLoadingSince.reset();
-        return ++gFrames > gProbe->maxFrames;
-    }
-    const auto now = std::chrono::steady_clock::now();
-    if (!gLoadingSince)
-        gLoadingSince = now;
-    return now - *gLoadingSince > kLoadingPatience;
-}
 
 bool ProbeInit(const char* commandLine) {
     gProbe->beforeInit();
@@ -96,18 +75,18 @@ void ProbeUpdate(float seconds) {
         gTestNow += kTestClockFrameMs;
     if (gStep > gProbe->steps.size())
         return;
-    if (OutOfFrames()) {
-        gProbe->timedOut = true;
-        gStuckStep = gStep;
-        gStep = gProbe->steps.size();
-    }
     if (gStep < gProbe->steps.size()) {
-        if (gProbe->steps[gStep]())
+        if (gProbe->steps[gStep]()) {
             ++gStep;
+            gWaited = 0;
+        } else if (++gWaited % kWaitingNote == 0) {
+            std::fprintf(stderr, "the probe's step %zu of %zu still waits after %d frames\n", gStep,
+                         gProbe->steps.size(), gWaited);
+        }
         return;
     }
     ++gStep;
-    for (int i = 0; i < gProbe->closes || (gProbe->timedOut && i == 0); ++i)
+    for (int i = 0; i < gProbe->closes; ++i)
         SendClose();
 }
 
@@ -161,8 +140,7 @@ void StartTestClock();
 int GameRun::Run(Probe& probe, const std::string& commandLine) {
     gProbe = &probe;
     gStep = 0;
-    gFrames = 0;
-    gLoadingSince.reset();
+    gWaited = 0;
     gDrawsPixels = probe.realDisplay;
     if (!probe.systemClock)
         StartTestClock();
@@ -178,7 +156,6 @@ int GameRun::Run(Probe& probe, const std::string& commandLine) {
         gTestClock = false;
         qzos::SetMonotonicSource({});
     }
-    EXPECT_FALSE(probe.timedOut) << "the probe's steps did not finish: step " << gStuckStep << " of " << probe.steps.size() << " waited";
     return code;
 }
 

@@ -45,8 +45,6 @@ struct Probe {
     // After the game's message hook handled a close event.
     std::function<void()> afterClose = [] {};
     std::function<void()> afterShutdown = [] {};
-    // Frames on the loading screen do not count: it loads on its own timer, in real time.
-    int maxFrames = 600;
     // With no player, the main menu asks for the first one's name at once. Tests of something
     // else start at the menu itself.
     bool askFirstPlayer = false;
@@ -61,6 +59,10 @@ struct Probe {
     // The game's clock: the test's (AddTestClock) from the start, so that fades, timers and
     // hints take the same frames however fast frames come; the system's for tests of real time.
     bool systemClock = false;
+    // A step waits as long as it needs: the batch runner's limit on the test ends one that waits
+    // for good. Nothing reads maxFrames or sets timedOut any more: they stay until
+    // ScriptFramesTest, mended on a branch of its own, stops naming them.
+    int maxFrames = 0;
     bool timedOut = false;
 };
 

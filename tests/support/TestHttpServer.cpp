@@ -16,7 +16,6 @@ namespace qztest {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 // Sends everything or gives up when the client has gone.
 bool SendAll(int fd, const std::string& bytes) {
@@ -30,9 +29,10 @@ bool SendAll(int fd, const std::string& bytes) {
     return true;
 }
 
-// Waits for the fd to become readable in 50 ms steps; false on stop or deadline.
-bool WaitReadable(int fd, const std::atomic<bool>& stop, Clock::time_point deadline) {
-    while (!stop && Clock::now() < deadline) {
+// Waits for the fd to become readable (a client that hangs up makes it so), looking at the stop
+// request every 50 ms; false on stop.
+bool WaitReadable(int fd, const std::atomic<bool>& stop) {
+    while (!stop) {
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 50) > 0)
             return true;
@@ -150,12 +150,11 @@ void TestHttpServer::Handle(int connection) {
     // A client that stops reading cannot hold a send for long.
     const timeval sendLimit{1, 0};
     ::setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
-    // The request head, then as many body bytes as it announces; 10 s at most.
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+    // The request head, then as many body bytes as it announces, however slowly they come.
     std::string received;
     size_t headEnd = std::string::npos;
     while (headEnd == std::string::npos && received.size() < (1u << 20)) {
-        if (!WaitReadable(connection, m_stop, deadline))
+        if (!WaitReadable(connection, m_stop))
             return;
         char buffer[4096];
         const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
@@ -192,7 +191,7 @@ void TestHttpServer::Handle(int connection) {
     const size_t bodyLength = lengthHeader == exchange.headers.end() ? 0 : std::strtoul(lengthHeader->second.c_str(), nullptr, 10);
     exchange.body = received.substr(headEnd + 4);
     while (exchange.body.size() < bodyLength && bodyLength < (64u << 20)) {
-        if (!WaitReadable(connection, m_stop, deadline))
+        if (!WaitReadable(connection, m_stop))
             return;
         char buffer[65536];
         const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
@@ -220,7 +219,7 @@ void TestHttpServer::Handle(int connection) {
         break;
     case Behaviour::Silent:
         // Holds the connection until the client leaves or the server stops.
-        while (WaitReadable(connection, m_stop, Clock::now() + std::chrono::seconds(60))) {
+        while (WaitReadable(connection, m_stop)) {
             char buffer[256];
             if (::recv(connection, buffer, sizeof buffer, 0) <= 0)
                 break;

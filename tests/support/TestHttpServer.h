@@ -2,7 +2,7 @@
 // A small HTTP server for tests: a thread on 127.0.0.1 at a port the kernel picks, started by
 // the constructor and stopped by the destructor. It serves one connection at a time, records
 // each request and answers the way the test asks, including the ways a server misbehaves.
-// Every loop is bounded: by a byte count, by the stop request or by a deadline.
+// Every loop is bounded: by a byte count, by the client leaving or by the stop request.
 
 #include <atomic>
 #include <map>

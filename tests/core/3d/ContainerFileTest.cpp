@@ -311,7 +311,7 @@ TEST_F(ContainerFileTest, AccessorsWaitForAQueuedLoadAndFailuresStay) {
     const auto blocker = Make("blocker");
     blocker->gate = &gate;
     blocker->RequestLoad(false);
-    ASSERT_TRUE(qztest::WaitUntil(manager.get(), [&] { return gate.reached.load(); }));
+    qztest::WaitUntil(manager.get(), [&] { return gate.reached.load(); });
     const auto gone = TContainerFile::CreateFromFile("gone.o3d", false);
     ASSERT_EQ(0, std::remove(dir.File("assets/gone.o3d").c_str()));
     gate.open = true;
@@ -347,7 +347,7 @@ TEST_F(ContainerFileTest, ADeviceLossDuringTheLoadListsEachObjectOnce) {
     qztest::Gate gate;
     const auto container = std::make_shared<GatedO3dFile>("lost.o3d", &gate);
     container->RequestLoad(false);
-    ASSERT_TRUE(qztest::WaitUntil(manager.get(), [&] { return gate.reached.load(); }));
+    qztest::WaitUntil(manager.get(), [&] { return gate.reached.load(); });
 
     // The renderer's side: the device is lost while the load runs, and comes back.
     std::atomic<bool> reset{false};
@@ -356,12 +356,12 @@ TEST_F(ContainerFileTest, ADeviceLossDuringTheLoadListsEachObjectOnce) {
         while (!reset) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         loader->Resume();
     });
-    ASSERT_TRUE(qztest::WaitUntil(manager.get(), [&] { return !loader->IsEnabled(); }));
+    qztest::WaitUntil(manager.get(), [&] { return !loader->IsEnabled(); });
     gate.open = true;
-    ASSERT_TRUE(qztest::WaitUntil(manager.get(), [&] { return container->passes.load() == 1; }));
+    qztest::WaitUntil(manager.get(), [&] { return container->passes.load() == 1; });
     reset = true;
     renderer.join();
-    ASSERT_TRUE(qztest::WaitUntil(manager.get(), [&] { return loader->IsIdle(); }));
+    qztest::WaitUntil(manager.get(), [&] { return loader->IsIdle(); });
 
     EXPECT_EQ(TAsset::kLoaded, container->GetLoadState());
     EXPECT_EQ(1, container->passes.load()) << "the file is read once";
@@ -405,7 +405,7 @@ TEST_F(ContainerFileTest, TheLoaderBuildsWhileThisThreadLooksUp) {
     for (const char* name : names) queued.push_back(TContainerFile::CreateFromFile(name, false));
 
     // The registry and a loaded container answer while the loader registers the others' objects.
-    ASSERT_TRUE(qztest::WaitUntil(manager.get(), [&] {
+    qztest::WaitUntil(manager.get(), [&] {
         EXPECT_NE(nullptr, cup->FindObject("Holder"));
         EXPECT_NE(nullptr, manager->FindAsset("props/cup<Cup>"));
         for (const char* name : {"big<b199>", "many<m49>", "figure<Figure>", "bench<mesh150>", "trip<Wave>"})
@@ -415,7 +415,7 @@ TEST_F(ContainerFileTest, TheLoaderBuildsWhileThisThreadLooksUp) {
         for (const auto& container : queued)
             if (container->GetLoadState() == TAsset::kNotLoaded) return false;
         return true;
-    }));
+    });
     for (const auto& container : queued) EXPECT_EQ(TAsset::kLoaded, container->GetLoadState());
     EXPECT_EQ(200u, queued[0]->GetMeshes().Size()) << "each object listed once";
     EXPECT_EQ(50u, queued[1]->GetMeshes().Size());

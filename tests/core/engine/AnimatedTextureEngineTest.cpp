@@ -73,8 +73,7 @@ protected:
     }
 
     void WaitFor(const std::shared_ptr<TAsset>& asset) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (asset->GetLoadState() == TAsset::kNotLoaded && std::chrono::steady_clock::now() < giveUp) {
+        while (asset->GetLoadState() == TAsset::kNotLoaded) {
             assets.Update();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

@@ -86,8 +86,7 @@ TEST_F(AtlasSampleTest, SampleImagesDrawTheSameThroughTheirProxies) {
     list.Start();
     auto atlas = std::dynamic_pointer_cast<TTextureAtlas>(assets.FindAsset(TString("samples")));
     ASSERT_TRUE(atlas);
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (atlas->GetLoadState() == TAsset::kNotLoaded && std::chrono::steady_clock::now() < giveUp) {
+    while (atlas->GetLoadState() == TAsset::kNotLoaded) {
         assets.Update();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -172,7 +172,7 @@ TEST_F(CursorServices, CursorFollowsSetMousePositionUnderXvfb) {
         // The system libraries SDL loads for a real display leak on their own (as for the test game).
         const std::string command =
             std::string("QZ_CURSOR_UNDER_XVFB=1 SDL_VIDEODRIVER=x11 LSAN_OPTIONS=suppressions='") + QZ_SOURCE_DIR +
-            "/tests/core/engine/testgame/lsan_suppressions.txt' timeout 120 xvfb-run -a -s '-screen 0 1280x768x24' '" +
+            "/tests/core/engine/testgame/lsan_suppressions.txt' xvfb-run -a -s '-screen 0 1280x768x24' '" +
             self + "' --gtest_filter=CursorServices.CursorFollowsSetMousePositionUnderXvfb";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         return;
@@ -190,11 +190,10 @@ TEST_F(CursorServices, CursorFollowsSetMousePositionUnderXvfb) {
     EXPECT_FALSE(Logged("DX Error")) << Log();
 
     // The warp reaches the pointer once the window system has told SDL.
+    std::vector<qzwin::Event> events;
     auto settle = [&](int x, int y) {
-        std::vector<qzwin::Event> events;
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         TPoint p = impl->GetMousePosition();
-        while ((p.x != x || p.y != y) && std::chrono::steady_clock::now() < giveUp) {
+        while (p.x != x || p.y != y) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             display->GetWindow().PollEvents(events);
             p = impl->GetMousePosition();
@@ -210,8 +209,10 @@ TEST_F(CursorServices, CursorFollowsSetMousePositionUnderXvfb) {
     EXPECT_EQ(p.x, -28);
     EXPECT_EQ(p.y, 300);
     p = impl->SetMousePosition(-1, 0);  // only reads
+    // Time for a warp it should not have made to reach the pointer.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    p = settle(-28, 300);
+    display->GetWindow().PollEvents(events);
+    p = impl->GetMousePosition();
     EXPECT_EQ(p.x, -28);
     EXPECT_EQ(p.y, 300);
     // The display's answer for events is the same one.

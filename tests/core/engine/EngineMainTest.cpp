@@ -27,6 +27,7 @@
 #include "core/windows/TWindowScript.h"
 #include "platform/os/os_host_window.h"
 #include "support/TempDir.h"
+#include "support/WaitFor.h"
 
 #include "support/EngineText.h"
 #include <gtest/gtest.h>
@@ -469,7 +470,8 @@ TEST_F(EngineMainTest, ASecondStartEndsAtOnceUnlessMultipleAreAllowed) {
     rec.initBody = [] { return false; };
     EXPECT_EQ(0, Run(""));
     EXPECT_TRUE(rec.calls.empty()) << "the game did not start";
-    EXPECT_TRUE(first->TakeRaiseRequest()) << "the running copy was asked to come to the front";
+    // The running copy hears of it on its guard's own thread, however late that thread runs.
+    qztest::WaitFor([first] { return first->TakeRaiseRequest(); });
 
     rec = Recorder();
     EXPECT_EQ(0, Run("--multiple"));

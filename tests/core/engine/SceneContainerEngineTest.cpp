@@ -293,8 +293,8 @@ protected:
         if (!model || model->GetMeshes().Size() != 1) return nullptr;
         auto effect = std::dynamic_pointer_cast<T3dEffect>(model->GetMeshes().Front().effect);
         if (!effect || !effect->GetTexture()) return nullptr;
-        for (int i = 0; i < 500 && effect->GetTexture()->GetLoadState() == TAsset::kNotLoaded; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (effect->GetTexture()->GetLoadState() == TAsset::kNotLoaded)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return model;
     }
 

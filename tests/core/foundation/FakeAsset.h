@@ -6,6 +6,7 @@
 #include "core/foundation/TLoader.h"
 #include "core/foundation/log.h"
 #include "support/TempDir.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -113,17 +114,14 @@ public:
     bool IsKindOf(OC50::TClassId id) const override { return id == ClassId() || FakeAsset::IsKindOf(id); }
 };
 
-// Polls (emptying the finished list, as the main loop does) until the condition holds. The bound
-// only ends a test that would otherwise hang: a loaded machine may take many times the usual.
-inline bool WaitUntil(OC50::TAssetManager* manager, const std::function<bool()>& condition,
-                      std::chrono::milliseconds limit = std::chrono::seconds(60)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
+// Polls (emptying the finished list, as the main loop does) until the condition holds, however
+// long that takes: the batch runner's limit on the test ends a hang.
+inline void WaitUntil(OC50::TAssetManager* manager, const std::function<bool()>& condition) {
+    WaitFor([&] {
+        if (condition()) return true;
         if (manager != nullptr) manager->Update();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+        return false;
+    });
 }
 
 // An asset manager with a running loader and a private log; shut down as the platform does.

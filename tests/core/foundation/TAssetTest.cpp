@@ -107,8 +107,8 @@ TEST_F(TAssetTest, RequestLoadOfAFailedAssetStartsItOverAtNotLoaded) {
     asset->RequestLoad(false);
     EXPECT_EQ(TAsset::kNotLoaded, asset->GetLoadState());
     loader->Resume();
-    EXPECT_TRUE(qztest::WaitUntil(manager.get(), [&] { return asset->loads.load() == 2; }));
-    EXPECT_TRUE(qztest::WaitUntil(manager.get(), [&] { return asset->GetLoadState() == TAsset::kFailed; }));
+    qztest::WaitUntil(manager.get(), [&] { return asset->loads.load() == 2; });
+    qztest::WaitUntil(manager.get(), [&] { return asset->GetLoadState() == TAsset::kFailed; });
 }
 
 TEST_F(TAssetTest, RequestLoadWithoutAnOwnerIsRefused) {

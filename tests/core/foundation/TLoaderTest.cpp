@@ -33,8 +33,8 @@ protected:
         AssetFixture::TearDown();
     }
 
-    bool AllLoaded(const std::vector<std::shared_ptr<FakeAsset>>& assets) {
-        return WaitUntil(manager.get(), [&] {
+    void AllLoaded(const std::vector<std::shared_ptr<FakeAsset>>& assets) {
+        WaitUntil(manager.get(), [&] {
             return std::all_of(assets.begin(), assets.end(),
                                [](const auto& a) { return a->GetLoadState() == TAsset::kLoaded; });
         });
@@ -51,24 +51,11 @@ std::future<void> StartWaiter(TMutex& rendererLock, FakeAsset& asset) {
         holding = true;
         asset.LoadNow();
     });
-    EXPECT_TRUE(WaitUntil(nullptr, [&] { return holding.load(); }));
-    EXPECT_TRUE(rendererLock.Lock(10000));
+    WaitUntil(nullptr, [&] { return holding.load(); });
+    EXPECT_TRUE(rendererLock.Lock());
     return waiter;
 }
 
-// Runs `call` on a thread of its own and answers whether it returned within a generous bound;
-// `unblock` frees a call that did not, so that the test ends either way.
-bool Returns(const std::function<void()>& call, const std::function<void()>& unblock) {
-    std::atomic<bool> returned{false};
-    std::thread caller([&] {
-        call();
-        returned = true;
-    });
-    const bool inTime = WaitUntil(nullptr, [&] { return returned.load(); });
-    if (!inTime) unblock();
-    caller.join();
-    return inTime;
-}
 
 } // namespace
 
@@ -85,12 +72,12 @@ TEST_F(TLoaderTest, QueuedJobsLoadInOrderAndDieOnlyWhenTheMainThreadReleasesThem
             a->RequestLoad(false);
         }
     }
-    ASSERT_TRUE(WaitUntil(nullptr, [&] {
+    WaitUntil(nullptr, [&] {
         return std::all_of(weak.begin(), weak.end(), [](const auto& w) {
             const auto a = w.lock();
             return a && a->GetLoadState() == TAsset::kLoaded;
         });
-    }));
+    });
     EXPECT_EQ((std::vector<std::string>{"first", "second", "third"}), journal.LoadOrder());
     EXPECT_EQ(0, journal.destroyed.load());
     manager->Update();
@@ -109,7 +96,7 @@ TEST_F(TLoaderTest, LoadNowJumpsAHundredJobQueue) {
     for (int i = 0; i < 100; ++i) assets.push_back(Make(std::to_string(i), loadMs(random)));
     blocker->RequestLoad(false);
     for (const auto& a : assets) a->RequestLoad(false);
-    ASSERT_TRUE(WaitUntil(nullptr, [&] { return gate.reached.load(); }));
+    WaitUntil(nullptr, [&] { return gate.reached.load(); });
 
     TMutex rendererLock;
     TLoader::SetRendererLock(&rendererLock);
@@ -117,7 +104,7 @@ TEST_F(TLoaderTest, LoadNowJumpsAHundredJobQueue) {
     auto waiter = StartWaiter(rendererLock, *wanted);
     gate.open = true;
     rendererLock.Unlock();
-    ASSERT_EQ(std::future_status::ready, waiter.wait_for(60s));
+    waiter.wait();
     EXPECT_EQ(TAsset::kLoaded, wanted->GetLoadState());
     const auto early = journal.LoadOrder();
     ASSERT_GE(early.size(), 2u);
@@ -125,7 +112,7 @@ TEST_F(TLoaderTest, LoadNowJumpsAHundredJobQueue) {
         << "the waited job did not come right after the one in flight";
 
     assets.push_back(blocker);
-    ASSERT_TRUE(AllLoaded(assets));
+    AllLoaded(assets);
     const auto order = journal.LoadOrder();
     ASSERT_EQ(101u, order.size());
     for (const auto& a : assets) EXPECT_EQ(1, a->loads.load()) << a->Name();
@@ -145,16 +132,16 @@ TEST_F(TLoaderTest, WaitingForTheJobInFlightLeavesTheQueueAlone) {
     auto behind = Make("behind");
     inFlight->RequestLoad(false);
     behind->RequestLoad(false);
-    ASSERT_TRUE(WaitUntil(nullptr, [&] { return gate.reached.load(); }));
+    WaitUntil(nullptr, [&] { return gate.reached.load(); });
 
     // The gate opens once the waiter waits, not after a guessed delay: a waiter that came after
     // the load would ask for a second one.
     auto waiter = StartWaiter(rendererLock, *inFlight);
     gate.open = true;
     rendererLock.Unlock();
-    ASSERT_EQ(std::future_status::ready, waiter.wait_for(10s));
+    waiter.wait();
     EXPECT_EQ(TAsset::kLoaded, inFlight->GetLoadState());
-    ASSERT_TRUE(AllLoaded({inFlight, behind}));
+    AllLoaded({inFlight, behind});
     // Its second request found it in flight: no second load.
     EXPECT_EQ((std::vector<std::string>{"in flight", "behind"}), journal.LoadOrder());
 }
@@ -168,7 +155,7 @@ TEST_F(TLoaderTest, TwoThreadsWaitingAtOnceAreBothServed) {
     blocker->RequestLoad(false);
     x->RequestLoad(false);
     y->RequestLoad(false);
-    ASSERT_TRUE(WaitUntil(nullptr, [&] { return gate.reached.load(); }));
+    WaitUntil(nullptr, [&] { return gate.reached.load(); });
 
     TMutex rendererLock;
     TLoader::SetRendererLock(&rendererLock);
@@ -177,8 +164,8 @@ TEST_F(TLoaderTest, TwoThreadsWaitingAtOnceAreBothServed) {
     auto waitY = StartWaiter(rendererLock, *y);
     gate.open = true;
     rendererLock.Unlock();
-    ASSERT_EQ(std::future_status::ready, waitX.wait_for(10s));
-    ASSERT_EQ(std::future_status::ready, waitY.wait_for(10s));
+    waitX.wait();
+    waitY.wait();
     EXPECT_EQ(TAsset::kLoaded, x->GetLoadState());
     EXPECT_EQ(TAsset::kLoaded, y->GetLoadState());
     EXPECT_EQ(1, x->loads.load());
@@ -196,7 +183,7 @@ TEST_F(TLoaderTest, JobsTakenLoadedOrFailedAreNotLoadedAgain) {
         asset->SetLoadState(c.before);
         manager->QueueLoad(asset, false);
         sentinel->RequestLoad(false);
-        ASSERT_TRUE(AllLoaded({sentinel}));
+        AllLoaded({sentinel});
         EXPECT_EQ(c.after, asset->GetLoadState()) << c.before;
         EXPECT_EQ(0, asset->loads.load()) << c.before;
     }
@@ -211,11 +198,11 @@ TEST_F(TLoaderTest, ALoadCaughtBySuspensionIsPutBackAndLoadsAfterTheNextRequest)
         if (self.loads.load() == 1) suspendedSeen = TLoader::GetInstance()->IsSuspendedOnLoaderThread();
     };
     caught->RequestLoad(false);
-    ASSERT_TRUE(WaitUntil(nullptr, [&] { return gate.reached.load(); }));
+    WaitUntil(nullptr, [&] { return gate.reached.load(); });
     loader->Suspend();
     EXPECT_FALSE(loader->IsSuspendedOnLoaderThread());
     gate.open = true;
-    ASSERT_TRUE(WaitUntil(nullptr, [&] { return journal.LoadOrder().size() == 1; }));
+    WaitUntil(nullptr, [&] { return journal.LoadOrder().size() == 1; });
     std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(suspendedSeen.load());
     EXPECT_EQ(TAsset::kNotLoaded, caught->GetLoadState());
@@ -223,7 +210,7 @@ TEST_F(TLoaderTest, ALoadCaughtBySuspensionIsPutBackAndLoadsAfterTheNextRequest)
     // One request: both the put-back job and the new one load.
     auto next = Make("next");
     next->RequestLoad(false);
-    ASSERT_TRUE(AllLoaded({caught, next}));
+    AllLoaded({caught, next});
     EXPECT_EQ(2, caught->loads.load());
     EXPECT_EQ(1, next->loads.load());
 }
@@ -235,7 +222,7 @@ TEST_F(TLoaderTest, EveryQueuedJobLoadsAfterAPauseEvenTheOnePutBack) {
     auto b = Make("b");
     auto c = Make("c");
     inFlight->RequestLoad(false);
-    ASSERT_TRUE(WaitUntil(nullptr, [&] { return gate.reached.load(); }));
+    WaitUntil(nullptr, [&] { return gate.reached.load(); });
 
     // The renderer pauses and resumes on its own thread.
     std::atomic<bool> paused{false};
@@ -246,28 +233,29 @@ TEST_F(TLoaderTest, EveryQueuedJobLoadsAfterAPauseEvenTheOnePutBack) {
         while (!resume) std::this_thread::sleep_for(1ms);
         loader->Resume();
     });
-    ASSERT_TRUE(WaitUntil(nullptr, [&] { return !loader->IsEnabled(); }));
+    WaitUntil(nullptr, [&] { return !loader->IsEnabled(); });
     b->RequestLoad(false);
     c->RequestLoad(false);
     gate.open = true;
-    ASSERT_TRUE(WaitUntil(nullptr, [&] { return paused.load(); }));
+    WaitUntil(nullptr, [&] { return paused.load(); });
     EXPECT_EQ(TAsset::kNotLoaded, inFlight->GetLoadState());
     std::this_thread::sleep_for(30ms);
     EXPECT_EQ(0, b->loads.load());
 
     resume = true;
     renderer.join();
-    ASSERT_TRUE(AllLoaded({inFlight, b, c}));
+    AllLoaded({inFlight, b, c});
     EXPECT_EQ(2, inFlight->loads.load());
 }
 
 TEST_F(TLoaderTest, LoadNowWhilePausedReturnsAndTheJobLoadsOnResume) {
     auto asset = Make("wanted");
     loader->Pause();
-    ASSERT_TRUE(Returns([&] { asset->LoadNow(); }, [&] { loader->Resume(); }));
+    // A call that waited for the load would never return: the runner's limit on the test names it.
+    asset->LoadNow();
     EXPECT_EQ(TAsset::kNotLoaded, asset->GetLoadState());
     loader->Resume();
-    ASSERT_TRUE(AllLoaded({asset}));
+    AllLoaded({asset});
 }
 
 TEST_F(TLoaderTest, WithoutADeviceLoadNowReturnsAtOnceAndLoadsInTheBackground) {
@@ -276,9 +264,9 @@ TEST_F(TLoaderTest, WithoutADeviceLoadNowReturnsAtOnceAndLoadsInTheBackground) {
     auto asset = Make("no device");
     asset->gate = &gate;
     // The gate opens only after the call: a call that waited for the load would never return.
-    EXPECT_TRUE(Returns([&] { asset->LoadNow(); }, [&] { gate.open = true; }));
+    asset->LoadNow();
     gate.open = true;
-    ASSERT_TRUE(AllLoaded({asset}));
+    AllLoaded({asset});
 }
 
 TEST_F(TLoaderTest, AWaitingThreadLendsItsRendererHoldsToTheLoader) {
@@ -323,7 +311,7 @@ TEST_F(TLoaderTest, AnAssetDroppedWhileQueuedStillLoadsAndDiesOnTheMainThread) {
         asset->RequestLoad(false);
     }
     gate.open = true;
-    ASSERT_TRUE(WaitUntil(manager.get(), [&] { return dropped.expired(); }));
+    WaitUntil(manager.get(), [&] { return dropped.expired(); });
     EXPECT_EQ((std::vector<std::string>{"blocker", "dropped"}), journal.LoadOrder());
 }
 
@@ -337,7 +325,7 @@ TEST_F(TLoaderTest, StopDuringALoadFinishesThatJobOnly) {
     auto never = Make("never");
     slow->RequestLoad(false);
     never->RequestLoad(false);
-    ASSERT_TRUE(WaitUntil(nullptr, [&] { return started.load(); }));
+    WaitUntil(nullptr, [&] { return started.load(); });
     loader->Join();
     EXPECT_EQ(TAsset::kLoaded, slow->GetLoadState());
     EXPECT_EQ(0, never->loads.load());
@@ -359,7 +347,7 @@ TEST_F(TLoaderTest, ShuttingDownWithAFullQueueJoinsQuickly) {
         }
         asset->RequestLoad(false);
     }
-    ASSERT_TRUE(WaitUntil(nullptr, [&] { return started.load(); }));
+    WaitUntil(nullptr, [&] { return started.load(); });
     ShutDown();
     EXPECT_EQ((std::vector<std::string>{"0"}), journal.LoadOrder());
     EXPECT_EQ(100, journal.destroyed.load());
@@ -368,7 +356,7 @@ TEST_F(TLoaderTest, ShuttingDownWithAFullQueueJoinsQuickly) {
 TEST_F(TLoaderTest, ShuttingDownWhilePausedStillEnds) {
     loader->Pause();
     Make("queued")->RequestLoad(false);
-    EXPECT_TRUE(Returns([&] { loader->Join(); }, [&] { loader->Resume(); }));
+    loader->Join();
     loader->Resume();
 }
 
@@ -383,9 +371,9 @@ TEST_F(TLoaderTest, IdleOnlyOnceEveryJobHasRun) {
     job->RequestLoad(false);
     EXPECT_FALSE(loader->IsIdle()) << "queued";
     loader->Resume();
-    ASSERT_TRUE(WaitUntil(nullptr, [&] { return gate.reached.load(); }));
+    WaitUntil(nullptr, [&] { return gate.reached.load(); });
     EXPECT_FALSE(loader->IsIdle()) << "loading";
     gate.open = true;
-    ASSERT_TRUE(WaitUntil(nullptr, [&] { return loader->IsIdle(); }));
+    WaitUntil(nullptr, [&] { return loader->IsIdle(); });
     EXPECT_EQ(TAsset::kLoaded, job->GetLoadState());
 }

@@ -34,7 +34,7 @@ public:
 };
 
 bool WaitFor(const std::atomic<bool>& flag) {
-    for (int i = 0; i < 500 && !flag; ++i) std::this_thread::sleep_for(10ms);
+    while (!flag) std::this_thread::sleep_for(1ms);
     return flag;
 }
 
@@ -66,6 +66,7 @@ TEST_F(RendererImplTest, TheLoaderWaitsFromTheLossToTheNextReset) {
 
     auto asset = std::make_shared<LockingAsset>();
     loader.QueueLoad(asset, false);
+    // Time for a load it should not start.
     std::this_thread::sleep_for(100ms);
     EXPECT_FALSE(asset->loaded);
 

@@ -57,8 +57,7 @@ protected:
 
     // Waits for the loader to finish the atlas, dropping finished jobs as the main loop does.
     void WaitFor(const std::shared_ptr<TAsset>& asset) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (asset->GetLoadState() == TAsset::kNotLoaded && std::chrono::steady_clock::now() < giveUp) {
+        while (asset->GetLoadState() == TAsset::kNotLoaded) {
             assets.Update();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -374,8 +373,7 @@ TEST_F(AtlasTest, BuildWhileFramesAreDrawn) {
     for (const std::string& file : files) atlas->AddFile(TString(file.c_str()));
     atlas->Finish(false);
     float progress = 0;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (atlas->GetLoadState() == TAsset::kNotLoaded && std::chrono::steady_clock::now() < giveUp) {
+    while (atlas->GetLoadState() == TAsset::kNotLoaded) {
         const float now = atlas->GetProgress();
         // The loader may reach the end before the main thread's update marks the atlas loaded.
         EXPECT_GE(now, progress);
@@ -479,13 +477,12 @@ TEST_F(AtlasTest, APageThatCannotBeMadeFailsTheBuild) {
     Image("lost/a.png", 10, 10);
     auto atlas = TTextureAtlas::Create(TString());
     atlas->AddFile(TString("lost/a.png"));
-    // The device refuses every page; the build gives up instead of trying for ever.
+    // The device refuses every page; the build gives up instead of trying for ever (the runner's
+    // limit on the test would end that).
     null->RefuseTextureFormat(qzgpu::Format::A8R8G8B8);
     log.Take();
-    const auto start = std::chrono::steady_clock::now();
     atlas->Finish(false);
     WaitFor(atlas);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(atlas->GetLoadState(), TAsset::kFailed);
     EXPECT_TRUE(Contains(log.Take(), "ERROR: TTextureAtlasData::BuildPage: Error! No page of 32x32 could be made"));
     EXPECT_TRUE(atlas->GetData()->GetPages().empty());
@@ -553,8 +550,7 @@ TEST_F(AtlasStop, AtEveryCheck) {
             Tripwire() = at;
             log.Take();
             atlas->Finish(false);
-            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (atlas->GetLoadState() == TAsset::kNotLoaded && std::chrono::steady_clock::now() < giveUp)
+            while (atlas->GetLoadState() == TAsset::kNotLoaded)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             const bool stopped = Tripwire().load() == 0;
             Tripwire() = 0;

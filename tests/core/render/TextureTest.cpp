@@ -618,7 +618,7 @@ TEST_F(Lookup, LoadedImagesReachTheirStorageWithoutACopyWhereTheLayoutAllows) {
         ASSERT_TRUE(texture);
         // The load Get queued, once: a LoadNow here would queue a second decode whenever the
         // loader had already taken the first, and the counters are the process's.
-        for (int i = 0; i < 5000 && texture->GetLoadState() != TAsset::kLoaded; ++i)
+        while (texture->GetLoadState() == TAsset::kNotLoaded)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_EQ(texture->GetLoadState(), TAsset::kLoaded);
         auto* surface = dynamic_cast<TSurfaceTexture*>(texture.get());
@@ -699,8 +699,7 @@ TEST_F(TextureTest, LoaderThreadBuildsTilesWhileFramesAreDrawn) {
         jobs.back()->RequestLoad(false);
     }
     // Frames are paced as the main loop paces them, leaving the renderer lock free between them.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < giveUp) {
+    for (;;) {
         bool done = true;
         for (auto& job : jobs) done = done && job->GetLoadState() != TAsset::kNotLoaded;
         if (done) break;

@@ -3,6 +3,7 @@
 #include "PlatformFixture.h"
 
 #include "platform/os/os_open_url.h"
+#include "support/WaitFor.h"
 
 #include <sys/stat.h>
 
@@ -23,10 +24,9 @@ protected:
         chmod(opener.c_str(), 0700);
     }
 
-    // What the opener wrote, once it has run (empty when it did not within a few seconds).
+    // What the opener wrote, once it has run.
     std::string OpenerOutput() {
-        for (int i = 0; i < 100 && !std::filesystem::exists(opener + ".out"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        qztest::WaitFor([&] { return std::filesystem::exists(opener + ".out"); });
         std::string out = qztest::ReadFile(opener + ".out");
         std::filesystem::remove(opener + ".out");
         return out;

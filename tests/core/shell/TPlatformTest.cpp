@@ -8,6 +8,7 @@
 #include "core/foundation/TTask.h"
 #include "core/foundation/TTaskList.h"
 #include "core/shell/TGameStateHandler.h"
+#include "platform/os/os_clock.h"
 #include "support/TestHttpServer.h"
 
 #include <string>
@@ -209,6 +210,11 @@ TEST_F(TPlatformTest, RandomNumbersStayInRange) {
 TEST_F(TPlatformTest, ClocksAndTasksRunOnThePlatformsTime) {
     std::uint32_t paused = 0;
     OC50::PlatformServices().pausedMs = [&paused] { return paused; };
+    // The machine's time stands still, so that only the pause moves the readings.
+    qzos::SetMonotonicSource([] { return std::uint64_t{500000}; });
+    struct Restore {
+        ~Restore() { qzos::SetMonotonicSource({}); }
+    } restore;
     StartPlatform();
     auto clock = OC50::TClock::Create();
     clock->Resume();
@@ -217,9 +223,9 @@ TEST_F(TPlatformTest, ClocksAndTasksRunOnThePlatformsTime) {
     } task;
     const std::uint32_t clockBefore = clock->GetTime(), taskBefore = task.GetTime();
     paused += 100000;
-    EXPECT_LT(static_cast<std::int32_t>(clock->GetTime() - clockBefore), -90000);
-    EXPECT_LT(static_cast<std::int32_t>(task.GetTime() - taskBefore), -90000);
-    EXPECT_LT(static_cast<std::int32_t>(task.GetTime() - TPlatform::GetInstance()->GetTime()), 1000);
+    EXPECT_EQ(static_cast<std::int32_t>(clock->GetTime() - clockBefore), -100000);
+    EXPECT_EQ(static_cast<std::int32_t>(task.GetTime() - taskBefore), -100000);
+    EXPECT_EQ(task.GetTime(), TPlatform::GetInstance()->GetTime());
 }
 
 TEST(UnitFloatFromWordTest, TimesTwoToTheMinus32RoundedOnce) {

@@ -490,8 +490,8 @@ TEST_F(SoundManagerTest, TheSoundThreadServicesWhileTheMainThreadPlays) {
             loop->Stop(0.0f);
         }
         // The sound thread drops the stopped music; the frames let go of it.
-        for (int wait = 0; wait < 200 && m_manager->GetPlayingCount() > 0; ++wait) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (m_manager->GetPlayingCount() > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
             Frame();
         }
         EXPECT_EQ(0u, m_manager->GetPlayingCount());

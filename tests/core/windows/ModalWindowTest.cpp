@@ -110,10 +110,10 @@ protected:
 
     std::vector<std::string> ScriptMessages() { return qztest::TakeQueuedMessages(script); }
 
-    // The links the opener was started with, once `count` have arrived (or after 5 s).
+    // The links the opener was started with, once `count` have arrived.
     std::vector<std::string> Links(size_t count) {
         std::vector<std::string> links;
-        for (int i = 0; i < 100; ++i) {
+        for (;;) {
             links.clear();
             std::string text = qztest::ReadFile(opener + ".links");
             for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)

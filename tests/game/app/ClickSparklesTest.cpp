@@ -88,7 +88,6 @@ TEST_F(ClickSparklesTest, AClickStartsTheSampleEffectAndStillPressesTheButton) {
         return true;
     });
     EXPECT_EQ(0, Run(probe));
-    EXPECT_FALSE(probe.timedOut);
     EXPECT_EQ(effects, 1u);
     EXPECT_EQ(effectsAfterFrames, 1u);
     EXPECT_GE(particles, 24);
@@ -102,7 +101,6 @@ TEST_F(ClickSparklesTest, AClickStartsTheSampleEffectAndStillPressesTheButton) {
 TEST_F(ClickSparklesTest, AClicksSparklesFadeOutUnderTheLevelsVeil) {
     Probe probe;
     probe.realDisplay = true;
-    probe.maxFrames = 3000;
     float drawnAlpha = -1.0f;
     probe.afterDraw = [&drawnAlpha] {
         TGame* game = LevelWindow();
@@ -134,7 +132,6 @@ TEST_F(ClickSparklesTest, AClicksSparklesFadeOutUnderTheLevelsVeil) {
     qztest::Image frame;
     AddFrameCapture(probe, capture, frame);
     EXPECT_EQ(0, Run(probe));
-    ASSERT_FALSE(probe.timedOut);
     EXPECT_GT(particles, 0);
     ASSERT_EQ(frame.width, 1024u);
     ASSERT_GE(drawnAlpha, 0.75f);

@@ -767,7 +767,6 @@ TEST_F(DataLinesTest, EachDamagedValueOfTheSamplesFilesIsNamedOnceWithItsFileEle
 
     OC50::SetDisplayBackend("null");
     Probe probe;
-    probe.maxFrames = 20000;
     AddLevelSteps(probe, 1, true);
     // The values the sound list's effects use; the cut sound played once before the rows, so its
     // line is no row's.
@@ -973,7 +972,6 @@ TEST_P(DataLinesWorldTest, AWorldsMisspeltNameIsNamedOnceAtItsOwnLevel) {
 
     OC50::SetDisplayBackend("null");
     Probe probe;
-    probe.maxFrames = 3000;
     AddLevelSteps(probe, level);
     AddStep(probe, [] {
         gNow = qzos::MonotonicMs();

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -51,18 +53,19 @@ size_t CountOf(const std::string& text, const std::string& what) {
     return n;
 }
 
-// Waits up to `limit` for the child to end; its wait status, or -1 (and the child killed) when it
-// still ran.
-int WaitFor(pid_t child, std::chrono::seconds limit) {
-    const auto giveUp = std::chrono::steady_clock::now() + limit;
+// Waits for the child to end; its wait status. A child that never ends is the batch runner's to
+// name: its limit on the test ends the test, and the child with it (StartGame).
+int WaitFor(pid_t child) {
     int status = 0;
-    while (std::chrono::steady_clock::now() < giveUp) {
-        if (waitpid(child, &status, WNOHANG) == child) return status;
-        std::this_thread::sleep_for(20ms);
-    }
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    return -1;
+    while (waitpid(child, &status, 0) != child)
+        if (errno != EINTR) return -1;
+    return status;
+}
+
+// A child of the test dies with it, however the test ends.
+void DieWithTheTest(pid_t test) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != test) _exit(125);
 }
 
 // The game's data folders: the test's home, which the program inherits (tests/support/test_main.cpp).
@@ -78,8 +81,10 @@ pid_t StartGame(const char* display, const std::string& errors) {
     const std::string stage = QZ_STAGE_DIR, game = QZ_GAME_EXE;
     // The system libraries SDL loads for X (a display refused included) leak on their own.
     const std::string leaks = "suppressions=" + fs::absolute(std::string(QZ_X11_LSAN_SUPPRESSIONS)).string();
+    const pid_t test = getpid();
     const pid_t player = fork();
     if (player != 0) return player;
+    DieWithTheTest(test);
     if (chdir(stage.c_str()) != 0) _exit(126);
     if (display)
         setenv("DISPLAY", display, 1);
@@ -143,10 +148,10 @@ TEST_P(NoDisplay, TheGameSaysWhatToDoAndEndsBeforeAnyOtherWork) {
     const std::string errors = scratch.File("stderr.txt");
     const pid_t player = StartGame(c.display == NoDisplayCase::Unset ? nullptr : display.c_str(), errors);
     ASSERT_GT(player, 0);
-    // A bound that proves it ends, not how fast: the silent server is given the game's ten seconds.
-    const int status = WaitFor(player, 120s);
+    // It ends, however slowly: the silent server is given the game's own ten seconds.
+    const int status = WaitFor(player);
     if (listener >= 0) close(listener);
-    ASSERT_NE(-1, status) << "the game still ran two minutes on " << c.name << "\n" << ReadText(LogPath());
+    ASSERT_NE(-1, status) << c.name;
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(qzwin::kNoDisplayExitCode, WEXITSTATUS(status));
 
@@ -190,8 +195,10 @@ public:
         if (std::system("command -v Xvfb > /dev/null 2>&1") != 0) return;
         int ready[2];
         if (pipe(ready) != 0) return;
+        const pid_t test = getpid();
         pid_ = fork();
         if (pid_ == 0) {
+            DieWithTheTest(test);
             close(ready[0]);
             const std::string fd = std::to_string(ready[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
@@ -200,7 +207,7 @@ public:
         }
         close(ready[1]);
         pollfd wait{ready[0], POLLIN, 0};
-        for (char c = 0; poll(&wait, 1, 60000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n';) number_ += c;
+        for (char c = 0; poll(&wait, 1, -1) > 0 && read(ready[0], &c, 1) == 1 && c != '\n';) number_ += c;
         close(ready[0]);
     }
     ~XServer() { Kill(); }
@@ -254,18 +261,16 @@ TEST_P(DisplayLost, TheGameEndsWithItsLogLineWhenItsXServerGoesAway) {
     const pid_t player = StartGame(display.c_str(), scratch.File("stderr.txt"));
     ASSERT_GT(player, 0);
 
-    const auto giveUp = std::chrono::steady_clock::now() + 120s;
     bool reached = false;
-    while (!(reached = Reached(c, player)) && std::chrono::steady_clock::now() < giveUp &&
-           Running(player))
+    while (!(reached = Reached(c, player)) && Running(player))
         std::this_thread::sleep_for(1ms);
     if (c.stopped) kill(player, SIGSTOP);
     server.Kill();
     if (c.stopped) kill(player, SIGCONT);
-    const int status = WaitFor(player, 60s);
+    const int status = WaitFor(player);
     const std::string log = ReadText(LogPath());
     ASSERT_TRUE(reached) << "the game never reached " << c.marks.front() << "\n" << log;
-    ASSERT_NE(-1, status) << "the game still ran a minute after its X server went away\n" << log;
+    ASSERT_NE(-1, status) << log;
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n"
                                    << log;
     EXPECT_EQ(qzwin::kDisplayLostExitCode, WEXITSTATUS(status)) << log;

@@ -568,7 +568,7 @@ TEST(GameUnderXvfb, TheStartUpTestsPassOnARealWindowSystem) {
     const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
     ASSERT_GT(length, 0);
     const std::string command = std::string("QZ_GAME_UNDER_XVFB=1 SDL_VIDEODRIVER=x11 LSAN_OPTIONS=suppressions='") +
-                                QZ_X11_LSAN_SUPPRESSIONS + "' timeout 240 xvfb-run -a -s "
+                                QZ_X11_LSAN_SUPPRESSIONS + "' xvfb-run -a -s "
                                 "'-screen 0 1280x1024x24' '" +
                                 self + "' --gtest_filter='GameEntryTest.*' > /dev/null 2>&1";
     EXPECT_EQ(0, std::system(command.c_str()));

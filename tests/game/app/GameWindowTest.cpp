@@ -98,7 +98,6 @@ std::string Leftovers() {
 class GameWindowTest : public GameRun {
 protected:
     void StartOnTestClock(Probe& probe, bool cheats) {
-        probe.maxFrames = 6000;
         probe.afterInit = [this, cheats] {
             gNow = qzos::MonotonicMs() + 1000;
             qzos::SetMonotonicSource([] { return gNow.load(); });

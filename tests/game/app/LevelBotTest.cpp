@@ -87,8 +87,6 @@ protected:
         result.level = level;
         LevelBot bot(result, {[](int x, int y) { SendClick(x, y); }, [](int x, int y) { SendMouseMove(x, y); }});
         Probe probe;
-        // The level's clock with the grace, in frames of 100 ms, and the way in.
-        probe.maxFrames = 20000;
         const auto seedGame = [seed] { TGlobals::GetInstance()->GetRandom().Seed(seed); };
         StartClockedLevel(probe, level, seedGame);
         probe.steps.push_back([seedGame] {

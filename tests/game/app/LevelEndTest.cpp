@@ -435,7 +435,6 @@ TEST_P(LevelEndTest, LevelOneEndsWithItsResultWhateverItsFilesHold) {
 
     OC50::SetDisplayBackend("null");
     Probe probe;
-    probe.maxFrames = 40000;
     AddLevelSteps(probe, 1, true);
     // From here the game's time moves on the test's clock.
     AddStep(probe, [] {

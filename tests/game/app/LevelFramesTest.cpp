@@ -42,7 +42,6 @@ TEST_F(LevelFramesTest, FramesDrawnWhereTheyChangeAreTheFramesDrawnWhole) {
         std::filesystem::remove_all(std::string(std::getenv("XDG_DATA_HOME")) + "/7tides");
         Probe probe;
         probe.realDisplay = true;
-        probe.maxFrames = 4000;
         AddLevelSteps(probe, 1);
         probe.steps.push_back([&run] {
             if (run.frame < 0) run.frame = 0;
@@ -66,7 +65,6 @@ TEST_F(LevelFramesTest, FramesDrawnWhereTheyChangeAreTheFramesDrawnWhole) {
                 run.frames.push_back(std::move(image));
         };
         ASSERT_EQ(0, Run(probe));
-        ASSERT_FALSE(probe.timedOut);
     }
     ASSERT_EQ(runs[0].frames.size(), size_t(kLevelFrames / kEvery));
     ASSERT_EQ(runs[1].frames.size(), runs[0].frames.size());

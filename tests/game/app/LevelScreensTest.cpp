@@ -130,7 +130,6 @@ protected:
     // From the main menu into level 1 without its tutorial, its panels opened for real unless
     // `panels` is false; `before` runs first (stored progress).
     static void EnterLevel(Probe& probe, bool panels, std::function<void()> before = [] {}) {
-        probe.maxFrames = 4000;
         probe.steps.push_back([] { return FindInTop("mainmenu") != nullptr; });
         probe.steps.push_back([panels, before] {
             SwitchTutorialsOff();
@@ -493,7 +492,6 @@ TEST_F(ResultPanelsTest, AClickOutsideTheResultPanelReachesNothing) {
         probe.steps.push_back([] { return TClickSparkles::Get()->GetEffectCount() == 0; });
     }
     EXPECT_EQ(0, Run(probe));
-    EXPECT_FALSE(probe.timedOut);
     EXPECT_EQ(seen, (std::vector<std::string>{
                         "the tree: marks 0, level pointer kept, panel up, finished",
                         "the HUD: marks 0, level pointer kept, panel up, finished",

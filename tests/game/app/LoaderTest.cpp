@@ -179,7 +179,6 @@ TEST_F(LoaderTest, TheMenuSwapsInOnlyOnceItsLargeImagesHaveDecodedAndTheBarFollo
     std::vector<Frame> frames;
     Probe probe;
     probe.systemClock = true;  // the bar follows the loader thread's decoding, in real time
-    probe.maxFrames = 5000;
     probe.steps.push_back([&] {
         frames.push_back({Resources().GetProgress(), LargeImagesLoading(), MenuShown()});
         return frames.back().menu;
@@ -210,26 +209,19 @@ TEST_F(LoaderTest, ImagesThatASuspendedLoaderThreadParksAreAskedForAgain) {
     ASSERT_NO_FATAL_FAILURE(AddLargeMenuImages());
     Probe probe;
     probe.systemClock = true;  // the suspension has to come while the loader thread decodes
-    probe.maxFrames = 100000;
     int loadingWhenSuspended = -1;
     int loadingAtTheMenu = -1;
-    const auto start = std::chrono::steady_clock::now();
-    const auto late = [&start] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(30); };
     probe.steps.push_back([&] {
         int asked = 0;
         const int loading = LargeImagesLoading(&asked);
         if (asked < kLargeImages)
-            return late();
+            return false;
         // As a display change does: what the thread finishes now waits for the next request.
         loadingWhenSuspended = loading;
         OC50::TLoader::GetInstance()->Suspend();
         return true;
     });
     probe.steps.push_back([&] {
-        if (late()) {
-            ADD_FAILURE() << "the menu never came";
-            return true;
-        }
         if (!MenuShown())
             return false;
         loadingAtTheMenu = LargeImagesLoading();
@@ -284,8 +276,7 @@ TEST_F(LoaderTest, StartUpLoadsTheMenuPartBehindTheLoaderThenTheMenuPlaysItsTrac
         return true;
     });
     // Asked for once the menu was up, the effects load behind it on the loader thread, frames
-    // going on meanwhile; one never asked for would stay unloaded until the frames run out.
-    probe.maxFrames = 5000;
+    // going on meanwhile; one never asked for would keep this step waiting.
     probe.steps.push_back([&] {
         const auto effects = EffectLoadStates();
         const bool loading = std::any_of(effects.begin(), effects.end(),
@@ -490,7 +481,6 @@ TEST_F(LoaderTest, DamagedImagesOfAGroupAreNamedOneLineEachAndTheMenuStillComes)
     // The buttons' folder loads behind the menu at the loader thread's pace, in real time, while
     // the frames come as fast as the null display draws them (no frame waits out a poll).
     probe.systemClock = true;
-    probe.maxFrames = 100000;
     probe.steps.push_back([] { return MenuShown(); });
     // The buttons' folder loads behind the menu.
     probe.steps.push_back([] { return !Resources().IsLoadingBehind(); });

@@ -166,7 +166,6 @@ protected:
     // The whole walk; answers each screen's comparison in order.
     std::vector<std::string> Walk(bool tutorials) {
         Probe probe;
-        probe.maxFrames = 12000;
         TNames engine;
         std::vector<std::string> seen;
         std::vector<std::string> expected;

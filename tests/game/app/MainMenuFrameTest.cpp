@@ -41,7 +41,6 @@ protected:
 
 TEST_F(MainMenuFrameTest, ShortcutsDrawTheSameMenuWithFewerPrimitives) {
     Probe probe;
-    probe.maxFrames = 3000;
     struct Frame {
         qztest::Image image;
         qzgpu::IssueCounts issued;
@@ -81,7 +80,6 @@ TEST_F(MainMenuFrameTest, ShortcutsDrawTheSameMenuWithFewerPrimitives) {
         grab = nullptr;
     };
     EXPECT_EQ(0, Run(probe));
-    ASSERT_FALSE(probe.timedOut);
     ASSERT_TRUE(plain.grabbed && shortcuts.grabbed);
     EXPECT_TRUE(qztest::MatchesImage(shortcuts.image, plain.image, "main_menu_shortcuts", 0, 0.0));
     // The text's thousands of one-pixel segments become a few quads.

@@ -504,7 +504,6 @@ TEST_P(MisspeltNamesGameTest, EveryDataFileTheGameReadsNamesItsMisspeltNamesOnce
     warnings.Start();
     OC50::SetDisplayBackend("null");
     Probe probe;
-    probe.maxFrames = 6000;
     AddLevelSteps(probe, level, true);
     AddOwnClock(probe);
     AddLevelResult(probe);
@@ -745,7 +744,6 @@ TEST_P(MisspeltNamesScreensTest, EveryDataFileItsScreensReadNamesItsMisspeltName
     warnings.Start();
     OC50::SetDisplayBackend("null");
     Probe probe;
-    probe.maxFrames = 20000;
     route.add(probe);
     TReadInRun run;
     AddReadInRun(probe, damaged, run);

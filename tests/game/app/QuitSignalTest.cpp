@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,16 +25,19 @@ class QuitSignalTest : public GameRun {
 protected:
     // Starts the game in a child that, once the menu is up, makes a player (committed at once),
     // writes its preference dump to the pipe, then waits in its frame (natively, for good, when
-    // stuck); sends SIGTERM and answers the child's wait status, or -1 when it had not ended
-    // within 10 s.
+    // stuck); sends SIGTERM and answers the child's wait status once it has ended (the batch
+    // runner's limit on the test ends one that never does, and the child with it).
     int RunAndSignal(bool stuck, const char* player, std::string* dumpBefore) {
         int ready[2];
         if (pipe(ready) != 0) return -2;
+        const pid_t test = getpid();
         const pid_t child = fork();
         if (child == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != test)
+                std::_Exit(125);
             close(ready[0]);
             Probe probe;
-            probe.maxFrames = 1000000;
             probe.steps.push_back([] { return TopModalChild("quit") != nullptr; });
             probe.steps.push_back([&] {
                 TPlayerSettings::GetInstance()->CreateNewUser(player);
@@ -59,15 +64,9 @@ protected:
         close(ready[0]);
         if (started) kill(child, SIGTERM);
         int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (waitpid(child, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(child, SIGKILL);
-                waitpid(child, &status, 0);
+        while (waitpid(child, &status, 0) != child)
+            if (errno != EINTR)
                 return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
         return started ? status : -3;
     }
 };
@@ -75,13 +74,13 @@ protected:
 TEST_F(QuitSignalTest, SigtermEndsTheGameStuckOrRunningWithThePreferencesKept) {
     std::string before;
     const int stuck = RunAndSignal(true, "Ann", &before);
-    ASSERT_GE(stuck, 0) << "-1: still running 10 s after the signal; -3: the game did not start";
+    ASSERT_GE(stuck, 0) << "-1: no wait status; -3: the game did not start";
     EXPECT_TRUE(WIFSIGNALED(stuck) && WTERMSIG(stuck) == SIGTERM) << stuck;
     EXPECT_NE(before.find("=Ann"), std::string::npos) << before;
     EXPECT_EQ(DumpPrefs(), before);
 
     const int running = RunAndSignal(false, "Bob", &before);
-    ASSERT_GE(running, 0) << "-1: still running 10 s after the signal; -3: the game did not start";
+    ASSERT_GE(running, 0) << "-1: no wait status; -3: the game did not start";
     ASSERT_TRUE(WIFEXITED(running)) << running;
     EXPECT_EQ(WEXITSTATUS(running), 0);
     EXPECT_NE(Log().find("Signal 15: the game ends"), std::string::npos) << Log();

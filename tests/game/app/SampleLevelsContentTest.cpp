@@ -177,7 +177,6 @@ LevelCheck CheckLevel(int level) {
 TEST_F(SampleLevelsContentTest, EverySixtyLevelsStartsWhole) {
     Probe probe;
     // The first level loads on the real clock, however many frames that takes.
-    probe.maxFrames = 20000;
     // A new player's tutorials stay on: the first levels' hints load with them.
     AddLevelSteps(probe, 1, true);
     AddStep(probe, [] {

@@ -42,7 +42,6 @@ class SpriteLayersTest : public GameRun {};
 TEST_F(SpriteLayersTest, ARunningLevelDrawsTheThreeSetsOverItsFill) {
     Probe probe;
     probe.realDisplay = true;
-    probe.maxFrames = 3000;
     std::vector<std::weak_ptr<OC50::TSprite>> registered;
     FrameCapture capture;
     qztest::Image frame;
@@ -85,7 +84,6 @@ TEST_F(SpriteLayersTest, ARunningLevelDrawsTheThreeSetsOverItsFill) {
             atShutdown += sprite.expired() ? ", released" : ", held";
     };
     EXPECT_EQ(0, Run(probe));
-    ASSERT_FALSE(probe.timedOut);
     EXPECT_EQ(atStartUp, "made");
     EXPECT_EQ(atShutdown, "gone, released, released, released, released, released, released, released");
     ASSERT_EQ(frame.width, 1024u);

@@ -114,7 +114,6 @@ protected:
 
 TEST_F(BannersLevelTest, EarningsPastTheExpertValueShowTheGoalsBannerThenTheExpertsAndTheLevelEndsOnceIdle) {
     Probe probe;
-    probe.maxFrames = 3000;
     std::vector<std::string> phases;
     std::vector<std::string> stretch;
     AddBannerPlaySteps(probe);
@@ -150,7 +149,6 @@ TEST_F(BannersLevelTest, EarningsPastTheExpertValueShowTheGoalsBannerThenTheExpe
     });
     AddQuitSteps(probe);
     EXPECT_EQ(0, Run(probe));
-    ASSERT_FALSE(probe.timedOut);
     // The first frame's update ran before the earnings were set. The session asks for both banners
     // in every frame while they are reached: each shows once, and no time-up banner follows.
     EXPECT_EQ((std::vector<std::string>{"none", "goal", "expert", "ended idle"}), phases);
@@ -163,7 +161,6 @@ TEST_F(BannersLevelTest, EarningsPastTheExpertValueShowTheGoalsBannerThenTheExpe
 
 TEST_F(BannersLevelTest, AFailedLevelShowsTheTimeUpBannerAndPlaysItsSoundOnce) {
     Probe probe;
-    probe.maxFrames = 3000;
     bool bannerAtEnd = false;
     int bannerFrames = 0;
     AddBannerPlaySteps(probe);
@@ -192,7 +189,6 @@ TEST_F(BannersLevelTest, AFailedLevelShowsTheTimeUpBannerAndPlaysItsSoundOnce) {
     });
     AddQuitSteps(probe);
     EXPECT_EQ(0, Run(probe));
-    ASSERT_FALSE(probe.timedOut);
     EXPECT_TRUE(bannerAtEnd);
     // Its ribbon's 2.2 s and its text's 0.2 + 2 s, then 0.5 s of fade-out: about 2.7 s.
     EXPECT_GT(bannerFrames, 160);
@@ -203,7 +199,6 @@ TEST_F(BannersLevelTest, AFailedLevelShowsTheTimeUpBannerAndPlaysItsSoundOnce) {
 
 TEST_F(BannersLevelTest, AFireworkOverThreeSeatedGuestsCheersEachOfThemOnce) {
     Probe probe;
-    probe.maxFrames = 3000;
     PlayLevelTwo(probe);
     std::vector<int32_t> moodsBefore, moodsAfter, raisedBy;
     std::vector<bool> sprays;
@@ -252,7 +247,6 @@ TEST_F(BannersLevelTest, AFireworkOverThreeSeatedGuestsCheersEachOfThemOnce) {
     });
     AddQuitSteps(probe);
     EXPECT_EQ(0, Run(probe));
-    ASSERT_FALSE(probe.timedOut);
     // A frame of no time (the first after it was made), then 6.72 px a frame: past 170 px in the 26th.
     EXPECT_EQ(26, burstFrames);
     ASSERT_EQ(3u, moodsBefore.size());
@@ -272,7 +266,6 @@ TEST_F(BannersLevelTest, AFireworkOverThreeSeatedGuestsCheersEachOfThemOnce) {
 TEST_F(BannersLevelTest, TheGoalsBannerMidStretchAndAFireworksBurstOverTheLevel) {
     Probe probe;
     probe.realDisplay = true;
-    probe.maxFrames = 4000;
     FrameCapture capture;
     qztest::Image banner, burst;
     probe.afterInit = [] {
@@ -304,7 +297,6 @@ TEST_F(BannersLevelTest, TheGoalsBannerMidStretchAndAFireworksBurstOverTheLevel)
     });
     AddFramesAndCapture(probe, 65, capture, burst);
     EXPECT_EQ(0, Run(probe));
-    ASSERT_FALSE(probe.timedOut);
     ASSERT_EQ(banner.width, 1024u);
     ASSERT_EQ(burst.width, 1024u);
     EXPECT_TRUE(qztest::MatchesReference(AreaOf(banner, 262, 50, 500, 140), QZ_GOLDEN_DIR, "banner_goal_stretching"));
@@ -318,7 +310,6 @@ TEST_F(BannersLevelTest, TheGoalsBannerMidStretchAndAFireworksBurstOverTheLevel)
 TEST_F(BannersLevelTest, TheGoalsBannerOverTheTutorialsBubble) {
     Probe probe;
     probe.realDisplay = true;
-    probe.maxFrames = 3000;
     FrameCapture capture;
     qztest::Image frame;
     probe.afterInit = [] {
@@ -352,7 +343,6 @@ TEST_F(BannersLevelTest, TheGoalsBannerOverTheTutorialsBubble) {
     // 0.8 s: the ribbon stretched to its size, the text shown.
     AddFramesAndCapture(probe, 50, capture, frame);
     EXPECT_EQ(0, Run(probe));
-    ASSERT_FALSE(probe.timedOut);
     ASSERT_EQ(frame.width, 1024u);
     EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 0, 0, 740, 470), QZ_GOLDEN_DIR, "banner_goal_over_hint"));
     EXPECT_EQ(std::vector<std::string>(), TroubleLines(Log()));

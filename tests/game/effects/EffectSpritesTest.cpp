@@ -104,7 +104,6 @@ class EffectSpritesTest : public GameRun {
 protected:
     // The game on the test's clock, the fixture effects in its file map.
     void StartOnTestClock(Probe& probe) {
-        probe.maxFrames = 2000;
         probe.afterInit = [this] {
             gFxNow = qzos::MonotonicMs() + 1000;
             qzos::SetMonotonicSource([] { return gFxNow.load(); });

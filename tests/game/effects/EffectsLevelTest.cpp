@@ -111,7 +111,6 @@ protected:
 
 TEST_F(EffectsLevelTest, FlightsLandAndCreditInTheFrameTheyEndAndCreditNothingWhenCutShort) {
     Probe probe;
-    probe.maxFrames = 3000;
     probe.afterInit = [] {
         TLevelSession::SetCreator([]() -> TLevelSession* { return new TrophyLevelSession(); });
     };
@@ -207,7 +206,6 @@ TEST_F(EffectsLevelTest, FlightsLandAndCreditInTheFrameTheyEndAndCreditNothingWh
     });
     AddQuitSteps(probe);
     EXPECT_EQ(0, Run(probe));
-    ASSERT_FALSE(probe.timedOut);
     EXPECT_EQ((std::vector<std::string>{"dropped", "left"}), seen);
     const std::string log = Log();
     for (const char* line : {"ERROR", "Warning: "})
@@ -217,7 +215,6 @@ TEST_F(EffectsLevelTest, FlightsLandAndCreditInTheFrameTheyEndAndCreditNothingWh
 TEST_F(EffectsLevelTest, ACoinInFlightWithItsTrailAndValueAndAComboBannerOverTheLevel) {
     Probe probe;
     probe.realDisplay = true;
-    probe.maxFrames = 3000;
     FrameCapture capture;
     qztest::Image frame;
     LevelEffects level;
@@ -259,7 +256,6 @@ TEST_F(EffectsLevelTest, ACoinInFlightWithItsTrailAndValueAndAComboBannerOverThe
         return true;
     });
     EXPECT_EQ(0, Run(probe));
-    ASSERT_FALSE(probe.timedOut);
     ASSERT_EQ(frame.width, 1024u);
     EXPECT_TRUE(qztest::MatchesReference(TopLeftOf(frame, 512, 200), QZ_GOLDEN_DIR, "effects_coin_trail_combo"));
 }

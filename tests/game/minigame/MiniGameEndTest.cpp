@@ -154,7 +154,6 @@ TEST_F(MiniGameEndTest, LevelOneEndsWithItsFinishPanelWhateverItsFilesHold) {
     OC50::SetDisplayBackend("null");
     Probe probe;
     StartOnTestClock(probe);
-    probe.maxFrames = 40000;
     AddMiniGame(probe, 1);
 
     endtable::TableHooks hooks;

@@ -473,7 +473,6 @@ TEST_F(MiniGamePlayTest, TwoClicksOnOneFruitInOneFrameCollectItOnce) {
         return true;
     });
     EXPECT_EQ(0, Run(probe));
-    ASSERT_FALSE(probe.timedOut);
     EXPECT_EQ((std::vector<std::string>{"clicked twice: 1 flight +item_fly.ogg +mg_right_click.ogg", "arrived: count 1"}),
               seen);
 }

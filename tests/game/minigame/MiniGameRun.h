@@ -107,7 +107,6 @@ protected:
     // The game's clock from where the system's stood, moving 16 ms before each of the probe's
     // steps; at the menu the dialogs and the swaps but the mini-game's own are recorded.
     static void StartOnTestClock(Probe& probe) {
-        probe.maxFrames = 4000;
         probe.afterInit = [] {
             gMgNow = qzos::MonotonicMs() + 1000;
             qzos::SetMonotonicSource([] { return gMgNow.load(); });

@@ -27,6 +27,7 @@
 #include "platform/window/window_display.h"
 #include "support/EngineText.h"
 #include "support/TempDir.h"
+#include "support/WaitFor.h"
 
 #include <SDL.h>
 
@@ -64,8 +65,6 @@ constexpr const char* kSilentPathLine = "Warning: No DirectSound handle found. N
 constexpr uint32_t kParticleKey[] = {0x5eab1a5u, 0x16u, 0x2024u, 0x51u};
 // No SDL audio driver has this name: the sound system takes its no-device path.
 constexpr const char* kNoAudioDriver = "qz_no_audio_device";
-// Real time the loader may take for one turn's loads before the run gives up.
-constexpr auto kLoaderPatience = std::chrono::seconds(120);
 // A fruit that moved further than this since the turn before is another one at the same address.
 constexpr float kMaxFruitStep = 64.0f;
 // Pixels round a catch's point that must lie on its fruit, and off every other one.
@@ -129,17 +128,11 @@ bool IsWatched(const std::string& text) {
     return lower.find(kWatchedLuaError) != std::string::npos;
 }
 
-bool WaitForLoader() {
-    OC50::TLoader* loader = OC50::TLoader::GetInstance();
-    if (!loader)
-        return true;
-    const auto giveUp = std::chrono::steady_clock::now() + kLoaderPatience;
-    while (!loader->IsIdle()) {
-        if (std::chrono::steady_clock::now() > giveUp)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+// However long the turn's loads take: the batch runner's limit on the test ends a loader that
+// never gets there.
+void WaitForLoader() {
+    if (OC50::TLoader* loader = OC50::TLoader::GetInstance())
+        qztest::WaitFor([loader] { return loader->IsIdle(); });
 }
 
 // `when` follows the quoted line, for lines written after the last turn.
@@ -575,16 +568,14 @@ bool RunInit(const char* commandLine) {
 }
 
 void RunUpdate(float) {
-    if (!WaitForLoader())
-        Fail(gRun->line, "the asset loader did not finish its work");
+    WaitForLoader();
     // The turn's time is the clock's step, not the time the frame took.
     GameUpdate(float(kTurnMs) / 1000.0f);
     ++gRun->outcome->turns;
     Step();
     if (gRun->options->afterTurn)
         gRun->options->afterTurn(gRun->outcome->turns);
-    if (!WaitForLoader())
-        Fail(gRun->line, "the asset loader did not finish its work");
+    WaitForLoader();
     CheckLog();
     gNow += kTurnMs;
 }

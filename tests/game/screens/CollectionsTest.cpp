@@ -218,7 +218,6 @@ protected:
     // The profile stored at the main menu, the store part loaded by the game's loader, the clock
     // taken, and the store's window given the antiquary's button; then the screen opened.
     void EnterStore(Probe& probe, const Profile& profile) {
-        probe.maxFrames = 4000;
         // A later run of the same test starts on the real clock again.
         probe.afterShutdown = [] {
             qzos::SetMonotonicSource({});
@@ -722,7 +721,6 @@ TEST_F(CollectionsTest, TheTutorialLeavesNothingHeldWhateverItsFileOrTheSwitchOr
     profile.level = 5;
     profile.tutorials = true;
     EnterStore(probe, profile);
-    probe.maxFrames = 12000;
     AddClose(probe);
     std::vector<std::string> seen;
     std::string ran;

@@ -122,7 +122,6 @@ protected:
     // The game's clock from where the system's stood, moving 16 ms before each of the probe's
     // steps; the screen replaced by the recording one; then the menu.
     static void StartOnTestClock(Probe& probe) {
-        probe.maxFrames = 6000;
         probe.afterInit = [] {
             gCutSceneNow = qzos::MonotonicMs() + 1000;
             qzos::SetMonotonicSource([] { return gCutSceneNow.load(); });

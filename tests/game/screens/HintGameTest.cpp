@@ -94,7 +94,6 @@ protected:
     // Level 1 in play, its hints kept or switched off; from then on the game's clock moves 16 ms
     // before each of the probe's frames.
     static void EnterPlay(Probe& probe, bool hints) {
-        probe.maxFrames = 3000;
         probe.afterInit = [] { TGlobals::GetInstance()->GetRandom().Seed(5); };
         probe.afterShutdown = [] { qzos::SetMonotonicSource({}); };
         AddLevelSteps(probe, 1, hints);
@@ -349,7 +348,6 @@ TEST_F(HintGameTest, TheStationActionsAndTheTreesPollOnTheLevel) {
 // while it comes in.
 TEST_F(HintGameTest, CustomerAndMonkeyPollsAskTheLevelsCharacters) {
     Probe probe;
-    probe.maxFrames = 4000;
     probe.afterInit = [] { TGlobals::GetInstance()->GetRandom().Seed(7); };
     probe.afterShutdown = [] { qzos::SetMonotonicSource({}); };
     AddLevelSteps(probe, 2);

@@ -199,7 +199,6 @@ TEST_F(MetaMapTest, EachProfileShowsTheWorldOfItsHighestLevelItsLevelsPhotosArro
         {{INT_MAX, {}}, done, {}},
     };
     Probe probe;
-    probe.maxFrames = 6000;
     AddMenuWait(probe);
     std::vector<std::string> seen;
     for (const ProfileRow& row : rows) {
@@ -372,8 +371,6 @@ std::string Ran() {
 // button the window makes); the other worlds' buttons are hidden.
 TEST_F(MetaMapTest, EachWorldShowsItsTwentyButtonsWithTheirNumbers) {
     Probe probe;
-    // Frames of a busy machine while the map loads.
-    probe.maxFrames = 6000;
     AddMenuWait(probe);
     AddMapLoad(probe, [] { StoreProgress({60, {{1, 2, true}, {22, 1, false}, {59, 2, false}}}); });
     std::vector<std::string> seen;

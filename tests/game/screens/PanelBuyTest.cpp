@@ -144,7 +144,6 @@ protected:
     // From the main menu into the store as the game goes there; from then on the game's clock
     // is the test's and stands between the panel's frames.
     static void EnterStore(Probe& probe) {
-        probe.maxFrames = 3000;
         probe.steps.push_back([] { return TopModalChild("mainmenu") != nullptr; });
         AddStep(probe, [] { LuaDo("SetGamePart(3); SwapToModal('scripts/loader.lua');"); });
         probe.steps.push_back([] { return TopModalChild("storewindow") != nullptr; });

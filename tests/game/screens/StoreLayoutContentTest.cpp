@@ -218,7 +218,6 @@ class StoreLayoutContentTest : public GameRun {};
 // items clear of each other and of the buttons.
 TEST_F(StoreLayoutContentTest, TagsBubblesAndPanelsOfTheStoresAndCollectionsStandClear) {
     Probe probe;
-    probe.maxFrames = 3000;
     std::vector<std::string> problems;
     std::vector<std::string> hintsSeen;
     probe.steps.push_back([] { return TopModalChild("mainmenu") != nullptr; });

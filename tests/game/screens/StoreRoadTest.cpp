@@ -91,7 +91,6 @@ protected:
 
 TEST_F(StoreRoadTest, FromTheLevelFourStoreThroughTheCollectionsToTheLevelSixStore) {
     Probe probe;
-    probe.maxFrames = 12000;
     probe.afterInit = [] { SetCheats(); };
     probe.steps.push_back([] { return TopModalChild("mainmenu") != nullptr; });
     // Levels 1-3 as a player left them: won, scored, some piasters from their tasks.

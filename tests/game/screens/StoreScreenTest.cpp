@@ -98,7 +98,6 @@ protected:
     // changes the stored progress before.
     static void EnterStoreFromLevel(Probe& probe, bool hints = false, int level = 3,
                                     const std::function<void()>& progress = nullptr) {
-        probe.maxFrames = 6000;
         AddLevelSteps(probe, level, hints);
         AddTestClock(probe);
         AddStep(probe, [level, progress] {
@@ -256,7 +255,6 @@ TEST_F(StoreScreenTest, TheAntiquaryGlowsWhenAnUnlockedCollectionsNextGradeIsAff
 // mode R and 1 do nothing; with it 1 raises the money, not the piasters, so nothing glows.
 TEST_F(StoreScreenTest, AtLevelFiveTheCollectionsHintHoldsStartUntilTheAntiquaryIsVisited) {
     Probe probe;
-    probe.maxFrames = 6000;
     std::vector<std::string> seen;
     // The level's steps keep its panels shut; the collections open through the real DoModal.
     probe.steps.push_back([] { return TopModalChild("mainmenu") != nullptr; });
@@ -376,7 +374,6 @@ TEST_F(StoreScreenTest, TheTutorialLeavesNothingHeldWhateverItsFileOrTheSwitch) 
     };
     const std::string assets = UseOwnAssets({});
     Probe probe;
-    probe.maxFrames = 6000;
     probe.afterShutdown = [] { qzos::SetMonotonicSource({}); };
     probe.steps.push_back([] { return TopModalChild("mainmenu") != nullptr; });
     AddStep(probe, [] {
@@ -460,7 +457,6 @@ TEST_F(StoreScreenTest, TheTutorialLeavesNothingHeldWhateverItsFileOrTheSwitch) 
 // panel stays so while its buttons are up.
 TEST_F(StoreScreenTest, AClickAtEachPointOfTheFadeOpensTheConfirmationFullyShown) {
     Probe probe;
-    probe.maxFrames = 4000;
     probe.afterShutdown = [] { qzos::SetMonotonicSource({}); };
     probe.steps.push_back([] { return TopModalChild("mainmenu") != nullptr; });
     AddStep(probe, [] {

@@ -46,7 +46,6 @@ protected:
     // Level 1 with its panels shut, in play, cheats on, every sound recorded; from then on the
     // game's clock moves 16 ms before each of the probe's frames.
     void EnterPlay(Probe& probe) {
-        probe.maxFrames = 3000;
         probe.afterInit = [this] {
             SetCheats();
             TSoundPlayer::SetPlayObserver([this](const OC50::TString& name) { m_sounds.emplace_back(name.CStr()); });

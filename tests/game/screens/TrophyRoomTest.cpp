@@ -212,7 +212,6 @@ TEST_F(TrophyRoomTest, EachPictureShowsItsHighestTierEarnedOrItsDisabledElement)
                            {9, "world02"}, {10, "world03"}, {11, "all_collections"}, {12, "all_trophies"}})},
     };
     Probe probe;
-    probe.maxFrames = 2000;
     std::vector<std::string> seen;
     std::string scenery;
     for (const Row& row : rows) {
@@ -382,7 +381,6 @@ std::string HoverDocument() {
 
 // A player without trophies in the room, from then on on the test's clock.
 void AddRoomWithoutTrophiesOnClock(Probe& probe) {
-    probe.maxFrames = 2000;
     AddStep(probe, [] { StoreTrophies({}); });
     AddOpenRoom(probe);
     AddRoomClock(probe);
@@ -546,7 +544,6 @@ TEST_F(TrophyRoomTest, ANameTheRoomDoesNotKnowIsNamedOnceAsTheRoomGoes) {
         room.replace(at, row.from.size(), row.to);
         WriteOwnAsset(assets, "config/trophies/trophies.xml", room);
         Probe probe;
-        probe.maxFrames = 2000;
         std::string shelves;
         OC50::TVec2 drink(-1.0f, -1.0f);
         AddStep(probe, [] { StoreTrophies({}); });
@@ -588,7 +585,6 @@ TEST_F(TrophyRoomTest, APanelTextSizeThatShowsNothingIsHeldToItsBoxAndNamedOnce)
                      std::string("<text font=\"fonts/bold.mvec\" size=\"") + row.size + "\" w=\"170\" h=\"56\"");
         WriteOwnAsset(assets, "config/trophies/trophies.xml", room);
         Probe probe;
-        probe.maxFrames = 2000;
         std::vector<int> sizes;
         std::string shelves;
         size_t laidOut = 0;
@@ -720,7 +716,6 @@ TEST_F(TrophyRoomTest, OddDocumentsLeaveItemsOutOrReadSafeValues) {
 TEST_F(TrophyRoomTest, TheSampleRoomMatchesItsReviewedImage) {
     Probe probe;
     probe.realDisplay = true;
-    probe.maxFrames = 2000;
     probe.afterInit = [] { TGlobals::GetInstance()->GetRandom().Seed(20261215u); };
     AddStep(probe, [] { StoreTrophies({{0, "1"}, {1, "1"}, {18, "1"}}); });
     probe.steps.push_back([] { return TopModalChild("quit") != nullptr; });

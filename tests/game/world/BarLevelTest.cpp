@@ -97,7 +97,6 @@ protected:
 
 TEST_F(BarLevelTest, LevelFiveADrinkFromThePlateIsBlendedIcedPipedAndServed) {
     Probe probe;
-    probe.maxFrames = 6000;
     std::vector<std::string> seen;
     std::vector<std::string> sounds;
     RecordSounds(sounds, {"bar_blender", "fridge"});
@@ -215,7 +214,6 @@ TEST_F(BarLevelTest, LevelFiveADrinkFromThePlateIsBlendedIcedPipedAndServed) {
         return true;
     });
     EXPECT_EQ(0, Run(probe));
-    ASSERT_FALSE(probe.timedOut);
     EXPECT_EQ((std::vector<std::string>{"places 1, bartender characters/ned/ 0", "ordered 655872",
                                         "plate hovered: frame 1, hovered", "plate left: frame 0",
                                         "blending: drink 1, plate tasks 1, bartender 2 playing, blender playing",
@@ -234,7 +232,6 @@ TEST_F(BarLevelTest, LevelFiveADrinkFromThePlateIsBlendedIcedPipedAndServed) {
 
 TEST_F(BarLevelTest, LevelSixTheStarsChargeTheFireworksTheWaiterLightsThemAndTheSpraysStop) {
     Probe probe;
-    probe.maxFrames = 6000;
     std::vector<std::string> seen;
     std::vector<std::string> sounds;
     RecordSounds(sounds, {"firework_ready"});
@@ -324,7 +321,6 @@ TEST_F(BarLevelTest, LevelSixTheStarsChargeTheFireworksTheWaiterLightsThemAndThe
         return true;
     });
     EXPECT_EQ(0, Run(probe));
-    ASSERT_FALSE(probe.timedOut);
     EXPECT_EQ((std::vector<std::string>{"half the bonus: meter 5/10, state 0", "ready: ready shown, sparkling, glow 0",
                                         "pulse lit", "under the pointer: glow 4", "left: glow 1", "lighting: glow 5",
                                         "fired: bonus 0, use_salute 1, fireworks 1", "the guest sprays",
@@ -336,7 +332,6 @@ TEST_F(BarLevelTest, LevelSixTheStarsChargeTheFireworksTheWaiterLightsThemAndThe
 
 TEST_F(BarLevelTest, TheBartenderRestartsItsBlendOnlyForAnotherDrinkAndANewDrinkCutsTheReadyGestureShort) {
     Probe probe;
-    probe.maxFrames = 3000;
     std::vector<std::string> seen;
     StartClockedLevel(probe, 5);
     probe.steps.push_back([&seen] {
@@ -360,7 +355,6 @@ TEST_F(BarLevelTest, TheBartenderRestartsItsBlendOnlyForAnotherDrinkAndANewDrink
         return true;
     });
     EXPECT_EQ(0, Run(probe));
-    ASSERT_FALSE(probe.timedOut);
     EXPECT_EQ((std::vector<std::string>{
                   "drink 1 again: runs on, drink 2: restarted, ready plays, drink 3 cuts it short"}),
               seen);
@@ -369,7 +363,6 @@ TEST_F(BarLevelTest, TheBartenderRestartsItsBlendOnlyForAnotherDrinkAndANewDrink
 TEST_F(BarLevelTest, TheBarWithTheBartenderBlendingAndADrinkOnItsPlaceIsDrawn) {
     Probe probe;
     probe.realDisplay = true;
-    probe.maxFrames = 3000;
     SeedSea(probe);
     FrameCapture capture;
     qztest::Image frame;
@@ -381,7 +374,6 @@ TEST_F(BarLevelTest, TheBarWithTheBartenderBlendingAndADrinkOnItsPlaceIsDrawn) {
     AddUntil(probe, [] { return Blender().IsBusy() && Blender().GetTimeLeft() <= Blender().GetBlendTime(1) / 2; });
     AddCapture(probe, capture, frame);
     EXPECT_EQ(0, Run(probe));
-    ASSERT_FALSE(probe.timedOut);
     ASSERT_EQ(frame.width, 1024u);
     EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 784, 480, 240, 288), QZ_GOLDEN_DIR, "bar_blending"));
 }
@@ -389,7 +381,6 @@ TEST_F(BarLevelTest, TheBarWithTheBartenderBlendingAndADrinkOnItsPlaceIsDrawn) {
 TEST_F(BarLevelTest, TheReadyFireworksAreDrawn) {
     Probe probe;
     probe.realDisplay = true;
-    probe.maxFrames = 3000;
     SeedSea(probe);
     FrameCapture capture;
     qztest::Image frame;
@@ -398,7 +389,6 @@ TEST_F(BarLevelTest, TheReadyFireworksAreDrawn) {
     AddUntil(probe, [] { return Salute().GetGlowPhase() == TGlowFade::kLit; });
     AddCapture(probe, capture, frame);
     EXPECT_EQ(0, Run(probe));
-    ASSERT_FALSE(probe.timedOut);
     ASSERT_EQ(frame.width, 1024u);
     EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 130, 250, 140, 130), QZ_GOLDEN_DIR, "salute_ready"));
 }
@@ -406,7 +396,6 @@ TEST_F(BarLevelTest, TheReadyFireworksAreDrawn) {
 TEST_F(BarLevelTest, TheWaiterAtWorkStandsBesideTheDrinkPlacesWithHerCloudOffThePlates) {
     Probe probe;
     probe.realDisplay = true;
-    probe.maxFrames = 3000;
     SeedSea(probe);
     FrameCapture capture;
     qztest::Image frame;
@@ -431,7 +420,6 @@ TEST_F(BarLevelTest, TheWaiterAtWorkStandsBesideTheDrinkPlacesWithHerCloudOffThe
     });
     AddCapture(probe, capture, frame);
     EXPECT_EQ(0, Run(probe));
-    ASSERT_FALSE(probe.timedOut);
     EXPECT_EQ("cloud left, tray 2", seen);
     ASSERT_EQ(frame.width, 1024u);
     EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 624, 500, 400, 268), QZ_GOLDEN_DIR, "bar_waiter_at_work"));
@@ -458,7 +446,6 @@ TEST_F(BarLevelTest, TheWaiterAtWorkBesideTheBarHoldsHerFullTrayOffThePlacesAndP
         SCOPED_TRACE(c.station);
         Probe probe;
         probe.realDisplay = true;
-        probe.maxFrames = 3000;
         SeedSea(probe);
         FrameCapture capture;
         qztest::Image frame;
@@ -488,7 +475,6 @@ TEST_F(BarLevelTest, TheWaiterAtWorkBesideTheBarHoldsHerFullTrayOffThePlacesAndP
         });
         AddCapture(probe, capture, frame);
         EXPECT_EQ(0, Run(probe));
-        ASSERT_FALSE(probe.timedOut);
         EXPECT_EQ(c.seen, seen);
         ASSERT_EQ(frame.width, 1024u);
         EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, c.left, 480, c.width, 288), QZ_GOLDEN_DIR,
@@ -499,7 +485,6 @@ TEST_F(BarLevelTest, TheWaiterAtWorkBesideTheBarHoldsHerFullTrayOffThePlacesAndP
 TEST_F(BarLevelTest, TheWaiterFetchingADrinkFromTheBarIsDrawn) {
     Probe probe;
     probe.realDisplay = true;
-    probe.maxFrames = 3000;
     SeedSea(probe);
     FrameCapture capture;
     qztest::Image frame;
@@ -518,7 +503,6 @@ TEST_F(BarLevelTest, TheWaiterFetchingADrinkFromTheBarIsDrawn) {
     });
     AddCapture(probe, capture, frame);
     EXPECT_EQ(0, Run(probe));
-    ASSERT_FALSE(probe.timedOut);
     ASSERT_EQ(frame.width, 1024u);
     EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 704, 480, 320, 288), QZ_GOLDEN_DIR, "bar_waiter_fetching"));
 }
@@ -526,7 +510,6 @@ TEST_F(BarLevelTest, TheWaiterFetchingADrinkFromTheBarIsDrawn) {
 TEST_F(BarLevelTest, LevelSixsFireworksBurstOverThePlayArea) {
     Probe probe;
     probe.realDisplay = true;
-    probe.maxFrames = 6000;
     probe.afterInit = [] {
         TGlobals::GetInstance()->GetRandom().Seed(7);
         const uint32_t key[4] = {7, 11, 13, 17};
@@ -564,7 +547,6 @@ TEST_F(BarLevelTest, LevelSixsFireworksBurstOverThePlayArea) {
     AddCapture(probe, capture, frame);
     EXPECT_EQ(0, Run(probe));
     OC50::TLuaParticleSystem::SetFixedRandomKey(nullptr, 0);
-    ASSERT_FALSE(probe.timedOut);
     ASSERT_EQ(frame.width, 1024u);
     EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 0, 0, 480, 400), QZ_GOLDEN_DIR, "fireworks_level6"));
 }

@@ -60,7 +60,6 @@ protected:
 TEST_F(CustomersLevelTest, TwoSeatedGuestsWithCloudsGlowAndMoodAreDrawnOverTheLevel) {
     Probe probe;
     probe.realDisplay = true;
-    probe.maxFrames = 3000;
     probe.afterInit = [] {
         TLevelSession::SetCreator([]() -> TLevelSession* { return new RecordedCustomersSession(); });
         // The sea traffic behind the guests draws from the game's random numbers.
@@ -102,7 +101,6 @@ TEST_F(CustomersLevelTest, TwoSeatedGuestsWithCloudsGlowAndMoodAreDrawnOverTheLe
     });
     probe.steps.push_back([&] { return capture.Take(frame); });
     EXPECT_EQ(0, Run(probe));
-    ASSERT_FALSE(probe.timedOut);
     // The first guest (mood 8, a point per 3 s) has waited 7.5 s of its 8 in the menu wait.
     EXPECT_EQ((std::vector<std::string>{"moods 6 7", "glow 1"}), seen);
     EXPECT_EQ((std::vector<std::string>{"0 2 0 0", "0 2 1 4", "1 4 0 0", "1 4 1 4"}), gCustomerEvents);
@@ -118,7 +116,6 @@ TEST_F(CustomersLevelTest, TwoSeatedGuestsWithCloudsGlowAndMoodAreDrawnOverTheLe
 TEST_F(CustomersLevelTest, AHoveredTablesGuestCloudVisiblyLights) {
     Probe probe;
     probe.realDisplay = true;
-    probe.maxFrames = 3000;
     probe.afterInit = [] { TGlobals::GetInstance()->GetRandom().Seed(7); };
     FrameCapture capture;
     qztest::Image away, over;
@@ -154,7 +151,6 @@ TEST_F(CustomersLevelTest, AHoveredTablesGuestCloudVisiblyLights) {
     });
     AddFrameCapture(probe, capture, over);
     EXPECT_EQ(0, Run(probe));
-    ASSERT_FALSE(probe.timedOut);
     ASSERT_EQ(away.width, 1024u);
     ASSERT_EQ(over.width, 1024u);
     // The cloud's body (the ellipse inside its bumps and tail), clear of the ordered item in it:

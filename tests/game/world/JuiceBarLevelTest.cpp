@@ -101,7 +101,6 @@ protected:
 
 TEST_F(JuiceBarLevelTest, FruitsFromTheTreesBecomeJuicesOnThePlacesAndTheWaiterServesTheOrderedOne) {
     Probe probe;
-    probe.maxFrames = 4000;
     std::vector<std::string> seen;
     std::vector<std::string> sounds;
     TSoundPlayer::SetPlayObserver([&sounds](const OC50::TString& name) {
@@ -219,7 +218,6 @@ TEST_F(JuiceBarLevelTest, FruitsFromTheTreesBecomeJuicesOnThePlacesAndTheWaiterS
         return true;
     });
     EXPECT_EQ(0, Run(probe));
-    ASSERT_FALSE(probe.timedOut);
     EXPECT_EQ((std::vector<std::string>{"2 blenders, 2 places; icon_lvl1 hidden icon_lvl2 shown",
                                         "hovered: lids 1 1, engine hovered", "away: lid 0",
                                         "first arrival: blenders 1 0, red lid playing, fruit 2 kept",
@@ -240,7 +238,6 @@ TEST_F(JuiceBarLevelTest, FruitsFromTheTreesBecomeJuicesOnThePlacesAndTheWaiterS
 TEST_F(JuiceBarLevelTest, TheBarWithTwoJuicesAndABlenderMidBlendIsDrawn) {
     Probe probe;
     probe.realDisplay = true;
-    probe.maxFrames = 3000;
     SeedSea(probe);
     FrameCapture capture;
     qztest::Image frame;
@@ -258,7 +255,6 @@ TEST_F(JuiceBarLevelTest, TheBarWithTwoJuicesAndABlenderMidBlendIsDrawn) {
     });
     AddCapture(probe, capture, frame);
     EXPECT_EQ(0, Run(probe));
-    ASSERT_FALSE(probe.timedOut);
     ASSERT_EQ(frame.width, 1024u);
     EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 590, 556, 160, 176), QZ_GOLDEN_DIR, "juice_bar_blending"));
 }
@@ -266,7 +262,6 @@ TEST_F(JuiceBarLevelTest, TheBarWithTwoJuicesAndABlenderMidBlendIsDrawn) {
 TEST_F(JuiceBarLevelTest, TheWaiterAtWorkStandsBesideThePlacesWithHerCloudAwayFromThem) {
     Probe probe;
     probe.realDisplay = true;
-    probe.maxFrames = 3000;
     SeedSea(probe);
     FrameCapture capture;
     qztest::Image frame;
@@ -290,7 +285,6 @@ TEST_F(JuiceBarLevelTest, TheWaiterAtWorkStandsBesideThePlacesWithHerCloudAwayFr
     });
     AddCapture(probe, capture, frame);
     EXPECT_EQ(0, Run(probe));
-    ASSERT_FALSE(probe.timedOut);
     EXPECT_EQ("cloud left, places 256 128", seen);
     ASSERT_EQ(frame.width, 1024u);
     EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 400, 500, 360, 268), QZ_GOLDEN_DIR, "juice_bar_waiter_at_work"));
@@ -321,7 +315,6 @@ TEST_F(JuiceBarLevelTest, APlacesEffectPlaysWhileAJuiceWaitsAndOneFrameLidsEndAt
                                      "game/world01/one_frame_lid");
     WriteOwnAsset(assets, "config/world01/o_blender01.xml", blender);
     Probe probe;
-    probe.maxFrames = 3000;
     std::vector<std::string> seen;
     StartLevelFour(probe);
     static int frames = 0;
@@ -354,7 +347,6 @@ TEST_F(JuiceBarLevelTest, APlacesEffectPlaysWhileAJuiceWaitsAndOneFrameLidsEndAt
         return true;
     });
     EXPECT_EQ(0, Run(probe));
-    ASSERT_FALSE(probe.timedOut);
     EXPECT_EQ((std::vector<std::string>{"empty, emptied: still", "a juice: playing", "a second juice: playing",
                                         "emptied: still", "one-frame lid: blending at once"}),
               seen);

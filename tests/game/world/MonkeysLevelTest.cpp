@@ -86,7 +86,6 @@ protected:
 TEST_F(MonkeysLevelTest, AMonkeyComesWaitsIsFedAndTheNextOneLeavesAngry) {
     Probe probe;
     probe.realDisplay = true;
-    probe.maxFrames = 4000;
     probe.afterInit = [] {
         TLevelSession::SetCreator([]() -> TLevelSession* { return new RecordedMonkeysSession(); });
         // The sea traffic and the monkeys' entry points draw from the game's random numbers.
@@ -163,7 +162,6 @@ TEST_F(MonkeysLevelTest, AMonkeyComesWaitsIsFedAndTheNextOneLeavesAngry) {
     });
     probe.steps.push_back(Until([] { return Monkey() == nullptr; }));
     EXPECT_EQ(0, Run(probe));
-    ASSERT_FALSE(probe.timedOut);
     EXPECT_EQ((std::vector<std::string>{"comes after 30 s yes, state 1, wants 0", "waits at 790,326 for 16, bar 60",
                                         "5 s later bar 4/5", "glow 1",
                                         "fed, patience kept yes, combo 1 x1, trophy 1",

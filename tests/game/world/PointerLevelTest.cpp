@@ -72,7 +72,6 @@ protected:
 
 TEST_F(PointerLevelTest, NeighbouringDrinkPlacesEachLightAloneAndGiveTheirOwnDrink) {
     Probe probe;
-    probe.maxFrames = 3000;
     std::vector<std::string> seen;
     StartEverythingBought(probe);
     // Drink 1 is put down first and moves on to place 2 when drink 2 comes.
@@ -118,7 +117,6 @@ TEST_F(PointerLevelTest, NeighbouringDrinkPlacesEachLightAloneAndGiveTheirOwnDri
                        ", places empty " + (empty ? "yes" : "no"));
     });
     EXPECT_EQ(0, Run(probe));
-    ASSERT_FALSE(probe.timedOut);
     EXPECT_EQ((std::vector<std::string>{
                   "place 1 itself: drink place 1, hovered place 1",
                   "drink 2 on place 1: drink place 1, hovered place 1",
@@ -136,7 +134,6 @@ TEST_F(PointerLevelTest, NeighbouringDrinkPlacesEachLightAloneAndGiveTheirOwnDri
 
 TEST_F(PointerLevelTest, FromAPlaceOntoAStationBesideItAndBackOneThingGlows) {
     Probe probe;
-    probe.maxFrames = 3000;
     std::vector<std::string> seen;
     StartEverythingBought(probe);
     // Each step moves the pointer straight from the one before, as a player's hand does.
@@ -161,7 +158,6 @@ TEST_F(PointerLevelTest, FromAPlaceOntoAStationBesideItAndBackOneThingGlows) {
         AddStep(probe, [&seen, &step] { seen.push_back(std::string(step.name) + ": " + Glowing()); });
     }
     EXPECT_EQ(0, Run(probe));
-    ASSERT_FALSE(probe.timedOut);
     EXPECT_EQ((std::vector<std::string>{
                   "drink place 1: drink place 1",
                   "drink plate 1 above it: kind 16",

@@ -150,7 +150,6 @@ protected:
 
 TEST_F(StationsLevelTest, ClicksQueueTasksThatTheWaitersArrivalsTakeAndTheHintsHearEachStep) {
     Probe probe;
-    probe.maxFrames = 3000;
     InstallFixtureKinds(probe);
     std::vector<std::string> seen;
     StartPlaying(probe);
@@ -195,7 +194,6 @@ TEST_F(StationsLevelTest, ClicksQueueTasksThatTheWaitersArrivalsTakeAndTheHintsH
         return true;
     });
     EXPECT_EQ(0, Run(probe));
-    ASSERT_FALSE(probe.timedOut);
     EXPECT_EQ((std::vector<std::string>{"click 1: 1 queued, 1 shown", "click 2: 2 queued, 2 shown",
                                         "click 3: 3 queued, 3 shown", "click 4: 4 queued, 3 shown",
                                         "arrival 1: 3 queued, 3 shown", "arrival 2: 2 queued, 2 shown",
@@ -212,7 +210,6 @@ TEST_F(StationsLevelTest, ClicksQueueTasksThatTheWaitersArrivalsTakeAndTheHintsH
 
 TEST_F(StationsLevelTest, TheFirstStationUnderThePointerGlowsAndLocksSearchesPausesAndDoneStationsHold) {
     Probe probe;
-    probe.maxFrames = 3000;
     InstallFixtureKinds(probe);
     std::vector<std::string> seen;
     int treeUpdates = 0;
@@ -286,7 +283,6 @@ TEST_F(StationsLevelTest, TheFirstStationUnderThePointerGlowsAndLocksSearchesPau
         return true;
     });
     EXPECT_EQ(0, Run(probe));
-    ASSERT_FALSE(probe.timedOut);
     EXPECT_EQ((std::vector<std::string>{"tables: first hovered, first glows", "stand: glows, tables dark",
                                         "locks: T0 T1", "locked click: 0 0, none hovered", "index 1 unlocked: 0 1",
                                         "find: any-soda 3/0-soda any-fruit", "bin blinks 1",
@@ -296,7 +292,6 @@ TEST_F(StationsLevelTest, TheFirstStationUnderThePointerGlowsAndLocksSearchesPau
 
 TEST_F(StationsLevelTest, PointersFollowTheStationTheBarStaysAndLayersSaturate) {
     Probe probe;
-    probe.maxFrames = 3000;
     InstallFixtureKinds(probe);
     std::vector<std::string> seen;
     AddLevelSteps(probe);
@@ -331,7 +326,6 @@ TEST_F(StationsLevelTest, PointersFollowTheStationTheBarStaysAndLayersSaturate) 
 TEST_F(StationsLevelTest, AStationWithThreePointersAndAHalfFilledBarIsDrawnOverTheLevel) {
     Probe probe;
     probe.realDisplay = true;
-    probe.maxFrames = 3000;
     InstallFixtureKinds(probe);
     FrameCapture capture;
     qztest::Image frame;
@@ -348,7 +342,6 @@ TEST_F(StationsLevelTest, AStationWithThreePointersAndAHalfFilledBarIsDrawnOverT
     });
     probe.steps.push_back([&] { return capture.Take(frame); });
     EXPECT_EQ(0, Run(probe));
-    ASSERT_FALSE(probe.timedOut);
     ASSERT_EQ(frame.width, 1024u);
     EXPECT_TRUE(qztest::MatchesReference(TopLeftOf(frame, 512, 400), QZ_GOLDEN_DIR, "station_pointers_progress"));
 }

@@ -93,7 +93,6 @@ protected:
 
 TEST_F(WorldLevelTest, LevelOneIsDressedAndItsBinStandsAndTreeWorkInTheRunningGame) {
     Probe probe;
-    probe.maxFrames = 4000;
     std::vector<std::string> seen;
     int throws = 0;
     TSoundPlayer::SetPlayObserver([&throws](const OC50::TString& name) {
@@ -195,7 +194,6 @@ TEST_F(WorldLevelTest, LevelOneIsDressedAndItsBinStandsAndTreeWorkInTheRunningGa
         return true;
     });
     EXPECT_EQ(0, Run(probe));
-    ASSERT_FALSE(probe.timedOut);
     EXPECT_EQ((std::vector<std::string>{"29d 30d 31d 14 0 3 26d 5 6d 27d 10d 20d 21d 22d 28d 23d 24 24 25 25",
                                         "scenery: 2 ships, 3 seagulls", "lid 0 of 2", "over the bin: lid 1",
                                         "away: lid 0", "after the throws: lid 0", "bin: tray 0, 1 throw, events 8",
@@ -209,7 +207,6 @@ TEST_F(WorldLevelTest, LevelOneIsDressedAndItsBinStandsAndTreeWorkInTheRunningGa
 TEST_F(WorldLevelTest, TheDressedLevelIsDrawnBeforeTheFirstGuest) {
     Probe probe;
     probe.realDisplay = true;
-    probe.maxFrames = 3000;
     FrameCapture capture;
     qztest::Image frame;
     StartPlaying(probe);
@@ -221,7 +218,6 @@ TEST_F(WorldLevelTest, TheDressedLevelIsDrawnBeforeTheFirstGuest) {
     AddFrames(probe, 30);
     AddCapture(probe, capture, frame);
     EXPECT_EQ(0, Run(probe));
-    ASSERT_FALSE(probe.timedOut);
     ASSERT_EQ(frame.width, 1024u);
     EXPECT_TRUE(qztest::MatchesReference(frame, QZ_GOLDEN_DIR, "level1_dressed"));
 }

@@ -3,6 +3,7 @@
 #include "platform/audio/audio_device.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -46,15 +47,10 @@ void FillBuffer(Buffer& buffer, const std::vector<int16_t>& samples) {
     ASSERT_EQ(kOk, buffer.Unlock(r1, n1, r2, n2));
 }
 
-// Waits (bounded) until the buffer's play cursor has left 0.
-bool CursorMoves(Buffer& buffer) {
-    for (int i = 0; i < 400; ++i) {
-        uint32_t play = 0;
-        if (buffer.GetCurrentPosition(&play, nullptr) == kOk && play != 0)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+uint32_t PlayCursor(Buffer& buffer) {
+    uint32_t play = 0;
+    EXPECT_EQ(kOk, buffer.GetCurrentPosition(&play, nullptr));
+    return play;
 }
 
 } // namespace
@@ -68,12 +64,13 @@ TEST(AudioSdl, DummyDriverPlaysAndBuffersComeAndGoWhileTheCallbackMixes) {
     ASSERT_EQ(kOk, device->CreateBuffer(Stereo44(), 4 * 4410, steady));
     FillBuffer(*steady, Tone(4410));
     ASSERT_EQ(kOk, steady->Play(kPlayLooping));
-    EXPECT_TRUE(CursorMoves(*steady));
+    qztest::WaitFor([&] { return PlayCursor(*steady) != 0; });
 
-    // Buffers made, written, played and released from this thread while the callback mixes.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    // Buffers made, written, played and released from this thread while the callback mixes: until
+    // the callback has moved the looping buffer's cursor a few times meanwhile.
     int made = 0;
-    while (std::chrono::steady_clock::now() < until) {
+    int moves = 0;
+    for (uint32_t last = PlayCursor(*steady); made < 50 || moves < 3;) {
         BufferPtr b;
         ASSERT_EQ(kOk, device->CreateBuffer(Stereo44(), 4 * 512, b));
         FillBuffer(*b, Tone(512));
@@ -81,8 +78,10 @@ TEST(AudioSdl, DummyDriverPlaysAndBuffersComeAndGoWhileTheCallbackMixes) {
         ASSERT_EQ(kOk, steady->SetVolume(-(made % 100)));
         std::this_thread::sleep_for(std::chrono::microseconds(200));
         ++made;
+        const uint32_t now = PlayCursor(*steady);
+        moves += now != last;
+        last = now;
     }
-    EXPECT_GT(made, 10);
     // Closing the device leaves a held buffer lost, never dangling.
     device.reset();
     uint32_t status = 0;
@@ -105,13 +104,11 @@ TEST(AudioSdl, DiskDriverCapturesTheToneSampleForSample) {
         ASSERT_EQ(kOk, device->CreateBuffer(Stereo44(), 4 * 4410, buffer));
         FillBuffer(*buffer, tone);
         ASSERT_EQ(kOk, buffer->Play(0));
-        for (int i = 0; i < 400; ++i) {
+        qztest::WaitFor([&] {
             uint32_t status = 0;
-            ASSERT_EQ(kOk, buffer->GetStatus(&status));
-            if (!(status & kStatusPlaying))
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+            EXPECT_EQ(kOk, buffer->GetStatus(&status));
+            return !(status & kStatusPlaying);
+        });
     }
     std::ifstream in(capture, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

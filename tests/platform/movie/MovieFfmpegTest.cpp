@@ -7,12 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -64,15 +62,13 @@ protected:
     // Asks for the frame due at time until the decoding thread has it (the frame showing then
     // lasts past time), as the host does frame after frame.
     static bool FrameAt(qzmovie::Control& control, double time, qzmovie::Frame& frame) {
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < give_up) {
+        for (;;) {
             control.NextFrame(time, frame);
             if (!frame.pixels.empty() && frame.time + frame.duration > time) return true;
             bool playing = false;
             if (!control.GetPlaying(playing) || !playing) return !frame.pixels.empty();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        return false;
     }
     static bool Playing(qzmovie::Control& control) {
         bool playing = false;
@@ -247,28 +243,10 @@ TEST_F(MovieFfmpegTest, BadFilesFailAtOnceWithALogLine) {
             ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
         else if (name != "missing.webm")
             WriteBytes(path, c.bytes);
-        // Should the player open the pipe and wait for a writer, one comes after a while, so the
-        // test fails instead of hanging.
-        std::atomic<bool> done{false};
-        std::thread writer([&] {
-            if (name != "fifo.webm") return;
-            const auto late = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (!done) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                if (std::chrono::steady_clock::now() < late) continue;
-                const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0) {
-                    close(fd);
-                    return;
-                }
-            }
-        });
-        const auto started = std::chrono::steady_clock::now();
+        // A player that opened the pipe would wait for a writer that never comes: the runner's
+        // limit on the test names that hang.
         auto control = backend->CreateControl(qzmovie::Rect{}, false);
         EXPECT_FALSE(control->PutText("Movie", path));
-        done = true;
-        writer.join();
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
         EXPECT_FALSE(Playing(*control));
         int width = 0, height = 0;
         EXPECT_FALSE(control->GetFrameSize(width, height));
@@ -291,8 +269,7 @@ TEST_F(MovieFfmpegTest, ATruncatedMoviePlaysWhatItHasAndEnds) {
         ASSERT_TRUE(FrameAt(*control, 0.0, frame));
         EXPECT_TRUE(qztest::ShowsMovieFrame(frame.pixels, 160, 120, 0));
         // However much is left, the last frame comes and its time passes.
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (Playing(*control) && std::chrono::steady_clock::now() < give_up) {
+        while (Playing(*control)) {
             control->NextFrame(2.0, frame);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

@@ -17,17 +17,19 @@ namespace {
 
 constexpr int kGraceMs = 100;
 
-// The child's wait status: it installs the signals, is sent SIGTERM, takes it or not, and then
-// spends five graces before it ends with 7.
+// The child's wait status: it installs the signals and is sent SIGTERM. One that takes it spends
+// five graces (the time a watchdog that fired anyway would take) before it ends with 7; one that
+// never takes it waits until the watchdog ends it.
 int RunChild(bool takes) {
     const pid_t child = fork();
     if (child == 0) {
         qzos::InstallQuitSignals(kGraceMs);
         kill(getpid(), SIGTERM);
-        if (takes) {
-            // As the main loop polls it.
-            while (qzos::TakeQuitSignal() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        if (!takes)
+            for (;;)
+                pause();
+        // As the main loop polls it.
+        while (qzos::TakeQuitSignal() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(5 * kGraceMs));
         qzos::RemoveQuitSignals();
         std::_Exit(7);
