@@ -951,10 +951,12 @@ TEST_F(GlDeviceTest, FramesDrawnWhereTheyChangeMatchFramesDrawnWhole) {
 // one swapped `buffers` swaps ago (a buffer not swapped yet, or of another size, holds magenta).
 // What it offers beyond the swap: showing boxes of the back buffer, which keeps its pixels, or the
 // buffer's age with a swap told what changed. The window shows (`front`) what each swap or shown
-// box put there: a swap told what changed takes only those boxes, as a compositor trusting it does.
+// box put there.
 class EmulatedWindow {
 public:
-    enum class Offers { Swap, Boxes, Age };
+    // Age: a swap puts the whole buffer on the screen (a compositor may read any of it); AgeDamage:
+    // only the boxes it was told changed.
+    enum class Offers { Swap, Boxes, Age, AgeDamage };
 
     EmulatedWindow(Offers offers, int kept, int buffers) : offers_(offers), kept_(kept), ring_(size_t(buffers)) {}
     // Made and let go in the context of the device that presents through it.
@@ -974,9 +976,11 @@ public:
         s.swap = [self](SDL_Window* w) { self->Swap(w, nullptr); };
         if (offers_ == Offers::Boxes)
             s.showBoxes = [self](SDL_Window* w, const std::vector<WindowBox>& boxes) { self->Show(w, boxes); };
-        if (offers_ == Offers::Age) {
+        if (offers_ == Offers::Age || offers_ == Offers::AgeDamage) {
             s.bufferAge = [self](SDL_Window*) { return self->age_; };
-            s.swapWithDamage = [self](SDL_Window* w, const std::vector<WindowBox>& boxes) { self->Swap(w, &boxes); };
+            s.swapWithDamage = [self](SDL_Window* w, const std::vector<WindowBox>& boxes) {
+                self->Swap(w, self->offers_ == Offers::AgeDamage ? &boxes : nullptr);
+            };
         }
         return s;
     }
@@ -1113,6 +1117,7 @@ TEST_F(GlDeviceTest, FramesInTheWindowAreWholeWhateverTheWindowSystemDoes) {
         {"age, kept 2 then 3 in turn", Offers::Age, 2, 3, 0},
         {"age, 2 in turn", Offers::Age, 0, 2, 0},
         {"age, 3 in turn, 4x multisampled", Offers::Age, 0, 3, 4},
+        {"age, 2 in turn, only the damage shown", Offers::AgeDamage, 0, 2, 0},
     };
     constexpr int kFrames = 32, kResetFrame = 17;
     // The scene takes the top left corner: its changes are a part of the frame, as a level's are.
@@ -1146,9 +1151,10 @@ TEST_F(GlDeviceTest, FramesInTheWindowAreWholeWhateverTheWindowSystemDoes) {
             const uint32_t w = devices[1]->GetPresentParams().width, h = devices[1]->GetPresentParams().height;
             const int showsBefore = window->shows;
             for (int d = 0; d < 2; ++d) {
-                if (frame % 8 >= 5)
+                // The square alone moves in every eighth frame, the scene in none.
+                if (frame % 8 == 5 || frame % 8 == 6)
                     scenes[d].StepQuietly(static_cast<size_t>(frame) % 6);
-                else if (frame > 0 && frame % 8 != 4)
+                else if (frame > 0 && frame % 8 != 4 && frame % 8 != 7)
                     scenes[d].Step(seeds[d]);
                 // A target drawn again shows through the draw before it the frame after.
                 if (frame % 8 == 3) scenes[d].redrawTarget = false;
@@ -1169,7 +1175,7 @@ TEST_F(GlDeviceTest, FramesInTheWindowAreWholeWhateverTheWindowSystemDoes) {
             wholeFrames += uint64_t(window->shows - showsBefore) * w * h;
         }
         // Where the window system shows boxes, the frames' changes are what reaches the screen.
-        if (c.offers != Offers::Swap) {
+        if (c.offers == Offers::Boxes || c.offers == Offers::AgeDamage) {
             EXPECT_LT(window->taken * 3, wholeFrames * 2);
         }
         shown->SetWindowSystem({});
