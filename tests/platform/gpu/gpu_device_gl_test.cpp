@@ -8,9 +8,11 @@
 #include <SDL2/SDL_opengl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <utility>
 
@@ -733,6 +735,7 @@ struct ChangingScene {
     bool lonelyShown = true, lonelyAdded = false, swapped = false, redrawTarget = true, targetByDraw = false;
     float worldX = 0;
     Rect scissor{8, 8, 40, 30};
+    std::vector<ScreenVertex> square;  // drawn last, opaque, when given
     uint32_t targetColor = 0xFF2040C0u, changingColor = 0xFF00FF00u;
 
     static void Fill(const TexturePtr& t, uint32_t argb) {
@@ -882,6 +885,10 @@ struct ChangingScene {
         ASSERT_EQ(dev.SetScissorRect({56, 2, 62, 8}), kOk);
         ASSERT_EQ(dev.Clear(kClearTarget, Argb(255, 255, 128, 0), 1.0f), kOk);
         set(RenderState::ScissorTestEnable, 0);
+        if (!square.empty()) {
+            set(RenderState::AlphaBlendEnable, 0);
+            fan(square);
+        }
         ASSERT_EQ(dev.EndScene(), kOk);
     }
 };
@@ -939,65 +946,133 @@ TEST_F(GlDeviceTest, FramesDrawnWhereTheyChangeMatchFramesDrawnWhole) {
     EXPECT_LT(changedFragments * 4, wholeFragments * 3);
 }
 
-// A driver's swap that keeps the window's back buffer for `kept` presents, then hands out
-// `buffers` buffers in turn: the next frame then starts on the one presented `buffers` presents ago
-// (a buffer not presented yet holds magenta). Keeps what each present put on the screen.
-class RotatingSwap {
+// A window system as drivers run it, on the real window: the window's back buffer is kept for
+// `kept` swaps, then `buffers` buffers are handed out in turn, so that the next frame starts on the
+// one swapped `buffers` swaps ago (a buffer not swapped yet, or of another size, holds magenta).
+// What it offers beyond the swap: showing boxes of the back buffer, which keeps its pixels, or the
+// buffer's age with a swap told what changed. The window shows (`front`) what each swap or shown
+// box put there.
+class EmulatedWindow {
 public:
-    RotatingSwap(uint32_t w, uint32_t h, int kept, int buffers) : w_(w), h_(h), kept_(kept), ring_(size_t(buffers)) {}
+    // Age: a swap puts the whole buffer on the screen (a compositor may read any of it); AgeDamage:
+    // only the boxes it was told changed.
+    enum class Offers { Swap, Boxes, Age, AgeDamage };
+
+    EmulatedWindow(Offers offers, int kept, int buffers) : offers_(offers), kept_(kept), ring_(size_t(buffers)) {}
     // Made and let go in the context of the device that presents through it.
-    ~RotatingSwap() {
+    ~EmulatedWindow() {
         if (!fbo_ || SDL_GL_MakeCurrent(window_, context_) != 0) return;
         gl_.DeleteFramebuffers(1, &fbo_);
         glDeleteTextures(1, &tex_);
     }
 
-    std::vector<Image> presented;
+    Image front;
+    int shows = 0;        // swaps and shown boxes
+    uint64_t taken = 0;   // pixels they put on the screen
     std::string error;
 
-    void operator()(SDL_Window* window) {
-        if (!fbo_ && !Setup(window)) return;
-        GLint read = 0, draw = 0;
-        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
-        // The window's rows run bottom first.
-        Image shown(w_, h_);
-        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        glReadPixels(0, 0, GLsizei(w_), GLsizei(h_), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, shown.pixels.data());
-        Image flipped(w_, h_);
-        for (uint32_t y = 0; y < h_; ++y)
-            for (uint32_t x = 0; x < w_; ++x) flipped.At(x, y) = shown.At(x, h_ - 1 - y) | 0xFF000000u;
-        presented.push_back(flipped);
-        SDL_GL_SwapWindow(window);
-        const size_t n = presented.size() - 1;
-        if (int(n) + 1 >= kept_) {
-            ring_[n % ring_.size()] = shown;
-            const Image& next = ring_[(n + 1) % ring_.size()];
-            const Image stale = next.pixels.empty() ? Image(w_, h_, 0xFFFF00FFu) : next;
-            glBindTexture(GL_TEXTURE_2D, tex_);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(w_), GLsizei(h_), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                            stale.pixels.data());
-            glBindTexture(GL_TEXTURE_2D, 0);
-            const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-            glDisable(GL_SCISSOR_TEST);
-            gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-            gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-            gl_.BlitFramebuffer(0, 0, GLint(w_), GLint(h_), 0, 0, GLint(w_), GLint(h_), GL_COLOR_BUFFER_BIT, GL_NEAREST);
-            if (scissor) glEnable(GL_SCISSOR_TEST);
+    GlWindowSystem Hooks(const std::shared_ptr<EmulatedWindow>& self) {
+        GlWindowSystem s;
+        s.swap = [self](SDL_Window* w) { self->Swap(w, nullptr); };
+        if (offers_ == Offers::Boxes)
+            s.showBoxes = [self](SDL_Window* w, const std::vector<WindowBox>& boxes) { self->Show(w, boxes); };
+        if (offers_ == Offers::Age || offers_ == Offers::AgeDamage) {
+            s.bufferAge = [self](SDL_Window*) { return self->age_; };
+            s.swapWithDamage = [self](SDL_Window* w, const std::vector<WindowBox>& boxes) {
+                self->Swap(w, self->offers_ == Offers::AgeDamage ? &boxes : nullptr);
+            };
         }
-        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
-        gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw));
-        if (const GLenum e = glGetError(); e != GL_NO_ERROR) error = "GL error " + std::to_string(e);
+        return s;
     }
 
 private:
+    struct Slot {
+        Image image;  // rows bottom first, as the window holds them
+        int swap = -1;
+    };
+
+    void Swap(SDL_Window* window, const std::vector<WindowBox>* damage) {
+        Image back;
+        if (!Begin(window, back)) return;
+        Take(back, damage ? *damage : std::vector<WindowBox>{WindowBox{0, 0, int(w_), int(h_)}});
+        const int n = swaps_++;
+        if (n + 1 >= kept_) {
+            ring_[size_t(n) % ring_.size()] = Slot{back, n};
+            const Slot& next = ring_[size_t(n + 1) % ring_.size()];
+            const bool held = next.swap >= 0 && next.image.width == w_ && next.image.height == h_;
+            age_ = held ? n + 1 - next.swap : 0;
+            Put(held ? next.image : Image(w_, h_, 0xFFFF00FFu));
+        } else {
+            age_ = 1;
+        }
+        End();
+    }
+
+    void Show(SDL_Window* window, const std::vector<WindowBox>& boxes) {
+        Image back;
+        if (!Begin(window, back)) return;
+        Take(back, boxes);
+        End();
+    }
+
+    // The window's back buffer as it is now; a new size loses the window's pixels.
+    bool Begin(SDL_Window* window, Image& back) {
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(window, &w, &h);
+        if (!fbo_ && !Setup(window)) return false;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_);
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_);
+        if (uint32_t(w) != w_ || uint32_t(h) != h_) {
+            w_ = uint32_t(w);
+            h_ = uint32_t(h);
+            front = Image(w_, h_, 0xFFFF00FFu);
+            glBindTexture(GL_TEXTURE_2D, tex_);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+            glBindTexture(GL_TEXTURE_2D, 0);
+        }
+        back = Image(w_, h_);
+        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadPixels(0, 0, GLsizei(w_), GLsizei(h_), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, back.pixels.data());
+        ++shows;
+        return true;
+    }
+
+    // The boxes of the back buffer onto the screen (top row first there).
+    void Take(const Image& back, const std::vector<WindowBox>& boxes) {
+        for (const WindowBox& b : boxes) taken += uint64_t(std::max(b.width, 0)) * uint64_t(std::max(b.height, 0));
+        for (const WindowBox& b : boxes)
+            for (int y = std::max(b.y, 0); y < std::min(b.y + b.height, int(h_)); ++y)
+                for (int x = std::max(b.x, 0); x < std::min(b.x + b.width, int(w_)); ++x)
+                    front.At(uint32_t(x), h_ - 1 - uint32_t(y)) = back.At(uint32_t(x), uint32_t(y)) | 0xFF000000u;
+    }
+
+    // The next frame's back buffer.
+    void Put(const Image& image) {
+        glBindTexture(GL_TEXTURE_2D, tex_);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(w_), GLsizei(h_), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                        image.pixels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+        glDisable(GL_SCISSOR_TEST);
+        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+        gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        gl_.BlitFramebuffer(0, 0, GLint(w_), GLint(h_), 0, 0, GLint(w_), GLint(h_), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        if (scissor) glEnable(GL_SCISSOR_TEST);
+    }
+
+    void End() {
+        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read_));
+        gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw_));
+        if (const GLenum e = glGetError(); e != GL_NO_ERROR) error = "GL error " + std::to_string(e);
+    }
+
     bool Setup(SDL_Window* window) {
         window_ = window;
         context_ = SDL_GL_GetCurrentContext();
         if (!gl_.Load(error)) return false;
         glGenTextures(1, &tex_);
         glBindTexture(GL_TEXTURE_2D, tex_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(w_), GLsizei(h_), 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
         glBindTexture(GL_TEXTURE_2D, 0);
         GLint draw = 0;
         glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
@@ -1009,55 +1084,101 @@ private:
         return error.empty();
     }
 
-    uint32_t w_, h_;
+    Offers offers_;
     int kept_;
-    std::vector<Image> ring_;
+    std::vector<Slot> ring_;
+    int swaps_ = 0, age_ = 0;
+    uint32_t w_ = 0, h_ = 0;
+    GLint read_ = 0, draw_ = 0;
     GlApi gl_;
     GLuint fbo_ = 0, tex_ = 0;
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
 };
 
-// Whatever the driver's swap does with the window's buffers (kept for a while, then two or three
-// handed out in turn, or in turn from the first present), every frame on the screen is the frame
-// drawn whole.
-TEST_F(GlDeviceTest, FramesOnTheScreenAreWholeWhateverTheSwapHandsOut) {
-    std::unique_ptr<GlDevice> whole;
-    std::string why;
-    ASSERT_EQ(CreateGlDevice(nullptr, PresentParams{kW, kH, false, 0}, whole, &why), kOk) << why;
-    whole->SetRedrawChangesOnly(false);
-    struct Swap {
+// Whatever the window system offers (the whole frame swapped, boxes shown, the buffer's age) and
+// whatever its swap does with the window's buffers (kept for a while, then two or three handed out
+// in turn), antialiased or not, before and after a reset to another size: after every Present the
+// window shows the frame drawn whole, and a frame that changed nowhere is not shown again.
+TEST_F(GlDeviceTest, FramesInTheWindowAreWholeWhateverTheWindowSystemDoes) {
+    using Offers = EmulatedWindow::Offers;
+    struct Case {
+        const char* name;
+        Offers offers;
         int kept, buffers;
+        uint32_t samples;
     };
-    for (const Swap swap : {Swap{2, 2}, Swap{2, 3}, Swap{0, 2}}) {
-        SCOPED_TRACE("kept " + std::to_string(swap.kept) + ", then " + std::to_string(swap.buffers) + " in turn");
-        std::unique_ptr<GlDevice> shown;
-        ASSERT_EQ(CreateGlDevice(nullptr, PresentParams{kW, kH, false, 0}, shown, &why), kOk) << why;
-        auto rotating = std::make_shared<RotatingSwap>(kW, kH, swap.kept, swap.buffers);
-        shown->SetSwap([rotating](SDL_Window* window) { (*rotating)(window); });
+    const Case cases[] = {
+        {"swap, kept 2 then 2 in turn", Offers::Swap, 2, 2, 0},
+        {"swap, kept 2 then 3 in turn", Offers::Swap, 2, 3, 0},
+        {"swap, 2 in turn, 4x multisampled", Offers::Swap, 0, 2, 4},
+        {"boxes", Offers::Boxes, 0, 2, 0},
+        {"boxes, 4x multisampled", Offers::Boxes, 0, 2, 4},
+        {"age, kept 2 then 3 in turn", Offers::Age, 2, 3, 0},
+        {"age, 2 in turn", Offers::Age, 0, 2, 0},
+        {"age, 3 in turn, 4x multisampled", Offers::Age, 0, 3, 4},
+        {"age, 2 in turn, only the damage shown", Offers::AgeDamage, 0, 2, 0},
+    };
+    constexpr int kFrames = 32, kResetFrame = 17;
+    // The scene takes the top left corner: its changes are a part of the frame, as a level's are.
+    // Then smaller: SDL's offscreen driver keeps the surface it made first.
+    constexpr uint32_t kW1 = 3 * kW, kH1 = 3 * kH, kW2 = 2 * kW + 8, kH2 = 2 * kH + 8;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.samples > dev->GetCaps().maxMultisamples) continue;
+        std::string why;
+        std::unique_ptr<GlDevice> whole, shown;
+        ASSERT_EQ(CreateGlDevice(nullptr, PresentParams{kW1, kH1, false, c.samples}, whole, &why), kOk) << why;
+        whole->SetRedrawChangesOnly(false);
+        ASSERT_EQ(CreateGlDevice(nullptr, PresentParams{kW1, kH1, false, c.samples}, shown, &why), kOk) << why;
+        auto window = std::make_shared<EmulatedWindow>(c.offers, c.kept, c.buffers);
+        shown->SetWindowSystem(window->Hooks(window));
         ChangingScene scenes[2];
         Device* devices[2] = {shown.get(), whole.get()};
         for (int d = 0; d < 2; ++d) scenes[d].Make(*devices[d]);
         ASSERT_FALSE(HasFatalFailure());
         uint32_t seeds[2] = {11, 11};
-        for (int frame = 0; frame < 24; ++frame) {
-            Image drawnWhole(kW, kH);
+        uint64_t wholeFrames = 0;
+        int moves = 0;
+        for (int frame = 0; frame < kFrames; ++frame) {
+            // A square hops over the rest of the frame: the box it leaves must reach a buffer the
+            // swaps hand out again, though a frame after that no longer changes it.
+            if (frame > 0 && frame % 8 != 4) ++moves;
+            const float mx = 70.0f + float((moves * 11) % 56), my = 52.0f + float((moves * 5) % 44);
+            if (frame == kResetFrame) {
+                for (Device* d : devices) ASSERT_EQ(d->Reset(PresentParams{kW2, kH2, false, c.samples}), kOk);
+            }
+            const uint32_t w = devices[1]->GetPresentParams().width, h = devices[1]->GetPresentParams().height;
+            const int showsBefore = window->shows;
             for (int d = 0; d < 2; ++d) {
-                if (frame % 8 >= 5)
+                // The square alone moves in every eighth frame, the scene in none.
+                if (frame % 8 == 5 || frame % 8 == 6)
                     scenes[d].StepQuietly(static_cast<size_t>(frame) % 6);
-                else if (frame > 0 && frame % 8 != 4)
+                else if (frame > 0 && frame % 8 != 4 && frame % 8 != 7)
                     scenes[d].Step(seeds[d]);
+                // A target drawn again shows through the draw before it the frame after.
+                if (frame % 8 == 3) scenes[d].redrawTarget = false;
+                scenes[d].square = ScreenQuad(mx, my, mx + 6, my + 6, Argb(255, 250, uint32_t(moves * 40) % 256, 60));
                 scenes[d].Draw(*devices[d]);
                 ASSERT_EQ(devices[d]->Present(), kOk) << "frame " << frame;
             }
-            ASSERT_EQ(whole->ReadPixels(nullptr, {0, 0, int32_t(kW), int32_t(kH)}, drawnWhole.pixels.data(), kW * 4), kOk);
-            ASSERT_EQ(rotating->error, "");
-            ASSERT_EQ(rotating->presented.size(), size_t(frame) + 1);
-            ASSERT_TRUE(MatchesImage(rotating->presented.back(), drawnWhole,
-                                     "gl_rotating_swap_frame" + std::to_string(frame), 0, 0.0))
+            Image drawnWhole(w, h);
+            ASSERT_EQ(whole->ReadPixels(nullptr, {0, 0, int32_t(w), int32_t(h)}, drawnWhole.pixels.data(), w * 4), kOk);
+            ASSERT_EQ(window->error, "");
+            // Multisampled, a frame redrawn where it changed may differ from the frame drawn whole
+            // in a few samples at the edge of a cut (llvmpipe; open): a few pixels are let pass.
+            const double differing = c.samples > 1 ? 0.001 : 0.0;
+            ASSERT_TRUE(MatchesImage(window->front, drawnWhole, "gl_window_frame" + std::to_string(frame), 0, differing))
                 << "frame " << frame;
+            const int expectedShows = frame % 8 == 4 ? 0 : 1;
+            EXPECT_EQ(window->shows, showsBefore + expectedShows) << "frame " << frame;
+            wholeFrames += uint64_t(window->shows - showsBefore) * w * h;
         }
-        shown->SetSwap(nullptr);
+        // Where the window system shows boxes, the frames' changes are what reaches the screen.
+        if (c.offers == Offers::Boxes || c.offers == Offers::AgeDamage) {
+            EXPECT_LT(window->taken * 3, wholeFrames * 2);
+        }
+        shown->SetWindowSystem({});
     }
 }
 

@@ -128,6 +128,7 @@ Result DeviceCommon::Reset(const PresentParams& params) {
     frameMode_ = FrameMode::Idle;
     frame_.Start(0, 0);
     keptValid_ = false;
+    PresentChangeWhole();
     lostPolls_ = 0;
     if (Result inj = TakeInjected(CallKind::Reset); Failed(inj)) return rec(inj);
     Result r = DoReset(params);
@@ -177,12 +178,15 @@ Result DeviceCommon::Present() {
         frameMode_ = FrameMode::Idle;
         frame_.Start(0, 0);
         keptValid_ = false;
+        PresentChangeWhole();
         return rec(kErrDeviceLost);
     }
     const Result drawn = frameMode_ == FrameMode::Deferred ? DrawDeferred() : kOk;
     EndFrame(Succeeded(drawn));
+    // A present that fails before the back end keeps what changed for the next one.
     if (Result inj = TakeInjected(CallKind::Present); Failed(inj)) return rec(inj);
-    Result r = DoPresent();
+    Result r = DoPresent(presentChange_);
+    presentChange_ = ChangedArea{};
     if (Succeeded(r) && Failed(drawn)) r = drawn;
     statTexturesUploaded_ = 0;
     statBytesUploaded_ = 0;
@@ -533,7 +537,9 @@ Result DeviceCommon::IssueDraw(const DrawCall& call) {
     if (frameMode_ == FrameMode::Plain) return DoDraw(call);
     RecordState();
     frame_.AddDraw(call);
-    return frameMode_ == FrameMode::Immediate ? DoDraw(call) : kOk;
+    if (frameMode_ != FrameMode::Immediate) return kOk;
+    AddPresentChange(frame_.Ops().back().bounds);
+    return DoDraw(call);
 }
 
 Result DeviceCommon::IssueClear(uint32_t flags, uint32_t argb, float depth, const Rect& area) {
@@ -546,7 +552,9 @@ Result DeviceCommon::IssueClear(uint32_t flags, uint32_t argb, float depth, cons
     if (frameMode_ == FrameMode::Plain) return DoClear(flags, argb, depth, area);
     RecordState();
     frame_.AddClear(flags, argb, depth, area);
-    return frameMode_ == FrameMode::Immediate ? DoClear(flags, argb, depth, area) : kOk;
+    if (frameMode_ != FrameMode::Immediate) return kOk;
+    AddPresentChange(frame_.Ops().back().bounds);
+    return DoClear(flags, argb, depth, area);
 }
 
 void DeviceCommon::StartFrameOps() {
@@ -557,6 +565,7 @@ void DeviceCommon::StartFrameOps() {
         stateChanged_ = true;
     } else {
         frameMode_ = FrameMode::Plain;
+        PresentChangeWhole();
     }
 }
 
@@ -568,6 +577,7 @@ void DeviceCommon::LimitFrame() {
     if (frameMode_ == FrameMode::Deferred) (void)DrawDeferred();
     frameMode_ = FrameMode::Plain;
     keptValid_ = false;
+    PresentChangeWhole();
 }
 
 void DeviceCommon::RecordState() {
@@ -605,6 +615,10 @@ Result DeviceCommon::DrawDeferred() {
     else
         area.whole = true;
     if (!area.whole && area.rects.empty()) return kOk;
+    if (area.whole)
+        PresentChangeWhole();
+    else
+        for (const Rect& rect : area.rects) AddPresentChange(rect);
 
     const DrawState live = CaptureState();
     const bool liveChanged = stateChanged_;
@@ -657,7 +671,30 @@ Result DeviceCommon::DrawDeferred() {
     if (ownScene) keep(DoEndScene());
     RestoreState(live);
     stateChanged_ = liveChanged;
+    // A draw that failed part way may have left any pixels.
+    if (Failed(first)) PresentChangeWhole();
     return first;
+}
+
+void DeviceCommon::AddPresentChange(const Rect& area) {
+    if (presentChange_.whole || area.right <= area.left || area.bottom <= area.top) return;
+    // Beyond a few boxes one around them all costs less to show than each on its own.
+    constexpr size_t kMaxBoxes = 16;
+    std::vector<Rect>& rects = presentChange_.rects;
+    if (rects.size() < kMaxBoxes) {
+        rects.push_back(area);
+        return;
+    }
+    Rect all = area;
+    for (const Rect& r : rects)
+        all = Rect{std::min(all.left, r.left), std::min(all.top, r.top), std::max(all.right, r.right),
+                   std::max(all.bottom, r.bottom)};
+    rects.assign(1, all);
+}
+
+void DeviceCommon::PresentChangeWhole() {
+    presentChange_.whole = true;
+    presentChange_.rects.clear();
 }
 
 void DeviceCommon::EndFrame(bool drawnWell) {

@@ -126,7 +126,9 @@ protected:
     virtual Result DoReset(const PresentParams& params) = 0;
     virtual Result DoBeginScene() { return kOk; }
     virtual Result DoEndScene() { return kOk; }
-    virtual Result DoPresent() = 0;
+    // `changed` is where the back buffer's pixels may differ from those of the last Present (whole
+    // after a reset, a frame drawn plain or a failed draw); nothing changed when it is empty.
+    virtual Result DoPresent(const ChangedArea& changed) = 0;
     virtual Result DoClear(uint32_t flags, uint32_t argb, float depth, const Rect& area) = 0;
     virtual Result DoCreateTexture(Texture& texture) = 0;
     virtual Result DoSetRenderTarget(const TexturePtr& target) = 0;
@@ -200,8 +202,13 @@ private:
     // The frame becomes the kept one (or, drawn plain, none is kept).
     void EndFrame(bool drawnWell);
 
+    // The back buffer's pixels written since the last Present.
+    void AddPresentChange(const Rect& area);
+    void PresentChangeWhole();
+
     FrameMode frameMode_ = FrameMode::Idle;
     FrameRecord frame_;
+    ChangedArea presentChange_;
     FrameRecord kept_;
     bool keptValid_ = false;
     bool redrawChangesOnly_ = true;

@@ -4,9 +4,11 @@
 #include "platform/os/os_display_connection.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
 
 // Every GL call a device makes after its creation goes through GL_CALL, which counts it; the
@@ -368,6 +370,30 @@ struct GlMirror {
 
 }  // namespace
 
+// Window events after which the window's pixels are no longer the last frame's.
+struct GlWindowWatch {
+    Uint32 windowId = 0;
+    std::atomic<bool> stale{true};
+};
+
+int WatchWindow(void* data, SDL_Event* event) {
+    auto* watch = static_cast<GlWindowWatch*>(data);
+    if (event->type != SDL_WINDOWEVENT || event->window.windowID != watch->windowId) return 0;
+    switch (event->window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED: watch->stale = true; break;
+        default: break;
+    }
+    return 0;
+}
+
+// Buffers a driver hands out in turn: beyond this age the whole frame is copied.
+constexpr size_t kMaxBufferAge = 4;
+
 struct GlDevice::Impl {
     GlApi gl;
     SDL_GLContext context = nullptr;
@@ -379,8 +405,16 @@ struct GlDevice::Impl {
     GLuint bbFbo = 0, bbColor = 0, bbDepth = 0;  // single sample
     GLuint msFbo = 0, msColor = 0, msDepth = 0;  // drawn into when antialiased, resolved into bbFbo
     bool bbKeepsAlpha = false;
-    // The window's swap (a test puts a double of a driver here).
-    std::function<void(SDL_Window*)> swap;
+    // The window system's ways to show a frame, and those Present uses (a test's doubles).
+    GlWindowSystem found, system;
+    std::string systemName;
+    std::unique_ptr<GlWindowWatch> watch = std::make_unique<GlWindowWatch>();
+    bool windowCopy = true;
+    int windowWidth = 0, windowHeight = 0;
+    // Where boxes are shown, the window's back buffer keeps the frame shown last.
+    bool windowBackHolds = false;
+    // Where the buffer's age is told: what each of the last swaps showed changed, newest first.
+    std::deque<ChangedArea> shown;
     GLuint white = 0;
 
     GLuint toonProgram = 0;
@@ -430,6 +464,7 @@ GlDevice::~GlDevice() {
         impl_->shared->device = nullptr;
     }
     if (impl_->cursor) SDL_FreeCursor(impl_->cursor);
+    if (window_) SDL_DelEventWatch(WatchWindow, impl_->watch.get());
     if (impl_->ownsWindow && window_) SDL_DestroyWindow(window_);
 }
 
@@ -520,9 +555,13 @@ Result CreateGlDevice(SDL_Window* window, const PresentParams& params, std::uniq
         return fail(kErrInvalidCall, "present parameters beyond what the driver offers");
 
     GlDevice::Impl* raw = impl.get();
+    raw->found = GlWindowSystem::Find(window, raw->systemName);
+    raw->system = raw->found;
     std::unique_ptr<GlDevice> dev(new GlDevice(params, caps, std::move(impl)));
     undo.armed = false;  // the device owns everything now
     dev->window_ = window;
+    raw->watch->windowId = SDL_GetWindowID(window);
+    SDL_AddEventWatch(WatchWindow, raw->watch.get());
 
     // Fixed state that never changes.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -639,15 +678,36 @@ void GlDevice::DestroyBackBuffer() {
         }
 }
 
-void GlDevice::ResolveBackBuffer() {
+void GlDevice::ResolveBackBuffer(const std::vector<Rect>* boxes) {
     if (!impl_->msFbo) return;
     GlApi& gl = impl_->gl;
     const GLint w = static_cast<GLint>(params_.width), h = static_cast<GLint>(params_.height);
     SetCap(kCapScissorTest, false);
     GL_CALL(gl.BindFramebuffer(GL_READ_FRAMEBUFFER, impl_->msFbo));
     GL_CALL(gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, impl_->bbFbo));
-    GL_CALL(gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST));
+    if (boxes)
+        for (const Rect& r : *boxes)
+            GL_CALL(gl.BlitFramebuffer(r.left, r.top, r.right, r.bottom, r.left, r.top, r.right, r.bottom,
+                                       GL_COLOR_BUFFER_BIT, GL_NEAREST));
+    else
+        GL_CALL(gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST));
     BindTargetFramebuffer();
+}
+
+void GlDevice::CopyToWindow(const std::vector<Rect>& boxes, int windowWidth, int windowHeight) {
+    GlApi& gl = impl_->gl;
+    const GLint w = static_cast<GLint>(params_.width), h = static_cast<GLint>(params_.height);
+    SetCap(kCapScissorTest, false);
+    GL_CALL(gl.BindFramebuffer(GL_READ_FRAMEBUFFER, impl_->bbFbo));
+    GL_CALL(gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0));
+    // Our rows run top to bottom; the window's bottom to top.
+    if (windowWidth != w || windowHeight != h) {
+        GL_CALL(gl.BlitFramebuffer(0, 0, w, h, 0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR));
+        return;
+    }
+    for (const Rect& r : boxes)
+        GL_CALL(gl.BlitFramebuffer(r.left, r.top, r.right, r.bottom, r.left, h - r.top, r.right, h - r.bottom,
+                                   GL_COLOR_BUFFER_BIT, GL_NEAREST));
 }
 
 uint32_t GlDevice::TargetFramebuffer() const {
@@ -662,7 +722,24 @@ void GlDevice::BindTargetFramebuffer() { GL_CALL(impl_->gl.BindFramebuffer(GL_FR
 
 bool GlDevice::KeepsBackBuffer() const { return impl_->bbFbo != 0; }
 
-void GlDevice::SetSwap(std::function<void(SDL_Window*)> swap) { impl_->swap = std::move(swap); }
+void GlDevice::SetWindowSystem(GlWindowSystem system) {
+    if (!system.swap && !system.showBoxes && !system.bufferAge) {
+        impl_->system = impl_->found;
+    } else {
+        if (!system.swap) system.swap = [](SDL_Window* w) { SDL_GL_SwapWindow(w); };
+        impl_->system = std::move(system);
+    }
+    impl_->windowBackHolds = false;
+    impl_->shown.clear();
+    impl_->watch->stale = true;
+}
+
+const std::string& GlDevice::WindowSystemName() const { return impl_->systemName; }
+
+void GlDevice::SetWindowCopy(bool on) {
+    if (on && !impl_->windowCopy) impl_->watch->stale = true;
+    impl_->windowCopy = on;
+}
 
 Result GlDevice::EnsureRenderTarget(Texture& texture) {
     GlApi& gl = impl_->gl;
@@ -775,6 +852,7 @@ Result GlDevice::DoReset(const PresentParams& params) {
     }
     DeleteDeadObjects();
     ApplySwapInterval(params);
+    impl_->watch->stale = true;
     // The renderer sees the same thing as a real device loss: a new back buffer, fresh state.
     renderTarget_.reset();
     Result r = CreateBackBuffer(params);
@@ -782,30 +860,72 @@ Result GlDevice::DoReset(const PresentParams& params) {
     return r;
 }
 
-Result GlDevice::DoPresent() {
+Result GlDevice::DoPresent(const ChangedArea& changed) {
     const qzos::DisplayCall call;
     MakeCurrent();
-    GlApi& gl = impl_->gl;
     DeleteDeadObjects();
-    ResolveBackBuffer();
+    Impl& im = *impl_;
+    if (!im.windowCopy) {
+        ResolveBackBuffer(changed.whole ? nullptr : &changed.rects);
+        return TakeGlError();
+    }
+    const int w = static_cast<int>(params_.width), h = static_cast<int>(params_.height);
     int ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(window_, &ww, &wh);
-    const GLint w = static_cast<GLint>(params_.width), h = static_cast<GLint>(params_.height);
     if (ww <= 0 || wh <= 0) {
         ww = w;
         wh = h;
     }
-    // The whole frame every time: the window's back buffer may be any of the driver's buffers, of
-    // any age (drivers hand them out in turn, or whichever is idle).
-    SetCap(kCapScissorTest, false);
-    GL_CALL(gl.BindFramebuffer(GL_READ_FRAMEBUFFER, impl_->bbFbo));
-    GL_CALL(gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0));
-    // Our rows run top to bottom; the window's bottom to top.
-    GL_CALL(gl.BlitFramebuffer(0, 0, w, h, 0, wh, ww, 0, GL_COLOR_BUFFER_BIT, (ww == w && wh == h) ? GL_NEAREST : GL_LINEAR));
-    if (impl_->swap)
-        impl_->swap(window_);
-    else
-        SDL_GL_SwapWindow(window_);
+    const bool stale = im.watch->stale.exchange(false) || ww != im.windowWidth || wh != im.windowHeight;
+    im.windowWidth = ww;
+    im.windowHeight = wh;
+    // The window shows the last frame, which is this one: nothing to copy, nothing to show.
+    if (!stale && !changed.whole && changed.rects.empty()) return kOk;
+    // Boxes are shown only unscaled: a scaled box would take in pixels beside it.
+    const bool whole = stale || changed.whole || ww != w || wh != h;
+    const std::vector<Rect> all{Rect{0, 0, w, h}};
+    const std::vector<Rect>& boxes = whole ? all : changed.rects;
+    ResolveBackBuffer(whole ? nullptr : &changed.rects);
+    auto windowBoxes = [&](const std::vector<Rect>& rects, bool everything) {
+        std::vector<WindowBox> out;
+        if (everything) {
+            out.push_back(WindowBox{0, 0, ww, wh});
+            return out;
+        }
+        for (const Rect& r : rects) out.push_back(WindowBox{r.left, wh - r.bottom, r.right - r.left, r.bottom - r.top});
+        return out;
+    };
+    if (im.system.showBoxes) {
+        // The window's back buffer keeps what was copied into it: it lacks only what changed.
+        const bool lacksAll = whole || !im.windowBackHolds;
+        CopyToWindow(lacksAll ? all : boxes, ww, wh);
+        im.system.showBoxes(window_, windowBoxes(boxes, lacksAll));
+        im.windowBackHolds = true;
+    } else if (im.system.bufferAge && im.system.swapWithDamage) {
+        // A buffer of age k holds the frame shown k swaps ago: it lacks what the k - 1 swaps since
+        // changed, and this frame's change.
+        const int age = whole ? 0 : im.system.bufferAge(window_);
+        bool lacksAll = age <= 0 || static_cast<size_t>(age - 1) > im.shown.size();
+        std::vector<Rect> lacks = boxes;
+        for (int k = 0; !lacksAll && k < age - 1; ++k) {
+            const ChangedArea& before = im.shown[static_cast<size_t>(k)];
+            lacksAll = before.whole;
+            lacks.insert(lacks.end(), before.rects.begin(), before.rects.end());
+        }
+        CopyToWindow(lacksAll ? all : lacks, ww, wh);
+        im.system.swapWithDamage(window_, windowBoxes(boxes, whole));
+        ChangedArea now;
+        now.whole = whole;
+        if (!whole) now.rects = boxes;
+        im.shown.push_front(std::move(now));
+        if (im.shown.size() > kMaxBufferAge) im.shown.pop_back();
+        im.windowBackHolds = false;
+    } else {
+        // The window's back buffer may be any of the driver's buffers, of any age.
+        CopyToWindow(all, ww, wh);
+        im.system.swap(window_);
+        im.windowBackHolds = false;
+    }
     BindTargetFramebuffer();
     return TakeGlError();
 }

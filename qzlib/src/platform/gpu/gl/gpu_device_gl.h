@@ -1,10 +1,12 @@
 #pragma once
 // The device on OpenGL 2.1 (compatibility profile) through an SDL2 window. Frames go into a back
 // buffer of our own (antialiased frames through a multisampled buffer resolved into it), stored top
-// row first like every render target, which Present copies whole into the window, scaled when the
-// sizes differ: what the driver's swap does with the window's buffers never reaches the next
-// frame. Fixed function throughout, but for the toon path, which is a small GLSL 1.20 program. GL
+// row first like every render target: what the driver's swap does with the window's buffers never
+// reaches the next frame. Present copies into the window what its buffer lacks and shows it: the
+// boxes that changed where the window system shows boxes or tells a buffer's age, else the whole
+// frame (scaled when the sizes differ); nothing when nothing changed. Fixed function throughout, but for the toon path, which is a small GLSL 1.20 program. GL
 // has no device loss: losses are injected or come from Reset.
+#include "platform/gpu/gl/gl_window_system.h"
 #include "platform/gpu/gpu_device_common.h"
 
 #include <functional>
@@ -30,9 +32,14 @@ public:
     // sync, -1 adaptive).
     int ReportedSwapInterval();
 
-    // Present calls this in place of the window's swap, with the frame copied into the window's
-    // back buffer (tests put doubles of drivers here); an empty function is the window's own.
-    void SetSwap(std::function<void(SDL_Window*)> swap);
+    // Present shows frames through these in place of what the window system offers (tests put
+    // doubles of drivers here); empty hooks are the window system's own. The next frame is shown whole.
+    void SetWindowSystem(GlWindowSystem system);
+    // Which way the window system offers to show part of a frame ("whole copy" for none).
+    const std::string& WindowSystemName() const;
+    // For benchmarks: with false Present leaves the window alone (no copy into it, nothing shown),
+    // so that the present's cost shows beside the frame's. On again, the next frame is shown whole.
+    void SetWindowCopy(bool on);
 
     // For textures: reads a render target's pixels into its memory (owner thread only).
     Result ReadTargetIntoTexture(Texture& texture);
@@ -41,7 +48,7 @@ protected:
     Result DoReset(const PresentParams& params) override;
     Result DoBeginScene() override;
     Result DoEndScene() override;
-    Result DoPresent() override;
+    Result DoPresent(const ChangedArea& changed) override;
     Result DoClear(uint32_t flags, uint32_t argb, float depth, const Rect& area) override;
     Result DoCreateTexture(Texture& texture) override;
     Result DoSetRenderTarget(const TexturePtr& target) override;
@@ -62,7 +69,10 @@ private:
     void ApplySwapInterval(const PresentParams& params);
     Result CreateBackBuffer(const PresentParams& params);
     void DestroyBackBuffer();
-    void ResolveBackBuffer();
+    // The multisampled frame into the back buffer: the given boxes of it, or all of it.
+    void ResolveBackBuffer(const std::vector<Rect>* boxes = nullptr);
+    // The back buffer's boxes into the window's back buffer (rows flipped; scaled when whole).
+    void CopyToWindow(const std::vector<Rect>& boxes, int windowWidth, int windowHeight);
     uint32_t TargetFramebuffer() const;
     void BindTargetFramebuffer();
     Result EnsureRenderTarget(Texture& texture);

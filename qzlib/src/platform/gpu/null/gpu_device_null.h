@@ -59,7 +59,7 @@ public:
 
 protected:
     Result DoReset(const PresentParams& params) override;
-    Result DoPresent() override { return kOk; }
+    Result DoPresent(const ChangedArea&) override { return kOk; }
     Result DoClear(uint32_t flags, uint32_t argb, float depth, const Rect& area) override;
     Result DoCreateTexture(Texture& texture) override;
     Result DoSetRenderTarget(const TexturePtr& target) override;
