@@ -1,5 +1,6 @@
 // Hint scripts from arbitrary text, run: the text is the level's hint file
-// "config/hints/level01.xml", and text after a line "<!--panel-->" is the bubbles' look
+// "config/hints/level01.xml" (whose scripts level 1 knows as "hint_tree" and "hint_coin", the
+// names the seeds give them), and text after a line "<!--panel-->" is the bubbles' look
 // "config/game_ui/panel_hint.xml" (else a fixed one). A hint holder runs first without a level
 // (its polls find nothing to ask, its actions nothing to act on), then as the session of a small
 // level builds it; both get events of every kind made from the input's bytes, clicks, and in the

@@ -19,6 +19,7 @@
 #include "game/minigame/mg_level_file.h"
 #include "game/screens/hints/TPanelHint.h"
 #include "game/screens/hints/TTimedHint.h"
+#include "game/screens/hints/hint_names.h"
 
 #include "game/core/data/data_element.h"
 
@@ -30,6 +31,9 @@ namespace {
 
 constexpr float kMgTickSeconds = 5.0f;
 constexpr const char* kMgHintFile = "config/hints/minigame.xml";
+// The tutorial: the pointer at the tutorial fruit, whose start stops the fruits and the time, and
+// the goal, whose end lets them go.
+constexpr THintName kMgHints[] = {{"hint01"}, {"hint02", true}};
 constexpr int kMgCurrentPlayer = -2;
 // Where the pointer is taken to be once the level is finished: over no fruit.
 constexpr OC50::TPoint kMgNoPointer{-1000, -1000};
@@ -241,14 +245,8 @@ void TMiniGameSession::LoadHints() {
         OC50::WriteLog(TString::Format("Warning: TMiniGameSession: no \"root\" element in \"%s\"; no hints", kMgHintFile));
         return;
     }
-    for (TDataElement hint = root->FirstChildElement(); hint; hint = hint->NextSiblingElement()) {
-        if (m_hintQueue.size() >= kMaxHints) {
-            WarnDataElement(hint, TString::Format("more than %d hints; this one and the rest are left out",
-                                                  int(kMaxHints)));
-            break;
-        }
+    for (TDataElement hint : ReadKnownHints(root, kMgHints))
         m_hintQueue.push_back(std::make_unique<TTimedHint>(hint, "MiniGameHintButtonClick()"));
-    }
 }
 
 void TMiniGameSession::RequestTutorialHint() {
@@ -311,7 +309,9 @@ void TMiniGameSession::UpdateHints() {
         // Done once its panel has faded out and gone: a hint still waiting for its start delay
         // has a hidden panel too.
         if (m_currentHint->IsDone()) {
-            if (m_currentHint->GetName() == "hint02")
+            // A file without "hint02" (named as it was read) holds the fruits no longer than its
+            // last hint.
+            if (m_currentHint->GetName() == "hint02" || m_hintQueue.empty())
                 ReleaseTutorial();
             m_currentHint.reset();
         }

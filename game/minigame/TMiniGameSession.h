@@ -98,9 +98,6 @@ public:
     // "MiniGameHintButtonClick": the shown hint's panel is dismissed.
     void MiniGameHintButtonClick();
 
-    // A hint file holds at most this many hints; the rest are left out.
-    static constexpr size_t kMaxHints = 64;
-
     // The ghosts of the mini-game's moving images go to the effect holder, a collected fruit to
     // the object holder.
     void AddEffect(TFXGameEffect* effect) override;

@@ -33,6 +33,9 @@ constexpr int32_t kAllCollectionsTrophy = 27;
 constexpr int32_t kAllTrophiesTrophy = 28;
 constexpr int8_t kCollectionsReloadKey = 0x52; // 'R'
 constexpr int32_t kCheatPiasters = 10;
+// The collections' own group of the hint file: a greeting, the pointer whose start holds the
+// screen, and the purchase whose end frees it.
+constexpr THintName kCollectionsHints[] = {{"hint01"}, {"hint02"}, {"hint03", true}};
 
 TDataElement CollectionsDocumentRoot(const char* path) {
     return TResourceManager::FindConfigRoot(path);
@@ -137,7 +140,7 @@ void TCollections::LoadTutorial() {
                                        kCollectionsHintsFile));
         return;
     }
-    m_hints.Load(hints, "CollectionsHintButtonClick()");
+    m_hints.Load(hints, "CollectionsHintButtonClick()", kCollectionsHints);
 }
 
 TCollectionItem* TCollections::GetItem(int32_t collection) const {

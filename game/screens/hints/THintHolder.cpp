@@ -13,12 +13,30 @@
 #include "game/screens/hints/THintScript.h"
 #include "game/screens/hints/TPanelHint.h"
 #include "game/screens/hints/TTimedHintQueue.h"
+#include "game/screens/hints/hint_names.h"
 #include "game/world/characters/TCharacterHolder.h"
 #include "game/world/items/TItemHolder.h"
 #include "game/world/stations/TStationHolder.h"
 
 #include "game/core/data/data_element.h"
 
+
+namespace {
+
+// The hints of the shipped levels' files. A level's scripts act on their conditions, not their
+// names: a level no table knows takes the first of every name.
+constexpr THintName kLevel01Hints[] = {{"hint_tree"}, {"hint_coin"}};
+constexpr THintName kLevel02Hints[] = {{"hint_monkey"}};
+
+std::vector<TDataElement> LevelHints(int32_t level, TDataElement root) {
+    switch (level) {
+    case 1: return ReadKnownHints(root, kLevel01Hints);
+    case 2: return ReadKnownHints(root, kLevel02Hints);
+    default: return ReadEveryHint(root);
+    }
+}
+
+} // namespace
 
 TGameGlobals<THintHolder> THintHolder::LuaGlobals() {
     static constexpr TGameGlobal<THintHolder> kGlobals[] = {
@@ -44,16 +62,8 @@ void THintHolder::Load() {
         return;
     const OC50::TString path = OC50::TString::Format("config/hints/level%02d.xml", GetLevelNumber());
     TDataElement root = TResourceManager::FindConfigRoot(path);
-    for (TDataElement script = root ? root->FirstChildElement() : nullptr; script;
-         script = script->NextSiblingElement()) {
-        // As many as the screens' tutorials keep: a document cannot size the queue at will.
-        if (m_queue.size() >= TTimedHintQueue::kMaxHints) {
-            WarnDataElement(script, OC50::TString::Format("more than %d hint scripts; this one and the rest are left out",
-                                                          int(TTimedHintQueue::kMaxHints)));
-            break;
-        }
+    for (TDataElement script : LevelHints(GetLevelNumber(), root))
         m_queue.push_back(std::make_unique<THintScript>(script));
-    }
 }
 
 void THintHolder::Update() {

@@ -35,8 +35,8 @@ public:
     THintHolder(const THintHolder&) = delete;
     THintHolder& operator=(const THintHolder&) = delete;
 
-    // Queues a script per child of the file's "root", unless the tutorials are off; a missing file
-    // is a level without hints.
+    // Queues a script per hint of the file's "root" the level knows (the first of each name),
+    // unless the tutorials are off; a missing file is a level without hints.
     void Load();
     // One frame of play: stops everything while the tutorials are off; else steps the running
     // script and deletes it once done; then, without one, the next queued script becomes the

@@ -1,14 +1,11 @@
 #include "game/screens/hints/TTimedHintQueue.h"
 
-#include "core/foundation/log.h"
 #include "core/shell/TPrefsDB.h"
 #include "game/core/player/TPlayerSettings.h"
 #include "game/screens/hints/TPanelHint.h"
 #include "game/screens/hints/TTimedHint.h"
 
 #include "game/core/data/data_element.h"
-
-#include <algorithm>
 
 #include <algorithm>
 
@@ -28,17 +25,9 @@ TTimedHintQueue::TTimedHintQueue() = default;
 
 TTimedHintQueue::~TTimedHintQueue() { Clear(); }
 
-void TTimedHintQueue::Load(TDataElement parent, const char* buttonAction) {
-    if (!parent)
-        return;
-    for (TDataElement hint = parent->FirstChildElement(); hint; hint = hint->NextSiblingElement()) {
-        if (m_queue.size() >= kMaxHints) {
-            OC50::WriteLog(OC50::TString::Format("Warning: more than %d timed hints under \"%s\"; the rest are left out",
-                                                 int(kMaxHints), parent->Value() ? parent->Value() : ""));
-            return;
-        }
+void TTimedHintQueue::Load(TDataElement parent, const char* buttonAction, THintNames names) {
+    for (TDataElement hint : ReadKnownHints(parent, names))
         m_queue.push_back(std::make_unique<TTimedHint>(hint, buttonAction));
-    }
 }
 
 TTimedHintQueue::TStep TTimedHintQueue::Update() {

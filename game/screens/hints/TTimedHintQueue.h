@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "game/core/data/data_element.h"
+#include "game/screens/hints/hint_names.h"
 class TTimedHint;
 
 // The current player's "tutorialsoff" is 1.
@@ -41,10 +42,10 @@ public:
     TTimedHintQueue(const TTimedHintQueue&) = delete;
     TTimedHintQueue& operator=(const TTimedHintQueue&) = delete;
 
-    // One hint per child element, appended in document order; a null parent adds none. At most
-    // kMaxHints are kept (logged), so a document cannot size the queue at will. A hint button
+    // One hint per child element the owner knows by name, appended in document order, the first
+    // of each name (ReadKnownHints: the others are named); a null parent adds none. A hint button
     // without its own action runs `buttonAction`, the owner's dismiss.
-    void Load(TDataElement parent, const char* buttonAction);
+    void Load(TDataElement parent, const char* buttonAction, THintNames names);
     // One frame: with the tutorials off nothing starts and everything goes; else the next hint
     // starts when none runs, or the running one is stepped and deleted once done.
     TStep Update();
@@ -70,8 +71,6 @@ public:
     // Nothing runs and nothing waits: the tutorial is over, or was never there.
     bool IsIdle() const { return !m_running && m_queue.empty(); }
     size_t GetQueueSize() const { return m_queue.size(); }
-
-    static constexpr size_t kMaxHints = 64;
 
 private:
     std::deque<std::unique_ptr<TTimedHint>> m_queue;

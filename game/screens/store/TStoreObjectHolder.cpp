@@ -26,6 +26,11 @@ TStoreObjectHolder* sStoreHolder = nullptr;
 
 constexpr int32_t kTutorialStoreLevel = 4;
 constexpr int32_t kTutorialCollectionsLevel = 5;
+// The store's tutorial: the welcome that holds the tags, the drink place it frees, the purchase
+// whose end releases the hold and the last word whose end frees every tag.
+constexpr THintName kStoreHints[] = {{"hint01"}, {"hint02"}, {"hint03", true}, {"hint04", true}};
+// The collections' file's group for the store: the pointer at the antiquary.
+constexpr THintName kStoreCollectionsHints[] = {{"hint_collections"}};
 constexpr int32_t kCursorArrow = 0;
 constexpr int32_t kCursorActive = 1;
 
@@ -398,15 +403,18 @@ void TStoreObjectHolder::LoadTutorial() {
     BindGameGlobals(*this, LuaGlobals(), true);
     const int32_t level = GetLevelNumber();
     TDataElement parent = nullptr;
-    if (level == kTutorialStoreLevel)
+    THintNames names;
+    if (level == kTutorialStoreLevel) {
         parent = StoreElement("config/hints/store.xml");
-    else if (level == kTutorialCollectionsLevel && GetCollectionItem(0) == 0) {
+        names = kStoreHints;
+    } else if (level == kTutorialCollectionsLevel && GetCollectionItem(0) == 0) {
         parent = StoreElement("config/hints/collections.xml", "store");
+        names = kStoreCollectionsHints;
         // The file's other group is the collections screen's own.
         if (parent)
             parent.Parent()->FirstChildElement("collections");
     }
-    m_tutorial.Load(parent, "StoreHintButtonClick()");
+    m_tutorial.Load(parent, "StoreHintButtonClick()", names);
 }
 
 void TStoreObjectHolder::UpdateTutorial() {

@@ -229,8 +229,8 @@ std::vector<Row> LevelRows(ERowGroup group) {
     rows.push_back(reach);
     // A hint that holds the level's clock and is never met.
     Row hold = Text("a hint holding the clock for good", "config/hints/level01.xml",
-                    "<root><hold><start_actions><lock_timer/><lock_customers/></start_actions>"
-                    "<finish_conditions><waiter item='fruit02'/></finish_conditions></hold></root>",
+                    "<root><hint_tree><start_actions><lock_timer/><lock_customers/></start_actions>"
+                    "<finish_conditions><waiter item='fruit02'/></finish_conditions></hint_tree></root>",
                     "held the level's clock");
     rows.push_back(hold);
     if (group == kFoundValues)

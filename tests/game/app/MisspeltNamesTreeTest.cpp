@@ -362,7 +362,7 @@ std::map<std::string, TMisspelt> DamageTheGameFiles(const std::string& assets, c
 // Which files the game read, and in them which of the two places: the element that holds the
 // misspelt attribute asked anything, the misspelt element's parent asked for children by name.
 // A reader that went through all of an element's children takes every name as its own (a
-// scenery's objects, a file's hints): a name there is no misspelling. An element its reader left
+// scenery's objects): a name there is no misspelling. An element its reader left
 // out whole with its own line (a collection without its graphics: all its attributes and
 // children gone through) has no name named besides.
 struct TReadInRun {
@@ -429,6 +429,13 @@ void ExpectEachNamedOnce(const TReadInRun& run, const std::map<std::string, TMis
             << all;
     }
     EXPECT_EQ("", Repeated(lines));
+    // A hint file is read by the names its tutorial knows: its renamed hint and its doubled one
+    // are among the names asked above.
+    for (const std::string& file : run.read)
+        if (file.rfind("config/hints/", 0) == 0) {
+            EXPECT_TRUE(run.reached.at(file).second) << file << " <" << damaged.at(file).element << ">";
+            EXPECT_TRUE(damaged.at(file).twice.empty() || run.secondAsked.count(file)) << file;
+        }
     for (const std::string& file : reads)
         EXPECT_NE(run.read.end(), std::find(run.read.begin(), run.read.end(), file)) << file << " was not read";
 }

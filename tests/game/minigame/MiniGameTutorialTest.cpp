@@ -229,12 +229,13 @@ TEST_F(MiniGameTutorialTest, TutorialsSwitchedOffAtEachStepEndTheTutorialInTheNe
 
 // Hint files the level must survive, and level 2, which loads no hint even with tutorials on.
 // Without "hint01" nothing stands still and the wave's fruits stay locked until "hint02" ends;
-// a file of 100 hints keeps 64; hints without buttons end by the fruit's click or stay until the
-// tutorials go; without the file there is no hint at all. Every level still ends.
+// a file of 100 hints of one name keeps the first; hints without buttons end by the fruit's click
+// or stay until the tutorials go; without the file there is no hint at all. Every level still
+// ends.
 TEST_F(MiniGameTutorialTest, HintFilesWithoutStepsOrButtonsOrWithTooManyAndLevelTwoLoadNoLock) {
     std::string hundred = "<root>";
     for (int i = 0; i < 100; ++i)
-        hundred += "<hint" + std::to_string(i + 3) + " start_delay='0'/>";
+        hundred += "<hint01 start_delay='0'/>";
     hundred += "</root>";
     struct TCase {
         const char* name;
@@ -246,7 +247,7 @@ TEST_F(MiniGameTutorialTest, HintFilesWithoutStepsOrButtonsOrWithTooManyAndLevel
         {"only hint02", "<root><hint02 start_delay='0' finish_delay='0.1'><panel><button/></panel></hint02></root>", 1,
          "queued 1 then: hint02 queued 0 frozen 0 open 0/7"},
         {"no buttons", "<root><hint01/><hint02/></root>", 1, "queued 2 then: hint01 queued 1 frozen 1 open 1/7"},
-        {"hundred", hundred, 1, "queued 64 then: hint3 queued 63 frozen 0 open 0/7"},
+        {"hundred", hundred, 1, "queued 1 then: hint01 queued 0 frozen 1 open 1/7"},
         {"no file", "", 1, "queued 0 then: - queued 0 frozen 0 open 7/7"},
         {"level 2", kTutorialHints, 2, "queued 0 then: - queued 0 frozen 0 open 7/7"},
     };

@@ -651,7 +651,11 @@ PlayOutcome RunPlayScript(const PlayScript& script, const PlayOptions& options) 
             if (!IsWatched(text))
                 return;
             std::lock_guard<std::mutex> hold(gRun->logLock);
-            gRun->watchedLines.push_back(std::move(text));
+            const std::vector<std::string>& expected = gRun->options->expectedLines;
+            if (std::find(expected.begin(), expected.end(), text) != expected.end())
+                ++gRun->outcome->expectedSeen[text];
+            else
+                gRun->watchedLines.push_back(std::move(text));
         });
         OC50::EnginePreInit();
         SetGameSettings();

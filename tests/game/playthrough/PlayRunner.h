@@ -15,7 +15,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace qzplay {
 
@@ -28,6 +30,9 @@ struct PlayOptions {
     // After each turn's commands, and after the game's shutdown; tests plant log lines with them.
     std::function<void(int turn)> afterTurn;
     std::function<void()> afterShutdown;
+    // Lines the run is to write (of a damaged file it plays over): each is counted in the
+    // outcome instead of failing the run.
+    std::vector<std::string> expectedLines;
 };
 
 struct PlayOutcome {
@@ -36,6 +41,8 @@ struct PlayOutcome {
     // Each hash: "hash <label> <16 hex digits>", its dump, a blank line.
     std::string state;
     int turns = 0;
+    // How often each of the options' expected lines was written.
+    std::map<std::string, int> expectedSeen;
 };
 
 // Runs the game once; the data folder is emptied first.

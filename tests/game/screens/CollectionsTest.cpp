@@ -784,7 +784,11 @@ TEST_F(CollectionsTest, TheTutorialLeavesNothingHeldWhateverItsFileOrTheSwitchOr
     for (const Row& row : rows)
         expected.push_back(std::string(row.name) + ": " + row.expected);
     EXPECT_EQ(expected, seen);
-    ExpectCleanLog();
+    // The files that end early lack the purchase the tutorial waits for: named once a reading
+    // (every row reads its file again), for each of the two rows.
+    const char* missing = "Warning: config/hints/collections.xml: root/collections <collections>: holds no <hint03>, "
+                          "the hint the tutorial waits for; play goes on without it";
+    ExpectCleanLog({missing, missing});
 }
 
 // The developer keys in cheat mode, and none of them without it.

@@ -13,6 +13,7 @@
 #include "game/app/TGame.h"
 #include "game/core/runtime/TGlobals.h"
 #include "game/core/level/TObject.h"
+#include "game/core/level/TTaskHolder.h"
 #include "game/core/player/TPlayerSettings.h"
 #include "game/core/data/game_tables.h"
 #include "game/screens/hints/THintAction.h"
@@ -25,6 +26,7 @@
 #include "game/world/characters/TMonkey.h"
 #include "game/world/stations/TStationHolder.h"
 #include "platform/os/os_clock.h"
+#include "support/TempDir.h"
 
 #include <tinyxml.h>
 
@@ -36,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hintgametest {
@@ -181,8 +184,8 @@ TEST_F(HintGameTest, TheButtonIsUpOnlyWhileThePanelIsShownAtItsPlaceAndOnlyOnce)
 TEST_F(HintGameTest, AnActionThatIsNoLuaIsLoggedAndALevelClickStillDismisses) {
     const std::string assets = UseOwnAssets({});
     WriteOwnAsset(assets, "config/hints/level01.xml",
-                  "<root><bad><panel position='512,200'><button action='this is ( no Lua'/></panel>"
-                  "<finish_conditions><waiter item='fruit02'/></finish_conditions></bad></root>");
+                  "<root><hint_tree><panel position='512,200'><button action='this is ( no Lua'/></panel>"
+                  "<finish_conditions><waiter item='fruit02'/></finish_conditions></hint_tree></root>");
     Probe probe;
     EnterPlay(probe, true);
     std::vector<std::string> seen;
@@ -342,6 +345,89 @@ TEST_F(HintGameTest, TheStationActionsAndTheTreesPollOnTheLevel) {
               seen);
 }
 
+// A level's hint file as an author may damage it: a hint renamed (level 1's coin, level 2's
+// monkey) or given twice (level 1's tree), played with the tutorial on to the level's result. A
+// name the level's tutorial does not know and a second hint of one name are left out (the level
+// queues one script less, a doubled hint once) and named once, with file, element and text, as the
+// level's reading ends, the row's only warning; the shipped files queue every hint and name
+// nothing. Each level ends in its time.
+TEST_F(HintGameTest, AHintRenamedOrGivenTwiceIsNamedOnceAndLeftOut) {
+    const auto staged = [](int level) {
+        return qztest::ReadFile(std::string(QZ_STAGE_DIR) + "/assets/config/hints/level0" + std::to_string(level) +
+                                ".xml");
+    };
+    const auto renamed = [&staged](int level, const std::string& from, const std::string& to) {
+        std::string text = staged(level);
+        for (const auto& [a, b] : {std::pair{"<" + from + ">", "<" + to + ">"}, {"</" + from + ">", "</" + to + ">"}}) {
+            const size_t at = text.find(a);
+            EXPECT_NE(std::string::npos, at) << a;
+            text.replace(at, a.size(), b);
+        }
+        return text;
+    };
+    // Level 1's tree hint again after itself.
+    std::string doubled = staged(1);
+    const size_t tree = doubled.find("  <hint_tree>");
+    const size_t treeEnd = doubled.find("</hint_tree>\n") + 13;
+    doubled.insert(treeEnd, doubled.substr(tree, treeEnd - tree));
+    struct Row {
+        const char* what;
+        int level;
+        std::string file;
+        size_t scripts;
+        std::string line; // empty: none
+    };
+    const std::vector<Row> rows = {
+        {"level 1 as shipped", 1, staged(1), 2, ""},
+        {"level 2 as shipped", 2, staged(2), 1, ""},
+        {"level 1's coin hint renamed", 1, renamed(1, "hint_coin", "hint_con"), 1,
+         "Warning: config/hints/level01.xml: root/hint_con <hint_con>: no element <hint_con> in <root>; it is left "
+         "out"},
+        {"level 2's monkey hint renamed", 2, renamed(2, "hint_monkey", "hint_monky"), 0,
+         "Warning: config/hints/level02.xml: root/hint_monky <hint_monky>: no element <hint_monky> in <root>; it is "
+         "left out"},
+        {"level 1's tree hint given twice", 1, doubled, 2,
+         "Warning: config/hints/level01.xml: root/hint_tree[1] is given more than once; the first counts, not "
+         "root/hint_tree[2] <hint_tree>"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string assets = UseOwnAssets({});
+        WriteOwnAsset(assets, "config/hints/level0" + std::to_string(row.level) + ".xml", row.file);
+        Probe probe;
+        probe.maxFrames = 4000;
+        probe.afterInit = [] { TGlobals::GetInstance()->GetRandom().Seed(5); };
+        probe.afterShutdown = [] { qzos::SetMonotonicSource({}); };
+        AddLevelSteps(probe, row.level, true);
+        AddStep(probe, [] { LuaDo("SendGameMessage('gameplay')"); });
+        size_t scripts = 99;
+        probe.steps.push_back([&scripts] {
+            if (LevelWindow()->GetState() != TGame::kPlaying || !Hints())
+                return false;
+            gHintNow = qzos::MonotonicMs() + 1000;
+            qzos::SetMonotonicSource([] { return gHintNow.load(); });
+            scripts = (Hints()->GetCurrent() ? 1 : 0) + Hints()->GetQueueSize();
+            TAppLevelSession::Get()->GetTaskHolder()->SetTimeLeft(3.0f);
+            return true;
+        });
+        Each(probe, [] {
+            gHintNow += 84;
+            return LevelWindow()->GetState() == TGame::kFinishPanel;
+        });
+        EXPECT_EQ(0, Run(probe));
+        EXPECT_EQ(row.scripts, scripts);
+        const std::vector<std::string> warnings = LogProblemsNaming(Log(), {"Warning"});
+        std::string all;
+        size_t named = 0;
+        for (const std::string& warning : warnings) {
+            all += warning + "\n";
+            named += !row.line.empty() && warning.find(row.line) != std::string::npos;
+        }
+        EXPECT_EQ(row.line.empty() ? 0u : 1u, warnings.size()) << all;
+        EXPECT_EQ(row.line.empty() ? 0u : 1u, named) << all;
+    }
+}
+
 // The customer and monkey polls on level 2 (hints off), in frames of 100 ms: the guest of table 2
 // led on as the waiter's visits would (menu taken, order served), each pattern met in the frame
 // its state shows; a pattern of the wildcard table is never polled; the first monkey is seen
@@ -408,9 +494,9 @@ TEST_F(HintGameTest, CustomerAndMonkeyPollsAskTheLevelsCharacters) {
 TEST_F(HintGameTest, ABubbleWithArrowAndButtonMatchesItsReviewedImage) {
     const std::string assets = UseOwnAssets({});
     WriteOwnAsset(assets, "config/hints/level01.xml",
-                  "<root><look><panel label='hint_level01_tree' position='512,300'>"
+                  "<root><hint_tree><panel label='hint_level01_tree' position='512,300'>"
                   "<arrow direction='down' position='0,110'/><button/></panel>"
-                  "<finish_conditions><waiter item='fruit02'/></finish_conditions></look></root>");
+                  "<finish_conditions><waiter item='fruit02'/></finish_conditions></hint_tree></root>");
     Probe probe;
     probe.realDisplay = true;
     EnterPlay(probe, true);

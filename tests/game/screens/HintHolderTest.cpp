@@ -32,7 +32,9 @@ using qzgametest::LevelPlayFixture;
 
 // Quick fades: a tenth of a second in, two tenths out.
 constexpr const char* kHolderLook = "<panel_hint button_pos='-60,18' fade_in_delay='0.1' fade_out_delay='0.2'/>";
-constexpr const char* kHolderLevel = "<levels><level1 goal='100' expert='150' level_time='60'/></levels>";
+// A level no table of hint names knows: its file's scripts are taken by any name.
+constexpr const char* kHolderLevel = "<levels><level7 goal='100' expert='150' level_time='60'/></levels>";
+constexpr const char* kHolderHints = "config/hints/level07.xml";
 
 class HintHolderTest : public LevelPlayFixture {
 protected:
@@ -49,11 +51,12 @@ protected:
     // The level with that hint file (none for an empty text), from its start.
     TAppLevelSession& StartLevel(const std::string& hints) {
         if (!hints.empty()) {
-            Add("config/hints/level01.xml", hints);
+            Add(kHolderHints, hints);
             Mount();
             ReadConfiguration();
         }
         SetLevelFile(kHolderLevel);
+        StoreLevelNumber(7);
         TLevelSession::SetCreator(&TAppLevelSession::Make);
         TLevelSession::Create();
         return *TAppLevelSession::Get();
@@ -88,14 +91,14 @@ TEST_F(HintHolderTest, ALevelWithoutAHintFileRunsWithoutHints) {
 
 // A file of thousands of scripts queues as many as the screens' tutorials keep, with one line.
 TEST_F(HintHolderTest, AFileOfThousandsOfScriptsQueuesSixtyFourWithAWarning) {
-    WatchWarnings({"Warning: config/hints/level01.xml: root/s"});
+    WatchWarnings({"Warning: config/hints/level07.xml: root/s"});
     std::string file = "<root>";
-    for (int i = 0; i < 5000; ++i)
-        file += "<s/>";
+    for (int i = 1; i <= 5000; ++i)
+        file += "<s" + std::to_string(i) + "/>";
     StartLevel(file + "</root>");
     EXPECT_EQ(64u, Hints().GetQueueSize());
-    EXPECT_EQ(std::vector<std::string>{"Warning: config/hints/level01.xml: root/s[65] <s/>: more than 64 hint scripts; this "
-                                       "one and the rest are left out"},
+    EXPECT_EQ(std::vector<std::string>{"Warning: config/hints/level07.xml: root/s65 <s65/>: more than 64 hints; this one "
+                                       "and the rest are left out"},
               m_warnings);
 }
 
@@ -283,7 +286,7 @@ TEST_F(HintHolderTest, AHintHoldingTheClockLetsItGoAfterItsBound) {
     EXPECT_FALSE(Tasks().IsClockStopped());
     EXPECT_LT(Tasks().GetTimeLeft(), held);
     ASSERT_EQ(1u, m_warnings.size());
-    EXPECT_NE(std::string::npos, m_warnings[0].find("config/hints/level01.xml: a hint held the level's clock"))
+    EXPECT_NE(std::string::npos, m_warnings[0].find("config/hints/level07.xml: a hint held the level's clock"))
         << m_warnings[0];
     EXPECT_NE(-1, FramesUntil([&session] { return session.HasLevelEnded(); }, 700));
 }

@@ -34,7 +34,9 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace storescreentest {
@@ -124,10 +126,20 @@ protected:
         WriteOwnAsset(assets, "config/collections/collections.xml", kCollectionsFixture);
         WriteOwnAsset(assets, "config/collections_costs.xml", kCostsFixture);
     }
-    void ExpectCleanLog() const {
+    // No problem in the log but the `expected` lines, each there as often as the list gives it.
+    void ExpectCleanLog(const std::vector<std::string>& expected = {}) const {
         const std::string log = Log();
-        for (const std::string& line : LogProblemsNaming(log, {"Warning", "ERROR", "not found"}))
-            ADD_FAILURE() << line;
+        std::map<std::string, int> seen;
+        for (const std::string& line : LogProblemsNaming(log, {"Warning", "ERROR", "not found"})) {
+            const auto is = [&line](const std::string& text) { return line.find(text) != std::string::npos; };
+            const auto found = std::find_if(expected.begin(), expected.end(), is);
+            if (found == expected.end())
+                ADD_FAILURE() << line;
+            else
+                ++seen[*found];
+        }
+        for (const std::string& line : expected)
+            EXPECT_EQ(std::count(expected.begin(), expected.end(), line), seen[line]) << line << "\n" << log;
         EXPECT_EQ(log.find("Lua Error"), std::string::npos) << log;
         // What the script host writes for a native call that waits outside the dialog coroutine.
         EXPECT_EQ(log.find("Lua error"), std::string::npos) << log;
@@ -336,6 +348,14 @@ TEST_F(StoreScreenTest, AtLevelFiveTheCollectionsHintHoldsStartUntilTheAntiquary
 
 std::atomic<uint64_t> gStoreNow{0};
 
+void SetTutorialsOn() { TPlayerSettings::GetInstance()->GetPrefsDB()->SetInt("tutorialsoff", 0, -2, false); }
+
+// The line of a store hint file without the hint the tutorial waits for.
+std::string MissingStoreHint(const std::string& hint) {
+    return "Warning: config/hints/store.xml: root <root>: holds no <" + hint +
+           ">, the hint the tutorial waits for; play goes on without it";
+}
+
 // The store's tutorial as a player follows it (OK on the greeting, the second drink place's tag
 // until its panel shows and a click, Buy, OK on the last word; Cancel once nothing asks for the
 // purchase), with Buy pressed before its hint shows, files that end early and switched off at
@@ -448,7 +468,10 @@ TEST_F(StoreScreenTest, TheTutorialLeavesNothingHeldWhateverItsFileOrTheSwitch) 
     for (const Row& row : rows)
         expected.push_back(std::string(row.name) + ": " + row.expected + ", locked tags 0, start shown");
     EXPECT_EQ(expected, seen);
-    ExpectCleanLog();
+    // The files that end early lack the hints the tutorial waits for: each named once a reading
+    // (every row reads its file again), for the rows that end before it.
+    ExpectCleanLog({MissingStoreHint("hint03"), MissingStoreHint("hint03"), MissingStoreHint("hint04"),
+                    MissingStoreHint("hint04"), MissingStoreHint("hint04")});
 }
 
 // A click on the second drink place's tag at each point of its buy panel's fade-in (frames of
@@ -641,6 +664,61 @@ TEST_F(StoreScreenTest, NamesNoReaderKnowsAreNamedOnceAsTheStoreGoes) {
     std::vector<std::string> sorted = warnings;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted.end(), std::adjacent_find(sorted.begin(), sorted.end())) << log;
+}
+
+// The store's hint file with its last word renamed or given twice, as an author may: a name the
+// store's tutorial does not know and a second hint of one name are left out (one hint less
+// queued; the doubled one once) and named once with file, element and text as the store's reading
+// ends; the last word, which the tutorial waits for, missing is named as the file is read. The
+// tutorial switched off, Start leads on into level 4.
+TEST_F(StoreScreenTest, AHintRenamedOrGivenTwiceIsNamedOnceAndQueuedOnce) {
+    const std::string sample = qztest::ReadFile(std::string(QZ_STAGE_DIR) + "/assets/config/hints/store.xml");
+    std::string renamed = sample;
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"<hint04 ", "<hint4 "}, {"</hint04>", "</hint4>"}})
+        renamed.replace(renamed.find(from), from.size(), to);
+    std::string doubled = sample;
+    const size_t last = doubled.find("  <hint04 ");
+    const size_t lastEnd = doubled.find("</hint04>\n") + 10;
+    doubled.insert(lastEnd, doubled.substr(last, lastEnd - last));
+    struct Row {
+        const char* what;
+        std::string file;
+        size_t queued;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Row> rows = {
+        {"renamed", renamed, 3,
+         {"Warning: config/hints/store.xml: root/hint4 <hint4 finish_delay=\"30\">: no element <hint4> in <root>; it "
+          "is left out",
+          MissingStoreHint("hint04")}},
+        {"given twice", doubled, 4,
+         {"Warning: config/hints/store.xml: root/hint04[1] is given more than once; the first counts, not "
+          "root/hint04[2] <hint04 finish_delay=\"30\">"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        WriteOwnAsset(UseOwnAssets({}), "config/hints/store.xml", row.file);
+        Probe probe;
+        // The row before switched the tutorials off.
+        EnterStoreFromLevel(probe, true, 3, [] { SetTutorialsOn(); });
+        size_t queued = 0;
+        probe.steps.push_back([&queued] {
+            gStoreNow += 100;
+            TStoreObjectHolder* holder = TStoreObjectHolder::GetInstance();
+            if (!holder || !holder->GetRunningHint() || !TopModalChild("tutorials_off"))
+                return false;
+            queued = 1 + holder->GetHintQueueSize();
+            ClickCentre("tutorials_off");
+            return true;
+        });
+        AddWait(probe, 5);
+        AddStep(probe, [] { ClickCentre("btn_start"); });
+        probe.steps.push_back([] { return TLevelSession::GetInstance() != nullptr && !StoreWindow(); });
+        AddWait(probe, 5);
+        EXPECT_EQ(0, Run(probe));
+        EXPECT_EQ(row.queued, queued);
+        ExpectCleanLog(row.lines);
+    }
 }
 
 } // namespace storescreentest

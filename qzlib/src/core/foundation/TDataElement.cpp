@@ -122,6 +122,14 @@ std::vector<TString> TDataElement::AttributeNames() const {
     return names;
 }
 
+std::vector<TString> TDataElement::ChildNames() const {
+    std::vector<TString> names;
+    for (const TiXmlElement* child = m_element ? m_element->FirstChildElement() : nullptr; child;
+         child = child->NextSiblingElement())
+        names.emplace_back(child->Value());
+    return names;
+}
+
 TDataElement TDataElement::FirstChildElement(const char* name) const {
     if (!m_element || !name)
         return TDataElement();

@@ -92,6 +92,10 @@ public:
     // that looks for its keys among them (a price file walked for the steps of a sum) reads, and
     // so asks, only those it uses; a name no reader asks stays unknown.
     std::vector<TString> AttributeNames() const;
+    // The names of its child elements in the file's order, each as often as it is given. As with
+    // the attributes' names, knowing them asks for nothing: a reader that looks up the children
+    // it knows among them asks only those, and the rest are the document's to name.
+    std::vector<TString> ChildNames() const;
     // The first child element of the name; the name counts as asked.
     TDataElement FirstChildElement(const char* name) const;
     // The first child element whatever its name: every child counts as asked.
