@@ -133,9 +133,8 @@ void SetGameSettings() {
     TPlatform::SetSetting("publisher", "7tides");
     TPlatform::SetSetting("softwaretextureculling", "1");
     // The key of the saved data is no part of the program: it comes from "settings.xml".
-    const TString key = TPlatform::GetSetting("encryptionkey");
-    if (key.IsEmpty())
-        OC50::WriteLog("ERROR: settings.xml gives no \"encryptionkey\": the player's data cannot be saved");
+    // Asked here first, so the line of a missing key is written before the log opens.
+    const TString key = OC50::SavedDataKey();
     TPlatform::SetSetting("encryptionkey", key);
     TPlatform::SetSetting("qzgamehandle", kGameName);
     SetNumberedNames("qzgamemodename", kGameModeNames, std::size(kGameModeNames));

@@ -401,7 +401,8 @@ bool TResourceManager::SettleImages(TPendingImages& images) {
 void TResourceManager::ReportFailedImage(const TString& path, const OC50::TAsset& asset) {
     // The image decoders say nothing of a damaged file themselves.
     if (asset.GetLoadState() == OC50::TAsset::kFailed)
-        OC50::WriteLog(TString::Format("Warning: TResourceManager: image %s not loaded: it does not decode", path));
+        // Asked again by every screen that shows it; said once a level.
+        WriteWarningOnce(TString::Format("Warning: TResourceManager: image %s not loaded: it does not decode", path));
 }
 
 void TResourceManager::LoadXmlDocument(const TString& path) {

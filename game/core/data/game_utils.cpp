@@ -192,7 +192,8 @@ TString RemoveExtension(const TString& path, const TString& newEnding) {
 
 OC50::TTextSpritePtr CreateTextSprite(TDataElement style, uint32_t alignmentA, uint32_t alignmentB) {
     if (!style) {
-        OC50::WriteLog("ERROR: CreateTextSprite: no style element");
+        // Its cause (a style the file lacks) is named by the file's reading; once a level is enough.
+        WriteWarningOnce("ERROR: CreateTextSprite: no style element");
         return nullptr;
     }
     const TString font = style.FileText("font");

@@ -12,6 +12,7 @@
 #include "game/screens/store/TStoreObjectHolder.h"
 
 #include "game/core/data/data_element.h"
+#include "game/core/data/data_ranges.h"
 
 #include <algorithm>
 
@@ -38,7 +39,8 @@ TPriceTag::TPriceTag(int32_t kind, int32_t from, int32_t to, int32_t index)
     if (element)
         LoadFromXml(element);
     else
-        OC50::WriteLog(TString::Format(
+        // The store builds its tags again at every change of its view; said once a level.
+        WriteWarningOnce(TString::Format(
             "Warning: TPriceTag: no price tag element for kind %d, level %d, index %d; it shows nothing", kind, to,
             index));
     CreateObjects();

@@ -344,8 +344,11 @@ TEST_F(TPrefsDBTest, WithoutAnEncryptionKeyNothingIsSaved) {
         db.DeleteUser(0);
     }
     EXPECT_EQ(DbBytes(), before);
-    EXPECT_TRUE(Logged("ERROR: No encryption key set before TPrefsDB construction!"));
-    EXPECT_TRUE(Logged("ERROR: TPrefsDB: no encryption key"));
+    // Said once where the key was asked, not again as nothing is saved.
+    const std::string line = "ERROR: settings.xml gives no \"encryptionkey\": the player's data cannot be saved";
+    EXPECT_TRUE(Logged(line));
+    EXPECT_EQ(Log().find(line), Log().rfind(line));
+    EXPECT_FALSE(Logged("encryption key")) << Log();
 
     TSettings::SetSetting("encryptionkey", kKey);
     TPrefsDB db;

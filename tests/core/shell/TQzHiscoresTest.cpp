@@ -251,8 +251,11 @@ TEST_F(TQzHiscoresTest, WithoutAKeyOrWithSavingOffNothingIsWritten) {
         store.DeleteUser("amy");
     }
     EXPECT_EQ(qztest::ReadFile(DataPath()), before);
-    EXPECT_TRUE(Logged("ERROR: No encryption key set before TQzHiscores construction!"));
-    EXPECT_TRUE(Logged("ERROR: HiScores: no encryption key; scores are not saved"));
+    // Said once where the key was asked, not again as nothing is saved.
+    const std::string line = "ERROR: settings.xml gives no \"encryptionkey\": the player's data cannot be saved";
+    EXPECT_TRUE(Logged(line));
+    EXPECT_EQ(Log().find(line), Log().rfind(line));
+    EXPECT_FALSE(Logged("encryption key")) << Log();
     EXPECT_FALSE(Logged(kKey));
 }
 

@@ -127,7 +127,9 @@ TEST_F(GameEntryTest, AMissingOrDamagedSettingsFileIsNamedInTheLogWithTheKeyThat
             log.find("ERROR: settings.xml gives no \"encryptionkey\": the player's data cannot be saved");
         EXPECT_NE(std::string::npos, lacking) << log;
         EXPECT_LT(lacking, log.find(": mn_lagoon_fever, version " QZ_GAME_VERSION ".")) << "written before the log opened";
-        EXPECT_NE(std::string::npos, log.find("ERROR: No encryption key set before TPrefsDB construction!")) << log;
+        // The consequence follows once: the saved data's stores only refuse to save.
+        EXPECT_EQ(1u, CountOf(log, "encryptionkey")) << log;
+        EXPECT_EQ(0u, CountOf(log, "encryption key")) << log;
         EXPECT_EQ(c.fileLine, log.find("settings.xml: ") != std::string::npos) << log;
         EXPECT_EQ(c.fileLine, log.find("settings keep their defaults") != std::string::npos) << log;
     }

@@ -11,6 +11,7 @@
 #include "core/foundation/data_ranges.h"
 #include "core/foundation/file_map.h"
 #include "core/foundation/log.h"
+#include "core/sprites/T2dAnimation.h"
 #include "core/sprites/TAnimatedTexture.h"
 #include "core/windows/TWindowManager.h"
 #include "game/GameRun.h"
@@ -248,6 +249,80 @@ private:
     std::mutex m_mutex;
     std::vector<std::string> m_lines;
 };
+
+// A description's first timeline given again right after itself, a frame time of its own: the
+// copy's text and the first's name and frame time; no text where the description has no timeline.
+struct TDoubledTimeline {
+    std::string text;
+    std::string name;
+    int frameTime = 0;
+};
+
+TDoubledTimeline DoubleTimeline(const std::string& text) {
+    TDoubledTimeline out;
+    TiXmlDocument document;
+    document.Parse(text.c_str());
+    TiXmlElement* root = document.RootElement();
+    TiXmlElement* first = root ? root->FirstChildElement("timeline") : nullptr;
+    if (!first)
+        return out;
+    out.name = first->Attribute("name") ? first->Attribute("name") : "main";
+    first->QueryIntAttribute("frametime", &out.frameTime);
+    TiXmlElement copy(*first);
+    copy.SetAttribute("frametime", out.frameTime + 7);
+    root->InsertAfterChild(first, copy);
+    TiXmlPrinter printer;
+    document.Accept(&printer);
+    out.text = printer.CStr();
+    return out;
+}
+
+// Every description with a timeline, its first timeline given twice: the second of the name is
+// named once with the file, the element and its text, and the first is the one played.
+TEST(MisspeltNamesTreeTest, EveryDescriptionNamesATimelineGivenTwiceAndPlaysTheFirst) {
+    qztest::TempDir dir("qztimelines");
+    OC50::SetUserDataFolder(OC50::TString(dir.Path().c_str()));
+    size_t doubled = 0;
+    int index = 0;
+    for (const std::string& file : StagedXml()) {
+        const std::string staged = Staged(file);
+        if (!IsDescription(staged))
+            continue;
+        const TDoubledTimeline twice = DoubleTimeline(staged);
+        if (twice.text.empty())
+            continue;
+        const std::string stem = "t" + std::to_string(++index);
+        ASSERT_TRUE(qztest::WriteFile(dir.File(stem + ".xml"), twice.text));
+        TWarningLines warnings;
+        warnings.Start();
+        auto texture = std::make_shared<OC50::TAnimatedTexture>(OC50::TString(("user:" + stem).c_str()));
+        ASSERT_TRUE(texture->ReadDescription(OC50::TString(""), OC50::TString())) << file;
+        const std::vector<std::string> lines = warnings.Stop();
+        std::string all;
+        for (const std::string& line : lines)
+            all += line + "\n";
+        // The two share their name: each is marked by its place among the timelines.
+        const std::string needle =
+            "sequence/timeline[1] is given more than once; the first counts, not sequence/timeline[2] <timeline ";
+        EXPECT_EQ(1u, Naming(lines, "user:" + stem + ".xml: ", needle)) << file << "\n" << all;
+        EXPECT_EQ(1u, lines.size()) << file << "\n" << all;
+        EXPECT_EQ(1u, Naming(lines, needle, "frametime=\"" + std::to_string(twice.frameTime + 7) + "\""))
+            << file << "\n" << all;
+        // Its records as read: the image is not loaded.
+        const auto& animations = texture->GetData().animations;
+        const auto found = animations.find(OC50::TString(twice.name.c_str()));
+        ASSERT_NE(animations.end(), found) << file;
+        const auto animation = std::dynamic_pointer_cast<OC50::T2dAnimation>(found->second);
+        ASSERT_TRUE(animation) << file;
+        EXPECT_EQ(twice.frameTime, animation->GetDefaultFrameTime()) << file;
+        ++doubled;
+    }
+    OC50::ClearWarningsOnce();
+    OC50::ShutdownFileSystem();
+    OC50::SetUserDataFolder(OC50::TString());
+    // The waiter's and the guests' descriptions among them: dozens.
+    EXPECT_GT(doubled, 40u);
+}
 
 class MisspeltRun : public GameRun {
 protected:

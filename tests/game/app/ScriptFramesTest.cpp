@@ -9,6 +9,7 @@
 #include "core/windows/TLuaBudget.h"
 #include "core/windows/TLuaConsole.h"
 #include "core/windows/TLuaConsoleWindow.h"
+#include "core/windows/TScreen.h"
 #include "core/windows/TText.h"
 #include "core/windows/TWindowManager.h"
 #include "game/GameRun.h"

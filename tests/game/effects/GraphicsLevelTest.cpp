@@ -141,10 +141,10 @@ TEST_F(GraphicsLevelTest, AGroupOfEveryKindIsDrawnByTheRegistryFlippedAndHighlig
     EXPECT_EQ(entry, "animated, sprite, overlay, 4 frames");
     EXPECT_EQ(label, "Sea Bar");
     EXPECT_EQ(afterDelete, "rrrrrrr") << "the registry lets the group's sprites go with it";
-    // The two empty names of the texture list are the only assets not found.
+    // The two empty names of the texture list are the only assets not found: said once.
     const std::string log = Log();
-    EXPECT_EQ(Occurrences(log, "not found"), 2) << log;
-    EXPECT_EQ(Occurrences(log, "Texture asset not found:  (auto load set to false)"), 2) << log;
+    EXPECT_EQ(Occurrences(log, "not found"), 1) << log;
+    EXPECT_EQ(Occurrences(log, "Texture asset not found:  (auto load set to false)"), 1) << log;
     for (const char* line : {"ERROR", "Lua Error", "Missing string", "TFxSprite"})
         EXPECT_EQ(log.find(line), std::string::npos) << line << "\n" << log;
     ASSERT_EQ(frame.width, 1024u);

@@ -464,8 +464,9 @@ TEST_F(PanelBuyTest, BadDocumentsGiveWarningsAndAPanelThatStillOpensAndCloses) {
         << log;
     EXPECT_EQ(Count(log, "Warning: buy panel: \"config/game_ui/panel_buy.xml\" has no \"panel_buy\" element"), 1)
         << log;
-    // The texts the documents lack, and the image left out, once for each panel.
-    EXPECT_EQ(Count(log, "ERROR: CreateTextSprite: no style element"), 3 + 4 + 4) << log;
+    // The texts the documents lack, and the image left out, follow their named causes once for
+    // each document read again (three lack them), not again for each text of each panel.
+    EXPECT_EQ(Count(log, "ERROR: CreateTextSprite: no style element"), 3) << log;
     EXPECT_EQ(Count(log, "Texture asset not found: game/game_ui/panel_buy "), 3) << log;
     EXPECT_EQ(log.find("Lua Error"), std::string::npos) << log;
 }

@@ -1,6 +1,7 @@
 #include "core/foundation/TAssetMap.h"
 
 #include "core/foundation/TAssetManager.h"
+#include "core/foundation/data_ranges.h"
 #include "core/foundation/log.h"
 
 namespace OC50 {
@@ -43,16 +44,19 @@ std::shared_ptr<TAsset> TAssetMap::GetOfKind(const TString& rawName, TClassId id
     }
     if (entry->second) return entry->second->IsKindOf(id) ? entry->second : nullptr;
 
+    // Every screen and sprite that shows the asset asks again; once a level (as data lines are)
+    // says all there is, after whatever line named its cause.
     const char* autoLoad = m_autoLoad ? "true" : "false";
     switch (kind) {
     case Kind::Texture:
-        WriteLog(TString::Format("Texture asset not found: %s (auto load set to %s)", name, autoLoad));
+        WriteWarningOnce(TString::Format("Texture asset not found: %s (auto load set to %s)", name, autoLoad));
         break;
     case Kind::AnimatedTexture:
-        WriteLog(TString::Format("Animated texture asset not found: %s (auto load set to %s)", name, autoLoad));
+        WriteWarningOnce(
+            TString::Format("Animated texture asset not found: %s (auto load set to %s)", name, autoLoad));
         break;
     case Kind::Sound:
-        WriteLog(TString::Format("Sound asset not found: %s", name));
+        WriteWarningOnce(TString::Format("Sound asset not found: %s", name));
         break;
     }
     return nullptr;

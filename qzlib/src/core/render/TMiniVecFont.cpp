@@ -38,15 +38,15 @@ void TMiniVecFont::Clear() {
     m_boldScale = 1.0f;
 }
 
-TMiniVecFont* TMiniVecFont::Load(std::vector<std::uint8_t> image, const char* file) {
+TMiniVecFont* TMiniVecFont::Load(std::vector<std::uint8_t> image, const char* file, const char* standIn) {
     Clear();
     m_image = std::move(image);
     // Which file a line is about: a damaged font otherwise only shows as text in another face.
     const TString what = file ? TString::Format("Font file \"%s\"", file) : TString("Font image");
     if (m_image.size() < kHeaderSize || std::memcmp(m_image.data(), "MVC4", 4) != 0) {
         WriteLog(TString::Format("ERROR: %s is no font (%d bytes, of a font's %d-byte header beginning \"MVC4\"); "
-                                 "the default font draws its text.",
-                                 what, int(m_image.size()), int(kHeaderSize)));
+                                 "%s draws its text.",
+                                 what, int(m_image.size()), int(kHeaderSize), standIn));
         return this;
     }
 
@@ -89,8 +89,8 @@ TMiniVecFont* TMiniVecFont::Load(std::vector<std::uint8_t> image, const char* fi
     if (!(height > 0.0f)) {
         // Nothing to scale a line by: no glyphs, so the layout falls back to another font.
         if (count > 0)
-            WriteLog(TString::Format("ERROR: %s damaged: its glyphs have no height; the default font draws its text.",
-                                     what));
+            WriteLog(TString::Format("ERROR: %s damaged: its glyphs have no height; %s draws its text.", what,
+                                     standIn));
         Clear();
         return this;
     }

@@ -18,9 +18,10 @@ public:
 
     // Reads the image, which the font keeps. An image shorter than the header or of another kind
     // (no "MVC4"), a glyph table or an outline offset beyond the image, or a font without height
-    // leaves an empty font (no glyphs, no height), whose text the default font draws; each is
-    // logged, naming `file` (the font file's name, when the image came from one).
-    TMiniVecFont* Load(std::vector<std::uint8_t> image, const char* file = nullptr);
+    // leaves an empty font (no glyphs, no height), whose text `standIn` draws; each is logged,
+    // naming `file` (the font file's name, when the image came from one) and the stand-in.
+    TMiniVecFont* Load(std::vector<std::uint8_t> image, const char* file = nullptr,
+                       const char* standIn = "the default font");
 
     // Index of the glyph of a character code, or -1.
     int FindGlyph(std::uint32_t code) const;

@@ -119,7 +119,12 @@ TMiniVecFont* TTextGraphic::GetFont(const TString& name) {
         file = nullptr;
     }
     auto font = std::make_shared<TMiniVecFont>();
-    font->Load(std::move(image), file);
+    // Every face draws what it lacks in the default font, so a default font that cannot be read is
+    // the built-in one: else no text of any face would be drawn.
+    const bool isDefault = file != nullptr && std::strcmp(file, kDefaultFontFile) == 0;
+    font->Load(std::move(image), file, isDefault ? "the built-in font" : "the default font");
+    if (isDefault && font->GetGlyphCount() == 0)
+        font->Load(BuiltinImage());
     TMiniVecFont* raw = font.get();
     fonts[name] = std::move(font);
     return raw;

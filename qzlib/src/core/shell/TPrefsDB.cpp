@@ -157,7 +157,6 @@ private:
     sqlite3* m_db = nullptr;
     bool m_hasTables = false;
     bool m_unreadable = false;    // the file exists but is not ours to write
-    bool m_refusalLogged = false;
 
     std::map<std::string, std::string> m_metaglobals;
     std::set<std::string> m_metaChanged;
@@ -493,14 +492,10 @@ bool TPrefsStore::HasChanges() const {
 
 void TPrefsStore::Commit() {
     if (!m_savingEnabled || m_unreadable || !HasChanges()) return;
-    if (!m_keyPresent) {
-        // Values enciphered without the real key would replace readable ones with garbage.
-        if (!m_refusalLogged)
-            WriteLog(TString::Format("ERROR: TPrefsDB: no encryption key; changes to \"%s\" are not saved",
-                                     m_path.c_str()));
-        m_refusalLogged = true;
+    // Values enciphered without the real key would replace readable ones with garbage; the lack
+    // was said where the key was asked (SavedDataKey).
+    if (!m_keyPresent)
         return;
-    }
     std::string why;
     if (!m_db) {
         const size_t slash = m_path.rfind('/');
@@ -600,11 +595,10 @@ bool TPrefsStore::WriteChanges(std::vector<int64_t>* newIds, int64_t* newInstall
 // TPrefsDB
 
 TPrefsDB::TPrefsDB(bool savingEnabled)
-    : m_cipher(TSettings::GetSetting("encryptionkey")),
+    : m_cipher(SavedDataKey()),
       m_keyText(TSettings::GetSetting("encryptionkey")),
       m_savingEnabled(savingEnabled),
       m_currentUserKey("curuser") {
-    if (m_keyText.IsEmpty()) WriteLog("ERROR: No encryption key set before TPrefsDB construction!");
     const TFileMapValue resolved = ResolveFilePath(kPrefsFileName, false);
     const TString path = resolved.IsDisk() ? resolved.path : TString();
     m_store = std::make_unique<TPrefsStore>(path, m_savingEnabled, m_keyText.IsNotEmpty(), &m_cipher);

@@ -79,8 +79,7 @@ bool StartsWithFolder(const std::string& path, const TString& folder) {
 } // namespace
 
 TQzHiscores::TQzHiscores(bool savingEnabled) : m_data(std::make_unique<THiscoreData>()) {
-    const TString key = TSettings::GetSetting("encryptionkey");
-    if (key.IsEmpty()) WriteLog("ERROR: No encryption key set before TQzHiscores construction!");
+    const TString key = SavedDataKey();
 
     THiscoreData& d = *m_data;
     d.keyText = key;
@@ -303,11 +302,10 @@ TString TQzHiscores::BuildText() const {
 void TQzHiscores::Save() {
     THiscoreData& d = *m_data;
     if (!d.savingEnabled) return;
-    if (d.keyText.IsEmpty()) {
-        // Scores enciphered without the real key would replace the readable file.
-        WriteLog("ERROR: HiScores: no encryption key; scores are not saved");
+    // Scores enciphered without the real key would replace the readable file; the lack was said
+    // where the key was asked (SavedDataKey).
+    if (d.keyText.IsEmpty())
         return;
-    }
     const TString path = DiskPath(kHiscoreFileName);
     if (path.IsEmpty()) return;
 

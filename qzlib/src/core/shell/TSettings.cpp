@@ -33,6 +33,8 @@ TSettingsStore& Store() {
 }
 
 std::atomic<TSettings::ChangeHook> gChangeHook{nullptr};
+// Whether the lack of the saved data's key was said since the key was last set.
+std::atomic<bool> gKeyLackSaid{false};
 std::atomic<TSettings::DeveloperCheck> gDeveloperCheck{&CheckDeveloperCode};
 
 bool Lookup(const TString& key, TString* value) {
@@ -74,6 +76,8 @@ void TSettings::SetSetting(const TString& key, const TString& value) {
         return;
     }
     Put(key, value);
+    if (key == "encryptionkey" && value.IsNotEmpty())
+        gKeyLackSaid.store(false);
     if (key == "encryptionkey" || key == "cheatcode" || key == "computerid")
         EvaluateCheatMode();
     if (ChangeHook hook = gChangeHook.load())
@@ -93,6 +97,7 @@ void TSettings::Clear() {
     TSettingsStore& store = Store();
     std::lock_guard<std::mutex> hold(store.lock);
     store.values.clear();
+    gKeyLackSaid.store(false);
 }
 
 void TSettings::SetChangeHook(ChangeHook hook) {
@@ -101,6 +106,13 @@ void TSettings::SetChangeHook(ChangeHook hook) {
 
 void TSettings::SetDeveloperCheck(DeveloperCheck check) {
     gDeveloperCheck.store(check);
+}
+
+TString SavedDataKey() {
+    const TString key = TSettings::GetSetting("encryptionkey");
+    if (key.IsEmpty() && !gKeyLackSaid.exchange(true))
+        WriteLog("ERROR: settings.xml gives no \"encryptionkey\": the player's data cannot be saved");
+    return key;
 }
 
 bool GetSettingBool(const TString& key) {
@@ -191,6 +203,16 @@ bool IsFlagText(std::string_view text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+// A value given in a form the reader does not read (an attribute, an element inside the
+// setting's): its first, as the line names it; "" where the element holds only its text.
+TString OtherForm(const TiXmlElement* setting) {
+    if (const TiXmlAttribute* attribute = setting->FirstAttribute())
+        return TString::Format("its attribute `%s`", attribute->Name());
+    if (const TiXmlElement* inner = setting->FirstChildElement())
+        return TString::Format("its element <%s>", inner->Value());
+    return TString();
+}
+
 } // namespace
 
 ESettingKind KnownSetting(const TString& key) {
@@ -240,6 +262,12 @@ void LoadSettingsFile(const TString& documentName) {
             WriteWarningOnce(TString::Format("Warning: %s: no setting <%s> is read by the game or the engine; "
                                              "its text \"%s\" changes nothing",
                                              DescribeElement(TDataElement(child)), key, value));
+        else if (const TString form = OtherForm(child); form.IsNotEmpty() && key != "cheatmode")
+            WarnDataElement(TDataElement(child),
+                            TString::Format("a setting is the text inside its element, not %s; it reads %s", form,
+                                            kind == ESettingKind::kFlag
+                                                ? TString(value.ToInt(0) != 0 ? "as on" : "as off")
+                                                : TString::Format("\"%s\"", value)));
         else if (kind == ESettingKind::kFlag && !IsFlagText(value.CStr()) && key != "cheatmode")
             WriteWarningOnce(TString::Format("Warning: %s is \"%s\", which is no flag (a whole number, 0 for off); "
                                              "it reads as %s",

@@ -42,13 +42,19 @@ public:
 // "-1" and "7abc" are true; "", "0", "abc" and "true" are false.
 bool GetSettingBool(const TString& key);
 
+// The key the player's data is saved under ("encryptionkey"). Without one nothing can be saved:
+// the first to ask says so in one line naming settings.xml, and every later reader only refuses
+// to save, until a key is set.
+TString SavedDataKey();
+
 // The first step of start-up: reads the document (plain or compressed) and stores each child
 // element of its root element, in order, under its name with the text directly inside it
 // (empty when the element's first child is not text). Evaluates the developer mode once the
 // document has loaded. A missing document changes nothing; one that does not parse is logged
 // and changes nothing. An element of a name nothing reads (KnownSetting), and a flag's text that
-// is no whole number ("no", "true"), each get one "Warning: " line with the file, the element
-// and the text; both are stored as ever.
+// is no whole number ("no", "true"), and a value given in another form than the element's text
+// (an attribute, an element inside it), each get one "Warning: " line with the file, the element
+// and the text; all are stored as ever (the last with its text).
 void LoadSettingsFile(const TString& documentName = "::assets/settings.xml");
 
 // What a setting that some part of the program reads holds: any text, or a flag read by

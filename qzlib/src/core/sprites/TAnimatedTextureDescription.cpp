@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace OC50 {
@@ -241,9 +242,16 @@ bool TAnimatedTexture::ReadXmlDescription(const TString& file) {
 
     const std::shared_ptr<TAnimatedTexture> self = Self();
     if (TDataElement first = root->FirstChildElement("timeline")) {
+        // The first timeline of a name counts, as the first of any element read by name does.
+        std::map<TString, TDataElement> read;
         for (TDataElement t = first; t; t = t->NextSiblingElement("timeline")) {
             std::shared_ptr<TKeyFramedAnimation> timeline =
                 ReadTimeline(t, static_cast<int32_t>(std::min<size_t>(mData->frames.size(), INT32_MAX)));
+            const auto [earlier, added] = read.emplace(timeline->GetName(), t);
+            if (!added) {
+                WarnSecondOfName(earlier->second, t);
+                continue;
+            }
             timeline->SetTexture(self);
             mData->animations[timeline->GetName()] = std::move(timeline);
         }
