@@ -25,6 +25,8 @@
 #include <lua.hpp>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -36,7 +38,9 @@ namespace {
 
 using namespace OC50;
 
-// One scripted step: runs once the dialog's script has reached the stage and the window exists.
+// One scripted step: runs once the game has taken in the step before (no event or message waits to
+// be delivered), the dialog's script has reached the stage and the window exists. A step waits for
+// that state however long frames take; its one time bound is the batch runner's.
 struct Step {
     std::string stage;
     std::string window;
@@ -46,10 +50,6 @@ struct Step {
 struct Scenario {
     std::vector<Step> steps;
     size_t next = 0;
-    bool started = false;
-    uint32_t startMs = 0;
-    int quiet = 0;
-    bool timedOut = false;
     std::vector<std::string> done;
     std::string stage;
     std::map<std::string, std::string> answers;  // gAnswers as the last frame found it
@@ -169,15 +169,18 @@ return function()
   stage = 'sound'
   PlaySound( 'audio/sfx/buttonclick' )
   PlaySound( 'audio/sfx/nosuchsound' )
+  -- Counted at once: how long the click sounds on is the machine's business.
+  gAnswers.sound = tostring( SoundsPlaying() )
   Pause( 50 )
 
+  -- A day: only the click ends these pauses, whenever the test's frames come.
   stage = 'pause'
-  Pause( 2000, true )
+  Pause( 24 * 3600 * 1000, true )
   local a, b = WaitForMessage(), WaitForMessage()
   gAnswers.pause = a.name .. ',' .. b.name
 
   stage = 'flush'
-  Pause( 300 )
+  Pause( 24 * 3600 * 1000, true )
   FlushMessages()
   gAnswers.flush = tostring( WaitForMessage( 1 ) )
 
@@ -189,8 +192,16 @@ return function()
 end
 )";
 
+// The sounds the sound manager has playing, for the scenario's script.
+int SoundsPlaying(lua_State* L) {
+    TSoundManager* sound = TSoundManager::GetInstance();
+    lua_pushinteger(L, sound ? static_cast<lua_Integer>(sound->GetPlayingCount()) : -1);
+    return 1;
+}
+
 bool Init(const char*) {
     if (!SetDisplayMode(1024, 768, false, false, 0)) return false;
+    lua_register(Script()->GetOwnState(), "SoundsPlaying", &SoundsPlaying);
     Script()->DoLuaString(gScenario->lua);
     return true;
 }
@@ -213,31 +224,30 @@ void Draw() {
     renderer->EndDraw(1);
 }
 
+// The game has taken in all it was given: no event and no message waits to be delivered (between
+// frames the dialog's script is not running: it waits, or it has ended).
+bool Settled() { return Data()->GetEventQueue().empty() && Manager()->GetQueuedMessageCount() == 0; }
+
 void Update(float seconds) {
     Manager()->Update(seconds);
     Scenario& s = *gScenario;
-    s.stage = Global("stage");
-    s.answers = ReadAnswers();
-    // Frames come as fast as the offscreen device allows: the limit is time, and each frame
-    // gives the other tests' processes a little of it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const uint32_t now = TPlatform::GetInstance()->GetTime();
-    if (!s.started) s.startMs = now;
-    s.started = true;
-    if (now - s.startMs > 30000) {
-        s.timedOut = true;
-        TPlatform::GetInstance()->PostQuitMessage(0);
-        return;
+    const std::string stage = Global("stage");
+    // Where the scenario is, for a run the batch runner has to stop.
+    if (stage != s.stage) {
+        std::printf("[ stage    ] %s after %zu steps\n", stage.c_str(), s.done.size());
+        std::fflush(stdout);
     }
-    // A few frames between steps let messages be delivered and windows be deleted.
-    if (++s.quiet < 3) return;
+    s.stage = stage;
+    s.answers = ReadAnswers();
+    // Frames come as fast as the offscreen device allows: each gives the other tests' processes
+    // a little of the machine.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (s.next == s.steps.size()) {
         if (s.stage == "done") TPlatform::GetInstance()->PostQuitMessage(0);
         return;
     }
     const Step& step = s.steps[s.next];
-    if (s.stage != step.stage || (!step.window.empty() && !Find(step.window))) return;
-    s.quiet = 0;
+    if (!Settled() || s.stage != step.stage || (!step.window.empty() && !Find(step.window))) return;
     ++s.next;
     step.action();
     s.done.push_back(step.stage);
@@ -293,7 +303,6 @@ private:
 TEST_F(DialogLibraryTest, DoModalAnswersHowTheDialogClosed) {
     std::string toggles, title, afterSwap;
     std::string answers;
-    int soundsPlaying = -1;
     TWindow* outer = nullptr;
     auto toggle = [](const char* name) {
         TButton* button = CastToButton(Find(name));
@@ -338,11 +347,6 @@ TEST_F(DialogLibraryTest, DoModalAnswersHowTheDialogClosed) {
         {"both", "innerok", [&] { Manager()->DoPopModal(outer->GetIdString()); }},
         {"display", "done", [] { Key(13, 13); }},
         {"main", "done", [] { Key(13, 13); }},
-        {"sound", "",
-         [&] {
-             TSoundManager* sound = TSoundManager::GetInstance();
-             soundsPlaying = sound ? static_cast<int>(sound->GetPlayingCount()) : -1;
-         }},
         // Kept through the pause and found afterwards, newest first; the click on no button ends it.
         {"pause", "",
          [] {
@@ -350,15 +354,15 @@ TEST_F(DialogLibraryTest, DoModalAnswersHowTheDialogClosed) {
              PostUserMessage("b");
              ClickAt(1000, 700);
          }},
+        // Kept through the pause, then flushed.
         {"flush", "",
          [] {
              PostUserMessage("c");
              PostUserMessage("d");
+             ClickAt(1000, 700);
          }},
     };
     EXPECT_EQ(0, Run());
-    ASSERT_FALSE(scenario.timedOut) << "stage " << scenario.stage << " after " << scenario.done.size() << " steps\n"
-                                    << Log();
     // What DoModal answered, the inner dialog's answer and the messages the waits took, in
     // order ("4:raw:#13" is a key no window took: it reaches the scripts as "press any key").
     const std::map<std::string, std::string> expected = {
@@ -385,7 +389,7 @@ TEST_F(DialogLibraryTest, DoModalAnswersHowTheDialogClosed) {
     EXPECT_EQ(title, "Options");
     EXPECT_EQ(toggles, "010 101");
     EXPECT_EQ(afterSwap, "swapped");
-    EXPECT_GE(soundsPlaying, 1);
+    EXPECT_GE(std::atoi(scenario.answers["sound"].c_str()), 1) << scenario.answers["sound"];
     const std::string log = Log();
     EXPECT_EQ(std::string::npos, log.find("Lua Error")) << log;
 }
@@ -449,7 +453,6 @@ TEST_F(DialogLibraryTest, MoviesStartOutsideTheCoroutineAndStopWithTheCloseReque
          }},
     };
     EXPECT_EQ(0, Run());
-    ASSERT_FALSE(scenario.timedOut) << "stage " << scenario.stage << "\n" << Log();
     EXPECT_EQ(scenario.answers["splash"], "true");
     EXPECT_EQ(scenario.answers["movie"], "true true movie's frame true");
     EXPECT_EQ(scenario.answers["random"], "true");
@@ -494,7 +497,6 @@ end
 TEST_F(DialogLibraryTest, ADialogThatRaisesLeavesTheDefaultStyleAsItWas) {
     scenario.lua = kStyleLua;
     EXPECT_EQ(0, Run());
-    ASSERT_FALSE(scenario.timedOut) << "stage " << scenario.stage << "\n" << Log();
     EXPECT_EQ(scenario.answers["table"], "false true");
     EXPECT_EQ(scenario.answers["nil"], "false true");
     EXPECT_EQ(scenario.answers["pop"], "true");
@@ -527,22 +529,16 @@ end
 
 } // namespace
 
-// Frames go on while such a dialog echoes its messages, and a key still reaches it.
+// Frames go on while such a dialog echoes its messages, the echo ends, and a key still reaches the
+// dialog. The step waits for the queue to drain: an echo that went on would hold the test there.
 TEST_F(DialogLibraryTest, ADialogAnsweringEachMessageWithAnotherLetsFramesEnd) {
     scenario.lua = kFloodLua;
-    size_t queuedAtEscape = 0;
     scenario.steps = {
-        {"flood", "options",
-         [&] {
-             queuedAtEscape = Manager()->GetQueuedMessageCount();
-             Key(27, 27);
-         }},
+        {"flood", "options", [] { Key(27, 27); }},
     };
     EXPECT_EQ(0, Run());
-    ASSERT_FALSE(scenario.timedOut) << "stage " << scenario.stage << "\n" << Log();
     // The echo is refused after a few rounds, with one line, and the dialog still takes the key.
     EXPECT_EQ(scenario.answers["flood"], "true 4:raw:#,2:,3:cancel,closed");
-    EXPECT_LE(queuedAtEscape, 1u);
     const std::string log = Log();
     const std::string refused = "the script's messages are refused";
     const size_t first = log.find(refused);

@@ -81,14 +81,17 @@ TLuaNativeClock::TClock::duration TLuaNativeClock::Blocked() {
 }
 
 TLuaNativeClock::TWaiting::TWaiting()
-    : mWall(std::chrono::steady_clock::now()), mCpu(TClock::now()), mBlocked(Blocked()) {}
+    : mWall(std::chrono::steady_clock::now()), mCpu(TClock::now()), mBlocked(Blocked()),
+      mReady(qzos::ThreadReadyWaitTime()) {}
 
 TLuaNativeClock::TWaiting::~TWaiting() {
     const auto wall = std::chrono::steady_clock::now() - mWall;
     const auto cpu = TClock::now() - mCpu;
+    const auto ready = qzos::ThreadReadyWaitTime() - mReady;
     TLuaNativeClock& clock = LuaNativeClock();
-    // The CPU part is the native's own time already.
-    if (wall > cpu) clock.waited += std::chrono::duration_cast<TClock::duration>(wall - cpu);
+    // The CPU part is the native's own time already; the time the thread stood ready while the
+    // machine ran other work is nobody's (a loaded machine would charge a movie's start seconds).
+    if (wall > cpu + ready) clock.waited += std::chrono::duration_cast<TClock::duration>(wall - cpu - ready);
     // The blocked waits inside it are charged here, not as the open call's.
     if (clock.depth > 0) clock.blockedAt += Blocked() - mBlocked;
 }

@@ -104,7 +104,8 @@ struct TLuaNativeClock {
 
     // A native's wait for another thread or the display (a movie's decoder, a present) that is
     // the script's in full, however long: its wall time less its CPU time is charged to the
-    // script that called, and not again as the call's blocked time.
+    // script that called, and not again as the call's blocked time. The time a busy machine kept
+    // the thread from running meanwhile is no wait of the script's and is not charged.
     class TWaiting {
     public:
         TWaiting();
@@ -116,6 +117,7 @@ struct TLuaNativeClock {
         std::chrono::steady_clock::time_point mWall;
         TClock::time_point mCpu;
         TClock::duration mBlocked;
+        std::chrono::nanoseconds mReady;
     };
 };
 TLuaNativeClock& LuaNativeClock();

@@ -1,9 +1,12 @@
 #include "platform/os/os_clock.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace qzos {
 namespace {
@@ -25,6 +28,28 @@ ThreadCpuClock::time_point ThreadCpuClock::now() noexcept {
     if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0)
         return time_point(std::chrono::duration_cast<duration>(std::chrono::steady_clock::now().time_since_epoch()));
     return time_point(duration(std::chrono::seconds(ts.tv_sec)) + duration(ts.tv_nsec));
+}
+
+std::chrono::nanoseconds ThreadReadyWaitTime() noexcept {
+#if defined(__linux__)
+    // "<CPU time> <run-queue wait> <time slices>", in nanoseconds.
+    const int fd = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::chrono::nanoseconds{0};
+    char text[96];
+    const ssize_t got = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (got <= 0) return std::chrono::nanoseconds{0};
+    text[got] = '\0';
+    char* end = nullptr;
+    std::strtoull(text, &end, 10);
+    if (end == text) return std::chrono::nanoseconds{0};
+    const char* wait = end;
+    const unsigned long long ns = std::strtoull(wait, &end, 10);
+    if (end == wait) return std::chrono::nanoseconds{0};
+    return std::chrono::nanoseconds{static_cast<std::chrono::nanoseconds::rep>(ns)};
+#else
+    return std::chrono::nanoseconds{0};
+#endif
 }
 
 void SetMonotonicSource(MsSource source) {

@@ -24,4 +24,10 @@ struct ThreadCpuClock {
     static time_point now() noexcept;
 };
 
+// The time the calling thread has stood ready to run while the machine ran other work (the
+// scheduler's run-queue wait); zero where the system does not say. A wait's wall time less the
+// thread's CPU time and this is what the thread really waited for: a busy machine's share of it
+// is no one's wait.
+std::chrono::nanoseconds ThreadReadyWaitTime() noexcept;
+
 } // namespace qzos
