@@ -85,9 +85,12 @@ std::vector<TRead> Find(const std::string& path, std::string_view text) {
             end = code.size();
         const std::string blanked = code.substr(start, end - start);
         // A command line a test runs may bound its own time: "timeout 120 xvfb-run ...".
-        static const std::regex shellTimeout(R"(\btimeout\s+(-\S+\s+)*\d)", std::regex::ECMAScript);
+        // Only in a string: its opening quote is what stands before it once literals are blanked.
+        static const std::regex shellTimeout(R"(\btimeout\s+(-\S+\s+|[A-Z]+\s+)*\d)", std::regex::ECMAScript);
         const std::string_view written = text.substr(start, end - start);
-        if (written.find("timeout") != std::string_view::npos &&
+        const size_t at = written.find("timeout");
+        const size_t before = at == std::string_view::npos ? at : blanked.find_last_not_of(' ', at);
+        if (at != std::string_view::npos && before != std::string::npos && blanked[before] == '"' &&
             std::regex_search(std::string(written), shellTimeout)) {
             reads.push_back({path, line, OneSpaced(written), "waits with a time limit"});
             start = end + 1;

@@ -71,8 +71,9 @@ TEST(ClockReads, EachSpellingOfAClockReadASleepOrATimedWaitIsSeen) {
         {"setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);", "waits with a time limit"},
         {"EXPECT_FALSE(mutex.Lock(20));", "waits with a time limit"},
         {"taken = lock->Lock( timeoutMs );", "waits with a time limit"},
-        {"const std::string command = \"timeout 120 xvfb-run -a prog\";", "waits with a time limit"},
-        {"run(\"timeout -s KILL 5 ./game\");", "waits with a time limit"},
+        // Split so that this file's own text holds no command line with a time-out.
+        {"const std::string command = \"time" "out 120 xvfb-run -a prog\";", "waits with a time limit"},
+        {"run(\"time" "out -s KILL 5 ./game\");", "waits with a time limit"},
     };
     for (const Case& c : cases) {
         const std::string text = std::string("int a;\n    ") + c.code + "  // a note\nint b;\n";
