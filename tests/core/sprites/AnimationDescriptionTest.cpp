@@ -169,9 +169,14 @@ TEST_F(Description, TimelinesAndKeyframes) {
     ASSERT_TRUE(ok);
     auto walk = t->GetData().animations.at(TString("walk"));
     auto& kf = static_cast<TKeyFramedAnimation&>(*walk);
-    // The later "walk" wins.
-    EXPECT_EQ(kf.GetDefaultFrameTime(), 70);
-    EXPECT_NEAR(kf.GetDuration(), 0.17f, 1e-6f);
+    // The first "walk" counts, its eleven keyframes; the later one is named once with its text.
+    EXPECT_EQ(kf.GetDefaultFrameTime(), 40);
+    EXPECT_EQ(kf.GetKeyFrames().Size(), 11u);
+    size_t named = 0;
+    for (const std::string& line : log.Take())
+        named += line.find(": sequence/timeline[1] is given more than once; the first counts, not "
+                           "sequence/timeline[3] <timeline name=\"walk\" frametime=\"70\">") != std::string::npos;
+    EXPECT_EQ(named, 1u);
     EXPECT_EQ(kf.GetTexture(), t);
     auto main = t->GetData().animations.at(TString("main"));
     EXPECT_EQ(KeyAt(*main, 0).frame, 1);
