@@ -411,8 +411,6 @@ struct GlDevice::Impl {
     std::unique_ptr<GlWindowWatch> watch = std::make_unique<GlWindowWatch>();
     bool windowCopy = true;
     int windowWidth = 0, windowHeight = 0;
-    // Where boxes are shown, the window's back buffer keeps the frame shown last.
-    bool windowBackHolds = false;
     // Where the buffer's age is told: what each of the last swaps showed changed, newest first.
     std::deque<ChangedArea> shown;
     GLuint white = 0;
@@ -729,7 +727,6 @@ void GlDevice::SetWindowSystem(GlWindowSystem system) {
         if (!system.swap) system.swap = [](SDL_Window* w) { SDL_GL_SwapWindow(w); };
         impl_->system = std::move(system);
     }
-    impl_->windowBackHolds = false;
     impl_->shown.clear();
     impl_->watch->stale = true;
 }
@@ -895,12 +892,17 @@ Result GlDevice::DoPresent(const ChangedArea& changed) {
         for (const Rect& r : rects) out.push_back(WindowBox{r.left, wh - r.bottom, r.right - r.left, r.bottom - r.top});
         return out;
     };
-    if (im.system.showBoxes) {
-        // The window's back buffer keeps what was copied into it: it lacks only what changed.
-        const bool lacksAll = whole || !im.windowBackHolds;
-        CopyToWindow(lacksAll ? all : boxes, ww, wh);
-        im.system.showBoxes(window_, windowBoxes(boxes, lacksAll));
-        im.windowBackHolds = true;
+    if (im.system.showBoxes && !whole) {
+        // The window shows the last frame: only this frame's boxes are copied and shown, so only
+        // they need be right in the window's back buffer, whatever a swap left there.
+        CopyToWindow(boxes, ww, wh);
+        im.system.showBoxes(window_, windowBoxes(boxes, false));
+    } else if (im.system.showBoxes) {
+        // A whole frame goes by the driver's own swap, which follows the window's real size: right
+        // after a size or full-screen change the size known here may still be the old one, and a
+        // sub-buffer copy past the window's buffer is refused by the X server.
+        CopyToWindow(all, ww, wh);
+        im.system.swap(window_);
     } else if (im.system.bufferAge && im.system.swapWithDamage) {
         // A buffer of age k holds the frame shown k swaps ago: it lacks what the k - 1 swaps since
         // changed, and this frame's change.
@@ -919,12 +921,10 @@ Result GlDevice::DoPresent(const ChangedArea& changed) {
         if (!whole) now.rects = boxes;
         im.shown.push_front(std::move(now));
         if (im.shown.size() > kMaxBufferAge) im.shown.pop_back();
-        im.windowBackHolds = false;
     } else {
         // The window's back buffer may be any of the driver's buffers, of any age.
         CopyToWindow(all, ww, wh);
         im.system.swap(window_);
-        im.windowBackHolds = false;
     }
     BindTargetFramebuffer();
     return TakeGlError();
