@@ -60,10 +60,7 @@ struct Probe {
     // hints take the same frames however fast frames come; the system's for tests of real time.
     bool systemClock = false;
     // A step waits as long as it needs: the batch runner's limit on the test ends one that waits
-    // for good. Nothing reads maxFrames or sets timedOut any more: they stay until
-    // ScriptFramesTest, mended on a branch of its own, stops naming them.
-    int maxFrames = 0;
-    bool timedOut = false;
+    // for good.
 };
 
 class GameRun : public testing::Test {

@@ -92,7 +92,6 @@ TEST_F(NamedFormsTest, ASecondTimelineOfOneNameIsNamedOnceAndTheFirstPlays) {
     WriteOwnAsset(assets, waiter, text);
     OC50::SetDisplayBackend("null");
     Probe probe;
-    probe.maxFrames = 4000;
     AddLevelSteps(probe, 1);
     int frameTime = -1;
     AddStep(probe, [&frameTime] {
@@ -132,7 +131,6 @@ TEST_F(NamedFormsTest, ADefaultFontThatCannotBeReadIsTheBuiltInFontAndAllTextIsD
         WriteOwnAsset(assets, "fonts/default.mvec", row.bytes);
         OC50::SetDisplayBackend("null");
         Probe probe;
-        probe.maxFrames = 4000;
         probe.steps.push_back([] { return TopModalChild("mainmenu") != nullptr; });
         AddStep(probe, [] {
             SwitchTutorialsOff();
@@ -230,7 +228,6 @@ TEST_F(NamedFormsTest, AConsequenceFollowsItsNamedCauseOnce) {
         WriteOwnAsset(UseOwnAssets({}), row.file, row.text);
         OC50::SetDisplayBackend("null");
         Probe probe;
-        probe.maxFrames = 4000;
         AddLevelSteps(probe, 1);
         AddStep(probe, [] { LevelWindow()->SendGameMessage("show"); });
         probe.steps.push_back([] { return LevelWindow()->GetState() == TGame::kStartPanel; });

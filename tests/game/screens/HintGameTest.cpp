@@ -395,7 +395,6 @@ TEST_F(HintGameTest, AHintRenamedOrGivenTwiceIsNamedOnceAndLeftOut) {
         const std::string assets = UseOwnAssets({});
         WriteOwnAsset(assets, "config/hints/level0" + std::to_string(row.level) + ".xml", row.file);
         Probe probe;
-        probe.maxFrames = 4000;
         probe.afterInit = [] { TGlobals::GetInstance()->GetRandom().Seed(5); };
         probe.afterShutdown = [] { qzos::SetMonotonicSource({}); };
         AddLevelSteps(probe, row.level, true);
