@@ -637,12 +637,14 @@ TEST_F(TestGameTest, TheSplashMovieGoesOnAfterADeviceLossEndsByItselfAndClosesMi
         << ended.log;
 }
 
-// Without the movie the splash shows its still (the movie's first frame) until a key.
+// Without the movie the splash shows its still (the movie's first frame) until a key. The shot
+// waits for the still, which the run holds until its key: a player's run shows it three seconds,
+// which a loaded machine may spend before the shot's frame.
 TEST_F(TestGameTest, WithoutTheMovieTheSplashShowsItsStill) {
     workFolder = MakeSoundWorkFolder(m_root);
     std::filesystem::remove(workFolder + "/assets/movies/splash.webm");
     const std::string shot = m_root.File("still.ppm");
-    const Outcome outcome = RunGame("", "splash,shot=" + shot + ",key,dialog,dialogtexts,close");
+    const Outcome outcome = RunGame("", "splash,still,shot=" + shot + ",key,dialog,dialogtexts,close");
     ASSERT_EQ(0, outcome.exitCode) << Output();
     EXPECT_NE(std::string::npos, outcome.log.find("TFlashHost: movie movies/splash.webm not found")) << outcome.log;
     const Picture shown = ReadPpm(shot);

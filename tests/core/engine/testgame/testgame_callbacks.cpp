@@ -75,9 +75,9 @@ constexpr uint32_t kWidth = 1024;
 constexpr uint32_t kHeight = 768;
 // Frames between two scripted steps, so that queued events and mode changes have landed.
 constexpr int kStepFrames = 8;
-// The longest a waiting step ("heard=", "tone=", "stopped", "dialog", "waved=") waits for what it
-// waits on: only a broken run takes that long, however loaded the machine.
-constexpr int kWaitLimitSeconds = 60;
+// A scripted run that waits for the splash's still ("still") holds it until a key: a day, for the
+// three seconds a player's run shows it, however slowly a loaded machine draws its frames.
+constexpr int kHeldStillMs = 24 * 3600 * 1000;
 // The sample tree's image the game draws, and where its centre goes.
 constexpr const char* kImage = "testgame/badge.png";
 constexpr float kImageX = 160.0f;
@@ -132,10 +132,10 @@ struct Game {
     int framesToWait = kStepFrames;
     // "run=": frames go on, and the next step waits, until this moment.
     std::chrono::steady_clock::time_point runUntil{};
-    // A waiting step: frames go on, and the next step waits, until this holds (or the limit).
+    // A waiting step: frames go on, and the next step waits, until this holds; the run's one
+    // time bound is its test's.
     std::function<bool()> waitFor;
     std::string waitingStep;
-    std::chrono::steady_clock::time_point waitLimit{};
     bool waitingForFullScreen = false;
     bool waitingForRestore = false;
     // Whether a movie host was there, and playing, when last looked at.
@@ -498,7 +498,14 @@ uintmax_t CaptureSize() {
 void WaitFor(const std::string& step, std::function<bool()> condition) {
     gGame->waitFor = std::move(condition);
     gGame->waitingStep = step;
-    gGame->waitLimit = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitLimitSeconds);
+}
+
+// The splash's still (its image, loaded) is up on the top modal.
+bool StillShown() {
+    TWindowManager* manager = TPlatform::GetInstance()->GetWindowManager();
+    TModalWindow* top = manager ? manager->GetTopModal() : nullptr;
+    TImage* still = top ? CastToImage(top->FindChild("splashimage", -1)) : nullptr;
+    return still && still->GetTexture() && still->IsEnabledAndVisible();
 }
 
 // The sound capture read from an offset on: how many bytes it holds from its first loud sample.
@@ -618,6 +625,9 @@ void RunStep(const std::string& step) {
     } else if (step == "stopped") {
         // Until no movie plays.
         WaitFor(step, [] { return !gGame->movieShown; });
+    } else if (step == "still") {
+        // Until the splash shows its still, which the run holds until a key (gTestGameStillMs).
+        WaitFor(step, StillShown);
     } else if (step == "splash") {
         // Read before the main-loop script ran (gTestGameSplash).
     } else if (step == "close") {
@@ -636,11 +646,8 @@ void RunScript() {
     if (gGame->waitingForFullScreen || gGame->waitingForRestore || !gGame->shotPath.empty())
         return;
     if (gGame->waitFor) {
-        if (!gGame->waitFor()) {
-            if (std::chrono::steady_clock::now() < gGame->waitLimit)
-                return;
-            Log("gave up waiting after " + gGame->waitingStep);
-        }
+        if (!gGame->waitFor())
+            return;
         gGame->waitFor = nullptr;
     }
     if (gGame->nextStep >= gGame->steps.size() || --gGame->framesToWait > 0 ||
@@ -712,6 +719,11 @@ bool StartScript(TWindowScript& script) {
                         std::find(gGame->steps.begin(), gGame->steps.end(), "splash") != gGame->steps.end();
     lua_pushboolean(L, splash ? 1 : 0);
     lua_setglobal(L, "gTestGameSplash");
+    // A run that waits for the splash's still holds it until a key (nil: a player's three seconds).
+    if (std::find(gGame->steps.begin(), gGame->steps.end(), "still") != gGame->steps.end()) {
+        lua_pushinteger(L, kHeldStillMs);
+        lua_setglobal(L, "gTestGameStillMs");
+    }
     return script.DoLuaFile("scripts/mainloop.lua") && ReadBackground(L, gGame->background);
 }
 
