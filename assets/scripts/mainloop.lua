@@ -9,9 +9,10 @@ dofile( 'scripts/styles.lua' )
 if not CreateNewUser then
   return function()
     -- The splash: the generated movie, or its still for three seconds when the movie is missing.
-    -- A key or a click ends either. Scripted runs that do not look at it leave it out.
+    -- A key or a click ends either. Scripted runs that do not look at it leave it out; a run that
+    -- waits for the still holds it until its key (gTestGameStillMs).
     if gTestGameSplash ~= false then
-      DisplaySplash( 'movies/splash.webm', 'movies/splash.png', 3000 )
+      DisplaySplash( 'movies/splash.webm', 'movies/splash.png', gTestGameStillMs or 3000 )
     end
     gSampleDialogAnswer = DoModal( 'scripts/sampledialog.lua' )
     DrawOverlay = nil

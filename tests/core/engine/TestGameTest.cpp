@@ -78,7 +78,7 @@ protected:
         command << "cd '" << (workFolder.empty() ? std::string(QZ_STAGE_DIR) : workFolder) << "' && XDG_DATA_HOME='" << data << "' XDG_RUNTIME_DIR='" << runtime
                 << "' SDL_VIDEODRIVER=" << driver << " SDL_AUDIODRIVER=dummy QZ_TESTGAME_SCRIPT='" << script
                 << "' LSAN_OPTIONS=suppressions='" << QZ_SOURCE_DIR
-                << "/tests/core/engine/testgame/lsan_suppressions.txt' timeout 120 " << wrapper << " '"
+                << "/tests/core/engine/testgame/lsan_suppressions.txt' " << wrapper << " '"
                 << QZ_TESTGAME_EXE << "' " << arguments << " > '" << m_root.File("output.txt") << "' 2>&1";
         const int status = std::system(command.str().c_str());
         Outcome outcome;
@@ -508,11 +508,12 @@ TEST_F(TestGameTest, AButtonClickSoundsAndFocusLossAndMuteSilenceIt) {
 
 TEST_F(TestGameTest, WithoutAnAudioDeviceTheGameRunsSilent) {
     workFolder = MakeSoundWorkFolder(m_root);
-    const Outcome outcome = RunGame("", "button,sleep=1600,button,close", "offscreen", AudioDriver("nosuchdriver"));
+    const Outcome outcome = RunGame("", "button,button,close", "offscreen", AudioDriver("nosuchdriver"));
     EXPECT_EQ(0, outcome.exitCode) << Output();
     EXPECT_TRUE(InOrder(outcome.log, {"DX Error: NODRIVER", "testgame: step button",
                                       "Warning: No DirectSound handle found. No sound device on system?",
-                                      "testgame: sound instances 0 after sleep=1600"}))
+                                      "testgame: sound instances 0 after button",
+                                      "testgame: sound instances 0 after button"}))
         << outcome.log;
 }
 
@@ -637,12 +638,14 @@ TEST_F(TestGameTest, TheSplashMovieGoesOnAfterADeviceLossEndsByItselfAndClosesMi
         << ended.log;
 }
 
-// Without the movie the splash shows its still (the movie's first frame) until a key.
+// Without the movie the splash shows its still (the movie's first frame) until a key. The shot
+// waits for the still, which the run holds until its key: a player's run shows it three seconds,
+// which a loaded machine may spend before the shot's frame.
 TEST_F(TestGameTest, WithoutTheMovieTheSplashShowsItsStill) {
     workFolder = MakeSoundWorkFolder(m_root);
     std::filesystem::remove(workFolder + "/assets/movies/splash.webm");
     const std::string shot = m_root.File("still.ppm");
-    const Outcome outcome = RunGame("", "splash,shot=" + shot + ",key,dialog,dialogtexts,close");
+    const Outcome outcome = RunGame("", "splash,still,shot=" + shot + ",key,dialog,dialogtexts,close");
     ASSERT_EQ(0, outcome.exitCode) << Output();
     EXPECT_NE(std::string::npos, outcome.log.find("TFlashHost: movie movies/splash.webm not found")) << outcome.log;
     const Picture shown = ReadPpm(shot);

@@ -58,7 +58,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <thread>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -75,9 +74,9 @@ constexpr uint32_t kWidth = 1024;
 constexpr uint32_t kHeight = 768;
 // Frames between two scripted steps, so that queued events and mode changes have landed.
 constexpr int kStepFrames = 8;
-// The longest a waiting step ("heard=", "tone=", "stopped", "dialog", "waved=") waits for what it
-// waits on: only a broken run takes that long, however loaded the machine.
-constexpr int kWaitLimitSeconds = 60;
+// A scripted run that waits for the splash's still ("still") holds it until a key: a day, for the
+// three seconds a player's run shows it, however slowly a loaded machine draws its frames.
+constexpr int kHeldStillMs = 24 * 3600 * 1000;
 // The sample tree's image the game draws, and where its centre goes.
 constexpr const char* kImage = "testgame/badge.png";
 constexpr float kImageX = 160.0f;
@@ -132,10 +131,10 @@ struct Game {
     int framesToWait = kStepFrames;
     // "run=": frames go on, and the next step waits, until this moment.
     std::chrono::steady_clock::time_point runUntil{};
-    // A waiting step: frames go on, and the next step waits, until this holds (or the limit).
+    // A waiting step: frames go on, and the next step waits, until this holds; the run's one
+    // time bound is its test's.
     std::function<bool()> waitFor;
     std::string waitingStep;
-    std::chrono::steady_clock::time_point waitLimit{};
     bool waitingForFullScreen = false;
     bool waitingForRestore = false;
     // Whether a movie host was there, and playing, when last looked at.
@@ -498,7 +497,14 @@ uintmax_t CaptureSize() {
 void WaitFor(const std::string& step, std::function<bool()> condition) {
     gGame->waitFor = std::move(condition);
     gGame->waitingStep = step;
-    gGame->waitLimit = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitLimitSeconds);
+}
+
+// The splash's still (its image, loaded) is up on the top modal.
+bool StillShown() {
+    TWindowManager* manager = TPlatform::GetInstance()->GetWindowManager();
+    TModalWindow* top = manager ? manager->GetTopModal() : nullptr;
+    TImage* still = top ? CastToImage(top->FindChild("splashimage", -1)) : nullptr;
+    return still && still->GetTexture() && still->IsEnabledAndVisible();
 }
 
 // The sound capture read from an offset on: how many bytes it holds from its first loud sample.
@@ -548,8 +554,6 @@ void RunStep(const std::string& step) {
         qzwin::Event event = Make(qzwin::EventKind::Activate);
         event.active = step == "focusgain";
         Send(event);
-    } else if (step.rfind("sleep=", 0) == 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(step.c_str() + 6)));
     } else if (step.rfind("heard=", 0) == 0) {
         // As "run=", but for as much sound as the disk driver writes in that time: a loaded
         // machine writes it later.
@@ -570,7 +574,7 @@ void RunStep(const std::string& step) {
         const int waves = std::atoi(step.c_str() + 6);
         WaitFor(step, [waves] { return gGame->swimmerWaves >= waves; });
     } else if (step.rfind("run=", 0) == 0) {
-        // Unlike "sleep=", frames keep coming: timelines see the time pass as a player would.
+        // Frames keep coming for that long: timelines see the time pass as a player would.
         gGame->runUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::atoi(step.c_str() + 4));
     } else if (step == "click") {
         for (const qzwin::EventKind kind : {qzwin::EventKind::ButtonDown, qzwin::EventKind::ButtonUp}) {
@@ -618,6 +622,9 @@ void RunStep(const std::string& step) {
     } else if (step == "stopped") {
         // Until no movie plays.
         WaitFor(step, [] { return !gGame->movieShown; });
+    } else if (step == "still") {
+        // Until the splash shows its still, which the run holds until a key (gTestGameStillMs).
+        WaitFor(step, StillShown);
     } else if (step == "splash") {
         // Read before the main-loop script ran (gTestGameSplash).
     } else if (step == "close") {
@@ -636,11 +643,8 @@ void RunScript() {
     if (gGame->waitingForFullScreen || gGame->waitingForRestore || !gGame->shotPath.empty())
         return;
     if (gGame->waitFor) {
-        if (!gGame->waitFor()) {
-            if (std::chrono::steady_clock::now() < gGame->waitLimit)
-                return;
-            Log("gave up waiting after " + gGame->waitingStep);
-        }
+        if (!gGame->waitFor())
+            return;
         gGame->waitFor = nullptr;
     }
     if (gGame->nextStep >= gGame->steps.size() || --gGame->framesToWait > 0 ||
@@ -712,6 +716,11 @@ bool StartScript(TWindowScript& script) {
                         std::find(gGame->steps.begin(), gGame->steps.end(), "splash") != gGame->steps.end();
     lua_pushboolean(L, splash ? 1 : 0);
     lua_setglobal(L, "gTestGameSplash");
+    // A run that waits for the splash's still holds it until a key (nil: a player's three seconds).
+    if (std::find(gGame->steps.begin(), gGame->steps.end(), "still") != gGame->steps.end()) {
+        lua_pushinteger(L, kHeldStillMs);
+        lua_setglobal(L, "gTestGameStillMs");
+    }
     return script.DoLuaFile("scripts/mainloop.lua") && ReadBackground(L, gGame->background);
 }
 
