@@ -506,14 +506,17 @@ TEST_F(TestGameTest, AButtonClickSoundsAndFocusLossAndMuteSilenceIt) {
     EXPECT_EQ(std::string::npos, outcome.log.find("destroyed off the main thread"));
 }
 
+// Without a device a click's sound is counted for its length and then ends, as with one: each
+// "silent" step waits for the count to come to 0 before the next step runs.
 TEST_F(TestGameTest, WithoutAnAudioDeviceTheGameRunsSilent) {
     workFolder = MakeSoundWorkFolder(m_root);
-    const Outcome outcome = RunGame("", "button,button,close", "offscreen", AudioDriver("nosuchdriver"));
+    const Outcome outcome = RunGame("", "button,silent,button,silent,close", "offscreen", AudioDriver("nosuchdriver"));
     EXPECT_EQ(0, outcome.exitCode) << Output();
     EXPECT_TRUE(InOrder(outcome.log, {"DX Error: NODRIVER", "testgame: step button",
                                       "Warning: No DirectSound handle found. No sound device on system?",
-                                      "testgame: sound instances 0 after button",
-                                      "testgame: sound instances 0 after button"}))
+                                      "testgame: step silent", "testgame: step button",
+                                      "testgame: sound instances 1 after button", "testgame: step silent",
+                                      "testgame: step close", "testgame: sound instances 0 after close"}))
         << outcome.log;
 }
 

@@ -619,6 +619,12 @@ void RunStep(const std::string& step) {
         if (TGameState* state = TGameState::GetInstance())
             state->SetState(change.substr(0, colon).c_str(),
                             colon == std::string::npos ? "" : change.substr(colon + 1).c_str());
+    } else if (step == "silent") {
+        // Until no sound instance plays (with no device, a sound still lasts its length).
+        WaitFor(step, [] {
+            TSoundManager* sound = TSoundManager::GetInstance();
+            return !sound || sound->GetPlayingCount() == 0;
+        });
     } else if (step == "stopped") {
         // Until no movie plays.
         WaitFor(step, [] { return !gGame->movieShown; });
