@@ -111,19 +111,32 @@ struct HeldMemory {
     }
 };
 
-// What the window script's state holds as its allocator counts it (its cap's measure).
-size_t ScriptStateBytes() {
+// The window script's state's allocator, or null.
+const OC50::TLuaMemory* ScriptMemory() {
     OC50::TWindowManager* manager = OC50::TWindowManager::Instance();
     lua_State* L = manager && manager->GetScript() ? manager->GetScript()->GetOwnState() : nullptr;
-    const OC50::TLuaMemory* memory = OC50::TLuaMemory::Of(L);
+    return OC50::TLuaMemory::Of(L);
+}
+
+// What the window script's state holds as its allocator counts it (its cap's measure).
+size_t ScriptStateBytes() {
+    const OC50::TLuaMemory* memory = ScriptMemory();
     return memory ? memory->GetUsed() : 0;
+}
+
+// The full collections made of the window script's state so far.
+size_t ScriptCollections() {
+    const OC50::TLuaMemory* memory = ScriptMemory();
+    return memory ? memory->GetCollections() : 0;
 }
 
 // What a frame's thread may take beyond the scripts' allowance and the engine's headroom: the
 // game's own frame on a sanitizer build, and the last native call a run makes past its time.
 constexpr long kFrameMarginMs = 250;
-// What delivering the messages a row leaves may take of the thread's time, on a sanitizer build.
-constexpr long kDeliveriesMs = 500;
+// The full collections delivering a row's messages may make: a state kept near its cap is
+// collected once for each sixteenth of its cap its runs allocate, not once a delivery (a row
+// leaves up to 300 messages).
+constexpr size_t kDeliveryCollections = 8;
 // What the rows may add to what the game holds once each has ended: the window script's state
 // kept near its cap with its garbage (128 MiB), the images and atlases the rows' lists load and
 // the screens they reach, kept by the game's caches and the device, and the game's own. The work
@@ -151,22 +164,23 @@ TEST_F(ScriptFramesTest, WorkScriptsLeaveToTheFrameOrQueueForTheGameEndsWithOneL
         std::string log;
         long mostFrameMs = 0;
         int drawn = 0;
-        // The thread's time from the row's end until the messages it left were all delivered;
-        // -1: not yet.
-        long deliveredMs = -1;
+        // Whether the messages the row left were all delivered, and the script state's full
+        // collections from the row's end until then.
+        bool delivered = false;
+        size_t deliveryCollections = 0;
     };
     std::vector<Row> rows;
     for (const qztest::FrameWork& work : qztest::kFrameWork) {
-        rows.push_back({&work, true, std::string(), 0, 0, -1});
+        rows.push_back({&work, true, std::string(), 0, 0, false, 0});
         if (!work.waits)
-            rows.push_back({&work, false, std::string(), 0, 0, -1});
+            rows.push_back({&work, false, std::string(), 0, 0, false, 0});
     }
     Probe probe;
     // The thread's time between two draws while a row is on.
     Row* measuring = nullptr;
     qztest::ThreadTime thread;
     long lastDraw = 0;
-    long rowEnded = 0;
+    size_t collectionsAtRowEnd = 0;
     // The most the window script's state held at the end of a frame while the rows ran.
     size_t mostStateBytes = 0;
     probe.afterDraw = [&] {
@@ -175,8 +189,10 @@ TEST_F(ScriptFramesTest, WorkScriptsLeaveToTheFrameOrQueueForTheGameEndsWithOneL
         if (measuring) {
             measuring->mostFrameMs = std::max(measuring->mostFrameMs, now - lastDraw);
             ++measuring->drawn;
-            if (measuring->deliveredMs < 0 && OC50::TWindowManager::Instance()->GetQueuedMessageCount() == 0)
-                measuring->deliveredMs = now - rowEnded;
+            if (!measuring->delivered && OC50::TWindowManager::Instance()->GetQueuedMessageCount() == 0) {
+                measuring->delivered = true;
+                measuring->deliveryCollections = ScriptCollections() - collectionsAtRowEnd;
+            }
         }
         lastDraw = now;
     };
@@ -201,7 +217,7 @@ TEST_F(ScriptFramesTest, WorkScriptsLeaveToTheFrameOrQueueForTheGameEndsWithOneL
                 LuaDo("DoModal( '" + file + "' )");
             else
                 LuaDo(rows[i].work->row.script);
-            rowEnded = thread.Ms();
+            collectionsAtRowEnd = ScriptCollections();
         });
         AddWait(probe, 30);
         // A click on the row's dialog where it still waits (the echo ends on it), then the menu
@@ -241,8 +257,8 @@ TEST_F(ScriptFramesTest, WorkScriptsLeaveToTheFrameOrQueueForTheGameEndsWithOneL
         EXPECT_GE(row.drawn, 30) << "the game goes on drawing";
         // A delivery costs what its run does, not a collection of what the state keeps.
         if (!row.work->waits) {
-            EXPECT_GE(row.deliveredMs, 0);
-            EXPECT_LE(row.deliveredMs, kDeliveriesMs) << "the messages a row leaves cost what their runs do";
+            EXPECT_TRUE(row.delivered);
+            EXPECT_LE(row.deliveryCollections, kDeliveryCollections) << "the messages a row leaves cost what their runs do";
         }
     }
 }

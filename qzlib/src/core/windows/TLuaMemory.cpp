@@ -76,6 +76,7 @@ bool TLuaMemory::LeaveRun(int enteredIn) {
 }
 
 void TLuaMemory::Collected() {
+    ++mCollections;
     mKept = mUsed;
     if (mRuns == 0) mKeptFull = mCap != 0 && mKept > KeptLimit();
 }

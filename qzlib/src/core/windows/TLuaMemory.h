@@ -32,6 +32,8 @@ public:
     }
     std::size_t GetCap() const { return mCap; }
     std::size_t GetUsed() const { return mUsed; }
+    // How many full collections the engine has made of the state (each walks all it holds).
+    std::size_t GetCollections() const { return mCollections; }
     bool IsInRun() const { return mRuns > 0; }
 
     // Answers what EnterRun hands back to LeaveRun: the engine's work a run starts inside (a
@@ -94,6 +96,7 @@ private:
     std::size_t mCap = 0;
     // What the state held after its last collection.
     std::size_t mKept = 0;
+    std::size_t mCollections = 0;
     int mRuns = 0;
     int mEngineWork = 0;
     bool mLogged = false;
