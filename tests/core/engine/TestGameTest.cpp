@@ -35,7 +35,12 @@ struct Picture {
     int width = 0;
     int height = 0;
     std::string rgb;
+    // Outside the picture (or of none): a value no 24-bit pixel has, so that a comparison fails
+    // rather than reads past the bytes.
+    static constexpr unsigned kNoPixel = 0x1000000u;
     unsigned Pixel(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return kNoPixel;
         const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
         return static_cast<unsigned>(static_cast<unsigned char>(rgb[at])) << 16 |
                static_cast<unsigned>(static_cast<unsigned char>(rgb[at + 1])) << 8 |
