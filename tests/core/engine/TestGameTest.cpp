@@ -485,21 +485,17 @@ int Peak(const std::string& capture, size_t from, size_t to) {
 TEST_F(TestGameTest, AButtonClickSoundsAndFocusLossAndMuteSilenceIt) {
     workFolder = MakeSoundWorkFolder(m_root);
     const std::string capture = m_root.File("capture.raw");
-    // A click's event reaches the game a frame or more after its step: "playing" waits for its
-    // sound (after "silent", when no earlier one still plays).
     const Outcome outcome = RunGame("",
-                                    "button,playing,heard=70560,state=mute:1,heard=35280,button,heard=70560,state=mute:0,silent,"
-                                    "button,playing,heard=70560,focusloss,heard=35280,button,heard=70560,focusgain,heard=70560,close",
+                                    "button,heard=70560,state=mute:1,heard=35280,button,heard=70560,state=mute:0,"
+                                    "button,heard=70560,focusloss,heard=35280,button,heard=70560,focusgain,heard=70560,close",
                                     "offscreen", AudioDriver("disk", "SDL_DISKAUDIOFILE='" + capture + "'"));
     ASSERT_EQ(0, outcome.exitCode) << Output();
     const std::string sound = qztest::ReadFile(capture);
     const size_t clicked = CaptureAfter(outcome.log, "button");
     const size_t muted = CaptureAfter(outcome.log, "state=mute:1");
     const size_t unmuted = CaptureAfter(outcome.log, "state=mute:0");
-    // The focus changes from where the game paused and resumed its sounds: the steps only queue
-    // their events.
-    const size_t lost = CaptureAfter(outcome.log, "sound paused");
-    const size_t regained = CaptureAfter(outcome.log, "sound resumed");
+    const size_t lost = CaptureAfter(outcome.log, "focusloss");
+    const size_t regained = CaptureAfter(outcome.log, "focusgain");
     ASSERT_NE(std::string::npos, regained) << outcome.log;
     ASSERT_LT(regained, sound.size());
     // What the device had mixed ahead of a change still comes out: about 0.2 s.

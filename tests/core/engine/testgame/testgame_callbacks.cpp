@@ -140,8 +140,6 @@ struct Game {
     // Whether a movie host was there, and playing, when last looked at.
     bool movieShown = false;
     bool moviePlaying = false;
-    // Whether the sound manager held every sound paused (the focus away) when last looked at.
-    bool soundPaused = false;
     std::string shotPath;
     bool soundButtonShown = false;
     TTexturePtr image;
@@ -621,12 +619,6 @@ void RunStep(const std::string& step) {
         if (TGameState* state = TGameState::GetInstance())
             state->SetState(change.substr(0, colon).c_str(),
                             colon == std::string::npos ? "" : change.substr(colon + 1).c_str());
-    } else if (step == "playing") {
-        // Until a sound instance plays: a click's event reaches the game in a later frame.
-        WaitFor(step, [] {
-            TSoundManager* sound = TSoundManager::GetInstance();
-            return sound && sound->GetPlayingCount() > 0;
-        });
     } else if (step == "silent") {
         // Until no sound instance plays (with no device, a sound still lasts its length).
         WaitFor(step, [] {
@@ -930,21 +922,6 @@ void WatchMovie(TWindowManager* manager) {
         Log("capture at " + std::to_string(CaptureSize()) + " after " + stop);
 }
 
-// The sound manager's pause for a focus change, looked at each update: a "focusloss" step only
-// queues its event, which a loaded machine's frames take a while to reach, so "sound paused" and
-// "sound resumed" are logged when the pause is seen, with where the sound capture stood then.
-void WatchSoundPause() {
-    TSoundManager* sound = TSoundManager::GetInstance();
-    const bool paused = sound && sound->IsSystemPaused();
-    if (paused == gGame->soundPaused)
-        return;
-    gGame->soundPaused = paused;
-    const std::string change = paused ? "sound paused" : "sound resumed";
-    Log(change);
-    if (std::getenv("SDL_DISKAUDIOFILE"))
-        Log("capture at " + std::to_string(CaptureSize()) + " after " + change);
-}
-
 void GameUpdate(float seconds) {
     if (!gGame)
         return;
@@ -956,7 +933,6 @@ void GameUpdate(float seconds) {
         drawState.matrix[2] = place;
     }
     WatchSwimmer();
-    WatchSoundPause();
     if (gGame->watch && gGame->watch->TakeRestored()) {
         Log("device restored");
         gGame->waitingForRestore = false;
