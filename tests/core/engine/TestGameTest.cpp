@@ -503,9 +503,12 @@ TEST_F(TestGameTest, AButtonClickSoundsAndFocusLossAndMuteSilenceIt) {
     ASSERT_LT(muted + latency + 44100, unmuted);
     ASSERT_LT(lost + latency + 44100, regained);
     EXPECT_GT(Peak(sound, clicked, muted), 1000);
-    EXPECT_EQ(0, Peak(sound, muted + latency, unmuted));
+    // Where a silence was broken, with the run's log: the capture offsets of its steps beside it.
+    EXPECT_EQ(0, Peak(sound, muted + latency, unmuted))
+        << "loud at " << FirstLoud(sound, muted + latency, unmuted) << "\n" << outcome.log;
     EXPECT_GT(Peak(sound, unmuted, lost), 1000);
-    EXPECT_EQ(0, Peak(sound, lost + latency, regained));
+    EXPECT_EQ(0, Peak(sound, lost + latency, regained))
+        << "loud at " << FirstLoud(sound, lost + latency, regained) << "\n" << outcome.log;
     // The click made while the focus was away plays once it returns.
     EXPECT_GT(Peak(sound, regained, sound.size()), 1000);
     EXPECT_EQ(std::string::npos, outcome.log.find("destroyed off the main thread"));
