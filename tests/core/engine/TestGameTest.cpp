@@ -435,11 +435,12 @@ std::string AudioDriver(const std::string& driver, const std::string& more = std
     return "env SDL_AUDIODRIVER=" + driver + " " + more;
 }
 
-// The byte offset of the capture the game logged after a step (the n-th such step).
-size_t CaptureAfter(const std::string& log, const std::string& step, int nth = 1) {
+// The byte offset of the capture the game logged " after <step>" or " before <step>" (the n-th
+// such step).
+size_t CaptureAt(const std::string& log, const std::string& when, const std::string& step, int nth) {
     // Only the capture's own line counts: other lines of the step ("sound instances N after ...")
     // end the same way.
-    const std::string key = " after " + step + "\n";
+    const std::string key = " " + when + " " + step + "\n";
     size_t at = 0;
     size_t start = std::string::npos;
     for (int i = 0; i < nth;) {
@@ -456,6 +457,15 @@ size_t CaptureAfter(const std::string& log, const std::string& step, int nth = 1
     }
     return static_cast<size_t>(std::stoull(log.substr(start)));
 }
+
+// Where the capture stood once a step had run: a step that silences is heard no later than this.
+size_t CaptureAfter(const std::string& log, const std::string& step, int nth = 1) {
+    return CaptureAt(log, "after", step, nth);
+}
+
+// Where the capture stood as a step began: a step that lets sound again (an unmute, the focus
+// back) is heard no earlier than this, however long the step's own line took to come.
+size_t CaptureBefore(const std::string& log, const std::string& step) { return CaptureAt(log, "before", step, 1); }
 
 // The byte offset of the first sample above 1000 of the 16-bit stereo capture between two offsets;
 // `to` when there is none.
@@ -493,9 +503,9 @@ TEST_F(TestGameTest, AButtonClickSoundsAndFocusLossAndMuteSilenceIt) {
     const std::string sound = qztest::ReadFile(capture);
     const size_t clicked = CaptureAfter(outcome.log, "button");
     const size_t muted = CaptureAfter(outcome.log, "state=mute:1");
-    const size_t unmuted = CaptureAfter(outcome.log, "state=mute:0");
+    const size_t unmuted = CaptureBefore(outcome.log, "state=mute:0");
     const size_t lost = CaptureAfter(outcome.log, "focusloss");
-    const size_t regained = CaptureAfter(outcome.log, "focusgain");
+    const size_t regained = CaptureBefore(outcome.log, "focusgain");
     ASSERT_NE(std::string::npos, regained) << outcome.log;
     ASSERT_LT(regained, sound.size());
     // What the device had mixed ahead of a change still comes out: about 0.2 s.

@@ -538,6 +538,10 @@ private:
 
 void RunStep(const std::string& step) {
     Log("step " + step);
+    // Where the capture stood before the step too: what a step lets sound again (an unmute, the
+    // focus back) may reach the capture before its "after" line is written.
+    if (std::getenv("SDL_DISKAUDIOFILE"))
+        Log("capture at " + std::to_string(CaptureSize()) + " before " + step);
     if (step == "button") {
         ClickSoundButton();
     } else if (step == "dragvolume") {
