@@ -174,13 +174,16 @@ TEST_F(LuaFrameBudgetTest, ANativeThatWaitsIsChargedItsWallTime) {
 }
 
 // A wait whose scheduler figures cannot be read at one end is charged its wall time, as where the
-// system says nothing at all: not the thread's whole history at once, nor nothing.
+// system says nothing at all: not the thread's whole history at once, nor nothing. Read at both
+// ends, the time they show the thread stood ready to run is not charged.
 TEST_F(LuaFrameBudgetTest, AWaitWhoseReadyTimeIsUnreadAtOneEndIsChargedItsWallTime) {
     const long limit = TLuaBudget::GetTimeLimit().count();
     const qztest::TempDir folder("qzstats");
-    // A thread that has stood ready to run for 1,000 s in its life.
+    // A thread that has stood ready to run for 1,000 s in its life, and an hour more.
     const std::string figures = folder.File("figures");
     ASSERT_TRUE(qztest::WriteFile(figures, "2000000000000 1000000000000 31337\n"));
+    const std::string anHourOn = folder.File("an-hour-on");
+    ASSERT_TRUE(qztest::WriteFile(anHourOn, "2000000000000 4600000000000 31338\n"));
     const std::string empty = folder.File("empty");
     ASSERT_TRUE(qztest::WriteFile(empty, ""));
     const std::string words = folder.File("words");
@@ -192,18 +195,30 @@ TEST_F(LuaFrameBudgetTest, AWaitWhoseReadyTimeIsUnreadAtOneEndIsChargedItsWallTi
     struct Row {
         const char* what;
         std::string before, after;
+        bool charged;
     };
-    for (const Row& row : {Row{"figures, then no file", figures, missing}, Row{"no file, then figures", missing, figures},
-                           Row{"figures, then an empty file", figures, empty}, Row{"words, then figures", words, figures}}) {
+    // Long enough that a loop charged nothing runs past where a charged one ends.
+    constexpr int kLoop = 12;
+    ASSERT_LT(limit / Natives::kWaitMs + 2, kLoop);
+    for (const Row& row : {Row{"figures, then no file", figures, missing, true},
+                           Row{"no file, then figures", missing, figures, true},
+                           Row{"figures, then an empty file", figures, empty, true},
+                           Row{"words, then figures", words, figures, true},
+                           Row{"figures an hour apart", figures, anHourOn, false}}) {
         SCOPED_TRACE(row.what);
         natives.waits = 0;
         natives.statsBefore = row.before;
         natives.statsAfter = row.after;
         const size_t before = LinesSaying(log.Text(), qztest::kPastItsTime);
-        script.DoLuaString("for i = 1, 30 do Wait() end");
-        EXPECT_EQ(before + 1, LinesSaying(log.Text(), qztest::kPastItsTime)) << log.Text();
-        // Charged the history, the loop ends at its first wait; charged nothing, it runs all 30.
-        EXPECT_GE(natives.waits, 2);
-        EXPECT_LE(natives.waits, limit / Natives::kWaitMs + 2);
+        script.DoLuaString(("for i = 1, " + std::to_string(kLoop) + " do Wait() end").c_str());
+        if (row.charged) {
+            EXPECT_EQ(before + 1, LinesSaying(log.Text(), qztest::kPastItsTime)) << log.Text();
+            // Charged the history, the loop ends at its first wait; charged nothing, it runs on.
+            EXPECT_GE(natives.waits, 2);
+            EXPECT_LE(natives.waits, limit / Natives::kWaitMs + 2);
+        } else {
+            EXPECT_EQ(before, LinesSaying(log.Text(), qztest::kPastItsTime)) << log.Text();
+            EXPECT_EQ(kLoop, natives.waits);
+        }
     }
 }
