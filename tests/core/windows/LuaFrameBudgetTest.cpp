@@ -188,6 +188,8 @@ TEST_F(LuaFrameBudgetTest, AWaitWhoseReadyTimeIsUnreadAtOneEndIsChargedItsWallTi
     ASSERT_TRUE(qztest::WriteFile(empty, ""));
     const std::string words = folder.File("words");
     ASSERT_TRUE(qztest::WriteFile(words, "no figures here\n"));
+    const std::string cpuOnly = folder.File("cpu-only");
+    ASSERT_TRUE(qztest::WriteFile(cpuOnly, "2000000000000\n"));
     const std::string missing = folder.File("missing");
     struct Restore {
         ~Restore() { qzos::SetSchedulerStatsFile(std::string()); }
@@ -204,6 +206,7 @@ TEST_F(LuaFrameBudgetTest, AWaitWhoseReadyTimeIsUnreadAtOneEndIsChargedItsWallTi
                            Row{"no file, then figures", missing, figures, true},
                            Row{"figures, then an empty file", figures, empty, true},
                            Row{"words, then figures", words, figures, true},
+                           Row{"figures, then the CPU time alone", figures, cpuOnly, true},
                            Row{"figures an hour apart", figures, anHourOn, false}}) {
         SCOPED_TRACE(row.what);
         natives.waits = 0;
