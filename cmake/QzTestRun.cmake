@@ -50,8 +50,8 @@ set(ENV{QZ_TEST_LIMIT} "${QZ_TEST_LIMIT}")
 
 # A temp folder of the batch's own: what a process leaves in it is known to be its own, however
 # many batches run side by side. A process that ended cleanly must have removed all it made there;
-# what one that crashed or hung left is removed here. Its name is short: socket paths below it
-# have 108 bytes (SingleInstanceTest expects the plain lock name, which fits below /tmp/qzb-xxxxxx).
+# what one that crashed or hung left is removed here. The single-instance guard's socket has no
+# path, so how long this folder's is does not matter to it.
 if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
   set(temp_parent "$ENV{TMPDIR}")
 else()

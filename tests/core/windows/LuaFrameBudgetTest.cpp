@@ -13,7 +13,9 @@
 #include "core/foundation/TThread.h"
 #include "core/windows/TScript.h"
 #include "core/windows/lua_binding.h"
+#include "platform/os/os_clock.h"
 #include "support/HostileScripts.h"
+#include "support/TempDir.h"
 #include "tests/core/windows/LuaTestSupport.h"
 
 using namespace OC50;
@@ -79,8 +81,10 @@ public:
     }
     void Wait() {
         ++waits;
+        if (!statsBefore.empty()) qzos::SetSchedulerStatsFile(statsBefore);
         const TLuaNativeClock::TWaiting waiting;
         std::this_thread::sleep_for(std::chrono::milliseconds(kWaitMs));
+        if (!statsAfter.empty()) qzos::SetSchedulerStatsFile(statsAfter);
     }
     // An inner state whose chunk spends its own time inside its own pcall and so ends well.
     void RunInner() {
@@ -94,6 +98,9 @@ public:
     static constexpr int kShortWaitMs = 15;
     int waits = 0;
     int inner = 0;
+    // Where the scheduler's figures are read at the start and at the end of each Wait.
+    std::string statsBefore;
+    std::string statsAfter;
 };
 
 class LuaFrameBudgetTest : public ::testing::Test {
@@ -164,4 +171,57 @@ TEST_F(LuaFrameBudgetTest, ANativeThatWaitsIsChargedItsWallTime) {
     EXPECT_EQ(1u, LinesSaying(log.Text(), qztest::kPastItsTime)) << log.Text();
     // A wait is at least its length on the wall clock, however loaded the machine.
     EXPECT_LE(natives.waits, limit / Natives::kWaitMs + 2);
+}
+
+// A wait whose scheduler figures cannot be read at one end is charged its wall time, as where the
+// system says nothing at all: not the thread's whole history at once, nor nothing. Read at both
+// ends, the time they show the thread stood ready to run is not charged.
+TEST_F(LuaFrameBudgetTest, AWaitWhoseReadyTimeIsUnreadAtOneEndIsChargedItsWallTime) {
+    const long limit = TLuaBudget::GetTimeLimit().count();
+    const qztest::TempDir folder("qzstats");
+    // A thread that has stood ready to run for 1,000 s in its life, and an hour more.
+    const std::string figures = folder.File("figures");
+    ASSERT_TRUE(qztest::WriteFile(figures, "2000000000000 1000000000000 31337\n"));
+    const std::string anHourOn = folder.File("an-hour-on");
+    ASSERT_TRUE(qztest::WriteFile(anHourOn, "2000000000000 4600000000000 31338\n"));
+    const std::string empty = folder.File("empty");
+    ASSERT_TRUE(qztest::WriteFile(empty, ""));
+    const std::string words = folder.File("words");
+    ASSERT_TRUE(qztest::WriteFile(words, "no figures here\n"));
+    const std::string cpuOnly = folder.File("cpu-only");
+    ASSERT_TRUE(qztest::WriteFile(cpuOnly, "2000000000000\n"));
+    const std::string missing = folder.File("missing");
+    struct Restore {
+        ~Restore() { qzos::SetSchedulerStatsFile(std::string()); }
+    } restore;
+    struct Row {
+        const char* what;
+        std::string before, after;
+        bool charged;
+    };
+    // Long enough that a loop charged nothing runs past where a charged one ends.
+    constexpr int kLoop = 12;
+    ASSERT_LT(limit / Natives::kWaitMs + 2, kLoop);
+    for (const Row& row : {Row{"figures, then no file", figures, missing, true},
+                           Row{"no file, then figures", missing, figures, true},
+                           Row{"figures, then an empty file", figures, empty, true},
+                           Row{"words, then figures", words, figures, true},
+                           Row{"figures, then the CPU time alone", figures, cpuOnly, true},
+                           Row{"figures an hour apart", figures, anHourOn, false}}) {
+        SCOPED_TRACE(row.what);
+        natives.waits = 0;
+        natives.statsBefore = row.before;
+        natives.statsAfter = row.after;
+        const size_t before = LinesSaying(log.Text(), qztest::kPastItsTime);
+        script.DoLuaString(("for i = 1, " + std::to_string(kLoop) + " do Wait() end").c_str());
+        if (row.charged) {
+            EXPECT_EQ(before + 1, LinesSaying(log.Text(), qztest::kPastItsTime)) << log.Text();
+            // Charged the history, the loop ends at its first wait; charged nothing, it runs on.
+            EXPECT_GE(natives.waits, 2);
+            EXPECT_LE(natives.waits, limit / Natives::kWaitMs + 2);
+        } else {
+            EXPECT_EQ(before, LinesSaying(log.Text(), qztest::kPastItsTime)) << log.Text();
+            EXPECT_EQ(kLoop, natives.waits);
+        }
+    }
 }

@@ -71,8 +71,8 @@ public:
     }
     void StartOnABusyMachine() {
         const TLuaNativeClock::TWaiting waiting;
-        const std::chrono::nanoseconds from = qzos::ThreadReadyWaitTime();
-        while (qzos::ThreadReadyWaitTime() - from < 2 * TLuaBudget::GetTimeLimit()) {
+        const std::chrono::nanoseconds from = qzos::ThreadReadyWaitTime().value();
+        while (qzos::ThreadReadyWaitTime().value() - from < 2 * TLuaBudget::GetTimeLimit()) {
         }
         ++calls;
     }

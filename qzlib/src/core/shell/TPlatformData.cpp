@@ -134,6 +134,10 @@ TPlatformData::TPlatformData(const char* commandLine, bool allowMultiple) {
     TSettings::SetChangeHook(&SettingChanged);
 }
 
+std::string TPlatformData::GetInstanceLockPath() const {
+    return m_instanceGuard ? m_instanceGuard->LockPath() : std::string();
+}
+
 TPlatformData::~TPlatformData() {
     TSettings::SetChangeHook(nullptr);
     m_cursor.reset();

@@ -17,6 +17,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace qzos {
 class SingleInstance;
@@ -50,6 +51,8 @@ public:
 
     bool IsAnotherInstanceRunning() const { return m_anotherInstance; }
     bool DidAnotherInstanceAnswer() const { return m_anotherAnswered; }
+    // The single-instance lock file this start took or found taken; empty when it made none.
+    std::string GetInstanceLockPath() const;
     // A later start asked this instance to come to the front; answers it once.
     bool TakeRaiseRequest() { return m_raiseRequested.exchange(false); }
 

@@ -87,10 +87,13 @@ TLuaNativeClock::TWaiting::TWaiting()
 TLuaNativeClock::TWaiting::~TWaiting() {
     const auto wall = std::chrono::steady_clock::now() - mWall;
     const auto cpu = TClock::now() - mCpu;
-    const auto ready = qzos::ThreadReadyWaitTime() - mReady;
+    const std::optional<std::chrono::nanoseconds> readyNow = qzos::ThreadReadyWaitTime();
     TLuaNativeClock& clock = LuaNativeClock();
     // The CPU part is the native's own time already; the time the thread stood ready while the
     // machine ran other work is nobody's (a loaded machine would charge a movie's start seconds).
+    // That time is known only from figures read at both ends: with one end unread, the difference
+    // would be the thread's whole history, so the wait is then charged in full.
+    const std::chrono::nanoseconds ready = mReady && readyNow ? *readyNow - *mReady : std::chrono::nanoseconds{0};
     if (wall > cpu + ready) clock.waited += std::chrono::duration_cast<TClock::duration>(wall - cpu - ready);
     // The blocked waits inside it are charged here, not as the open call's.
     if (clock.depth > 0) clock.blockedAt += Blocked() - mBlocked;

@@ -14,6 +14,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -117,7 +118,7 @@ struct TLuaNativeClock {
         std::chrono::steady_clock::time_point mWall;
         TClock::time_point mCpu;
         TClock::duration mBlocked;
-        std::chrono::nanoseconds mReady;
+        std::optional<std::chrono::nanoseconds> mReady;
     };
 };
 TLuaNativeClock& LuaNativeClock();

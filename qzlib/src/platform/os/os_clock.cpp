@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 #include <fcntl.h>
 #include <time.h>
@@ -12,6 +13,8 @@ namespace qzos {
 namespace {
 std::mutex gSourceLock;
 MsSource gSource;
+std::mutex gStatsLock;
+std::string gStatsFile;  // empty: the calling thread's own
 } // namespace
 
 uint64_t MonotonicMs() {
@@ -30,26 +33,34 @@ ThreadCpuClock::time_point ThreadCpuClock::now() noexcept {
     return time_point(duration(std::chrono::seconds(ts.tv_sec)) + duration(ts.tv_nsec));
 }
 
-std::chrono::nanoseconds ThreadReadyWaitTime() noexcept {
+std::optional<std::chrono::nanoseconds> ThreadReadyWaitTime() noexcept {
 #if defined(__linux__)
-    // "<CPU time> <run-queue wait> <time slices>", in nanoseconds.
-    const int fd = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::chrono::nanoseconds{0};
+    int fd;
+    {
+        std::lock_guard<std::mutex> hold(gStatsLock);
+        fd = open(gStatsFile.empty() ? "/proc/thread-self/schedstat" : gStatsFile.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    if (fd < 0) return std::nullopt;
     char text[96];
     const ssize_t got = read(fd, text, sizeof text - 1);
     close(fd);
-    if (got <= 0) return std::chrono::nanoseconds{0};
+    if (got <= 0) return std::nullopt;
     text[got] = '\0';
     char* end = nullptr;
     std::strtoull(text, &end, 10);
-    if (end == text) return std::chrono::nanoseconds{0};
+    if (end == text) return std::nullopt;
     const char* wait = end;
     const unsigned long long ns = std::strtoull(wait, &end, 10);
-    if (end == wait) return std::chrono::nanoseconds{0};
+    if (end == wait) return std::nullopt;
     return std::chrono::nanoseconds{static_cast<std::chrono::nanoseconds::rep>(ns)};
 #else
-    return std::chrono::nanoseconds{0};
+    return std::nullopt;
 #endif
+}
+
+void SetSchedulerStatsFile(std::string path) {
+    std::lock_guard<std::mutex> hold(gStatsLock);
+    gStatsFile = std::move(path);
 }
 
 void SetMonotonicSource(MsSource source) {

@@ -2,6 +2,8 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 
 // Monotonic milliseconds for the engine's clocks. Tests install their own source so that time
 // moves only when they say so.
@@ -25,9 +27,14 @@ struct ThreadCpuClock {
 };
 
 // The time the calling thread has stood ready to run while the machine ran other work (the
-// scheduler's run-queue wait); zero where the system does not say. A wait's wall time less the
-// thread's CPU time and this is what the thread really waited for: a busy machine's share of it
-// is no one's wait.
-std::chrono::nanoseconds ThreadReadyWaitTime() noexcept;
+// scheduler's run-queue wait); empty where the system does not say or its figures cannot be read.
+// A wait's wall time less the thread's CPU time and this is what the thread really waited for: a
+// busy machine's share of it is no one's wait.
+std::optional<std::chrono::nanoseconds> ThreadReadyWaitTime() noexcept;
+
+// The file ThreadReadyWaitTime takes its figures from, as "<CPU time> <run-queue wait> ..." in
+// nanoseconds. Tests point it at a file of their own, or at none, to see what a read that fails
+// does; an empty path restores the calling thread's own figures.
+void SetSchedulerStatsFile(std::string path);
 
 } // namespace qzos

@@ -1,6 +1,9 @@
 #include "platform/os/os_single_instance.h"
 
+#include "platform/os/os_random.h"
+
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -9,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +22,10 @@ namespace {
 
 constexpr char kRequest[] = "raise\n";
 constexpr char kAnswer[] = "ok\n";
+constexpr char kNamePrefix[] = "qz-instance-";
+constexpr std::size_t kRandomBytes = 16;
+constexpr std::size_t kNameSize = sizeof kNamePrefix - 1 + 2 * kRandomBytes;
+constexpr char kHex[] = "0123456789abcdef";
 
 std::string HashedName(const std::string& name) {
     std::uint64_t h = 1469598103934665603ull;
@@ -30,13 +38,36 @@ std::string HashedName(const std::string& name) {
     return text;
 }
 
-bool FillAddress(const std::string& path, sockaddr_un* address) {
+// A name no other process can guess, so none can take it before we do.
+std::string RandomSocketName() {
+    unsigned char bytes[kRandomBytes];
+    if (!FillRandom(bytes, sizeof bytes))
+        return std::string();
+    std::string name = kNamePrefix;
+    for (unsigned char b : bytes) {
+        name += kHex[b >> 4];
+        name += kHex[b & 15];
+    }
+    return name;
+}
+
+// An abstract address: a NUL, then the name; its length counts no NUL after the name.
+socklen_t AbstractAddress(const std::string& name, sockaddr_un* address) {
     std::memset(address, 0, sizeof *address);
     address->sun_family = AF_UNIX;
-    if (path.size() >= sizeof address->sun_path)
-        return false;
-    std::memcpy(address->sun_path, path.c_str(), path.size() + 1);
-    return true;
+    std::memcpy(address->sun_path + 1, name.data(), name.size());
+    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+}
+
+// The socket name the lock's holder wrote into the lock file; empty while it has written none
+// whole (it may still be starting, or it could not listen).
+std::string PublishedName(int lockFd) {
+    char text[kNameSize + 2];
+    const ssize_t got = ::pread(lockFd, text, sizeof text, 0);
+    if (got != static_cast<ssize_t>(kNameSize + 1) || text[kNameSize] != '\n' ||
+        std::memcmp(text, kNamePrefix, sizeof kNamePrefix - 1) != 0)
+        return std::string();
+    return std::string(text, kNameSize);
 }
 
 // Reads until a line end, the buffer is full, the peer closes or the time is up.
@@ -78,7 +109,9 @@ bool SendAll(int fd, const char* text) {
     return true;
 }
 
-// Only a process of the same user may ask us to raise the window.
+// Whether the process at the other end of a connection runs as our user: any user may reach an
+// abstract name, so neither side trusts a peer of another user (one asking us to raise the window,
+// or one that took a name a crashed holder left in the lock file).
 bool PeerIsSameUser(int fd) {
     ucred cred{};
     socklen_t size = sizeof cred;
@@ -96,15 +129,16 @@ SingleInstance::Result SingleInstance::Acquire(const std::string& folder, const 
         return Result::Unavailable;
     std::string base = name;
     const bool plain = !base.empty() && base != "." && base != ".." && base.find('/') == std::string::npos;
-    // ".sock" must fit the socket address with its NUL.
-    if (!plain || folder.size() + 1 + base.size() + 5 >= sizeof(sockaddr_un::sun_path))
+    // ".lock" must still fit a file name.
+    if (!plain || base.size() + 5 > NAME_MAX)
         base = HashedName(name);
-    const std::string stem = folder + (folder.back() == '/' ? "" : "/") + base;
-    const std::string lockPath = stem + ".lock";
+    m_lockPath = folder + (folder.back() == '/' ? "" : "/") + base + ".lock";
 
-    m_lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_lockFd < 0)
+    m_lockFd = ::open(m_lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_lockFd < 0) {
+        m_lockPath.clear();
         return Result::Unavailable;
+    }
 
     int locked;
     do {
@@ -113,48 +147,62 @@ SingleInstance::Result SingleInstance::Acquire(const std::string& folder, const 
 
     if (locked != 0) {
         const bool busy = errno == EWOULDBLOCK;
-        ::close(m_lockFd);
-        m_lockFd = -1;
-        if (!busy)
+        if (!busy) {
+            ::close(m_lockFd);
+            m_lockFd = -1;
+            m_lockPath.clear();
             return Result::Unavailable;
+        }
         // The holder may still be starting and not listen yet: try for a while.
-        sockaddr_un address;
-        if (FillAddress(stem + ".sock", &address)) {
-            for (int attempt = 0; attempt < 60 && !m_otherAnswered; ++attempt) {
+        for (int attempt = 0; attempt < 60 && !m_otherAnswered; ++attempt) {
+            const std::string socketName = PublishedName(m_lockFd);
+            if (!socketName.empty()) {
                 const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
                 if (fd < 0)
                     break;
-                if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+                sockaddr_un address;
+                const socklen_t size = AbstractAddress(socketName, &address);
+                if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0 && PeerIsSameUser(fd)) {
                     m_otherAnswered = SendAll(fd, kRequest) && ReadLine(fd, 2000) == kAnswer;
                     ::close(fd);
                     break;
                 }
                 ::close(fd);
-                ::usleep(50 * 1000);
             }
+            ::usleep(50 * 1000);
         }
+        ::close(m_lockFd);
+        m_lockFd = -1;
         return Result::AnotherRunning;
     }
 
-    // First instance. A socket file left by a crashed holder is replaced.
+    // First instance. Without a listener it still runs first; later starts then get no answer.
     m_onRaise = std::move(onRaise);
-    m_socketPath = stem + ".sock";
-    sockaddr_un address;
-    if (!FillAddress(m_socketPath, &address)) {
-        m_socketPath.clear();
-        return Result::First;
-    }
-    ::unlink(m_socketPath.c_str());
-    m_listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (m_listenFd < 0 || ::bind(m_listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_listenFd, 8) != 0 || ::pipe2(m_wakeFd, O_CLOEXEC) != 0) {
-        if (m_listenFd >= 0)
-            ::close(m_listenFd);
-        m_listenFd = -1;
-        return Result::First;
-    }
-    m_listener = std::thread([this] { Listen(); });
+    if (StartListening())
+        m_listener = std::thread([this] { Listen(); });
     return Result::First;
+}
+
+bool SingleInstance::StartListening() {
+    const std::string socketName = RandomSocketName();
+    if (socketName.empty())
+        return false;
+    m_listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (m_listenFd < 0)
+        return false;
+    sockaddr_un address;
+    const socklen_t size = AbstractAddress(socketName, &address);
+    // The name is written only once it is ours: a later start never reads one that nobody holds
+    // but a crashed holder's.
+    const std::string line = socketName + "\n";
+    if (::bind(m_listenFd, reinterpret_cast<const sockaddr*>(&address), size) != 0 || ::listen(m_listenFd, 8) != 0 ||
+        ::pipe2(m_wakeFd, O_CLOEXEC) != 0 || ::ftruncate(m_lockFd, 0) != 0 ||
+        ::pwrite(m_lockFd, line.data(), line.size(), 0) != static_cast<ssize_t>(line.size())) {
+        ::close(m_listenFd);
+        m_listenFd = -1;
+        return false;
+    }
+    return true;
 }
 
 void SingleInstance::Listen() {
@@ -195,15 +243,14 @@ void SingleInstance::Release() {
     if (m_listenFd >= 0) {
         ::close(m_listenFd);
         m_listenFd = -1;
-        ::unlink(m_socketPath.c_str());
     }
-    m_socketPath.clear();
     // The lock file stays: removing it would let a third start lock a new file while a second
     // still holds the old one.
     if (m_lockFd >= 0) {
         ::close(m_lockFd);
         m_lockFd = -1;
     }
+    m_lockPath.clear();
     m_onRaise = nullptr;
     m_otherAnswered = false;
 }
