@@ -193,18 +193,24 @@ TEST_P(GullJumpTest, AJumpTargetTheTimelineLacksIsNamedOnceAndTheLoopGoesOnFromI
     const JumpRow& row = GetParam();
     WriteOwnAsset(UseOwnAssets({}), "mainmenu/seagull.xml", StagedWith("mainmenu/seagull.xml", {row.edit}));
     Probe probe;
-    std::set<int> frames;
+    std::vector<int> frames;
     bool playing = true;
     AddTestClock(probe);
     probe.steps.push_back([] { return Gull() != nullptr && Menu()->FindChild("quit", -1) != nullptr; });
-    // Twelve loops of two 100 ms frames, at 16 ms a frame.
+    // Twelve passes of two 100 ms frames at 16 ms a frame, the first ones let go by.
     for (int i = 0; i < 150; ++i)
-        AddStep(probe, [&frames, &playing] {
-            frames.insert(Gull()->GetFrame());
+        AddStep(probe, [&frames, &playing, i] {
+            if (i >= 30)
+                frames.push_back(Gull()->GetFrame());
             playing = playing && Gull()->IsAnimating(0);
         });
     EXPECT_EQ(0, Run(probe));
-    EXPECT_EQ((std::set<int>{0, 1}), frames);
+    // The flap goes on: frame 1 after frame 0 and back, every 100 ms.
+    int flaps = 0;
+    for (size_t i = 1; i < frames.size(); ++i)
+        flaps += frames[i] != frames[i - 1];
+    EXPECT_EQ((std::set<int>{0, 1}), std::set<int>(frames.begin(), frames.end()));
+    EXPECT_GE(flaps, 15);
     EXPECT_TRUE(playing);
     EXPECT_EQ(std::vector<std::string>{row.line}, Warnings(Log()));
 }
