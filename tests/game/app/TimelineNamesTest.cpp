@@ -213,6 +213,8 @@ TEST_P(GullJumpTest, AJumpTargetTheTimelineLacksIsNamedOnceAndTheLoopGoesOnFromI
     EXPECT_GE(flaps, 15);
     EXPECT_TRUE(playing);
     EXPECT_EQ(std::vector<std::string>{row.line}, Warnings(Log()));
+    // Nor does the loop come to any fault of its own as it plays ("Animation failure: ...").
+    EXPECT_EQ(std::string::npos, Log().find(": Animation ")) << Log();
 }
 
 const JumpRow kJumpRows[] = {
