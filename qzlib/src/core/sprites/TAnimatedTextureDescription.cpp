@@ -127,7 +127,8 @@ std::string ListedNames(const std::vector<TString>& names, size_t total) {
     return text;
 }
 
-// The distinct names a timeline's keyframes carry, in their order, and how many there are.
+// The distinct names a timeline's keyframes carry, in their order, as a line lists them; empty
+// when they carry none.
 std::string KeyFrameNames(TKeyFramedAnimation& timeline) {
     std::set<TString> seen;
     std::vector<TString> names;
