@@ -231,6 +231,45 @@ TEST_F(Description, TimelinesAndKeyframes) {
     EXPECT_EQ(t->GetData().animations.size(), 1u);
 }
 
+// Jumps to names no keyframe of their timeline carries all go to keyframe 0. Each such timeline
+// says so in one line, at its first such jump, with the names its keyframes do carry (the first
+// eight, then how many more) and how many of its other jumps miss too.
+TEST_F(Description, JumpsToNamesTheTimelineLacksAreNamedInOneLineATimeline) {
+    ClearWarningsOnce();
+    bool ok = false;
+    auto t = ReadXml(R"(<sequence><img name="p.png"/><framelist><frame/><frame/></framelist>
+        <timeline name="many">
+          <keyframe frame="1" name="a"/><keyframe name="b"/><keyframe name="c"/><keyframe name="d"/>
+          <keyframe name="e"/><keyframe name="f"/><keyframe name="g"/><keyframe name="h"/>
+          <keyframe name="i"/><keyframe name="j"/><keyframe name="a"/>
+          <keyframe jumpto="x"/><keyframe jumpto="c"/><keyframe jumpto="y"/><keyframe jumpto="x"/>
+        </timeline>
+        <timeline name="bare"><keyframe frame="2"/><keyframe jumpto="start"/></timeline>
+        <timeline name="fine"><keyframe frame="2" name="start"/><keyframe jumpto="start"/></timeline>
+        </sequence>)",
+                     &ok);
+    ASSERT_TRUE(ok);
+    std::vector<std::string> lines;
+    for (const std::string& line : log.Take())
+        if (line.rfind("Warning: ", 0) == 0) lines.push_back(line);
+    const std::string file = "Warning: user:" + stem + ".xml: sequence/timeline";
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         file + "[name=\"many\"]/keyframe[12] <keyframe jumpto=\"x\"/>: Frame name not found: x; "
+                                "timeline \"many\" names its keyframes \"a\", \"b\", \"c\", \"d\", \"e\", \"f\", \"g\", "
+                                "\"h\" and 2 more; the jump goes to its first keyframe; 2 more of its jumps name no "
+                                "keyframe it has",
+                         file + "[name=\"bare\"]/keyframe[2] <keyframe jumpto=\"start\"/>: Frame name not found: "
+                                "start; timeline \"bare\" names none of its keyframes; the jump goes to its first "
+                                "keyframe",
+                     }));
+    std::vector<std::string> jumps;
+    auto& many = static_cast<TKeyFramedAnimation&>(*t->GetData().animations.at(TString("many")));
+    for (size_t i = 11; i < many.GetKeyFrames().Size(); ++i) jumps.push_back(KeyAt(many, i).text.CStr());
+    jumps.push_back(KeyAt(*t->GetData().animations.at(TString("bare")), 1).text.CStr());
+    EXPECT_EQ(jumps, (std::vector<std::string>{"0;x", "2;c", "0;y", "0;x", "0;start"}));
+    ClearWarningsOnce();
+}
+
 TEST_F(Description, DefaultTimelineImageOptionAndScript) {
     spritetest::OldScriptSetting old(true);
     const std::string xml = R"(<sequence><img name="sheet.png" mask="m.png"/><framelist><frame/><frame/></framelist>

@@ -7,11 +7,13 @@
 // every file the game read on the way is checked, and every file the tree ships is read by some
 // run or listed with the reason none does.
 #include "core/engine/engine_main.h"
+#include "core/foundation/TAssetManager.h"
 #include "core/foundation/TXmlDocument.h"
 #include "core/foundation/data_ranges.h"
 #include "core/foundation/file_map.h"
 #include "core/foundation/log.h"
 #include "core/sprites/T2dAnimation.h"
+#include "core/sprites/TAnimatedSprite.h"
 #include "core/sprites/TAnimatedTexture.h"
 #include "core/windows/TWindowManager.h"
 #include "game/GameRun.h"
@@ -322,6 +324,127 @@ TEST(MisspeltNamesTreeTest, EveryDescriptionNamesATimelineGivenTwiceAndPlaysTheF
     OC50::SetUserDataFolder(OC50::TString());
     // The waiter's and the guests' descriptions among them: dozens.
     EXPECT_GT(doubled, 40u);
+}
+
+// The descriptions an ice box shows as its door (its "station_open"), by asset name: the game plays
+// "open" and "close" of them.
+std::set<std::string> IceBoxDoors() {
+    std::set<std::string> doors;
+    for (const std::string& file : StagedXml()) {
+        if (file.find("/o_ice_st") == std::string::npos)
+            continue;
+        TiXmlDocument document;
+        document.Parse(Staged(file).c_str());
+        std::vector<const TiXmlElement*> open = {document.RootElement()};
+        while (!open.empty()) {
+            const TiXmlElement* element = open.back();
+            open.pop_back();
+            if (!element)
+                continue;
+            if (element->ValueStr() == "station_open" && element->Attribute("texture"))
+                doors.insert(element->Attribute("texture"));
+            for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
+                open.push_back(child);
+        }
+    }
+    return doors;
+}
+
+// A name misspelt as an author's slip does: its last two letters swapped ("main" -> "mani").
+std::string Slipped(std::string name) {
+    std::swap(name[name.size() - 2], name[name.size() - 1]);
+    return name;
+}
+
+// The description with each of its timelines of the names misspelt; the names found so.
+std::string MisspellTimelines(const std::string& text, const std::vector<std::string>& names, size_t* renamed) {
+    TiXmlDocument document;
+    document.Parse(text.c_str());
+    *renamed = 0;
+    TiXmlElement* root = document.RootElement();
+    for (TiXmlElement* t = root ? root->FirstChildElement("timeline") : nullptr; t; t = t->NextSiblingElement("timeline")) {
+        const std::string name = t->Attribute("name") ? t->Attribute("name") : "main";
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            continue;
+        t->SetAttribute("name", Slipped(name).c_str());
+        ++*renamed;
+    }
+    TiXmlPrinter printer;
+    document.Accept(&printer);
+    return printer.CStr();
+}
+
+// Every description, each timeline the game plays of it misspelt: the first play of the name names
+// it once with the file, the description's root and the timelines it holds, the misspelt one
+// among them; the sprite stops on its frame, so nothing waits for its end; playing it again writes
+// nothing. The same description as shipped plays every one of those names, silently. Each copy
+// loads once through the engine's loader, as the game's textures do.
+TEST(MisspeltNamesTreeTest, EveryDescriptionNamesATimelineTheGamePlaysMisspeltOnceAndItsSpriteStops) {
+    qztest::TempDir dir("qzplayed");
+    OC50::SetUserDataFolder(OC50::TString(dir.Path().c_str()));
+    OC50::TAssetManager assets;
+    assets.Update();
+    const std::set<std::string> doors = IceBoxDoors();
+    // Two grades of box in each of the three worlds.
+    EXPECT_EQ(6u, doors.size());
+    size_t played = 0;
+    size_t doorsPlayed = 0;
+    int index = 0;
+    for (const std::string& file : StagedXml()) {
+        const std::string staged = Staged(file);
+        if (!IsDescription(staged))
+            continue;
+        const std::string asset = file.substr(0, file.size() - 4);
+        std::vector<std::string> names = {"main"};
+        if (doors.count(asset)) {
+            names.insert(names.end(), {"open", "close"});
+            ++doorsPlayed;
+        }
+        size_t renamed = 0;
+        const std::string damaged = MisspellTimelines(staged, names, &renamed);
+        ASSERT_EQ(names.size(), renamed) << file << ": the tree ships every timeline the game plays";
+        const std::string stem = std::to_string(++index);
+        ASSERT_TRUE(qztest::WriteFile(dir.File("u" + stem + ".xml"), staged));
+        ASSERT_TRUE(qztest::WriteFile(dir.File("d" + stem + ".xml"), damaged));
+        TWarningLines warnings;
+        warnings.Start();
+        const auto shipped = OC50::TAnimatedTexture::Get(OC50::TString(("user:u" + stem).c_str()), true);
+        const auto misspelt = OC50::TAnimatedTexture::Get(OC50::TString(("user:d" + stem).c_str()), true);
+        ASSERT_TRUE(shipped && misspelt) << file;
+        std::string stopped;
+        for (const std::string& name : names) {
+            auto sprite = OC50::TAnimatedSprite::Create(0);
+            sprite->SetTexture(shipped);
+            sprite->Play(OC50::TString(name.c_str()));
+            EXPECT_TRUE(sprite->IsAnimating(0)) << file << " " << name;
+            // Still playing the shipped timeline when the copy's is asked for.
+            sprite->SetTexture(misspelt);
+            sprite->Play(OC50::TString(name.c_str()));
+            stopped += sprite->IsAnimating(0) ? " playing" : " stopped";
+            sprite->Play(OC50::TString(name.c_str()));
+        }
+        const std::vector<std::string> lines = warnings.Stop();
+        std::string all;
+        for (const std::string& line : lines)
+            all += line + "\n";
+        EXPECT_EQ(names.size(), lines.size()) << file << "\n" << all;
+        for (const std::string& name : names) {
+            const std::string needle = "<timeline name=\"" + name + "\"> for a sprite to play; its timelines are ";
+            EXPECT_EQ(1u, Naming(lines, "Warning: user:d" + stem + ".xml: sequence <sequence ", needle))
+                << file << " " << name << "\n" << all;
+            EXPECT_EQ(1u, Naming(lines, needle, "\"" + Slipped(name) + "\"")) << file << " " << name << "\n" << all;
+        }
+        std::string expected;
+        for (size_t i = 0; i < names.size(); ++i)
+            expected += " stopped";
+        EXPECT_EQ(expected, stopped) << file;
+        ++played;
+    }
+    OC50::ClearWarningsOnce();
+    OC50::ShutdownFileSystem();
+    OC50::SetUserDataFolder(OC50::TString());
+    EXPECT_GT(played, 200u);
+    EXPECT_EQ(doors.size(), doorsPlayed);
 }
 
 class MisspeltRun : public GameRun {

@@ -59,7 +59,13 @@ int32_t TAnimatedSprite::GetFrame() const { return mState->frame; }
 int32_t TAnimatedSprite::GetFrameCount() const { return mState->texture ? mState->texture->GetFrameCount() : 1; }
 
 void TAnimatedSprite::Play(const TString& name) {
-    if (const std::shared_ptr<TAnimatedTexture> texture = mState->texture) PlayAnimation(texture->GetAnimation(name));
+    const std::shared_ptr<TAnimatedTexture> texture = mState->texture;
+    if (!texture) return;
+    std::shared_ptr<TAnimation> animation = texture->GetAnimation(name);
+    // Every name played passes here, so a description that lacks one is told here. The sprite
+    // stops on the frame it shows: whatever waits for its animation to end goes on at once.
+    if (!animation) texture->NameMissingTimeline(name);
+    PlayAnimation(std::move(animation));
 }
 
 void TAnimatedSprite::PlayAnimation(std::shared_ptr<TAnimation> animation) {

@@ -44,8 +44,8 @@ public:
     // 1 without an animated texture.
     virtual int32_t GetFrameCount() const;
 
-    // The texture's timeline of that name; a name it does not have stops the animation. Nothing
-    // without an animated texture.
+    // The texture's timeline of that name; a name it does not have stops the animation and is
+    // named (TAnimatedTexture::NameMissingTimeline). Nothing without an animated texture.
     void Play(const TString& name);
     // Starts a new instance on the sprite's clock (empty: one of its own); empty stops.
     void PlayAnimation(std::shared_ptr<TAnimation> animation);

@@ -70,6 +70,10 @@ public:
     bool IsKeepSurface() override { return mData->keepSurface; }
     TTexturePtr GetCurrentFrameTexture() override;
     std::shared_ptr<TAnimation> GetAnimation(const TString& name);
+    // A timeline a sprite asked for by a name the description lacks: one "Warning: " line naming
+    // the description and the timelines it holds. Nothing for a description that was not read,
+    // whose own line said why.
+    void NameMissingTimeline(const TString& name);
 
     int GetCurrentFrame() const { return mData->currentFrame; }
     // The frame record; null for a frame that does not exist or before the load finished.

@@ -40,6 +40,9 @@ struct TAnimatedTextureData {
     TString maskName;
     TString folder;
     TString script;
+    // Where the description was read (its file, and for the XML form its root and the root's
+    // text), for a line about a name it lacks; empty until a description was read.
+    TString place;
     int32_t imageRegX = 0, imageRegY = 0;
     int32_t imageW = 0, imageH = 0;
     int32_t currentFrame = 0;

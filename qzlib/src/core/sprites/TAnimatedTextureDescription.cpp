@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace OC50 {
 
@@ -114,6 +116,28 @@ private:
     size_t mAt = 0;
 };
 
+// Names as a line lists them: the first few in quotes, then how many more of `total`; "none".
+constexpr size_t kListedNames = 8;
+std::string ListedNames(const std::vector<TString>& names, size_t total) {
+    if (total == 0) return "none";
+    std::string text;
+    for (size_t i = 0; i < names.size() && i < kListedNames; ++i)
+        text += (i > 0 ? ", \"" : "\"") + std::string(names[i].CStr()) + "\"";
+    if (total > kListedNames) text += " and " + std::to_string(total - kListedNames) + " more";
+    return text;
+}
+
+// The distinct names a timeline's keyframes carry, in their order, as a line lists them; empty
+// when they carry none.
+std::string KeyFrameNames(TKeyFramedAnimation& timeline) {
+    std::set<TString> seen;
+    std::vector<TString> names;
+    for (auto it = timeline.GetKeyFrames().Begin(); const T2dKeyFrame* keyFrame = it->Get(); it->Next())
+        if (keyFrame->name.IsNotEmpty() && seen.insert(keyFrame->name).second && names.size() < kListedNames)
+            names.push_back(keyFrame->name);
+    return seen.empty() ? std::string() : ListedNames(names, seen.size());
+}
+
 bool ReadWholeFile(const TString& name, std::string* out) {
     TFile* file = FileOpen(name, FileModeRead);
     if (file == nullptr) return false;
@@ -171,6 +195,7 @@ bool TAnimatedTexture::ReadXmlDescription(const TString& file) {
     // A document that does not parse has no root, whatever TinyXML kept of it.
     TDataElement root = document.Load(file);
     mData->animations.clear();
+    mData->place = TString();
     const TString& name = mData->assetName;
 
     if (root == nullptr) {
@@ -264,6 +289,7 @@ bool TAnimatedTexture::ReadXmlDescription(const TString& file) {
             mData->script = script.HasText("luascript") ? script.ScriptText("luascript") : script.ScriptText();
         }
     }
+    mData->place = DataElementPlace(root);
     return true;
 }
 
@@ -272,7 +298,9 @@ std::shared_ptr<TKeyFramedAnimation> TAnimatedTexture::ReadTimeline(TDataElement
     // 0 when missing: keyframes without a time then wait a millisecond each.
     const int32_t frameTime = element.HasText("frametime") ? RangedInt(element, "frametime", 0, kMaxFrameMs, 0) : 0;
     auto timeline = std::make_shared<TKeyFramedAnimation>(name, frameTime);
+    std::vector<TDataElement> elements;
     for (TDataElement k = element->FirstChildElement("keyframe"); k; k = k->NextSiblingElement("keyframe")) {
+        elements.push_back(k);
         T2dKeyFrame keyFrame;
         if (k.HasText("frame")) {
             keyFrame.type = T2dKeyFrame::kShowFrame;
@@ -302,8 +330,43 @@ std::shared_ptr<TKeyFramedAnimation> TAnimatedTexture::ReadTimeline(TDataElement
                                                                   : RangedInt(k, "time", 0, kMaxFrameMs, 0);
         timeline->GetKeyFrames().PushBack(keyFrame);
     }
-    timeline->ResolveJumpTargets();
+    // A jump to a label no keyframe carries goes to the first keyframe, so a loop still loops
+    // from its start. The timeline's first such jump is named with the names its keyframes do
+    // carry; any others are counted in that one line.
+    int missing = 0;
+    int first = 0;
+    TString label;
+    timeline->ResolveJumpTargets([&](int index, const TString& text) {
+        if (missing++ == 0) {
+            first = index;
+            label = text;
+        }
+    });
+    if (missing > 0 && static_cast<size_t>(first) < elements.size()) {
+        const std::string names = KeyFrameNames(*timeline);
+        const TString held =
+            names.empty() ? TString::Format("timeline \"%s\" names none of its keyframes", name)
+                          : TString::Format("timeline \"%s\" names its keyframes %s", name, names.c_str());
+        const TString others =
+            missing > 1 ? TString::Format("; %d more of its jumps name no keyframe it has", missing - 1) : TString();
+        WarnDataElement(elements[static_cast<size_t>(first)],
+                        TString::Format("Frame name not found: %s; %s; the jump goes to its first keyframe%s", label,
+                                        held, others));
+    }
     return timeline;
+}
+
+void TAnimatedTexture::NameMissingTimeline(const TString& name) {
+    if (!Settled() || mData->place.IsEmpty()) return;
+    std::vector<TString> held;
+    for (const auto& [timeline, animation] : mData->animations) {
+        if (held.size() == kListedNames) break;
+        held.push_back(timeline);
+    }
+    WriteWarningOnce(TString::Format(
+        "Warning: %s: holds no <timeline name=\"%s\"> for a sprite to play; its timelines are %s; the sprite stays "
+        "on the frame it shows",
+        mData->place, name, ListedNames(held, mData->animations.size()).c_str()));
 }
 
 void TAnimatedTexture::MakeDefaultTimeline() {
@@ -317,6 +380,7 @@ void TAnimatedTexture::MakeDefaultTimeline() {
 }
 
 bool TAnimatedTexture::ReadAnmDescription(const TString& file) {
+    mData->place = TString();
     std::string bytes;
     if (!ReadWholeFile(file, &bytes)) return false;
     AnmReader in(std::move(bytes));
@@ -360,6 +424,7 @@ bool TAnimatedTexture::ReadAnmDescription(const TString& file) {
     const bool hasScript = in.Tag("SCRP");
     if (hasScript && !in.Text(&script)) return false;
 
+    mData->place = file;
     mData->descriptionName = name;
     mData->descriptionSource = source;
     mData->imageRegX = reg[0];

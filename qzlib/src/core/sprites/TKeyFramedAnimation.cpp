@@ -22,14 +22,15 @@ void TKeyFramedAnimation::SetDefaultFrameTime(int milliseconds) {
     RecomputeDuration();
 }
 
-void TKeyFramedAnimation::ResolveJumpTargets() {
+void TKeyFramedAnimation::ResolveJumpTargets(const std::function<void(int index, const TString& label)>& notFound) {
     // Every name's first keyframe, looked up once: a timeline of thousands of named jumps would
     // otherwise walk the list once per jump.
     std::map<TString, int> firstNamed;
     int at = 0;
     for (auto it = mKeyFrames.Begin(); const T2dKeyFrame* keyFrame = it->Get(); it->Next(), ++at)
         firstNamed.emplace(keyFrame->name, at);
-    for (auto it = mKeyFrames.Begin(); T2dKeyFrame* found = it->Get(); it->Next()) {
+    at = 0;
+    for (auto it = mKeyFrames.Begin(); T2dKeyFrame* found = it->Get(); it->Next(), ++at) {
         T2dKeyFrame& keyFrame = *found;
         if (keyFrame.type != T2dKeyFrame::kJump) continue;
         const uint32_t first = keyFrame.text.CharAt(0);
@@ -37,7 +38,10 @@ void TKeyFramedAnimation::ResolveJumpTargets() {
         const auto named = firstNamed.find(keyFrame.text);
         int index = named != firstNamed.end() ? named->second : -1;
         if (index < 0) {
-            WriteLog(TString::Format(TString("Frame name not found: %s"), keyFrame.text));
+            if (notFound)
+                notFound(at, keyFrame.text);
+            else
+                WriteLog(TString::Format(TString("Frame name not found: %s"), keyFrame.text));
             index = 0;
         }
         keyFrame.text = TString::Format(TString("%d;%s"), index, keyFrame.text);

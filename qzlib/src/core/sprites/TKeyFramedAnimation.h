@@ -4,6 +4,8 @@
 #include "core/foundation/TQzVectorList.h"
 #include "core/sprites/T2dAnimation.h"
 
+#include <functional>
+
 namespace OC50 {
 
 class TKeyFramedAnimation : public T2dAnimation {
@@ -28,8 +30,10 @@ public:
     std::shared_ptr<TAnimatedTexture> GetTexture() const override { return mTexture.lock(); }
     void SetTexture(const std::shared_ptr<TAnimatedTexture>& texture) { mTexture = texture; }
 
-    // Jumps to a label become "<index>;<label>" (index 0, logged, for a label not found).
-    void ResolveJumpTargets();
+    // Jumps to a label become "<index>;<label>"; a label no keyframe carries means index 0, and
+    // each such jump is told to `notFound` (its place in the list and its label), or without one
+    // logged ("Frame name not found: <label>").
+    void ResolveJumpTargets(const std::function<void(int index, const TString& label)>& notFound = {});
     // One straight pass through the shown and waited keyframes.
     void RecomputeDuration();
 
