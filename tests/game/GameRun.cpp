@@ -165,13 +165,14 @@ std::string GameRun::UseOwnAssets(const std::map<std::string, std::optional<std:
     const fs::path assets = fs::path(m_ownTree->Path()) / "assets";
     fs::create_directories(assets);
     for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(QZ_STAGE_DIR) / "assets"))
-        if (files.count(entry.path().filename().string()) == 0)
-            fs::create_symlink(entry.path(), assets / entry.path().filename());
+        fs::create_symlink(entry.path(), assets / entry.path().filename());
+    // A file below a linked folder is written in a folder of links made on the way, never through
+    // the link into the staged tree that every other test reads.
     for (const auto& [name, text] : files) {
-        EXPECT_EQ(std::string::npos, name.find('/')) << name << ": only the asset folder's own files";
-        if (text) {
-            EXPECT_TRUE(qztest::WriteFile((assets / name).string(), *text)) << name;
-        }
+        if (text)
+            WriteOwnAsset(assets.string(), name, *text);
+        else
+            RemoveOwnAsset(assets.string(), name);
     }
     fs::current_path(m_ownTree->Path());
     return assets.string();

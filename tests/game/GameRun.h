@@ -80,8 +80,9 @@ protected:
     std::string DumpPrefs(const std::string& key = "pnuvwyxsRTLK") const;
 
     // Later runs start in a working folder of this test's own, whose asset folder links every
-    // entry of the staged one but the files named here: each is written with its text, or left
-    // out without one. Answers the asset folder, where a test may add folders of its own.
+    // entry of the staged one but the files named here (paths below the asset folder): each is
+    // written with its text, or left out without one. Answers the asset folder, where a test may
+    // add folders of its own.
     std::string UseOwnAssets(const std::map<std::string, std::optional<std::string>>& files);
 
 private:
