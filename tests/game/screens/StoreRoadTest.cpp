@@ -90,11 +90,13 @@ protected:
     }
 
     // From the main menu, with levels 1-3 as a player left them (won, scored, some piasters from
-    // their tasks), the way the game goes to the level-4 store.
+    // their tasks) and the tutorials on (a run before may have switched them off), the way the
+    // game goes to the level-4 store.
     static void EnterTheLevelFourStore(Probe& probe) {
         probe.afterInit = [] { SetCheats(); };
         probe.steps.push_back([] { return TopModalChild("mainmenu") != nullptr; });
         AddStep(probe, [] {
+            TPlayerSettings::GetInstance()->GetPrefsDB()->SetInt("tutorialsoff", 0, -2, false);
             for (int level = 1; level <= 3; ++level) {
                 SetLevelScore(300, level);
                 RecordLevelResult(1, level);

@@ -360,8 +360,8 @@ std::string MissingStoreHints(const std::string& missing, const std::string& hel
 // The store's tutorial as a player follows it (OK on the greeting, the second drink place's tag
 // until its panel shows and a click while a bubble asks for it, Buy, OK on the last word; Cancel
 // once nothing asks for the purchase), with Buy pressed before its hint shows, files that end
-// early or lack the pointer at the drink place (deleted or misspelt: its step passes without a
-// bubble and still frees the place) or every hint among two hundred other names, and switched
+// early or lack the pointer at the drink place (deleted, misspelt, misspelt twice: its step passes
+// without a bubble and still frees the place) or every hint among two hundred other names, and switched
 // off at each hint; at level 5 the collections
 // hint switched off: whichever way it ends, no tag stays locked and Start is free. One run enters
 // the store again for each row, with the row's file; frames of 100 ms on a clock the test moves.
@@ -386,6 +386,14 @@ TEST_F(StoreScreenTest, TheTutorialLeavesNothingHeldWhateverItsFileOrTheSwitch) 
         std::string file = sample;
         for (const auto& [from, by] : {std::pair{"<" + hint + ">", "<" + to + ">"}, {"</" + hint + ">", "</" + to + ">"}})
             file.replace(file.find(from), from.size(), by);
+        return file;
+    };
+    // The hint given again right after itself.
+    const auto twice = [](const std::string& hint, std::string file) {
+        const size_t from = file.find("  <" + hint + ">");
+        const std::string close = "</" + hint + ">\n";
+        const size_t end = file.find(close) + close.size();
+        file.insert(end, file.substr(from, end - from));
         return file;
     };
     // A file of none of the tutorial's names but two hundred others: its line lists sixteen.
@@ -414,6 +422,8 @@ TEST_F(StoreScreenTest, TheTutorialLeavesNothingHeldWhateverItsFileOrTheSwitch) 
         {"ends after hint03", 4, upTo("hint03"), "", "ran hint01 hint02 hint03 hint04, places 2"},
         {"without hint02", 4, without("hint02"), "", "ran hint01 hint02 hint03 hint04, places 2"},
         {"hint02 misspelt", 4, renamed("hint02", "hint2"), "", "ran hint01 hint02 hint03 hint04, places 2"},
+        {"hint02 misspelt twice", 4, twice("hint2", renamed("hint02", "hint2")), "",
+         "ran hint01 hint02 hint03 hint04, places 2"},
         {"two hundred other names", 4, others, "", "ran hint01 hint02 hint03 hint04, places 1"},
         {"off at hint01", 4, sample, "hint01", "ran hint01, places 1"},
         {"off at hint02", 4, sample, "hint02", "ran hint01 hint02, places 1"},
@@ -498,11 +508,13 @@ TEST_F(StoreScreenTest, TheTutorialLeavesNothingHeldWhateverItsFileOrTheSwitch) 
         expected.push_back(std::string(row.name) + ": " + row.expected + ", locked tags 0, start shown");
     EXPECT_EQ(expected, seen);
     // The files that end early or lack hint02 are named once each as they are read, with the
-    // names they do hold; the misspelt name is left out with them, and not named again.
+    // names they do hold; the misspelt name is left out with them, and not named again (nor its
+    // second copy).
     ExpectCleanLog({MissingStoreHints("<hint02>, <hint03>, <hint04>", "<hint01>"),
                     MissingStoreHints("<hint03>, <hint04>", "<hint01>, <hint02>"),
                     MissingStoreHints("<hint04>", "<hint01>, <hint02>, <hint03>", true),
                     MissingStoreHints("<hint02>", "<hint01>, <hint03>, <hint04>", true),
+                    MissingStoreHints("<hint02>", "<hint01>, <hint2>, <hint03>, <hint04>; <hint2> is left out", true),
                     MissingStoreHints("<hint02>", "<hint01>, <hint2>, <hint03>, <hint04>; <hint2> is left out", true),
                     MissingStoreHints("<hint01>, <hint02>, <hint03>, <hint04>", listed + "; " + listed + " are left out")});
 }
