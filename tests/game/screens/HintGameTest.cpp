@@ -432,30 +432,31 @@ TEST_F(HintGameTest, AHintRenamedOrGivenTwiceIsNamedOnceAndLeftOut) {
 
 // Level 2's monkey bubble ("Bring it its fruit, then click OK") waits for the monkey to leave:
 // the click that closes it, on the tree, also sends the waiter there, and she picks the fruit the
-// monkey wants. A bubble that asks for nothing but its OK (the same, going by itself after a
-// minute) takes the click whole: it closes and the waiter stays. Frames of 100 ms.
+// monkey wants. A bubble that asks for nothing but its OK (level 1's first, shown at once and
+// going by itself after a minute) takes the click whole: it closes and the waiter stays. Frames
+// of 100 ms.
 TEST_F(HintGameTest, TheClickThatClosesABubbleAskingForAnActionAlsoActs) {
-    const std::string staged =
-        qztest::ReadFile(std::string(QZ_STAGE_DIR) + "/assets/config/hints/level02.xml");
-    std::string onlyOk = staged;
-    const std::string waits = "<monkey state=\"disappear\"/>";
-    ASSERT_NE(std::string::npos, onlyOk.find(waits));
-    onlyOk.replace(onlyOk.find(waits), waits.size(), "<time delay=\"60\"/>");
     struct Row {
         const char* what;
-        std::string file;
+        int level;
+        std::string file; // empty: the level's own
         std::string expected;
     };
     const std::vector<Row> rows = {
-        {"the sample's monkey bubble", staged,
+        {"the sample's monkey bubble", 2, "",
          "clicked the tree: bubble fading out, waiter walking to the tree; then she holds the fruit"},
-        {"a bubble with only its OK", onlyOk, "clicked the tree: bubble fading out, waiter standing"},
+        {"a bubble with only its OK", 1,
+         "<root><hint_tree><panel label='hint_level01_coin' position='600,90'><button/></panel>"
+         "<finish_conditions><time delay='60'/></finish_conditions></hint_tree></root>",
+         "clicked the tree: bubble fading out, waiter standing"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        WriteOwnAsset(UseOwnAssets({}), "config/hints/level02.xml", row.file);
+        const std::string assets = UseOwnAssets({});
+        if (!row.file.empty())
+            WriteOwnAsset(assets, "config/hints/level0" + std::to_string(row.level) + ".xml", row.file);
         Probe probe;
-        EnterPlay(probe, true, 2);
+        EnterPlay(probe, true, row.level);
         std::string seen;
         // Once the bubble shows its OK and the tree bears a fruit, a click on the tree.
         Each(probe, [&seen] {
