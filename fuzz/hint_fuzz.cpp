@@ -92,6 +92,8 @@ void SendHintEvent(THintHolder& hints, const std::uint8_t* data, std::size_t siz
     default:
         if (value(1) % 3 == 0)
             hints.ButtonClick();
+        else if (value(1) % 3 == 1)
+            hints.OnLevelClick();
         break;
     }
 }

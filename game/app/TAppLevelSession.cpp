@@ -297,11 +297,12 @@ bool TAppLevelSession::IsHintQueueEmpty() const { return !m_hints || m_hints->Is
 void TAppLevelSession::OnMouseDown(const OC50::TPoint& point) {
     if (m_inputBlocked || m_levelEnded)
         return;
-    // Offered to the hint holder first (a shown panel with a button is dismissed), then the
-    // characters, the items and the stations, until one takes it; one that a station's lock
-    // turned away goes back to the hint holder.
+    // Offered to the hint holder first (a shown panel with a button is dismissed, and the click
+    // goes on only where the bubble asks for an action in the level), then the characters, the
+    // items and the stations, until one takes it; one that a station's lock turned away goes
+    // back to the hint holder.
     const OC50::TVec2 at(static_cast<float>(point.x), static_cast<float>(point.y));
-    if (m_hints && m_hints->ButtonClick())
+    if (m_hints && m_hints->OnLevelClick())
         return;
     // Characters never take a click: it goes on to the tables.
     if (m_characterHolder && m_characterHolder->OnClick())

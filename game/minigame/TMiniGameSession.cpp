@@ -31,9 +31,9 @@ namespace {
 
 constexpr float kMgTickSeconds = 5.0f;
 constexpr const char* kMgHintFile = "config/hints/minigame.xml";
-// The tutorial: the pointer at the tutorial fruit, whose start stops the fruits and the time, and
-// the goal, whose end lets them go.
-constexpr THintName kMgHints[] = {{"hint01"}, {"hint02", true}};
+// The tutorial: the pointer at the tutorial fruit, whose start stops the fruits and the time until
+// the fruit is clicked, and the goal, whose end lets them go.
+constexpr THintName kMgHints[] = {{"hint01", true}, {"hint02"}};
 constexpr int kMgCurrentPlayer = -2;
 // Where the pointer is taken to be once the level is finished: over no fruit.
 constexpr OC50::TPoint kMgNoPointer{-1000, -1000};
@@ -164,7 +164,9 @@ void TMiniGameSession::OnMouseDown(const OC50::TPoint& point) {
     TPanelHint* panel = m_currentHint ? m_currentHint->GetPanel() : nullptr;
     if (panel && panel->IsShown() && panel->HasButton()) {
         panel->Dismiss();
-        return;
+        // A bubble that asks for the click on its fruit lets the click go on to it.
+        if (!HintAsksAction(kMgHints, m_currentHint->GetName().CStr()))
+            return;
     }
     if (!m_effectHolder->IsLevelStartOver())
         m_effectHolder->SkipLevelStart();
@@ -245,8 +247,8 @@ void TMiniGameSession::LoadHints() {
         OC50::WriteLog(TString::Format("Warning: TMiniGameSession: no \"root\" element in \"%s\"; no hints", kMgHintFile));
         return;
     }
-    for (TDataElement hint : ReadKnownHints(root, kMgHints))
-        m_hintQueue.push_back(std::make_unique<TTimedHint>(hint, "MiniGameHintButtonClick()"));
+    for (const TKnownHint& hint : ReadKnownHints(root, kMgHints))
+        m_hintQueue.push_back(TTimedHint::Make(hint, "MiniGameHintButtonClick()"));
 }
 
 void TMiniGameSession::RequestTutorialHint() {
@@ -309,8 +311,8 @@ void TMiniGameSession::UpdateHints() {
         // Done once its panel has faded out and gone: a hint still waiting for its start delay
         // has a hidden panel too.
         if (m_currentHint->IsDone()) {
-            // A file without "hint02" (named as it was read) holds the fruits no longer than its
-            // last hint.
+            // A file without "hint02" still plays its end, without a bubble, in its place; one
+            // that gives it before "hint01" holds the fruits no longer than its last hint.
             if (m_currentHint->GetName() == "hint02" || m_hintQueue.empty())
                 ReleaseTutorial();
             m_currentHint.reset();

@@ -34,8 +34,8 @@ constexpr int32_t kAllTrophiesTrophy = 28;
 constexpr int8_t kCollectionsReloadKey = 0x52; // 'R'
 constexpr int32_t kCheatPiasters = 10;
 // The collections' own group of the hint file: a greeting, the pointer whose start holds the
-// screen, and the purchase whose end frees it.
-constexpr THintName kCollectionsHints[] = {{"hint01"}, {"hint02"}, {"hint03", true}};
+// screen until the first item is clicked, and the purchase whose end frees it.
+constexpr THintName kCollectionsHints[] = {{"hint01"}, {"hint02", true}, {"hint03", true}};
 
 TDataElement CollectionsDocumentRoot(const char* path) {
     return TResourceManager::FindConfigRoot(path);
@@ -232,8 +232,9 @@ void TCollections::UpdateTutorial() {
     } else if (step.event == TTimedHintQueue::kDone && step.name == "hint03") {
         ReleaseTutorial();
     }
-    // Switched off, or a file without the hint whose end would free the screen: nothing the
-    // tutorial held outlives it.
+    // However the tutorial ended (switched off, its queue dropped, a file that gives its hints in
+    // another order than their steps): nothing it held outlives it. A hint the file lacks still
+    // passes in its place.
     if (m_tutorialHolds && m_hints.IsIdle())
         ReleaseTutorial();
 }

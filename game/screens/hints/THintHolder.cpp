@@ -24,14 +24,23 @@
 namespace {
 
 // The hints of the shipped levels' files. A level's scripts act on their conditions, not their
-// names: a level no table knows takes the first of every name.
+// names: a level no table knows takes the first of every name, and a script its file lacks has
+// nothing to play (named as the file is read).
 constexpr THintName kLevel01Hints[] = {{"hint_tree"}, {"hint_coin"}};
 constexpr THintName kLevel02Hints[] = {{"hint_monkey"}};
 
+std::vector<TDataElement> GivenHints(TDataElement root, THintNames names) {
+    std::vector<TDataElement> given;
+    for (const TKnownHint& hint : ReadKnownHints(root, names))
+        if (hint.element)
+            given.push_back(hint.element);
+    return given;
+}
+
 std::vector<TDataElement> LevelHints(int32_t level, TDataElement root) {
     switch (level) {
-    case 1: return ReadKnownHints(root, kLevel01Hints);
-    case 2: return ReadKnownHints(root, kLevel02Hints);
+    case 1: return GivenHints(root, kLevel01Hints);
+    case 2: return GivenHints(root, kLevel02Hints);
     default: return ReadEveryHint(root);
     }
 }
@@ -135,6 +144,11 @@ bool THintHolder::ButtonClick() {
         return false;
     panel->Dismiss();
     return true;
+}
+
+bool THintHolder::OnLevelClick() {
+    const bool asks = m_current && m_current->AsksAction();
+    return ButtonClick() && !asks;
 }
 
 void THintHolder::OnLockedClick() {

@@ -44,9 +44,14 @@ public:
     void Update();
     // Ends every hint at once and unlocks whatever hints lock.
     void Stop();
-    // Lua "ButtonClick" and every click of the level: dismisses the running script's panel while
-    // it shows with a button, and then answers true (the click goes no further).
+    // Lua "ButtonClick": dismisses the running script's panel while it shows with a button, and
+    // then answers true.
     bool ButtonClick();
+    // Every click of the level: ButtonClick's dismissal; answers whether the click goes no
+    // further. A bubble that asks for an action in the level (THintScript::AsksAction: "Bring it
+    // its fruit, then click OK") lets it go on, so the click that closes it also does what it
+    // was aimed at.
+    bool OnLevelClick();
     // A click on a place the hints locked: the running bubble swells and the wrong-click sound
     // plays, so the click is seen to be turned away.
     void OnLockedClick();

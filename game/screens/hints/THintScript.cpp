@@ -91,6 +91,17 @@ void THintScript::Update() {
         Finish();
 }
 
+bool THintScript::AsksAction() const {
+    if (m_state != kRunning)
+        return false;
+    for (const std::unique_ptr<THintCondition>& condition : m_finishConditions) {
+        const int32_t kind = condition->GetKind();
+        if (kind != THintCondition::kTime && kind != THintCondition::kOther && !condition->IsSatisfied())
+            return true;
+    }
+    return false;
+}
+
 bool THintScript::UpdateConditions(TConditions& conditions) {
     for (auto it = conditions.begin(); it != conditions.end();) {
         (*it)->Update();

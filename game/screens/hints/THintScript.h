@@ -41,6 +41,10 @@ public:
     // running (also in the frame that started it).
     void Update();
     bool IsDone() const { return !m_panel; }
+    // Running, it still waits for something the player does in the level (a finish condition on a
+    // guest, a monkey, the waiter, a station, an item or a task): its bubble asks for that action,
+    // whatever its button says.
+    bool AsksAction() const;
 
     int32_t GetState() const { return m_state; }
     TPanelHint* GetPanel() const { return m_panel.get(); }

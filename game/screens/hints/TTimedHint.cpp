@@ -15,6 +15,12 @@ TTimedHint::TTimedHint(TDataElement element, const char* buttonAction)
       m_startDelay(RangedFloat(element, "start_delay", kStateSeconds, 0.0f)),
       m_finishDelay(RangedFloat(element, "finish_delay", kStateSeconds, 0.0f)) {}
 
+TTimedHint::TTimedHint(const OC50::TString& name) : m_name(name) {}
+
+std::unique_ptr<TTimedHint> TTimedHint::Make(const TKnownHint& hint, const char* buttonAction) {
+    return hint.element ? std::make_unique<TTimedHint>(hint.element, buttonAction) : std::make_unique<TTimedHint>(hint.name);
+}
+
 TTimedHint::~TTimedHint() {
     m_panel.reset();
     m_name = OC50::TString();

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "game/core/data/data_element.h"
+#include "game/screens/hints/hint_names.h"
 class TPanelHint;
 
 class TTimedHint {
@@ -21,6 +22,11 @@ public:
     // "finish_delay" in seconds. A button without its own action runs the owner's: outside a
     // level no "ButtonClick" is bound.
     TTimedHint(TDataElement element, const char* buttonAction);
+    // A hint its file lacks: no bubble, done at its first step, so its owner's reactions to its
+    // start and end still come, in their place.
+    explicit TTimedHint(const OC50::TString& name);
+    // The hint a tutorial reads (ReadKnownHints): of its element, or without a bubble.
+    static std::unique_ptr<TTimedHint> Make(const TKnownHint& hint, const char* buttonAction);
     ~TTimedHint();
     TTimedHint(const TTimedHint&) = delete;
     TTimedHint& operator=(const TTimedHint&) = delete;
@@ -33,7 +39,7 @@ public:
     // Null once the panel has faded out and was deleted.
     TPanelHint* GetPanel() const { return m_panel.get(); }
     const OC50::TString& GetName() const { return m_name; }
-    // The panel is gone: the owner deletes the hint.
+    // The panel is gone (or there never was one): the owner deletes the hint.
     bool IsDone() const { return !m_panel; }
 
     int32_t GetState() const { return m_state; }

@@ -26,8 +26,9 @@ TTimedHintQueue::TTimedHintQueue() = default;
 TTimedHintQueue::~TTimedHintQueue() { Clear(); }
 
 void TTimedHintQueue::Load(TDataElement parent, const char* buttonAction, THintNames names) {
-    for (TDataElement hint : ReadKnownHints(parent, names))
-        m_queue.push_back(std::make_unique<TTimedHint>(hint, buttonAction));
+    m_names = names;
+    for (const TKnownHint& hint : ReadKnownHints(parent, names))
+        m_queue.push_back(TTimedHint::Make(hint, buttonAction));
 }
 
 TTimedHintQueue::TStep TTimedHintQueue::Update() {
@@ -66,7 +67,7 @@ bool TTimedHintQueue::Click() {
     if (!panel || !panel->IsShown() || !panel->HasButton())
         return false;
     panel->Dismiss();
-    return true;
+    return !HintAsksAction(m_names, m_running->GetName().CStr());
 }
 
 void TTimedHintQueue::Dismiss() {

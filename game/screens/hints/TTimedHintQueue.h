@@ -42,15 +42,17 @@ public:
     TTimedHintQueue(const TTimedHintQueue&) = delete;
     TTimedHintQueue& operator=(const TTimedHintQueue&) = delete;
 
-    // One hint per child element the owner knows by name, appended in document order, the first
-    // of each name (ReadKnownHints: the others are named); a null parent adds none. A hint button
-    // without its own action runs `buttonAction`, the owner's dismiss.
+    // One hint per name the owner knows, appended in the order ReadKnownHints gives: the first of
+    // each name the file gives, and a hint without a bubble for each it lacks (so the owner's
+    // reactions to it still come); a null parent adds none. A hint button without its own action
+    // runs `buttonAction`, the owner's dismiss. The names stay with the queue for its clicks.
     void Load(TDataElement parent, const char* buttonAction, THintNames names);
     // One frame: with the tutorials off nothing starts and everything goes; else the next hint
     // starts when none runs, or the running one is stepped and deleted once done.
     TStep Update();
     // A click of the screen: the running hint's panel, while shown with a button, is dismissed;
-    // answers whether it was (the click then goes no further).
+    // answers whether the click goes no further: it does go on when the hint asks the player for
+    // another action (the names mark it), which the click may be.
     bool Click();
     // The hint button's Lua function: the running hint's panel, when there is one, is dismissed.
     void Dismiss();
@@ -75,4 +77,5 @@ public:
 private:
     std::deque<std::unique_ptr<TTimedHint>> m_queue;
     std::unique_ptr<TTimedHint> m_running;
+    THintNames m_names;
 };

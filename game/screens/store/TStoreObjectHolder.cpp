@@ -26,11 +26,12 @@ TStoreObjectHolder* sStoreHolder = nullptr;
 
 constexpr int32_t kTutorialStoreLevel = 4;
 constexpr int32_t kTutorialCollectionsLevel = 5;
-// The store's tutorial: the welcome that holds the tags, the drink place it frees, the purchase
-// whose end releases the hold and the last word whose end frees every tag.
-constexpr THintName kStoreHints[] = {{"hint01"}, {"hint02"}, {"hint03", true}, {"hint04", true}};
-// The collections' file's group for the store: the pointer at the antiquary.
-constexpr THintName kStoreCollectionsHints[] = {{"hint_collections"}};
+// The store's tutorial: the welcome that holds the tags, the pointer whose start frees the second
+// drink place until its tag is clicked, the purchase whose end releases the hold and the last word
+// whose end frees every tag.
+constexpr THintName kStoreHints[] = {{"hint01"}, {"hint02", true}, {"hint03", true}, {"hint04"}};
+// The collections' file's group for the store: the pointer at the antiquary, until it is opened.
+constexpr THintName kStoreCollectionsHints[] = {{"hint_collections", true}};
 constexpr int32_t kCursorArrow = 0;
 constexpr int32_t kCursorActive = 1;
 
@@ -423,8 +424,9 @@ void TStoreObjectHolder::UpdateTutorial() {
         OnHintStart(step.name);
     else if (step.event == TTimedHintQueue::kDone)
         OnHintDone(step.name);
-    // Switched off, or a file without the hint whose end would free the store: nothing the
-    // tutorial held outlives it.
+    // However the tutorial ended (switched off, its queue dropped, a file that gives its hints in
+    // another order than their steps): nothing it held outlives it. A hint the file lacks still
+    // passes in its place.
     if (m_tutorialHolds && m_tutorial.IsIdle())
         ReleaseTutorial();
 }

@@ -57,8 +57,9 @@ public:
     void UpdateHover(OC50::TVec2 point);
     // One frame of the game timer: piasters, tags, the buy panel, the tutorial.
     void Update();
-    // A shown hint with a button takes the click; else the hovered tag's confirmation opens when
-    // its panel shows and it can be bought.
+    // A shown hint with a button is dismissed by the click, which goes no further unless the hint
+    // asks for a click on a tag; else the hovered tag's confirmation opens when its panel shows
+    // and it can be bought.
     void OnMouseDown(OC50::TVec2 point);
     // Saturates; every tag's look follows.
     void AddMoney(int32_t amount);

@@ -119,10 +119,12 @@ protected:
 // The tutorial of level 1 on the window's frames, for each way "hint01" ends: the first fruit is
 // the tutorial fruit, the wave's fruits are locked; once it passes its point "hint01" stops the
 // fruits and the time with only that fruit open; after "hint01" goes "hint02" follows in the next
-// frame, everything still standing; "hint02" dismissed by a click anywhere frees all.
+// frame, everything still standing; "hint02" dismissed by a click anywhere frees all. The click on
+// the fruit collects it also while the bubble shows its button: "hint01" asks for that click, so
+// closing the bubble does not swallow it.
 TEST_F(MiniGameTutorialTest, HintOneEndsByTheFruitItsButtonOrItsDelayAndHintTwoFreesAll) {
-    enum EEnd { kFruitClick, kButton, kDelay };
-    for (const EEnd end : {kFruitClick, kButton, kDelay}) {
+    enum EEnd { kFruitClick, kButton, kDelay, kFruitClickUnderTheBubble };
+    for (const EEnd end : {kFruitClick, kButton, kDelay, kFruitClickUnderTheBubble}) {
         SCOPED_TRACE(int(end));
         Probe probe;
         StartOnTestClock(probe);
@@ -152,6 +154,10 @@ TEST_F(MiniGameTutorialTest, HintOneEndsByTheFruitItsButtonOrItsDelayAndHintTwoF
             if (end == kFruitClick)
                 SendClick(int(fruitAt->x), int(fruitAt->y));
         });
+        if (end == kFruitClickUnderTheBubble) {
+            AddUntil(probe, [] { return HintShown() && TopModalChild("hint_button"); });
+            Do(probe, [fruitAt] { SendClick(int(fruitAt->x), int(fruitAt->y)); });
+        }
         if (end == kButton) {
             // The bubble's own OK: a button without an action runs the mini-game's dismiss.
             AddUntil(probe, [] { return HintShown() && TopModalChild("hint_button"); });
@@ -185,12 +191,13 @@ TEST_F(MiniGameTutorialTest, HintOneEndsByTheFruitItsButtonOrItsDelayAndHintTwoF
         });
         EXPECT_EQ(0, Run(probe));
         // The clicked tutorial fruit was collected.
-        const std::string clicked = end == kFruitClick ? "6/6" : "7/7";
+        const bool fruitClicked = end == kFruitClick || end == kFruitClickUnderTheBubble;
+        const std::string clicked = fruitClicked ? "6/6" : "7/7";
         const std::vector<std::string> expected = {
             "wave: first is tutorial 1 - queued 2 frozen 0 open 0/7",
             "requested: hint01 queued 1 frozen 1 open 1/7 the open one is tutorial 1",
             "standing 1",
-            "frames between 1 hint02 queued 0 frozen 1 open " + std::string(end == kFruitClick ? "0/7" : "1/7"),
+            "frames between 1 hint02 queued 0 frozen 1 open " + std::string(fruitClicked ? "0/7" : "1/7"),
             "over: - queued 0 frozen 0 open " + clicked,
             "time runs 1 tutorials_off shown 0",
         };
@@ -228,10 +235,11 @@ TEST_F(MiniGameTutorialTest, TutorialsSwitchedOffAtEachStepEndTheTutorialInTheNe
 }
 
 // Hint files the level must survive, and level 2, which loads no hint even with tutorials on.
-// Without "hint01" nothing stands still and the wave's fruits stay locked until "hint02" ends;
-// a file of 100 hints of one name keeps the first; hints without buttons end by the fruit's click
-// or stay until the tutorials go; without the file there is no hint at all. Every level still
-// ends.
+// Without "hint01" its step still passes, without a bubble: the fruits and the time stand, the
+// tutorial fruit alone open, until "hint02" ends; a file of 100 hints of one name keeps the first
+// (and "hint02" it lacks is queued after it, without a bubble); hints without buttons end by the
+// fruit's click or stay until the tutorials go; without the file there is no hint at all. Every
+// level still ends.
 TEST_F(MiniGameTutorialTest, HintFilesWithoutStepsOrButtonsOrWithTooManyAndLevelTwoLoadNoLock) {
     std::string hundred = "<root>";
     for (int i = 0; i < 100; ++i)
@@ -245,9 +253,9 @@ TEST_F(MiniGameTutorialTest, HintFilesWithoutStepsOrButtonsOrWithTooManyAndLevel
     };
     const std::vector<TCase> cases = {
         {"only hint02", "<root><hint02 start_delay='0' finish_delay='0.1'><panel><button/></panel></hint02></root>", 1,
-         "queued 1 then: hint02 queued 0 frozen 0 open 0/7"},
+         "queued 2 then: hint02 queued 0 frozen 1 open 1/7"},
         {"no buttons", "<root><hint01/><hint02/></root>", 1, "queued 2 then: hint01 queued 1 frozen 1 open 1/7"},
-        {"hundred", hundred, 1, "queued 1 then: hint01 queued 0 frozen 1 open 1/7"},
+        {"hundred", hundred, 1, "queued 2 then: hint01 queued 1 frozen 1 open 1/7"},
         {"no file", "", 1, "queued 0 then: - queued 0 frozen 0 open 7/7"},
         {"level 2", kTutorialHints, 2, "queued 0 then: - queued 0 frozen 0 open 7/7"},
     };
@@ -275,8 +283,8 @@ TEST_F(MiniGameTutorialTest, HintFilesWithoutStepsOrButtonsOrWithTooManyAndLevel
             SendClick(1000, 760);
         });
         AddUntil(probe, [] { return !Fruits().GetObjects().empty(); });
-        // Well past the point where the tutorial fruit asks.
-        Frames(probe, 30);
+        // Well past the point where the tutorial fruit asks (about the 30th frame).
+        Frames(probe, 40);
         Do(probe, [&seen] {
             seen += " then: " + TutorialState();
             // A level whose hints hold everything ends once they go.

@@ -1,8 +1,8 @@
 // The shipped mini-game road played over a hint file whose goal hint is misspelt (`<hin02>`): the
-// file's two lines, each once (the name no tutorial knows, as the level's reading ends, and the
-// goal hint the tutorial waits for, as the file is read), and the road as the script plays it,
-// less its steps that wait for the goal hint: the tutorial fruit caught, the fruits free and the
-// clock running without the goal hint, the goal fruits caught, a glass paid and the finish panel.
+// file's one line, once, as the file is read (the goal hint it lacks, with the names it holds, the
+// misspelt one left out), and the road as the script plays it, less its steps that wait for the
+// goal hint: the tutorial fruit caught, the fruits free and the clock running as the goal hint's
+// step passes without a bubble, the goal fruits caught, a glass paid and the finish panel.
 #include "game/playthrough/PlayRunner.h"
 #include "support/TempDir.h"
 
@@ -78,10 +78,8 @@ TEST(HintNamesRoadTest, AMisspeltGoalHintIsNamedAndTheMiniGameRoadStillEndsWithA
     PlayOptions options;
     options.workFolder = work.Path();
     const std::vector<std::string> lines = {
-        "Warning: config/hints/minigame.xml: root/hin02 <hin02 start_delay=\"0.2\" finish_delay=\"10\">: no element "
-        "<hin02> in <root>; it is left out",
-        "Warning: config/hints/minigame.xml: root <root>: holds no <hint02>, the hint the tutorial waits for; play "
-        "goes on without it",
+        "Warning: config/hints/minigame.xml: root <root>: holds no <hint02>, a hint its tutorial plays (it holds "
+        "<hint01>, <hin02>; <hin02> is left out); the tutorial goes on without it",
     };
     options.expectedLines = lines;
     const PlayOutcome outcome = RunPlayScript(script, options);

@@ -707,8 +707,8 @@ TEST_F(CollectionsTest, TheTutorialLeavesNothingHeldWhateverItsFileOrTheSwitchOr
     };
     const std::vector<Row> rows = {
         {"sample", sample, "", 5, "ran hint01 hint02 hint03, grades 10000, locks -----, back on"},
-        {"ends after hint01", upTo("hint01"), "", 5, "ran hint01, grades 00000, locks -----, back on"},
-        {"ends after hint02", upTo("hint02"), "", 5, "ran hint01 hint02, grades 00000, locks -----, back on"},
+        {"ends after hint01", upTo("hint01"), "", 5, "ran hint01 hint02 hint03, grades 00000, locks -----, back on"},
+        {"ends after hint02", upTo("hint02"), "", 5, "ran hint01 hint02 hint03, grades 00000, locks -----, back on"},
         {"off at hint01", sample, "hint01", 5, "ran hint01, grades 00000, locks -----, back on"},
         {"off at hint02", sample, "hint02", 5, "ran hint01 hint02, grades 00000, locks -----, back on"},
         {"off at hint03", sample, "hint03", 5, "ran hint01 hint02 hint03, grades 00000, locks -----, back on"},
@@ -784,11 +784,12 @@ TEST_F(CollectionsTest, TheTutorialLeavesNothingHeldWhateverItsFileOrTheSwitchOr
     for (const Row& row : rows)
         expected.push_back(std::string(row.name) + ": " + row.expected);
     EXPECT_EQ(expected, seen);
-    // The files that end early lack the purchase the tutorial waits for: named once a reading
-    // (every row reads its file again), for each of the two rows.
-    const char* missing = "Warning: config/hints/collections.xml: root/collections <collections>: holds no <hint03>, "
-                          "the hint the tutorial waits for; play goes on without it";
-    ExpectCleanLog({missing, missing});
+    // The files that end early are named once each as they are read, with the names they hold;
+    // the steps they lack pass without a bubble.
+    ExpectCleanLog({"Warning: config/hints/collections.xml: root/collections <collections>: holds no <hint02>, "
+                    "<hint03>, hints its tutorial plays (it holds <hint01>); the tutorial goes on without them",
+                    "Warning: config/hints/collections.xml: root/collections <collections>: holds no <hint03>, a "
+                    "hint its tutorial plays (it holds <hint01>, <hint02>); the tutorial goes on without it"});
 }
 
 // The developer keys in cheat mode, and none of them without it.

@@ -24,6 +24,8 @@
 #include "game/world/characters/TCharacterHolder.h"
 #include "game/world/characters/TCustomer.h"
 #include "game/world/characters/TMonkey.h"
+#include "game/world/characters/TWaiter.h"
+#include "game/world/stations/TStation.h"
 #include "game/world/stations/TStationHolder.h"
 #include "platform/os/os_clock.h"
 #include "support/TempDir.h"
@@ -94,12 +96,12 @@ std::unique_ptr<TPanelHint> MakeHintPanel(const std::string& xml) {
 
 class HintGameTest : public GameRun {
 protected:
-    // Level 1 in play, its hints kept or switched off; from then on the game's clock moves 16 ms
-    // before each of the probe's frames.
-    static void EnterPlay(Probe& probe, bool hints) {
+    // The level (1 unless told) in play, its hints kept or switched off; from then on the game's
+    // clock moves 16 ms before each of the probe's frames.
+    static void EnterPlay(Probe& probe, bool hints, int level = 1) {
         probe.afterInit = [] { TGlobals::GetInstance()->GetRandom().Seed(5); };
         probe.afterShutdown = [] { qzos::SetMonotonicSource({}); };
-        AddLevelSteps(probe, 1, hints);
+        AddLevelSteps(probe, level, hints);
         AddStep(probe, [] { LuaDo("SendGameMessage('gameplay')"); });
         probe.steps.push_back([] {
             if (LevelWindow()->GetState() != TGame::kPlaying)
@@ -347,10 +349,11 @@ TEST_F(HintGameTest, TheStationActionsAndTheTreesPollOnTheLevel) {
 
 // A level's hint file as an author may damage it: a hint renamed (level 1's coin, level 2's
 // monkey) or given twice (level 1's tree), played with the tutorial on to the level's result. A
-// name the level's tutorial does not know and a second hint of one name are left out (the level
-// queues one script less, a doubled hint once) and named once, with file, element and text, as the
-// level's reading ends, the row's only warning; the shipped files queue every hint and name
-// nothing. Each level ends in its time.
+// renamed hint leaves the name the level's tutorial knows missing: named once as the file is read,
+// with the names it holds (the new name left out); a second hint of one name is left out and
+// named once, with file, element and text, as the level's reading ends. The level queues one
+// script less, a doubled hint once; each line is its row's only warning; the shipped files queue
+// every hint and name nothing. Each level ends in its time.
 TEST_F(HintGameTest, AHintRenamedOrGivenTwiceIsNamedOnceAndLeftOut) {
     const auto staged = [](int level) {
         return qztest::ReadFile(std::string(QZ_STAGE_DIR) + "/assets/config/hints/level0" + std::to_string(level) +
@@ -381,11 +384,11 @@ TEST_F(HintGameTest, AHintRenamedOrGivenTwiceIsNamedOnceAndLeftOut) {
         {"level 1 as shipped", 1, staged(1), 2, ""},
         {"level 2 as shipped", 2, staged(2), 1, ""},
         {"level 1's coin hint renamed", 1, renamed(1, "hint_coin", "hint_con"), 1,
-         "Warning: config/hints/level01.xml: root/hint_con <hint_con>: no element <hint_con> in <root>; it is left "
-         "out"},
+         "Warning: config/hints/level01.xml: root <root>: holds no <hint_coin>, a hint its tutorial plays (it holds "
+         "<hint_tree>, <hint_con>; <hint_con> is left out); the tutorial goes on without it"},
         {"level 2's monkey hint renamed", 2, renamed(2, "hint_monkey", "hint_monky"), 0,
-         "Warning: config/hints/level02.xml: root/hint_monky <hint_monky>: no element <hint_monky> in <root>; it is "
-         "left out"},
+         "Warning: config/hints/level02.xml: root <root>: holds no <hint_monkey>, a hint its tutorial plays (it holds "
+         "<hint_monky>; <hint_monky> is left out); the tutorial goes on without it"},
         {"level 1's tree hint given twice", 1, doubled, 2,
          "Warning: config/hints/level01.xml: root/hint_tree[1] is given more than once; the first counts, not "
          "root/hint_tree[2] <hint_tree>"},
@@ -424,6 +427,70 @@ TEST_F(HintGameTest, AHintRenamedOrGivenTwiceIsNamedOnceAndLeftOut) {
         }
         EXPECT_EQ(row.line.empty() ? 0u : 1u, warnings.size()) << all;
         EXPECT_EQ(row.line.empty() ? 0u : 1u, named) << all;
+    }
+}
+
+// Level 2's monkey bubble ("Bring it its fruit, then click OK") waits for the monkey to leave:
+// the click that closes it, on the tree, also sends the waiter there, and she picks the fruit the
+// monkey wants. A bubble that asks for nothing but its OK (level 1's first, shown at once and
+// going by itself after a minute) takes the click whole: it closes and the waiter stays. Frames
+// of 100 ms.
+TEST_F(HintGameTest, TheClickThatClosesABubbleAskingForAnActionAlsoActs) {
+    struct Row {
+        const char* what;
+        int level;
+        std::string file; // empty: the level's own
+        std::string expected;
+    };
+    const std::vector<Row> rows = {
+        {"the sample's monkey bubble", 2, "",
+         "clicked the tree: bubble fading out, waiter walking to the tree; then she holds the fruit"},
+        {"a bubble with only its OK", 1,
+         "<root><hint_tree><panel label='hint_level01_coin' position='600,90'><button/></panel>"
+         "<finish_conditions><time delay='60'/></finish_conditions></hint_tree></root>",
+         "clicked the tree: bubble fading out, waiter standing"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string assets = UseOwnAssets({});
+        if (!row.file.empty())
+            WriteOwnAsset(assets, "config/hints/level0" + std::to_string(row.level) + ".xml", row.file);
+        Probe probe;
+        EnterPlay(probe, true, row.level);
+        std::string seen;
+        // Once the bubble shows its OK and the tree bears a fruit, a click on the tree.
+        Each(probe, [&seen] {
+            gHintNow += 84;
+            TWaiter* waiter = TAppLevelSession::Get()->GetCharacterHolder()->GetWaiter();
+            if (!HintPanelIn(TPanelHint::kShown) || !TopModalChild("hint_button") ||
+                !Stations().FindStation(kTree01, -1, item::kFruit01) || !waiter->IsIdle())
+                return false;
+            SendClick(90, 330);
+            return true;
+        });
+        // The next frame: the waiter takes what was queued for her.
+        Each(probe, [&seen] {
+            TWaiter* waiter = TAppLevelSession::Get()->GetCharacterHolder()->GetWaiter();
+            TStation* target = waiter->GetTarget();
+            seen = std::string("clicked the tree: bubble ") +
+                   (HintPanelIn(TPanelHint::kFadingOut) ? "fading out" : "not closed") + ", waiter " +
+                   (waiter->GetAction() == TWaiter::kWalking ? "walking" : "standing") +
+                   (target ? std::string(" to ") + (target->GetType() == kTree01 ? "the tree" : "another station")
+                           : std::string());
+            return true;
+        });
+        // Then, for the walk, until she holds the tree's fruit.
+        Each(probe, [&seen] {
+            gHintNow += 84;
+            if (seen.find("walking") == std::string::npos)
+                return true;
+            if (!TAppLevelSession::Get()->GetCharacterHolder()->GetWaiter()->HasItem(item::kFruit01))
+                return false;
+            seen += "; then she holds the fruit";
+            return true;
+        });
+        EXPECT_EQ(0, Run(probe));
+        EXPECT_EQ(row.expected, seen);
     }
 }
 

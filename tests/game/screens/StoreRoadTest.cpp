@@ -14,14 +14,17 @@
 #include "game/core/data/store_config.h"
 #include "game/screens/collections/TCollections.h"
 #include "game/screens/store/TPanelBuy.h"
+#include "game/screens/store/TPriceTag.h"
 #include "game/screens/hints/TPanelHint.h"
 #include "game/screens/store/TStoreObjectHolder.h"
 #include "game/screens/hints/TTimedHint.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace storeroadtest {
@@ -86,23 +89,30 @@ protected:
         });
     }
 
+    // From the main menu, with levels 1-3 as a player left them (won, scored, some piasters from
+    // their tasks) and the tutorials on (a run before may have switched them off), the way the
+    // game goes to the level-4 store.
+    static void EnterTheLevelFourStore(Probe& probe) {
+        probe.afterInit = [] { SetCheats(); };
+        probe.steps.push_back([] { return TopModalChild("mainmenu") != nullptr; });
+        AddStep(probe, [] {
+            TPlayerSettings::GetInstance()->GetPrefsDB()->SetInt("tutorialsoff", 0, -2, false);
+            for (int level = 1; level <= 3; ++level) {
+                SetLevelScore(300, level);
+                RecordLevelResult(1, level);
+            }
+            SetPiastersNumber(6);
+            SetLevelNumber(4);
+            LuaDo("SetGamePart(3); SwapToModal('scripts/loader.lua');");
+        });
+    }
+
     std::vector<std::string> m_seen;
 };
 
 TEST_F(StoreRoadTest, FromTheLevelFourStoreThroughTheCollectionsToTheLevelSixStore) {
     Probe probe;
-    probe.afterInit = [] { SetCheats(); };
-    probe.steps.push_back([] { return TopModalChild("mainmenu") != nullptr; });
-    // Levels 1-3 as a player left them: won, scored, some piasters from their tasks.
-    AddStep(probe, [] {
-        for (int level = 1; level <= 3; ++level) {
-            SetLevelScore(300, level);
-            RecordLevelResult(1, level);
-        }
-        SetPiastersNumber(6);
-        SetLevelNumber(4);
-        LuaDo("SetGamePart(3); SwapToModal('scripts/loader.lua');");
-    });
+    EnterTheLevelFourStore(probe);
     AddStoreRecord(probe, false);
     // The tutorial of the level-4 store: OK, the second drink place's tag, Buy, OK.
     probe.steps.push_back([this] {
@@ -186,6 +196,129 @@ TEST_F(StoreRoadTest, FromTheLevelFourStoreThroughTheCollectionsToTheLevelSixSto
         ADD_FAILURE() << line;
     EXPECT_EQ(log.find("Lua Error"), std::string::npos) << log;
     EXPECT_EQ(log.find("Lua error"), std::string::npos) << log;
+}
+
+// The level-4 store over a hint file whose pointer at the second drink place ("hint02") an author
+// misspelt or deleted, played as a player follows what the bubbles ask (OK on the greeting; with
+// no pointer, the one tag that takes the pointer, hovered until its panel shows and clicked; Buy;
+// OK on the last word), then Start and level 4 won to its result. The file is named once, as it
+// is read, with the names it holds (the misspelt one left out and not named again); the
+// pointer's step passes without a bubble and frees the drink place's tag as it would have, so
+// the purchase ends the hold, Start opens and every tag is free.
+TEST_F(StoreRoadTest, WithoutItsPointerAtTheDrinkPlaceTheLevelFourStoreStillLeadsToLevelFoursResult) {
+    constexpr int kHeldForGood = 3000;
+    const std::string sample = qztest::ReadFile(std::string(QZ_STAGE_DIR) + "/assets/config/hints/store.xml");
+    std::string misspelt = sample;
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"<hint02>", "<hitn02>"}, {"</hint02>", "</hitn02>"}})
+        misspelt.replace(misspelt.find(from), from.size(), to);
+    std::string deleted = sample;
+    const size_t from = deleted.find("  <hint02>");
+    deleted.erase(from, deleted.find("</hint02>\n") + 10 - from);
+    const std::string line = "Warning: config/hints/store.xml: root <root>: holds no <hint02>, a hint its tutorial plays (it holds ";
+    const std::string passes = "); the tutorial goes on without it";
+    struct Row {
+        const char* what;
+        std::string file;
+        std::string line;
+    };
+    const std::vector<Row> rows = {
+        {"misspelt", misspelt, line + "<hint01>, <hitn02>, <hint03>, <hint04>; <hitn02> is left out" + passes},
+        {"deleted", deleted, line + "<hint01>, <hint03>, <hint04>" + passes},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        WriteOwnAsset(UseOwnAssets({}), "config/hints/store.xml", row.file);
+        m_seen.clear();
+        Probe probe;
+        EnterTheLevelFourStore(probe);
+        AddStoreRecord(probe, false);
+        bool asked = false;
+        std::string last;
+        int frames = 0;
+        probe.steps.push_back([this, &asked, &last, &frames] {
+            TStoreObjectHolder* holder = TStoreObjectHolder::GetInstance();
+            // The shipped tutorial takes a few hundred frames of the test's clock: one that holds the
+            // store for good is let go by "Hints off", as the player could, and fails below.
+            if (++frames == kHeldForGood) {
+                m_seen.push_back("held for good");
+                SwitchTutorialsOff();
+            }
+            const TTimedHint* hint = holder->GetRunningHint();
+            const std::string name = Running(hint);
+            const std::string note = "hint " + name + (hint && !hint->GetPanel() ? " without a bubble" : "");
+            if (!name.empty() && note != last)
+                m_seen.push_back(last = note);
+            if (Shown(hint) && (name == "hint01" || name == "hint04")) {
+                Press("hint_button");
+            } else if (Shown(hint) && name == "hint03" && !TopModalChild("button_buy")) {
+                // What the purchase it asks for can reach: the tag the pointer's step freed.
+                if (!asked) {
+                    int others = 0, locked = 0;
+                    bool place = false;
+                    for (const auto& tag : holder->GetTags()) {
+                        if (tag->GetType() == kDrinkPlace && tag->GetIndex() == 1)
+                            place = !tag->IsLocked();
+                        else
+                            locked += tag->IsLocked() ? 1 : 0, ++others;
+                    }
+                    m_seen.push_back(std::string("buy asked: drink place 2 ") + (place ? "free" : "locked") + ", " +
+                                     (others > 0 && locked == others ? std::string("every other tag")
+                                                                     : std::to_string(locked) + " of " +
+                                                                           std::to_string(others) + " other tags") +
+                                     " locked, start " +
+                                     (TopModalChild("btn_start")->IsEnabledAndVisible() ? "on" : "off"));
+                    asked = true;
+                }
+                holder->GetBuyPanel() ? SendClick(940, 726) : SendMouseMove(940, 726);
+            } else if (Shown(hint) && name == "hint03") {
+                Press("button_buy");
+            }
+            return !hint && holder->GetHintQueueSize() == 0 && !holder->GetBuyPanel();
+        });
+        AddStep(probe, [this] {
+            TStoreObjectHolder* holder = TStoreObjectHolder::GetInstance();
+            int locked = 0;
+            for (const auto& tag : holder->GetTags())
+                locked += tag->IsLocked() ? 1 : 0;
+            m_seen.push_back("after: places " + std::to_string(holder->GetCurrentState().drink_places_amount) +
+                             ", locked tags " + std::to_string(locked) + (holder->IsHintLocked() ? ", held" : "") +
+                             ", money " +
+                             (holder->GetMoney() == ScoresUpTo(3) - GetStorePrice(kDrinkPlace, 1, 1) ? "less the place"
+                                                                                                    : "wrong"));
+        });
+        probe.steps.push_back(PressWhenThere("btn_start"));
+        probe.steps.push_back([] { return LevelWindow() && Press("play"); });
+        probe.steps.push_back([] { return LevelWindow()->GetState() == TGame::kPlaying; });
+        AddStep(probe, [] {
+            SendKey('G');
+            SendKey('Y');
+        });
+        probe.steps.push_back([this] {
+            if (LevelWindow()->GetState() != TGame::kFinishPanel)
+                return false;
+            m_seen.push_back("level " + std::to_string(GetLevelNumber()) + " result " +
+                             std::to_string(GetLevelResult(4)) + ", places " +
+                             std::to_string(GetStoreState(4).drink_places_amount));
+            return true;
+        });
+        EXPECT_EQ(0, Run(probe));
+        EXPECT_EQ(m_seen, (std::vector<std::string>{
+                              "store 4: money as earned less bought",
+                              "hint hint01",
+                              "hint hint02 without a bubble",
+                              "hint hint03",
+                              "buy asked: drink place 2 free, every other tag locked, start off",
+                              "hint hint04",
+                              "after: places 2, locked tags 0, money less the place",
+                              "level 4 result 1, places 2",
+                          }));
+        const std::vector<std::string> problems = LogProblemsNaming(Log(), {"Warning", "ERROR", "not found"});
+        std::string all;
+        for (const std::string& problem : problems)
+            all += problem + "\n";
+        ASSERT_EQ(1u, problems.size()) << all;
+        EXPECT_NE(std::string::npos, problems[0].find(row.line)) << all;
+    }
 }
 
 } // namespace storeroadtest

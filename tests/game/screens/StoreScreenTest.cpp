@@ -350,18 +350,21 @@ std::atomic<uint64_t> gStoreNow{0};
 
 void SetTutorialsOn() { TPlayerSettings::GetInstance()->GetPrefsDB()->SetInt("tutorialsoff", 0, -2, false); }
 
-// The line of a store hint file without the hint the tutorial waits for.
-std::string MissingStoreHint(const std::string& hint) {
-    return "Warning: config/hints/store.xml: root <root>: holds no <" + hint +
-           ">, the hint the tutorial waits for; play goes on without it";
+// The line of a store hint file without some of the hints the tutorial plays: those it lacks and
+// those it holds, as the file lists them.
+std::string MissingStoreHints(const std::string& missing, const std::string& held, bool one = false) {
+    return "Warning: config/hints/store.xml: root <root>: holds no " + missing + (one ? ", a hint" : ", hints") +
+           " its tutorial plays (it holds " + held + "); the tutorial goes on without " + (one ? "it" : "them");
 }
 
 // The store's tutorial as a player follows it (OK on the greeting, the second drink place's tag
-// until its panel shows and a click, Buy, OK on the last word; Cancel once nothing asks for the
-// purchase), with Buy pressed before its hint shows, files that end early and switched off at
-// each hint; at level 5 the collections hint switched off: whichever way it ends, no tag stays
-// locked and Start is free. One run enters the store again for each row, with the row's file;
-// frames of 100 ms on a clock the test moves.
+// until its panel shows and a click while a bubble asks for it, Buy, OK on the last word; Cancel
+// once nothing asks for the purchase), with Buy pressed before its hint shows, files that end
+// early or lack the pointer at the drink place (deleted, misspelt, misspelt twice: its step passes
+// without a bubble and still frees the place) or every hint among two hundred other names, and switched
+// off at each hint; at level 5 the collections
+// hint switched off: whichever way it ends, no tag stays locked and Start is free. One run enters
+// the store again for each row, with the row's file; frames of 100 ms on a clock the test moves.
 TEST_F(StoreScreenTest, TheTutorialLeavesNothingHeldWhateverItsFileOrTheSwitch) {
     const std::string sample = qztest::ReadFile(std::string(QZ_STAGE_DIR) + "/assets/config/hints/store.xml");
     const auto upTo = [&sample](const char* last) {
@@ -372,6 +375,37 @@ TEST_F(StoreScreenTest, TheTutorialLeavesNothingHeldWhateverItsFileOrTheSwitch) 
         file.erase(from, file.find("</root>") - from);
         return file;
     };
+    const auto without = [&sample](const std::string& hint) {
+        std::string file = sample;
+        const size_t from = file.find("  <" + hint + ">");
+        const std::string close = "</" + hint + ">\n";
+        file.erase(from, file.find(close) + close.size() - from);
+        return file;
+    };
+    const auto renamed = [&sample](const std::string& hint, const std::string& to) {
+        std::string file = sample;
+        for (const auto& [from, by] : {std::pair{"<" + hint + ">", "<" + to + ">"}, {"</" + hint + ">", "</" + to + ">"}})
+            file.replace(file.find(from), from.size(), by);
+        return file;
+    };
+    // The hint given again right after itself.
+    const auto twice = [](const std::string& hint, std::string file) {
+        const size_t from = file.find("  <" + hint + ">");
+        const std::string close = "</" + hint + ">\n";
+        const size_t end = file.find(close) + close.size();
+        file.insert(end, file.substr(from, end - from));
+        return file;
+    };
+    // A file of none of the tutorial's names but two hundred others: its line lists sixteen.
+    std::string others = "<root>";
+    std::string listed;
+    for (int i = 0; i < 200; ++i) {
+        others += "<h" + std::to_string(i) + "/>";
+        if (i < 16)
+            listed += (i ? ", <h" : "<h") + std::to_string(i) + ">";
+    }
+    others += "</root>";
+    listed += " and 184 more";
     struct Row {
         const char* name;
         int level;
@@ -383,9 +417,14 @@ TEST_F(StoreScreenTest, TheTutorialLeavesNothingHeldWhateverItsFileOrTheSwitch) 
     const std::vector<Row> rows = {
         {"sample", 4, sample, "", "ran hint01 hint02 hint03 hint04, places 2"},
         {"bought before hint03", 4, sample, "", "ran hint01 hint02 hint03 hint04, places 2", true},
-        {"ends after hint01", 4, upTo("hint01"), "", "ran hint01, places 1"},
-        {"ends after hint02", 4, upTo("hint02"), "", "ran hint01 hint02, places 1"},
-        {"ends after hint03", 4, upTo("hint03"), "", "ran hint01 hint02 hint03, places 2"},
+        {"ends after hint01", 4, upTo("hint01"), "", "ran hint01 hint02 hint03 hint04, places 1"},
+        {"ends after hint02", 4, upTo("hint02"), "", "ran hint01 hint02 hint03 hint04, places 1"},
+        {"ends after hint03", 4, upTo("hint03"), "", "ran hint01 hint02 hint03 hint04, places 2"},
+        {"without hint02", 4, without("hint02"), "", "ran hint01 hint02 hint03 hint04, places 2"},
+        {"hint02 misspelt", 4, renamed("hint02", "hint2"), "", "ran hint01 hint02 hint03 hint04, places 2"},
+        {"hint02 misspelt twice", 4, twice("hint2", renamed("hint02", "hint2")), "",
+         "ran hint01 hint02 hint03 hint04, places 2"},
+        {"two hundred other names", 4, others, "", "ran hint01 hint02 hint03 hint04, places 1"},
         {"off at hint01", 4, sample, "hint01", "ran hint01, places 1"},
         {"off at hint02", 4, sample, "hint02", "ran hint01 hint02, places 1"},
         {"off at hint03", 4, sample, "hint03", "ran hint01 hint02 hint03, places 1"},
@@ -437,7 +476,7 @@ TEST_F(StoreScreenTest, TheTutorialLeavesNothingHeldWhateverItsFileOrTheSwitch) 
                 off = true;
             } else if (shown && (name == "hint01" || name == "hint04") && TopModalChild("hint_button")) {
                 ClickCentre("hint_button");
-            } else if (shown && name == "hint02" && !TopModalChild("button_buy")) {
+            } else if (shown && (name == "hint02" || name == "hint03") && !TopModalChild("button_buy")) {
                 if (holder->GetBuyPanel())
                     SendClick(940, 726);
                 else
@@ -468,10 +507,62 @@ TEST_F(StoreScreenTest, TheTutorialLeavesNothingHeldWhateverItsFileOrTheSwitch) 
     for (const Row& row : rows)
         expected.push_back(std::string(row.name) + ": " + row.expected + ", locked tags 0, start shown");
     EXPECT_EQ(expected, seen);
-    // The files that end early lack the hints the tutorial waits for: each named once a reading
-    // (every row reads its file again), for the rows that end before it.
-    ExpectCleanLog({MissingStoreHint("hint03"), MissingStoreHint("hint03"), MissingStoreHint("hint04"),
-                    MissingStoreHint("hint04"), MissingStoreHint("hint04")});
+    // The files that end early or lack hint02 are named once each as they are read, with the
+    // names they do hold; the misspelt name is left out with them, and not named again (nor its
+    // second copy).
+    ExpectCleanLog({MissingStoreHints("<hint02>, <hint03>, <hint04>", "<hint01>"),
+                    MissingStoreHints("<hint03>, <hint04>", "<hint01>, <hint02>"),
+                    MissingStoreHints("<hint04>", "<hint01>, <hint02>, <hint03>", true),
+                    MissingStoreHints("<hint02>", "<hint01>, <hint03>, <hint04>", true),
+                    MissingStoreHints("<hint02>", "<hint01>, <hint2>, <hint03>, <hint04>; <hint2> is left out", true),
+                    MissingStoreHints("<hint02>", "<hint01>, <hint2>, <hint03>, <hint04>; <hint2> is left out", true),
+                    MissingStoreHints("<hint01>, <hint02>, <hint03>, <hint04>", listed + "; " + listed + " are left out")});
+}
+
+// The pointer at the second drink place given an OK button (and the time its button stays), as an
+// author may: the click on the tag it points at, which the pointer asks for, closes the bubble and
+// also opens the tag's confirmation, as it does without the button.
+TEST_F(StoreScreenTest, TheClickThatClosesThePointersBubbleAlsoOpensTheConfirmation) {
+    std::string file = qztest::ReadFile(std::string(QZ_STAGE_DIR) + "/assets/config/hints/store.xml");
+    const std::string arrow = "<arrow direction=\"down\" position=\"140,232\"/>";
+    ASSERT_NE(std::string::npos, file.find(arrow));
+    file.insert(file.find(arrow) + arrow.size(), "<button/>");
+    file.replace(file.find("<hint02>"), 8, "<hint02 finish_delay=\"30\">");
+    WriteOwnAsset(UseOwnAssets({}), "config/hints/store.xml", file);
+    Probe probe;
+    EnterStoreFromLevel(probe, true, 3, [] { SetTutorialsOn(); });
+    const auto shownWithButton = [](const char* name) {
+        const TTimedHint* hint = TStoreObjectHolder::GetInstance()->GetRunningHint();
+        return hint && hint->GetName() == name && hint->GetPanel() &&
+               hint->GetPanel()->GetState() == TPanelHint::kShown && TopModalChild("hint_button");
+    };
+    probe.steps.push_back([&shownWithButton] {
+        if (!shownWithButton("hint01"))
+            return false;
+        ClickCentre("hint_button");
+        return true;
+    });
+    probe.steps.push_back([&shownWithButton] {
+        if (!shownWithButton("hint02"))
+            return false;
+        SendMouseMove(940, 726);
+        return true;
+    });
+    AddPanelShown(probe);
+    AddStep(probe, [] { SendClick(940, 726); });
+    std::string seen;
+    AddStep(probe, [&seen] {
+        const TTimedHint* hint = TStoreObjectHolder::GetInstance()->GetRunningHint();
+        seen = std::string("bubble ") +
+               (hint && hint->GetName() == "hint02" && hint->GetPanel() &&
+                        hint->GetPanel()->GetState() == TPanelHint::kFadingOut
+                    ? "closing"
+                    : "not closing") +
+               ", confirmation " + (TopModalChild("button_buy") ? "open" : "shut");
+    });
+    EXPECT_EQ(0, Run(probe));
+    EXPECT_EQ("bubble closing, confirmation open", seen);
+    ExpectCleanLog();
 }
 
 // A click on the second drink place's tag at each point of its buy panel's fade-in (frames of
@@ -666,11 +757,12 @@ TEST_F(StoreScreenTest, NamesNoReaderKnowsAreNamedOnceAsTheStoreGoes) {
     EXPECT_EQ(sorted.end(), std::adjacent_find(sorted.begin(), sorted.end())) << log;
 }
 
-// The store's hint file with its last word renamed or given twice, as an author may: a name the
-// store's tutorial does not know and a second hint of one name are left out (one hint less
-// queued; the doubled one once) and named once with file, element and text as the store's reading
-// ends; the last word, which the tutorial waits for, missing is named as the file is read. The
-// tutorial switched off, Start leads on into level 4.
+// The store's hint file with its last word renamed or given twice, as an author may: the renamed
+// one leaves its name missing, named once as the file is read with the names the file holds (the
+// misspelt one left out, not named again; the last word's step still queued, without a bubble);
+// a second hint of one name is left out (the doubled one queued once) and named once with file,
+// element and text as the store's reading ends. The tutorial switched off, Start leads on into
+// level 4.
 TEST_F(StoreScreenTest, AHintRenamedOrGivenTwiceIsNamedOnceAndQueuedOnce) {
     const std::string sample = qztest::ReadFile(std::string(QZ_STAGE_DIR) + "/assets/config/hints/store.xml");
     std::string renamed = sample;
@@ -687,10 +779,8 @@ TEST_F(StoreScreenTest, AHintRenamedOrGivenTwiceIsNamedOnceAndQueuedOnce) {
         std::vector<std::string> lines;
     };
     const std::vector<Row> rows = {
-        {"renamed", renamed, 3,
-         {"Warning: config/hints/store.xml: root/hint4 <hint4 finish_delay=\"30\">: no element <hint4> in <root>; it "
-          "is left out",
-          MissingStoreHint("hint04")}},
+        {"renamed", renamed, 4,
+         {MissingStoreHints("<hint04>", "<hint01>, <hint02>, <hint03>, <hint4>; <hint4> is left out", true)}},
         {"given twice", doubled, 4,
          {"Warning: config/hints/store.xml: root/hint04[1] is given more than once; the first counts, not "
           "root/hint04[2] <hint04 finish_delay=\"30\">"}},
