@@ -77,17 +77,23 @@ bool TMainMenu::OnTimer() {
     if (m_scenery)
         m_scenery->Update();
     TPlayerSettings* settings = TPlayerSettings::GetInstance();
-    // The flags are the run's, not the window's: later menus do not say it again. Notices due
-    // together open one after the other, in one script run.
-    OC50::TString notices;
-    if (settings && !settings->IsHighResolutionAvailable()) {
-        settings->SetHighResolutionAvailable(true);
-        notices = kMenuResolutionWarning;
+    OC50::TWindowManager* manager = OC50::TWindowManager::Instance();
+    // Said over the menu itself. The step may come in the pass whose script opened the first
+    // player's dialog over the menu: a notice over that dialog would leave its name field without
+    // the keys once closed, so the notices wait until it has closed.
+    if (settings && manager && manager->GetTopModal() == GetParentModal()) {
+        // The flags are the run's, not the window's: later menus do not say it again. Notices due
+        // together open one after the other, in one script run.
+        OC50::TString notices;
+        if (!settings->IsHighResolutionAvailable()) {
+            settings->SetHighResolutionAvailable(true);
+            notices = kMenuResolutionWarning;
+        }
+        if (settings->TakeUnreadableProfileNotice())
+            notices += OC50::TString(notices.IsEmpty() ? "" : "; ") + kMenuProfileNotice;
+        if (notices.IsNotEmpty())
+            RunScreenScript(notices);
     }
-    if (settings && settings->TakeUnreadableProfileNotice())
-        notices += OC50::TString(notices.IsEmpty() ? "" : "; ") + kMenuProfileNotice;
-    if (notices.IsNotEmpty())
-        RunScreenScript(notices);
     OC50::TWindowManager::InvalidateInstance();
     return true;
 }
