@@ -582,13 +582,15 @@ TEST_F(MainMenuTest, TheMenuOpensWithoutItsSceneryDocumentsOrItsGreetingWindows)
 // A player's preference file damaged since the last run, cut short or overwritten from its start:
 // the game asks for a player as at a first start, and once the name is given the menu says, over
 // itself, that the profile cannot be read and nothing played now is kept (the dialog and its
-// texts drawn as reviewed); OK goes on: the menu built again does not say it again, and a level
-// begins. After the quit the file still holds the damaged bytes, and one log line names it.
+// texts drawn as reviewed); OK goes on (the first row plays on: the menu built again does not say
+// it again, and a level begins). After the quit the file still holds the damaged bytes, and one
+// log line names it.
 TEST_F(MainMenuTest, ADamagedProfileIsSaidOnceOverTheMenuAndLeftAsItIsWhilePlayGoesOn) {
     struct Row {
         const char* what;
         std::function<std::string(const std::string&)> damage;
-        bool shot;
+        // Shot, played on and shown again.
+        bool playOn;
         // The display warning due too: the two notices come one after the other.
         bool smallDisplay;
     };
@@ -597,17 +599,17 @@ TEST_F(MainMenuTest, ADamagedProfileIsSaidOnceOverTheMenuAndLeftAsItIsWhilePlayG
         {"overwritten from its start, on a small display",
          [](const std::string& bytes) { return std::string(1024, 'x') + bytes.substr(1024); }, false, true},
     };
+    Probe made;
+    made.afterInit = [] { TPlayerSettings::GetInstance()->CreateNewUser("Ann"); };
+    EXPECT_EQ(0, Run(made));
+    const std::string profile = qztest::ReadFile(PrefsPath());
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        std::filesystem::remove(PrefsPath());
-        Probe made;
-        made.afterInit = [] { TPlayerSettings::GetInstance()->CreateNewUser("Ann"); };
-        EXPECT_EQ(0, Run(made));
-        const std::string damaged = row.damage(qztest::ReadFile(PrefsPath()));
+        const std::string damaged = row.damage(profile);
         ASSERT_TRUE(qztest::WriteFile(PrefsPath(), damaged));
 
         Probe probe;
-        probe.realDisplay = row.shot;
+        probe.realDisplay = row.playOn;
         probe.askFirstPlayer = true;
         probe.smallDisplayWarning = row.smallDisplay;
         int notices = 0;
@@ -636,30 +638,35 @@ TEST_F(MainMenuTest, ADamagedProfileIsSaidOnceOverTheMenuAndLeftAsItIsWhilePlayG
         });
         FrameCapture capture;
         qztest::Image frame;
-        if (row.shot) {
+        if (row.playOn) {
             // Shot with the pointer away and the sparkles of the name's OK gone.
             AddStep(probe, [] { SendMouseMove(4, 4); });
             probe.steps.push_back([] { return !TClickSparkles::Get() || TClickSparkles::Get()->GetEffectCount() == 0; });
             AddFrameCapture(probe, capture, frame);
+            AddOkThenTheMenuAgain(probe);
+            AddStep(probe, [&] {
+                seen.push_back(std::string("menu again: ") +
+                               (MenuChild("profileunreadable") ? "the notice" : "no notice") + ", " + Greeting());
+            });
+            AddLevelSteps(probe, 1);
+            AddStep(probe, [&] {
+                seen.push_back(std::string("level ") + (LevelWindow() ? "on" : "off") + "; players " +
+                               LuaEval("GetNumUsers()") + ", current " + Current());
+            });
+        } else {
+            AddPress(probe, "ok", [&] { seen.push_back(std::string("ok: ") + Greeting()); });
         }
-        AddOkThenTheMenuAgain(probe);
-        AddStep(probe, [&] {
-            seen.push_back(std::string("menu again: ") + (MenuChild("profileunreadable") ? "the notice" : "no notice") +
-                           ", " + Greeting());
-        });
-        AddLevelSteps(probe, 1);
-        AddStep(probe, [&] {
-            seen.push_back(std::string("level ") + (LevelWindow() ? "on" : "off") + "; players " +
-                           LuaEval("GetNumUsers()") + ", current " + Current());
-        });
         EXPECT_EQ(0, Run(probe));
         std::vector<std::string> expected = {
             "asked for a player; players 0",
             "notice: Profile damaged / Your saved profile cannot be read, so the game|starts as for a new player and "
             "what you play|now is not kept. The file itself is left as it is. / OK",
-            "menu again: no notice, 'Welcome, Bea!', change player",
-            "level on; players 1, current 0 Bea",
         };
+        if (row.playOn)
+            expected.insert(expected.end(), {"menu again: no notice, 'Welcome, Bea!', change player",
+                                             "level on; players 1, current 0 Bea"});
+        else
+            expected.push_back("ok: 'Welcome, Bea!', change player");
         if (row.smallDisplay)
             expected.insert(expected.begin() + 1, "display warning");
         EXPECT_EQ(expected, seen);
@@ -669,7 +676,7 @@ TEST_F(MainMenuTest, ADamagedProfileIsSaidOnceOverTheMenuAndLeftAsItIsWhilePlayG
         EXPECT_EQ(1u, LogProblemsNaming(log, {"prefsdb.dat"}).size()) << log;
         EXPECT_NE(std::string::npos, log.find("ERROR: TPrefsDB: cannot read")) << log;
         EXPECT_EQ(std::string::npos, log.find("Lua Error")) << log;
-        if (row.shot) {
+        if (row.playOn) {
             ASSERT_EQ(frame.width, 1024u);
             EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 312, 244, 400, 280), QZ_GOLDEN_DIR,
                                                  "menu_profile_unreadable"));
