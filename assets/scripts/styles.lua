@@ -43,6 +43,31 @@ function LabelledButton( name, extra )
   return Button( button )
 end
 
+-- A notice the menu shows once a run: a panel with a title, a text and OK (Return and Escape
+-- too), which closes it. Its window is `name`.
+function NoticeDialog( name, title, text )
+  local kWidth, kHeight = 400, 280
+  MakeDialog {
+    Window {
+      name = name,
+      x = ( 1024 - kWidth ) / 2, y = ( 768 - kHeight ) / 2, w = kWidth, h = kHeight,
+      SetStyle( TextStyle ),
+      Bitmap { name = 'panel', x = 0, y = 0, w = kWidth, h = kHeight, image = 'surfaces/pause_panel' },
+      SetStyle( PanelTitleStyle ),
+      Text { name = 'title', x = kCenter, y = 20, w = 360, h = 60 },
+      SetStyle( HintStyle ),
+      Text { name = 'text', x = kCenter, y = 80, w = 360, h = 100 },
+      SetStyle( MenuButtonStyle ),
+      LabelledButton( 'ok', {
+        x = kCenter, y = 196, look = 'continue', default = true, cancel = true, close = true,
+      } ),
+    },
+  }
+  SetLabel( 'title', title )
+  SetLabel( 'text', text )
+  SetLabel( 'ok', GetStringXML( 'dialog_ok' ) )
+end
+
 -- The buy panels' two buttons (the store's upgrades and the collections' items): 120 by 40,
 -- their word in the image.
 ButtonBuyStyle = { parent = MenuButtonStyle, w = 120, h = 40, graphics = ButtonGraphics( 'buy' ) }

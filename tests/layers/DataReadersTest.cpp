@@ -164,10 +164,10 @@ bool BringsTinyXml(const std::string& code) {
     return false;
 }
 
-// The text an element encloses, TinyXML's own: the data element offers it only as a script.
-// Elsewhere GetText is a window's or a sprite's.
+// The text an element encloses, TinyXML's own: its first text child (GetText) or a text child as
+// such (ToText). ElementText alone reads it, whole. Elsewhere GetText is a window's or a sprite's.
 const std::regex& EnclosedText() {
-    static const std::regex enclosed(R"((\.|->)\s*GetText\s*\()");
+    static const std::regex enclosed(R"((\.|->)\s*(GetText|ToText)\s*\()");
     return enclosed;
 }
 
@@ -469,6 +469,8 @@ TEST(DataReaders, TheCheckNamesEachKindOfConversion) {
         Breaks("qzlib/src/x.cpp", "#include \"core/foundation/TXmlDocument.h\"\nint a;\nTString t(e . GetText ());");
     ASSERT_EQ(2u, enclosed.size());
     EXPECT_EQ("qzlib/src/x.cpp:3: an element's text handed out raw: TString t(e . GetText ())", enclosed[1]);
+    // A text child taken as such reads one piece of the text, as GetText reads the first.
+    EXPECT_EQ(2u, Breaks("qzlib/src/x.cpp", "#include <tinyxml.h>\nconst TiXmlText* t = e->FirstChild()->ToText();").size());
     // A comment no longer exempts a line.
     EXPECT_EQ(1u, Breaks("game/x.cpp", "    // Not a data file: a stored preference.\n    n = TextToInt(text);").size());
     const std::vector<std::string> named = Breaks("game/x.cpp", "int a;\n    n = TextToInt(\n      text);\n");

@@ -1,11 +1,10 @@
 // devcode [<settings.xml>]: prints the developer code of this machine, the one the game's
 // `--cheat <code>` takes: made of the computer id the game computes here and the encryption key of
 // the settings file (by default assets/settings.xml, as a run from the source folder finds it).
+#include "core/foundation/TXmlDocument.h"
 #include "core/shell/compute_computer_id.h"
 #include "core/shell/developer_check.h"
 #include "platform/os/os_computer_id.h"
-
-#include <tinyxml.h>
 
 #include <array>
 #include <cstdio>
@@ -23,8 +22,9 @@ int main(int argc, char** argv) {
     }
     const TiXmlElement* root = settings.RootElement();
     const TiXmlElement* key = root ? root->FirstChildElement("encryptionkey") : nullptr;
-    const char* keyText = key ? key->GetText() : nullptr;
-    if (!keyText || !*keyText) {
+    // Read as the game reads it, whole around comments.
+    const OC50::TString keyText = OC50::ElementText(key);
+    if (keyText.IsEmpty()) {
         std::fprintf(stderr, "devcode: %s names no encryptionkey\n", path);
         return 1;
     }
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "devcode: this machine has no network address or machine id to make a code of\n");
         return 1;
     }
-    const OC50::TString code = OC50::MakeDeveloperCode(OC50::ComputeComputerId(), OC50::TString(keyText));
+    const OC50::TString code = OC50::MakeDeveloperCode(OC50::ComputeComputerId(), keyText);
     std::printf("%s\n", code.CStr());
     return 0;
 }

@@ -166,6 +166,13 @@ int TPlayerSettings::GetCurrentUser() { return m_prefs->GetCurrentUser(); }
 
 int TPlayerSettings::GetNumUsers() { return m_prefs->GetNumUsers(); }
 
+bool TPlayerSettings::TakeUnreadableProfileNotice() {
+    if (m_profileNoticeSaid || !m_prefs->IsFileUnreadable())
+        return false;
+    m_profileNoticeSaid = true;
+    return true;
+}
+
 TString TPlayerSettings::GetUserName(int user) { return m_prefs->GetString("name", "", user); }
 
 TString TPlayerSettings::GetCurrentUserName() { return GetUserName(kCurrentUser); }

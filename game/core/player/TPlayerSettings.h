@@ -53,6 +53,9 @@ public:
     bool IsSurveyEnabled() const { return false; }
     void SetHighResolutionAvailable(bool available) { m_highResolution = available; }
     bool IsHighResolutionAvailable() const { return m_highResolution; }
+    // Whether the preference file could not be read (the game goes on as at a first start and
+    // keeps nothing) and the menu has yet to say so: true once, then false for the run.
+    bool TakeUnreadableProfileNotice();
 
     // The Lua functions' members (bound under the same names).
     bool CheatsEnabled();
@@ -93,6 +96,7 @@ private:
     std::unique_ptr<OC50::TQzHiscores> m_hiscores;
     int m_gameMode = 0;
     bool m_highResolution = true;
+    bool m_profileNoticeSaid = false;
     OC50::TWindowHandle m_cursor;
 
     static TPlayerSettings* sInstance;

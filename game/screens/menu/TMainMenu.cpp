@@ -18,6 +18,7 @@ namespace {
 constexpr int8_t kMenuReloadKey = 0x52; // 'R'
 
 constexpr const char* kMenuResolutionWarning = "DoModal('scripts/screen_resolution_fail.lua')";
+constexpr const char* kMenuProfileNotice = "DoModal('scripts/profile_unreadable.lua')";
 
 // The "welcome" entry with the name as its first value. The string table reads a value that
 // begins with "%" as the label of another entry, so a name such as "%1%" would turn the whole
@@ -76,10 +77,22 @@ bool TMainMenu::OnTimer() {
     if (m_scenery)
         m_scenery->Update();
     TPlayerSettings* settings = TPlayerSettings::GetInstance();
-    if (settings && !settings->IsHighResolutionAvailable()) {
-        // The flag is the run's, not the window's: later menus do not warn again.
-        settings->SetHighResolutionAvailable(true);
-        RunScreenScript(kMenuResolutionWarning);
+    OC50::TWindowManager* manager = OC50::TWindowManager::Instance();
+    // Said over the menu itself. The step may come in the pass whose script opened the first
+    // player's dialog over the menu: a notice over that dialog would leave its name field without
+    // the keys once closed, so the notices wait until it has closed.
+    if (settings && manager && manager->GetTopModal() == GetParentModal()) {
+        // The flags are the run's, not the window's: later menus do not say it again. Notices due
+        // together open one after the other, in one script run.
+        OC50::TString notices;
+        if (!settings->IsHighResolutionAvailable()) {
+            settings->SetHighResolutionAvailable(true);
+            notices = kMenuResolutionWarning;
+        }
+        if (settings->TakeUnreadableProfileNotice())
+            notices += OC50::TString(notices.IsEmpty() ? "" : "; ") + kMenuProfileNotice;
+        if (notices.IsNotEmpty())
+            RunScreenScript(notices);
     }
     OC50::TWindowManager::InvalidateInstance();
     return true;

@@ -193,6 +193,51 @@ TEST_F(GameEntryTest, ASettingNothingReadsAndAFlagOfNoNumberAreNamedOnceAndTheGa
     }
 }
 
+// A commented copy of the shipped settings file, as an author annotates a value: a comment before
+// it, or inside it, and a CDATA piece. The game reads each setting whole, says nothing, and goes on
+// to its menu; with the key read whole the player's data is saved.
+TEST_F(GameEntryTest, ACommentedSettingReadsWholeAndSilently) {
+    const std::string shipped = qztest::ReadFile(std::string(QZ_STAGE_DIR) + "/assets/settings.xml");
+    struct Row {
+        const char* what;
+        std::string text;
+        const char* key;
+        const char* value;
+    };
+    const Row rows[] = {
+        {"a comment before a flag",
+         Replaced(shipped, "<vsyncwinmode>1</vsyncwinmode>", "<vsyncwinmode><!-- on -->1</vsyncwinmode>"),
+         "vsyncwinmode", "1"},
+        {"a comment before the key",
+         Replaced(shipped, "<encryptionkey>pnuv", "<encryptionkey><!-- the saved data's -->pnuv"), "encryptionkey",
+         "pnuvwyxsRTLK"},
+        {"a comment inside the key and a CDATA piece",
+         Replaced(shipped, "<encryptionkey>pnuvwyxsRTLK<", "<encryptionkey>pnuv<!-- - --><![CDATA[wyxs]]>RTLK<"),
+         "encryptionkey", "pnuvwyxsRTLK"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        OC50::TSettings::Clear();
+        UseOwnAssets({{"settings.xml", row.text}});
+        std::filesystem::remove(PrefsPath());
+        Probe probe;
+        std::string read;
+        int frames = 0;
+        probe.afterInit = [&] {
+            read = Str(OC50::TSettings::GetSetting(row.key));
+            TPlayerSettings::GetInstance()->CreateNewUser("Ann");
+        };
+        probe.steps = {[&] { return ++frames >= 10; }};
+        EXPECT_EQ(0, Run(probe));
+        EXPECT_EQ(10, frames) << "the menu goes on";
+        EXPECT_EQ(row.value, read);
+        const std::string log = Log();
+        EXPECT_TRUE(LinesWith(log, "Warning: ").empty()) << log;
+        EXPECT_TRUE(LinesWith(log, "ERROR").empty()) << log;
+        EXPECT_NE(std::string::npos, DumpPrefs().find("user 0 name=Ann")) << "saved with the shipped key";
+    }
+}
+
 // The names every setting is asked by, in the engine's and the game's sources, are known, and a
 // name read as a flag is known as one: a setting read anywhere is never called unknown, and its
 // flag's word is named.

@@ -2,7 +2,8 @@
 // the first player asked for on a fresh start, then greeted; players made and chosen in the
 // player choice, sound and full screen in the options, quitting; the greeting for 0, 1 and 2
 // players; "SetWelcomeName" bound exactly while a menu exists, across the reload key; the
-// reload only after R in cheat mode, every key taken; the display warning once a run.
+// reload only after R in cheat mode, every key taken; the display warning once a run, and the
+// notice of a profile that cannot be read.
 #include "core/shell/TPlatform.h"
 #include "core/shell/TPrefsDB.h"
 #include "core/shell/TWindowEvent.h"
@@ -13,6 +14,7 @@
 #include "core/windows/TScreen.h"
 #include "core/windows/TWindowManager.h"
 #include "game/GameRun.h"
+#include "game/app/TClickSparkles.h"
 #include "game/app/game_entry.h"
 #include "game/core/runtime/TGlobals.h"
 #include "game/core/sound/TMusicPlayer.h"
@@ -142,6 +144,20 @@ void AddNewPlayer(Probe& probe, const char* opener, const std::string& name, con
 void AddMenuWait(Probe& probe) {
     // The menu is built by the script's coroutine once the loop runs.
     probe.steps.push_back([] { return MenuChild("quit") != nullptr; });
+}
+
+// A notice's OK pressed, then the menu built again through the loader (as coming back from the
+// map builds it) and 60 frames of it.
+void AddOkThenTheMenuAgain(Probe& probe) {
+    AddPress(probe, "ok");
+    AddMenuWait(probe);
+    auto first = std::make_shared<std::shared_ptr<bool>>();
+    AddStep(probe, [first] {
+        *first = MenuIdentity();
+        LuaDo("SetGamePart(1); SwapToModal('scripts/loader.lua');");
+    });
+    probe.steps.push_back([first] { return MenuIdentity() != nullptr && MenuIdentity() != *first && MenuChild("quit"); });
+    AddWait(probe, 60);
 }
 
 // A fresh start asks for the first player over the menu (the menu's music already playing);
@@ -494,15 +510,7 @@ TEST_F(MainMenuTest, TheDisplayWarningOpensOnceOnTheFirstMenusFirstStep) {
         seen.push_back("warning: " + LuaEval("GetLabel('title')") + ", flag " +
                        (TPlayerSettings::GetInstance()->IsHighResolutionAvailable() ? "set" : "clear"));
     });
-    AddPress(probe, "ok");
-    AddMenuWait(probe);
-    std::shared_ptr<bool> first;
-    AddStep(probe, [&] {
-        first = MenuIdentity();
-        LuaDo("SetGamePart(1); SwapToModal('scripts/loader.lua');");
-    });
-    probe.steps.push_back([&] { return MenuIdentity() != nullptr && MenuIdentity() != first && MenuChild("quit"); });
-    AddWait(probe, 60);
+    AddOkThenTheMenuAgain(probe);
     EXPECT_EQ(0, Run(probe));
     EXPECT_FALSE(foundAtInit);
     EXPECT_EQ((std::vector<std::string>{"warning: Small screen, flag set"}), seen);
@@ -569,6 +577,111 @@ TEST_F(MainMenuTest, TheMenuOpensWithoutItsSceneryDocumentsOrItsGreetingWindows)
                   "Warning: TMenuScenery: \"config/mainmenu/seagulls.xml\" has no \"root\" element; it is left out",
               }),
               warnings);
+}
+
+// A player's preference file damaged since the last run, cut short or overwritten from its start:
+// the game asks for a player as at a first start, and once the name is given the menu says, over
+// itself, that the profile cannot be read and nothing played now is kept (the dialog and its
+// texts drawn as reviewed); OK goes on (the first row plays on: the menu built again does not say
+// it again, and a level begins). After the quit the file still holds the damaged bytes, and one
+// log line names it.
+TEST_F(MainMenuTest, ADamagedProfileIsSaidOnceOverTheMenuAndLeftAsItIsWhilePlayGoesOn) {
+    struct Row {
+        const char* what;
+        std::function<std::string(const std::string&)> damage;
+        // Shot, played on and shown again.
+        bool playOn;
+        // The display warning due too: the two notices come one after the other.
+        bool smallDisplay;
+    };
+    const Row rows[] = {
+        {"cut short", [](const std::string& bytes) { return bytes.substr(0, bytes.size() / 2); }, true, false},
+        {"overwritten from its start, on a small display",
+         [](const std::string& bytes) { return std::string(1024, 'x') + bytes.substr(1024); }, false, true},
+    };
+    Probe made;
+    made.afterInit = [] { TPlayerSettings::GetInstance()->CreateNewUser("Ann"); };
+    EXPECT_EQ(0, Run(made));
+    const std::string profile = qztest::ReadFile(PrefsPath());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string damaged = row.damage(profile);
+        ASSERT_TRUE(qztest::WriteFile(PrefsPath(), damaged));
+
+        Probe probe;
+        probe.realDisplay = row.playOn;
+        probe.askFirstPlayer = true;
+        probe.smallDisplayWarning = row.smallDisplay;
+        int notices = 0;
+        bool noticeShown = false;
+        probe.afterDraw = [&] {
+            const bool shown = MenuChild("profileunreadable") != nullptr;
+            notices += shown && !noticeShown;
+            noticeShown = shown;
+        };
+        std::vector<std::string> seen;
+        AddTestClock(probe);
+        probe.steps.push_back([&] {
+            if (!MenuChild("name"))
+                return false;
+            seen.push_back("asked for a player; players " + LuaEval("GetNumUsers()"));
+            return true;
+        });
+        AddNewPlayer(probe, nullptr, "Bea", row.smallDisplay ? "resolutionfail" : "profileunreadable");
+        if (row.smallDisplay)
+            AddPress(probe, "ok", [&] { seen.push_back("display warning"); });
+        probe.steps.push_back([&] {
+            if (!MenuChild("profileunreadable"))
+                return false;
+            seen.push_back("notice: " + DrawnLabel("title") + " / " + DrawnLabel("text") + " / " + DrawnLabel("ok"));
+            return true;
+        });
+        FrameCapture capture;
+        qztest::Image frame;
+        if (row.playOn) {
+            // Shot with the pointer away and the sparkles of the name's OK gone.
+            AddStep(probe, [] { SendMouseMove(4, 4); });
+            probe.steps.push_back([] { return !TClickSparkles::Get() || TClickSparkles::Get()->GetEffectCount() == 0; });
+            AddFrameCapture(probe, capture, frame);
+            AddOkThenTheMenuAgain(probe);
+            AddStep(probe, [&] {
+                seen.push_back(std::string("menu again: ") +
+                               (MenuChild("profileunreadable") ? "the notice" : "no notice") + ", " + Greeting());
+            });
+            AddLevelSteps(probe, 1);
+            AddStep(probe, [&] {
+                seen.push_back(std::string("level ") + (LevelWindow() ? "on" : "off") + "; players " +
+                               LuaEval("GetNumUsers()") + ", current " + Current());
+            });
+        } else {
+            AddPress(probe, "ok", [&] { seen.push_back(std::string("ok: ") + Greeting()); });
+        }
+        EXPECT_EQ(0, Run(probe));
+        std::vector<std::string> expected = {
+            "asked for a player; players 0",
+            "notice: Profile damaged / Your saved profile cannot be read, so the game|starts as for a new player and "
+            "what you play|now is not kept. The file itself is left as it is. / OK",
+        };
+        if (row.playOn)
+            expected.insert(expected.end(), {"menu again: no notice, 'Welcome, Bea!', change player",
+                                             "level on; players 1, current 0 Bea"});
+        else
+            expected.push_back("ok: 'Welcome, Bea!', change player");
+        if (row.smallDisplay)
+            expected.insert(expected.begin() + 1, "display warning");
+        EXPECT_EQ(expected, seen);
+        EXPECT_EQ(1, notices);
+        EXPECT_TRUE(damaged == qztest::ReadFile(PrefsPath())) << "the damaged file was written";
+        const std::string log = Log();
+        EXPECT_EQ(1u, LogProblemsNaming(log, {"prefsdb.dat"}).size()) << log;
+        EXPECT_NE(std::string::npos, log.find("ERROR: TPrefsDB: cannot read")) << log;
+        EXPECT_EQ(std::string::npos, log.find("Lua Error")) << log;
+        if (row.playOn) {
+            ASSERT_EQ(frame.width, 1024u);
+            EXPECT_TRUE(qztest::MatchesReference(AreaOf(frame, 312, 244, 400, 280), QZ_GOLDEN_DIR,
+                                                 "menu_profile_unreadable"));
+        }
+    }
 }
 
 std::atomic<uint64_t> gMenuNow{0};

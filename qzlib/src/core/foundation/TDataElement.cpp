@@ -165,10 +165,7 @@ TDataElement TDataElement::Parent() const {
     return TDataElement(parent ? parent->ToElement() : nullptr);
 }
 
-TString TDataElement::ScriptText() const {
-    const char* text = m_element ? m_element->GetText() : nullptr;
-    return TString(text ? text : "");
-}
+TString TDataElement::ScriptText() const { return ElementText(m_element); }
 
 bool TDataElement::HasContent() const { return m_element && m_element->FirstChild(); }
 

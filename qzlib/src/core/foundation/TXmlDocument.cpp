@@ -455,6 +455,14 @@ bool TXmlDocument::SaveFile(TFile* file) const {
     return file->IsOpen();
 }
 
+TString ElementText(const TiXmlElement* element) {
+    std::string text;
+    for (const TiXmlNode* node = element ? element->FirstChild() : nullptr; node; node = node->NextSibling())
+        if (const TiXmlText* piece = node->ToText())
+            text += piece->ValueStr();
+    return TString(text.c_str(), static_cast<int>(text.size()));
+}
+
 TString TXmlDocument::PrintToString() const {
     TFile file;
     if (!file.Open("buffer:", FileModeWrite))

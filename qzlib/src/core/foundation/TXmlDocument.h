@@ -72,4 +72,11 @@ private:
     TDataAsked m_asked;
 };
 
+// The text inside an element, read whole: its text and CDATA pieces joined in document order,
+// comments and anything else between them skipped, the texts of elements inside it left out; ""
+// for none. TinyXML's own GetText answers only a first child that is text, so a comment before a
+// value ("<vsync><!-- on -->1</vsync>") would read as nothing: every reader of an element's text
+// reads it here. Whitespace is TinyXML's: each piece is condensed and trimmed at its ends.
+TString ElementText(const TiXmlElement* element);
+
 } // namespace OC50

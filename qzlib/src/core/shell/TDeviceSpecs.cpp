@@ -1,6 +1,6 @@
 #include "core/shell/TDeviceSpecs.h"
 
-#include <tinyxml.h>
+#include "core/foundation/TXmlDocument.h"
 
 namespace OC50 {
 
@@ -15,9 +15,12 @@ void AddSpecElement(TiXmlElement* parent, const char* name, const TString& text)
 void CopySpecElement(const TiXmlElement* source, TiXmlElement* parent) {
     if (!source || !parent)
         return;
-    const TiXmlNode* first = source->FirstChild();
-    // The first child's value: a text's content, or a nested element's name.
-    AddSpecElement(parent, source->Value(), first ? TString(first->Value()) : TString("none"));
+    // Its text, or without one the name of an element nested in it.
+    TString text = ElementText(source);
+    if (text.IsEmpty())
+        if (const TiXmlElement* inner = source->FirstChildElement())
+            text = inner->Value();
+    AddSpecElement(parent, source->Value(), text.IsEmpty() ? TString("none") : text);
 }
 
 } // namespace OC50

@@ -30,8 +30,8 @@ struct TDeviceSpecs {
 
 // Appends <name>text</name> to the parent.
 void AddSpecElement(TiXmlElement* parent, const char* name, const TString& text);
-// Appends to the parent an element named like the source holding the text of the source's
-// first child ("none" without one); nothing for a null source.
+// Appends to the parent an element named like the source holding the source's text, or without
+// one the name of its first nested element ("none" without either); nothing for a null source.
 void CopySpecElement(const TiXmlElement* source, TiXmlElement* parent);
 
 } // namespace OC50

@@ -154,7 +154,7 @@ void TMetricsData::WriteComputerSpecs() const {
     std::vector<TString> texts;
     for (const TiXmlElement* child = root->FirstChildElement(); child; child = child->NextSiblingElement()) {
         names.emplace_back(child->Value());
-        texts.emplace_back(child->GetText() ? child->GetText() : "");
+        texts.push_back(ElementText(child));
     }
     WriteRecord("ComputerSpecFields", names);
     WriteRecord("ComputerSpecs", texts);

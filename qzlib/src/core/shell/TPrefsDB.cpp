@@ -122,6 +122,7 @@ public:
     }
     void DeleteUser(int user);
     void Commit();
+    bool GaveUpFile() const { return m_gaveUpFile; }
 
 private:
     // Key -> enciphered value, and the keys changed since the last commit.
@@ -157,6 +158,7 @@ private:
     sqlite3* m_db = nullptr;
     bool m_hasTables = false;
     bool m_unreadable = false;    // the file exists but is not ours to write
+    bool m_gaveUpFile = false;    // the file exists but could not be read
 
     std::map<std::string, std::string> m_metaglobals;
     std::set<std::string> m_metaChanged;
@@ -212,6 +214,7 @@ void TPrefsStore::GiveUpFile(const std::string& why) {
                              m_path.c_str(), why.c_str()));
     Close();
     m_unreadable = true;
+    m_gaveUpFile = true;
     m_installId = 0;
     m_globals = TValueView();
     m_users.clear();
@@ -690,6 +693,8 @@ void TPrefsDB::SetCurrentUser(int index) {
 }
 
 int TPrefsDB::GetNumUsers() { return m_store->GetNumUsers(); }
+
+bool TPrefsDB::IsFileUnreadable() const { return m_store->GaveUpFile(); }
 
 std::vector<TString> TPrefsDB::GetKeys(int user) {
     if (user == -2) user = GetCurrentUser();

@@ -61,6 +61,10 @@ public:
 
     // Writes the pending changes as one transaction (when saving is enabled).
     void Commit();
+    // Whether the file exists but could not be read as a preference database (cut, overwritten,
+    // another program's): nothing of it is known, nothing is saved this run and the file is left
+    // as it is.
+    bool IsFileUnreadable() const;
 
 private:
     TDataCipher m_cipher;

@@ -60,11 +60,6 @@ TString Print(const TiXmlElement& element) {
     return doc.PrintToString();
 }
 
-TString ElementText(const TiXmlElement* element) {
-    const char* text = element->GetText();
-    return text ? TString(text) : TString();
-}
-
 TString DiskPath(const char* name) {
     const TFileMapValue resolved = ResolveFilePath(name, false);
     return resolved.IsDisk() ? resolved.path : TString();

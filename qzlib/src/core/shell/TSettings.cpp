@@ -249,9 +249,8 @@ void LoadSettingsFile(const TString& documentName) {
         return;
     std::set<std::string> given;
     for (const TiXmlElement* child = root->FirstChildElement(); child; child = child->NextSiblingElement()) {
-        const char* text = child->GetText();
         const TString key(child->Value());
-        const TString value(text ? text : "");
+        const TString value = ElementText(child);
         // Each replaces the one before, as the command line's pairs replace the file's.
         if (!given.insert(child->ValueStr()).second)
             WriteWarningOnce(TString::Format("Warning: %s is given more than once; the last counts",

@@ -117,18 +117,34 @@ std::string DecodeEntities(std::string_view text) {
     return out;
 }
 
-// The value of the "<Data" cell at `data`: from the first '>' after it to the next '<' (or the
-// end of a text cut short). Sets *end to where the value stops; false without a '>'.
+// The value of the "<Data" cell at `data`: its text from the first '>' after it, read whole
+// across comments (skipped) and CDATA sections (their text as it stands), up to the next other
+// '<' (or the end of a text cut short). Sets *end to where the value stops; false without a '>'.
 bool CellValue(std::string_view text, std::size_t data, std::string* value, std::size_t* end) {
     const std::size_t open = text.find('>', data + 5);
     if (open == std::string_view::npos)
         return false;
-    std::size_t close = text.find('<', open + 1);
-    if (close == std::string_view::npos)
-        close = text.size();
-    *value = DecodeEntities(text.substr(open + 1, close - open - 1));
-    *end = close;
-    return true;
+    value->clear();
+    std::size_t at = open + 1;
+    for (;;) {
+        std::size_t close = text.find('<', at);
+        if (close == std::string_view::npos)
+            close = text.size();
+        *value += DecodeEntities(text.substr(at, close - at));
+        const std::string_view rest = text.substr(close);
+        const bool comment = rest.substr(0, 4) == "<!--";
+        const bool cdata = rest.substr(0, 9) == "<![CDATA[";
+        if (!comment && !cdata) {
+            *end = close;
+            return true;
+        }
+        // Each piece moves on past its end, or to the end of a text cut inside it.
+        const std::size_t from = close + (comment ? 4 : 9);
+        const std::size_t stop = std::min(text.find(comment ? "-->" : "]]>", from), text.size());
+        if (cdata)
+            value->append(text.substr(from, stop - from));
+        at = std::min(stop + 3, text.size());
+    }
 }
 
 // Bytes of the character at p, by TString's own rule.

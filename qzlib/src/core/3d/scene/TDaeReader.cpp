@@ -53,10 +53,7 @@ const char* DaeAttribute(const TiXmlElement& element, const char* name) {
     return value != nullptr ? value : "";
 }
 
-const char* DaeText(const TiXmlElement& element) {
-    const char* text = element.GetText();
-    return text != nullptr ? text : "";
-}
+TString DaeText(const TiXmlElement& element) { return ElementText(&element); }
 
 // A reference to another element: its first character (the "#") left out.
 TString DaeReference(const char* reference) {
@@ -460,21 +457,21 @@ bool TDaeReader::ReadSource(const TiXmlElement& source) {
 bool TDaeReader::ReadFloatArray(const TiXmlElement& element) {
     return ReadDaeArray(element, mSources, mSources.floatArrays, mSources.lastFloatArray,
                         [&](int32_t count, std::vector<float>& array) {
-                            return TakeListRoom(count) && ParseFloatList(DaeText(element), 1.0f, count, array);
+                            return TakeListRoom(count) && ParseFloatList(DaeText(element).CStr(), 1.0f, count, array);
                         });
 }
 
 bool TDaeReader::ReadIntArray(const TiXmlElement& element) {
     return ReadDaeArray(element, mSources, mSources.intArrays, mSources.lastIntArray,
                         [&](int32_t count, std::vector<int32_t>& array) {
-                            return TakeListRoom(count) && ParseIntList(DaeText(element), count, array);
+                            return TakeListRoom(count) && ParseIntList(DaeText(element).CStr(), count, array);
                         });
 }
 
 bool TDaeReader::ReadNameArray(const TiXmlElement& element) {
     return ReadDaeArray(element, mSources, mSources.nameArrays, mSources.lastNameArray,
                         [&](int32_t count, std::vector<TString>& array) {
-                            return TakeListRoom(count) && ParseNameList(DaeText(element), count, array);
+                            return TakeListRoom(count) && ParseNameList(DaeText(element).CStr(), count, array);
                         });
 }
 
@@ -596,7 +593,7 @@ bool TDaeReader::ReadPrimitive(const TString& geometryId, const TDaeAccessor<flo
         const int64_t expected = count * width;
         if (!TakeListRoom(expected)) return false;
         const TiXmlElement* p = element.FirstChildElement("p");
-        ParseIntList(p != nullptr ? DaeText(*p) : "", static_cast<int32_t>(expected), indices);
+        ParseIntList(p != nullptr ? DaeText(*p).CStr() : "", static_cast<int32_t>(expected), indices);
         if (indices.empty()) return false;
     } else {
         if (!ReadStrips(geometryId, element, count, n, primitiveType, indices)) return false;
@@ -628,7 +625,7 @@ bool TDaeReader::ReadStrips(const TString& geometryId, const TiXmlElement& eleme
     for (const TiXmlElement* p = element.FirstChildElement("p"); p != nullptr && read < count;
          p = p->NextSiblingElement("p")) {
         ++read;
-        ParseIntFields(DaeText(*p), strip);
+        ParseIntFields(DaeText(*p).CStr(), strip);
         const std::size_t made = strip.size() / width;
         if (strip.size() % width != 0 || made < least) {
             return refuse("has a <p> (number " + std::to_string(read) + ") of " + std::to_string(strip.size()) +
@@ -785,7 +782,7 @@ bool TDaeReader::ReadSkin(const TString& controllerId, const TiXmlElement& skin,
     });
     TDaeSkin data;
     if (const TiXmlElement* bindShape = skin.FirstChildElement("bind_shape_matrix"))
-        data.bindShape = ParseMatrix(DaeText(*bindShape), mUnit);
+        data.bindShape = ParseMatrix(DaeText(*bindShape).CStr(), mUnit);
 
     // Without weights or joints there is nothing to bind.
     const TiXmlElement* weights = skin.FirstChildElement("vertex_weights");
@@ -807,8 +804,8 @@ bool TDaeReader::ReadSkin(const TString& controllerId, const TiXmlElement& skin,
     if (vcount == nullptr || v == nullptr) return result;
     const int32_t count = std::max(0, ReadDaeInt(DaeAttribute(*weights, "count")));
     if (!TakeListRoom(count)) return false;
-    ParseIntFields(DaeText(*v), data.indices);
-    ParseIntList(DaeText(*vcount), count, data.counts);
+    ParseIntFields(DaeText(*v).CStr(), data.indices);
+    ParseIntList(DaeText(*vcount).CStr(), count, data.counts);
 
     bool jointNamed = false;
     ForEachDaeChild(*joints, "input", [&](const TiXmlElement& input) {
@@ -1004,7 +1001,7 @@ bool TDaeReader::FindSkeletonRoot(const TiXmlElement& node, TString& root, const
                                   int depth) {
     ForEachDaeChild(node, "instance_controller", [&](const TiXmlElement& instance) {
         ForEachDaeChild(instance, "skeleton", [&](const TiXmlElement& skeleton) {
-            const TString name = DaeReference(DaeText(skeleton));
+            const TString name = DaeReference(DaeText(skeleton).CStr());
             if (root.IsEmpty()) {
                 root = name;
                 return;
@@ -1138,7 +1135,7 @@ bool TDaeReader::BuildSkeleton(std::shared_ptr<TSkeleton>& skeleton, const TiXml
 
 bool TDaeReader::AddBones(std::vector<TBone>& bones, const TiXmlElement& node, int32_t parentIndex, int depth) {
     TMat4 bind;
-    if (const TiXmlElement* matrix = node.FirstChildElement("matrix")) bind = ParseMatrix(DaeText(*matrix), mUnit);
+    if (const TiXmlElement* matrix = node.FirstChildElement("matrix")) bind = ParseMatrix(DaeText(*matrix).CStr(), mUnit);
     // A node without id is no bone, and neither is anything below it.
     const TString id(DaeAttribute(node, "id"));
     if (id.IsEmpty()) return true;
@@ -1176,7 +1173,7 @@ bool TDaeReader::ReadImage(const TiXmlElement& image) {
     if (from == nullptr) return true;
     // Only the file name counts: images come from the texture folder, whatever folder (or
     // Windows path) the document names.
-    std::string file = DaeText(*from);
+    std::string file = DaeText(*from).CStr();
     std::replace(file.begin(), file.end(), '\\', '/');
     const std::size_t slash = file.rfind('/');
     if (slash != std::string::npos) file.erase(0, slash + 1);
@@ -1227,7 +1224,7 @@ bool TDaeReader::ReadSurfaces(const TiXmlElement& profile) {
         // A surface naming no image makes no entry.
         const TiXmlElement* from = surface->FirstChildElement("init_from");
         if (from == nullptr) return;
-        const std::shared_ptr<TTexture> texture = mImages[TString(DaeText(*from))];
+        const std::shared_ptr<TTexture> texture = mImages[DaeText(*from)];
         mImages[TString(DaeAttribute(param, "sid"))] = texture;
     });
     return true;
@@ -1240,14 +1237,14 @@ bool TDaeReader::ReadSamplers(const TiXmlElement& profile) {
         TDaeSampler& sampler = mSamplers[TString(DaeAttribute(param, "sid"))];
         // A sampler naming no surface samples nothing.
         if (const TiXmlElement* source = sampler2D->FirstChildElement("source"))
-            sampler.texture = mImages[TString(DaeText(*source))];
+            sampler.texture = mImages[DaeText(*source)];
         auto childText = [&](const char* name) {
             const TiXmlElement* child = sampler2D->FirstChildElement(name);
-            return child != nullptr ? DaeText(*child) : "";
+            return child != nullptr ? DaeText(*child) : TString();
         };
-        sampler.filter = DaeFilterFromName(childText("magfilter"));
-        sampler.wrapS = DaeWrapFromName(childText("wrap_s"));
-        sampler.wrapT = DaeWrapFromName(childText("wrap_t"));
+        sampler.filter = DaeFilterFromName(childText("magfilter").CStr());
+        sampler.wrapS = DaeWrapFromName(childText("wrap_s").CStr());
+        sampler.wrapT = DaeWrapFromName(childText("wrap_t").CStr());
     });
     return true;
 }
@@ -1315,13 +1312,13 @@ TColor ReadColor(const TiXmlElement* element) {
     const TiXmlElement* color = element != nullptr ? element->FirstChildElement("color") : nullptr;
     if (color == nullptr) return TColor();
     std::vector<float> values;
-    ParseFloatList(DaeText(*color), 1.0f, 4, values);
+    ParseFloatList(DaeText(*color).CStr(), 1.0f, 4, values);
     return TColor(values[0], values[1], values[2], values[3]);
 }
 
 float ReadFloatParam(const TiXmlElement* element) {
     const TiXmlElement* value = element != nullptr ? element->FirstChildElement("float") : nullptr;
-    return value != nullptr ? ReadDaeFloat(DaeText(*value)) : 0.0f;
+    return value != nullptr ? ReadDaeFloat(DaeText(*value).CStr()) : 0.0f;
 }
 
 int32_t DaeFilterFromName(const char* name) {
