@@ -946,19 +946,33 @@ TEST_F(GlDeviceTest, FramesDrawnWhereTheyChangeMatchFramesDrawnWhole) {
     EXPECT_LT(changedFragments * 4, wholeFragments * 3);
 }
 
-// A window system as drivers run it, on the real window: the window's back buffer is kept for
-// `kept` swaps, then `buffers` buffers are handed out in turn, so that the next frame starts on the
-// one swapped `buffers` swaps ago (a buffer not swapped yet, or of another size, holds magenta).
-// What it offers beyond the swap: showing boxes of the back buffer, which keeps its pixels, or the
-// buffer's age with a swap told what changed. The window shows (`front`) what each swap or shown
-// box put there.
+// A window's width and height.
+struct WindowSize {
+    uint32_t width = 0, height = 0;
+    bool operator==(const WindowSize&) const = default;
+};
+
+// A window system as drivers run it, on the real window. The window has a size of its own, what
+// the screen holds: SDL learns of a change with it, or, resized from outside under X, with its
+// events a frame later (`ResizeFromOutside`). The driver sizes its buffers at a swap: the buffer a
+// swap hands out has the window's size then, and holds magenta when that size is new. The window's
+// back buffer is kept for `kept` swaps, then `buffers` buffers are handed out in turn, so that the
+// next frame starts on the one swapped `buffers` swaps ago (0: every swap hands out a buffer of
+// undefined content, magenta). What it offers beyond the swap: showing boxes of the back buffer,
+// which keeps its pixels (a box past the buffer is an error, as the X server refuses it), or the
+// buffer's age with a swap told what changed; and the size of the window's buffer as the window
+// system tells it: the buffer's own (EGL), or the window's (GLX asks the X server). The window
+// shows (`front`, top row first) what each swap or shown box put there, from its top left corner
+// as X places it; a window of a new size shows magenta until something is put there.
 class EmulatedWindow {
 public:
     // Age: a swap puts the whole buffer on the screen (a compositor may read any of it); AgeDamage:
     // only the boxes it was told changed.
     enum class Offers { Swap, Boxes, Age, AgeDamage };
+    enum class Tells { Buffer, Window };
 
-    EmulatedWindow(Offers offers, int kept, int buffers) : offers_(offers), kept_(kept), ring_(size_t(buffers)) {}
+    EmulatedWindow(Offers offers, Tells tells, int kept, int buffers)
+        : offers_(offers), tells_(tells), kept_(kept), ring_(size_t(std::max(buffers, 1))), undefined_(buffers == 0) {}
     // Made and let go in the context of the device that presents through it.
     ~EmulatedWindow() {
         if (!fbo_ || SDL_GL_MakeCurrent(window_, context_) != 0) return;
@@ -982,28 +996,111 @@ public:
                 self->Swap(w, self->offers_ == Offers::AgeDamage ? &boxes : nullptr);
             };
         }
+        s.bufferSize = [self](SDL_Window* w, int& width, int& height) {
+            const WindowSize told = self->tells_ == Tells::Window ? self->SizeNow(w) : self->BufferSize(w);
+            width = int(told.width);
+            height = int(told.height);
+            return true;
+        };
         return s;
     }
 
+    // The window takes this size before SDL hears of it (only where the window system tells the
+    // window's size: elsewhere the window is sized by its program).
+    void ResizeFromOutside(uint32_t width, uint32_t height) {
+        size_ = {width, height};
+        front = Image(width, height, kLost);
+    }
+
+    // The size the window has now; SDL's, once SDL's changes.
+    WindowSize SizeNow(SDL_Window* window) {
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(window, &w, &h);
+        const WindowSize sdl{uint32_t(w), uint32_t(h)};
+        if (sdl != sdlSeen_) {
+            sdlSeen_ = sdl;
+            if (sdl != size_) ResizeFromOutside(sdl.width, sdl.height);
+        }
+        return size_;
+    }
+
+    // What the window shows when it shows `frame` (the device's back buffer, read back) stretched
+    // over it: the frame scaled by a blit of its own, in this context, from rows top first to rows
+    // bottom first as into a window (so that the filter meets the same places).
+    Image Expected(const Image& frame) {
+        if (window_) SizeNow(window_);
+        if (frame.width == size_.width && frame.height == size_.height) return frame;
+        SDL_Window* window = SDL_GL_GetCurrentWindow();
+        SDL_GLContext context = SDL_GL_GetCurrentContext();
+        Image out(size_.width, size_.height);
+        if (!fbo_ || SDL_GL_MakeCurrent(window_, context_) != 0) {
+            error = "no context to scale in";
+            return out;
+        }
+        Save();
+        GLuint tex[2] = {}, fbo[2] = {};
+        glGenTextures(2, tex);
+        gl_.GenFramebuffers(2, fbo);
+        const Image* images[2] = {&frame, &out};
+        for (int k = 0; k < 2; ++k) {
+            glBindTexture(GL_TEXTURE_2D, tex[k]);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(images[k]->width), GLsizei(images[k]->height), 0, GL_BGRA,
+                         GL_UNSIGNED_INT_8_8_8_8_REV, k == 0 ? frame.pixels.data() : nullptr);
+            gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo[k]);
+            gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex[k], 0);
+        }
+        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo[0]);
+        gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo[1]);
+        gl_.BlitFramebuffer(0, 0, GLint(frame.width), GLint(frame.height), 0, GLint(out.height), GLint(out.width), 0,
+                            GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo[1]);
+        Image bottomFirst(out.width, out.height);
+        glReadPixels(0, 0, GLsizei(out.width), GLsizei(out.height), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                     bottomFirst.pixels.data());
+        for (uint32_t y = 0; y < out.height; ++y)
+            for (uint32_t x = 0; x < out.width; ++x) out.At(x, y) = bottomFirst.At(x, out.height - 1 - y);
+        gl_.DeleteFramebuffers(2, fbo);
+        glDeleteTextures(2, tex);
+        End();
+        for (uint32_t& p : out.pixels) p |= 0xFF000000u;
+        SDL_GL_MakeCurrent(window, context);
+        return out;
+    }
+
 private:
+    static constexpr uint32_t kLost = 0xFFFF00FFu;
+
     struct Slot {
-        Image image;  // rows bottom first, as the window holds them
+        Image image;  // rows bottom first, as the window's buffer holds them
         int swap = -1;
     };
+
+    WindowSize BufferSize(SDL_Window* window) {
+        if (buffer_.width == 0) buffer_ = SizeNow(window);
+        return buffer_;
+    }
 
     void Swap(SDL_Window* window, const std::vector<WindowBox>* damage) {
         Image back;
         if (!Begin(window, back)) return;
-        Take(back, damage ? *damage : std::vector<WindowBox>{WindowBox{0, 0, int(w_), int(h_)}});
+        Take(back, damage ? *damage : std::vector<WindowBox>{WindowBox{0, 0, int(back.width), int(back.height)}});
         const int n = swaps_++;
-        if (n + 1 >= kept_) {
+        // The buffer handed out next has the window's size now.
+        const WindowSize next = SizeNow(window);
+        const bool resized = next != buffer_;
+        buffer_ = next;
+        if (undefined_) {
+            age_ = 0;
+            Put(Image(next.width, next.height, kLost));
+        } else if (n + 1 >= kept_) {
             ring_[size_t(n) % ring_.size()] = Slot{back, n};
-            const Slot& next = ring_[size_t(n + 1) % ring_.size()];
-            const bool held = next.swap >= 0 && next.image.width == w_ && next.image.height == h_;
-            age_ = held ? n + 1 - next.swap : 0;
-            Put(held ? next.image : Image(w_, h_, 0xFFFF00FFu));
+            const Slot& slot = ring_[size_t(n + 1) % ring_.size()];
+            const bool held = slot.swap >= 0 && slot.image.width == next.width && slot.image.height == next.height;
+            age_ = held ? n + 1 - slot.swap : 0;
+            Put(held ? slot.image : Image(next.width, next.height, kLost));
         } else {
-            age_ = 1;
+            age_ = resized ? 0 : 1;
+            if (resized) Put(Image(next.width, next.height, kLost));
         }
         End();
     }
@@ -1011,58 +1108,65 @@ private:
     void Show(SDL_Window* window, const std::vector<WindowBox>& boxes) {
         Image back;
         if (!Begin(window, back)) return;
+        for (const WindowBox& b : boxes)
+            if (b.x < 0 || b.y < 0 || b.width <= 0 || b.height <= 0 || uint32_t(b.x + b.width) > back.width ||
+                uint32_t(b.y + b.height) > back.height)
+                error = "a box shown past the window's buffer";
         Take(back, boxes);
         End();
     }
 
-    // The window's back buffer as it is now; a new size loses the window's pixels.
+    // The window's back buffer as it is now.
     bool Begin(SDL_Window* window, Image& back) {
-        int w = 0, h = 0;
-        SDL_GL_GetDrawableSize(window, &w, &h);
         if (!fbo_ && !Setup(window)) return false;
-        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_);
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_);
-        if (uint32_t(w) != w_ || uint32_t(h) != h_) {
-            w_ = uint32_t(w);
-            h_ = uint32_t(h);
-            front = Image(w_, h_, 0xFFFF00FFu);
-            glBindTexture(GL_TEXTURE_2D, tex_);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
-            glBindTexture(GL_TEXTURE_2D, 0);
-        }
-        back = Image(w_, h_);
+        Save();
+        const WindowSize size = BufferSize(window);
+        SizeNow(window);
+        back = Image(size.width, size.height);
         gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        glReadPixels(0, 0, GLsizei(w_), GLsizei(h_), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, back.pixels.data());
+        glReadPixels(0, 0, GLsizei(size.width), GLsizei(size.height), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                     back.pixels.data());
         ++shows;
         return true;
     }
 
-    // The boxes of the back buffer onto the screen (top row first there).
+    // The boxes of the back buffer onto the screen, the buffer's top row on the window's.
     void Take(const Image& back, const std::vector<WindowBox>& boxes) {
         for (const WindowBox& b : boxes) taken += uint64_t(std::max(b.width, 0)) * uint64_t(std::max(b.height, 0));
         for (const WindowBox& b : boxes)
-            for (int y = std::max(b.y, 0); y < std::min(b.y + b.height, int(h_)); ++y)
-                for (int x = std::max(b.x, 0); x < std::min(b.x + b.width, int(w_)); ++x)
-                    front.At(uint32_t(x), h_ - 1 - uint32_t(y)) = back.At(uint32_t(x), uint32_t(y)) | 0xFF000000u;
+            for (int y = std::max(b.y, 0); y < std::min(b.y + b.height, int(back.height)); ++y) {
+                const int row = int(back.height) - 1 - y;
+                if (row >= int(front.height)) continue;
+                for (int x = std::max(b.x, 0); x < std::min({b.x + b.width, int(back.width), int(front.width)}); ++x)
+                    front.At(uint32_t(x), uint32_t(row)) = back.At(uint32_t(x), uint32_t(y)) | 0xFF000000u;
+            }
     }
 
     // The next frame's back buffer.
     void Put(const Image& image) {
         glBindTexture(GL_TEXTURE_2D, tex_);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(w_), GLsizei(h_), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                        image.pixels.data());
-        glBindTexture(GL_TEXTURE_2D, 0);
-        const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-        glDisable(GL_SCISSOR_TEST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(image.width), GLsizei(image.height), 0, GL_BGRA,
+                     GL_UNSIGNED_INT_8_8_8_8_REV, image.pixels.data());
         gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
         gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        gl_.BlitFramebuffer(0, 0, GLint(w_), GLint(h_), 0, 0, GLint(w_), GLint(h_), GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        if (scissor) glEnable(GL_SCISSOR_TEST);
+        gl_.BlitFramebuffer(0, 0, GLint(image.width), GLint(image.height), 0, 0, GLint(image.width), GLint(image.height),
+                            GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+
+    // The device's bindings and scissor, put back by End.
+    void Save() {
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_);
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture_);
+        scissor_ = glIsEnabled(GL_SCISSOR_TEST);
+        glDisable(GL_SCISSOR_TEST);
     }
 
     void End() {
         gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read_));
         gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw_));
+        glBindTexture(GL_TEXTURE_2D, GLuint(texture_));
+        if (scissor_) glEnable(GL_SCISSOR_TEST);
         if (const GLenum e = glGetError(); e != GL_NO_ERROR) error = "GL error " + std::to_string(e);
     }
 
@@ -1070,26 +1174,32 @@ private:
         window_ = window;
         context_ = SDL_GL_GetCurrentContext();
         if (!gl_.Load(error)) return false;
+        GLint texture = 0, draw = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
         glGenTextures(1, &tex_);
         glBindTexture(GL_TEXTURE_2D, tex_);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        GLint draw = 0;
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
         gl_.GenFramebuffers(1, &fbo_);
         gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
         gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex_, 0);
         if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) error = "incomplete framebuffer";
         gl_.BindFramebuffer(GL_FRAMEBUFFER, GLuint(draw));
+        glBindTexture(GL_TEXTURE_2D, GLuint(texture));
+        const WindowSize size = SizeNow(window);
+        front = Image(size.width, size.height, kLost);
         return error.empty();
     }
 
     Offers offers_;
+    Tells tells_;
     int kept_;
     std::vector<Slot> ring_;
+    bool undefined_;
     int swaps_ = 0, age_ = 0;
-    uint32_t w_ = 0, h_ = 0;
-    GLint read_ = 0, draw_ = 0;
+    WindowSize size_, sdlSeen_, buffer_;
+    GLint read_ = 0, draw_ = 0, texture_ = 0;
+    GLboolean scissor_ = GL_FALSE;
     GlApi gl_;
     GLuint fbo_ = 0, tex_ = 0;
     SDL_Window* window_ = nullptr;
@@ -1098,31 +1208,55 @@ private:
 
 // Whatever the window system offers (the whole frame swapped, boxes shown, the buffer's age) and
 // whatever its swap does with the window's buffers (kept for a while, then two or three handed out
-// in turn), antialiased or not, before and after a reset to another size: after every Present the
-// window shows the frame drawn whole, and a frame that changed nowhere is not shown again.
+// in turn, or of undefined content), antialiased or not, before and after a reset to another size,
+// and while the window is resized from outside between swaps (down to 1x1 and back, stretched
+// larger and smaller than the frame): after every Present the window shows the frame drawn whole,
+// stretched over it, from the first Present after a change on; and a frame that changed nowhere is
+// not shown again. Where the window system shows boxes, a stretched frame too is shown by them.
 TEST_F(GlDeviceTest, FramesInTheWindowAreWholeWhateverTheWindowSystemDoes) {
     using Offers = EmulatedWindow::Offers;
+    using Tells = EmulatedWindow::Tells;
     struct Case {
         const char* name;
         Offers offers;
+        Tells tells;
         int kept, buffers;
         uint32_t samples;
     };
     const Case cases[] = {
-        {"swap, kept 2 then 2 in turn", Offers::Swap, 2, 2, 0},
-        {"swap, kept 2 then 3 in turn", Offers::Swap, 2, 3, 0},
-        {"swap, 2 in turn, 4x multisampled", Offers::Swap, 0, 2, 4},
-        {"boxes", Offers::Boxes, 0, 2, 0},
-        {"boxes, 4x multisampled", Offers::Boxes, 0, 2, 4},
-        {"age, kept 2 then 3 in turn", Offers::Age, 2, 3, 0},
-        {"age, 2 in turn", Offers::Age, 0, 2, 0},
-        {"age, 3 in turn, 4x multisampled", Offers::Age, 0, 3, 4},
-        {"age, 2 in turn, only the damage shown", Offers::AgeDamage, 0, 2, 0},
+        {"swap, kept", Offers::Swap, Tells::Buffer, 1000, 1, 0},
+        {"swap, kept 2 then 2 in turn", Offers::Swap, Tells::Buffer, 2, 2, 0},
+        {"swap, kept 2 then 3 in turn", Offers::Swap, Tells::Window, 2, 3, 0},
+        {"swap, undefined", Offers::Swap, Tells::Window, 0, 0, 0},
+        {"swap, 2 in turn, 4x multisampled", Offers::Swap, Tells::Buffer, 0, 2, 4},
+        {"boxes", Offers::Boxes, Tells::Window, 0, 2, 0},
+        {"boxes, 4x multisampled", Offers::Boxes, Tells::Window, 0, 2, 4},
+        {"age, kept 2 then 3 in turn", Offers::Age, Tells::Buffer, 2, 3, 0},
+        {"age, 2 in turn", Offers::Age, Tells::Window, 0, 2, 0},
+        {"age, undefined", Offers::Age, Tells::Buffer, 0, 0, 0},
+        {"age, 3 in turn, 4x multisampled", Offers::Age, Tells::Buffer, 0, 3, 4},
+        {"age, 2 in turn, only the damage shown", Offers::AgeDamage, Tells::Buffer, 0, 2, 0},
     };
-    constexpr int kFrames = 32, kResetFrame = 17;
     // The scene takes the top left corner: its changes are a part of the frame, as a level's are.
-    // Then smaller: SDL's offscreen driver keeps the surface it made first.
+    // Then smaller: SDL's offscreen driver keeps the surface it made first, so no window is larger.
     constexpr uint32_t kW1 = 3 * kW, kH1 = 3 * kH, kW2 = 2 * kW + 8, kH2 = 2 * kH + 8;
+    constexpr int kFrames = 36, kResetFrame = 17;
+    // Sizes the window takes from outside before a frame; `later`: SDL hears of it a frame later
+    // (where the window system tells the window's size, as under X), so only the driver can tell
+    // of it; then before a frame that changes: a frame that changed nowhere asks nobody.
+    struct Resize {
+        int frame;
+        uint32_t width, height;
+        bool later;
+    };
+    const Resize resizes[] = {
+        {3, 150, 110, false},  // stretched smaller; the next frame changes nowhere
+        {7, 1, 1, true},       {9, 3, 2, false},
+        {10, kW1, kH1, true},  // the frame's own size again
+        {12, 160, 120, false},  // before a frame that changes nowhere
+        {21, kW1, kH1, true},  // after the reset to kW2 x kH2: stretched larger, as full screen is
+        {30, kW2, kH2, false}, {33, kW2 + 5, kH2 - 3, false},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.samples > dev->GetCaps().maxMultisamples) continue;
@@ -1131,15 +1265,16 @@ TEST_F(GlDeviceTest, FramesInTheWindowAreWholeWhateverTheWindowSystemDoes) {
         ASSERT_EQ(CreateGlDevice(nullptr, PresentParams{kW1, kH1, false, c.samples}, whole, &why), kOk) << why;
         whole->SetRedrawChangesOnly(false);
         ASSERT_EQ(CreateGlDevice(nullptr, PresentParams{kW1, kH1, false, c.samples}, shown, &why), kOk) << why;
-        auto window = std::make_shared<EmulatedWindow>(c.offers, c.kept, c.buffers);
+        auto window = std::make_shared<EmulatedWindow>(c.offers, c.tells, c.kept, c.buffers);
         shown->SetWindowSystem(window->Hooks(window));
         ChangingScene scenes[2];
         Device* devices[2] = {shown.get(), whole.get()};
         for (int d = 0; d < 2; ++d) scenes[d].Make(*devices[d]);
         ASSERT_FALSE(HasFatalFailure());
         uint32_t seeds[2] = {11, 11};
-        uint64_t wholeFrames = 0;
+        uint64_t wholeFrames[2] = {}, taken[2] = {};
         int moves = 0;
+        const Resize* sdlLater = nullptr;
         for (int frame = 0; frame < kFrames; ++frame) {
             // A square hops over the rest of the frame: the box it leaves must reach a buffer the
             // swaps hand out again, though a frame after that no longer changes it.
@@ -1148,8 +1283,22 @@ TEST_F(GlDeviceTest, FramesInTheWindowAreWholeWhateverTheWindowSystemDoes) {
             if (frame == kResetFrame) {
                 for (Device* d : devices) ASSERT_EQ(d->Reset(PresentParams{kW2, kH2, false, c.samples}), kOk);
             }
+            bool resized = frame == 0 || frame == kResetFrame || sdlLater;
+            if (sdlLater) SDL_SetWindowSize(shown->Window(), int(sdlLater->width), int(sdlLater->height));
+            sdlLater = nullptr;
+            for (const Resize& r : resizes) {
+                if (r.frame != frame) continue;
+                resized = true;
+                if (r.later && c.tells == Tells::Window) {
+                    window->ResizeFromOutside(r.width, r.height);
+                    sdlLater = &r;
+                } else {
+                    SDL_SetWindowSize(shown->Window(), int(r.width), int(r.height));
+                }
+            }
             const uint32_t w = devices[1]->GetPresentParams().width, h = devices[1]->GetPresentParams().height;
             const int showsBefore = window->shows;
+            const uint64_t takenBefore = window->taken;
             for (int d = 0; d < 2; ++d) {
                 // The square alone moves in every eighth frame, the scene in none.
                 if (frame % 8 == 5 || frame % 8 == 6)
@@ -1164,19 +1313,32 @@ TEST_F(GlDeviceTest, FramesInTheWindowAreWholeWhateverTheWindowSystemDoes) {
             }
             Image drawnWhole(w, h);
             ASSERT_EQ(whole->ReadPixels(nullptr, {0, 0, int32_t(w), int32_t(h)}, drawnWhole.pixels.data(), w * 4), kOk);
-            ASSERT_EQ(window->error, "");
+            const Image expected = window->Expected(drawnWhole);
+            const bool stretched = expected.width != w || expected.height != h;
+            ASSERT_EQ(window->error, "") << "frame " << frame;
             // Multisampled, a frame redrawn where it changed may differ from the frame drawn whole
-            // in a few samples at the edge of a cut (llvmpipe; open): a few pixels are let pass.
-            const double differing = c.samples > 1 ? 0.001 : 0.0;
-            ASSERT_TRUE(MatchesImage(window->front, drawnWhole, "gl_window_frame" + std::to_string(frame), 0, differing))
-                << "frame " << frame;
-            const int expectedShows = frame % 8 == 4 ? 0 : 1;
-            EXPECT_EQ(window->shows, showsBefore + expectedShows) << "frame " << frame;
-            wholeFrames += uint64_t(window->shows - showsBefore) * w * h;
+            // in a few samples at the edge of a cut (llvmpipe; open): a few pixels are let pass,
+            // stretched each as many as the filter spreads it over (up to 2 x 2 and the scale).
+            const double differing = c.samples > 1 ? (stretched ? 0.004 : 0.001) : 0.0;
+            ASSERT_TRUE(MatchesImage(window->front, expected, "gl_window_frame" + std::to_string(frame), 0, differing))
+                << "frame " << frame << ", window " << expected.width << "x" << expected.height;
+            const int nowShown = window->shows - showsBefore;
+            if (!resized) {
+                EXPECT_EQ(nowShown, frame % 8 == 4 ? 0 : 1) << "frame " << frame;
+            }
+            if (!resized) {
+                // What the frames since a change put on the screen, beside as many whole frames.
+                const uint64_t wholeShown = uint64_t(nowShown) * expected.width * expected.height;
+                wholeFrames[stretched] += wholeShown;
+                taken[stretched] += window->taken - takenBefore;
+            }
         }
-        // Where the window system shows boxes, the frames' changes are what reaches the screen.
+        // Where the window system shows boxes, the frames' changes are what reaches the screen,
+        // stretched or not.
         if (c.offers == Offers::Boxes || c.offers == Offers::AgeDamage) {
-            EXPECT_LT(window->taken * 3, wholeFrames * 2);
+            for (int stretched = 0; stretched < 2; ++stretched) {
+                EXPECT_LT(taken[stretched] * 3, wholeFrames[stretched] * 2) << (stretched ? "stretched" : "unstretched");
+            }
         }
         shown->SetWindowSystem({});
     }
