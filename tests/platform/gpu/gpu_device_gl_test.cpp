@@ -1257,9 +1257,9 @@ TEST_F(GlDeviceTest, FramesInTheWindowAreWholeWhateverTheWindowSystemDoes) {
         {21, kW1, kH1, true},  // after the reset to kW2 x kH2: stretched larger, as full screen is
         {30, kW2, kH2, false}, {33, kW2 + 5, kH2 - 3, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.samples > dev->GetCaps().maxMultisamples) continue;
+    // A row that fails ends there; the next runs.
+    auto run = [&](const Case& c) {
+        const bool failedBefore = HasFatalFailure();
         std::string why;
         std::unique_ptr<GlDevice> whole, shown;
         ASSERT_EQ(CreateGlDevice(nullptr, PresentParams{kW1, kH1, false, c.samples}, whole, &why), kOk) << why;
@@ -1270,7 +1270,7 @@ TEST_F(GlDeviceTest, FramesInTheWindowAreWholeWhateverTheWindowSystemDoes) {
         ChangingScene scenes[2];
         Device* devices[2] = {shown.get(), whole.get()};
         for (int d = 0; d < 2; ++d) scenes[d].Make(*devices[d]);
-        ASSERT_FALSE(HasFatalFailure());
+        if (HasFatalFailure() && !failedBefore) return;
         uint32_t seeds[2] = {11, 11};
         uint64_t wholeFrames[2] = {}, taken[2] = {};
         int moves = 0;
@@ -1341,6 +1341,10 @@ TEST_F(GlDeviceTest, FramesInTheWindowAreWholeWhateverTheWindowSystemDoes) {
             }
         }
         shown->SetWindowSystem({});
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.samples <= dev->GetCaps().maxMultisamples) run(c);
     }
 }
 
