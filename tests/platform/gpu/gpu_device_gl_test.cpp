@@ -1241,21 +1241,24 @@ TEST_F(GlDeviceTest, FramesInTheWindowAreWholeWhateverTheWindowSystemDoes) {
     // Then smaller: SDL's offscreen driver keeps the surface it made first, so no window is larger.
     constexpr uint32_t kW1 = 3 * kW, kH1 = 3 * kH, kW2 = 2 * kW + 8, kH2 = 2 * kH + 8;
     constexpr int kFrames = 36, kResetFrame = 17;
-    // Sizes the window takes from outside before a frame; `later`: SDL hears of it a frame later
-    // (where the window system tells the window's size, as under X), so only the driver can tell
-    // of it; then before a frame that changes: a frame that changed nowhere asks nobody.
+    // Sizes the window takes from outside before a frame. SDL hears of it at once, or (where the
+    // window system tells the window's size, as under X) a frame later or, resized and back before
+    // SDL reads its events, never: only the driver can tell of it then, and before a frame that
+    // changes (a frame that changed nowhere asks nobody).
+    enum class Sdl { AtOnce, Later, Never };
     struct Resize {
         int frame;
         uint32_t width, height;
-        bool later;
+        Sdl sdl;
     };
     const Resize resizes[] = {
-        {3, 150, 110, false},  // stretched smaller; the next frame changes nowhere
-        {7, 1, 1, true},       {9, 3, 2, false},
-        {10, kW1, kH1, true},  // the frame's own size again
-        {12, 160, 120, false},  // before a frame that changes nowhere
-        {21, kW1, kH1, true},  // after the reset to kW2 x kH2: stretched larger, as full screen is
-        {30, kW2, kH2, false}, {33, kW2 + 5, kH2 - 3, false},
+        {3, 150, 110, Sdl::AtOnce},  // stretched smaller; the next frame changes nowhere
+        {7, 1, 1, Sdl::Later},       {9, 3, 2, Sdl::AtOnce},
+        {10, kW1, kH1, Sdl::Later},  // the frame's own size again
+        {12, 160, 120, Sdl::AtOnce},  // before a frame that changes nowhere
+        {21, kW1, kH1, Sdl::Later},  // after the reset to kW2 x kH2: stretched larger, as full screen is
+        {25, 100, 80, Sdl::Never},   {26, kW1, kH1, Sdl::Never},
+        {30, kW2, kH2, Sdl::AtOnce}, {33, kW2 + 5, kH2 - 3, Sdl::AtOnce},
     };
     // A row that fails ends there; the next runs.
     auto run = [&](const Case& c) {
@@ -1289,11 +1292,11 @@ TEST_F(GlDeviceTest, FramesInTheWindowAreWholeWhateverTheWindowSystemDoes) {
             for (const Resize& r : resizes) {
                 if (r.frame != frame) continue;
                 resized = true;
-                if (r.later && c.tells == Tells::Window) {
-                    window->ResizeFromOutside(r.width, r.height);
-                    sdlLater = &r;
-                } else {
+                if (r.sdl == Sdl::AtOnce || c.tells != Tells::Window) {
                     SDL_SetWindowSize(shown->Window(), int(r.width), int(r.height));
+                } else {
+                    window->ResizeFromOutside(r.width, r.height);
+                    if (r.sdl == Sdl::Later) sdlLater = &r;
                 }
             }
             const uint32_t w = devices[1]->GetPresentParams().width, h = devices[1]->GetPresentParams().height;
