@@ -1351,6 +1351,67 @@ TEST_F(GlDeviceTest, FramesInTheWindowAreWholeWhateverTheWindowSystemDoes) {
     }
 }
 
+// A window stretched larger or smaller than the frame, or to a single pixel, shows each changed box
+// with the frame pixels its filter takes in around the box: the only changes are patches cleared
+// on whole tiles of the frame, whose edges are the box's, over a background of another colour.
+TEST_F(GlDeviceTest, AStretchedWindowShowsBoxesWithWhatTheFilterTakesInAroundThem) {
+    using Offers = EmulatedWindow::Offers;
+    constexpr uint32_t kBig = 2 * kW, kBigH = 2 * kH;
+    struct Case {
+        const char* name;
+        Offers offers;
+        int buffers;
+    };
+    const Case cases[] = {{"boxes", Offers::Boxes, 2}, {"age, 3 in turn, only the damage shown", Offers::AgeDamage, 3}};
+    const WindowSize sizes[] = {{kBig - 3, kBigH - 5}, {kW - 21, kH - 17}, {1, 1}};
+    const Rect patches[] = {{16, 16, 32, 32}, {48, 32, 64, 48}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        std::unique_ptr<GlDevice> whole, shown;
+        // Made larger: SDL's offscreen driver keeps the surface it made first.
+        ASSERT_EQ(CreateGlDevice(nullptr, PresentParams{kBig, kBigH, false, 0}, whole, &why), kOk) << why;
+        ASSERT_EQ(CreateGlDevice(nullptr, PresentParams{kBig, kBigH, false, 0}, shown, &why), kOk) << why;
+        whole->SetRedrawChangesOnly(false);
+        auto window = std::make_shared<EmulatedWindow>(c.offers, EmulatedWindow::Tells::Window, 0, c.buffers);
+        shown->SetWindowSystem(window->Hooks(window));
+        Device* devices[2] = {shown.get(), whole.get()};
+        for (Device* d : devices) ASSERT_EQ(d->Reset(PresentParams{kW, kH, false, 0}), kOk);
+        for (const WindowSize& size : sizes) {
+            SDL_SetWindowSize(shown->Window(), int(size.width), int(size.height));
+            uint64_t takenBefore = 0;
+            for (int frame = 0; frame < 6; ++frame) {
+                if (frame == 1) takenBefore = window->taken;
+                for (Device* d : devices) {
+                    ASSERT_EQ(d->Clear(kClearTarget, Argb(255, 20, 40, 160), 1.0f), kOk);
+                    ASSERT_EQ(d->SetRenderState(RenderState::ScissorTestEnable, 1), kOk);
+                    for (size_t k = 0; k < std::size(patches); ++k) {
+                        // The first patch changes every frame, the second every other frame.
+                        const bool lit = ((frame >> k) & 1) != 0;
+                        ASSERT_EQ(d->SetScissorRect(patches[k]), kOk);
+                        ASSERT_EQ(d->Clear(kClearTarget, lit ? Argb(255, 250, 250, 250) : Argb(255, 230, 30, 20), 1.0f), kOk);
+                    }
+                    ASSERT_EQ(d->SetRenderState(RenderState::ScissorTestEnable, 0), kOk);
+                    ASSERT_EQ(d->Present(), kOk);
+                }
+                Image drawnWhole(kW, kH);
+                ASSERT_EQ(whole->ReadPixels(nullptr, {0, 0, int32_t(kW), int32_t(kH)}, drawnWhole.pixels.data(), kW * 4), kOk);
+                const Image expected = window->Expected(drawnWhole);
+                ASSERT_EQ(window->error, "");
+                ASSERT_TRUE(MatchesImage(window->front, expected, "gl_stretched_boxes_frame" + std::to_string(frame), 0, 0.0))
+                    << size.width << "x" << size.height << ", frame " << frame;
+            }
+            // After the frame of the change of size, boxes: less than half the window a frame (a
+            // 1x1 window is all box).
+            if (size.width > 1) {
+                EXPECT_LT((window->taken - takenBefore) * 2, uint64_t(5) * size.width * size.height)
+                    << size.width << "x" << size.height;
+            }
+        }
+        shown->SetWindowSystem({});
+    }
+}
+
 // Frames that start with a draw, whose ops all share one state, changing in two far corners: each
 // changed area is drawn through its own cut, its first draw as well as those after a mid-frame
 // depth clear (a see-through quad over the whole target shows a draw that is not cut).
