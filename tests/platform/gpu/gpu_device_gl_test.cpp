@@ -1354,19 +1354,24 @@ TEST_F(GlDeviceTest, FramesInTheWindowAreWholeWhateverTheWindowSystemDoes) {
 // A window stretched larger or smaller than the frame, or to a single pixel, shows each changed box
 // with the frame pixels its filter takes in around the box: the only changes are patches cleared
 // on whole tiles of the frame, whose edges are the box's, over a background of another colour.
+// Resized from outside and back before SDL hears of it, the window is right again at once, though
+// the driver hands out a buffer that held a frame copied for the other size: buffer ages count
+// afresh from the whole frames shown then.
 TEST_F(GlDeviceTest, AStretchedWindowShowsBoxesWithWhatTheFilterTakesInAroundThem) {
     using Offers = EmulatedWindow::Offers;
     constexpr uint32_t kBig = 2 * kW, kBigH = 2 * kH;
+    constexpr int kFrames = 8, kAway = 3, kBack = 4;
     struct Case {
         const char* name;
         Offers offers;
         int buffers;
     };
-    const Case cases[] = {{"boxes", Offers::Boxes, 2}, {"age, 3 in turn, only the damage shown", Offers::AgeDamage, 3}};
+    const Case cases[] = {{"boxes", Offers::Boxes, 2},
+                          {"age, 3 in turn, only the damage shown", Offers::AgeDamage, 3},
+                          {"age, 4 in turn", Offers::Age, 4}};
     const WindowSize sizes[] = {{kBig - 3, kBigH - 5}, {kW - 21, kH - 17}, {1, 1}};
     const Rect patches[] = {{16, 16, 32, 32}, {48, 32, 64, 48}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    auto run = [&](const Case& c) {
         std::string why;
         std::unique_ptr<GlDevice> whole, shown;
         // Made larger: SDL's offscreen driver keeps the surface it made first.
@@ -1379,9 +1384,11 @@ TEST_F(GlDeviceTest, AStretchedWindowShowsBoxesWithWhatTheFilterTakesInAroundThe
         for (Device* d : devices) ASSERT_EQ(d->Reset(PresentParams{kW, kH, false, 0}), kOk);
         for (const WindowSize& size : sizes) {
             SDL_SetWindowSize(shown->Window(), int(size.width), int(size.height));
-            uint64_t takenBefore = 0;
-            for (int frame = 0; frame < 6; ++frame) {
-                if (frame == 1) takenBefore = window->taken;
+            uint64_t boxed = 0;
+            for (int frame = 0; frame < kFrames; ++frame) {
+                if (frame == kAway) window->ResizeFromOutside(size.width / 2 + 2, size.height / 2 + 2);
+                if (frame == kBack) window->ResizeFromOutside(size.width, size.height);
+                const uint64_t takenBefore = window->taken;
                 for (Device* d : devices) {
                     ASSERT_EQ(d->Clear(kClearTarget, Argb(255, 20, 40, 160), 1.0f), kOk);
                     ASSERT_EQ(d->SetRenderState(RenderState::ScissorTestEnable, 1), kOk);
@@ -1400,15 +1407,19 @@ TEST_F(GlDeviceTest, AStretchedWindowShowsBoxesWithWhatTheFilterTakesInAroundThe
                 ASSERT_EQ(window->error, "");
                 ASSERT_TRUE(MatchesImage(window->front, expected, "gl_stretched_boxes_frame" + std::to_string(frame), 0, 0.0))
                     << size.width << "x" << size.height << ", frame " << frame;
+                if (frame != 0 && frame != kAway && frame != kBack) boxed += window->taken - takenBefore;
             }
-            // After the frame of the change of size, boxes: less than half the window a frame (a
-            // 1x1 window is all box).
-            if (size.width > 1) {
-                EXPECT_LT((window->taken - takenBefore) * 2, uint64_t(5) * size.width * size.height)
-                    << size.width << "x" << size.height;
+            // Where the window system shows boxes, less than half the window a frame once the size
+            // settled (a 1x1 window is all box).
+            if (c.offers != Offers::Age && size.width > 1) {
+                EXPECT_LT(boxed * 2, uint64_t(kFrames - 3) * size.width * size.height) << size.width << "x" << size.height;
             }
         }
         shown->SetWindowSystem({});
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(c);
     }
 }
 
