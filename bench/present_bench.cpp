@@ -15,10 +15,10 @@
 // BM_PeerMenuFrame runs bench/peer, the peer engine drawing the same menu whole every frame, in a
 // 1024x768 window beside the game's rows: its process CPU per frame (skipped without the peer
 // engine's program, love). The label says how the window system lets a part of a frame be shown,
-// the back buffer's size and whether it is shown full screen. Run it under Xvfb: the window on a screen of the game's size, full screen
-// on larger ones:
-//   xvfb-run -a -s "-screen 0 1024x768x24" build/default/bench/present_bench --benchmark_filter='full_screen:0|Peer'
-//   xvfb-run -a -s "-screen 0 1920x1080x24" build/default/bench/present_bench --benchmark_filter=full_screen:1
+// the back buffer's size and whether it is shown full screen. Run it under Xvfb on a screen larger
+// than the window (a 1024x768 window does not fit a 1024x768 screen and goes full screen there),
+// and full screen on other sizes:
+//   xvfb-run -a -s "-screen 0 1920x1080x24" build/default/bench/present_bench
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/default/bench/present_bench --benchmark_filter=full_screen:1
 #include "BenchGame.h"
 #include "BenchRenderer.h"
