@@ -4,7 +4,10 @@
 #include "platform/gpu/gl/gl_api.h"
 #include "platform/gpu/gl/gpu_device_gl.h"
 #include "platform/gpu/golden_image.h"
+#include "platform/gpu/x_window.h"
+#include "support/TempDir.h"
 
+#include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
 #include <gtest/gtest.h>
 
@@ -12,13 +15,19 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <utility>
 
+#include <unistd.h>
+
 using namespace qzgpu;
 using qztest::Image;
 using qztest::MatchesImage;
+using qztest::ReadXWindow;
+using qztest::ResizeXWindowFromOutside;
 
 namespace {
 
@@ -946,19 +955,94 @@ TEST_F(GlDeviceTest, FramesDrawnWhereTheyChangeMatchFramesDrawnWhole) {
     EXPECT_LT(changedFragments * 4, wholeFragments * 3);
 }
 
-// A window system as drivers run it, on the real window: the window's back buffer is kept for
-// `kept` swaps, then `buffers` buffers are handed out in turn, so that the next frame starts on the
-// one swapped `buffers` swaps ago (a buffer not swapped yet, or of another size, holds magenta).
-// What it offers beyond the swap: showing boxes of the back buffer, which keeps its pixels, or the
-// buffer's age with a swap told what changed. The window shows (`front`) what each swap or shown
-// box put there.
+// The GL entry points beyond 1.1 the test calls itself, in any context; null when one is missing.
+const GlApi* TestGl() {
+    static GlApi gl;
+    static std::string missing;
+    static const bool loaded = gl.Load(missing);
+    if (!loaded) ADD_FAILURE() << "OpenGL entry point missing: " << missing;
+    return loaded ? &gl : nullptr;
+}
+
+// The pixels of the current context's read framebuffer in [0, width) x [0, height), top row first.
+Image ReadRowsBottomFirst(uint32_t width, uint32_t height) {
+    Image bottomFirst(width, height), out(width, height);
+    glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bottomFirst.pixels.data());
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) out.At(x, y) = bottomFirst.At(x, height - 1 - y) | 0xFF000000u;
+    return out;
+}
+
+// What a window of width x height shows of `frame` (a device's back buffer, read back) stretched
+// over it: the frame scaled by a blit of the test's own in the current context (its bindings put
+// back), from rows top first to rows bottom first as into a window, so that the filter meets the
+// same places.
+Image Stretched(const Image& frame, uint32_t width, uint32_t height) {
+    if (frame.width == width && frame.height == height) return frame;
+    const GlApi* api = TestGl();
+    if (!api) return Image(width, height);
+    const GlApi& gl = *api;
+    Image out(width, height);
+    GLint read = 0, draw = 0, texture = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    GLuint tex[2] = {}, fbo[2] = {};
+    glGenTextures(2, tex);
+    gl.GenFramebuffers(2, fbo);
+    const Image* images[2] = {&frame, &out};
+    for (int k = 0; k < 2; ++k) {
+        glBindTexture(GL_TEXTURE_2D, tex[k]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(images[k]->width), GLsizei(images[k]->height), 0, GL_BGRA,
+                     GL_UNSIGNED_INT_8_8_8_8_REV, k == 0 ? frame.pixels.data() : nullptr);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, fbo[k]);
+        gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex[k], 0);
+    }
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo[0]);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo[1]);
+    gl.BlitFramebuffer(0, 0, GLint(frame.width), GLint(frame.height), 0, GLint(height), GLint(width), 0,
+                       GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo[1]);
+    out = ReadRowsBottomFirst(width, height);
+    gl.DeleteFramebuffers(2, fbo);
+    glDeleteTextures(2, tex);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw));
+    glBindTexture(GL_TEXTURE_2D, GLuint(texture));
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+    if (const GLenum e = glGetError(); e != GL_NO_ERROR) ADD_FAILURE() << "GL error " << e << " while stretching";
+    return out;
+}
+
+// A window's width and height.
+struct WindowSize {
+    uint32_t width = 0, height = 0;
+    bool operator==(const WindowSize&) const = default;
+};
+
+// A window system as drivers run it, on the real window. The window has a size of its own, what
+// the screen holds: SDL learns of a change with it, or, resized from outside under X, with its
+// events a frame later (`ResizeFromOutside`). The driver sizes its buffers at a swap: the buffer a
+// swap hands out has the window's size then, and holds magenta when that size is new. The window's
+// back buffer is kept for `kept` swaps, then `buffers` buffers are handed out in turn, so that the
+// next frame starts on the one swapped `buffers` swaps ago (0: every swap hands out a buffer of
+// undefined content, magenta). What it offers beyond the swap: showing boxes of the back buffer,
+// which keeps its pixels (a box past the buffer is an error, as the X server refuses it), or the
+// buffer's age with a swap told what changed; and the size of the window's buffer as the window
+// system tells it: the buffer's own (EGL), or the window's (GLX asks the X server). The window
+// shows (`front`, top row first) what each swap or shown box put there, from its top left corner
+// as X places it; a window of a new size shows magenta until something is put there.
 class EmulatedWindow {
 public:
     // Age: a swap puts the whole buffer on the screen (a compositor may read any of it); AgeDamage:
     // only the boxes it was told changed.
     enum class Offers { Swap, Boxes, Age, AgeDamage };
+    enum class Tells { Buffer, Window };
 
-    EmulatedWindow(Offers offers, int kept, int buffers) : offers_(offers), kept_(kept), ring_(size_t(buffers)) {}
+    EmulatedWindow(Offers offers, Tells tells, int kept, int buffers)
+        : offers_(offers), tells_(tells), kept_(kept), ring_(size_t(std::max(buffers, 1))), undefined_(buffers == 0) {}
     // Made and let go in the context of the device that presents through it.
     ~EmulatedWindow() {
         if (!fbo_ || SDL_GL_MakeCurrent(window_, context_) != 0) return;
@@ -982,28 +1066,75 @@ public:
                 self->Swap(w, self->offers_ == Offers::AgeDamage ? &boxes : nullptr);
             };
         }
+        s.bufferSize = [self](SDL_Window* w, int& width, int& height) {
+            const WindowSize told = self->tells_ == Tells::Window ? self->SizeNow(w) : self->BufferSize(w);
+            width = int(told.width);
+            height = int(told.height);
+            return true;
+        };
         return s;
     }
 
+    // The window takes this size before SDL hears of it (only where the window system tells the
+    // window's size: elsewhere the window is sized by its program).
+    void ResizeFromOutside(uint32_t width, uint32_t height) {
+        size_ = {width, height};
+        front = Image(width, height, kLost);
+    }
+
+    // The size the window has now; SDL's, once SDL's changes.
+    WindowSize SizeNow(SDL_Window* window) {
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(window, &w, &h);
+        const WindowSize sdl{uint32_t(w), uint32_t(h)};
+        if (sdl != sdlSeen_) {
+            sdlSeen_ = sdl;
+            if (sdl != size_) ResizeFromOutside(sdl.width, sdl.height);
+        }
+        return size_;
+    }
+
+    // What the window shows when it shows `frame` (the device's back buffer, read back) stretched
+    // over it.
+    Image Expected(const Image& frame) {
+        if (window_) SizeNow(window_);
+        return Stretched(frame, size_.width, size_.height);
+    }
+
 private:
+    static constexpr uint32_t kLost = 0xFFFF00FFu;
+
     struct Slot {
-        Image image;  // rows bottom first, as the window holds them
+        Image image;  // rows bottom first, as the window's buffer holds them
         int swap = -1;
     };
+
+    WindowSize BufferSize(SDL_Window* window) {
+        if (buffer_.width == 0) buffer_ = SizeNow(window);
+        return buffer_;
+    }
 
     void Swap(SDL_Window* window, const std::vector<WindowBox>* damage) {
         Image back;
         if (!Begin(window, back)) return;
-        Take(back, damage ? *damage : std::vector<WindowBox>{WindowBox{0, 0, int(w_), int(h_)}});
+        Take(back, damage ? *damage : std::vector<WindowBox>{WindowBox{0, 0, int(back.width), int(back.height)}});
         const int n = swaps_++;
-        if (n + 1 >= kept_) {
+        // The buffer handed out next has the window's size now.
+        const WindowSize next = SizeNow(window);
+        const bool resized = next != buffer_;
+        buffer_ = next;
+        if (undefined_) {
+            age_ = 0;
+            Put(Image(next.width, next.height, kLost));
+        } else if (n + 1 >= kept_) {
             ring_[size_t(n) % ring_.size()] = Slot{back, n};
-            const Slot& next = ring_[size_t(n + 1) % ring_.size()];
-            const bool held = next.swap >= 0 && next.image.width == w_ && next.image.height == h_;
-            age_ = held ? n + 1 - next.swap : 0;
-            Put(held ? next.image : Image(w_, h_, 0xFFFF00FFu));
+            const Slot& slot = ring_[size_t(n + 1) % ring_.size()];
+            const bool held = slot.swap >= 0 && slot.image.width == next.width && slot.image.height == next.height;
+            age_ = held ? n + 1 - slot.swap : 0;
+            Put(held ? slot.image : Image(next.width, next.height, kLost));
         } else {
-            age_ = 1;
+            age_ = resized ? 0 : 1;
+            if (resized) Put(Image(next.width, next.height, kLost));
         }
         End();
     }
@@ -1011,58 +1142,65 @@ private:
     void Show(SDL_Window* window, const std::vector<WindowBox>& boxes) {
         Image back;
         if (!Begin(window, back)) return;
+        for (const WindowBox& b : boxes)
+            if (b.x < 0 || b.y < 0 || b.width <= 0 || b.height <= 0 || uint32_t(b.x + b.width) > back.width ||
+                uint32_t(b.y + b.height) > back.height)
+                error = "a box shown past the window's buffer";
         Take(back, boxes);
         End();
     }
 
-    // The window's back buffer as it is now; a new size loses the window's pixels.
+    // The window's back buffer as it is now.
     bool Begin(SDL_Window* window, Image& back) {
-        int w = 0, h = 0;
-        SDL_GL_GetDrawableSize(window, &w, &h);
         if (!fbo_ && !Setup(window)) return false;
-        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_);
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_);
-        if (uint32_t(w) != w_ || uint32_t(h) != h_) {
-            w_ = uint32_t(w);
-            h_ = uint32_t(h);
-            front = Image(w_, h_, 0xFFFF00FFu);
-            glBindTexture(GL_TEXTURE_2D, tex_);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
-            glBindTexture(GL_TEXTURE_2D, 0);
-        }
-        back = Image(w_, h_);
+        Save();
+        const WindowSize size = BufferSize(window);
+        SizeNow(window);
+        back = Image(size.width, size.height);
         gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        glReadPixels(0, 0, GLsizei(w_), GLsizei(h_), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, back.pixels.data());
+        glReadPixels(0, 0, GLsizei(size.width), GLsizei(size.height), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                     back.pixels.data());
         ++shows;
         return true;
     }
 
-    // The boxes of the back buffer onto the screen (top row first there).
+    // The boxes of the back buffer onto the screen, the buffer's top row on the window's.
     void Take(const Image& back, const std::vector<WindowBox>& boxes) {
         for (const WindowBox& b : boxes) taken += uint64_t(std::max(b.width, 0)) * uint64_t(std::max(b.height, 0));
         for (const WindowBox& b : boxes)
-            for (int y = std::max(b.y, 0); y < std::min(b.y + b.height, int(h_)); ++y)
-                for (int x = std::max(b.x, 0); x < std::min(b.x + b.width, int(w_)); ++x)
-                    front.At(uint32_t(x), h_ - 1 - uint32_t(y)) = back.At(uint32_t(x), uint32_t(y)) | 0xFF000000u;
+            for (int y = std::max(b.y, 0); y < std::min(b.y + b.height, int(back.height)); ++y) {
+                const int row = int(back.height) - 1 - y;
+                if (row >= int(front.height)) continue;
+                for (int x = std::max(b.x, 0); x < std::min({b.x + b.width, int(back.width), int(front.width)}); ++x)
+                    front.At(uint32_t(x), uint32_t(row)) = back.At(uint32_t(x), uint32_t(y)) | 0xFF000000u;
+            }
     }
 
     // The next frame's back buffer.
     void Put(const Image& image) {
         glBindTexture(GL_TEXTURE_2D, tex_);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(w_), GLsizei(h_), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                        image.pixels.data());
-        glBindTexture(GL_TEXTURE_2D, 0);
-        const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-        glDisable(GL_SCISSOR_TEST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(image.width), GLsizei(image.height), 0, GL_BGRA,
+                     GL_UNSIGNED_INT_8_8_8_8_REV, image.pixels.data());
         gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
         gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        gl_.BlitFramebuffer(0, 0, GLint(w_), GLint(h_), 0, 0, GLint(w_), GLint(h_), GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        if (scissor) glEnable(GL_SCISSOR_TEST);
+        gl_.BlitFramebuffer(0, 0, GLint(image.width), GLint(image.height), 0, 0, GLint(image.width), GLint(image.height),
+                            GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+
+    // The device's bindings and scissor, put back by End.
+    void Save() {
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_);
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture_);
+        scissor_ = glIsEnabled(GL_SCISSOR_TEST);
+        glDisable(GL_SCISSOR_TEST);
     }
 
     void End() {
         gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read_));
         gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw_));
+        glBindTexture(GL_TEXTURE_2D, GLuint(texture_));
+        if (scissor_) glEnable(GL_SCISSOR_TEST);
         if (const GLenum e = glGetError(); e != GL_NO_ERROR) error = "GL error " + std::to_string(e);
     }
 
@@ -1070,115 +1208,369 @@ private:
         window_ = window;
         context_ = SDL_GL_GetCurrentContext();
         if (!gl_.Load(error)) return false;
+        GLint texture = 0, draw = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
         glGenTextures(1, &tex_);
         glBindTexture(GL_TEXTURE_2D, tex_);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        GLint draw = 0;
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
         gl_.GenFramebuffers(1, &fbo_);
         gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
         gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex_, 0);
         if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) error = "incomplete framebuffer";
         gl_.BindFramebuffer(GL_FRAMEBUFFER, GLuint(draw));
+        glBindTexture(GL_TEXTURE_2D, GLuint(texture));
+        const WindowSize size = SizeNow(window);
+        front = Image(size.width, size.height, kLost);
         return error.empty();
     }
 
     Offers offers_;
+    Tells tells_;
     int kept_;
     std::vector<Slot> ring_;
+    bool undefined_;
     int swaps_ = 0, age_ = 0;
-    uint32_t w_ = 0, h_ = 0;
-    GLint read_ = 0, draw_ = 0;
+    WindowSize size_, sdlSeen_, buffer_;
+    GLint read_ = 0, draw_ = 0, texture_ = 0;
+    GLboolean scissor_ = GL_FALSE;
     GlApi gl_;
     GLuint fbo_ = 0, tex_ = 0;
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
 };
 
-// Whatever the window system offers (the whole frame swapped, boxes shown, the buffer's age) and
-// whatever its swap does with the window's buffers (kept for a while, then two or three handed out
-// in turn), antialiased or not, before and after a reset to another size: after every Present the
-// window shows the frame drawn whole, and a frame that changed nowhere is not shown again.
+// A row of the window table: a window system emulated as above, or (`own`) the one the context
+// has, as the device found it, on a window of the test's.
+struct WindowRow {
+    const char* name;
+    EmulatedWindow::Offers offers;
+    EmulatedWindow::Tells tells;
+    int kept, buffers;
+    uint32_t samples;
+    bool own = false;
+};
+
+// The window the device of an `own` row presents into: shown where there is a screen (under X a
+// hidden window holds no pixels), at the screen's corner.
+struct OwnWindow {
+    SDL_Window* window = nullptr;
+    uint32_t surfaceWidth = 0, surfaceHeight = 0;
+    OwnWindow(uint32_t width, uint32_t height) : surfaceWidth(width), surfaceHeight(height) {
+        window = SDL_CreateWindow("", 0, 0, int(width), int(height), SDL_WINDOW_OPENGL);
+    }
+    ~OwnWindow() {
+        if (window) SDL_DestroyWindow(window);
+    }
+    // What it shows after a Present, in the presenting device's context: under X the window's
+    // pixels; on SDL's offscreen driver the surface's, which keeps the size it was made with.
+    bool Read(Image& out) {
+        if (ReadXWindow(window, out)) return true;
+        const GlApi* gl = TestGl();
+        if (!gl) return false;
+        GLint read = 0;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+        gl->BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        out = ReadRowsBottomFirst(surfaceWidth, surfaceHeight);
+        gl->BindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+        return glGetError() == GL_NO_ERROR;
+    }
+};
+
+// Runs a row of the window table: frames of a changing scene drawn where they change and shown
+// through the row's window system, beside the same frames drawn whole, antialiased or not, across
+// a reset to another size, while the window is resized from outside between swaps (down to 1x1
+// and back, stretched larger and smaller than the frame). After every Present the window shows the
+// frame drawn whole, stretched over it, from the first Present after a change on. Emulated, a
+// frame that changed nowhere is not shown again, and where boxes are shown, a stretched frame too
+// is shown by them. `ownName` gets the name of the window system an `own` row's device found.
+void RunWindowRow(const WindowRow& c, std::string* ownName = nullptr) {
+    using Offers = EmulatedWindow::Offers;
+    using Tells = EmulatedWindow::Tells;
+    // The scene takes the top left corner: its changes are a part of the frame, as a level's are.
+    // Then smaller: SDL's offscreen driver keeps the surface it made first, so no window is larger.
+    constexpr uint32_t kW1 = 3 * kW, kH1 = 3 * kH, kW2 = 2 * kW + 8, kH2 = 2 * kH + 8;
+    constexpr int kFrames = 36, kResetFrame = 17;
+    // Sizes the window takes from outside before a frame. SDL hears of it at once, or (where the
+    // window system tells the window's size, as X does) a frame later or, resized and back before
+    // SDL reads its events, never: only the driver can tell of it then, and before a frame that
+    // changes (a frame that changed nowhere asks nobody).
+    enum class Sdl { AtOnce, Later, Never };
+    struct Resize {
+        int frame;
+        uint32_t width, height;
+        Sdl sdl;
+    };
+    const Resize resizes[] = {
+        {3, 150, 110, Sdl::AtOnce},  // stretched smaller; the next frame changes nowhere
+        {7, 1, 1, Sdl::Later},       {9, 3, 2, Sdl::AtOnce},
+        {10, kW1, kH1, Sdl::Later},  // the frame's own size again
+        {12, 160, 120, Sdl::AtOnce},  // before a frame that changes nowhere
+        {21, kW1, kH1, Sdl::Later},  // after the reset to kW2 x kH2: stretched larger, as full screen is
+        {25, 100, 80, Sdl::Never},   {26, kW1, kH1, Sdl::Never},
+        {30, kW2, kH2, Sdl::AtOnce}, {33, kW2 + 5, kH2 - 3, Sdl::AtOnce},
+    };
+    const bool failedBefore = testing::Test::HasFatalFailure();
+    std::string why;
+    std::unique_ptr<GlDevice> whole, shown;
+    ASSERT_EQ(CreateGlDevice(nullptr, PresentParams{kW1, kH1, false, c.samples}, whole, &why), kOk) << why;
+    whole->SetRedrawChangesOnly(false);
+    std::unique_ptr<OwnWindow> own;
+    if (c.own) {
+        own = std::make_unique<OwnWindow>(kW1, kH1);
+        ASSERT_NE(own->window, nullptr) << SDL_GetError();
+    }
+    ASSERT_EQ(CreateGlDevice(own ? own->window : nullptr, PresentParams{kW1, kH1, false, c.samples}, shown, &why), kOk)
+        << why;
+    if (ownName) *ownName = shown->WindowSystemName();
+    std::shared_ptr<EmulatedWindow> window;
+    if (!own) {
+        window = std::make_shared<EmulatedWindow>(c.offers, c.tells, c.kept, c.buffers);
+        shown->SetWindowSystem(window->Hooks(window));
+    }
+    SDL_Window* sdlWindow = shown->Window();
+    ChangingScene scenes[2];
+    Device* devices[2] = {shown.get(), whole.get()};
+    for (int d = 0; d < 2; ++d) scenes[d].Make(*devices[d]);
+    if (testing::Test::HasFatalFailure() && !failedBefore) return;
+    uint32_t seeds[2] = {11, 11};
+    uint64_t wholeFrames[2] = {}, taken[2] = {};
+    int moves = 0;
+    bool sdlLater = false;
+    const Resize* heardLater = nullptr;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        // A square hops over the rest of the frame: the box it leaves must reach a buffer the
+        // swaps hand out again, though a frame after that no longer changes it.
+        if (frame > 0 && frame % 8 != 4) ++moves;
+        const float mx = 70.0f + float((moves * 11) % 56), my = 52.0f + float((moves * 5) % 44);
+        if (frame == kResetFrame) {
+            for (Device* d : devices) ASSERT_EQ(d->Reset(PresentParams{kW2, kH2, false, c.samples}), kOk);
+        }
+        bool resized = frame == 0 || frame == kResetFrame || sdlLater;
+        // SDL reads its events: under X it learns the window's size from them.
+        if (sdlLater && own) SDL_PumpEvents();
+        if (sdlLater && !own) SDL_SetWindowSize(sdlWindow, int(heardLater->width), int(heardLater->height));
+        sdlLater = false;
+        for (const Resize& r : resizes) {
+            if (r.frame != frame) continue;
+            resized = true;
+            const bool outside = r.sdl != Sdl::AtOnce && (own ? ResizeXWindowFromOutside(sdlWindow, r.width, r.height)
+                                                              : c.tells == Tells::Window);
+            if (!outside) {
+                SDL_SetWindowSize(sdlWindow, int(r.width), int(r.height));
+                continue;
+            }
+            if (window) window->ResizeFromOutside(r.width, r.height);
+            sdlLater = r.sdl == Sdl::Later;
+            heardLater = &r;
+        }
+        const uint32_t w = devices[1]->GetPresentParams().width, h = devices[1]->GetPresentParams().height;
+        const int showsBefore = window ? window->shows : 0;
+        const uint64_t takenBefore = window ? window->taken : 0;
+        Image front;
+        for (int d = 0; d < 2; ++d) {
+            // The square alone moves in every eighth frame, the scene in none.
+            if (frame % 8 == 5 || frame % 8 == 6)
+                scenes[d].StepQuietly(static_cast<size_t>(frame) % 6);
+            else if (frame > 0 && frame % 8 != 4 && frame % 8 != 7)
+                scenes[d].Step(seeds[d]);
+            // A target drawn again shows through the draw before it the frame after.
+            if (frame % 8 == 3) scenes[d].redrawTarget = false;
+            scenes[d].square = ScreenQuad(mx, my, mx + 6, my + 6, Argb(255, 250, uint32_t(moves * 40) % 256, 60));
+            scenes[d].Draw(*devices[d]);
+            ASSERT_EQ(devices[d]->Present(), kOk) << "frame " << frame;
+            if (d == 0 && own) {
+                ASSERT_TRUE(own->Read(front)) << "frame " << frame;
+            } else if (d == 0) {
+                front = window->front;
+            }
+        }
+        Image drawnWhole(w, h);
+        ASSERT_EQ(whole->ReadPixels(nullptr, {0, 0, int32_t(w), int32_t(h)}, drawnWhole.pixels.data(), w * 4), kOk);
+        const Image expected = window ? window->Expected(drawnWhole) : Stretched(drawnWhole, front.width, front.height);
+        const bool stretched = expected.width != w || expected.height != h;
+        if (window) {
+            ASSERT_EQ(window->error, "") << "frame " << frame;
+        }
+        // Multisampled, a frame redrawn where it changed may differ from the frame drawn whole
+        // in a few samples at the edge of a cut (llvmpipe; open): a few pixels are let pass,
+        // stretched each as many as the filter spreads it over (up to 2 x 2 and the scale).
+        const double differing = c.samples > 1 ? (stretched ? 0.004 : 0.001) : 0.0;
+        ASSERT_TRUE(MatchesImage(front, expected, "gl_window_frame" + std::to_string(frame), 0, differing))
+            << "frame " << frame << ", window " << expected.width << "x" << expected.height;
+        if (!window || resized) continue;
+        const int nowShown = window->shows - showsBefore;
+        EXPECT_EQ(nowShown, frame % 8 == 4 ? 0 : 1) << "frame " << frame;
+        // What the frames since a change put on the screen, beside as many whole frames.
+        wholeFrames[stretched] += uint64_t(nowShown) * expected.width * expected.height;
+        taken[stretched] += window->taken - takenBefore;
+    }
+    // Where the window system shows boxes, the frames' changes are what reaches the screen,
+    // stretched or not.
+    if (window && (c.offers == Offers::Boxes || c.offers == Offers::AgeDamage)) {
+        for (int stretched = 0; stretched < 2; ++stretched) {
+            EXPECT_LT(taken[stretched] * 3, wholeFrames[stretched] * 2) << (stretched ? "stretched" : "unstretched");
+        }
+    }
+    if (window) shown->SetWindowSystem({});
+}
+
+// Whatever the window system offers (the whole frame swapped, boxes shown, the buffer's age), what
+// size it tells (the buffer's, the window's) and whatever its swap does with the window's buffers
+// (kept, two or three handed out in turn after a while, or of undefined content).
 TEST_F(GlDeviceTest, FramesInTheWindowAreWholeWhateverTheWindowSystemDoes) {
     using Offers = EmulatedWindow::Offers;
+    using Tells = EmulatedWindow::Tells;
+    const WindowRow rows[] = {
+        {"swap, kept", Offers::Swap, Tells::Buffer, 1000, 1, 0},
+        {"swap, kept 2 then 2 in turn", Offers::Swap, Tells::Buffer, 2, 2, 0},
+        {"swap, kept 2 then 3 in turn", Offers::Swap, Tells::Window, 2, 3, 0},
+        {"swap, undefined", Offers::Swap, Tells::Window, 0, 0, 0},
+        {"swap, 2 in turn, 4x multisampled", Offers::Swap, Tells::Buffer, 0, 2, 4},
+        {"boxes", Offers::Boxes, Tells::Window, 0, 2, 0},
+        {"boxes, 4x multisampled", Offers::Boxes, Tells::Window, 0, 2, 4},
+        {"age, kept 2 then 3 in turn", Offers::Age, Tells::Buffer, 2, 3, 0},
+        {"age, 2 in turn", Offers::Age, Tells::Window, 0, 2, 0},
+        {"age, undefined", Offers::Age, Tells::Buffer, 0, 0, 0},
+        {"age, 3 in turn, 4x multisampled", Offers::Age, Tells::Buffer, 0, 3, 4},
+        {"age, 2 in turn, only the damage shown", Offers::AgeDamage, Tells::Buffer, 0, 2, 0},
+    };
+    for (const WindowRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.samples <= dev->GetCaps().maxMultisamples) RunWindowRow(row);
+    }
+}
+
+// The window table's row on the window system the context has, as the device finds it through the
+// API of the context alone: here SDL's offscreen driver, EGL without a buffer age, whose surface
+// keeps its size while SDL's window changes; under Xvfb (the test below) GLX with and without
+// GLX_MESA_copy_sub_buffer, and EGL on X.
+TEST_F(GlDeviceTest, TheWindowSystemTheContextHasShowsEveryFrameWhole) {
+    const bool hidden = std::getenv("QZ_HIDE_GLX_EXTENSION") != nullptr;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool glx = driver && std::strcmp(driver, "x11") == 0 && !SDL_GetHintBoolean("SDL_VIDEO_X11_FORCE_EGL", SDL_FALSE);
+    std::string name;
+    RunWindowRow({"the context's own", EmulatedWindow::Offers::Swap, EmulatedWindow::Tells::Buffer, 0, 0, 0, true}, &name);
+    // Mesa's EGL offers no buffer age on a pbuffer or an X window drawn by software.
+    EXPECT_EQ(name, glx && !hidden ? "GLX_MESA_copy_sub_buffer" : "whole copy") << (driver ? driver : "no video driver");
+}
+
+// The row on the context's own window system run again under a real X server (Xvfb): on GLX, with
+// GLX_MESA_copy_sub_buffer and with it taken out of the server's GLX string by a library preloaded
+// into the run (as on drivers outside Mesa, where the device's start once crashed), and on EGL.
+TEST(GlWindowSystemUnderXvfb, TheOwnWindowSystemRowPassesOnGlxWithAndWithoutCopySubBufferAndOnEgl) {
+    if (std::getenv("QZ_GPU_UNDER_XVFB")) GTEST_SKIP() << "already under Xvfb";
+    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    char self[4096] = {};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    ASSERT_GT(length, 0);
+    const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    struct Run {
+        const char* name;
+        std::string env;
+    };
+    const Run runs[] = {
+        {"GLX", ""},
+        // The preloaded library comes before the sanitizers' runtime, which then asks not to be told.
+        {"GLX without GLX_MESA_copy_sub_buffer",
+         std::string("QZ_HIDE_GLX_EXTENSION=GLX_MESA_copy_sub_buffer LD_PRELOAD='") + QZ_HIDE_GLX_EXTENSION_MODULE +
+             "' ASAN_OPTIONS='" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0'"},
+        {"EGL on X", "SDL_VIDEO_X11_FORCE_EGL=1"},
+    };
+    const qztest::TempDir folder("gpuxvfb");
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.name);
+        const std::string log = folder.File("run.log");
+        const std::string command = std::string("xvfb-run -a -s '-screen 0 640x480x24' env QZ_GPU_UNDER_XVFB=1 ") +
+                                    "SDL_VIDEODRIVER=x11 LSAN_OPTIONS=suppressions='" + QZ_X11_LSAN_SUPPRESSIONS + "' " +
+                                    run.env + " '" + self +
+                                    "' --gtest_filter='GlDeviceTest.TheWindowSystemTheContextHas*' > '" + log +
+                                    "' 2>&1";
+        const int status = std::system(command.c_str());
+        std::string output;
+        if (status != 0) {
+            std::ifstream in(log);
+            output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            if (output.size() > 6000) output = output.substr(output.size() - 6000);
+        }
+        EXPECT_EQ(status, 0) << output;
+        // The run must have run the row, not skipped it.
+        std::ifstream in(log);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("[       OK ] GlDeviceTest.TheWindowSystemTheContextHasShowsEveryFrameWhole"), std::string::npos)
+            << text.substr(0, 4000);
+    }
+}
+
+// A window stretched larger or smaller than the frame, or to a single pixel, shows each changed box
+// with the frame pixels its filter takes in around the box: the only changes are patches cleared
+// on whole tiles of the frame, whose edges are the box's, over a background of another colour.
+// Resized from outside and back before SDL hears of it, the window is right again at once, though
+// the driver hands out a buffer that held a frame copied for the other size: buffer ages count
+// afresh from the whole frames shown then.
+TEST_F(GlDeviceTest, AStretchedWindowShowsBoxesWithWhatTheFilterTakesInAroundThem) {
+    using Offers = EmulatedWindow::Offers;
+    constexpr uint32_t kBig = 2 * kW, kBigH = 2 * kH;
+    constexpr int kFrames = 8, kAway = 3, kBack = 4;
     struct Case {
         const char* name;
         Offers offers;
-        int kept, buffers;
-        uint32_t samples;
+        int buffers;
     };
-    const Case cases[] = {
-        {"swap, kept 2 then 2 in turn", Offers::Swap, 2, 2, 0},
-        {"swap, kept 2 then 3 in turn", Offers::Swap, 2, 3, 0},
-        {"swap, 2 in turn, 4x multisampled", Offers::Swap, 0, 2, 4},
-        {"boxes", Offers::Boxes, 0, 2, 0},
-        {"boxes, 4x multisampled", Offers::Boxes, 0, 2, 4},
-        {"age, kept 2 then 3 in turn", Offers::Age, 2, 3, 0},
-        {"age, 2 in turn", Offers::Age, 0, 2, 0},
-        {"age, 3 in turn, 4x multisampled", Offers::Age, 0, 3, 4},
-        {"age, 2 in turn, only the damage shown", Offers::AgeDamage, 0, 2, 0},
-    };
-    constexpr int kFrames = 32, kResetFrame = 17;
-    // The scene takes the top left corner: its changes are a part of the frame, as a level's are.
-    // Then smaller: SDL's offscreen driver keeps the surface it made first.
-    constexpr uint32_t kW1 = 3 * kW, kH1 = 3 * kH, kW2 = 2 * kW + 8, kH2 = 2 * kH + 8;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.samples > dev->GetCaps().maxMultisamples) continue;
+    const Case cases[] = {{"boxes", Offers::Boxes, 2},
+                          {"age, 3 in turn, only the damage shown", Offers::AgeDamage, 3},
+                          {"age, 4 in turn", Offers::Age, 4}};
+    const WindowSize sizes[] = {{kBig - 3, kBigH - 5}, {kW - 21, kH - 17}, {1, 1}};
+    const Rect patches[] = {{16, 16, 32, 32}, {48, 32, 64, 48}};
+    auto run = [&](const Case& c) {
         std::string why;
         std::unique_ptr<GlDevice> whole, shown;
-        ASSERT_EQ(CreateGlDevice(nullptr, PresentParams{kW1, kH1, false, c.samples}, whole, &why), kOk) << why;
+        // Made larger: SDL's offscreen driver keeps the surface it made first.
+        ASSERT_EQ(CreateGlDevice(nullptr, PresentParams{kBig, kBigH, false, 0}, whole, &why), kOk) << why;
+        ASSERT_EQ(CreateGlDevice(nullptr, PresentParams{kBig, kBigH, false, 0}, shown, &why), kOk) << why;
         whole->SetRedrawChangesOnly(false);
-        ASSERT_EQ(CreateGlDevice(nullptr, PresentParams{kW1, kH1, false, c.samples}, shown, &why), kOk) << why;
-        auto window = std::make_shared<EmulatedWindow>(c.offers, c.kept, c.buffers);
+        auto window = std::make_shared<EmulatedWindow>(c.offers, EmulatedWindow::Tells::Window, 0, c.buffers);
         shown->SetWindowSystem(window->Hooks(window));
-        ChangingScene scenes[2];
         Device* devices[2] = {shown.get(), whole.get()};
-        for (int d = 0; d < 2; ++d) scenes[d].Make(*devices[d]);
-        ASSERT_FALSE(HasFatalFailure());
-        uint32_t seeds[2] = {11, 11};
-        uint64_t wholeFrames = 0;
-        int moves = 0;
-        for (int frame = 0; frame < kFrames; ++frame) {
-            // A square hops over the rest of the frame: the box it leaves must reach a buffer the
-            // swaps hand out again, though a frame after that no longer changes it.
-            if (frame > 0 && frame % 8 != 4) ++moves;
-            const float mx = 70.0f + float((moves * 11) % 56), my = 52.0f + float((moves * 5) % 44);
-            if (frame == kResetFrame) {
-                for (Device* d : devices) ASSERT_EQ(d->Reset(PresentParams{kW2, kH2, false, c.samples}), kOk);
+        for (Device* d : devices) ASSERT_EQ(d->Reset(PresentParams{kW, kH, false, 0}), kOk);
+        for (const WindowSize& size : sizes) {
+            SDL_SetWindowSize(shown->Window(), int(size.width), int(size.height));
+            uint64_t boxed = 0;
+            for (int frame = 0; frame < kFrames; ++frame) {
+                if (frame == kAway) window->ResizeFromOutside(size.width / 2 + 2, size.height / 2 + 2);
+                if (frame == kBack) window->ResizeFromOutside(size.width, size.height);
+                const uint64_t takenBefore = window->taken;
+                for (Device* d : devices) {
+                    ASSERT_EQ(d->Clear(kClearTarget, Argb(255, 20, 40, 160), 1.0f), kOk);
+                    ASSERT_EQ(d->SetRenderState(RenderState::ScissorTestEnable, 1), kOk);
+                    for (size_t k = 0; k < std::size(patches); ++k) {
+                        // The first patch changes every frame, the second every other frame.
+                        const bool lit = ((frame >> k) & 1) != 0;
+                        ASSERT_EQ(d->SetScissorRect(patches[k]), kOk);
+                        ASSERT_EQ(d->Clear(kClearTarget, lit ? Argb(255, 250, 250, 250) : Argb(255, 230, 30, 20), 1.0f), kOk);
+                    }
+                    ASSERT_EQ(d->SetRenderState(RenderState::ScissorTestEnable, 0), kOk);
+                    ASSERT_EQ(d->Present(), kOk);
+                }
+                Image drawnWhole(kW, kH);
+                ASSERT_EQ(whole->ReadPixels(nullptr, {0, 0, int32_t(kW), int32_t(kH)}, drawnWhole.pixels.data(), kW * 4), kOk);
+                const Image expected = window->Expected(drawnWhole);
+                ASSERT_EQ(window->error, "");
+                ASSERT_TRUE(MatchesImage(window->front, expected, "gl_stretched_boxes_frame" + std::to_string(frame), 0, 0.0))
+                    << size.width << "x" << size.height << ", frame " << frame;
+                if (frame != 0 && frame != kAway && frame != kBack) boxed += window->taken - takenBefore;
             }
-            const uint32_t w = devices[1]->GetPresentParams().width, h = devices[1]->GetPresentParams().height;
-            const int showsBefore = window->shows;
-            for (int d = 0; d < 2; ++d) {
-                // The square alone moves in every eighth frame, the scene in none.
-                if (frame % 8 == 5 || frame % 8 == 6)
-                    scenes[d].StepQuietly(static_cast<size_t>(frame) % 6);
-                else if (frame > 0 && frame % 8 != 4 && frame % 8 != 7)
-                    scenes[d].Step(seeds[d]);
-                // A target drawn again shows through the draw before it the frame after.
-                if (frame % 8 == 3) scenes[d].redrawTarget = false;
-                scenes[d].square = ScreenQuad(mx, my, mx + 6, my + 6, Argb(255, 250, uint32_t(moves * 40) % 256, 60));
-                scenes[d].Draw(*devices[d]);
-                ASSERT_EQ(devices[d]->Present(), kOk) << "frame " << frame;
+            // Where the window system shows boxes, less than half the window a frame once the size
+            // settled (a 1x1 window is all box).
+            if (c.offers != Offers::Age && size.width > 1) {
+                EXPECT_LT(boxed * 2, uint64_t(kFrames - 3) * size.width * size.height) << size.width << "x" << size.height;
             }
-            Image drawnWhole(w, h);
-            ASSERT_EQ(whole->ReadPixels(nullptr, {0, 0, int32_t(w), int32_t(h)}, drawnWhole.pixels.data(), w * 4), kOk);
-            ASSERT_EQ(window->error, "");
-            // Multisampled, a frame redrawn where it changed may differ from the frame drawn whole
-            // in a few samples at the edge of a cut (llvmpipe; open): a few pixels are let pass.
-            const double differing = c.samples > 1 ? 0.001 : 0.0;
-            ASSERT_TRUE(MatchesImage(window->front, drawnWhole, "gl_window_frame" + std::to_string(frame), 0, differing))
-                << "frame " << frame;
-            const int expectedShows = frame % 8 == 4 ? 0 : 1;
-            EXPECT_EQ(window->shows, showsBefore + expectedShows) << "frame " << frame;
-            wholeFrames += uint64_t(window->shows - showsBefore) * w * h;
-        }
-        // Where the window system shows boxes, the frames' changes are what reaches the screen.
-        if (c.offers == Offers::Boxes || c.offers == Offers::AgeDamage) {
-            EXPECT_LT(window->taken * 3, wholeFrames * 2);
         }
         shown->SetWindowSystem({});
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(c);
     }
 }
 

@@ -512,9 +512,11 @@ TEST(FrameRecordTest, AFrameCutIntoManyRectanglesNeverReplaysMoreThanTheWholeFra
     struct Case {
         const char* name;
         int sprites, moved;
+        int spacing = 32;  // between the sprites' places
     };
     for (const Case c : {Case{"a few sprites of many moved", 48, 4}, Case{"a burst over a frame of many draws", 48, 25},
-                         Case{"a burst over a frame of few draws", 8, 8}}) {
+                         Case{"a burst over a frame of few draws", 8, 8},
+                         Case{"a burst far apart over a frame of few draws", 4, 4, 96}}) {
         SCOPED_TRACE(c.name);
         KeepingDevice d;
         int frame = 0;
@@ -525,10 +527,11 @@ TEST(FrameRecordTest, AFrameCutIntoManyRectanglesNeverReplaysMoreThanTheWholeFra
             AddQuad(q, 0, 0, kFrameW, kFrameH);
             ASSERT_EQ(d.DrawUser(PrimitiveType::TriangleList, kFormatScreen, q.data(), 6), kOk);
             for (int k = 0; k < c.sprites; ++k) {
-                // Sprites each inside a tile of its own, a free tile between two; the first `moved` of
+                // Sprites each inside a tile of its own, free tiles between two; the first `moved` of
                 // them, spread over the target, move: each is a changed place of its own.
-                const int spot = k * 29 % 48;
-                const float x = float(spot % 8) * 32 + 6 + (k < c.moved ? float(frame % 2) * 3 : 0), y = float(spot / 8) * 32 + 6;
+                const int columns = int(kFrameW) / c.spacing, spot = k * 29 % (columns * (int(kFrameH) / c.spacing));
+                const float x = float(spot % columns * c.spacing) + 6 + (k < c.moved ? float(frame % 2) * 3 : 0),
+                            y = float(spot / columns * c.spacing) + 6;
                 q.clear();
                 AddQuad(q, x, y, x + 4, y + 4);
                 ASSERT_EQ(d.DrawUser(PrimitiveType::TriangleList, kFormatScreen, q.data(), 6), kOk);
@@ -546,5 +549,71 @@ TEST(FrameRecordTest, AFrameCutIntoManyRectanglesNeverReplaysMoreThanTheWholeFra
             EXPECT_FALSE(d.drawnUnder.empty()) << "frame " << frame;
             EXPECT_LE(d.drawnUnder.size() + d.clearsDrawn, size_t(c.sprites) + 2) << "frame " << frame;
         }
+    }
+}
+
+// Changed places under layers over the whole target (as a menu's sea, shore and frame are) are
+// drawn again apart, though every layer is drawn again in each: one box round them would draw those
+// layers over all the pixels between. One box is drawn where it costs less, pixels times the ops
+// that cover them with each op's own cost (a sprite's pieces round a small notch). Where the places
+// would draw more ops than the frame has, or are more than a present shows apart, the merges that
+// cost least are made: the pieces of a ship that change on rows of tiles of other spans join, not
+// the ship and a gull far away. A box that meets another place takes it in: they never overlap.
+TEST(FrameRecordTest, ChangedPlacesStayApartUnlessOneBoxRoundThemCostsLess) {
+    constexpr int32_t kMenuW = 1024, kMenuH = 768;
+    enum class Expect { Apart, OneBox, Whole, Shown };
+    struct Case {
+        const char* name;
+        std::vector<std::vector<qzgpu::Rect>> movers;  // each a draw of its quads, moved 1 pixel right
+        size_t stills;                                 // still sprites, as a menu's buttons and labels
+        Expect expect;
+        std::vector<qzgpu::Rect> untouched;
+    };
+    const qzgpu::Rect gap{400, 0, 800, kMenuH};
+    const std::vector<qzgpu::Rect> ship = {{100, 400, 300, 470}}, gull = {{860, 200, 910, 230}};
+    // Mast, sail, hull and keel, each within a row of tiles.
+    const std::vector<qzgpu::Rect> shipInPieces = {
+        {160, 386, 200, 398}, {130, 402, 240, 414}, {100, 418, 300, 430}, {150, 434, 260, 446}};
+    std::vector<std::vector<qzgpu::Rect>> many;
+    for (int32_t k = 0; k < 20; ++k) many.push_back({{40 + 200 * (k % 5), 40 + 180 * (k / 5), 50 + 200 * (k % 5), 50 + 180 * (k / 5)}});
+    const std::vector<Case> cases = {
+        {"a ship at the left, a gull far right", {ship, gull}, 12, Expect::Apart, {gap}},
+        {"a ship in pieces at the left, a gull far right", {shipInPieces, gull}, 12, Expect::Apart, {gap}},
+        {"a sprite's pieces round a notch", {{{64, 64, 112, 80}, {64, 80, 96, 96}}}, 12, Expect::OneBox, {{0, 0, 40, 40}}},
+                // The box round the two small ones meets the long one between them.
+        {"a long place between two small ones", {{{4, 4, 10, 10}}, {{4, 20, 106, 28}}, {{4, 36, 10, 42}}}, 12, Expect::Shown, {gap}},
+        {"two far corners of a frame of few draws", {{{8, 8, 48, 24}}, {{960, 740, 1000, 760}}}, 0, Expect::Whole, {}},
+        {"more places than a present shows apart", many, 100, Expect::Shown, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto record = [&](float dx) {
+            FrameRecord r;
+            r.Start(kMenuW, kMenuH);
+            r.UseState(PlainState());
+            r.AddClear(kClearTarget, 0xFF000000u, 1.0f, qzgpu::Rect{0, 0, kMenuW, kMenuH});
+            std::vector<std::vector<PixelVertex>> draws(3 + c.movers.size() + c.stills);
+            for (size_t layer = 0; layer < 3; ++layer) AddQuad(draws[layer], 0, 0, kMenuW, kMenuH);
+            for (size_t m = 0; m < c.movers.size(); ++m)
+                for (const qzgpu::Rect& q : c.movers[m])
+                    AddQuad(draws[3 + m], float(q.left) + dx, float(q.top), float(q.right) + dx, float(q.bottom));
+            for (size_t k = 0; k < c.stills; ++k)
+                AddQuad(draws[3 + c.movers.size() + k], 412, 250 + float(k % 12) * 40, 612, 280 + float(k % 12) * 40);
+            for (const auto& d : draws) r.AddDraw(Call(d));
+            return r;
+        };
+        const ChangedArea area = FindChangedArea(record(1), record(0));
+        ASSERT_EQ(area.whole, c.expect == Expect::Whole);
+        if (c.expect == Expect::OneBox) {
+            EXPECT_EQ(area.rects.size(), 1u);
+        }
+        if (c.expect == Expect::Apart) {
+            EXPECT_GE(area.rects.size(), c.movers.size());
+        }
+        EXPECT_LE(area.rects.size(), kMaxChangedRects);
+        EXPECT_TRUE(Disjoint(area));
+        for (const auto& mover : c.movers)
+            for (const qzgpu::Rect& q : mover) EXPECT_TRUE(Covers(area, qzgpu::Rect{q.left, q.top, q.right + 1, q.bottom}));
+        for (const qzgpu::Rect& r : c.untouched) EXPECT_FALSE(Touches(area, r)) << r.left << "," << r.top;
     }
 }

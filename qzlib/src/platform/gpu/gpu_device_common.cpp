@@ -679,9 +679,8 @@ Result DeviceCommon::DrawDeferred() {
 void DeviceCommon::AddPresentChange(const Rect& area) {
     if (presentChange_.whole || area.right <= area.left || area.bottom <= area.top) return;
     // Beyond a few boxes one around them all costs less to show than each on its own.
-    constexpr size_t kMaxBoxes = 16;
     std::vector<Rect>& rects = presentChange_.rects;
-    if (rects.size() < kMaxBoxes) {
+    if (rects.size() < kMaxChangedRects) {
         rects.push_back(area);
         return;
     }

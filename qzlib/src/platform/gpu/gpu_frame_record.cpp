@@ -232,18 +232,214 @@ bool Meets(const Rect& a, const Rect& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-// Each rectangle draws again every op that meets it. Where the rectangles together would draw more
-// ops than the frame has (a burst of small changes over a frame of many draws), one box round them
-// draws each op once at most; past the whole share of the target, the frame is drawn whole.
-ChangedArea BoundReplay(ChangedArea area, const std::vector<FrameOp>& ops, uint32_t tw, uint32_t th) {
+// The smallest rectangle round both.
+Rect Union(const Rect& a, const Rect& b) {
+    return Rect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+// What drawing one op again costs the driver besides its pixels, in pixels: its state put back, its
+// vertices sent, set up and binned (a software rasteriser's share per draw, the draw call's on a GPU).
+constexpr double kOpPixels = 1024;
+
+// A table over (cols + 1) x (rows + 1) cells; after Sum each cell holds the total of the cells at or
+// before it in both directions.
+class SummedTable {
+public:
+    SummedTable(int32_t cols, int32_t rows) : w_(cols + 1), h_(rows + 1), cells_(static_cast<size_t>(w_) * h_, 0) {}
+    void Add(int32_t u, int32_t v, int64_t value) { cells_[static_cast<size_t>(v) * w_ + u] += value; }
+    void Sum() {
+        for (int32_t v = 0; v < h_; ++v)
+            for (int32_t u = 0; u < w_; ++u) {
+                int64_t& c = cells_[static_cast<size_t>(v) * w_ + u];
+                if (u > 0) c += cells_[static_cast<size_t>(v) * w_ + u - 1];
+                if (v > 0) c += cells_[static_cast<size_t>(v - 1) * w_ + u];
+                if (u > 0 && v > 0) c -= cells_[static_cast<size_t>(v - 1) * w_ + u - 1];
+            }
+    }
+    // The total at or before (u, v); nothing before the table.
+    int64_t At(int32_t u, int32_t v) const {
+        if (u < 0 || v < 0) return 0;
+        return cells_[static_cast<size_t>(std::min(v, h_ - 1)) * w_ + std::min(u, w_ - 1)];
+    }
+
+private:
+    int32_t w_, h_;
+    std::vector<int64_t> cells_;
+};
+
+// What drawing the frame's ops again inside a rectangle on the tile grid costs: each op that meets it
+// costs kOpPixels and its pixels inside it (what a software rasteriser, and a GPU's fill, pays:
+// pixels times the ops that cover them). Both are read off tables summed over the tiles, made once
+// from the ops' bounds: the pixels each op covers in each tile, and the ops by the tiles where they
+// end, so that those that miss a rectangle (wholly left, right, above or below it) are counted.
+class ReplayCost {
+public:
+    ReplayCost(const std::vector<FrameOp>& ops, int32_t width, int32_t height)
+        : cols_((width + kTile - 1) / kTile), rows_((height + kTile - 1) / kTile), pixels_(cols_, rows_),
+          endLeftUp_(cols_, rows_), endLeftDown_(cols_, rows_), endRightUp_(cols_, rows_),
+          endRightDown_(cols_, rows_) {
+        for (const FrameOp& op : ops) {
+            const Rect b = Intersect(op.bounds, Rect{0, 0, width, height});
+            if (IsEmpty(b)) continue;
+            ++count_;
+            // Tiles [x0, x1) x [y0, y1).
+            const int32_t x0 = b.left / kTile, x1 = (b.right + kTile - 1) / kTile;
+            const int32_t y0 = b.top / kTile, y1 = (b.bottom + kTile - 1) / kTile;
+            endLeftUp_.Add(x1, y1, 1);
+            endLeftDown_.Add(x1, rows_ - y0, 1);
+            endRightUp_.Add(cols_ - x0, y1, 1);
+            endRightDown_.Add(cols_ - x0, rows_ - y0, 1);
+            // The pixels of a tile inside the op are its width there times its height there: each
+            // side a full tile's inside the op, less what its first and last tiles lack.
+            const auto spans = [](int32_t lo, int32_t hi, Span out[3]) {
+                const int32_t first = lo / kTile, last = (hi - 1) / kTile;
+                if (first == last) {
+                    out[0] = Span{first, last, hi - lo};
+                    return 1;
+                }
+                out[0] = Span{first, last, kTile};
+                out[1] = Span{first, first, first * kTile - lo};
+                out[2] = Span{last, last, hi - (last + 1) * kTile};
+                return 3;
+            };
+            Span xs[3], ys[3];
+            const int nx = spans(b.left, b.right, xs), ny = spans(b.top, b.bottom, ys);
+            for (int i = 0; i < nx; ++i)
+                for (int j = 0; j < ny; ++j) {
+                    const int64_t v = int64_t(xs[i].value) * ys[j].value;
+                    if (v == 0) continue;
+                    pixels_.Add(xs[i].from, ys[j].from, v);
+                    pixels_.Add(xs[i].to + 1, ys[j].from, -v);
+                    pixels_.Add(xs[i].from, ys[j].to + 1, -v);
+                    pixels_.Add(xs[i].to + 1, ys[j].to + 1, v);
+                }
+        }
+        pixels_.Sum();  // each tile's pixels
+        pixels_.Sum();  // summed over the tiles
+        endLeftUp_.Sum();
+        endLeftDown_.Sum();
+        endRightUp_.Sum();
+        endRightDown_.Sum();
+    }
+
+    // For rectangles whose edges lie on tile edges or the target's.
+    double Cost(const Rect& r) const { return kOpPixels * double(OpsMeeting(r)) + double(Pixels(r)); }
+
+    uint32_t OpsMeeting(const Rect& r) const {
+        const Tiles t = TilesOf(r);
+        // An op misses the rectangle when it ends left of it, starts right of it, ends above it or
+        // starts below it; it can miss two ways at once only at a corner.
+        const int64_t left = endLeftUp_.At(t.x0, rows_), right = endRightUp_.At(cols_ - t.x1, rows_);
+        const int64_t up = endLeftUp_.At(cols_, t.y0), down = endLeftDown_.At(cols_, rows_ - t.y1);
+        const int64_t corners = endLeftUp_.At(t.x0, t.y0) + endLeftDown_.At(t.x0, rows_ - t.y1) +
+                                endRightUp_.At(cols_ - t.x1, t.y0) + endRightDown_.At(cols_ - t.x1, rows_ - t.y1);
+        return static_cast<uint32_t>(int64_t(count_) - left - right - up - down + corners);
+    }
+
+    int64_t Pixels(const Rect& r) const {
+        const Tiles t = TilesOf(r);
+        return pixels_.At(t.x1 - 1, t.y1 - 1) - pixels_.At(t.x0 - 1, t.y1 - 1) - pixels_.At(t.x1 - 1, t.y0 - 1) +
+               pixels_.At(t.x0 - 1, t.y0 - 1);
+    }
+
+private:
+    struct Span {
+        int32_t from = 0, to = 0, value = 0;  // tiles [from, to], each `value` pixels along this side
+    };
+    struct Tiles {
+        int32_t x0, x1, y0, y1;  // [x0, x1) x [y0, y1)
+    };
+    static Tiles TilesOf(const Rect& r) {
+        return Tiles{r.left / kTile, (r.right + kTile - 1) / kTile, r.top / kTile, (r.bottom + kTile - 1) / kTile};
+    }
+
+    int32_t cols_, rows_;
+    uint32_t count_ = 0;
+    SummedTable pixels_;
+    // Ops by the tile after their last column and row, and by their first column and row counted
+    // from the far side: each table counts those that end (or start) before a given tile.
+    SummedTable endLeftUp_, endLeftDown_, endRightUp_, endRightDown_;
+};
+
+// Each rectangle draws again every op that meets it. Separate rectangles stay separate unless one
+// box round some of them (and every other it then meets) costs less to draw again than they do.
+// Where the rectangles together would still draw more ops than the frame has (a burst of small
+// changes over a frame of many draws), or are more than a present shows apart, the merges that
+// cost least are made until they are not: a frame drawn where it changes never draws more ops
+// than drawn whole. Past the whole share of the target the frame is drawn whole.
+ChangedArea WeighRects(ChangedArea area, const std::vector<FrameOp>& ops, uint32_t tw, uint32_t th) {
     if (area.whole || area.rects.size() < 2) return area;
+    static_assert(kMaxRects <= 64, "a merge's pieces are a bit mask");
+    const ReplayCost weigh(ops, static_cast<int32_t>(tw), static_cast<int32_t>(th));
+    struct Piece {
+        Rect box;
+        double cost;
+        uint32_t ops;
+    };
+    std::vector<Piece> pieces;
     size_t replayed = 0;
     for (const Rect& r : area.rects) {
-        for (const FrameOp& op : ops) replayed += Meets(op.bounds, r);
-        if (replayed > ops.size()) break;
+        pieces.push_back(Piece{r, weigh.Cost(r), weigh.OpsMeeting(r)});
+        replayed += pieces.back().ops;
     }
-    if (replayed <= ops.size()) return area;
-    MergeIntoOneBox(area, static_cast<int32_t>(tw), static_cast<int32_t>(th));
+    for (;;) {
+        struct Merge {
+            uint64_t pieces = 0;
+            Piece merged{};
+            double gain = 0;
+            size_t replayed = 0;
+        };
+        std::optional<Merge> best;
+        const size_t n = pieces.size();
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = i + 1; j < n; ++j) {
+                // The box round both takes in every piece it meets, so the pieces stay disjoint.
+                uint64_t in = (uint64_t{1} << i) | (uint64_t{1} << j);
+                Rect box = Union(pieces[i].box, pieces[j].box);
+                for (bool grew = true; grew;) {
+                    grew = false;
+                    for (size_t k = 0; k < n; ++k)
+                        if (!(in >> k & 1) && Meets(box, pieces[k].box)) {
+                            in |= uint64_t{1} << k;
+                            box = Union(box, pieces[k].box);
+                            grew = true;
+                        }
+                }
+                double before = 0;
+                size_t opsBefore = 0;
+                for (size_t k = 0; k < n; ++k)
+                    if (in >> k & 1) {
+                        before += pieces[k].cost;
+                        opsBefore += pieces[k].ops;
+                    }
+                const Piece merged{box, weigh.Cost(box), weigh.OpsMeeting(box)};
+                const Merge m{in, merged, before - merged.cost, replayed - opsBefore + merged.ops};
+                const bool worth = m.gain > 0 || n > kMaxChangedRects || (replayed > ops.size() && m.replayed < replayed);
+                if (worth && (!best || m.gain > best->gain)) best = m;
+            }
+        if (!best) break;
+        std::vector<Piece> kept;
+        for (size_t k = 0; k < n; ++k)
+            if (!(best->pieces >> k & 1)) kept.push_back(pieces[k]);
+        kept.push_back(best->merged);
+        pieces.swap(kept);
+        replayed = best->replayed;
+    }
+    area.rects.clear();
+    double covered = 0;
+    for (const Piece& p : pieces) {
+        area.rects.push_back(p.box);
+        covered += double(p.box.right - p.box.left) * (p.box.bottom - p.box.top);
+    }
+    // No merge brought the replay within the frame's ops (it always can: this is a last guard).
+    if (replayed > ops.size()) {
+        MergeIntoOneBox(area, static_cast<int32_t>(tw), static_cast<int32_t>(th));
+        return area;
+    }
+    if (covered > kWholeShare * double(tw) * th) {
+        area.rects.clear();
+        area.whole = true;
+    }
     return area;
 }
 
@@ -464,7 +660,7 @@ ChangedArea FindChangedArea(const FrameRecord& now, const FrameRecord& before) {
         j0 = j + 1;
     }
     gap(i0, static_cast<uint32_t>(cur.size()), j0, static_cast<uint32_t>(old.size()));
-    return BoundReplay(grid.Area(), cur, now.TargetWidth(), now.TargetHeight());
+    return WeighRects(grid.Area(), cur, now.TargetWidth(), now.TargetHeight());
 }
 
 }  // namespace qzgpu

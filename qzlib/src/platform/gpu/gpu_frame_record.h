@@ -140,8 +140,12 @@ private:
     std::vector<uint16_t> indices_;
 };
 
-// Where `now` may differ from `before`, the frame the back buffer holds: disjoint rectangles, or
-// `whole` when the frames cannot be compared or the change covers most of the target.
+// A present shows at most this many boxes apart; past them one box round them all.
+constexpr size_t kMaxChangedRects = 16;
+
+// Where `now` may differ from `before`, the frame the back buffer holds: disjoint rectangles (at
+// most kMaxChangedRects), or `whole` when the frames cannot be compared or the change covers most
+// of the target.
 struct ChangedArea {
     bool whole = false;
     std::vector<Rect> rects;

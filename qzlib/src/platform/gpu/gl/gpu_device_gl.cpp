@@ -410,7 +410,9 @@ struct GlDevice::Impl {
     std::string systemName;
     std::unique_ptr<GlWindowWatch> watch = std::make_unique<GlWindowWatch>();
     bool windowCopy = true;
-    int windowWidth = 0, windowHeight = 0;
+    // The size SDL and the driver both gave the window when a whole frame was last shown into a
+    // buffer of that size; 0 while a change of size has not settled. Boxes are shown only at it.
+    int settledWidth = 0, settledHeight = 0;
     // Where the buffer's age is told: what each of the last swaps showed changed, newest first.
     std::deque<ChangedArea> shown;
     GLuint white = 0;
@@ -692,6 +694,36 @@ void GlDevice::ResolveBackBuffer(const std::vector<Rect>* boxes) {
     BindTargetFramebuffer();
 }
 
+namespace {
+
+// The window pixels that show these boxes of a frame of w x h stretched over a window of ww x wh
+// (rows flipped). Stretched, a window pixel filters the frame's pixels beside the one it maps to:
+// a box takes in one frame pixel around it before it is scaled.
+std::vector<WindowBox> WindowBoxesOf(const std::vector<Rect>& boxes, int w, int h, int ww, int wh) {
+    std::vector<WindowBox> out;
+    out.reserve(boxes.size());
+    const bool scaled = ww != w || wh != h;
+    auto down = [](int64_t v, int64_t to, int64_t from) { return static_cast<int>(v * to / from); };
+    auto up = [](int64_t v, int64_t to, int64_t from) { return static_cast<int>((v * to + from - 1) / from); };
+    for (const Rect& r : boxes) {
+        int left = r.left, top = r.top, right = r.right, bottom = r.bottom;
+        if (scaled) {
+            left = down(std::max(left - 1, 0), ww, w);
+            right = up(std::min(right + 1, w), ww, w);
+            top = down(std::max(top - 1, 0), wh, h);
+            bottom = up(std::min(bottom + 1, h), wh, h);
+        }
+        left = std::max(left, 0);
+        top = std::max(top, 0);
+        right = std::min(right, ww);
+        bottom = std::min(bottom, wh);
+        if (left < right && top < bottom) out.push_back(WindowBox{left, wh - bottom, right - left, bottom - top});
+    }
+    return out;
+}
+
+}  // namespace
+
 void GlDevice::CopyToWindow(const std::vector<Rect>& boxes, int windowWidth, int windowHeight) {
     GlApi& gl = impl_->gl;
     const GLint w = static_cast<GLint>(params_.width), h = static_cast<GLint>(params_.height);
@@ -700,12 +732,50 @@ void GlDevice::CopyToWindow(const std::vector<Rect>& boxes, int windowWidth, int
     GL_CALL(gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0));
     // Our rows run top to bottom; the window's bottom to top.
     if (windowWidth != w || windowHeight != h) {
-        GL_CALL(gl.BlitFramebuffer(0, 0, w, h, 0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR));
+        // Each box is the whole frame stretched, cut by the scissor: its pixels are those of the
+        // whole copy.
+        const bool all = boxes.size() == 1 && boxes[0].left <= 0 && boxes[0].top <= 0 && boxes[0].right >= w &&
+                         boxes[0].bottom >= h;
+        const std::vector<WindowBox> cuts =
+            all ? std::vector<WindowBox>{} : WindowBoxesOf(boxes, w, h, windowWidth, windowHeight);
+        SetCap(kCapScissorTest, !all);
+        for (size_t k = 0; k < (all ? 1 : cuts.size()); ++k) {
+            if (!all) SetScissorBox(cuts[k].x, cuts[k].y, cuts[k].width, cuts[k].height);
+            GL_CALL(gl.BlitFramebuffer(0, 0, w, h, 0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR));
+        }
         return;
     }
     for (const Rect& r : boxes)
         GL_CALL(gl.BlitFramebuffer(r.left, r.top, r.right, r.bottom, r.left, h - r.top, r.right, h - r.bottom,
                                    GL_COLOR_BUFFER_BIT, GL_NEAREST));
+}
+
+void GlDevice::DriverSize(int sdlWidth, int sdlHeight, int& width, int& height) {
+    const GlWindowSystem& system = impl_->system;
+    if (!system.bufferSize || !system.bufferSize(window_, width, height) || width <= 0 || height <= 0) {
+        width = sdlWidth;
+        height = sdlHeight;
+    }
+}
+
+void GlDevice::ShowSettling(int sdlWidth, int sdlHeight, int driverWidth, int driverHeight) {
+    Impl& im = *impl_;
+    const std::vector<Rect> all{Rect{0, 0, static_cast<int32_t>(params_.width), static_cast<int32_t>(params_.height)}};
+    ResolveBackBuffer();
+    // A driver may size the window's buffer only at a swap, the one at hand keeping its size: the
+    // second copy goes into a buffer the first swap handed out, at the size the driver then gives.
+    int dw = driverWidth, dh = driverHeight;
+    for (int round = 0; round < 2; ++round) {
+        if (round > 0) DriverSize(sdlWidth, sdlHeight, dw, dh);
+        CopyToWindow(all, dw, dh);
+        im.system.swap(window_);
+    }
+    const bool agreed = dw == sdlWidth && dh == sdlHeight;
+    im.settledWidth = agreed ? dw : 0;
+    im.settledHeight = agreed ? dh : 0;
+    // Buffers the driver handed out before hold frames of another size: their ages count afresh.
+    im.shown.clear();
+    im.shown.push_front(ChangedArea{true, {}});
 }
 
 uint32_t GlDevice::TargetFramebuffer() const {
@@ -873,37 +943,29 @@ Result GlDevice::DoPresent(const ChangedArea& changed) {
         ww = w;
         wh = h;
     }
-    const bool stale = im.watch->stale.exchange(false) || ww != im.windowWidth || wh != im.windowHeight;
-    im.windowWidth = ww;
-    im.windowHeight = wh;
+    const bool stale = im.watch->stale.exchange(false);
+    const bool settled = !stale && ww == im.settledWidth && wh == im.settledHeight;
     // The window shows the last frame, which is this one: nothing to copy, nothing to show.
-    if (!stale && !changed.whole && changed.rects.empty()) return kOk;
-    // Boxes are shown only unscaled: a scaled box would take in pixels beside it.
-    const bool whole = stale || changed.whole || ww != w || wh != h;
+    if (settled && !changed.whole && changed.rects.empty()) return kOk;
+    // SDL learns of a new size from its events, the driver from the window system: until both give
+    // the window one size and a whole frame was shown at it, whole frames are shown.
+    int dw = ww, dh = wh;
+    DriverSize(ww, wh, dw, dh);
+    if (!settled || dw != ww || dh != wh) {
+        ShowSettling(ww, wh, dw, dh);
+        BindTargetFramebuffer();
+        return TakeGlError();
+    }
+    const bool whole = changed.whole;
     const std::vector<Rect> all{Rect{0, 0, w, h}};
     const std::vector<Rect>& boxes = whole ? all : changed.rects;
     ResolveBackBuffer(whole ? nullptr : &changed.rects);
-    auto windowBoxes = [&](const std::vector<Rect>& rects, bool everything) {
-        std::vector<WindowBox> out;
-        if (everything) {
-            out.push_back(WindowBox{0, 0, ww, wh});
-            return out;
-        }
-        for (const Rect& r : rects) out.push_back(WindowBox{r.left, wh - r.bottom, r.right - r.left, r.bottom - r.top});
-        return out;
-    };
     if (im.system.showBoxes && !whole) {
         // The window shows the last frame: only this frame's boxes are copied and shown, so only
         // they need be right in the window's back buffer, whatever a swap left there.
         CopyToWindow(boxes, ww, wh);
-        im.system.showBoxes(window_, windowBoxes(boxes, false));
-    } else if (im.system.showBoxes) {
-        // A whole frame goes by the driver's own swap, which follows the window's real size: right
-        // after a size or full-screen change the size known here may still be the old one, and a
-        // sub-buffer copy past the window's buffer is refused by the X server.
-        CopyToWindow(all, ww, wh);
-        im.system.swap(window_);
-    } else if (im.system.bufferAge && im.system.swapWithDamage) {
+        im.system.showBoxes(window_, WindowBoxesOf(boxes, w, h, ww, wh));
+    } else if (im.system.bufferAge && im.system.swapWithDamage && !im.system.showBoxes) {
         // A buffer of age k holds the frame shown k swaps ago: it lacks what the k - 1 swaps since
         // changed, and this frame's change.
         const int age = whole ? 0 : im.system.bufferAge(window_);
@@ -915,14 +977,16 @@ Result GlDevice::DoPresent(const ChangedArea& changed) {
             lacks.insert(lacks.end(), before.rects.begin(), before.rects.end());
         }
         CopyToWindow(lacksAll ? all : lacks, ww, wh);
-        im.system.swapWithDamage(window_, windowBoxes(boxes, whole));
+        im.system.swapWithDamage(window_, whole ? std::vector<WindowBox>{WindowBox{0, 0, ww, wh}}
+                                                : WindowBoxesOf(boxes, w, h, ww, wh));
         ChangedArea now;
         now.whole = whole;
         if (!whole) now.rects = boxes;
         im.shown.push_front(std::move(now));
         if (im.shown.size() > kMaxBufferAge) im.shown.pop_back();
     } else {
-        // The window's back buffer may be any of the driver's buffers, of any age.
+        // A whole frame goes by the driver's own swap; the window's back buffer may then be any
+        // of the driver's buffers, of any age.
         CopyToWindow(all, ww, wh);
         im.system.swap(window_);
     }

@@ -4,8 +4,10 @@
 // row first like every render target: what the driver's swap does with the window's buffers never
 // reaches the next frame. Present copies into the window what its buffer lacks and shows it: the
 // boxes that changed where the window system shows boxes or tells a buffer's age, else the whole
-// frame (scaled when the sizes differ); nothing when nothing changed. Fixed function throughout, but for the toon path, which is a small GLSL 1.20 program. GL
-// has no device loss: losses are injected or come from Reset.
+// frame; stretched over the window when the sizes differ; nothing when nothing changed. After the
+// window changed (its size as SDL or the driver gives it), whole frames until both agree. Fixed
+// function throughout, but for the toon path, which is a small GLSL 1.20 program. GL has no device
+// loss: losses are injected or come from Reset.
 #include "platform/gpu/gl/gl_window_system.h"
 #include "platform/gpu/gpu_device_common.h"
 
@@ -71,8 +73,14 @@ private:
     void DestroyBackBuffer();
     // The multisampled frame into the back buffer: the given boxes of it, or all of it.
     void ResolveBackBuffer(const std::vector<Rect>* boxes = nullptr);
-    // The back buffer's boxes into the window's back buffer (rows flipped; scaled when whole).
+    // The back buffer's boxes into the window's back buffer of this size (rows flipped; stretched
+    // over it when the sizes differ).
     void CopyToWindow(const std::vector<Rect>& boxes, int windowWidth, int windowHeight);
+    // The size the driver gives the window's buffer; SDL's when it cannot tell.
+    void DriverSize(int sdlWidth, int sdlHeight, int& width, int& height);
+    // Shows the whole frame after the window changed, and notes whether SDL and the driver agree
+    // on the size it was shown at.
+    void ShowSettling(int sdlWidth, int sdlHeight, int driverWidth, int driverHeight);
     uint32_t TargetFramebuffer() const;
     void BindTargetFramebuffer();
     Result EnsureRenderTarget(Texture& texture);
