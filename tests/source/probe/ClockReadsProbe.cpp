@@ -44,6 +44,7 @@ int main(int argc, char**) {
     timespec limit{};
     QZ_PROBE_NAP(1); // read
     QZ_PROBE_SLEEP(nano)(&limit, nullptr); // read
+    std::this_thread::sleep_for(clocks::milliseconds(1)); // read
     const Steady::time_point start{};
     long total = MsSince(start); // read
     total += Twice(start); // read
