@@ -256,6 +256,8 @@ std::string TSourceTree::Code(const std::string& relative, int line) {
 namespace {
 
 EOrigin OriginOf(const std::string& file, TSourceTree& tree) {
+    if (file.rfind("/usr/include/c++/", 0) == 0)
+        return EOrigin::StandardLibrary;
     const std::string& relative = tree.Relative(file);
     return relative.rfind("tests/", 0) == 0                  ? EOrigin::TestTree
            : relative == "qzlib/src/platform/os/os_clock.cpp" ? EOrigin::PlatformClock
@@ -268,7 +270,12 @@ std::vector<TRead> FindInProgram(const std::string& path, TSourceTree& tree, con
     // Only what a test's own code, the system's headers and the platform's clock call can lead to
     // a test's read.
     programcalls::TProgram program;
+    // The C++ library's templates a test's code holds are instantiated in the test's compilation.
     programcalls::TProgram::TWanted wanted;
+    wanted.unit = [&](const std::string& file) {
+        const EOrigin origin = OriginOf(file, tree);
+        return origin == EOrigin::TestTree || origin == EOrigin::PlatformClock;
+    };
     wanted.file = [&](const std::string& file) { return OriginOf(file, tree) != EOrigin::Other; };
     wanted.library = [](std::string_view name) { return ClockNamed(name) != nullptr; };
     if (!program.Read(path, error, wanted))
@@ -278,9 +285,7 @@ std::vector<TRead> FindInProgram(const std::string& path, TSourceTree& tree, con
     std::vector<EOrigin> origins(functions.size(), EOrigin::Unknown);
     auto originOf = [&](uint32_t f) {
         if (origins[f] == EOrigin::Unknown)
-            origins[f] = functions[f].size == 0                          ? EOrigin::Other
-                         : programcalls::IsStandardLibrary(functions[f].name) ? EOrigin::StandardLibrary
-                                                                         : OriginOf(program.LineAt(functions[f].start).file, tree);
+            origins[f] = functions[f].size == 0 ? EOrigin::Other : OriginOf(program.LineAt(functions[f].start).file, tree);
         return origins[f];
     };
     // For each function that reaches a clock: the clock it reaches first, its kind.
@@ -288,16 +293,14 @@ std::vector<TRead> FindInProgram(const std::string& path, TSourceTree& tree, con
     std::vector<uint32_t> clockOf(functions.size(), kNone);
     std::vector<const char*> kindOf(functions.size(), nullptr);
     std::vector<uint32_t> pending;
-    for (const TClock& clock : kClocks) {
-        std::string name = clock.name;
-        const bool prefix = !name.empty() && name.back() == '*';
-        if (prefix)
-            name.pop_back();
-        for (const uint32_t f : program.Named(name, prefix)) {
-            if (clockOf[f] != kNone)
-                continue;
+    // Only the names of the libraries' functions and of the functions that may lead to a read
+    // are looked at.
+    for (uint32_t f = 0; f < functions.size(); ++f) {
+        if (functions[f].size != 0 && originOf(f) == EOrigin::Other)
+            continue;
+        if (const TClock* clock = ClockNamed(functions[f].name)) {
             clockOf[f] = f;
-            kindOf[f] = clock.kind;
+            kindOf[f] = clock->kind;
             pending.push_back(f);
         }
     }

@@ -139,46 +139,28 @@ std::string Joined(const std::string& folder, const std::string& name) {
 }
 
 // The addresses that name something (a function's start, a PLT entry, a GOT slot) and what each
-// names. Most bytes that look like an instruction naming an address name none: a bit for each
-// address of the range turns them away before a search.
+// names. Most bytes that look like an instruction naming an address name none: the range of the
+// addresses turns most of them away before a search.
 class TTargets {
 public:
     explicit TTargets(std::vector<std::pair<uint64_t, uint32_t>> entries) : m_entries(std::move(entries)) {
         std::sort(m_entries.begin(), m_entries.end());
-        if (m_entries.empty())
-            return;
-        m_low = m_entries.front().first;
-        m_high = m_entries.back().first;
-        m_bits.assign(((m_high - m_low) >> 6) + 1, 0);
-        for (const auto& entry : m_entries)
-            m_bits[(entry.first - m_low) >> 6] |= uint64_t{1} << ((entry.first - m_low) & 63);
     }
     bool Find(uint64_t address, uint32_t& index) const {
-        if (m_entries.empty() || address < m_low || address > m_high)
-            return false;
-        const uint64_t bit = address - m_low;
-        if (!((m_bits[bit >> 6] >> (bit & 63)) & 1))
+        if (m_entries.empty() || address < m_entries.front().first || address > m_entries.back().first)
             return false;
         const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), std::make_pair(address, uint32_t{0}));
+        if (it == m_entries.end() || it->first != address)
+            return false;
         index = it->second;
         return true;
     }
 
 private:
     std::vector<std::pair<uint64_t, uint32_t>> m_entries;
-    std::vector<uint64_t> m_bits;
-    uint64_t m_low = 0;
-    uint64_t m_high = 0;
 };
 
 } // namespace
-
-bool IsStandardLibrary(std::string_view name) {
-    for (const std::string_view prefix : {"_ZSt", "_ZNSt", "_ZNKSt", "_ZNVKSt", "_ZNVSt", "_ZNRSt", "_ZNKRSt", "_ZNOSt", "_ZNKOSt"})
-        if (name.substr(0, prefix.size()) == prefix)
-            return true;
-    return false;
-}
 
 // The program file mapped whole, and its sections by name.
 class TProgram::TImage {
@@ -260,30 +242,32 @@ bool TProgram::Read(const std::string& path, std::string& error, const TWanted& 
     };
     auto name = [&](size_t at, bool dynamic) { return nameIn(dynamic ? dynamicStrings : strings, at); };
 
-    // The functions with code, one entry an address; every name of each kept for look-ups.
-    {
-        const std::string_view symbols = image.Contents(symtab);
-        std::vector<TFunction> found;
-        found.reserve(symbols.size() / sizeof(Elf64_Sym));
-        for (size_t at = 0; at + sizeof(Elf64_Sym) <= symbols.size(); at += sizeof(Elf64_Sym)) {
-            const auto sym = Get<Elf64_Sym>(symbols, at);
-            const unsigned type = ELF64_ST_TYPE(sym.st_info);
-            if ((type == STT_FUNC || type == STT_GNU_IFUNC) && sym.st_shndx != SHN_UNDEF && sym.st_value != 0)
-                found.push_back({sym.st_value, sym.st_size, name(sym.st_name, false)});
-        }
-        std::stable_sort(found.begin(), found.end(), [](const TFunction& a, const TFunction& b) { return a.start < b.start; });
-        m_functions.reserve(found.size());
-        m_names.reserve(found.size());
-        for (const TFunction& function : found) {
-            if (m_functions.empty() || m_functions.back().start != function.start)
-                m_functions.push_back(function);
-            else
-                m_functions.back().size = std::max(m_functions.back().size, function.size);
-            m_names.emplace_back(function.name, static_cast<uint32_t>(m_functions.size() - 1));
-        }
+    // The functions with code, one entry an address (under one of its names).
+    const std::string_view symbols = image.Contents(symtab);
+    auto isFunction = [](const Elf64_Sym& sym) {
+        const unsigned type = ELF64_ST_TYPE(sym.st_info);
+        return (type == STT_FUNC || type == STT_GNU_IFUNC) && sym.st_shndx != SHN_UNDEF && sym.st_value != 0;
+    };
+    size_t count = 0;
+    for (size_t at = 0; at + sizeof(Elf64_Sym) <= symbols.size(); at += sizeof(Elf64_Sym))
+        count += isFunction(Get<Elf64_Sym>(symbols, at));
+    m_functions.reserve(count);
+    for (size_t at = 0; at + sizeof(Elf64_Sym) <= symbols.size(); at += sizeof(Elf64_Sym)) {
+        const auto sym = Get<Elf64_Sym>(symbols, at);
+        if (isFunction(sym))
+            m_functions.push_back({sym.st_value, sym.st_size, name(sym.st_name, false)});
     }
+    std::sort(m_functions.begin(), m_functions.end(), [](const TFunction& a, const TFunction& b) { return a.start < b.start; });
+    size_t kept = 0;
+    for (size_t i = 0; i < m_functions.size(); ++i) {
+        if (kept > 0 && m_functions[kept - 1].start == m_functions[i].start)
+            m_functions[kept - 1].size = std::max(m_functions[kept - 1].size, m_functions[i].size);
+        else
+            m_functions[kept++] = m_functions[i];
+    }
+    m_functions.resize(kept);
     ReadLines(image, wanted);
-    ReadCalls(image, wanted, [&](size_t at) { return name(at, true); });
+    ReadCalls(image, wanted, header.e_type == ET_DYN, [&](size_t at) { return name(at, true); });
     return true;
 }
 
@@ -294,11 +278,13 @@ void TProgram::ReadLines(const TImage& image, const TWanted& wanted) {
     // without a file marks the end of theirs.
     std::unordered_map<std::string, uint32_t> fileIds;
     std::vector<char> fileWanted;
+    std::vector<char> fileMakesUnit;
     auto fileId = [&](const std::string& path) {
         const auto [it, added] = fileIds.emplace(path, static_cast<uint32_t>(m_files.size()));
         if (added) {
             m_files.push_back(path);
             fileWanted.push_back(!wanted.file || wanted.file(path));
+            fileMakesUnit.push_back(!wanted.unit || wanted.unit(path));
         }
         return it->second;
     };
@@ -384,7 +370,7 @@ void TProgram::ReadLines(const TImage& image, const TWanted& wanted) {
             }
         }
         // A unit of none of the wanted files (the engine's, the game's) is passed unread.
-        if (std::none_of(files.begin(), files.end(), [&](uint32_t id) { return id != kNoFile && fileWanted[id]; }))
+        if (std::none_of(files.begin(), files.end(), [&](uint32_t id) { return id != kNoFile && fileMakesUnit[id]; }))
             continue;
 
         TCursor p(lines, program, end);
@@ -462,7 +448,7 @@ void TProgram::ReadLines(const TImage& image, const TWanted& wanted) {
     std::sort(m_sequences.begin(), m_sequences.end(), [](const TSequence& a, const TSequence& b) { return a.low < b.low; });
 }
 
-void TProgram::ReadCalls(const TImage& image, const TWanted& wanted,
+void TProgram::ReadCalls(const TImage& image, const TWanted& wanted, bool library,
                          const std::function<std::string_view(size_t)>& dynamicName) {
     const auto defined = static_cast<std::ptrdiff_t>(m_functions.size());
 
@@ -495,8 +481,9 @@ void TProgram::ReadCalls(const TImage& image, const TWanted& wanted,
     std::unordered_map<std::string_view, uint32_t> named;
     for (const auto& entry : slots)
         named.emplace(entry.second, ~uint32_t{0});
-    for (const auto& [name, index] : m_names) {
-        const auto it = named.find(name);
+    // A program calls its own functions directly; a library may call them through its PLT.
+    for (uint32_t index = 0; library && index < m_functions.size(); ++index) {
+        const auto it = named.find(m_functions[index].name);
         if (it != named.end() && it->second == ~uint32_t{0})
             it->second = index;
     }
@@ -505,7 +492,6 @@ void TProgram::ReadCalls(const TImage& image, const TWanted& wanted,
         if (index == ~uint32_t{0}) {
             index = static_cast<uint32_t>(m_functions.size());
             m_functions.push_back({0, 0, name});
-            m_names.emplace_back(name, index);
         }
         bySlot.emplace(slot, index);
     }
@@ -541,7 +527,7 @@ void TProgram::ReadCalls(const TImage& image, const TWanted& wanted,
             wantedFunctions[i] = !wanted.library || wanted.library(f.name);
             continue;
         }
-        if (!wanted.file || IsStandardLibrary(f.name)) {
+        if (!wanted.file) {
             wantedFunctions[i] = 1;
             continue;
         }
@@ -619,14 +605,6 @@ void TProgram::ReadCalls(const TImage& image, const TWanted& wanted,
     for (const TCall& call : m_calls)
         byCallee[first[call.callee]++] = call;
     m_calls = std::move(byCallee);
-}
-
-std::vector<uint32_t> TProgram::Named(std::string_view name, bool prefix) const {
-    std::vector<uint32_t> found;
-    for (const auto& [own, index] : m_names)
-        if (prefix ? own.substr(0, name.size()) == name : own == name)
-            found.push_back(index);
-    return found;
 }
 
 const TProgram::TRow* TProgram::RowAt(uint64_t address) const {

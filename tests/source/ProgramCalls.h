@@ -7,6 +7,7 @@
 // template stands as a call. A function reached only through a virtual table or an address stored
 // in data has no site in code.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,21 +33,19 @@ struct TLine {
     int line = 0;
 };
 
-// Whether the (mangled) name is of a function of namespace std: one of the C++ library's templates
-// and inline functions, which a program holds instantiated (its compiled ones are the shared
-// library's).
-bool IsStandardLibrary(std::string_view name);
-
 class TProgram {
 public:
     TProgram();
     ~TProgram();
     TProgram(const TProgram&) = delete;
     TProgram& operator=(const TProgram&) = delete;
-    // What is read of a program (all of it where a question is not given).
+    // What is read of a program (all of it where a question is not given). Only what is asked is
+    // touched: a program's own names and lines run to tens of megabytes.
     struct TWanted {
+        // Whether a compilation's lines are read, by the files it names (a test's source).
+        std::function<bool(const std::string& file)> unit;
         // Whether the lines of a source file, and the calls of the functions whose code starts in
-        // it, are wanted. The C++ library's functions (namespace std) are read wherever they are.
+        // it, are wanted.
         std::function<bool(const std::string& file)> file;
         // Whether the calls to a shared library's function are wanted.
         std::function<bool(std::string_view name)> library;
@@ -59,9 +58,6 @@ public:
     const std::vector<TFunction>& Functions() const { return m_functions; }
     // Sorted by callee.
     const std::vector<TCall>& Calls() const { return m_calls; }
-    // The functions of that name (any of a function's names counts: its aliases too), or of a
-    // name that starts so.
-    std::vector<uint32_t> Named(std::string_view name, bool prefix = false) const;
     // The source line of the instruction at the address; line 0 where the table says nothing.
     TLine LineAt(uint64_t address) const;
 
@@ -83,14 +79,14 @@ private:
     // The row of the address, or null.
     const struct TRow* RowAt(uint64_t address) const;
     void ReadLines(const TImage& image, const TWanted& wanted);
-    void ReadCalls(const TImage& image, const TWanted& wanted, const std::function<std::string_view(size_t)>& dynamicName);
+    void ReadCalls(const TImage& image, const TWanted& wanted, bool library,
+                   const std::function<std::string_view(size_t)>& dynamicName);
 
     std::unique_ptr<TImage> m_image;  // the file, mapped: the names are in it
     std::vector<TFunction> m_functions;
-    std::vector<std::pair<std::string_view, uint32_t>> m_names;
     std::vector<TCall> m_calls;
     std::vector<std::string> m_files;
-    std::vector<TRow> m_rows;
+    std::deque<TRow> m_rows;  // grows in pieces: a program's rows run to millions
     std::vector<TSequence> m_sequences;  // sorted by start
 };
 
