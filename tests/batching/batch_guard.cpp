@@ -213,7 +213,8 @@ int main(int argc, char** argv) {
             for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;)
                 for (ssize_t at = 0; at < got;) {
                     const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-                    noted = noted || (event->len > 0 && progressName == event->name);
+                    // A queue that overflowed may have lost the file's own change.
+                    noted = noted || (event->mask & IN_Q_OVERFLOW) || (event->len > 0 && progressName == event->name);
                     at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
                 }
             if (noted)
