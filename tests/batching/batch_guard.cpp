@@ -143,6 +143,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "[ QZ-BATCH ] no temp folder for the batch in %s: %s\n", temp.c_str(), std::strerror(errno));
         return 1;
     }
+    // Open to every user, as a folder made with the usual mask is: a test that drops to an
+    // unprivileged user in a child (Unprivileged.h) works below it.
+    chmod(temp.c_str(), 0755);
     setenv("QZ_BATCH_TEMP", temp.c_str(), 1);
 
     // What the guard waits on: its signals, the progress file's folder and the limit's timer.
