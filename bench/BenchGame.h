@@ -84,13 +84,18 @@ inline qzgpu::IssueCounts IssueDelta(const qzgpu::IssueCounts& a, const qzgpu::I
     return d;
 }
 
-// Runs the game in this process in the staged tree beside the build folder of this program, in a
-// fresh data folder that is removed afterwards. False when there is no staged tree.
-inline bool RunGame(const char* tag, OC50::GameInitCallback init, OC50::GameUpdateCallback update,
-                    OC50::GameDrawCallback draw = &GameDraw) {
+// The staged tree beside the build folder of this program.
+inline std::filesystem::path StageFolder() {
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    const std::string stage = (self.parent_path().parent_path() / "stage").string();
+    return self.parent_path().parent_path() / "stage";
+}
+
+// Runs the game in this process in the staged tree (or a tree of the bench's own), in a fresh data
+// folder that is removed afterwards. False when there is no such tree.
+inline bool RunGame(const char* tag, OC50::GameInitCallback init, OC50::GameUpdateCallback update,
+                    OC50::GameDrawCallback draw = &GameDraw, const std::string& tree = "") {
+    const std::string stage = tree.empty() ? StageFolder().string() : tree;
     std::string data = (std::filesystem::temp_directory_path() / (std::string(tag) + "XXXXXX")).string();
     if (!std::filesystem::exists(stage + "/assets") || !mkdtemp(data.data())) return false;
     setenv("XDG_DATA_HOME", data.c_str(), 1);

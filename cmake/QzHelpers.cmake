@@ -100,8 +100,8 @@ set(QZ_TEST_BATCHES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/QzTestBatches.cmake")
 set(QZ_TEST_RUN_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/QzTestRun.cmake")
 
 # qz_test(name DIRS dirs... LINKS libs... [COST n] [TIMEOUT s]): one GoogleTest executable per
-# subsystem; each of its tests may take TIMEOUT seconds (300 unless given), after which it is ended
-# as hung and the rest of its suite runs in a new process.
+# subsystem; each of its tests may take TIMEOUT seconds (300 unless given), after which its batch's
+# guard (target batch_guard) ends it as hung and the rest of its suite runs in a new process.
 # COST ranks a program's tests for ctest while it has no timings of its own (a fresh build): the
 # long ones start first and the many short ones fill the end, so no core idles behind a last
 # long test.
@@ -157,6 +157,7 @@ function(qz_test name)
     set(QZ_OUT [==[${out}]==])
     set(QZ_CMAKE [==[${CMAKE_COMMAND}]==])
     set(QZ_RUN_SCRIPT [==[${QZ_TEST_RUN_SCRIPT}]==])
+    set(QZ_GUARD [==[$<TARGET_FILE:batch_guard>]==])
     set(QZ_SKIP_LOG [==[${CMAKE_BINARY_DIR}/Testing/skipped_tests.txt]==])
     include([==[${QZ_TEST_BATCHES_SCRIPT}]==])
   endif()

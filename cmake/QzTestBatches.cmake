@@ -6,14 +6,15 @@
 # typed suite (a name with "/") keeps one process per test: its rows are the long play-throughs,
 # bot levels and level rows that must spread over the cores.
 #
-# Each entry runs through the batch runner (QzTestRun.cmake), which answers for every test the
-# entry lists however the program ends: a test that ends the process, by exit(0), a crash or a
-# hang past QZ_TIMEOUT, hides neither itself nor the tests after it.
+# Each entry runs through the batch runner (QzTestRun.cmake) under its guard (tests/batching/
+# batch_guard.cpp), which answer for every test the entry lists however the program ends: a test
+# that ends the process, by exit(0), a crash or a hang past QZ_TIMEOUT, hides neither itself nor
+# the tests after it.
 #
 # Variables: QZ_EXE, QZ_EMULATOR (a list), QZ_WORKDIR, QZ_COST, QZ_TIMEOUT (the limit on one test,
 # in seconds), QZ_OUT (the file of add_test lines written), QZ_LIST_TIMEOUT, QZ_CMAKE (the cmake
-# program), QZ_RUN_SCRIPT (the runner), QZ_SKIP_LOG (the file each skipped test is added to, or
-# empty).
+# program), QZ_RUN_SCRIPT (the runner), QZ_GUARD (the runner's guard), QZ_SKIP_LOG (the file each
+# skipped test is added to, or empty).
 
 execute_process(COMMAND ${QZ_EMULATOR} "${QZ_EXE}" --gtest_list_tests
   WORKING_DIRECTORY "${QZ_WORKDIR}"
@@ -37,25 +38,27 @@ foreach(word IN LISTS QZ_EMULATOR)
 endforeach()
 
 # Writes one entry: its name, the tests it runs (":"-joined), how many and what each weighs. The
-# program ends a test that runs past QZ_TIMEOUT, and the batch runner (QzTestRun.cmake) answers for
-# each test and stops the program within the entry's time should it not end itself; ctest's own
-# timeout comes later and only guards the runner.
+# guard ends a test that runs past QZ_TIMEOUT, and the batch runner (QzTestRun.cmake) answers for
+# each test and stops the program within the entry's time should it not end; ctest's own timeout
+# comes later and only guards the runner.
 macro(qz_entry name tests count weight)
   math(EXPR cost "${QZ_COST} * ${count} * ${weight}")
   math(EXPR timeout "${QZ_TIMEOUT} * ${count}")
   if(timeout GREATER 1800)
     set(timeout 1800)
   endif()
-  # A minute past the limit of one test, so that the program ends a hung test itself and names it.
+  # A minute past the limit of one test, so that the guard ends a hung test and the runner names it.
   math(EXPR least "${QZ_TIMEOUT} + 60")
   if(timeout LESS least)
     set(timeout ${least})
   endif()
   math(EXPR guard "${timeout} + 60")
   string(MAKE_C_IDENTIFIER "${name}" progress)
+  set(progress "${QZ_WORKDIR}/batch_progress/${progress}")
   string(APPEND script
-    "add_test([==[${name}]==] [==[${QZ_CMAKE}]==] [==[-DQZ_BATCH=${name}]==] [==[-DQZ_TESTS=${tests}]==]"
-    " -DQZ_BUDGET=${timeout} -DQZ_TEST_LIMIT=${QZ_TIMEOUT} [==[-DQZ_PROGRESS=${QZ_WORKDIR}/batch_progress/${progress}]==]"
+    "add_test([==[${name}]==] [==[${QZ_GUARD}]==] --limit=${QZ_TIMEOUT} [==[--progress=${progress}]==] --"
+    " [==[${QZ_CMAKE}]==] [==[-DQZ_BATCH=${name}]==] [==[-DQZ_TESTS=${tests}]==]"
+    " -DQZ_BUDGET=${timeout} -DQZ_TEST_LIMIT=${QZ_TIMEOUT} [==[-DQZ_PROGRESS=${progress}]==]"
     " [==[-DQZ_SKIP_LOG=${QZ_SKIP_LOG}]==]"
     " -P [==[${QZ_RUN_SCRIPT}]==] --${emulator} [==[${QZ_EXE}]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${QZ_WORKDIR}]==]"

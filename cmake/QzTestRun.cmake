@@ -1,16 +1,18 @@
 # Runs one batch of a GoogleTest program's tests (cmake -P context) and answers for every test it
-# lists: cmake -DQZ_BATCH=name -DQZ_TESTS=Suite.a:Suite.b -DQZ_BUDGET=seconds -DQZ_PROGRESS=file
-#   [-DQZ_TEST_LIMIT=seconds] [-DQZ_SKIP_LOG=file] -P QzTestRun.cmake -- <command...>
+# lists: batch_guard --limit=seconds --progress=file -- cmake -DQZ_BATCH=name
+#   -DQZ_TESTS=Suite.a:Suite.b -DQZ_BUDGET=seconds -DQZ_PROGRESS=file [-DQZ_TEST_LIMIT=seconds]
+#   [-DQZ_SKIP_LOG=file] -P QzTestRun.cmake -- <command...>
 #
 # The program (tests/support/test_main.cpp) notes each test's start and end in the progress file
 # as it goes, so what a process that ended early ran is known however it ended: a test that calls
-# exit(0), a crash, a hang. A test still running after QZ_TEST_LIMIT seconds is noted as hung by
-# the program itself, which then ends. The rest of the batch then runs in a new process, filtered
-# to the tests not yet started, so a crash or a hang hides no later fault; the batch's budget only
-# guards against a program that could not end itself. The batch passes only when every listed test
-# ended passed or skipped, every process ended cleanly and left nothing in its temp folder; its
-# last line counts what happened, skips included, and a failing batch names each test that failed,
-# ended the process or did not run.
+# exit(0), a crash, a hang. The runner's guard (tests/batching/batch_guard.cpp, which runs it) notes
+# a test still running after QZ_TEST_LIMIT seconds as hung and ends the program with every process
+# it started. The rest of the batch then runs in a new process, filtered to the tests not yet
+# started, so a crash or a hang hides no later fault; the batch's budget only guards against a
+# program that could not be ended. The batch passes only when every listed test ended passed or
+# skipped, every process ended cleanly and left nothing in its temp folder (the guard's
+# QZ_BATCH_TEMP); its last line counts what happened, skips included, and a failing batch names
+# each test that failed, ended the process or did not run.
 
 # A script has no project: without policies, if() would take TRUE and ON for variable names.
 cmake_policy(VERSION 3.16)
@@ -46,25 +48,16 @@ string(TIMESTAMP start "%s")
 get_filename_component(progress_dir "${QZ_PROGRESS}" DIRECTORY)
 file(MAKE_DIRECTORY "${progress_dir}")
 set(ENV{QZ_TEST_PROGRESS} "${QZ_PROGRESS}")
-set(ENV{QZ_TEST_LIMIT} "${QZ_TEST_LIMIT}")
 
-# A temp folder of the batch's own: what a process leaves in it is known to be its own, however
-# many batches run side by side. A process that ended cleanly must have removed all it made there;
-# what one that crashed or hung left is removed here. The single-instance guard's socket has no
-# path, so how long this folder's is does not matter to it.
-if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
-  set(temp_parent "$ENV{TMPDIR}")
-else()
-  set(temp_parent "/tmp")
+# A temp folder of the batch's own, which the guard makes and removes however the batch ends: what
+# a process leaves in it is known to be its own, however many batches run side by side. A process
+# that ended cleanly must have removed all it made there; what one that crashed or hung left is
+# removed here. The single-instance guard's socket has no path, so how long this folder's is does
+# not matter to it.
+set(temp "$ENV{QZ_BATCH_TEMP}")
+if(NOT temp OR NOT IS_DIRECTORY "${temp}")
+  message(FATAL_ERROR "no batch temp folder (QZ_BATCH_TEMP): the runner runs under tests/batching/batch_guard")
 endif()
-foreach(try RANGE 1 10)
-  string(RANDOM LENGTH 6 ALPHABET "abcdefghijklmnopqrstuvwxyz0123456789" tag)
-  set(temp "${temp_parent}/qzb-${tag}")
-  if(NOT EXISTS "${temp}")
-    break()
-  endif()
-endforeach()
-file(MAKE_DIRECTORY "${temp}")
 set(ENV{TMPDIR} "${temp}")
 
 # At most one process a listed test: each one after the first starts a test not started before.
@@ -141,8 +134,6 @@ foreach(round RANGE 1 ${listed_count})
     break()
   endif()
 endforeach()
-
-file(REMOVE_RECURSE "${temp}")
 
 list(LENGTH passed passed_count)
 list(LENGTH failed failed_count)

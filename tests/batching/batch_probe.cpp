@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +43,28 @@ TEST(Hangs, AWaitsForEver) {
 }
 TEST(Hangs, BFailsAfterIt) { FAIL() << "the failure after a hang"; }
 TEST(Hangs, CPassesAfterIt) { SUCCEED(); }
+
+// The same with every signal a program may block blocked (the alarm, Ctrl-C's, a terminal's end)
+// and a child that leaves the process group and its parent's session: only a watcher outside both
+// can end them. Each notes its process id in QZ_PROBE_PIDS, where the self-test looks that they
+// went.
+TEST(HangsDeaf, AWaitsForEverWithItsSignalsBlocked) {
+    sigset_t all;
+    sigfillset(&all);
+    ASSERT_EQ(0, sigprocmask(SIG_BLOCK, &all, nullptr));
+    const char* pids = std::getenv("QZ_PROBE_PIDS");
+    const pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        if (pids) std::ofstream(pids, std::ios::app) << getpid() << "\n";
+        for (;;) pause();
+    }
+    ASSERT_GT(child, 0);
+    if (pids) std::ofstream(pids, std::ios::app) << getpid() << "\n";
+    waitpid(child, nullptr, 0);
+}
+TEST(HangsDeaf, BFailsAfterIt) { FAIL() << "the failure after a deaf hang"; }
+TEST(HangsDeaf, CPassesAfterIt) { SUCCEED(); }
 
 // A folder made in the temp folder and left there, the way a test home whose removal was missed
 // would be.

@@ -1,8 +1,9 @@
-# The test batches (cmake/QzTestBatches.cmake, cmake/QzTestRun.cmake) on a probe program whose
-# tests end their process in each way: every batch answers for each test it lists, names what did
-# not pass and counts what it skipped in its last line; a hung test costs its limit, not the batch;
-# what a process leaves in the temp folder fails the batch. Run by ctest with PROBE, SOURCE and
-# WORK set.
+# The test batches (cmake/QzTestBatches.cmake, cmake/QzTestRun.cmake, tests/batching/batch_guard.cpp)
+# on a probe program whose tests end their process in each way: every batch answers for each test
+# it lists, names what did not pass and counts what it skipped in its last line; a hung test costs
+# its limit, not the batch, whatever signals it blocks; what a process leaves in the temp folder
+# fails the batch; a batch stopped as Ctrl-C stops it, or by a signal to its runner, leaves neither
+# its temp folder nor a process. Run by ctest with PROBE, GUARD, SOURCE and WORK set.
 # A script has no project: without policies, if() would take TRUE and ON for variable names.
 cmake_policy(VERSION 3.16)
 file(REMOVE_RECURSE "${WORK}")
@@ -29,12 +30,13 @@ set(QZ_LIST_TIMEOUT 60)
 set(QZ_OUT "${WORK}/probe_batches.cmake")
 set(QZ_CMAKE "${CMAKE_COMMAND}")
 set(QZ_RUN_SCRIPT "${SOURCE}/cmake/QzTestRun.cmake")
+set(QZ_GUARD "${GUARD}")
 set(QZ_SKIP_LOG "${WORK}/skipped_tests.txt")
 include("${SOURCE}/cmake/QzTestBatches.cmake")
 include("${QZ_OUT}")
 
-set(expected_entries AllSkip Crashes DeathTestChild EndsBeforeItsTests EndsTheProcess Hangs LeavesAFolder
-  PassesAndSkips Skips)
+set(expected_entries AllSkip Crashes DeathTestChild EndsBeforeItsTests EndsTheProcess Hangs HangsDeaf
+  LeavesAFolder PassesAndSkips Skips)
 list(SORT entries)
 if(NOT entries STREQUAL expected_entries)
   message(SEND_ERROR "the probe's batches are \"${entries}\", not \"${expected_entries}\"")
@@ -47,6 +49,7 @@ function(expect_batch name passes)
   set(command ${command_${name}})
   if(BATCH_LIMIT)
     list(TRANSFORM command REPLACE "^-DQZ_TEST_LIMIT=.*" "-DQZ_TEST_LIMIT=${BATCH_LIMIT}")
+    list(TRANSFORM command REPLACE "^--limit=.*" "--limit=${BATCH_LIMIT}")
   endif()
   if(BATCH_BUDGET)
     list(TRANSFORM command REPLACE "^-DQZ_BUDGET=.*" "-DQZ_BUDGET=${BATCH_BUDGET}")
@@ -115,8 +118,89 @@ expect_batch(Hangs FALSE
   "[ QZ-BATCH ] not run: Hangs.BFailsAfterIt"
   "[ QZ-BATCH ] not run: Hangs.CPassesAfterIt"
   "[ QZ-BATCH ] Hangs: 0 of 3 run: 0 passed, 0 skipped, 0 failed, 1 did not finish, 2 not run")
+# A hang that blocks every signal it may (the per-test alarm of old among them), with a child in a
+# session of its own, costs its limit all the same: the guard ends both from outside.
+set(BATCH_LIMIT 2)
+set(BATCH_BUDGET 120)
+set(ENV{QZ_PROBE_PIDS} "${WORK}/pids-limit")
+expect_batch(HangsDeaf FALSE
+  "[ QZ-BATCH ] HangsDeaf.AWaitsForEverWithItsSignalsBlocked hung past the limit of 2 s a test has; the rest of the batch runs in a new process"
+  "[ QZ-BATCH ] failed: HangsDeaf.BFailsAfterIt"
+  "[ QZ-BATCH ] did not finish: HangsDeaf.AWaitsForEverWithItsSignalsBlocked hung past the limit of 2 s a test has"
+  "[ QZ-BATCH ] HangsDeaf: 2 of 3 run: 1 passed, 0 skipped, 1 failed, 1 did not finish, 0 not run")
+unset(ENV{QZ_PROBE_PIDS})
 unset(BATCH_LIMIT)
 unset(BATCH_BUDGET)
+
+# Wants every process listed in the file (one id a line, two at least) ended.
+function(expect_ended pids what)
+  file(STRINGS "${pids}" ids)
+  list(LENGTH ids count)
+  if(count LESS 2)
+    message(SEND_ERROR "${what}: the deaf hang noted ${count} of its two processes")
+  endif()
+  foreach(id IN LISTS ids)
+    set(state "")
+    if(EXISTS "/proc/${id}/stat")
+      file(READ "/proc/${id}/stat" stat)
+      string(REGEX REPLACE "^.*\\) ([A-Za-z]) .*$" "\\1" state "${stat}")
+    endif()
+    if(state AND NOT state STREQUAL "Z")
+      message(SEND_ERROR "${what}: the hang's process ${id} still runs (state ${state})")
+      execute_process(COMMAND kill -KILL ${id})
+    endif()
+  endforeach()
+endfunction()
+expect_ended("${WORK}/pids-limit" "HangsDeaf past its limit")
+
+# A batch stopped while its deaf hang waits (the limit a test has is far off): by SIGINT to its
+# whole process group, as Ctrl-C in a terminal sends it, or by SIGTERM to the command ctest started
+# (the guard) alone. The batch runs in a process group of its own, as a terminal's command does;
+# once the hang has noted both its processes it gets the signal. Nothing of it may stay: no temp
+# folder, no process.
+file(WRITE "${WORK}/stop.sh" [=[
+signal=$1 whom=$2 pids=$3
+shift 3
+setsid "$@" > "$pids.out" 2>&1 &
+guard=$!
+looks=0
+until { [ -f "$pids" ] && [ "$(wc -l < "$pids")" -ge 2 ]; } || [ $looks -ge 600 ]; do
+  sleep 0.1
+  looks=$((looks + 1))
+done
+if [ "$whom" = group ]; then
+  kill -s "$signal" -- "-$guard"
+else
+  kill -s "$signal" "$guard"
+fi
+wait "$guard"
+echo "ended with $?"
+]=])
+function(expect_stopped name signal whom ended)
+  set(pids "${WORK}/pids-${whom}")
+  file(REMOVE "${pids}")
+  set(ENV{QZ_PROBE_PIDS} "${pids}")
+  execute_process(COMMAND sh "${WORK}/stop.sh" ${signal} ${whom} "${pids}" ${command_${name}}
+    WORKING_DIRECTORY "${WORK}" TIMEOUT 200 OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  unset(ENV{QZ_PROBE_PIDS})
+  # The shell may say how the job ended before the script's own last line.
+  string(STRIP "${output}" output)
+  string(REGEX MATCH "[^\n]*$" last "${output}")
+  if(NOT last STREQUAL "ended with ${ended}")
+    file(READ "${pids}.out" batch)
+    message(SEND_ERROR "${name} stopped by ${signal} to its ${whom}: \"${output}\", not \"ended with ${ended}\":\n${batch}")
+  endif()
+  file(GLOB left LIST_DIRECTORIES true RELATIVE "${WORK}/tmp" "${WORK}/tmp/*")
+  if(left)
+    message(SEND_ERROR "${name} stopped by ${signal} to its ${whom} left \"${left}\" in its temp folder")
+    file(REMOVE_RECURSE ${WORK}/tmp)
+    file(MAKE_DIRECTORY ${WORK}/tmp)
+  endif()
+  expect_ended("${pids}" "${name} stopped by ${signal} to its ${whom}")
+endfunction()
+expect_stopped(HangsDeaf INT group 130)
+expect_stopped(HangsDeaf TERM guard 143)
+
 expect_batch(EndsBeforeItsTests FALSE
   "[ QZ-BATCH ] not run: EndsBeforeItsTests.ANeverRuns"
   "[ QZ-BATCH ] not run: EndsBeforeItsTests.BNeverRuns"

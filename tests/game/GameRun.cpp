@@ -25,6 +25,7 @@
 #include "platform/os/os_clock.h"
 #include "platform/window/window_main.h"
 #include "support/TempDir.h"
+#include "support/WindowClick.h"
 
 #include <sqlite3.h>
 
@@ -327,13 +328,7 @@ bool ClickTopModalChild(const std::string& name) {
     OC50::TWindow* window = TopModalChild(name);
     if (!window)
         return false;
-    const OC50::TRect area = window->GetGlobalRect();
-    OC50::TWindowEvent event;
-    event.point = OC50::TPoint(area.left + area.GetWidth() / 2, area.top + area.GetHeight() / 2);
-    for (const int kind : {OC50::TWindowEvent::Move, OC50::TWindowEvent::LeftDown, OC50::TWindowEvent::LeftUp}) {
-        event.kind = kind;
-        GameMessageHook(&event);
-    }
+    qztest::ClickWindow(*window);
     return true;
 }
 

@@ -3,14 +3,18 @@
 // that is not listed fails here, as does a listed one that is gone. A test waits on the state it
 // needs, with no bound of its own (the batch runner's limit on each test ends a hang); what is left
 // reads a clock that is itself under test, starts a test's own clock, or pauses between looks at a
-// state. The reading is checked first on small texts of each spelling it must see and of the
-// mentions it must not take for one.
+// state. The places are found in the source read as text and in the test programs' machine code,
+// which shows a call behind a macro, an alias or a test's own wrapper; the two readings are each
+// checked first on small samples: texts of each spelling and of mentions that are none, and a
+// program of each way a call reaches a clock.
 #include "source/ClockReads.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +28,12 @@ std::string TextOf(const fs::path& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+bool IsElf(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    char magic[4] = {};
+    return in.read(magic, sizeof magic) && std::string(magic, 4) == "\x7f" "ELF";
 }
 
 TEST(ClockReads, EachSpellingOfAClockReadASleepOrATimedWaitIsSeen) {
@@ -63,6 +73,11 @@ TEST(ClockReads, EachSpellingOfAClockReadASleepOrATimedWaitIsSeen) {
         {"usleep(1000);", "sleeps"},
         {"nanosleep(&ts, nullptr);", "sleeps"},
         {"sleep(1);", "sleeps"},
+        {"clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);", "sleeps"},
+        {"const auto from = qzos::ThreadReadyWaitTime();", "reads a clock"},
+        {"pthread_cond_timedwait(&cond, &mutex, &until);", "waits with a time limit"},
+        {"pthread_mutex_clocklock(&mutex, CLOCK_MONOTONIC, &until);", "waits with a time limit"},
+        {"sem_timedwait(&semaphore, &until);", "waits with a time limit"},
         {"ASSERT_EQ(std::future_status::ready, waiter.wait_for(10s));", "waits with a time limit"},
         {"cv.wait_until(lock, deadline, [&] { return done; });", "waits with a time limit"},
         {"mutex.try_lock_for(1s);", "waits with a time limit"},
@@ -110,6 +125,7 @@ TEST(ClockReads, MentionsThatReadNoClockAreNotTakenForOne) {
              "buffer->Lock(0, 4, &r1, &n1, nullptr, nullptr, 0);",
              "t->Lock(LockMode::Discard, lr);",
              "void At(uint64_t t) { time.now = kStart + t; }",
+             "pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);",
          }) {
         EXPECT_TRUE(clockreads::Find("tests/x.cpp", code).empty()) << code;
     }
@@ -132,9 +148,27 @@ TEST(ClockReads, TheListPairsEachReadWithItsReason) {
     EXPECT_EQ("the test's own clock", listed[1].reason);
     EXPECT_EQ("a pause between looks", listed[2].reason);
     EXPECT_EQ(7, listed[2].line);
+    EXPECT_TRUE(listed[0].callers.empty());
+
+    const auto kept = clockreads::ParseList("why: a pause between looks\n"
+                                            "callers: wait on the state, not on the pause\n"
+                                            "tests/a.h: while (!open) sleep_for(1ms);\n"
+                                            "why: the thread's CPU time\n"
+                                            "tests/b.h: return ThreadCpuClock::now() - mStart;\n",
+                                            problems);
+    EXPECT_TRUE(problems.empty()) << testing::PrintToString(problems);
+    ASSERT_EQ(2u, kept.size());
+    EXPECT_EQ("wait on the state, not on the pause", kept[0].callers);
+    EXPECT_TRUE(kept[1].callers.empty()) << "a reason's \"callers:\" ends with it";
+    const clockreads::TStays stays = clockreads::StaysAsListed(kept);
+    EXPECT_TRUE(stays("tests/a.h", "while (!open) sleep_for(1ms);"));
+    EXPECT_FALSE(stays("tests/b.h", "return ThreadCpuClock::now() - mStart;"));
+    EXPECT_FALSE(stays("tests/c.h", "while (!open) sleep_for(1ms);"));
 
     for (const char* bad : {"tests/a.cpp: sleep(1);\n", "why: nothing follows\n",
-                            "why: one\nwhy: two\ntests/a.cpp: sleep(1);\n", "why: x\njust words\n", "why:\nt: sleep(1);\n"}) {
+                            "why: one\nwhy: two\ntests/a.cpp: sleep(1);\n", "why: x\njust words\n", "why:\nt: sleep(1);\n",
+                            "callers: no reason before\nt: sleep(1);\n", "why: x\nt: sleep(1);\ncallers: after its reads\n",
+                            "why: x\ncallers:\nt: sleep(1);\n"}) {
         problems.clear();
         clockreads::ParseList(bad, problems);
         EXPECT_FALSE(problems.empty()) << bad;
@@ -162,6 +196,36 @@ TEST(ClockReads, AReadNotListedAndAListedOneGoneAreBothNamed) {
     EXPECT_EQ("clock_reads.txt:4: tests/b.cpp no longer has gNow = qzos::MonotonicMs();", gone[0]);
 }
 
+TEST(ClockReads, EachWayACallReachesAClockIsSeenInTheProgram) {
+    clockreads::TSourceTree tree(QZ_SOURCE_DIR);
+    const std::string source = "tests/source/probe/ClockReadsProbe.cpp";
+    std::string error;
+    const auto reads = clockreads::FindInProgram(
+        QZ_CLOCK_READS_PROBE, tree,
+        [&](const std::string& file, const std::string& code) {
+            return file == source && code.find("// read; its time stays") != std::string::npos;
+        },
+        error);
+    ASSERT_TRUE(error.empty()) << error;
+    std::set<int> marked;
+    std::istringstream text(TextOf(fs::path(QZ_SOURCE_DIR) / source));
+    std::string line;
+    for (int number = 1; std::getline(text, line); ++number)
+        if (std::regex_search(line, std::regex("// read(; its time stays)?$")))
+            marked.insert(number);
+    ASSERT_GE(marked.size(), 10u);
+    std::set<int> found;
+    for (const clockreads::TRead& read : reads) {
+        EXPECT_EQ(source, read.file);
+        EXPECT_FALSE(read.through.empty()) << read.line;
+        found.insert(read.line);
+        EXPECT_TRUE(marked.count(read.line)) << source << ":" << read.line << " is no read: " << read.code << " ("
+                                             << read.through << ")";
+    }
+    for (const int number : marked)
+        EXPECT_TRUE(found.count(number)) << source << ":" << number << " is not seen";
+}
+
 TEST(ClockReads, EveryOneLeftUnderTestsIsListedWithItsReason) {
     const fs::path root = QZ_SOURCE_DIR;
     ASSERT_TRUE(fs::is_directory(root / "tests")) << root;
@@ -185,7 +249,29 @@ TEST(ClockReads, EveryOneLeftUnderTestsIsListedWithItsReason) {
     const auto listed = clockreads::ParseList(TextOf(root / "tests/source/clock_reads.txt"), problems);
     for (const std::string& problem : problems)
         ADD_FAILURE() << problem;
-    for (const std::string& difference : clockreads::Compare(found, listed))
+
+    // Every test program the build made, where its code stands as written.
+    const bool programsRead = QZ_TEST_PROGRAMS_AS_WRITTEN;
+    if (programsRead) {
+        clockreads::TSourceTree tree(root.string());
+        const clockreads::TStays stays = clockreads::StaysAsListed(listed);
+        size_t programs = 0;
+        for (const fs::directory_entry& entry : fs::directory_iterator(QZ_TEST_PROGRAMS_DIR)) {
+            if (!entry.is_regular_file() || !IsElf(entry.path()))
+                continue;
+            std::string error;
+            std::vector<clockreads::TRead> reads = clockreads::FindInProgram(entry.path().string(), tree, stays, error);
+            if (!error.empty()) {
+                ADD_FAILURE() << error;
+                continue;
+            }
+            ++programs;
+            for (clockreads::TRead& read : reads)
+                found.push_back(std::move(read));
+        }
+        EXPECT_GT(programs, 15u);
+    }
+    for (const std::string& difference : clockreads::Compare(found, listed, programsRead))
         ADD_FAILURE() << difference;
 }
 

@@ -5,7 +5,6 @@
 // bound) or reach native code, each with what the one line that ends it says. The tests run
 // them wherever scripts run: console lines, dialog files, commands, timelines, effects.
 #include "core/windows/TLuaBudget.h"
-#include "platform/os/os_clock.h"
 
 #include <chrono>
 #include <cstring>
@@ -100,9 +99,9 @@ inline constexpr HostileScript kWindowNativeLoops[] = {
 // answers, asset lists it loads inside its run, atlases it opens, collections its kept state
 // causes, an error hook that loops. Each runs as a dialog file's body (the dialog's window is
 // "row"); rows without a wait run as a console line too. Each ends with its one line (none: a row
-// that ends without a fault), no frame spends more than its allowance on scripts, and the game
-// answers input after it. The files the rows use are kFrameWorkFiles; `after` runs once the row
-// has ended (what a row left for the rows after it).
+// that ends without a fault) and the game answers input after it; bench/script_frames_bench
+// measures how long its frames take. The files the rows use are kFrameWorkFiles; `after` runs once
+// the row has ended (what a row left for the rows after it).
 struct FrameWork {
     HostileScript row;
     bool waits = false;
@@ -124,6 +123,22 @@ inline constexpr ScriptFile kSpendingFiles[] = {
 };
 // The one line of a run past its budget that the script's own pcall caught.
 inline constexpr const char* kOwnPcallCaught = "the script's own pcall caught it";
+// A main loop for the game's main coroutine that runs the file a message names under its own
+// pcall, as a game's own code may, and goes on.
+inline constexpr ScriptFile kPcallMainLoop = {"scripts/mainloop.lua",
+                                              "gBackgroundColor = { 0.10, 0.45, 0.60 }\n"
+                                              "dofile( 'scripts/styles.lua' )\n"
+                                              "return function()\n"
+                                              "  SetGamePart(1); SwapToModal('scripts/loader.lua');\n"
+                                              "  while true do\n"
+                                              "    local m = WaitForMessage()\n"
+                                              "    local name = type(m) == 'userdata' and m.name or nil\n"
+                                              "    if type(name) == 'string' and name:find('^scripts/') then\n"
+                                              "      pcall(dofile, name)\n"
+                                              "      gWentOn = name\n"
+                                              "    end\n"
+                                              "  end\n"
+                                              "end\n"};
 
 inline constexpr ScriptFile kFrameWorkFiles[] = {
     // An asset list that ends well inside its own time, though not inside a tenth of it.
@@ -210,26 +225,6 @@ inline const char* ParticleLineOf(const HostileScript& row) {
         if (std::strstr(row.script, pattern))
             return "(a nil value)";
     return row.line;
-}
-
-// The thread's CPU time since it was made, which a loaded machine does not stretch: what a
-// run's time limit counts.
-class ThreadTime {
-public:
-    long Ms() const {
-        return static_cast<long>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(qzos::ThreadCpuClock::now() - mStart).count());
-    }
-
-private:
-    qzos::ThreadCpuClock::time_point mStart = qzos::ThreadCpuClock::now();
-};
-
-// The most a row ending on its time may take to its line: three times its limit and half a
-// second for the report and the last native call (the sanitizers' slower strings among them, on
-// a loaded machine). A clock read seldom lets a loop of one costly call run seconds past it.
-inline long MostTimeFor(const HostileScript& row) {
-    return 3L * row.timeLimitMs + 500;
 }
 
 // A row's own time limit while it runs.

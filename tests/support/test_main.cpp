@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,8 +65,9 @@ private:
 };
 
 // Notes each test's start and end for the batch runner (cmake/QzTestRun.cmake), which learns
-// from it what a process that ended early had run. Each line is one write to the kernel: it stays
-// whatever ends the process next.
+// from it what a process that ended early had run, and for its guard (tests/batching/
+// batch_guard.cpp), which ends a test that notes nothing for the limit a test has. Each line is
+// one write to the kernel: it stays whatever ends the process next.
 class Progress : public testing::EmptyTestEventListener {
 public:
     explicit Progress(int fd) : mFd(fd) {}
@@ -86,49 +86,6 @@ private:
     }
     int mFd;
 };
-
-// The batch runner's limit on one test (QZ_TEST_LIMIT seconds, cmake/QzTestRun.cmake): a test
-// still running then is noted as hung and the process ends, with every program it started, so
-// the runner starts the rest of the suite in a new process as after a crash. The kernel's timer
-// fires however the test is stuck and needs no thread, which a death test's fork would warn of;
-// each test, and what runs between tests and at the end, gets the whole limit anew.
-int gLimitFd = -1;
-unsigned gLimitSeconds = 0;
-bool gLeadsItsGroup = false;
-
-extern "C" void OnLimit(int) {
-    static const char kNote[] = "hung\n";
-    static const char kSays[] = "\n[ QZ-LIMIT ] ran past the limit a test has; the process ends\n";
-    (void)!write(gLimitFd, kNote, sizeof kNote - 1);
-    (void)!write(STDERR_FILENO, kSays, sizeof kSays - 1);
-    // A program the test started (the test game, a server) would hold the runner's output pipe
-    // open and keep it waiting: the whole group goes, this process with it.
-    if (gLeadsItsGroup) kill(0, SIGKILL);
-    _exit(124);
-}
-
-class Limit : public testing::EmptyTestEventListener {
-public:
-    void OnTestProgramStart(const testing::UnitTest&) override { alarm(gLimitSeconds); }
-    void OnTestStart(const testing::TestInfo&) override { alarm(gLimitSeconds); }
-    void OnTestEnd(const testing::TestInfo&) override { alarm(gLimitSeconds); }
-    void OnTestProgramEnd(const testing::UnitTest&) override { alarm(gLimitSeconds); }
-};
-
-void StartLimit(int progressFd, const char* seconds) {
-    gLimitSeconds = static_cast<unsigned>(std::strtoul(seconds, nullptr, 10));
-    if (gLimitSeconds == 0) return;
-    // A descriptor of its own: the progress listener's closes when gtest ends, before the exit the
-    // limit still covers.
-    gLimitFd = fcntl(progressFd, F_DUPFD_CLOEXEC, 0);
-    // Its own process group, so that it can end what it started and nothing of the runner's.
-    gLeadsItsGroup = setpgid(0, 0) == 0 && getpgrp() == getpid();
-    struct sigaction action {};
-    action.sa_handler = OnLimit;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGALRM, &action, nullptr);
-    testing::UnitTest::GetInstance()->listeners().Append(new Limit);
-}
 
 // gtest runs a "threadsafe" death test's statement in the program started anew, which ends inside
 // the statement: nothing that run makes is removed by it. It keeps the home of the test it belongs
@@ -175,10 +132,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         unit.listeners().Append(new Progress(fd));
-        if (const char* limit = std::getenv("QZ_TEST_LIMIT")) StartLimit(fd, limit);
     }
     unsetenv("QZ_TEST_PROGRESS");
-    unsetenv("QZ_TEST_LIMIT");
     const int status = RUN_ALL_TESTS();
     // ctest takes this line, and only this one, for a run of skipped tests; a run that also
     // passed or failed a test is judged by its status. A batch runner says it for the batch.

@@ -754,8 +754,8 @@ TEST_F(LuaParticleTest, TexturesAreLookedUpByNameThenInTheScriptsFolder) {
 // parameters at once, and an unknown command is one line; in either mode.
 TEST_F(LuaParticleTest, NativesCallTheEnginesOwnFunctionsNotTheGlobalsAScriptReplaced) {
     const char* script =
-        "function CompileParameters(list) while true do end end "
-        "function _ALERT(text) while true do end end "
+        "function CompileParameters(list) gRan = 'CompileParameters' while true do end end "
+        "function _ALERT(text) gRan = '_ALERT' while true do end end "
         "SetNumParticles(4) CompileParam(fRange(0.4, 0.9)) CompileParam(CreateValue('nothing', {})) "
         "function Update() CreateParticles(2) end";
     auto count = [this](const std::string& what) {
@@ -769,11 +769,10 @@ TEST_F(LuaParticleTest, NativesCallTheEnginesOwnFunctionsNotTheGlobalsAScriptRep
         qztest::ScopedSetting shared("lpsonescript", mode);
         const size_t before = count("Type not found: nothing");
         const size_t spent = count("ran past its");
-        const qztest::ThreadTime time;
         auto system = Make();
         EXPECT_TRUE(system->LoadScript(script));
         system->Update(16);
-        EXPECT_LT(time.Ms(), 2000) << "no loop of the script's ran";
+        EXPECT_EQ(Eval(*system, "tostring(gRan)"), "nil") << "no loop of the script's ran";
         EXPECT_EQ(count("Type not found: nothing") - before, 1u) << log.Text();
         EXPECT_EQ(count("ran past its"), spent) << log.Text();
         EXPECT_FALSE(system->HasScriptFailed());

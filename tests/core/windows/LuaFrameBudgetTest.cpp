@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/foundation/TMutex.h"
 #include "core/foundation/TThread.h"
@@ -115,16 +116,21 @@ protected:
 } // namespace
 
 TEST_F(LuaFrameBudgetTest, TheRunsOfAFrameShareOneAllowanceAndTheNextFrameHasItsOwn) {
-    const long limit = TLuaBudget::GetTimeLimit().count();
     {
         const TLuaBudget::TFrame frame;
-        const qztest::ThreadTime time;
         // Each run alone keeps to its time; together they are the frame's: what cannot wait
-        // shares the headroom past the allowance, then ends at once.
-        for (int i = 0; i < 5; ++i) script.DoLuaString("while true do end");
+        // shares the headroom past the allowance, then ends at once. Each run counts its loop's
+        // turns, which the share of the time it began with bounds however fast the build runs
+        // (bench/script_time_bench measures the frame's time).
+        std::vector<double> turns;
+        for (int i = 0; i < 5; ++i) {
+            script.DoLuaString("gTurns = 0 while true do gTurns = gTurns + 1 end");
+            turns.push_back(std::stod(qztest::EvalLua(script.GetOwnState(), "gTurns")));
+        }
         EXPECT_EQ(5u, LinesSaying(log.Text(), qztest::kPastItsTime)) << log.Text();
-        EXPECT_LT(time.Ms(), limit + 2 * TLuaBudget::Headroom().count() + 100)
-            << "the runs after the first begin with what is left";
+        EXPECT_LT(turns[1], turns[0] / 2) << "the second run begins with the headroom, a quarter of the limit";
+        for (int i = 2; i < 5; ++i)
+            EXPECT_LT(turns[i], turns[0] / 10) << "run " << i + 1 << " begins with nothing left and ends at once";
         EXPECT_TRUE(TLuaBudget::FrameSpent());
     }
     EXPECT_FALSE(TLuaBudget::FrameSpent());
@@ -135,13 +141,11 @@ TEST_F(LuaFrameBudgetTest, TheRunsOfAFrameShareOneAllowanceAndTheNextFrameHasIts
 }
 
 TEST_F(LuaFrameBudgetTest, AnotherStatesRunInsideARunIsItsTimeInFullWithOneLine) {
-    const long limit = TLuaBudget::GetTimeLimit().count();
-    const qztest::ThreadTime time;
     script.DoLuaString("for i = 1, 1e9 do RunInner() end");
     // Each inner run takes what its outer run has left: the first spends it, and the outer run
-    // ends at its next instruction, named by its own line.
+    // ends at its next instruction, named by its own line (bench/script_time_bench measures the
+    // time it took).
     EXPECT_LE(natives.inner, 2);
-    EXPECT_LT(time.Ms(), 2 * limit + 300);
     EXPECT_EQ(1u, LinesSaying(log.Text(), qztest::kPastItsTime)) << log.Text();
     EXPECT_EQ(1u, LinesSaying(log.Text(), "\"]:1: script ran past its time")) << log.Text();
 }

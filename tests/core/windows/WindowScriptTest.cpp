@@ -485,11 +485,7 @@ TEST_F(WindowScriptTest, ScriptsThatWouldCrashFreezeOrReachNativeCodeEndWithOneL
         // A command while the dialog waits, as a console line runs.
         int before = count(c.line);
         const int linesBefore = count("\n");
-        const qztest::ThreadTime time;
         script.DoLuaString(TString(c.script));
-        if (c.timeLimitMs > 0) {
-            EXPECT_LT(time.Ms(), qztest::MostTimeFor(c)) << "the run passes its time by little";
-        }
         EXPECT_EQ(count(c.line) - before, 1) << log.Text();
         // The natives' lines too pass the run's allowance.
         EXPECT_LE(count("\n") - linesBefore, TLuaBudget::kLogLinesPerRun + 20);

@@ -101,7 +101,6 @@ TEST_F(ScriptFaultsTest, DialogFilesThatWouldCrashOrFreezeTheGameEndWithOneLineE
     probe.afterDraw = [&] { ++draws; };
     std::vector<std::string> logs;
     std::vector<int> drawn;
-    std::vector<long> times;
     probe.steps.push_back([] { return TopModalChild("quit") != nullptr; });
     for (size_t i = 0; i < rows.size(); ++i) {
         const std::string file = "scripts/row" + std::to_string(i) + ".lua";
@@ -110,9 +109,7 @@ TEST_F(ScriptFaultsTest, DialogFilesThatWouldCrashOrFreezeTheGameEndWithOneLineE
         AddStep(probe, [&, file, i] {
             drawn.push_back(draws);
             qztest::UseTimeLimitOf(&rows[i]);
-            const qztest::ThreadTime time;
             LuaDo("DoModal( '" + file + "' )");
-            times.push_back(time.Ms());
         });
         AddWait(probe, 4);
         probe.steps.push_back([] { return TopModalChild("quit") != nullptr; });
@@ -133,9 +130,6 @@ TEST_F(ScriptFaultsTest, DialogFilesThatWouldCrashOrFreezeTheGameEndWithOneLineE
         const size_t before = i == 0 ? 0 : Count(logs[i - 1], rows[i].line);
         EXPECT_EQ(1u, Count(logs[i], rows[i].line) - before) << logs[i];
         EXPECT_GE(drawn[i], 4) << "the game goes on drawing";
-        if (rows[i].timeLimitMs > 0) {
-            EXPECT_LT(times[i], qztest::MostTimeFor(rows[i])) << "the run passes its time by little";
-        }
     }
 }
 

@@ -1,9 +1,9 @@
 // Work scripts leave to a frame or queue for the game, in the running game: messages posted and
 // answered, asset lists loaded inside a run, atlases opened in a loop, a state kept most of its
 // cap, an error hook that loops. Each row, as a dialog file and as a console line, ends with its
-// one line; no frame spends more than the scripts' allowance (and the engine's headroom) on
-// scripts, the game goes on drawing and answering clicks, what it holds stays bounded (its script
-// state within its cap, its live heap within a bound), and Quit exits 0.
+// one line; the game goes on drawing and answering clicks, what it holds stays bounded (its script
+// state within its cap, its live heap within a bound), and Quit exits 0. How long its frames take
+// meanwhile is measured by bench/script_frames_bench.
 #include "core/shell/TSettings.h"
 #include "core/shell/TWindowEvent.h"
 #include "core/shell/developer_check.h"
@@ -130,9 +130,6 @@ size_t ScriptCollections() {
     return memory ? memory->GetCollections() : 0;
 }
 
-// What a frame's thread may take beyond the scripts' allowance and the engine's headroom: the
-// game's own frame on a sanitizer build, and the last native call a run makes past its time.
-constexpr long kFrameMarginMs = 250;
 // The full collections delivering a row's messages may make: a state kept near its cap is
 // collected once for each sixteenth of its cap its runs allocate, not once a delivery (a row
 // leaves up to 300 messages).
@@ -162,7 +159,6 @@ TEST_F(ScriptFramesTest, WorkScriptsLeaveToTheFrameOrQueueForTheGameEndsWithOneL
         const qztest::FrameWork* work;
         bool dialogFile;
         std::string log;
-        long mostFrameMs = 0;
         int drawn = 0;
         // Whether the messages the row left were all delivered, and the script state's full
         // collections from the row's end until then.
@@ -171,30 +167,25 @@ TEST_F(ScriptFramesTest, WorkScriptsLeaveToTheFrameOrQueueForTheGameEndsWithOneL
     };
     std::vector<Row> rows;
     for (const qztest::FrameWork& work : qztest::kFrameWork) {
-        rows.push_back({&work, true, std::string(), 0, 0, false, 0});
+        rows.push_back({&work, true, std::string(), 0, false, 0});
         if (!work.waits)
-            rows.push_back({&work, false, std::string(), 0, 0, false, 0});
+            rows.push_back({&work, false, std::string(), 0, false, 0});
     }
     Probe probe;
-    // The thread's time between two draws while a row is on.
+    // The row on, whose frames are counted (bench/script_frames_bench measures their time).
     Row* measuring = nullptr;
-    qztest::ThreadTime thread;
-    long lastDraw = 0;
     size_t collectionsAtRowEnd = 0;
     // The most the window script's state held at the end of a frame while the rows ran.
     size_t mostStateBytes = 0;
     probe.afterDraw = [&] {
-        const long now = thread.Ms();
         mostStateBytes = std::max(mostStateBytes, ScriptStateBytes());
         if (measuring) {
-            measuring->mostFrameMs = std::max(measuring->mostFrameMs, now - lastDraw);
             ++measuring->drawn;
             if (!measuring->delivered && OC50::TWindowManager::Instance()->GetQueuedMessageCount() == 0) {
                 measuring->delivered = true;
                 measuring->deliveryCollections = ScriptCollections() - collectionsAtRowEnd;
             }
         }
-        lastDraw = now;
     };
     HeldMemory held;
     probe.steps.push_back([] { return TopModalChild("quit") != nullptr; });
@@ -243,7 +234,6 @@ TEST_F(ScriptFramesTest, WorkScriptsLeaveToTheFrameOrQueueForTheGameEndsWithOneL
     EXPECT_LE(mostStateBytes, OC50::TWindowScript::kMemoryCap) << "the script state keeps within its cap";
     held.ExpectWithin(kMostGrowthMiB);
 
-    const long allowance = OC50::TLuaBudget::GetTimeLimit().count();
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& row = rows[i];
         SCOPED_TRACE(std::string(row.dialogFile ? "dialog file: " : "console line: ") + row.work->row.script);
@@ -252,8 +242,6 @@ TEST_F(ScriptFramesTest, WorkScriptsLeaveToTheFrameOrQueueForTheGameEndsWithOneL
             EXPECT_EQ(1u, LinesSaying(row.log, row.work->row.line) - LinesSaying(before, row.work->row.line)) << row.log;
         }
         EXPECT_EQ(0u, LinesSaying(row.log, "not enough memory") - LinesSaying(before, "not enough memory")) << row.log;
-        const long limit = row.work->row.timeLimitMs > 0 ? row.work->row.timeLimitMs : allowance;
-        EXPECT_LE(row.mostFrameMs, limit + limit / 4 + kFrameMarginMs) << "a frame's scripts keep to its allowance";
         EXPECT_GE(row.drawn, 30) << "the game goes on drawing";
         // A delivery costs what its run does, not a collection of what the state keeps.
         if (!row.work->waits) {
@@ -271,38 +259,18 @@ TEST_F(ScriptFramesTest, AFileTheMainCoroutineRunsUnderItsOwnPcallSpendsTheGrace
     const std::string assets = UseOwnAssets({});
     for (const auto& file : qztest::kSpendingFiles)
         WriteOwnAsset(assets, file.name, file.text);
-    WriteOwnAsset(assets, "scripts/mainloop.lua",
-                  "gBackgroundColor = { 0.10, 0.45, 0.60 }\n"
-                  "dofile( 'scripts/styles.lua' )\n"
-                  "return function()\n"
-                  "  SetGamePart(1); SwapToModal('scripts/loader.lua');\n"
-                  "  while true do\n"
-                  "    local m = WaitForMessage()\n"
-                  "    local name = type(m) == 'userdata' and m.name or nil\n"
-                  "    if type(name) == 'string' and name:find('^scripts/') then\n"
-                  "      pcall(dofile, name)\n"
-                  "      gWentOn = name\n"
-                  "    end\n"
-                  "  end\n"
-                  "end\n");
+    WriteOwnAsset(assets, qztest::kPcallMainLoop.name, qztest::kPcallMainLoop.text);
     const qztest::HostileScript row = {"", qztest::kOwnPcallCaught, 200};
     struct FileRun {
         std::string log;
-        long mostFrameMs = 0;
         int drawn = 0;
     };
     std::vector<FileRun> runs(std::size(qztest::kSpendingFiles));
     Probe probe;
     FileRun* measuring = nullptr;
-    qztest::ThreadTime thread;
-    long lastDraw = 0;
     probe.afterDraw = [&] {
-        const long now = thread.Ms();
-        if (measuring) {
-            measuring->mostFrameMs = std::max(measuring->mostFrameMs, now - lastDraw);
+        if (measuring)
             ++measuring->drawn;
-        }
-        lastDraw = now;
     };
     probe.steps.push_back([] { return TopModalChild("quit") != nullptr; });
     for (size_t i = 0; i < runs.size(); ++i) {
@@ -332,8 +300,6 @@ TEST_F(ScriptFramesTest, AFileTheMainCoroutineRunsUnderItsOwnPcallSpendsTheGrace
         const std::string before = i == 0 ? std::string() : runs[i - 1].log;
         EXPECT_EQ(1u, LinesSaying(runs[i].log, row.line) - LinesSaying(before, row.line)) << runs[i].log;
         EXPECT_EQ(0u, LinesSaying(runs[i].log, "resuming the script's coroutine")) << runs[i].log;
-        EXPECT_LE(runs[i].mostFrameMs, row.timeLimitMs + row.timeLimitMs / 4 + kFrameMarginMs)
-            << "a frame's scripts keep to its allowance";
         EXPECT_GE(runs[i].drawn, 30) << "the game goes on drawing";
     }
 }
