@@ -58,7 +58,7 @@ int main(int argc, char**) {
     clock_nanosleep(CLOCK_MONOTONIC, 0, &limit, nullptr); // read
     sem_t semaphore;
     sem_timedwait(&semaphore, &limit); // read
-    total += qzos::ThreadReadyWaitTime().count(); // read
+    total += qzos::ThreadReadyWaitTime().value_or(clocks::nanoseconds{}).count(); // read
     // The engine reads its own clocks: no read of the test's.
     std::uint32_t guid[4];
     OC50::CreateGuid(guid);
