@@ -1,6 +1,8 @@
 // What the present costs: frames of the game run through its own entry in this process on the gl
 // device, each measured twice in fresh starts of the game: as it runs (window_copy:1) and with the
-// copy into the window and its showing left out (window_copy:0), the frame's own drawing alone.
+// copy into the window and its showing left out (window_copy:0): the frame drawn and rasterised
+// (flushed at its present, as showing it would) but neither copied nor shown, the frame's own
+// drawing alone.
 // CPU time per frame of the whole process (the GL driver copies and rasterises on threads of its
 // own) and of the main thread. The game's clock moves 16 ms a frame from the same start in every
 // run, as on a 60 Hz display, so each run draws the same frames whatever a frame costs.

@@ -1094,6 +1094,20 @@ public:
         return size_;
     }
 
+    // A driver that makes the window's back buffer again as soon as the window's size changes, not
+    // at a swap: what it held is gone (magenta) under the frame drawn next.
+    void Remake() {
+        if (!fbo_) return;
+        SDL_Window* current = SDL_GL_GetCurrentWindow();
+        SDL_GLContext currentContext = SDL_GL_GetCurrentContext();
+        SDL_GL_MakeCurrent(window_, context_);
+        Save();
+        const WindowSize size = SizeNow(window_);
+        Put(Image(std::max(size.width, buffer_.width), std::max(size.height, buffer_.height), kLost));
+        End();
+        SDL_GL_MakeCurrent(current, currentContext);
+    }
+
     // What the window shows when it shows `frame` (the device's back buffer, read back) stretched
     // over it.
     Image Expected(const Image& frame) {
@@ -1249,6 +1263,7 @@ struct WindowRow {
     int kept, buffers;
     uint32_t samples;
     bool own = false;
+    bool remakes = false;  // the window's buffer made again at each size change (EmulatedWindow::Remake)
 };
 
 // The window the device of an `own` row presents into: shown where there is a screen (under X a
@@ -1281,7 +1296,8 @@ struct OwnWindow {
 // through the row's window system, beside the same frames drawn whole, antialiased or not, across
 // a reset to another size, while the window is resized from outside between swaps (down to 1x1
 // and back, stretched larger and smaller than the frame). After every Present the window shows the
-// frame drawn whole, stretched over it, from the first Present after a change on. Emulated, a
+// frame drawn whole, stretched over it, from the first Present after a change on, and the device
+// reads the frame drawn whole back (where it draws straight into the window too). Emulated, a
 // frame that changed nowhere is not shown again, and where boxes are shown, a stretched frame too
 // is shown by them. `ownName` gets the name of the window system an `own` row's device found.
 void RunWindowRow(const WindowRow& c, std::string* ownName = nullptr) {
@@ -1364,6 +1380,7 @@ void RunWindowRow(const WindowRow& c, std::string* ownName = nullptr) {
             sdlLater = r.sdl == Sdl::Later;
             heardLater = &r;
         }
+        if (window && c.remakes && resized && frame > 0) window->Remake();
         const uint32_t w = devices[1]->GetPresentParams().width, h = devices[1]->GetPresentParams().height;
         const int showsBefore = window ? window->shows : 0;
         const uint64_t takenBefore = window ? window->taken : 0;
@@ -1398,6 +1415,12 @@ void RunWindowRow(const WindowRow& c, std::string* ownName = nullptr) {
         const double differing = c.samples > 1 ? (stretched ? 0.004 : 0.001) : 0.0;
         ASSERT_TRUE(MatchesImage(front, expected, "gl_window_frame" + std::to_string(frame), 0, differing))
             << "frame " << frame << ", window " << expected.width << "x" << expected.height;
+        // A read-back (a screenshot) is the frame too, wherever the device drew it.
+        Image readBack(w, h);
+        ASSERT_EQ(shown->ReadPixels(nullptr, {0, 0, int32_t(w), int32_t(h)}, readBack.pixels.data(), w * 4), kOk);
+        ASSERT_TRUE(MatchesImage(readBack, drawnWhole, "gl_window_readback" + std::to_string(frame), 0,
+                                 c.samples > 1 ? 0.001 : 0.0))
+            << "frame " << frame;
         if (!window || resized) continue;
         const int nowShown = window->shows - showsBefore;
         EXPECT_EQ(nowShown, frame % 8 == 4 ? 0 : 1) << "frame " << frame;
@@ -1428,6 +1451,7 @@ TEST_F(GlDeviceTest, FramesInTheWindowAreWholeWhateverTheWindowSystemDoes) {
         {"swap, undefined", Offers::Swap, Tells::Window, 0, 0, 0},
         {"swap, 2 in turn, 4x multisampled", Offers::Swap, Tells::Buffer, 0, 2, 4},
         {"boxes", Offers::Boxes, Tells::Window, 0, 2, 0},
+        {"boxes, the buffer made again at each size change", Offers::Boxes, Tells::Window, 0, 2, 0, false, true},
         {"boxes, 4x multisampled", Offers::Boxes, Tells::Window, 0, 2, 4},
         {"age, kept 2 then 3 in turn", Offers::Age, Tells::Buffer, 2, 3, 0},
         {"age, 2 in turn", Offers::Age, Tells::Window, 0, 2, 0},

@@ -139,15 +139,17 @@ float ReadFloat(const uint8_t* p) {
 }
 
 // Maps the renderer's clip space (depth 0..1, y up) to GL's, with the half-pixel shift between
-// the two pixel-centre conventions. Targets (the back buffer too) are stored top row first, so GL's
-// y runs down the screen. Row-vector form.
-Matrix4 ClipFix(uint32_t vpWidth, uint32_t vpHeight) {
+// the two pixel-centre conventions. Targets (the device's own back buffer too) are stored top row
+// first, so GL's y runs down the screen; the window's rows run bottom first, where y keeps its
+// sense. Row-vector form.
+Matrix4 ClipFix(uint32_t vpWidth, uint32_t vpHeight, bool windowRows) {
+    const float down = windowRows ? -1.0f : 1.0f;  // GL's sign of "down the screen"
     Matrix4 f{};
     f.m[0][0] = 1.0f;
-    f.m[1][1] = -1.0f;
+    f.m[1][1] = -down;
     f.m[2][2] = 2.0f;
     f.m[3][0] = (1.0f - 2.0f * kTieBreak) / static_cast<float>(std::max(vpWidth, 1u));
-    f.m[3][1] = (1.0f - 2.0f * kTieBreak) / static_cast<float>(std::max(vpHeight, 1u));
+    f.m[3][1] = down * (1.0f - 2.0f * kTieBreak) / static_cast<float>(std::max(vpHeight, 1u));
     f.m[3][2] = -1.0f;
     f.m[3][3] = 1.0f;
     return f;
@@ -405,6 +407,13 @@ struct GlDevice::Impl {
     GLuint bbFbo = 0, bbColor = 0, bbDepth = 0;  // single sample
     GLuint msFbo = 0, msColor = 0, msDepth = 0;  // drawn into when antialiased, resolved into bbFbo
     bool bbKeepsAlpha = false;
+    // Where the window system shows boxes and never swaps, frames go straight into the window's
+    // back buffer (framebuffer 0, rows bottom first) while it has the frame's size: it keeps the
+    // last frame, and a present shows the boxes without a copy. bbFbo then holds nothing.
+    bool direct = false;
+    // The window's buffer has the depth and alpha the device's own has, so a frame drawn into it
+    // draws the same pixels.
+    bool windowLikeOwn = false;
     // The window system's ways to show a frame, and those Present uses (a test's doubles).
     GlWindowSystem found, system;
     std::string systemName;
@@ -610,6 +619,12 @@ Result GlDevice::CreateBackBuffer(const PresentParams& params) {
     GlApi& gl = impl_->gl;
     DestroyBackBuffer();
     const GLsizei w = static_cast<GLsizei>(params.width), h = static_cast<GLsizei>(params.height);
+    // Our depth is the window's where it has 32 bits, so that a frame drawn into either is the same.
+    GLint depthBits = 0, alphaBits = 0;
+    GL_CALL(gl.BindFramebuffer(GL_FRAMEBUFFER, 0));
+    GL_CALL(glGetIntegerv(GL_DEPTH_BITS, &depthBits));
+    GL_CALL(glGetIntegerv(GL_ALPHA_BITS, &alphaBits));
+    const GLenum depthFormat = depthBits == 32 ? GL_DEPTH_COMPONENT32 : GL_DEPTH_COMPONENT24;
     auto make = [&](GLuint& fbo, GLuint& color, GLuint& depth, GLsizei samples, GLenum colorFormat) {
         GL_CALL(gl.GenFramebuffers(1, &fbo));
         GL_CALL(gl.GenRenderbuffers(1, &color));
@@ -621,9 +636,9 @@ Result GlDevice::CreateBackBuffer(const PresentParams& params) {
             GL_CALL(gl.RenderbufferStorage(GL_RENDERBUFFER, colorFormat, w, h));
         GL_CALL(gl.BindRenderbuffer(GL_RENDERBUFFER, depth));
         if (samples > 1)
-            GL_CALL(gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h));
+            GL_CALL(gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, samples, depthFormat, w, h));
         else
-            GL_CALL(gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h));
+            GL_CALL(gl.RenderbufferStorage(GL_RENDERBUFFER, depthFormat, w, h));
         GL_CALL(gl.BindRenderbuffer(GL_RENDERBUFFER, 0));
         GL_CALL(gl.BindFramebuffer(GL_FRAMEBUFFER, fbo));
         GL_CALL(gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color));
@@ -631,6 +646,7 @@ Result GlDevice::CreateBackBuffer(const PresentParams& params) {
         return GL_CALL(gl.CheckFramebufferStatus(GL_FRAMEBUFFER)) == GL_FRAMEBUFFER_COMPLETE;
     };
     ForgetKeptFrame();
+    impl_->direct = false;
     // The back buffer keeps no alpha (reads back as opaque); RGBA only where RGB cannot be drawn to.
     impl_->bbKeepsAlpha = false;
     if (!make(impl_->bbFbo, impl_->bbColor, impl_->bbDepth, 0, GL_RGB8)) {
@@ -653,6 +669,7 @@ Result GlDevice::CreateBackBuffer(const PresentParams& params) {
             return kErrNotAvailable;
         }
     }
+    impl_->windowLikeOwn = (depthBits == 24 || depthBits == 32) && (alphaBits > 0) == impl_->bbKeepsAlpha;
     GL_CALL(gl.BindFramebuffer(GL_FRAMEBUFFER, impl_->msFbo ? impl_->msFbo : impl_->bbFbo));
     GL_CALL(glDisable(GL_SCISSOR_TEST));
     GL_CALL(glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE));
@@ -750,6 +767,39 @@ void GlDevice::CopyToWindow(const std::vector<Rect>& boxes, int windowWidth, int
                                    GL_COLOR_BUFFER_BIT, GL_NEAREST));
 }
 
+bool GlDevice::FitsWindowDrawing(int sdlWidth, int sdlHeight, int driverWidth, int driverHeight) const {
+    const Impl& im = *impl_;
+    const int w = static_cast<int>(params_.width), h = static_cast<int>(params_.height);
+    return im.system.showBoxes && !im.msFbo && im.windowLikeOwn && im.settledWidth == w && im.settledHeight == h &&
+           sdlWidth == w && sdlHeight == h && driverWidth == w && driverHeight == h;
+}
+
+void GlDevice::EnterWindowDrawing() {
+    // The window's back buffer takes the last frame whole: the next frames draw only what changed.
+    const int w = static_cast<int>(params_.width), h = static_cast<int>(params_.height);
+    CopyToWindow({Rect{0, 0, w, h}}, w, h);
+    impl_->direct = true;
+    BindTargetFramebuffer();
+}
+
+void GlDevice::LeaveWindowDrawing() {
+    if (!impl_->direct) return;
+    GlApi& gl = impl_->gl;
+    const GLint w = static_cast<GLint>(params_.width), h = static_cast<GLint>(params_.height);
+    SetCap(kCapScissorTest, false);
+    GL_CALL(gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0));
+    GL_CALL(gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, impl_->bbFbo));
+    GL_CALL(gl.BlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST));
+    impl_->direct = false;
+    BindTargetFramebuffer();
+}
+
+bool GlDevice::DrawsWindowRows() const { return impl_->direct && !renderTarget_; }
+
+int32_t GlDevice::GlRow(int32_t top, int32_t height) const {
+    return DrawsWindowRows() ? static_cast<int32_t>(params_.height) - top - height : top;
+}
+
 void GlDevice::DriverSize(int sdlWidth, int sdlHeight, int& width, int& height) {
     const GlWindowSystem& system = impl_->system;
     if (!system.bufferSize || !system.bufferSize(window_, width, height) || width <= 0 || height <= 0) {
@@ -783,6 +833,7 @@ uint32_t GlDevice::TargetFramebuffer() const {
         auto* b = BackendOf(*renderTarget_);
         return b ? b->fbo : 0;
     }
+    if (impl_->direct) return 0;
     return impl_->msFbo ? impl_->msFbo : impl_->bbFbo;
 }
 
@@ -791,6 +842,11 @@ void GlDevice::BindTargetFramebuffer() { GL_CALL(impl_->gl.BindFramebuffer(GL_FR
 bool GlDevice::KeepsBackBuffer() const { return impl_->bbFbo != 0; }
 
 void GlDevice::SetWindowSystem(GlWindowSystem system) {
+    MakeCurrent();
+    if (impl_->direct) {
+        LeaveWindowDrawing();
+        ForgetKeptFrame();
+    }
     if (!system.swap && !system.showBoxes && !system.bufferAge) {
         impl_->system = impl_->found;
     } else {
@@ -850,7 +906,8 @@ Result GlDevice::DoSetRenderTarget(const TexturePtr& target) {
         if (Result r = EnsureRenderTarget(*target); Failed(r)) return r;
         GL_CALL(impl_->gl.BindFramebuffer(GL_FRAMEBUFFER, BackendOf(*target)->fbo));
     } else {
-        GL_CALL(impl_->gl.BindFramebuffer(GL_FRAMEBUFFER, impl_->msFbo ? impl_->msFbo : impl_->bbFbo));
+        // Called before the device forgets its target: the back buffer is named here.
+        GL_CALL(impl_->gl.BindFramebuffer(GL_FRAMEBUFFER, impl_->direct ? 0 : impl_->msFbo ? impl_->msFbo : impl_->bbFbo));
     }
     return TakeGlError();
 }
@@ -876,8 +933,9 @@ Result GlDevice::ReadTargetIntoTexture(Texture& texture) {
 Result GlDevice::DoReadPixels(const TexturePtr& target, const Rect& area, void* dst, uint32_t dstPitch) {
     MakeCurrent();
     GlApi& gl = impl_->gl;
-    GLuint fbo = impl_->bbFbo;
+    GLuint fbo = impl_->direct ? 0 : impl_->bbFbo;
     bool forceOpaque = impl_->bbKeepsAlpha;
+    const bool windowRows = !target && impl_->direct;
     if (target) {
         if (Result r = EnsureRenderTarget(*target); Failed(r)) return r;
         fbo = BackendOf(*target)->fbo;
@@ -888,7 +946,11 @@ Result GlDevice::DoReadPixels(const TexturePtr& target, const Rect& area, void* 
     const GLsizei w = area.right - area.left, h = area.bottom - area.top;
     GL_CALL(gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo));
     auto* out = static_cast<uint8_t*>(dst);
-    if (dstPitch % 4 == 0) {
+    if (windowRows) {
+        for (GLsizei y = 0; y < h; ++y)
+            GL_CALL(glReadPixels(area.left, static_cast<GLint>(params_.height) - 1 - (area.top + y), w, 1, GL_BGRA,
+                                 GL_UNSIGNED_INT_8_8_8_8_REV, out + static_cast<size_t>(y) * dstPitch));
+    } else if (dstPitch % 4 == 0) {
         GL_CALL(glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(dstPitch / 4)));
         GL_CALL(glReadPixels(area.left, area.top, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out));
         GL_CALL(glPixelStorei(GL_PACK_ROW_LENGTH, 0));
@@ -933,7 +995,10 @@ Result GlDevice::DoPresent(const ChangedArea& changed) {
     DeleteDeadObjects();
     Impl& im = *impl_;
     if (!im.windowCopy) {
+        // The frame is still rasterised at its present, as when it is shown: a driver that defers
+        // drawing would otherwise pile the draws of many frames up unmeasured.
         ResolveBackBuffer(changed.whole ? nullptr : &changed.rects);
+        GL_CALL(glFlush());
         return TakeGlError();
     }
     const int w = static_cast<int>(params_.width), h = static_cast<int>(params_.height);
@@ -952,13 +1017,25 @@ Result GlDevice::DoPresent(const ChangedArea& changed) {
     int dw = ww, dh = wh;
     DriverSize(ww, wh, dw, dh);
     if (!settled || dw != ww || dh != wh) {
+        if (im.direct) {
+            // The window's buffer may have been made again at another size under the frame: the
+            // frame is taken as it stands, and the next one drawn whole into our own.
+            LeaveWindowDrawing();
+            ForgetKeptFrame();
+        }
         ShowSettling(ww, wh, dw, dh);
+        if (FitsWindowDrawing(ww, wh, dw, dh)) EnterWindowDrawing();
         BindTargetFramebuffer();
         return TakeGlError();
     }
     const bool whole = changed.whole;
     const std::vector<Rect> all{Rect{0, 0, w, h}};
     const std::vector<Rect>& boxes = whole ? all : changed.rects;
+    if (im.direct) {
+        // The frame is in the window's back buffer, which no swap handed away: showing is all.
+        im.system.showBoxes(window_, WindowBoxesOf(boxes, w, h, w, h));
+        return TakeGlError();
+    }
     ResolveBackBuffer(whole ? nullptr : &changed.rects);
     if (im.system.showBoxes && !whole) {
         // The window shows the last frame: only this frame's boxes are copied and shown, so only
@@ -990,6 +1067,7 @@ Result GlDevice::DoPresent(const ChangedArea& changed) {
         CopyToWindow(all, ww, wh);
         im.system.swap(window_);
     }
+    if (FitsWindowDrawing(ww, wh, dw, dh)) EnterWindowDrawing();
     BindTargetFramebuffer();
     return TakeGlError();
 }
@@ -1002,7 +1080,8 @@ Result GlDevice::DoClear(uint32_t flags, uint32_t argb, float depth, const Rect&
     const bool whole = area.left == 0 && area.top == 0 && area.right == static_cast<int32_t>(TargetWidth()) &&
                        area.bottom == static_cast<int32_t>(TargetHeight());
     SetCap(kCapScissorTest, !whole);
-    if (!whole) SetScissorBox(area.left, area.top, area.right - area.left, area.bottom - area.top);
+    if (!whole)
+        SetScissorBox(area.left, GlRow(area.top, area.bottom - area.top), area.right - area.left, area.bottom - area.top);
     GLbitfield bits = 0;
     if (flags & kClearTarget) {
         std::array<float, 4> c;
@@ -1031,6 +1110,17 @@ Result GlDevice::DoClear(uint32_t flags, uint32_t argb, float depth, const Rect&
 }
 
 Result GlDevice::DoBeginScene() {
+    if (impl_->direct) {
+        // A window changed since the last present (SDL heard of it) is left before the frame is
+        // drawn, so that the frame is drawn whole into our own buffer.
+        int ww = 0, wh = 0;
+        SDL_GL_GetDrawableSize(window_, &ww, &wh);
+        if (impl_->watch->stale || ww != static_cast<int>(params_.width) || wh != static_cast<int>(params_.height)) {
+            MakeCurrent();
+            LeaveWindowDrawing();
+            ForgetKeptFrame();
+        }
+    }
     if (!fragmentCounting_) return kOk;
     MakeCurrent();
     if (!impl_->fragmentQuery) impl_->gl.GenQueries(1, &impl_->fragmentQuery);
@@ -1364,11 +1454,12 @@ void GlDevice::ApplyRenderStates(bool opaqueFragments) {
     }
 
     // Our targets are stored top row first, so GL's window winding is the renderer's screen
-    // winding: what looks clockwise on screen is counter-clockwise to GL.
+    // winding: what looks clockwise on screen is counter-clockwise to GL. In the window's rows,
+    // bottom first, it is clockwise to GL too.
     const auto cull = static_cast<CullMode>(v(RenderState::CullMode));
     SetCap(kCapCullFace, cull == CullMode::Clockwise || cull == CullMode::CounterClockwise);
     if (cull == CullMode::Clockwise || cull == CullMode::CounterClockwise) {
-        const GLint face = cull == CullMode::Clockwise ? GL_FRONT : GL_BACK;
+        const GLint face = (cull == CullMode::Clockwise) != DrawsWindowRows() ? GL_FRONT : GL_BACK;
         if (m.cullFace != face) {
             GL_CALL(glCullFace(static_cast<GLenum>(face)));
             m.cullFace = face;
@@ -1395,7 +1486,7 @@ void GlDevice::ApplyRenderStates(bool opaqueFragments) {
         r.left = std::max(r.left, 0);
         r.top = std::max(r.top, 0);
         const GLsizei w = std::max(0, r.right - r.left), h = std::max(0, r.bottom - r.top);
-        SetScissorBox(r.left, r.top, w, h);
+        SetScissorBox(r.left, GlRow(r.top, h), w, h);
     }
 }
 
@@ -1652,6 +1743,7 @@ Result GlDevice::DoDraw(const DrawCall& call) {
     ApplyRenderStates(opaqueFragments);
 
     const uint32_t tw = TargetWidth(), th = TargetHeight();
+    const bool windowRows = DrawsWindowRows();
     auto viewport = [&](GLint x, GLint y, GLsizei w, GLsizei h, float zNear, float zFar) {
         const std::array<GLint, 4> box{x, y, w, h};
         if (m.viewport != box) {
@@ -1673,11 +1765,11 @@ Result GlDevice::DoDraw(const DrawCall& call) {
         SetCap(kCapColorMaterial, false);
     } else {
         viewport(static_cast<GLint>(viewport_.x),
-                 static_cast<GLint>(viewport_.y),
+                 GlRow(static_cast<int32_t>(viewport_.y), static_cast<int32_t>(viewport_.height)),
                  static_cast<GLsizei>(viewport_.width), static_cast<GLsizei>(viewport_.height), viewport_.minZ,
                  viewport_.maxZ);
         LoadMatrix(GL_PROJECTION, transforms_[EnumIndex(TransformKind::Projection)] *
-                                      ClipFix(viewport_.width, viewport_.height));
+                                      ClipFix(viewport_.width, viewport_.height, windowRows));
         if (toon) {
             SetCap(kCapLighting, false);
             SetCap(kCapColorMaterial, false);
@@ -1699,7 +1791,7 @@ Result GlDevice::DoDraw(const DrawCall& call) {
             const float x = ReadFloat(p), y = ReadFloat(p + 4), z = ReadFloat(p + 8), r = ReadFloat(p + 12);
             const float w = (r > 0.0f && std::isfinite(r)) ? 1.0f / r : 1.0f;
             v.pos[0] = ((x + shift) * sx - 1.0f) * w;
-            v.pos[1] = ((y + shift) * sy - 1.0f) * w;
+            v.pos[1] = (windowRows ? 1.0f - (y + shift) * sy : (y + shift) * sy - 1.0f) * w;
             v.pos[2] = (2.0f * z - 1.0f) * w;
             v.pos[3] = w;
             p += 16;

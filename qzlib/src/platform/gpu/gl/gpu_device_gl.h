@@ -5,7 +5,10 @@
 // reaches the next frame. Present copies into the window what its buffer lacks and shows it: the
 // boxes that changed where the window system shows boxes or tells a buffer's age, else the whole
 // frame; stretched over the window when the sizes differ; nothing when nothing changed. After the
-// window changed (its size as SDL or the driver gives it), whole frames until both agree. Fixed
+// window changed (its size as SDL or the driver gives it), whole frames until both agree. Where the
+// window system shows boxes without a swap and the window has the frame's size, frames go straight
+// into the window's back buffer instead (rows bottom first), which keeps them: a present only shows
+// the boxes; any swap (a size change, an exposed window, a reset) goes back to our own buffer. Fixed
 // function throughout, but for the toon path, which is a small GLSL 1.20 program. GL has no device
 // loss: losses are injected or come from Reset.
 #include "platform/gpu/gl/gl_window_system.h"
@@ -39,8 +42,9 @@ public:
     void SetWindowSystem(GlWindowSystem system);
     // Which way the window system offers to show part of a frame ("whole copy" for none).
     const std::string& WindowSystemName() const;
-    // For benchmarks: with false Present leaves the window alone (no copy into it, nothing shown),
-    // so that the present's cost shows beside the frame's. On again, the next frame is shown whole.
+    // For benchmarks: with false Present leaves the window alone (no copy into it, nothing shown;
+    // the frame is still flushed, so rasterised), so that the present's cost shows beside the
+    // frame's. On again, the next frame is shown whole.
     void SetWindowCopy(bool on);
 
     // For textures: reads a render target's pixels into its memory (owner thread only).
@@ -81,6 +85,18 @@ private:
     // Shows the whole frame after the window changed, and notes whether SDL and the driver agree
     // on the size it was shown at.
     void ShowSettling(int sdlWidth, int sdlHeight, int driverWidth, int driverHeight);
+    // Whether frames can go straight into the window's back buffer: the window system shows boxes
+    // without a swap, the window, SDL and the driver all have the frame's size and it is shown
+    // settled at it, the frame is not antialiased and the window's buffer is like our own.
+    bool FitsWindowDrawing(int sdlWidth, int sdlHeight, int driverWidth, int driverHeight) const;
+    // Into the window's back buffer from the next frame on (it takes the last frame whole first),
+    // and back into our own (which takes the window's frame).
+    void EnterWindowDrawing();
+    void LeaveWindowDrawing();
+    // True while the screen is the target and frames go into the window, whose rows run bottom to
+    // top; GlRow gives GL's first row of a band of rows counted from the top.
+    bool DrawsWindowRows() const;
+    int32_t GlRow(int32_t top, int32_t height) const;
     uint32_t TargetFramebuffer() const;
     void BindTargetFramebuffer();
     Result EnsureRenderTarget(Texture& texture);
